@@ -1,0 +1,52 @@
+// A throwaway PostgreSQL server for tests.
+//
+// The first call to PgServer::instance() creates a cluster in a fresh temporary
+// folder, starts it on a free loopback port with a private socket folder and
+// password authentication, and keeps it for the rest of the test process; it is
+// stopped and removed when the process exits. The server refuses to run as
+// root, so as root the cluster belongs to the `postgres` account and the
+// server programs run through runuser.
+//
+// A test that needs the server calls instance(); when it cannot start, the
+// reason is in error() and the test must fail (never skip).
+#pragma once
+
+#include <QString>
+
+namespace tamsel::test {
+
+class PgServer {
+public:
+    static PgServer& instance();
+
+    bool ok() const { return ok_; }
+    const QString& error() const { return error_; }
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    int port() const { return port_; }
+    // The superuser account created with the cluster and its password.
+    QString superUser() const { return QStringLiteral("postgres"); }
+    QString superPassword() const { return password_; }
+
+    // Creates an empty database owned by the superuser; returns false with
+    // error() set when it fails. Creating an existing database is no error.
+    bool createDatabase(const QString& name);
+    // Runs one SQL text through psql on the given database as the superuser.
+    bool psql(const QString& database, const QString& sql, QString* output = nullptr);
+
+    ~PgServer();
+
+private:
+    PgServer();
+    bool start();
+    bool run(const QStringList& argv, QString* output = nullptr, bool asPostgres = true);
+
+    bool ok_ = false;
+    QString error_;
+    QString dir_;
+    QString bin_;
+    int port_ = 0;
+    QString password_;
+};
+
+} // namespace tamsel::test
