@@ -1,0 +1,96 @@
+// Ordered ini files.
+//
+// An IniFile is an ordered list of sections, each an ordered list of lines.
+// A line is either a key = value entry (split at its first "=", key and value
+// trimmed) or any other text (comments starting with ";", blank lines, lines
+// without "="), which is kept as written so that saving a file does not lose
+// what this program does not understand. Lines before the first section
+// header belong to an unnamed leading section that is never listed.
+//
+// Section and key names are compared without regard to case unless the
+// case-sensitive switch is on (then exactly). Values are plain text: typed
+// reads and writes convert at the edge and a failed conversion yields the
+// caller's default. Files are read and written as UTF-8; writing goes through
+// QSaveFile, so a failed write leaves the old file intact.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace tamsel::ini {
+
+class IniFile {
+public:
+    IniFile() = default;
+    // Loads the file; a missing or unreadable file gives an empty ini.
+    explicit IniFile(const QString& fileName);
+
+    const QString& fileName() const { return fileName_; }
+    void setFileName(const QString& fileName) { fileName_ = fileName; }
+
+    // Reads fileName() again, replacing the content (missing file: empty).
+    void reload();
+    // Writes the content to fileName() atomically; false with errorString() on failure.
+    bool save();
+    bool saveAs(const QString& fileName);
+    const QString& errorString() const { return error_; }
+
+    bool caseSensitive() const { return caseSensitive_; }
+    void setCaseSensitive(bool on) { caseSensitive_ = on; }
+
+    // The whole content as text lines, and replacing it from lines.
+    QStringList lines() const;
+    void setLines(const QStringList& lines);
+    QString text() const { return lines().join('\n'); }
+    void setText(const QString& text);
+
+    void clear();
+    QStringList sections() const;
+    bool sectionExists(const QString& section) const;
+    // Key names of a section in file order (empty when there is no such section).
+    QStringList keys(const QString& section) const;
+    // The "key=value" lines of a section in file order.
+    QStringList sectionValues(const QString& section) const;
+    bool keyExists(const QString& section, const QString& key) const;
+
+    QString readString(const QString& section, const QString& key, const QString& def = {}) const;
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void deleteKey(const QString& section, const QString& key);
+    void eraseSection(const QString& section);
+
+    int readInteger(const QString& section, const QString& key, int def) const;
+    void writeInteger(const QString& section, const QString& key, int value);
+    bool readBool(const QString& section, const QString& key, bool def) const;
+    void writeBool(const QString& section, const QString& key, bool value);
+    double readFloat(const QString& section, const QString& key, double def) const;
+    void writeFloat(const QString& section, const QString& key, double value);
+    // Binary values are stored as hexadecimal text.
+    QByteArray readBinary(const QString& section, const QString& key) const;
+    void writeBinary(const QString& section, const QString& key, const QByteArray& data);
+
+private:
+    struct Line {
+        bool isEntry = false;
+        QString key;   // entries: trimmed key
+        QString value; // entries: trimmed value; other lines: the raw text
+    };
+    struct Section {
+        QString name; // empty for the leading lines before any header
+        bool leading = false;
+        std::vector<Line> lines;
+    };
+
+    bool same(const QString& a, const QString& b) const;
+    const Section* findSection(const QString& name) const;
+    Section* findSection(const QString& name);
+    const Line* findEntry(const QString& section, const QString& key) const;
+
+    QString fileName_;
+    QString error_;
+    bool caseSensitive_ = false;
+    std::vector<Section> sections_;
+};
+
+} // namespace tamsel::ini

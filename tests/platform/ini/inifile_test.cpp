@@ -1,0 +1,84 @@
+// Ordered, case-insensitive ini files: reading, editing, keeping what the
+// program does not understand, atomic saving.
+#include "platform/ini/inifile.h"
+#include "support/testfiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using tamsel::ini::IniFile;
+
+namespace {
+
+const char* kSample = "; leading comment\n"
+                      "[User]\n"
+                      "Name = Ivan = Petrov \n"
+                      "junk line without equals\n"
+                      "\n"
+                      "[Path]\n"
+                      "ConnectFile=conn.ini\n"
+                      ";Old=1\n"
+                      "[Empty]\n";
+
+} // namespace
+
+TEST(IniFile, ReadsSectionsKeysAndValuesWithoutRegardToCase) {
+    IniFile ini;
+    ini.setText(kSample);
+    EXPECT_EQ(ini.sections(), QStringList({"User", "Path", "Empty"}));
+    // Split at the first "=", both sides trimmed.
+    EXPECT_EQ(ini.readString("user", "NAME"), "Ivan = Petrov");
+    EXPECT_EQ(ini.readString(" PATH ", "connectfile"), "conn.ini");
+    EXPECT_EQ(ini.readString("Path", "Old", "dflt"), "dflt"); // commented out
+    EXPECT_EQ(ini.keys("Path"), QStringList({"ConnectFile"}));
+    EXPECT_TRUE(ini.sectionExists("empty"));
+    EXPECT_FALSE(ini.sectionExists("Missing"));
+    ini.setCaseSensitive(true);
+    EXPECT_EQ(ini.readString("user", "Name", "x"), "x");
+    EXPECT_EQ(ini.readString("User", "Name", "x"), "Ivan = Petrov");
+}
+
+TEST(IniFile, EditingKeepsUnknownLinesAndOrder) {
+    IniFile ini;
+    ini.setText(kSample);
+    ini.writeString("user", "name", "Anna");
+    ini.writeString("User", "Code", "DEMO");
+    ini.writeString("New", "K", "v");
+    ini.deleteKey("Path", "ConnectFile");
+    ini.eraseSection("Empty");
+    EXPECT_EQ(ini.lines(), QStringList({"; leading comment", "[User]", "Name=Anna", "junk line without equals",
+                                        "Code=DEMO", "", "[Path]", ";Old=1", "[New]", "K=v"}));
+}
+
+TEST(IniFile, TypedValuesRoundTripAndFallBackToDefaults) {
+    IniFile ini;
+    ini.writeInteger("S", "I", -42);
+    ini.writeBool("S", "B", true);
+    ini.writeFloat("S", "F", 0.1);
+    ini.writeBinary("S", "Bin", QByteArray("\x00\xff\x10", 3));
+    ini.writeString("S", "Bad", "12abc");
+    EXPECT_EQ(ini.readInteger("S", "I", 0), -42);
+    EXPECT_TRUE(ini.readBool("S", "B", false));
+    EXPECT_DOUBLE_EQ(ini.readFloat("S", "F", 0), 0.1);
+    EXPECT_EQ(ini.readBinary("S", "Bin"), QByteArray("\x00\xff\x10", 3));
+    EXPECT_EQ(ini.readInteger("S", "Bad", 7), 7);
+    EXPECT_EQ(ini.readInteger("S", "Missing", 9), 9);
+    EXPECT_FALSE(ini.readBool("S", "Missing", false));
+}
+
+TEST(IniFile, MissingFileReadsEmptyAndSaveCreatesItAtomically) {
+    QTemporaryDir dir;
+    QString path = dir.filePath("sub-missing.ini");
+    IniFile ini(path);
+    EXPECT_TRUE(ini.sections().isEmpty());
+    ini.writeString("Привет", "Ключ", "значение");
+    ASSERT_TRUE(ini.save()) << ini.errorString().toStdString();
+    IniFile again(path);
+    EXPECT_EQ(again.readString("привет", "Ключ"), "значение");
+    // Saving into a folder that does not exist fails and says so.
+    IniFile bad(dir.filePath("no/such/folder/x.ini"));
+    bad.writeString("A", "B", "C");
+    EXPECT_FALSE(bad.save());
+    EXPECT_FALSE(bad.errorString().isEmpty());
+}
