@@ -1,0 +1,349 @@
+// The in-memory dataset.
+//
+// Design
+// ------
+// A TDataSet holds every record of a result in memory. The database layers
+// fill it when it opens (a TDataSetProvider runs the statement, declares the
+// fields and appends the rows, then releases the statement) and write
+// changes back through a TDataSetWriter; the dataset itself knows no SQL.
+// A plain client dataset has neither and lives in memory only.
+//
+// Storage. Rows are kept in blocks of kBlockRows rows, each row being
+// fieldCount() consecutive QVariants (data and calculated fields alike), so
+// a cell is two index steps away and loading never moves rows already
+// stored. A row id is the row's storage index; it never changes while the
+// dataset is open, which is what bookmarks hold. Deleting a row only marks
+// it (the storage stays, so cancelled updates can bring it back). Null is
+// the invalid QVariant (see fieldtypes.h).
+//
+// Order and view. The natural order is the load order with inserted rows
+// placed where they were inserted (order_, empty while it is simply
+// 0..n-1). The view (view_) is the natural order without deleted rows,
+// filtered by the active filter and stably sorted by the active index. The
+// cursor is a position in the view; curValues_ points at the cells the
+// fields read (the current row, the edit buffer, or nothing), so reading a
+// field is a bounds-free pointer access with no allocation.
+//
+// Editing. edit/insert/append copy into an edit buffer; post validates
+// required fields and then either calls the writer at once (a refused
+// update raises and the dataset stays in its edit state) or, with cached
+// updates on, records the change in a change log that applyUpdates hands
+// to the writer later and cancelUpdates rolls back. Without a writer,
+// changes stay in memory.
+//
+// Calculated fields are computed by the OnCalcFields handler, lazily: the
+// first read of a calculated field on a record runs the handler with that
+// record current and the state dsCalcFields; only calculated fields may be
+// written then.
+#pragma once
+
+#include "platform/dataset/field.h"
+#include "platform/dataset/fieldtypes.h"
+#include "platform/dataset/param.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tamsel::dataset {
+
+class TDataSet;
+class TFilterExpr;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
+enum class TUpdateKind { ukModify, ukInsert, ukDelete };
+
+// One change handed to a writer. Only data fields take part (calculated
+// fields do not): fieldNames, oldValues, newValues and changed are
+// parallel, in the dataset's data-field order.
+struct TRowUpdate {
+    TUpdateKind kind = TUpdateKind::ukModify;
+    QStringList fieldNames;
+    std::vector<TFieldDataType> fieldTypes;
+    std::vector<QVariant> oldValues;  // modify, delete: the row as it was read
+    std::vector<QVariant> newValues;  // insert, modify: the row to write
+    std::vector<bool> changed;        // modify: fields whose value changed; insert: all true
+    QStringList keyFields;            // TDataSet::keyFields(); empty = writer's choice
+};
+
+// Fills a dataset on open and runs its statement on execute; supplied by
+// the database layers. Errors are raised as exceptions (any std::exception).
+class TDataSetProvider {
+public:
+    virtual ~TDataSetProvider();
+    // Declares fields (fieldDefs) and loads rows: beginLoad, appendLoadRow...
+    virtual void openDataSet(TDataSet& ds) = 0;
+    // Runs the statement without a result; may write OUT parameter values.
+    virtual void executeDataSet(TDataSet& ds);
+    // Called when the dataset closes.
+    virtual void closeDataSet(TDataSet& ds);
+};
+
+// Writes one change to the database; raises to refuse it. The writer may
+// change newValues (a generated key, a default): the row takes them over.
+class TDataSetWriter {
+public:
+    virtual ~TDataSetWriter();
+    virtual void applyUpdate(TDataSet& ds, TRowUpdate& update) = 0;
+};
+
+struct TLocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
+
+enum TIndexOption : unsigned { ixDescending = 1, ixCaseInsensitive = 2 };
+
+struct TIndexDef {
+    QString name;
+    QString fields;         // "A;B"
+    unsigned options = 0;   // TIndexOption bits
+    QString descFields;     // fields sorted descending ("B")
+    QString caseInsFields;  // fields compared without regard to case
+};
+
+// A record's identity; stays valid across filters, indexes and edits of
+// other records until the record is deleted or the dataset closes.
+struct TBookmark {
+    qint64 row = -1;
+    quint64 generation = 0;
+    bool isNull() const { return row < 0; }
+};
+
+class TDataSet {
+public:
+    static constexpr int kBlockRows = 1024;
+
+    TDataSet();
+    virtual ~TDataSet();
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    QString name;   // component name, for messages
+    int tag = -1;   // owner's slot index
+
+    // Collaborators (not owned; must outlive their use or be reset).
+    void setProvider(TDataSetProvider* p) { provider_ = p; }
+    TDataSetProvider* provider() const { return provider_; }
+    void setWriter(TDataSetWriter* w) { writer_ = w; }
+    TDataSetWriter* writer() const { return writer_; }
+
+    // Command text and parameters. With parameter checking on (the
+    // default), a new text rebuilds params() (values of surviving names are
+    // kept when keepParamValues is on, the default).
+    const QString& commandText() const { return commandText_; }
+    void setCommandText(const QString& text);
+    bool paramCheck() const { return paramCheck_; }
+    void setParamCheck(bool on) { paramCheck_ = on; }
+    bool keepParamValues() const { return keepParamValues_; }
+    void setKeepParamValues(bool on) { keepParamValues_ = on; }
+    TParams& params() { return params_; }
+    const TParams& params() const { return params_; }
+    // The scan of the current text (positional text and binding map).
+    const TSQLParamScan& paramScan() const { return paramScan_; }
+
+    // Structure.
+    TFieldDefs& fieldDefs() { return fieldDefs_; }
+    const TFieldDefs& fieldDefs() const { return fieldDefs_; }
+    int fieldCount() const { return int(fields_.size()); }
+    TField& field(int i);                         // raises when out of range
+    TField* findField(const QString& name) const; // case ignored; nullptr when missing
+    TField& fieldByName(const QString& name) const;  // raises "Field 'X' not found"
+    QStringList fieldNames() const;
+
+    // Lifecycle.
+    bool active() const { return state_ != TDataSetState::dsInactive; }
+    TDataSetState state() const { return state_; }
+    void open();     // provider fills; without one, raises unless created
+    void close();    // drops rows and fields (the definitions stay)
+    void execute();  // provider's statement without result
+    // An empty in-memory dataset from fieldDefs() (client datasets).
+    void createDataSet();
+
+    // Loading, for providers inside openDataSet (and for copies).
+    // beginLoad makes the fields from fieldDefs() and empties the rows;
+    // appendLoadRow returns fieldCount() cells of a new row to fill (cells
+    // of calculated fields are left alone). Values are coerced to the
+    // field types when open/createDataSet finishes.
+    void beginLoad();
+    QVariant* appendLoadRow();
+
+    // Navigation.
+    bool uniDirectional() const { return uniDirectional_; }
+    void setUniDirectional(bool on) { uniDirectional_ = on; }
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty() const { return view_.empty(); }
+    int recordCount() const;  // records in the view
+    int recNo() const;        // 1-based; 0 without current record
+    void setRecNo(int n);     // out of range: no move
+
+    // Filter. setFilter parses the text (DatasetError with the position for
+    // bad text; the old filter stays) and re-applies it when filtering is on.
+    const QString& filter() const { return filterText_; }
+    void setFilter(const QString& text);
+    bool filtered() const { return filtered_; }
+    void setFiltered(bool on);
+
+    // Locate: key fields "A;B", one value or a QVariantList per field.
+    bool locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options);
+
+    // Indexes. Setting an index name or index field names re-sorts the
+    // view (stably: equal keys keep their natural order); an empty text
+    // returns to the natural order. The two settings replace each other.
+    void addIndex(const TIndexDef& def);  // raises for an empty or duplicate name
+    const std::vector<TIndexDef>& indexDefs() const { return indexDefs_; }
+    const QString& indexName() const { return indexName_; }
+    void setIndexName(const QString& name);        // raises for an unknown name
+    const QString& indexFieldNames() const { return indexFieldNames_; }
+    void setIndexFieldNames(const QString& fields);
+
+    // Bookmarks.
+    TBookmark bookmark() const;  // null without current record
+    bool bookmarkValid(const TBookmark& b) const;  // live and visible in the view
+    void gotoBookmark(const TBookmark& b);          // raises "Record not found"
+
+    // Editing.
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void deleteRecord();
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+    bool cachedUpdates() const { return cachedUpdates_; }
+    void setCachedUpdates(bool on);  // turning it off drops pending changes
+    int changeCount() const { return int(changeLog_.size()); }
+    // Hands every cached change to the writer in the order made; the first
+    // refused change stops and is raised once more than maxErrors failed
+    // (changes applied before it leave the log). Without a writer the log
+    // is merged. Returns the number of failed changes.
+    int applyUpdates(int maxErrors = 0);
+    void cancelUpdates();
+    // Key fields named in TRowUpdate for the writer ("ID" or "A;B").
+    const QStringList& keyFields() const { return keyFields_; }
+    void setKeyFields(const QStringList& names) { keyFields_ = names; }
+
+    // Calculated fields.
+    using CalcFieldsHandler = std::function<void(TDataSet&)>;
+    void setOnCalcFields(CalcFieldsHandler h) { onCalcFields_ = std::move(h); }
+    bool hasOnCalcFields() const { return bool(onCalcFields_); }
+
+    // Cell access used by TField (i is a field index).
+    const QVariant& fieldValue(int i) const;
+    void setFieldValue(int i, const QVariant& v);
+
+    // Whole rows by view position, for copies and writers' callers.
+    const QVariant* viewRow(int pos) const;
+
+private:
+    struct ChangeEntry {
+        TUpdateKind kind;
+        qint64 row;
+        std::vector<QVariant> original;  // modify/delete: the row before the first change
+    };
+
+    void checkActive() const;
+    void checkBrowse() const;
+    void checkBiDirectional() const;
+    void checkEditable() const;
+    QVariant* rowCells(qint64 row) const {
+        return blocks_[size_t(row / kBlockRows)].get() + (row % kBlockRows) * ncols_;
+    }
+    qint64 allocRow();
+    void finishLoad();
+    void setCursor(int pos);
+    void rebuildView(qint64 keepRow);
+    void invalidateCalc() { calcRow_ = -2; }
+    void ensureCalc() const;
+    bool isDeleted(qint64 row) const { return rowFlags_[size_t(row)] & kDeleted; }
+    int viewPosOf(qint64 row) const;
+    TRowUpdate makeUpdate(TUpdateKind kind, const QVariant* oldRow, const QVariant* newRow) const;
+    void logChange(TUpdateKind kind, qint64 row, const QVariant* original);
+    void buildSortKeys(std::vector<struct SortKey>& keys) const;
+    void naturalOrder(std::vector<qint64>& out) const;
+
+    static constexpr unsigned char kDeleted = 1;
+
+    TDataSetProvider* provider_ = nullptr;
+    TDataSetWriter* writer_ = nullptr;
+
+    QString commandText_;
+    bool paramCheck_ = true;
+    bool keepParamValues_ = true;
+    TParams params_;
+    TSQLParamScan paramScan_;
+
+    TFieldDefs fieldDefs_;
+    std::vector<std::unique_ptr<TField>> fields_;
+    QHash<QString, int> fieldIndex_;  // upper-cased name -> index
+    std::vector<int> dataFields_;     // indexes of the non-calculated fields
+    bool hasCalcFields_ = false;
+
+    TDataSetState state_ = TDataSetState::dsInactive;
+    TDataSetState calcSavedState_ = TDataSetState::dsInactive;
+    bool created_ = false;  // createDataSet made it (open without provider allowed)
+    bool uniDirectional_ = false;
+    bool readOnly_ = false;
+    quint64 generation_ = 0;
+
+    int ncols_ = 0;
+    qint64 rowCount_ = 0;  // rows in storage, deleted ones included
+    std::vector<std::unique_ptr<QVariant[]>> blocks_;
+    std::vector<unsigned char> rowFlags_;
+    std::vector<qint64> order_;  // natural order; empty = 0..rowCount_-1
+    std::vector<qint64> view_;
+
+    int pos_ = -1;
+    bool eof_ = true;
+    bool bof_ = true;
+    const QVariant* curValues_ = nullptr;
+    QVariant* curRow_ = nullptr;  // the storage row under the cursor
+
+    // Edit and insert.
+    std::vector<QVariant> editBuf_;
+    int insertPos_ = -1;      // view position the new record is shown at
+    bool insertAppend_ = false;
+    int savedPos_ = -1;       // cursor before insert, for cancel
+
+    QString filterText_;
+    bool filtered_ = false;
+    std::unique_ptr<TFilterExpr> filterExpr_;
+
+    std::vector<TIndexDef> indexDefs_;
+    QString indexName_;
+    QString indexFieldNames_;
+
+    bool cachedUpdates_ = false;
+    std::vector<ChangeEntry> changeLog_;
+    QHash<qint64, int> changeOfRow_;
+    QStringList keyFields_;
+
+    CalcFieldsHandler onCalcFields_;
+    mutable qint64 calcRow_ = -2;
+    mutable bool inCalc_ = false;
+
+    friend class TField;
+};
+
+inline const QVariant& TDataSet::fieldValue(int i) const {
+    static const QVariant null;
+    if (!curValues_) return null;
+    if (hasCalcFields_ && fields_[size_t(i)]->isCalculated() && state_ != TDataSetState::dsCalcFields
+        && state_ != TDataSetState::dsInsert && state_ != TDataSetState::dsEdit)
+        ensureCalc();
+    return curValues_[i];
+}
+
+inline const QVariant& TField::value() const { return dataSet_->fieldValue(index_); }
+
+}  // namespace tamsel::dataset

@@ -1,0 +1,88 @@
+// Field data types and the values that carry them.
+//
+// TFieldDataType numbers 0..37 are the field types scripts see (constants
+// ft*). Each type is held in memory as one Qt value type (its "storage
+// type", below); Null is the invalid QVariant and nothing else, so an empty
+// text, a zero or a false never reads as Null. Every value that enters a
+// dataset (loaded rows, field writes, parameter writes) passes
+// CoerceToFieldType, which keeps that invariant and converts to the storage
+// type; currency is rounded to 4 decimals on the way in.
+//
+//   strings  String FixedChar WideString Memo FmtMemo Guid     QString
+//   integers Smallint Integer Word AutoInc                      int
+//            Largeint                                            qlonglong
+//   Boolean                                                      bool
+//   reals    Float Currency(4 places) BCD FMTBcd                 double
+//   Date / Time / DateTime TimeStamp                             QDate / QTime / QDateTime
+//   bytes    Bytes VarBytes Blob Graphic ParadoxOle DBaseOle
+//            TypedBinary OraBlob OraClob                         QByteArray
+//   others   Unknown ADT Array Reference DataSet Cursor Variant
+//            Interface IDispatch                                 kept as given
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <stdexcept>
+
+namespace tamsel::dataset {
+
+// Every failure of a dataset operation (closed dataset, missing field,
+// bad conversion, refused update, bad filter text) is raised as this.
+class DatasetError : public std::runtime_error {
+public:
+    explicit DatasetError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+enum TFieldDataType : int {
+    ftUnknown = 0, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat,
+    ftCurrency, ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc,
+    ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary,
+    ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference,
+    ftDataSet, ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid,
+    ftTimeStamp, ftFMTBcd
+};
+constexpr int kFieldTypeCount = 38;
+
+// Names of types 0..37 ("Unknown", "String", ... "FMTBcd").
+const QStringList& FieldTypeNames();
+// "Unknown" for numbers outside 1..37.
+QString FieldTypeName(int type);
+bool IsValidFieldType(int type);
+
+// The Qt type a field of this type stores; an invalid QMetaType for the
+// types kept as given.
+QMetaType FieldStorageType(int type);
+bool IsStringType(int type);   // String, FixedChar, WideString, Memo, FmtMemo, Guid
+bool IsBlobType(int type);     // the byte types of the table above and Memo/FmtMemo
+bool IsNumericType(int type);  // integers, reals, AutoInc
+
+// The field type a Qt value naturally maps to (QString -> String, int ->
+// Integer, qlonglong -> Largeint, double -> Float, ...); Unknown for Null.
+TFieldDataType FieldTypeOfValue(const QVariant& value);
+
+// Null test that treats typed nulls (as Qt SQL delivers them) as Null.
+inline bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// Converts v in place to the storage type of `type`; Null (typed or not)
+// becomes QVariant(). Raises DatasetError when the value cannot be
+// converted ("'abc' is not a valid integer value").
+void CoerceToFieldType(QVariant& v, int type);
+QVariant CoercedToFieldType(QVariant v, int type);
+
+// Round(value * 10^4) / 10^4, halves away from zero.
+double RoundCurrency(double value);
+
+// Conversions used by field and parameter accessors. Null gives the empty
+// text, 0, 0.0, an invalid date-time, false and empty bytes; a value that
+// cannot be converted raises DatasetError.
+QString VariantToText(const QVariant& v);
+qlonglong VariantToInteger(const QVariant& v);
+double VariantToFloat(const QVariant& v);
+QDateTime VariantToDateTime(const QVariant& v);
+bool VariantToBoolean(const QVariant& v);
+QByteArray VariantToBytes(const QVariant& v);
+
+}  // namespace tamsel::dataset
