@@ -1,0 +1,294 @@
+#include "platform/sqldb/connection.h"
+
+#include "platform/sqldb/sqlerror.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+#include <atomic>
+#include <sqlite3.h>
+
+namespace tamsel::sqldb {
+
+namespace {
+
+std::atomic<int> connectionCounter{0};
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+QString isolationName(Isolation i) {
+    switch (i) {
+    case Isolation::ReadUncommitted: return QStringLiteral("READ UNCOMMITTED");
+    case Isolation::ReadCommitted: return QStringLiteral("READ COMMITTED");
+    case Isolation::RepeatableRead: return QStringLiteral("REPEATABLE READ");
+    case Isolation::Serializable: return QStringLiteral("SERIALIZABLE");
+    case Isolation::Unchanged: break;
+    }
+    return {};
+}
+
+void bindSqlite(sqlite3_stmt* st, int index, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDateTime: {
+        QByteArray t = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+Connection::Connection(const ConnectSpec& spec) : spec_(spec) {
+    name_ = QStringLiteral("tamsel_connection_%1").arg(++connectionCounter);
+    if (spec_.unavailable.isEmpty()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(spec_.qtDriver, name_);
+        if (!db.isValid())
+            spec_.unavailable = QStringLiteral("Database driver \"%1\" is not available").arg(spec_.qtDriver);
+    }
+}
+
+Connection::~Connection() {
+    if (QSqlDatabase::contains(name_)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            if (db.isOpen()) {
+                if (inTransaction())
+                    db.rollback();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+}
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
+
+void Connection::setDatabaseName(const QString& name) { spec_.database = name; }
+
+bool Connection::isSqlite() const { return spec_.qtDriver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0; }
+bool Connection::isPostgres() const { return spec_.qtDriver.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0; }
+
+bool Connection::open(const QString& user, const QString& password) {
+    lastError_.clear();
+    if (!spec_.unavailable.isEmpty()) {
+        lastError_ = spec_.unavailable;
+        return false;
+    }
+    QSqlDatabase db = database();
+    if (db.isOpen())
+        return true;
+    db.setDatabaseName(spec_.database);
+    db.setHostName(spec_.host);
+    db.setPort(spec_.port);
+    QString options = spec_.options;
+    if (isSqlite() && spec_.readOnly)
+        options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    db.setUserName(user);
+    db.setPassword(password);
+    bool ok = db.open();
+    // The password stays with the driver only as long as logging on takes.
+    db.setPassword(QString());
+    if (!ok) {
+        QString text = db.lastError().text();
+        if (!password.isEmpty())
+            text.replace(password, QStringLiteral("***"));
+        lastError_ = text.isEmpty() ? QStringLiteral("Connection failed") : text;
+        return false;
+    }
+    inTransaction_ = false;
+    try {
+        applySessionSettings();
+    } catch (const SqlError& e) {
+        lastError_ = e.message();
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+void Connection::applySessionSettings() {
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    if (isPostgres()) {
+        QString level = isolationName(spec_.isolation);
+        if (!level.isEmpty() &&
+            !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL ") + level))
+            fail(QStringLiteral("Setting the isolation level failed"), q.lastError().text());
+        if (spec_.readOnly && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
+            fail(QStringLiteral("Setting read-only mode failed"), q.lastError().text());
+    } else if (isSqlite() && spec_.isolation == Isolation::ReadUncommitted) {
+        q.exec(QStringLiteral("PRAGMA read_uncommitted = 1"));
+    }
+}
+
+void Connection::close() {
+    QSqlDatabase db = database();
+    if (db.isOpen()) {
+        if (inTransaction())
+            db.rollback();
+        db.close();
+    }
+    inTransaction_ = false;
+}
+
+bool Connection::isOpen() const { return database().isOpen(); }
+
+void Connection::fail(const QString& what, const QString& driverText) {
+    throw SqlError(driverText.trimmed().isEmpty() ? what : driverText.trimmed());
+}
+
+void Connection::begin() {
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw SqlError(QStringLiteral("Cannot start a transaction: the connection is not open"));
+    if (!db.transaction())
+        fail(QStringLiteral("Cannot start a transaction"), db.lastError().text());
+    inTransaction_ = true;
+}
+
+void Connection::commit() {
+    QSqlDatabase db = database();
+    if (!db.commit())
+        fail(QStringLiteral("Commit failed"), db.lastError().text());
+    inTransaction_ = false;
+}
+
+void Connection::rollback() {
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        fail(QStringLiteral("Rollback failed"), db.lastError().text());
+    inTransaction_ = false;
+}
+
+bool Connection::inTransaction() const {
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return false;
+    if (sqlite3* h = sqliteHandle(db))
+        return sqlite3_get_autocommit(h) == 0;
+    return inTransaction_;
+}
+
+bool Connection::hasSeveralStatements(const QString& text) const {
+    sqlite3* h = sqliteHandle(database());
+    if (!h)
+        return false;
+    QByteArray sql = text.toUtf8();
+    const char* tail = sql.constData();
+    const char* end = tail + sql.size();
+    int statements = 0;
+    while (tail < end) {
+        sqlite3_stmt* st = nullptr;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(h, tail, int(end - tail), &st, &next) != SQLITE_OK) {
+            // A later statement may depend on an earlier one (a table created
+            // first), so a failure after a complete statement still counts.
+            return statements > 0;
+        }
+        if (st) {
+            ++statements;
+            sqlite3_finalize(st);
+        }
+        if (statements > 1)
+            return true;
+        if (!next || next == tail)
+            break;
+        tail = next;
+    }
+    return statements > 1;
+}
+
+void Connection::execSqliteScript(const QString& text, const std::vector<std::pair<QString, QVariant>>& params) {
+    sqlite3* h = sqliteHandle(database());
+    if (!h)
+        throw SqlError(QStringLiteral("The connection is not an open SQLite database"));
+    QByteArray sql = text.toUtf8();
+    const char* tail = sql.constData();
+    const char* end = tail + sql.size();
+    while (tail < end) {
+        sqlite3_stmt* st = nullptr;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(h, tail, int(end - tail), &st, &next) != SQLITE_OK)
+            throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
+        if (st) {
+            for (int i = 1, n = sqlite3_bind_parameter_count(st); i <= n; ++i) {
+                const char* pname = sqlite3_bind_parameter_name(st, i);
+                if (!pname)
+                    continue;
+                QString name = QString::fromUtf8(pname + 1);
+                for (const auto& [k, v] : params)
+                    if (k.compare(name, Qt::CaseInsensitive) == 0) {
+                        bindSqlite(st, i, v);
+                        break;
+                    }
+            }
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) {
+                QString msg = QString::fromUtf8(sqlite3_errmsg(h));
+                sqlite3_finalize(st);
+                throw SqlError(msg);
+            }
+            sqlite3_finalize(st);
+        }
+        if (!next || next == tail)
+            break;
+        tail = next;
+    }
+}
+
+void Connection::execDirect(const QString& text) {
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw SqlError(QStringLiteral("The connection is not open"));
+    if (isSqlite()) {
+        execSqliteScript(text, {});
+        return;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(text))
+        fail(QStringLiteral("Statement failed"), q.lastError().text());
+}
+
+} // namespace tamsel::sqldb
