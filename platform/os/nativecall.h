@@ -35,6 +35,8 @@
 #include <QString>
 #include <QVector>
 
+#include <utility>
+
 namespace tamsel::os {
 
 using NativeFunction = void (*)();

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <utility>
+
 namespace tamsel::engine::rtl {
 
 // Engine error codes that the run-time library answers.

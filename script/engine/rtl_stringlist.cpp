@@ -115,22 +115,16 @@ void StringListCore::sort()
 
 void StringListCore::setSorted(bool on)
 {
+    if (on && !sorted_)
+        sort();
     sorted_ = on;
-    if (!on)
-        return;
-    // Sorting switched on: order the lines and drop the repeated ones, so that
-    // the sorted-list invariant holds from here on.
-    sort();
-    const auto last = std::unique(lines_.begin(), lines_.end(),
-                                  [this](const QString &a, const QString &b) { return compare(a, b) == 0; });
-    lines_.erase(last, lines_.end());
 }
 
 void StringListCore::setCaseSensitive(bool on)
 {
     caseSensitive_ = on;
     if (sorted_)
-        setSorted(true);
+        sort();
 }
 
 qsizetype StringListCore::find(const QString &line) const

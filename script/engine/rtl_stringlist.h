@@ -1,10 +1,11 @@
 // StringListCore: the ordered list of text lines behind the script string
 // lists (sorting, name=value pairs, comma and delimited texts).
 //
-// Invariant: while sorted() is on, lines are in ascending order by compare()
-// and hold no two equal lines; add() inserts at the line's place and ignores
-// a line the list already holds, and the operations that would put a line at
-// a chosen place (insert, set) are refused.
+// Invariant: while sorted() is on, lines are in ascending order by compare();
+// add() inserts at the line's place and ignores a line the list already
+// holds, and the operations that would put a line at a chosen place (insert,
+// set) are refused. Switching sorting on sorts the lines and keeps them all,
+// equal ones included.
 //
 // Comparisons are ordinal over UTF-16 units, with or without regard to case
 // per caseSensitive(). A failing operation changes nothing and answers the

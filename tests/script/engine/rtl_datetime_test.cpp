@@ -153,9 +153,11 @@ TEST_F(RtlDateTime, ParsingTimesAndDateTimes)
 
 TEST_F(RtlDateTime, CurrentDateAndTime)
 {
+    const double before = toDateTime(QDate::currentDate());
     const double today = currentDate();
+    const double after = toDateTime(QDate::currentDate());
     EXPECT_EQ(today, std::trunc(today));
-    EXPECT_EQ(today, toDateTime(QDate::currentDate()));
+    EXPECT_TRUE(today == before || today == after);
     const double now = currentDateTime();
     EXPECT_GE(now, today);
     EXPECT_LT(now, today + 1.0 + 1e-9);  // a run across midnight still stays within a day

@@ -86,10 +86,11 @@ TEST(RtlStringListCore, SortedListsKeepOrderAndRefuseDuplicates)
         list.add(QString::fromUtf16(s));
     EXPECT_EQ(list.add(u"kiwi"_qs), 4);
 
-    list.setSorted(true);  // case-insensitive: apple and Apple are one line
-    EXPECT_EQ(list.lines(), linesOf({u"Apple", u"fig", u"kiwi", u"pear"}));
+    list.setSorted(true);  // sorting keeps every line, the equal ones too
+    EXPECT_EQ(list.lines(), linesOf({u"Apple", u"apple", u"fig", u"kiwi", u"pear"}));
+    list.remove(1);
     EXPECT_EQ(list.add(u"banana"_qs), 1);
-    EXPECT_EQ(list.add(u"FIG"_qs), 2);
+    EXPECT_EQ(list.add(u"FIG"_qs), 2);  // case-insensitive: already there
     EXPECT_EQ(list.count(), 5);
     EXPECT_EQ(list.find(u"PEAR"_qs), 4);
     EXPECT_EQ(list.find(u"plum"_qs), -1);
@@ -97,7 +98,9 @@ TEST(RtlStringListCore, SortedListsKeepOrderAndRefuseDuplicates)
     EXPECT_EQ(list.set(0, u"zz"_qs).error, kErrFreeText);
     EXPECT_EQ(list.count(), 5);
 
-    list.setCaseSensitive(true);
+    list.setCaseSensitive(true);  // re-sorts: upper case first
+    ASSERT_TRUE(list.remove(0).ok());
+    list.add(u"Apple"_qs);
     list.add(u"apple"_qs);
     EXPECT_EQ(list.lines(), linesOf({u"Apple", u"apple", u"banana", u"fig", u"kiwi", u"pear"}));
     EXPECT_EQ(list.indexOf(u"APPLE"_qs), -1);
