@@ -1,0 +1,177 @@
+#include "data/connection.h"
+
+#include "data/datamd.h"
+#include "data/localsettings.h"
+#include "data/strutils.h"
+#include "data/transaction.h"
+#include "platform/sqldb/adostring.h"
+#include "platform/sqldb/drivertype.h"
+
+#include <QRegularExpression>
+
+namespace tamsel::data {
+
+namespace {
+
+QString lastError;
+std::function<void(const QString&)> errorSink;
+
+bool IsIdentifier(const QString& n) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(n).hasMatch();
+}
+
+void ReadLoginKeys(const sqldb::SectionKeys& s) {
+    TConnectionLoginSettings& l = ConnectionLoginSettings();
+    l.ZeroUser = s.text(QStringLiteral("MXZeroUser"));
+    l.ZeroUserPassword = s.text(QStringLiteral("MXZeroUserPassword"));
+    l.SQLGetUserInfo = s.text(QStringLiteral("MXSQLGetUserInfo"));
+    l.CipherPassword = s.boolean(QStringLiteral("MxCipherPassword"), false);
+    l.SQLGetId = s.text(QStringLiteral("MXSQLGetId"));
+    l.SQLUpdateId = s.text(QStringLiteral("MXSQLUpdateId")).trimmed();
+}
+
+} // namespace
+
+TConnectionLoginSettings& ConnectionLoginSettings() {
+    static TConnectionLoginSettings settings;
+    return settings;
+}
+
+const QString& LastConnectionError() { return lastError; }
+void SetConnectionErrorSink(std::function<void(const QString&)> sink) { errorSink = std::move(sink); }
+
+int CreateConnection(int driverType, const QString& name, const QString& dataName) {
+    QStringList lines, driverLines;
+    if (!sqldb::isDriverType(driverType) || !IsConnectNameUnique(name) || RegistryName(name).isEmpty())
+        return -1;
+    ReadConnectionSection(dataName, lines, driverType);
+    if (driverType == sqldb::dtDbExpress)
+        ReadDbxDriverParams(sqldb::SectionKeys(lines).text(QStringLiteral("DriverName")), driverLines);
+    return CreateConnectionFromLines(driverType, name, dataName, lines, driverLines);
+}
+
+int CreateConnection(int driverType, const QString& name, const QString& dataName, const ini::IniFile& connectionFile,
+                     const ini::IniFile* driversFile) {
+    QStringList lines = connectionFile.sectionValues(dataName);
+    QStringList driverLines;
+    if (driverType == sqldb::dtDbExpress && driversFile)
+        driverLines = driversFile->sectionValues(sqldb::SectionKeys(lines).text(QStringLiteral("DriverName")));
+    return CreateConnectionFromLines(driverType, name, dataName, lines, driverLines);
+}
+
+int CreateConnectionFromLines(int driverType, const QString& name, const QString& dataName,
+                              const QStringList& sectionLines, const QStringList& driverLines) {
+    TDataMd& md = DataMd();
+    QString n = RegistryName(name);
+    if (n.isEmpty() || !IsConnectNameUnique(n) || !sqldb::isDriverType(driverType))
+        return -1;
+    if (!IsIdentifier(n))
+        throw EDataError(QStringLiteral("'%1' is not a valid component name").arg(n));
+    sqldb::SectionKeys keys(sectionLines);
+    ReadLoginKeys(keys);
+    // A malformed value (an ADO CommandTimeout) fails the creation here.
+    sqldb::LayerSettings settings = sqldb::readLayerSettings(driverType, keys, sqldb::SectionKeys(driverLines));
+    int slot = FindFreeSlot(rkConnections);
+    if (slot < 0)
+        return -1;
+    TConnectionEntry& e = md.Connections[slot];
+    e.Connection = std::make_shared<sqldb::Connection>(settings.spec);
+    e.Name = n;
+    e.DriverType = quint8(driverType);
+    e.DataName = dataName;
+    e.Settings = settings;
+    e.InTransaction = 0;
+    e.AdoCommand = false;
+    switch (driverType) {
+    case sqldb::dtDbExpress:
+        e.TransDesc.TransactionID = quint32(slot + 1);
+        e.TransDesc.IsolationLevel = 0;
+        break;
+    case sqldb::dtADS:
+        if (settings.ads.charType)
+            e.AdsCharType = *settings.ads.charType;
+        if (settings.ads.tableType)
+            e.AdsTableType = *settings.ads.tableType;
+        e.AdsLockType = settings.ads.lockType;
+        break;
+    case sqldb::dtADO:
+        e.AdoConnectionTemplate = settings.ado.connectionString;
+        e.AdoCommand = true;
+        break;
+    default:
+        break;
+    }
+    e.GetIdSQL = ConnectionLoginSettings().SQLGetId;
+    e.UpdateIdSQL = ConnectionLoginSettings().SQLUpdateId;
+    return slot;
+}
+
+bool ConnectDatabase(int handle, const QString& userName, const QString& password) {
+    TDataMd& md = DataMd();
+    if (!md.Connections.isLive(handle) || !md.Connections[handle].Connection)
+        return true;
+    TConnectionEntry& e = md.Connections[handle];
+    sqldb::Connection& c = *e.Connection;
+    if (c.isOpen())
+        return true;
+    QString user = userName, pass = password;
+    if (e.DriverType == sqldb::dtADO && c.spec().qtDriver.compare(QLatin1String("QODBC"), Qt::CaseInsensitive) == 0) {
+        // The user name and password go into the connection string, quoted
+        // so that neither can end its value and add attributes.
+        QString filled = e.AdoConnectionTemplate;
+        ReplaceMacroText(filled, QStringLiteral("USERNAME"), sqldb::quoteAdoValue(userName));
+        ReplaceMacroText(filled, QStringLiteral("PASSWORD"), sqldb::quoteAdoValue(password));
+        c.setDatabaseName(sqldb::adoToOdbc(filled));
+        user.clear();
+        pass.clear();
+    }
+    if (c.open(user, pass)) {
+        lastError.clear();
+        return true;
+    }
+    lastError = c.lastError();
+    if (!password.isEmpty())
+        lastError.replace(password, QStringLiteral("***"));
+    if (errorSink)
+        errorSink(lastError);
+    return false;
+}
+
+bool DisconnectDatabase(int handle) {
+    if (!IsRegistryHandle(handle))
+        return false;
+    TConnectionEntry& e = DataMd().Connections[handle];
+    if (!e.Connection)
+        return false;
+    if (e.Connection->isOpen())
+        e.Connection->close();
+    e.InTransaction = 0;
+    return e.Connection->isOpen();
+}
+
+bool IsDatabaseConnected(int handle) {
+    if (!IsRegistryHandle(handle))
+        return false;
+    TConnectionEntry& e = DataMd().Connections[handle];
+    return e.Connection && e.Connection->isOpen();
+}
+
+bool FreeConnection(int handle) {
+    TDataMd& md = DataMd();
+    if (!md.Connections.isLive(handle))
+        return false;
+    RollbackTransaction(handle);
+    TConnectionEntry& e = md.Connections[handle];
+    e.Connection.reset();
+    e.AdoCommand = false;
+    e.Name.clear();
+    e.DriverType = 0;
+    return true;
+}
+
+int FindConnectionByName(const QString& name) { return DataMd().Connections.find(name); }
+bool IsConnectNameUnique(const QString& name) { return FindConnectionByName(name) < 0; }
+int GetFreeConnectionArea() { return FindFreeSlot(rkConnections); }
+
+} // namespace tamsel::data

@@ -1,0 +1,81 @@
+#include "data/sqlmacro.h"
+
+#include "data/sqlobject.h"
+#include "data/strutils.h"
+#include "data/textconvert.h"
+
+namespace tamsel::data {
+
+void SetSQLText(int handle, const QString& text, bool keepTemplate) {
+    TSQLObject* o = SQLObjectOrNull(handle);
+    if (!o)
+        return;
+    o->SetText(text);
+    if (!keepTemplate)
+        DataMd().SQLObjects[handle].Template = text;
+}
+
+QString GetSQLText(int handle) {
+    TSQLObject* o = SQLObjectOrNull(handle);
+    if (!o)
+        return {};
+    if (o->Kind() == oSQLClientDataSet)
+        return FromDatabaseText(o->Text());
+    return o->Text();
+}
+
+int GetSQLTextType(int handle) {
+    TSQLObject* o = SQLObjectOrNull(handle);
+    if (!o)
+        return ctUnknown;
+    switch (o->Kind()) {
+    case oSQLDataSet:
+    case oSQLClientDataSet: return o->CommandType();
+    case oClientDataSet: return ctTable;
+    case oBDEQuery:
+    case oBDEUpdateQuery:
+    case oDOADataSet:
+    case oADSQuery:
+    case oADOQuery:
+    case oADODataSet: return ctQuery;
+    case oBDEStoredProc:
+    case oADSStoredProc:
+    case oADOStoredProc: return ctStoredProc;
+    case oBDETable:
+    case oADSTable:
+    case oADOTable: return ctTable;
+    default: return ctUnknown;
+    }
+}
+
+void PrepareMacro(int handle) {
+    TSQLObjectEntry& e = SQLEntryOf(handle);
+    QString text = e.Template;
+    e.DataSet->SetText(text, true);
+    e.Template = text;
+}
+
+void SetSQLTextType(int handle, int textType) {
+    TSQLObject& o = SQLObjectOf(handle);
+    if (o.Kind() == oSQLDataSet || o.Kind() == oSQLClientDataSet)
+        o.SetCommandType(textType);
+}
+
+void SetMacroAsIs(int handle, const QString& macroName, const QString& value) {
+    SQLObjectOf(handle);
+    QString text = GetSQLText(handle);
+    ReplaceMacroText(text, macroName, value);
+    SetSQLText(handle, text, true);
+}
+
+void SetMacroInt(int handle, const QString& macroName, int value) {
+    SetMacroAsIs(handle, macroName, QString::number(value));
+}
+
+void SetMacroStr(int handle, const QString& macroName, const QString& value) {
+    QString v = value;
+    v.replace('\'', QStringLiteral("''"));
+    SetMacroAsIs(handle, macroName, '\'' + v + '\'');
+}
+
+} // namespace tamsel::data

@@ -1,0 +1,28 @@
+// The text of SQL objects and its "#NAME" macros.
+//
+// An object keeps, besides the text it runs, a Template: the text as the
+// caller last set it. Macro setters replace "#NAME" in the running text
+// (the whole-word rule of ReplaceMacroText) and keep the template, so
+// PrepareMacro can put the unreplaced text back for the next set of values.
+// Macros are the documented way to put text into SQL; values belong in
+// parameters.
+#pragma once
+
+#include <QString>
+
+namespace tamsel::data {
+
+// Free slots are no-ops for these three (neutral results).
+void SetSQLText(int handle, const QString& text, bool keepTemplate);
+QString GetSQLText(int handle);
+int GetSQLTextType(int handle);
+
+// These need a live object ("invalid handle N" otherwise).
+void PrepareMacro(int handle);
+void SetSQLTextType(int handle, int textType);
+void SetMacroInt(int handle, const QString& macroName, int value);
+// The value with every single quote doubled, between single quotes.
+void SetMacroStr(int handle, const QString& macroName, const QString& value);
+void SetMacroAsIs(int handle, const QString& macroName, const QString& value);
+
+} // namespace tamsel::data

@@ -1,0 +1,93 @@
+#include "data/sqlobjectexec.h"
+
+#include "data/sqlmacro.h"
+#include "data/sqlobject.h"
+#include "data/textconvert.h"
+#include "platform/sqldb/drivertype.h"
+
+namespace tamsel::data {
+
+namespace {
+
+// A temporary SQL object freed on every way out.
+class TTempSQL {
+public:
+    TTempSQL(int connection, int kind) : handle_(CreateSQL(connection, kind, QString(), false)) {
+        if (handle_ < 0)
+            throw EDataError(QStringLiteral("No SQL object can be created on connection %1").arg(connection));
+    }
+    ~TTempSQL() { FreeSQL(handle_); }
+    int handle() const { return handle_; }
+
+private:
+    int handle_;
+};
+
+} // namespace
+
+void SQLOpen(int handle) {
+    TSQLObject& o = SQLObjectOf(handle);
+    if (o.HasConnection())
+        o.Conn();
+    o.DataSet.open();
+}
+
+void SQLClose(int handle) {
+    if (TSQLObject* o = SQLObjectOrNull(handle))
+        o->DataSet.close();
+}
+
+bool SQLActive(int handle) {
+    TSQLObject* o = SQLObjectOrNull(handle);
+    return o && o->DataSet.active();
+}
+
+void SQLExecute(int handle) {
+    TSQLObject* o = SQLObjectOrNull(handle);
+    if (!o || o->IsTable() || o->IsPlainClientDataSet() || o->Kind() == oADODataSet)
+        return;
+    o->Conn();
+    o->DataSet.execute();
+}
+
+void ExecSQL(const QString& text, int connection) {
+    if (!IsRegistryHandle(connection))
+        RaiseInvalidHandle(connection);
+    TConnectionEntry& e = DataMd().Connections[connection];
+    if (!e.Connection)
+        return;
+    QString t = ToDatabaseText(text);
+    if (e.DriverType == sqldb::dtDbExpress || e.DriverType == sqldb::dtBDE) {
+        e.Connection->execDirect(t);
+        return;
+    }
+    TTempSQL sql(connection, oUniQuery);
+    SetSQLText(sql.handle(), t, false);
+    SQLExecute(sql.handle());
+}
+
+void ExecADOCommand(const QString& text, int connection, int commandType) {
+    if (!IsRegistryHandle(connection) || !DataMd().Connections[connection].Connection ||
+        DataMd().Connections[connection].DriverType != sqldb::dtADO)
+        throw EDataError(QStringLiteral("Соединение должно быть типа ADOConnection."));
+    TConnectionEntry& e = DataMd().Connections[connection];
+    QString t = ToDatabaseText(text);
+    switch (commandType) {
+    case 2: {
+        TTempSQL sql(connection, oADOStoredProc);
+        SetSQLText(sql.handle(), t, false);
+        SQLExecute(sql.handle());
+        break;
+    }
+    case 3:
+        throw EDataError(QStringLiteral("Commands from files are not supported"));
+    case 4:
+        // A table named as a command returns its rows, which are released unread.
+        break;
+    default:
+        e.Connection->execDirect(t);
+        break;
+    }
+}
+
+} // namespace tamsel::data

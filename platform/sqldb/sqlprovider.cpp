@@ -1,0 +1,548 @@
+#include "platform/sqldb/sqlprovider.h"
+
+#include "platform/dataset/param.h"
+#include "platform/sqldb/sqlerror.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <sqlite3.h>
+
+namespace tamsel::sqldb {
+
+using namespace tamsel::dataset;
+
+void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
+    bool ok;
+    if (values.isEmpty()) {
+        ok = q.exec(text);
+    } else {
+        ok = q.prepare(text);
+        if (ok) {
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        QString msg = q.lastError().text().trimmed();
+        throw SqlError(msg.isEmpty() ? QStringLiteral("Statement failed") : msg);
+    }
+}
+
+QString CheckObjectName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
+    QString n = name.trimmed();
+    if (!re.match(n).hasMatch())
+        throw SqlError(QStringLiteral("Invalid table or procedure name \"%1\"").arg(n));
+    return n;
+}
+
+QString TableOfSelect(const QString& sql) {
+    static const QRegularExpression from(
+        QStringLiteral("^\\s*select\\b.*?\\bfrom\\s+([A-Za-z_][A-Za-z0-9_$]*(?:\\.[A-Za-z_][A-Za-z0-9_$]*)?)(.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tailEnd(QStringLiteral("\\b(where|order|group|having|limit|union)\\b|;"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression join(QStringLiteral("\\bjoin\\b|,"), QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = from.match(sql);
+    if (!m.hasMatch())
+        return {};
+    QString rest = m.captured(2);
+    QRegularExpressionMatch e = tailEnd.match(rest);
+    if (e.hasMatch())
+        rest = rest.left(e.capturedStart());
+    if (join.match(rest).hasMatch())
+        return {};
+    return m.captured(1);
+}
+
+namespace {
+
+// ---- field types --------------------------------------------------------
+
+struct ColumnType {
+    TFieldDataType type = ftUnknown;
+    int size = 0;
+};
+
+int sizeInParens(const QString& decl) {
+    int open = decl.indexOf('(');
+    if (open < 0)
+        return 0;
+    return decl.mid(open + 1).section(QRegularExpression(QStringLiteral("[,)]")), 0, 0).trimmed().toInt();
+}
+
+ColumnType fromSqliteDecl(const QString& declared) {
+    QString d = declared.toUpper();
+    ColumnType c;
+    if (d.isEmpty())
+        return c;
+    if (d.contains(QLatin1String("BOOL")))
+        c.type = ftBoolean;
+    else if (d.contains(QLatin1String("BIGINT")) || d.contains(QLatin1String("INT8")))
+        c.type = ftLargeint;
+    else if (d.contains(QLatin1String("SMALLINT")))
+        c.type = ftSmallint;
+    else if (d.contains(QLatin1String("INT")))
+        c.type = ftInteger;
+    else if (d.contains(QLatin1String("DATETIME")) || d.contains(QLatin1String("TIMESTAMP")))
+        c.type = ftDateTime;
+    else if (d.contains(QLatin1String("DATE")))
+        c.type = ftDate;
+    else if (d.contains(QLatin1String("TIME")))
+        c.type = ftTime;
+    else if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("VARCHAR")))
+        c.type = ftString, c.size = sizeInParens(d);
+    else if (d.contains(QLatin1String("TEXT")) || d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("MEMO")))
+        c.type = ftMemo;
+    else if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("BINARY")) || d.contains(QLatin1String("BYTEA")))
+        c.type = ftBlob;
+    else if (d.contains(QLatin1String("MONEY")) || d.contains(QLatin1String("CURRENCY")))
+        c.type = ftCurrency;
+    else if (d.contains(QLatin1String("NUMERIC")) || d.contains(QLatin1String("DECIMAL")))
+        c.type = ftBCD;
+    else if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
+        c.type = ftFloat;
+    else
+        c.type = ftString;
+    return c;
+}
+
+ColumnType fromPgOid(int oid, int length) {
+    switch (oid) {
+    case 16: return {ftBoolean, 0};
+    case 17: return {ftBlob, 0};
+    case 20: return {ftLargeint, 0};
+    case 21: return {ftSmallint, 0};
+    case 23: case 26: return {ftInteger, 0};
+    case 25: return {ftMemo, 0};
+    case 700: case 701: return {ftFloat, 0};
+    case 790: return {ftCurrency, 0};
+    case 1042: return {ftFixedChar, length > 0 ? length : 0};
+    case 1043: return {ftString, length > 0 ? length : 0};
+    case 1082: return {ftDate, 0};
+    case 1083: case 1266: return {ftTime, 0};
+    case 1114: case 1184: return {ftDateTime, 0};
+    case 1700: return {ftBCD, 0};
+    case 2950: return {ftGuid, 0};
+    default: return {ftUnknown, 0};
+    }
+}
+
+ColumnType fromMetaType(const QSqlField& f) {
+    switch (f.metaType().id()) {
+    case QMetaType::Bool: return {ftBoolean, 0};
+    case QMetaType::Short: case QMetaType::UShort: return {ftSmallint, 0};
+    case QMetaType::Int: case QMetaType::UInt: return {ftInteger, 0};
+    case QMetaType::LongLong: case QMetaType::ULongLong: return {ftLargeint, 0};
+    case QMetaType::Double: case QMetaType::Float: return {ftFloat, 0};
+    case QMetaType::QDate: return {ftDate, 0};
+    case QMetaType::QTime: return {ftTime, 0};
+    case QMetaType::QDateTime: return {ftDateTime, 0};
+    case QMetaType::QByteArray: return {ftBlob, 0};
+    case QMetaType::QString: return {ftString, f.length() > 0 ? f.length() : 0};
+    default: return {ftUnknown, 0};
+    }
+}
+
+// The type a column without a declared type takes from its first value.
+TFieldDataType typeOfValue(const QVariant& v) {
+    if (IsNullValue(v))
+        return ftString;
+    switch (v.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: return ftLargeint;
+    case QMetaType::Double: return ftFloat;
+    case QMetaType::QByteArray: return ftBlob;
+    default: return ftString;
+    }
+}
+
+sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
+    const QSqlResult* r = q.result();
+    if (!r)
+        return nullptr;
+    QVariant h = r->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+// Declares the fields of a result and loads every row.
+void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
+    QSqlRecord rec = q.record();
+    const int n = rec.count();
+    std::vector<ColumnType> cols(static_cast<size_t>(n));
+    sqlite3_stmt* st = c.isSqlite() ? sqliteStatement(q) : nullptr;
+    for (int i = 0; i < n; ++i) {
+        QSqlField f = rec.field(i);
+        if (c.isSqlite()) {
+            const char* decl = st ? sqlite3_column_decltype(st, i) : nullptr;
+            cols[size_t(i)] = fromSqliteDecl(decl ? QString::fromUtf8(decl) : QString());
+        } else if (c.isPostgres()) {
+            cols[size_t(i)] = fromPgOid(f.typeID(), f.length());
+        }
+        if (cols[size_t(i)].type == ftUnknown && !c.isSqlite())
+            cols[size_t(i)] = fromMetaType(f);
+    }
+    bool hasRow = q.next();
+    TFieldDefs& defs = ds.fieldDefs();
+    defs.clear();
+    for (int i = 0; i < n; ++i) {
+        ColumnType& ct = cols[size_t(i)];
+        if (ct.type == ftUnknown)
+            ct.type = hasRow ? typeOfValue(q.value(i)) : ftString;
+        // Equal column names (a join) get a number, as they must stay apart.
+        QString name = rec.fieldName(i);
+        if (name.isEmpty())
+            name = QStringLiteral("COLUMN%1").arg(i + 1);
+        QString unique = name;
+        for (int k = 1; defs.indexOf(unique) >= 0; ++k)
+            unique = QStringLiteral("%1_%2").arg(name).arg(k);
+        defs.add(unique, ct.type, ct.size);
+    }
+    ds.beginLoad();
+    if (!hasRow)
+        return;
+    do {
+        QVariant* cells = ds.appendLoadRow();
+        for (int i = 0; i < n; ++i)
+            cells[i] = q.value(i);
+    } while (q.next());
+}
+
+QVariant paramValue(const TParam& p) {
+    if (p.isNull()) {
+        QMetaType mt = FieldStorageType(p.dataType());
+        return mt.isValid() ? QVariant(mt) : QVariant();
+    }
+    return p.value();
+}
+
+// The values of a text's placeholders, in placeholder order.
+QVariantList boundValues(const TDataSet& ds, const TSQLParamScan& scan) {
+    QVariantList values;
+    values.reserve(qsizetype(scan.placeholderParams.size()));
+    for (int idx : scan.placeholderParams) {
+        const QString& name = scan.names.at(idx);
+        const TParam* p = ds.params().findParam(name);
+        if (!p)
+            throw SqlError(QStringLiteral("Parameter '%1' not found").arg(name));
+        values << paramValue(*p);
+    }
+    return values;
+}
+
+// ---- stored procedures --------------------------------------------------
+
+struct ProcParam {
+    QString name;
+    QString mode; // IN, OUT, INOUT
+    QString type;
+};
+
+struct ProcInfo {
+    bool isProcedure = false;
+    std::vector<ProcParam> params;
+};
+
+TFieldDataType pgTypeName(const QString& t) {
+    QString s = t.toLower();
+    if (s == QLatin1String("integer")) return ftInteger;
+    if (s == QLatin1String("smallint")) return ftSmallint;
+    if (s == QLatin1String("bigint")) return ftLargeint;
+    if (s == QLatin1String("boolean")) return ftBoolean;
+    if (s == QLatin1String("real") || s == QLatin1String("double precision")) return ftFloat;
+    if (s == QLatin1String("numeric")) return ftBCD;
+    if (s == QLatin1String("money")) return ftCurrency;
+    if (s == QLatin1String("date")) return ftDate;
+    if (s.startsWith(QLatin1String("time without")) || s.startsWith(QLatin1String("time with"))) return ftTime;
+    if (s.startsWith(QLatin1String("timestamp"))) return ftDateTime;
+    if (s == QLatin1String("bytea")) return ftBlob;
+    if (s == QLatin1String("text")) return ftMemo;
+    return ftString;
+}
+
+ProcInfo describe(Connection& c, const QString& rawName) {
+    if (c.isSqlite())
+        throw SqlError(QStringLiteral("Stored procedures are not available on SQLite"));
+    if (!c.isPostgres())
+        throw SqlError(QStringLiteral("Stored procedures are not available on this database"));
+    QString name = CheckObjectName(rawName);
+    QString schema;
+    if (name.contains('.')) {
+        schema = name.section('.', 0, 0).toLower();
+        name = name.section('.', 1);
+    }
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    QString sql = QStringLiteral(
+        "select r.specific_name, r.routine_type, p.parameter_name, p.parameter_mode, p.data_type "
+        "from information_schema.routines r left join information_schema.parameters p "
+        "on p.specific_schema = r.specific_schema and p.specific_name = r.specific_name "
+        "where r.routine_name = ? and (? = '' and r.routine_schema = any (current_schemas(false)) or r.routine_schema = ?) "
+        "order by r.specific_name, p.ordinal_position");
+    ExecBound(q, sql, {name.toLower(), schema, schema});
+    ProcInfo info;
+    QString specific;
+    bool found = false;
+    while (q.next()) {
+        if (found && q.value(0).toString() != specific)
+            break; // overloads: the first one serves
+        found = true;
+        specific = q.value(0).toString();
+        info.isProcedure = q.value(1).toString().compare(QLatin1String("PROCEDURE"), Qt::CaseInsensitive) == 0;
+        if (!q.value(2).isNull() || !q.value(3).isNull())
+            info.params.push_back({q.value(2).toString(), q.value(3).toString().toUpper(), q.value(4).toString()});
+    }
+    if (!found)
+        throw SqlError(QStringLiteral("Stored procedure \"%1\" not found").arg(rawName.trimmed()));
+    return info;
+}
+
+QString placeholders(int n) {
+    QStringList l;
+    for (int i = 0; i < n; ++i)
+        l << QStringLiteral("?");
+    return l.join(',');
+}
+
+// Runs the procedure of the dataset's text; q is left on its result.
+void callProcedure(Connection& c, TDataSet& ds, QSqlQuery& q) {
+    ProcInfo info = describe(c, ds.commandText());
+    QVariantList values;
+    for (const ProcParam& pp : info.params) {
+        bool out = pp.mode == QLatin1String("OUT");
+        if (out && !info.isProcedure)
+            continue;
+        const TParam* p = ds.params().findParam(pp.name);
+        values << (out || !p ? QVariant() : paramValue(*p));
+    }
+    QString name = CheckObjectName(ds.commandText());
+    QString text = info.isProcedure ? QStringLiteral("call %1(%2)").arg(name, placeholders(int(values.size())))
+                                    : QStringLiteral("select * from %1(%2)").arg(name, placeholders(int(values.size())));
+    q.setForwardOnly(true);
+    ExecBound(q, text, values);
+}
+
+} // namespace
+
+void DescribeProcedure(Connection& c, const QString& name, TParams& params) {
+    ProcInfo info = describe(c, name);
+    TParams old = params;
+    params.clear();
+    for (const ProcParam& pp : info.params) {
+        TParam& p = params.add(pp.name);
+        p.setParamType(pp.mode == QLatin1String("OUT")     ? TParamType::ptOutput
+                       : pp.mode == QLatin1String("INOUT") ? TParamType::ptInputOutput
+                                                           : TParamType::ptInput);
+        if (const TParam* was = old.findParam(pp.name)) {
+            p.setDataType(was->dataType());
+            p.setValue(was->value());
+        } else {
+            p.setDataType(pgTypeName(pp.type));
+        }
+    }
+}
+
+void SqlProvider::openDataSet(TDataSet& ds) {
+    Connection& c = resolve_();
+    if (!c.isOpen())
+        throw SqlError(QStringLiteral("The connection is not open"));
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    switch (kind_) {
+    case SourceKind::Query: {
+        if (ds.commandText().trimmed().isEmpty())
+            throw SqlError(QStringLiteral("SQL text is empty"));
+        TSQLParamScan scan = ScanSQLParams(ds.commandText());
+        if (scan.names.isEmpty())
+            ExecBound(q, ds.commandText(), {});
+        else
+            ExecBound(q, scan.positionalText, boundValues(ds, scan));
+        break;
+    }
+    case SourceKind::Table:
+        ExecBound(q, QStringLiteral("select * from ") + CheckObjectName(ds.commandText()), {});
+        break;
+    case SourceKind::StoredProc:
+        callProcedure(c, ds, q);
+        break;
+    }
+    if (!q.isSelect())
+        throw SqlError(QStringLiteral("The statement returned no result set"));
+    loadRows(q, ds, c);
+}
+
+void SqlProvider::executeDataSet(TDataSet& ds) {
+    Connection& c = resolve_();
+    if (!c.isOpen())
+        throw SqlError(QStringLiteral("The connection is not open"));
+    if (kind_ == SourceKind::Table)
+        return;
+    QSqlQuery q(c.database());
+    if (kind_ == SourceKind::StoredProc) {
+        callProcedure(c, ds, q);
+        if (!q.isSelect() || !q.next())
+            return;
+        QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            TParam* p = ds.params().findParam(rec.fieldName(i));
+            if (p && (p->paramType() == TParamType::ptOutput || p->paramType() == TParamType::ptInputOutput))
+                p->setValue(q.value(i));
+        }
+        return;
+    }
+    const QString& text = ds.commandText();
+    if (text.trimmed().isEmpty())
+        throw SqlError(QStringLiteral("SQL text is empty"));
+    TSQLParamScan scan = ScanSQLParams(text);
+    if (c.isSqlite() && c.hasSeveralStatements(text)) {
+        std::vector<std::pair<QString, QVariant>> named;
+        for (const QString& n : scan.names) {
+            const TParam* p = ds.params().findParam(n);
+            if (!p)
+                throw SqlError(QStringLiteral("Parameter '%1' not found").arg(n));
+            named.emplace_back(n, p->value());
+        }
+        c.execSqliteScript(text, named);
+        return;
+    }
+    if (scan.names.isEmpty())
+        ExecBound(q, text, {});
+    else
+        ExecBound(q, scan.positionalText, boundValues(ds, scan));
+}
+
+// ---- writing back -------------------------------------------------------
+
+namespace {
+
+int fieldIndex(const TRowUpdate& u, const QString& name) {
+    for (int i = 0; i < u.fieldNames.size(); ++i)
+        if (u.fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& u) {
+    QStringList keys;
+    for (const QString& k : u.keyFields)
+        if (fieldIndex(u, k) >= 0)
+            keys << k;
+    if (!keys.isEmpty())
+        return keys;
+    QSqlIndex pk = c.database().primaryIndex(c.isPostgres() ? table.toLower() : table);
+    for (int i = 0; i < pk.count(); ++i)
+        if (fieldIndex(u, pk.fieldName(i)) >= 0)
+            keys << pk.fieldName(i);
+    if (!keys.isEmpty())
+        return keys;
+    for (int i = 0; i < u.fieldNames.size(); ++i)
+        if (!IsBlobType(u.fieldTypes[size_t(i)]))
+            keys << u.fieldNames[i];
+    return keys;
+}
+
+} // namespace
+
+void SqlWriter::applyCustom(Connection& c, const QString& text, const TRowUpdate& u) {
+    TSQLParamScan scan = ScanSQLParams(text);
+    QVariantList values;
+    for (int idx : scan.placeholderParams) {
+        QString name = scan.names.at(idx);
+        bool old = name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+        int f = fieldIndex(u, old ? name.mid(4) : name);
+        const std::vector<QVariant>& row =
+            (old || u.kind == TUpdateKind::ukDelete) ? u.oldValues : u.newValues;
+        values << (f >= 0 && size_t(f) < row.size() ? row[size_t(f)] : QVariant());
+    }
+    QSqlQuery q(c.database());
+    ExecBound(q, scan.names.isEmpty() ? text : scan.positionalText, values);
+}
+
+void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
+    Connection& c = resolve_();
+    if (!c.isOpen())
+        throw SqlError(QStringLiteral("The connection is not open"));
+    const QString& custom = custom_[size_t(u.kind)];
+    if (!custom.trimmed().isEmpty()) {
+        applyCustom(c, custom, u);
+        return;
+    }
+    QString table = tableName_();
+    if (table.trimmed().isEmpty())
+        throw SqlError(QStringLiteral("Cannot tell which table to update"));
+    table = CheckObjectName(table);
+    QSqlDriver* drv = c.database().driver();
+    auto col = [&](const QString& f) { return drv->escapeIdentifier(f, QSqlDriver::FieldName); };
+    QSqlQuery q(c.database());
+    QVariantList values;
+
+    if (u.kind == TUpdateKind::ukInsert) {
+        QStringList names, marks;
+        for (int i = 0; i < u.fieldNames.size(); ++i) {
+            if (IsNullValue(u.newValues[size_t(i)]))
+                continue; // left to the column's default
+            names << col(u.fieldNames[i]);
+            marks << QStringLiteral("?");
+            values << u.newValues[size_t(i)];
+        }
+        bool returning = c.isSqlite() || c.isPostgres();
+        QString text = names.isEmpty()
+                           ? QStringLiteral("insert into %1 default values").arg(table)
+                           : QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(','));
+        if (returning)
+            text += QStringLiteral(" returning *");
+        ExecBound(q, text, values);
+        if (returning && q.next()) {
+            QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i) {
+                int f = fieldIndex(u, rec.fieldName(i));
+                if (f >= 0)
+                    u.newValues[size_t(f)] = q.value(i);
+            }
+        }
+        return;
+    }
+
+    QStringList where;
+    QVariantList whereValues;
+    for (const QString& k : keyFieldsFor(c, table, u)) {
+        const QVariant& old = u.oldValues[size_t(fieldIndex(u, k))];
+        if (IsNullValue(old)) {
+            where << col(k) + QStringLiteral(" is null");
+        } else {
+            where << col(k) + QStringLiteral(" = ?");
+            whereValues << old;
+        }
+    }
+    QString text;
+    if (u.kind == TUpdateKind::ukModify) {
+        QStringList sets;
+        for (int i = 0; i < u.fieldNames.size(); ++i) {
+            if (!u.changed[size_t(i)])
+                continue;
+            sets << col(u.fieldNames[i]) + QStringLiteral(" = ?");
+            values << u.newValues[size_t(i)];
+        }
+        if (sets.isEmpty())
+            return;
+        text = QStringLiteral("update %1 set %2").arg(table, sets.join(','));
+    } else {
+        text = QStringLiteral("delete from %1").arg(table);
+    }
+    if (!where.isEmpty())
+        text += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+    values += whereValues;
+    ExecBound(q, text, values);
+    if (q.numRowsAffected() != 1)
+        throw SqlError(q.numRowsAffected() == 0 ? QStringLiteral("Record not found or changed by another user")
+                                                : QStringLiteral("The key matches more than one record"));
+}
+
+} // namespace tamsel::sqldb

@@ -1,0 +1,86 @@
+// Feeding in-memory datasets from Qt SQL and writing their changes back.
+//
+// SqlProvider runs a dataset's statement when it opens (every row is read,
+// then the statement is released) or executes. The statement is the
+// dataset's command text with its ":NAME" parameters bound by position, a
+// table read whole, or a stored procedure called with its parameters (on
+// PostgreSQL a function is read with SELECT and a procedure run with CALL,
+// its OUT values written back to the parameters; SQLite has none).
+//
+// SqlWriter writes one change of a dataset with generated SQL on the
+// table's key: the key fields the dataset names, else the table's primary
+// key, else every field's old value. A statement that touches no row is
+// refused, so a record changed by someone else is never overwritten blindly.
+// Custom texts may replace the generated ones (":NAME" is the new value of a
+// field, ":OLD_NAME" its old value).
+//
+// Field types come from the driver; on SQLite they are refined from the
+// declared column types, and columns without one take the type of their
+// first value.
+#pragma once
+
+#include "platform/dataset/dataset.h"
+#include "platform/sqldb/connection.h"
+
+#include <QSqlQuery>
+#include <array>
+#include <functional>
+
+namespace tamsel::sqldb {
+
+// The connection a dataset runs on; raises when it is gone.
+using ConnectionResolver = std::function<Connection&()>;
+
+enum class SourceKind { Query, Table, StoredProc };
+
+class SqlProvider : public dataset::TDataSetProvider {
+public:
+    SqlProvider(ConnectionResolver resolver, SourceKind kind) : resolve_(std::move(resolver)), kind_(kind) {}
+    SourceKind kind() const { return kind_; }
+    void setKind(SourceKind k) { kind_ = k; }
+
+    void openDataSet(dataset::TDataSet& ds) override;
+    void executeDataSet(dataset::TDataSet& ds) override;
+
+private:
+    ConnectionResolver resolve_;
+    SourceKind kind_;
+};
+
+// Reads a stored procedure's parameters from the server into params (names
+// and directions, values of surviving names kept). SqlError on SQLite and
+// for an unknown procedure.
+void DescribeProcedure(Connection& c, const QString& name, dataset::TParams& params);
+
+// Checks a table or procedure name: letters, digits, "_", "$" and "." only,
+// not beginning with a digit; SqlError otherwise.
+QString CheckObjectName(const QString& name);
+
+// The single table of "select ... from TABLE ..." (no join, no comma); empty
+// when the text names none or several.
+QString TableOfSelect(const QString& sql);
+
+class SqlWriter : public dataset::TDataSetWriter {
+public:
+    // tableName is asked at every change (the text may have changed).
+    SqlWriter(ConnectionResolver resolver, std::function<QString()> tableName)
+        : resolve_(std::move(resolver)), tableName_(std::move(tableName)) {}
+
+    // Custom texts by update kind (modify, insert, delete); empty = generated.
+    void setCustomText(dataset::TUpdateKind kind, const QString& text) { custom_[size_t(kind)] = text; }
+    const QString& customText(dataset::TUpdateKind kind) const { return custom_[size_t(kind)]; }
+
+    void applyUpdate(dataset::TDataSet& ds, dataset::TRowUpdate& update) override;
+
+private:
+    void applyCustom(Connection& c, const QString& text, const dataset::TRowUpdate& u);
+
+    ConnectionResolver resolve_;
+    std::function<QString()> tableName_;
+    std::array<QString, 3> custom_;
+};
+
+// Prepares (when there are values) and runs a statement; SqlError on failure.
+void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values);
+
+} // namespace tamsel::sqldb

@@ -1,0 +1,120 @@
+// The 501-slot registries, their naming rules and the main data module's
+// lookups and clean-up.
+#include "accessfixture.h"
+#include "data/memstream.h"
+#include "data/sqlobject.h"
+
+using namespace tamsel::data;
+using tamsel::test::AccessFixture;
+
+namespace {
+
+struct Counted : TScriptObject {
+    explicit Counted(int* alive) : alive_(alive) { ++*alive_; }
+    ~Counted() override { --*alive_; }
+    int* alive_;
+};
+
+} // namespace
+
+TEST(AccessRegistryNames, TrimAndUpperCaseLatinOnly) {
+    EXPECT_EQ(RegistryName("  orders "), "ORDERS");
+    EXPECT_EQ(RegistryName("заказы"), "заказы"); // Cyrillic keeps its case
+    EXPECT_EQ(AutoObjectName(7), "_7");
+    EXPECT_EQ(AutoObjectName(500), "_500");
+}
+
+TEST_F(AccessFixture, RegistryGeneratedNamesReuseFreedSlots) {
+    EXPECT_EQ(StreamCreate(""), 0);
+    EXPECT_EQ(StreamCreate(" "), 1);
+    EXPECT_EQ(StreamCreate(""), 2);
+    EXPECT_EQ(md->Streams[1].Name, "_1");
+    EXPECT_TRUE(StreamFree(1));
+    EXPECT_TRUE(StreamFree(1)); // a free slot: still True
+    EXPECT_EQ(StreamCreate(""), 1);
+    EXPECT_EQ(md->Streams[1].Name, "_1");
+    // Reserved and duplicate names.
+    EXPECT_EQ(StreamCreate("_3"), -1);
+    EXPECT_EQ(StreamCreate(" blobs "), 3);
+    EXPECT_EQ(StreamCreate("BLOBS"), -1);
+    EXPECT_EQ(StreamFindByName("Blobs"), 3);
+    EXPECT_EQ(StreamCreate("поток"), 4);
+    EXPECT_EQ(StreamCreate("ПОТОК"), 5); // Cyrillic case makes another name
+    EXPECT_EQ(CreateSQL(0, oClientDataSet, "_3", false), -1);
+}
+
+TEST_F(AccessFixture, RegistryFullTableRefusesTheNextObject) {
+    for (int i = 0; i < RegistrySize; ++i)
+        ASSERT_EQ(CreateSQL(0, oClientDataSet, QString(), false), i);
+    EXPECT_EQ(FindFreeSlot(rkSQLObjects), -1);
+    EXPECT_EQ(CreateSQL(0, oClientDataSet, "MORE", false), -1);
+    EXPECT_EQ(FindFreeSlot(8), -1);
+    EXPECT_EQ(FindFreeSlot(rkPluginObjects), 0);
+}
+
+TEST_F(AccessFixture, RegistryListsAndFieldTypeNames) {
+    QStringList l;
+    ListConnectionNames(l, 0, false);
+    EXPECT_EQ(l.size(), 501);
+    ListConnectionNames(l, 0, true);
+    EXPECT_EQ(l[0], "=none");
+    int c = CreateConnectionFromLines(3, "ads1", "ads1", {"ConnectionPath=" + sqliteFile()});
+    ListConnectionNames(l, 3, true);
+    EXPECT_EQ(l, QStringList{"ADS1=ADS"});
+    ListDbExpressConnectionNames(l);
+    EXPECT_TRUE(l.isEmpty());
+    CreateSQL(c, oADSQuery, "orders", false);
+    CreateSQL(0, oClientDataSet, "", false);
+    ListSQLObjectNames(l);
+    EXPECT_EQ(l, (QStringList{"ORDERS", "_1"}));
+    EXPECT_EQ(md->GetSQLObjectNamesText(), "ORDERS,_1");
+    EXPECT_NE(md->FindSQLDataSet(" orders"), nullptr);
+    EXPECT_EQ(md->FindSQLDataSet("none"), nullptr);
+
+    EXPECT_EQ(TDataMd::FieldTypeFromName(" boolean "), 5);
+    EXPECT_EQ(TDataMd::FieldTypeFromName("blob"), 15);
+    EXPECT_EQ(TDataMd::FieldTypeFromName("nonsense"), 0);
+    EXPECT_EQ(TDataMd::FieldTypeName(0), "Unknown");
+    EXPECT_EQ(TDataMd::FieldTypeName(38), "Unknown");
+    EXPECT_EQ(TDataMd::FieldTypeName(37), "FMTBcd");
+    EXPECT_TRUE(TDataMd::GetFieldTypeNamesText().startsWith("Unknown,String,Smallint"));
+}
+
+TEST_F(AccessFixture, FreeAllObjectsEmptiesEveryRegistryAndSurvivesFailures) {
+    md->FreeAllObjects(); // empty registries: nothing happens
+    int alive = 0;
+    md->StringLists[0] = {"LIST", std::make_unique<Counted>(&alive)};
+    md->PluginObjects[4] = {"PLUG", std::make_unique<Counted>(&alive)};
+    int failures = 0;
+    md->SetFreeRoutine(rkIniObjects, [&](int h) {
+        if (md->IniObjects.isLive(h)) {
+            ++failures;
+            throw std::runtime_error("refused");
+        }
+    });
+    md->IniObjects[2].Name = "INI";
+    int c = sqliteConnection("main");
+    CreateSQL(c, oADSQuery, "q", false);
+    StreamCreate("s");
+    md->FreeAllObjects();
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(md->IniObjects[2].Name, "INI"); // a failing free leaves its slot
+    EXPECT_EQ(FindSQL("q"), -1);
+    EXPECT_EQ(FindConnectionByName("main"), -1);
+    EXPECT_EQ(StreamFindByName("s"), -1);
+    md->SetFreeRoutine(rkIniObjects, nullptr);
+}
+
+TEST_F(AccessFixture, CalcFieldsHandlerRunsTheSlotsProcedure) {
+    QStringList calls;
+    md->SetProcedureCaller([&](const QString& p) { calls << p; });
+    int h = CreateSQL(0, oClientDataSet, "calc", false);
+    md->SQLObjects[h].CalcProcName = "Unit1.DoCalc";
+    md->Table1CalcFields(&SQLObjectOf(h).DataSet);
+    md->Table1CalcFields(nullptr);
+    tamsel::dataset::TDataSet outside;
+    outside.tag = 501;
+    md->Table1CalcFields(&outside);
+    EXPECT_EQ(calls, QStringList{"Unit1.DoCalc"});
+}
