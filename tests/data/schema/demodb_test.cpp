@@ -1,0 +1,150 @@
+// The demo database builder: its database and ini files, read back through
+// the program's own settings code and the login's reads.
+#include "data/languagesettings.h"
+#include "data/localsettings.h"
+#include "data/messageboxui.h"
+#include "data/schema.h"
+#include "data/strutils.h"
+#include "platform/ini/inifile.h"
+#include "support/testfiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <crypt.h>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tamsel::data;
+
+namespace {
+
+QString demodbProgram() {
+    const QString env = qEnvironmentVariable("TAMSEL_DEMODB");
+    if (!env.isEmpty())
+        return env;
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString& rel : {QStringLiteral("../tools/demodb/demodb"), QStringLiteral("demodb")})
+        if (QFileInfo(here.filePath(rel)).isExecutable())
+            return here.filePath(rel);
+    return QString();
+}
+
+bool bcryptMatches(const QString& password, const QString& hash) {
+    auto data = std::make_unique<crypt_data>();
+    const QByteArray pw = password.toUtf8();
+    const QByteArray h = hash.toLatin1();
+    const char* out = crypt_r(pw.constData(), h.constData(), data.get());
+    return out && hash == QLatin1String(out);
+}
+
+} // namespace
+
+TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
+    const QString program = demodbProgram();
+    ASSERT_FALSE(program.isEmpty()) << "the demodb program is not built";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath("demo");
+    const QString workbench = dir.filePath("bin/tamsel");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
+    for (int run = 0; run < 2; ++run) { // a second run replaces the database
+        QProcess p;
+        p.start(program, {"--program", workbench, out});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    // The program's own settings code finds everything from the local ini.
+    RecordingMessageBoxUi boxes;
+    ScopedMessageBoxUi scoped(boxes);
+    QStringList warnings;
+    SetSettingsWarningSink([&](const QString& w) { warnings << w; });
+    ResetLocalSettings();
+    ResetLanguageSettings();
+    InitLocalIniName(workbench);
+    EXPECT_EQ(LocalIni(), dir.filePath("bin/tamselW.ini"));
+    ReadLocalSettings();
+    ReadLanguageFile();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(LanguageLoaded());
+    EXPECT_EQ(LanguageSettings().ButtonCaptions[0], "Да");
+    EXPECT_EQ(LocalSettings().DefaultDataBaseCode, "DEMO=DBX");
+    QStringList codes;
+    ListAllConnections(codes, true, true);
+    EXPECT_EQ(codes, QStringList{"DEMO=DBX"});
+    QStringList section;
+    ReadConnectionSection("DEMO", section, dtDBX);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString(); // owner-only file
+    tamsel::ini::IniFile keys;
+    keys.setLines(QStringList{"[S]"} + section);
+    const QString dbFile = keys.readString("S", "Database");
+    const QString getId = keys.readString("S", "MXSQLGetId");
+    EXPECT_TRUE(QFileInfo::exists(dbFile));
+    QStringList driver;
+    ReadDbxDriverParams(keys.readString("S", "DriverName"), driver);
+    EXPECT_EQ(driver, QStringList{"MXQtDriver=QSQLITE"});
+    SetSettingsWarningSink(nullptr);
+    ResetLocalSettings();
+    ResetLanguageSettings();
+
+    // The database: every table, accounts with bcrypt hashes of the settings' passwords.
+    tamsel::ini::IniFile demo(tamsel::test::sourceDir() + "/tools/demodb/demo.ini");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demodb_check");
+        db.setDatabaseName(dbFile);
+        ASSERT_TRUE(db.open());
+        for (const QString& table : ProgramTableNames()) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec("select * from " + table)) << table.toStdString();
+        }
+        auto rows = [&](const QString& sql) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+            QStringList out;
+            while (q.next())
+                out << q.value(0).toString();
+            return out;
+        };
+        for (const char* account : {"Administrator", "User"}) {
+            const QString name = demo.readString(account, "Name");
+            const QStringList hash = rows("select NAMEPASS from MX_US where NAME='" + name + "'");
+            ASSERT_EQ(hash.size(), 1) << account;
+            EXPECT_TRUE(hash[0].startsWith("$2a$")) << account;
+            EXPECT_TRUE(bcryptMatches(demo.readString(account, "Password"), hash[0])) << account;
+            EXPECT_FALSE(bcryptMatches("wrong", hash[0])) << account;
+        }
+        const QString admin = demo.readString("Administrator", "Name");
+        const QString user = demo.readString("User", "Name");
+        const QString isAdmin = "select ug.idusgr from mx_us u,mx_usgru ug  where u.id=ug.idus and u.name='%1' and "
+                                "ug.idusgr=1 ";
+        EXPECT_EQ(rows(isAdmin.arg(admin)), QStringList{"1"});
+        EXPECT_TRUE(rows(isAdmin.arg(user)).isEmpty());
+        const QStringList groups =
+            rows("select ug.idusgr from mx_us u,mx_usgru ug  where u.id=ug.idus and u.name='" + user + "' ");
+        ASSERT_EQ(groups, QStringList{"2"});
+        EXPECT_EQ(rows("select NAMESCR from MX_MENU where ISFOLDER<>1 and id in (select idmenu from mx_perm  where "
+                       "iduser in (2)  group by idmenu  ) order by SORTORD"),
+                  QStringList({"HELLO", "COUNTDOWN"}));
+        EXPECT_EQ(rows("select count(*) from MX_MENU where ISFOLDER=1"), QStringList{"2"});
+        EXPECT_EQ(rows("select NAMEUP from MX_SCR where ISFOLDER<>1 order by ID"),
+                  QStringList({"MX_AFTERCONNECT", "HELLO", "COUNTDOWN", "QUESTION"}));
+        EXPECT_TRUE(rows("select SCRDATA from MX_SCR where NAMEUP='HELLO'").value(0).contains("ShowOk"));
+        // Every menu item names a stored script.
+        EXPECT_TRUE(rows("select NAMESCR from MX_MENU where ISFOLDER=0 and NAMESCR not in (select NAME from MX_SCR)")
+                        .isEmpty());
+        EXPECT_EQ(rows("select count(*) from MX_STR where isint=0"), QStringList{"3"});
+        EXPECT_EQ(rows("select count(*) from MX_STR where isint=1"), QStringList{"2"});
+        // The connection's own id statement draws the next script id.
+        QString sql = getId;
+        ReplaceMacroText(sql, "GETID", "MX_SCRID");
+        EXPECT_EQ(rows(sql), QStringList{"5"});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("demodb_check");
+    EXPECT_EQ(QFileInfo(out + "/dbx.ini").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}

@@ -1,0 +1,322 @@
+// demodb: builds the embedded demo database (SQLite) with every program
+// table, an administrator and a user, a menu tree, a few stored scripts and
+// the number-speller scales, and writes the local, connect, connection,
+// drivers, conversion and language ini files that point at it.
+//
+//   demodb [--settings FILE] [--program PROGRAM] OUTPUT_FOLDER
+//
+// The content comes from a settings file (default: demo.ini beside this
+// source); the accounts' passwords are taken from there and stored only as
+// bcrypt hashes ("$2a$"). The local ini file is written beside PROGRAM and
+// named after it when --program is given, else into OUTPUT_FOLDER as
+// tamselW.ini. An existing demo database in OUTPUT_FOLDER is replaced.
+#include "data/localsettings.h"
+#include "data/schema.h"
+#include "platform/ini/inifile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <crypt.h>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+using tamsel::data::NextProgramId;
+using tamsel::ini::IniFile;
+
+namespace {
+
+[[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
+
+QString bcryptHash(const QString& password) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn("$2a$", 10, nullptr, 0, salt, sizeof salt))
+        fail(QStringLiteral("no bcrypt salt from the system"));
+    auto data = std::make_unique<crypt_data>();
+    const QByteArray pw = password.toUtf8();
+    const char* hash = crypt_r(pw.constData(), salt, data.get());
+    if (!hash || hash[0] == '*')
+        fail(QStringLiteral("bcrypt hashing failed"));
+    return QString::fromLatin1(hash);
+}
+
+// Runs one statement with positional values bound.
+void exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        fail(q.lastError().text() + QStringLiteral("\n") + sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        fail(q.lastError().text() + QStringLiteral("\n") + sql);
+}
+
+void writeIni(const QString& file, const QStringList& lines, bool secret = false) {
+    IniFile ini;
+    ini.setLines(lines);
+    if (!ini.saveAs(file))
+        fail(QStringLiteral("cannot write %1: %2").arg(file, ini.errorString()));
+    // Connection files hold passwords: only their owner may read them.
+    QFile::Permissions p = QFile::ReadOwner | QFile::WriteOwner;
+    if (!secret)
+        p |= QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(file, p);
+}
+
+QString readText(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(file));
+    return QString::fromUtf8(f.readAll());
+}
+
+struct Builder {
+    IniFile settings;
+    QString settingsDir;
+    QSqlDatabase db;
+
+    QString value(const QString& section, const QString& key) const { return settings.readString(section, key); }
+
+    void groupsAndUsers() {
+        for (const QString& key : settings.keys(QStringLiteral("Groups"))) {
+            const qint64 id = NextProgramId(db, QStringLiteral("MX_USID"));
+            if (QString::number(id) != key)
+                fail(QStringLiteral("group %1 would get id %2; list the groups as 1, 2, ...").arg(key).arg(id));
+            const QString name = value(QStringLiteral("Groups"), key);
+            exec(db, QStringLiteral("insert into MX_USGR (ID, NAME, NAMEUP, DESCR) values (?, ?, ?, ?)"),
+                 {id, name, name.trimmed().toUpper(), name});
+        }
+        const struct {
+            const char* section;
+            int group;
+        } accounts[] = {{"Administrator", 1}, {"User", 2}};
+        for (const auto& a : accounts) {
+            const QString s = QLatin1String(a.section);
+            const QString name = value(s, QStringLiteral("Name")).trimmed();
+            if (name.isEmpty())
+                fail(QStringLiteral("[%1] Name is empty").arg(s));
+            const qint64 id = NextProgramId(db, QStringLiteral("MX_USID"));
+            exec(db,
+                 QStringLiteral("insert into MX_US (ID, NAME, NAMEUP, DESCR, DBNAME, DBPASS, NAMEPASS) "
+                                "values (?, ?, ?, ?, ?, ?, ?)"),
+                 {id, name, name.toUpper(), value(s, QStringLiteral("Descr")), value(s, QStringLiteral("DbUser")),
+                  value(s, QStringLiteral("DbPassword")), bcryptHash(value(s, QStringLiteral("Password")))});
+            exec(db, QStringLiteral("insert into MX_USGRU (IDUS, IDUSGR) values (?, ?)"), {id, a.group});
+        }
+    }
+
+    void scripts() {
+        for (const QString& name : settings.keys(QStringLiteral("Scripts"))) {
+            const QString v = value(QStringLiteral("Scripts"), name);
+            const QString file = QDir(settingsDir).filePath(QStringLiteral("scripts/") + v.section('|', 0, 0).trimmed());
+            const qint64 id = NextProgramId(db, QStringLiteral("MX_SCRID"));
+            exec(db,
+                 QStringLiteral("insert into MX_SCR (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, SCRDATA, HL) "
+                                "values (?, 0, ?, ?, 0, ?, ?, 0)"),
+                 {id, name, name.trimmed().toUpper(), v.section('|', 1).trimmed(), readText(file)});
+        }
+    }
+
+    // Returns the menu ids by path.
+    QHash<QString, qint64> menu() {
+        QHash<QString, qint64> ids;
+        int order = 0;
+        for (const QString& path : settings.keys(QStringLiteral("Menu"))) {
+            const QString script = value(QStringLiteral("Menu"), path).trimmed();
+            const qsizetype slash = path.lastIndexOf('/');
+            const QString parentPath = slash < 0 ? QString() : path.left(slash);
+            const QString name = path.mid(slash + 1);
+            qint64 parent = 0;
+            if (!parentPath.isEmpty()) {
+                if (!ids.contains(parentPath))
+                    fail(QStringLiteral("menu item %1 comes before its folder").arg(path));
+                parent = ids.value(parentPath);
+            }
+            const qint64 id = NextProgramId(db, QStringLiteral("MX_MNUID"));
+            exec(db,
+                 QStringLiteral("insert into MX_MENU (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, SORTORD, ICONIND, "
+                                "ICONINDS, NAMESCR) values (?, ?, ?, ?, ?, ?, ?, -1, -1, ?)"),
+                 {id, parent, name, name.trimmed().toUpper(), script.isEmpty() ? 1 : 0, name, ++order,
+                  script.isEmpty() ? QVariant(QString()) : QVariant(script)});
+            ids.insert(path, id);
+        }
+        return ids;
+    }
+
+    void rights(const QHash<QString, qint64>& menuIds) {
+        const QString s = QStringLiteral("UserRights");
+        for (const QString& item : value(s, QStringLiteral("Menu")).split(',', Qt::SkipEmptyParts)) {
+            if (!menuIds.contains(item.trimmed()))
+                fail(QStringLiteral("[UserRights] names an unknown menu item: %1").arg(item));
+            exec(db, QStringLiteral("insert into MX_PERM (IDUSER, IDMENU) values (2, ?)"), {menuIds.value(item.trimmed())});
+        }
+        for (const QString& script : value(s, QStringLiteral("Scripts")).split(',', Qt::SkipEmptyParts))
+            exec(db, QStringLiteral("insert into MX_PERMS (IDUSER, NAMESCR, NAMEUP) values (2, ?, ?)"),
+                 {script.trimmed(), script.trimmed().toUpper()});
+    }
+
+    void scales() {
+        for (int isInt = 0; isInt <= 1; ++isInt) {
+            const QString s = isInt ? QStringLiteral("IntegerScales") : QStringLiteral("MoneyScales");
+            for (const QString& code : settings.keys(s)) {
+                QStringList p = value(s, code).split('|');
+                while (p.size() < 9)
+                    p << QString();
+                exec(db,
+                     QStringLiteral("insert into MX_STR (CODE, DESCR, ONAME1, ONAME2, ONAME3, OPOL, DNAME1, DNAME2, "
+                                    "DNAME3, DPOL, ISINT) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {code, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], isInt});
+            }
+        }
+    }
+
+    void variables() {
+        for (const QString& name : settings.keys(QStringLiteral("Variables"))) {
+            const qint64 id = NextProgramId(db, QStringLiteral("MX_VARID"));
+            exec(db,
+                 QStringLiteral("insert into MX_VAR (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, VARVAL) "
+                                "values (?, 0, ?, ?, 0, ?, ?)"),
+                 {id, name, name.toUpper(), name, value(QStringLiteral("Variables"), name)});
+        }
+    }
+};
+
+void writeIniFiles(const IniFile& settings, const QString& out, const QString& dbFile, const QString& localIni) {
+    const QDir outDir(out);
+    const QString connection = settings.readString(QStringLiteral("Database"), QStringLiteral("Connection"),
+                                                   QStringLiteral("DEMO"));
+    const QString getId = tamsel::data::ProgramGetIdSQL(tamsel::data::SchemaDialect::SQLite);
+    writeIni(outDir.filePath(QStringLiteral("dbx.ini")),
+             {QStringLiteral("; dbExpress connections of the demo database"),
+              QStringLiteral("[%1]").arg(connection), QStringLiteral("MXCanBeDefault=True"),
+              QStringLiteral("DriverName=SQLite"), QStringLiteral("Database=") + dbFile,
+              QStringLiteral("MXZeroUser=") + settings.readString(QStringLiteral("Database"), QStringLiteral("ZeroUser")),
+              QStringLiteral("MXZeroUserPassword=") +
+                  settings.readString(QStringLiteral("Database"), QStringLiteral("ZeroUserPassword")),
+              QStringLiteral("MxCipherPassword=False"),
+              QStringLiteral("MXSQLGetUserInfo=select DBNAME as uname, DBPASS as upass, NAMEPASS as namepass "
+                             "from MX_US where NAME=:MXUSER and :MXPASS is not null"),
+              QStringLiteral("MXSQLGetId=") + getId, QStringLiteral("MXSQLUpdateId=")},
+             true);
+    writeIni(outDir.filePath(QStringLiteral("dbxdrivers.ini")),
+             {QStringLiteral("[SQLite]"), QStringLiteral("MXQtDriver=QSQLITE")});
+    writeIni(outDir.filePath(QStringLiteral("connect.ini")),
+             {QStringLiteral("[Path]"), QStringLiteral("DBXConnectFile=dbx.ini"),
+              QStringLiteral("DBXDriversFile=dbxdrivers.ini"), QStringLiteral("ADSConnectFile="),
+              QStringLiteral("DOAConnectFile="), QStringLiteral("BDEConnectFile="), QStringLiteral("ADOConnectFile=")});
+    writeIni(outDir.filePath(QStringLiteral("convert.ini")),
+             {QStringLiteral("; Alphabets for the text conversion: name=characters in order"),
+              QStringLiteral("[Convert]"), QStringLiteral("LATIN=ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+              QStringLiteral("LATINLOWER=abcdefghijklmnopqrstuvwxyz")});
+    writeIni(outDir.filePath(QStringLiteral("lang.ini")),
+             {QStringLiteral("[Main]"), QStringLiteral("Title=Tamsel"), QStringLiteral("[Picture]"),
+              QStringLiteral("ProgressColor=Navy"), QStringLiteral("[MessageBox]"),
+              QStringLiteral("TitleWarning=Предупреждение"), QStringLiteral("TitleError=Ошибка"),
+              QStringLiteral("TitleInformation=Информация"), QStringLiteral("TitleConfirm=Подтверждение"),
+              QStringLiteral("btYes=Да"), QStringLiteral("btNo=Нет"), QStringLiteral("btOK=OK"),
+              QStringLiteral("btCancel=Отмена"), QStringLiteral("btHelp=Справка"), QStringLiteral("btAbort=Прервать"),
+              QStringLiteral("btRetry=Повторить"), QStringLiteral("btIgnore=Пропустить"), QStringLiteral("btAll=Все"),
+              QStringLiteral("btNoToAll=Нет для всех"), QStringLiteral("btYesToAll=Да для всех"),
+              QStringLiteral("[MainMenuPictures]"), QStringLiteral("SIZE=16"), QStringLiteral("PATH=pictures/"),
+              QStringLiteral("ColorMask=16711935")});
+    QDir().mkpath(outDir.filePath(QStringLiteral("tmp")));
+    QDir().mkpath(outDir.filePath(QStringLiteral("pictures")));
+
+    // The local ini names the other files relative to its own folder.
+    const QDir localDir = QFileInfo(localIni).absoluteDir();
+    auto rel = [&](const QString& name) { return localDir.relativeFilePath(outDir.absoluteFilePath(name)); };
+    const QString admin = settings.readString(QStringLiteral("Administrator"), QStringLiteral("Name"));
+    IniFile local(localIni); // keeps window placements of an earlier run
+    local.writeString(QStringLiteral("User"), QStringLiteral("DefaultUserName"), admin);
+    local.writeString(QStringLiteral("User"), QStringLiteral("DefaultDataBaseCode"), connection + QStringLiteral("=DBX"));
+    local.writeString(QStringLiteral("Path"), QStringLiteral("TempPath"), rel(QStringLiteral("tmp")) + '/');
+    local.writeString(QStringLiteral("Path"), QStringLiteral("ConnectFile"), rel(QStringLiteral("connect.ini")));
+    local.writeString(QStringLiteral("Path"), QStringLiteral("ConvertFile"), rel(QStringLiteral("convert.ini")));
+    local.writeString(QStringLiteral("Path"), QStringLiteral("LangFile"), rel(QStringLiteral("lang.ini")));
+    if (!local.keyExists(QStringLiteral("Programm"), QStringLiteral("Printer")))
+        local.writeInteger(QStringLiteral("Programm"), QStringLiteral("Printer"), -1);
+    local.writeString(QStringLiteral("ConvertChar"), QStringLiteral("MainConvertFrom"), QStringLiteral("LATINLOWER"));
+    local.writeString(QStringLiteral("ConvertChar"), QStringLiteral("MainConvertTo"), QStringLiteral("LATIN"));
+    local.writeString(QStringLiteral("ConvertChar"), QStringLiteral("ConvertData"), QStringLiteral("False"));
+    local.writeString(QStringLiteral("ConvertChar"), QStringLiteral("ConvertLangIni"), QStringLiteral("False"));
+    if (!local.save())
+        fail(QStringLiteral("cannot write %1: %2").arg(localIni, local.errorString()));
+}
+
+int run(const QStringList& args) {
+    QString settingsFile = QStringLiteral(TAMSEL_DEMODB_SOURCE_DIR "/demo.ini");
+    QString program;
+    QString out;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--settings") && i + 1 < args.size())
+            settingsFile = args[++i];
+        else if (args[i] == QLatin1String("--program") && i + 1 < args.size())
+            program = args[++i];
+        else if (!args[i].startsWith(QLatin1String("--")) && out.isEmpty())
+            out = args[i];
+        else
+            fail(QStringLiteral("usage: demodb [--settings FILE] [--program PROGRAM] OUTPUT_FOLDER"));
+    }
+    if (out.isEmpty())
+        fail(QStringLiteral("usage: demodb [--settings FILE] [--program PROGRAM] OUTPUT_FOLDER"));
+    if (!QFileInfo::exists(settingsFile))
+        fail(QStringLiteral("no settings file %1").arg(settingsFile));
+    out = QFileInfo(out).absoluteFilePath();
+    if (!QDir().mkpath(out))
+        fail(QStringLiteral("cannot create %1").arg(out));
+
+    Builder b;
+    b.settings.setFileName(settingsFile);
+    b.settings.reload();
+    b.settingsDir = QFileInfo(settingsFile).absolutePath();
+    const QString dbFile = QDir(out).filePath(
+        b.settings.readString(QStringLiteral("Database"), QStringLiteral("File"), QStringLiteral("tamsel-demo.db")));
+    QFile::remove(dbFile);
+    {
+        b.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demodb"));
+        b.db.setDatabaseName(dbFile);
+        if (!b.db.open())
+            fail(b.db.lastError().text());
+        QString error;
+        if (!tamsel::data::CreateProgramTables(b.db, &error))
+            fail(error);
+        if (!b.db.transaction())
+            fail(b.db.lastError().text());
+        b.groupsAndUsers();
+        b.scripts();
+        b.rights(b.menu());
+        b.scales();
+        b.variables();
+        if (!b.db.commit())
+            fail(b.db.lastError().text());
+        b.db.close();
+        b.db = QSqlDatabase();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("demodb"));
+
+    const QString localIni = program.isEmpty()
+                                 ? QDir(out).filePath(QStringLiteral("tamselW.ini"))
+                                 : QFileInfo(program).absoluteDir().filePath(tamsel::data::LocalIniNameFor(program));
+    writeIniFiles(b.settings, out, dbFile, localIni);
+    std::printf("demo database: %s\nlocal ini file: %s\n", qPrintable(dbFile), qPrintable(localIni));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    try {
+        return run(app.arguments());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "demodb: %s\n", e.what());
+        return 1;
+    }
+}

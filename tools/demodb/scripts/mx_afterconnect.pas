@@ -1,0 +1,5 @@
+program MX_AFTERCONNECT;
+uses LOG;
+begin
+  WriteLog('Подключение выполнено: ' + SYSUSER);
+end.
