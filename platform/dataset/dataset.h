@@ -171,6 +171,9 @@ public:
     // field types when open/createDataSet finishes.
     void beginLoad();
     QVariant* appendLoadRow();
+    // Finishes a load started outside open() (a copy): the dataset becomes
+    // active at its first record, like createDataSet.
+    void endLoad();
 
     // Navigation.
     bool uniDirectional() const { return uniDirectional_; }
@@ -221,7 +224,7 @@ public:
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
     bool cachedUpdates() const { return cachedUpdates_; }
-    void setCachedUpdates(bool on);  // turning it off drops pending changes
+    void setCachedUpdates(bool on);  // turning it off cancels pending changes
     int changeCount() const { return int(changeLog_.size()); }
     // Hands every cached change to the writer in the order made; the first
     // refused change stops and is raised once more than maxErrors failed
@@ -253,7 +256,6 @@ private:
     };
 
     void checkActive() const;
-    void checkBrowse() const;
     void checkBiDirectional() const;
     void checkEditable() const;
     QVariant* rowCells(qint64 row) const {
@@ -262,14 +264,19 @@ private:
     qint64 allocRow();
     void finishLoad();
     void setCursor(int pos);
-    void rebuildView(qint64 keepRow);
+    // Recomputes the view; the cursor goes to keepRow when it is visible,
+    // else to fallbackPos (clipped), else to the first record.
+    void rebuildView(qint64 keepRow, int fallbackPos = 0);
+    void checkBrowseMode();
+    void resetStorage();
+    void parseFilter();
+    void setIndex(const QString& name, const QString& fields);
     void invalidateCalc() { calcRow_ = -2; }
     void ensureCalc() const;
     bool isDeleted(qint64 row) const { return rowFlags_[size_t(row)] & kDeleted; }
     int viewPosOf(qint64 row) const;
     TRowUpdate makeUpdate(TUpdateKind kind, const QVariant* oldRow, const QVariant* newRow) const;
     void logChange(TUpdateKind kind, qint64 row, const QVariant* original);
-    void buildSortKeys(std::vector<struct SortKey>& keys) const;
     void naturalOrder(std::vector<qint64>& out) const;
 
     static constexpr unsigned char kDeleted = 1;
@@ -291,7 +298,8 @@ private:
 
     TDataSetState state_ = TDataSetState::dsInactive;
     TDataSetState calcSavedState_ = TDataSetState::dsInactive;
-    bool created_ = false;  // createDataSet made it (open without provider allowed)
+    bool created_ = false;  // createDataSet made it
+    bool loading_ = false;  // between beginLoad and finishLoad
     bool uniDirectional_ = false;
     bool readOnly_ = false;
     quint64 generation_ = 0;

@@ -1,0 +1,313 @@
+// Dataset lifecycle, loading, fields, navigation and calculated fields.
+#include "platform/dataset/dataset.h"
+
+#include "platform/dataset/filterexpr.h"
+
+#include <numeric>
+
+namespace tamsel::dataset {
+
+TDataSetProvider::~TDataSetProvider() = default;
+
+void TDataSetProvider::executeDataSet(TDataSet&) {
+    throw DatasetError(QStringLiteral("This dataset cannot execute a statement"));
+}
+
+void TDataSetProvider::closeDataSet(TDataSet&) {}
+
+TDataSetWriter::~TDataSetWriter() = default;
+
+TDataSet::TDataSet() = default;
+TDataSet::~TDataSet() = default;
+
+void TDataSet::setCommandText(const QString& text) {
+    commandText_ = text;
+    if (paramCheck_) {
+        paramScan_ = params_.parse(text, keepParamValues_);
+    } else {
+        paramScan_ = TSQLParamScan{};
+        paramScan_.positionalText = text;
+    }
+}
+
+// ---- fields ----------------------------------------------------------------
+
+TField& TDataSet::field(int i) {
+    if (i < 0 || i >= fieldCount())
+        throw DatasetError(QStringLiteral("Field index %1 out of bounds").arg(i));
+    return *fields_[size_t(i)];
+}
+
+TField* TDataSet::findField(const QString& name) const {
+    auto it = fieldIndex_.constFind(name);
+    if (it == fieldIndex_.constEnd()) it = fieldIndex_.constFind(name.trimmed().toUpper());
+    return it == fieldIndex_.constEnd() ? nullptr : fields_[size_t(*it)].get();
+}
+
+TField& TDataSet::fieldByName(const QString& name) const {
+    if (TField* f = findField(name)) return *f;
+    throw DatasetError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+QStringList TDataSet::fieldNames() const {
+    QStringList names;
+    for (const auto& f : fields_) names.append(f->fieldName());
+    return names;
+}
+
+// ---- lifecycle and loading -------------------------------------------------
+
+void TDataSet::checkActive() const {
+    if (!active()) throw DatasetError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::checkBiDirectional() const {
+    if (uniDirectional_) throw DatasetError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+}
+
+void TDataSet::checkBrowseMode() {
+    checkActive();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) post();
+}
+
+void TDataSet::resetStorage() {
+    blocks_.clear();
+    rowFlags_.clear();
+    order_.clear();
+    view_.clear();
+    rowCount_ = 0;
+    pos_ = -1;
+    curRow_ = nullptr;
+    curValues_ = nullptr;
+    eof_ = bof_ = true;
+    editBuf_.clear();
+    changeLog_.clear();
+    changeOfRow_.clear();
+    filterExpr_.reset();
+    invalidateCalc();
+}
+
+void TDataSet::beginLoad() {
+    resetStorage();
+    fields_.clear();
+    fieldIndex_.clear();
+    dataFields_.clear();
+    hasCalcFields_ = false;
+    for (int i = 0; i < fieldDefs_.count(); ++i) {
+        const TFieldDef& def = fieldDefs_.at(i);
+        fields_.push_back(std::make_unique<TField>(this, i, def));
+        fieldIndex_.insert(def.name, i);
+        fieldIndex_.insert(def.name.toUpper(), i);
+        if (def.kind == TFieldKind::fkCalculated) hasCalcFields_ = true;
+        else dataFields_.push_back(i);
+    }
+    ncols_ = int(fields_.size());
+    loading_ = true;
+}
+
+qint64 TDataSet::allocRow() {
+    if (rowCount_ % kBlockRows == 0) blocks_.push_back(std::make_unique<QVariant[]>(size_t(kBlockRows) * size_t(ncols_)));
+    rowFlags_.push_back(0);
+    return rowCount_++;
+}
+
+QVariant* TDataSet::appendLoadRow() {
+    if (!loading_) throw DatasetError(QStringLiteral("Rows can only be loaded while the dataset opens"));
+    return rowCells(allocRow());
+}
+
+// Brings every loaded cell to its field's storage type. A value the type
+// cannot hold (SQLite lets any column hold any value) stays as it is, so
+// opening never fails on one odd value; reading it converts or raises.
+void TDataSet::finishLoad() {
+    loading_ = false;
+    struct Col { int index; QMetaType type; bool currency; };
+    std::vector<Col> cols;
+    for (int i : dataFields_) {
+        const TFieldDataType t = fieldDefs_.at(i).dataType;
+        cols.push_back(Col{i, FieldStorageType(t), t == ftCurrency});
+    }
+    for (qint64 r = 0; r < rowCount_; ++r) {
+        QVariant* row = rowCells(r);
+        for (const Col& c : cols) {
+            QVariant& v = row[c.index];
+            if (!v.isValid()) continue;
+            if (v.metaType() == c.type && !c.currency) {
+                if (v.isNull()) v = QVariant();
+                continue;
+            }
+            if (!c.type.isValid()) {
+                if (v.isNull()) v = QVariant();
+                continue;
+            }
+            try {
+                CoerceToFieldType(v, fieldDefs_.at(c.index).dataType);
+            } catch (const DatasetError&) {
+            }
+        }
+    }
+    view_.resize(size_t(rowCount_));
+    std::iota(view_.begin(), view_.end(), qint64(0));
+    state_ = TDataSetState::dsBrowse;
+    ++generation_;
+    try {
+        if (filtered_ && !filterText_.trimmed().isEmpty()) parseFilter();
+        if (filtered_ || !indexName_.isEmpty() || !indexFieldNames_.isEmpty()) rebuildView(-1);
+    } catch (...) {
+        state_ = TDataSetState::dsInactive;
+        resetStorage();
+        throw;
+    }
+    setCursor(view_.empty() ? -1 : 0);
+    bof_ = true;
+    eof_ = view_.empty();
+}
+
+void TDataSet::open() {
+    if (active()) return;
+    if (!provider_) throw DatasetError(QStringLiteral("Missing data provider or data packet"));
+    loading_ = false;
+    try {
+        provider_->openDataSet(*this);
+        if (!loading_) beginLoad();
+    } catch (...) {
+        loading_ = false;
+        resetStorage();
+        fields_.clear();
+        fieldIndex_.clear();
+        throw;
+    }
+    created_ = false;
+    if (!active()) finishLoad();
+}
+
+void TDataSet::endLoad() {
+    if (!loading_) throw DatasetError(QStringLiteral("No load in progress"));
+    created_ = true;
+    finishLoad();
+}
+
+void TDataSet::createDataSet() {
+    if (active()) close();
+    if (fieldDefs_.count() == 0) throw DatasetError(QStringLiteral("Cannot create a dataset without fields"));
+    beginLoad();
+    created_ = true;
+    finishLoad();
+}
+
+void TDataSet::close() {
+    if (!active()) return;
+    state_ = TDataSetState::dsBrowse;  // a pending edit is dropped
+    TDataSetProvider* p = provider_;
+    state_ = TDataSetState::dsInactive;
+    resetStorage();
+    fields_.clear();
+    fieldIndex_.clear();
+    dataFields_.clear();
+    hasCalcFields_ = false;
+    ncols_ = 0;
+    created_ = false;
+    if (p) p->closeDataSet(*this);
+}
+
+void TDataSet::execute() {
+    if (!provider_) throw DatasetError(QStringLiteral("This dataset cannot execute a statement"));
+    provider_->executeDataSet(*this);
+}
+
+// ---- navigation --------------------------------------------------------
+
+void TDataSet::setCursor(int pos) {
+    pos_ = pos;
+    curRow_ = pos >= 0 ? rowCells(view_[size_t(pos)]) : nullptr;
+    curValues_ = curRow_;
+}
+
+void TDataSet::first() {
+    checkBrowseMode();
+    if (uniDirectional_ && pos_ > 0) checkBiDirectional();
+    setCursor(view_.empty() ? -1 : 0);
+    bof_ = true;
+    eof_ = view_.empty();
+}
+
+void TDataSet::next() {
+    checkBrowseMode();
+    if (eof_) {
+        if (uniDirectional_) checkBiDirectional();
+        return;
+    }
+    if (pos_ + 1 < int(view_.size())) setCursor(pos_ + 1);
+    else eof_ = true;
+    bof_ = false;
+}
+
+void TDataSet::prior() {
+    checkBiDirectional();
+    checkBrowseMode();
+    if (pos_ > 0) {
+        setCursor(pos_ - 1);
+        bof_ = false;
+    } else {
+        bof_ = true;
+    }
+    eof_ = view_.empty();
+}
+
+void TDataSet::last() {
+    checkBiDirectional();
+    checkBrowseMode();
+    setCursor(int(view_.size()) - 1);
+    eof_ = true;
+    bof_ = view_.empty();
+}
+
+int TDataSet::recordCount() const {
+    checkActive();
+    return int(view_.size());
+}
+
+int TDataSet::recNo() const {
+    if (!active()) return 0;
+    if (state_ == TDataSetState::dsInsert) return insertPos_ + 1;
+    return pos_ + 1;
+}
+
+void TDataSet::setRecNo(int n) {
+    checkBrowseMode();
+    if (n < 1 || n > int(view_.size())) return;
+    if (uniDirectional_ && n - 1 < pos_) checkBiDirectional();
+    setCursor(n - 1);
+    eof_ = bof_ = false;
+}
+
+const QVariant* TDataSet::viewRow(int pos) const {
+    if (pos < 0 || pos >= int(view_.size())) return nullptr;
+    return rowCells(view_[size_t(pos)]);
+}
+
+// ---- calculated fields -----------------------------------------------------
+
+void TDataSet::ensureCalc() const {
+    if (!onCalcFields_ || inCalc_ || !curRow_ || pos_ < 0) return;
+    const qint64 row = view_[size_t(pos_)];
+    if (calcRow_ == row) return;
+    auto* self = const_cast<TDataSet*>(this);
+    self->inCalc_ = true;
+    const TDataSetState saved = state_;
+    self->state_ = TDataSetState::dsCalcFields;
+    for (const auto& f : fields_)
+        if (f->isCalculated()) self->curRow_[f->index()] = QVariant();
+    try {
+        self->onCalcFields_(*self);
+    } catch (...) {
+        self->state_ = saved;
+        self->inCalc_ = false;
+        throw;
+    }
+    self->state_ = saved;
+    self->inCalc_ = false;
+    self->calcRow_ = row;
+}
+
+}  // namespace tamsel::dataset

@@ -1,0 +1,292 @@
+// Editing: the edit buffer, posting through the writer, and the change log
+// of cached updates.
+#include "platform/dataset/dataset.h"
+
+#include "platform/dataset/filterexpr.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace tamsel::dataset {
+
+void TDataSet::checkEditable() const {
+    checkActive();
+    checkBiDirectional();
+    if (readOnly_) throw DatasetError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void TDataSet::setFieldValue(int i, const QVariant& v) {
+    const TField& f = *fields_.at(size_t(i));
+    if (state_ == TDataSetState::dsCalcFields) {
+        if (!f.isCalculated()) throw DatasetError(QStringLiteral("Field '%1' cannot be modified").arg(f.fieldName()));
+        curRow_[i] = CoercedToFieldType(v, f.dataType());
+        return;
+    }
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        throw DatasetError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (f.isCalculated()) throw DatasetError(QStringLiteral("Field '%1' cannot be modified").arg(f.fieldName()));
+    editBuf_[size_t(i)] = CoercedToFieldType(v, f.dataType());
+}
+
+void TDataSet::edit() {
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return;
+    checkEditable();
+    if (view_.empty()) {
+        insert();
+        return;
+    }
+    // Reading calculated fields first keeps their values in the buffer.
+    if (hasCalcFields_) ensureCalc();
+    editBuf_.assign(curRow_, curRow_ + ncols_);
+    state_ = TDataSetState::dsEdit;
+    curValues_ = editBuf_.data();
+}
+
+void TDataSet::insert() {
+    checkEditable();
+    checkBrowseMode();
+    editBuf_.assign(size_t(ncols_), QVariant());
+    insertAppend_ = false;
+    savedPos_ = pos_;
+    insertPos_ = pos_ < 0 ? 0 : pos_;
+    state_ = TDataSetState::dsInsert;
+    curValues_ = editBuf_.data();
+    eof_ = bof_ = false;
+}
+
+void TDataSet::append() {
+    checkEditable();
+    checkBrowseMode();
+    editBuf_.assign(size_t(ncols_), QVariant());
+    insertAppend_ = true;
+    savedPos_ = pos_;
+    insertPos_ = int(view_.size());
+    state_ = TDataSetState::dsInsert;
+    curValues_ = editBuf_.data();
+    eof_ = bof_ = false;
+}
+
+TRowUpdate TDataSet::makeUpdate(TUpdateKind kind, const QVariant* oldRow, const QVariant* newRow) const {
+    TRowUpdate u;
+    u.kind = kind;
+    u.keyFields = keyFields_;
+    for (int i : dataFields_) {
+        u.fieldNames.append(fields_[size_t(i)]->fieldName());
+        u.fieldTypes.push_back(fields_[size_t(i)]->dataType());
+        if (oldRow) u.oldValues.push_back(oldRow[i]);
+        if (newRow) u.newValues.push_back(newRow[i]);
+        if (kind == TUpdateKind::ukInsert) u.changed.push_back(true);
+        else if (kind == TUpdateKind::ukModify) u.changed.push_back(CompareValues(oldRow[i], newRow[i]) != 0 || oldRow[i].isValid() != newRow[i].isValid());
+        else u.changed.push_back(false);
+    }
+    return u;
+}
+
+// Copies the writer's (possibly changed) new values back into a row.
+static void takeNewValues(const TRowUpdate& u, const std::vector<int>& dataFields,
+                          const std::vector<std::unique_ptr<TField>>& fields, QVariant* row) {
+    for (size_t k = 0; k < dataFields.size() && k < u.newValues.size(); ++k) {
+        const int i = dataFields[k];
+        QVariant v = u.newValues[k];
+        try {
+            CoerceToFieldType(v, fields[size_t(i)]->dataType());
+        } catch (const DatasetError&) {
+        }
+        row[i] = std::move(v);
+    }
+}
+
+void TDataSet::logChange(TUpdateKind kind, qint64 row, const QVariant* original) {
+    auto it = changeOfRow_.find(row);
+    if (it != changeOfRow_.end()) {
+        ChangeEntry& e = changeLog_[size_t(*it)];
+        if (e.kind == TUpdateKind::ukInsert && kind == TUpdateKind::ukDelete) {
+            // A record inserted and deleted before applying never reaches the writer.
+            changeLog_.erase(changeLog_.begin() + *it);
+            changeOfRow_.clear();
+            for (size_t k = 0; k < changeLog_.size(); ++k) changeOfRow_.insert(changeLog_[k].row, int(k));
+        } else if (kind == TUpdateKind::ukDelete) {
+            e.kind = TUpdateKind::ukDelete;
+        }
+        return;
+    }
+    ChangeEntry e{kind, row, {}};
+    if (original) e.original.assign(original, original + ncols_);
+    changeLog_.push_back(std::move(e));
+    changeOfRow_.insert(row, int(changeLog_.size() - 1));
+}
+
+void TDataSet::post() {
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) {
+        checkActive();
+        return;
+    }
+    for (int i : dataFields_) {
+        const TField& f = *fields_[size_t(i)];
+        if (f.required() && !editBuf_[size_t(i)].isValid())
+            throw DatasetError(QStringLiteral("Field '%1' must have a value").arg(f.fieldName()));
+    }
+    const bool immediate = writer_ && !cachedUpdates_;
+    const bool reorder = filtered_ || !indexName_.isEmpty() || !indexFieldNames_.isEmpty();
+    if (state_ == TDataSetState::dsEdit) {
+        const qint64 row = view_[size_t(pos_)];
+        TRowUpdate u = makeUpdate(TUpdateKind::ukModify, curRow_, editBuf_.data());
+        const bool anyChange = std::find(u.changed.begin(), u.changed.end(), true) != u.changed.end();
+        if (anyChange) {
+            if (immediate) {
+                writer_->applyUpdate(*this, u);  // raises: the edit stays pending
+                takeNewValues(u, dataFields_, fields_, editBuf_.data());
+            } else if (cachedUpdates_) {
+                logChange(TUpdateKind::ukModify, row, curRow_);
+            }
+            for (int i : dataFields_) curRow_[i] = editBuf_[size_t(i)];
+        }
+        state_ = TDataSetState::dsBrowse;
+        curValues_ = curRow_;
+        editBuf_.clear();
+        invalidateCalc();
+        if (anyChange && reorder) rebuildView(row, pos_);
+        return;
+    }
+    // Insert or append.
+    if (immediate) {
+        TRowUpdate u = makeUpdate(TUpdateKind::ukInsert, nullptr, editBuf_.data());
+        writer_->applyUpdate(*this, u);  // raises: the insert stays pending
+        takeNewValues(u, dataFields_, fields_, editBuf_.data());
+    }
+    const qint64 row = allocRow();
+    QVariant* cells = rowCells(row);
+    for (int i = 0; i < ncols_; ++i) cells[i] = editBuf_[size_t(i)];
+    // Natural order: before the record the insert was made on, or at the end.
+    const bool atEnd = insertAppend_ || insertPos_ >= int(view_.size());
+    if (!atEnd || !order_.empty()) {
+        if (order_.empty()) {
+            order_.resize(size_t(row));
+            std::iota(order_.begin(), order_.end(), qint64(0));
+        }
+        if (atEnd) {
+            order_.push_back(row);
+        } else {
+            const qint64 anchor = view_[size_t(insertPos_)];
+            order_.insert(std::find(order_.begin(), order_.end(), anchor), row);
+        }
+    }
+    if (cachedUpdates_) logChange(TUpdateKind::ukInsert, row, nullptr);
+    state_ = TDataSetState::dsBrowse;
+    editBuf_.clear();
+    invalidateCalc();
+    if (reorder) {
+        rebuildView(row, insertPos_);
+    } else {
+        view_.insert(view_.begin() + insertPos_, row);
+        setCursor(insertPos_);
+        eof_ = bof_ = false;
+    }
+}
+
+void TDataSet::cancel() {
+    if (state_ == TDataSetState::dsEdit) {
+        state_ = TDataSetState::dsBrowse;
+        curValues_ = curRow_;
+    } else if (state_ == TDataSetState::dsInsert) {
+        state_ = TDataSetState::dsBrowse;
+        setCursor(savedPos_ >= 0 && savedPos_ < int(view_.size()) ? savedPos_ : (view_.empty() ? -1 : 0));
+        eof_ = view_.empty();
+        bof_ = pos_ <= 0;
+    }
+    editBuf_.clear();
+}
+
+void TDataSet::deleteRecord() {
+    checkEditable();
+    if (state_ == TDataSetState::dsInsert) {
+        cancel();
+        return;
+    }
+    if (state_ == TDataSetState::dsEdit) cancel();
+    if (pos_ < 0) throw DatasetError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    const qint64 row = view_[size_t(pos_)];
+    if (writer_ && !cachedUpdates_) {
+        TRowUpdate u = makeUpdate(TUpdateKind::ukDelete, curRow_, nullptr);
+        writer_->applyUpdate(*this, u);
+    } else if (cachedUpdates_) {
+        logChange(TUpdateKind::ukDelete, row, curRow_);
+    }
+    rowFlags_[size_t(row)] |= kDeleted;
+    view_.erase(view_.begin() + pos_);
+    setCursor(view_.empty() ? -1 : std::min(pos_, int(view_.size()) - 1));
+    eof_ = bof_ = view_.empty();
+    invalidateCalc();
+}
+
+void TDataSet::setCachedUpdates(bool on) {
+    if (!on && cachedUpdates_ && !changeLog_.empty()) cancelUpdates();
+    cachedUpdates_ = on;
+}
+
+int TDataSet::applyUpdates(int maxErrors) {
+    checkBrowseMode();
+    if (!writer_) {
+        changeLog_.clear();
+        changeOfRow_.clear();
+        return 0;
+    }
+    int errors = 0;
+    std::vector<bool> done(changeLog_.size(), false);
+    auto dropDone = [&] {
+        std::vector<ChangeEntry> rest;
+        for (size_t k = 0; k < changeLog_.size(); ++k)
+            if (!done[k]) rest.push_back(std::move(changeLog_[k]));
+        changeLog_.swap(rest);
+        changeOfRow_.clear();
+        for (size_t k = 0; k < changeLog_.size(); ++k) changeOfRow_.insert(changeLog_[k].row, int(k));
+    };
+    for (size_t k = 0; k < changeLog_.size(); ++k) {
+        ChangeEntry& e = changeLog_[k];
+        QVariant* cells = rowCells(e.row);
+        TRowUpdate u = e.kind == TUpdateKind::ukInsert   ? makeUpdate(e.kind, nullptr, cells)
+                       : e.kind == TUpdateKind::ukModify ? makeUpdate(e.kind, e.original.data(), cells)
+                                                         : makeUpdate(e.kind, e.original.data(), nullptr);
+        try {
+            writer_->applyUpdate(*this, u);
+        } catch (...) {
+            ++errors;
+            if (maxErrors >= 0 && errors > maxErrors) {
+                dropDone();
+                invalidateCalc();
+                throw;
+            }
+            continue;
+        }
+        if (e.kind != TUpdateKind::ukDelete) takeNewValues(u, dataFields_, fields_, cells);
+        done[k] = true;
+    }
+    dropDone();
+    invalidateCalc();
+    return errors;
+}
+
+void TDataSet::cancelUpdates() {
+    checkActive();
+    cancel();
+    if (changeLog_.empty()) return;
+    const qint64 keep = pos_ >= 0 ? view_[size_t(pos_)] : -1;
+    for (auto it = changeLog_.rbegin(); it != changeLog_.rend(); ++it) {
+        QVariant* cells = rowCells(it->row);
+        switch (it->kind) {
+        case TUpdateKind::ukInsert:
+            rowFlags_[size_t(it->row)] |= kDeleted;
+            break;
+        case TUpdateKind::ukModify:
+        case TUpdateKind::ukDelete:
+            for (int i : dataFields_) cells[i] = it->original[size_t(i)];
+            rowFlags_[size_t(it->row)] &= ~kDeleted;
+            break;
+        }
+    }
+    changeLog_.clear();
+    changeOfRow_.clear();
+    rebuildView(keep, pos_);
+}
+
+}  // namespace tamsel::dataset

@@ -1,0 +1,280 @@
+// The view of a dataset: filter, index order, locate and bookmarks.
+#include "platform/dataset/dataset.h"
+
+#include "platform/dataset/filterexpr.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace tamsel::dataset {
+
+namespace {
+
+QStringList splitFieldList(const QString& text) {
+    QStringList out;
+    for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString t = part.trimmed();
+        if (!t.isEmpty()) out.append(t);
+    }
+    return out;
+}
+
+bool listHas(const QStringList& list, const QString& name) {
+    for (const QString& s : list)
+        if (s.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+struct SortKey {
+    int field;
+    bool descending;
+    bool caseInsensitive;
+};
+
+}  // namespace
+
+// ---- the view ------------------------------------------------------------
+
+void TDataSet::naturalOrder(std::vector<qint64>& out) const {
+    out.clear();
+    out.reserve(size_t(rowCount_));
+    if (order_.empty()) {
+        for (qint64 r = 0; r < rowCount_; ++r)
+            if (!isDeleted(r)) out.push_back(r);
+    } else {
+        for (qint64 r : order_)
+            if (!isDeleted(r)) out.push_back(r);
+    }
+}
+
+void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
+    // Resolve the sort keys first, so a missing field changes nothing.
+    std::vector<SortKey> keys;
+    if (!indexName_.isEmpty() || !indexFieldNames_.isEmpty()) {
+        QStringList fields, desc, ci;
+        bool allDesc = false, allCi = false;
+        if (!indexName_.isEmpty()) {
+            auto it = std::find_if(indexDefs_.begin(), indexDefs_.end(), [this](const TIndexDef& d) {
+                return d.name.compare(indexName_, Qt::CaseInsensitive) == 0;
+            });
+            if (it == indexDefs_.end()) throw DatasetError(QStringLiteral("Index '%1' not found").arg(indexName_));
+            fields = splitFieldList(it->fields);
+            desc = splitFieldList(it->descFields);
+            ci = splitFieldList(it->caseInsFields);
+            allDesc = (it->options & ixDescending) && desc.isEmpty();
+            allCi = (it->options & ixCaseInsensitive) && ci.isEmpty();
+        } else {
+            fields = splitFieldList(indexFieldNames_);
+        }
+        for (const QString& f : fields)
+            keys.push_back(SortKey{fieldByName(f).index(), allDesc || listHas(desc, f), allCi || listHas(ci, f)});
+    }
+    naturalOrder(view_);
+    if (filtered_ && filterExpr_) {
+        std::vector<qint64> kept;
+        kept.reserve(view_.size());
+        for (qint64 r : view_)
+            if (filterExpr_->matches(rowCells(r))) kept.push_back(r);
+        view_.swap(kept);
+    }
+    if (!keys.empty()) {
+        std::stable_sort(view_.begin(), view_.end(), [this, &keys](qint64 a, qint64 b) {
+            const QVariant* ra = rowCells(a);
+            const QVariant* rb = rowCells(b);
+            for (const SortKey& k : keys) {
+                const int c = CompareValues(ra[k.field], rb[k.field], k.caseInsensitive);
+                if (c != 0) return k.descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    int pos = keepRow >= 0 ? viewPosOf(keepRow) : -1;
+    if (pos < 0 && !view_.empty()) pos = std::clamp(fallbackPos, 0, int(view_.size()) - 1);
+    setCursor(pos);
+    bof_ = pos <= 0;
+    eof_ = view_.empty();
+    invalidateCalc();
+}
+
+int TDataSet::viewPosOf(qint64 row) const {
+    auto it = std::find(view_.begin(), view_.end(), row);
+    return it == view_.end() ? -1 : int(it - view_.begin());
+}
+
+// ---- filter ------------------------------------------------------------------
+
+// Resolves filter field names against the open dataset's fields.
+static TFilterExpr::FieldResolver resolverOf(const TDataSet& ds) {
+    return [&ds](const QString& name, TFieldDataType* type) {
+        TField* f = ds.findField(name);
+        if (!f) return -1;
+        *type = f->dataType();
+        return f->index();
+    };
+}
+
+void TDataSet::parseFilter() { filterExpr_ = TFilterExpr::parse(filterText_, resolverOf(*this)); }
+
+void TDataSet::setFilter(const QString& text) {
+    std::unique_ptr<TFilterExpr> expr;
+    if (!text.trimmed().isEmpty()) {
+        if (active()) {
+            expr = TFilterExpr::parse(text, resolverOf(*this));
+        } else {
+            // Closed: fields are not known yet, so only the syntax is checked now.
+            TFilterExpr::parse(text, [](const QString&, TFieldDataType*) { return 0; });
+        }
+    }
+    if (active()) checkBrowseMode();
+    filterText_ = text;
+    filterExpr_ = std::move(expr);
+    if (active() && filtered_) rebuildView(-1);
+}
+
+void TDataSet::setFiltered(bool on) {
+    if (!active()) {
+        filtered_ = on;
+        return;
+    }
+    checkBrowseMode();
+    if (on && !filterExpr_ && !filterText_.trimmed().isEmpty()) parseFilter();
+    filtered_ = on;
+    rebuildView(-1);
+}
+
+// ---- locate ----------------------------------------------------------------
+
+bool TDataSet::locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
+    checkBiDirectional();
+    checkBrowseMode();
+    const QStringList names = splitFieldList(keyFields);
+    if (names.isEmpty()) throw DatasetError(QStringLiteral("No key fields given"));
+    std::vector<TField*> fields;
+    for (const QString& n : names) fields.push_back(&fieldByName(n));
+    QVariantList values;
+    if (keyValues.metaType().id() == QMetaType::QVariantList) values = keyValues.toList();
+    else values.append(keyValues);
+    if (values.size() != qsizetype(fields.size()))
+        throw DatasetError(QStringLiteral("%1 key values given for %2 key fields").arg(values.size()).arg(fields.size()));
+
+    struct Key {
+        int field;
+        QVariant value;  // Null matches Null only
+        bool prefix;
+        QString text;
+    };
+    std::vector<Key> keys;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        Key k{fields[i]->index(), QVariant(), false, QString()};
+        const QVariant& v = values[qsizetype(i)];
+        if (!IsNullValue(v)) {
+            const bool textual = IsStringType(fields[i]->dataType());
+            if (options.partialKey && textual) {
+                k.prefix = true;
+                k.text = VariantToText(v);
+            }
+            k.value = v;
+            try {
+                CoerceToFieldType(k.value, fields[i]->dataType());
+            } catch (const DatasetError&) {
+                k.value = v;  // compared as it stands
+            }
+        }
+        keys.push_back(std::move(k));
+    }
+    const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (size_t p = 0; p < view_.size(); ++p) {
+        const QVariant* row = rowCells(view_[p]);
+        bool match = true;
+        for (const Key& k : keys) {
+            const QVariant& cell = row[k.field];
+            if (!k.value.isValid()) {
+                match = !cell.isValid();
+            } else if (!cell.isValid()) {
+                match = false;
+            } else if (k.prefix) {
+                match = VariantToText(cell).startsWith(k.text, cs);
+            } else {
+                match = CompareValues(cell, k.value, options.caseInsensitive) == 0;
+            }
+            if (!match) break;
+        }
+        if (match) {
+            setCursor(int(p));
+            eof_ = bof_ = false;
+            invalidateCalc();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- indexes -------------------------------------------------------------
+
+void TDataSet::addIndex(const TIndexDef& def) {
+    if (def.name.trimmed().isEmpty()) throw DatasetError(QStringLiteral("Index name missing"));
+    for (const TIndexDef& d : indexDefs_)
+        if (d.name.compare(def.name.trimmed(), Qt::CaseInsensitive) == 0)
+            throw DatasetError(QStringLiteral("Duplicate index name '%1'").arg(def.name.trimmed()));
+    if (splitFieldList(def.fields).isEmpty())
+        throw DatasetError(QStringLiteral("Index '%1' has no fields").arg(def.name.trimmed()));
+    TIndexDef d = def;
+    d.name = def.name.trimmed();
+    indexDefs_.push_back(d);
+}
+
+void TDataSet::setIndexName(const QString& name) {
+    const QString n = name.trimmed();
+    if (!n.isEmpty()) {
+        const bool known = std::any_of(indexDefs_.begin(), indexDefs_.end(), [&n](const TIndexDef& d) {
+            return d.name.compare(n, Qt::CaseInsensitive) == 0;
+        });
+        if (!known) throw DatasetError(QStringLiteral("Index '%1' not found").arg(n));
+    }
+    setIndex(n, QString());
+}
+
+void TDataSet::setIndexFieldNames(const QString& fields) {
+    setIndex(QString(), fields.trimmed());
+}
+
+// Switches the index and re-sorts, keeping the current record; a field the
+// index names but the dataset lacks leaves the old index in place.
+void TDataSet::setIndex(const QString& name, const QString& fields) {
+    if (active()) checkBrowseMode();
+    const QString oldName = indexName_, oldFields = indexFieldNames_;
+    indexName_ = name;
+    indexFieldNames_ = fields;
+    if (!active()) return;
+    try {
+        rebuildView(pos_ >= 0 ? view_[size_t(pos_)] : -1);
+    } catch (...) {
+        indexName_ = oldName;
+        indexFieldNames_ = oldFields;
+        throw;
+    }
+}
+
+// ---- bookmarks -----------------------------------------------------------
+
+TBookmark TDataSet::bookmark() const {
+    if (!active() || state_ == TDataSetState::dsInsert || pos_ < 0) return TBookmark{};
+    return TBookmark{view_[size_t(pos_)], generation_};
+}
+
+bool TDataSet::bookmarkValid(const TBookmark& b) const {
+    if (!active() || b.isNull() || b.generation != generation_ || b.row >= rowCount_) return false;
+    if (isDeleted(b.row)) return false;
+    return viewPosOf(b.row) >= 0;
+}
+
+void TDataSet::gotoBookmark(const TBookmark& b) {
+    checkBrowseMode();
+    if (!bookmarkValid(b)) throw DatasetError(QStringLiteral("Record not found"));
+    const int pos = viewPosOf(b.row);
+    if (uniDirectional_ && pos < pos_) checkBiDirectional();
+    setCursor(pos);
+    eof_ = bof_ = false;
+}
+
+}  // namespace tamsel::dataset

@@ -1,0 +1,277 @@
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/datasetcopy.h"
+#include "memprovider.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamsel::dataset;
+using namespace tamsel::dataset::test;
+
+namespace {
+
+class DatasetEdit : public ::testing::Test, protected PeopleDataSet {
+protected:
+    DatasetEdit() : PeopleDataSet(true) {}
+};
+
+}  // namespace
+
+TEST_F(DatasetEdit, PostedEditIsWrittenWithKeyAndChangedValues) {
+    ds.setRecNo(2);
+    EXPECT_THROW(ds.fieldByName("NAME").setValue("x"), DatasetError);  // not editing
+    ds.edit();
+    EXPECT_EQ(ds.state(), TDataSetState::dsEdit);
+    ds.fieldByName("NAME").setAsString("Borya");
+    EXPECT_EQ(ds.fieldByName("NAME").asString(), "Borya");
+    ds.fieldByName("PRICE").setValue(1.23456);
+    ds.post();
+    ASSERT_EQ(writer.updates.size(), 1u);
+    const TRowUpdate& u = writer.updates[0];
+    EXPECT_EQ(u.kind, TUpdateKind::ukModify);
+    EXPECT_EQ(u.keyFields, QStringList{"ID"});
+    EXPECT_EQ(u.fieldNames, (QStringList{"ID", "NAME", "PRICE", "BORN"}));
+    EXPECT_EQ(u.oldValues[0], QVariant(2));
+    EXPECT_EQ(u.oldValues[1], QVariant("Boris"));
+    EXPECT_EQ(u.newValues[1], QVariant("Borya"));
+    EXPECT_EQ(u.newValues[2], QVariant(1.2346));
+    EXPECT_EQ(u.changed, (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(ds.state(), TDataSetState::dsBrowse);
+    EXPECT_EQ(ds.fieldByName("NAME").asString(), "Borya");
+
+    // An edit without a change writes nothing.
+    ds.edit();
+    ds.fieldByName("NAME").setValue("Borya");
+    ds.post();
+    EXPECT_EQ(writer.updates.size(), 1u);
+}
+
+TEST_F(DatasetEdit, CancelRestoresAndRefusedPostStaysPending) {
+    ds.edit();
+    ds.fieldByName("NAME").setValue("zzz");
+    ds.cancel();
+    EXPECT_EQ(ds.fieldByName("NAME").asString(), "anna");
+
+    writer.refuseFrom = 0;
+    ds.edit();
+    ds.fieldByName("NAME").setValue("zzz");
+    try {
+        ds.post();
+        FAIL();
+    } catch (const DatasetError& e) {
+        EXPECT_EQ(e.message(), "refused by server");
+    }
+    EXPECT_EQ(ds.state(), TDataSetState::dsEdit);
+    EXPECT_EQ(ds.fieldByName("NAME").asString(), "zzz");
+    ds.cancel();
+    EXPECT_EQ(ds.fieldByName("NAME").asString(), "anna");
+    EXPECT_THROW(ds.deleteRecord(), DatasetError);
+    EXPECT_EQ(ds.recordCount(), 5);
+}
+
+TEST_F(DatasetEdit, InsertAppendAndDelete) {
+    writer.generatedId = 100;
+    ds.setRecNo(2);
+    ds.insert();
+    EXPECT_TRUE(ds.fieldByName("NAME").isNull());
+    ds.fieldByName("NAME").setValue("new");
+    ds.post();
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(ds.fieldByName("ID").asInteger(), 100);  // the writer's generated key
+    EXPECT_EQ(Ids(ds), (std::vector<int>{1, 100, 2, 3, 4, 5}));
+
+    writer.generatedId = 101;
+    ds.append();
+    ds.fieldByName("NAME").setValue("last");
+    ds.post();
+    EXPECT_EQ(ds.recNo(), 7);
+    EXPECT_EQ(Ids(ds), (std::vector<int>{1, 100, 2, 3, 4, 5, 101}));
+
+    ds.setRecNo(3);
+    ds.deleteRecord();
+    EXPECT_EQ(ds.fieldByName("ID").asInteger(), 3);
+    ASSERT_EQ(writer.updates.size(), 3u);
+    EXPECT_EQ(writer.updates[2].kind, TUpdateKind::ukDelete);
+    EXPECT_EQ(writer.updates[2].oldValues[0], QVariant(2));
+    EXPECT_EQ(ds.recordCount(), 6);
+
+    ds.append();
+    ds.cancel();
+    EXPECT_EQ(ds.recordCount(), 6);
+    EXPECT_EQ(ds.recNo(), 3);  // back where the append started
+
+    // Natural order remembers the insert position when an index comes and goes.
+    ds.setIndexFieldNames("NAME");
+    ds.setIndexFieldNames("");
+    EXPECT_EQ(Ids(ds), (std::vector<int>{1, 100, 3, 4, 5, 101}));
+}
+
+TEST_F(DatasetEdit, RequiredFieldsAndReadOnly) {
+    TDataSet mem;
+    mem.fieldDefs().add("A", ftInteger, 0, true);
+    mem.fieldDefs().add("B", ftString);
+    mem.createDataSet();
+    mem.append();
+    mem.fieldByName("B").setValue("x");
+    try {
+        mem.post();
+        FAIL();
+    } catch (const DatasetError& e) {
+        EXPECT_EQ(e.message(), "Field 'A' must have a value");
+    }
+    EXPECT_THROW(mem.fieldByName("A").setValue("abc"), DatasetError);
+    mem.fieldByName("A").setValue("7");
+    mem.post();
+    EXPECT_EQ(mem.fieldByName("A").value(), QVariant(7));
+    mem.setReadOnly(true);
+    EXPECT_THROW(mem.edit(), DatasetError);
+}
+
+TEST_F(DatasetEdit, EditOnAnEmptyDatasetInserts) {
+    TDataSet mem;
+    mem.fieldDefs().add("A", ftInteger);
+    mem.createDataSet();
+    mem.edit();
+    EXPECT_EQ(mem.state(), TDataSetState::dsInsert);
+    mem.fieldByName("A").setValue(1);
+    mem.next();  // moving posts the pending record
+    EXPECT_EQ(mem.state(), TDataSetState::dsBrowse);
+    EXPECT_EQ(mem.recordCount(), 1);
+}
+
+TEST_F(DatasetEdit, CachedUpdatesApplyInOrderAndCancelRollsBack) {
+    ds.setCachedUpdates(true);
+    ds.edit();
+    ds.fieldByName("NAME").setValue("a1");
+    ds.post();
+    ds.edit();
+    ds.fieldByName("NAME").setValue("a2");  // a second change of the same record
+    ds.post();
+    ds.append();
+    ds.fieldByName("ID").setValue(6);
+    ds.post();
+    ds.append();
+    ds.fieldByName("ID").setValue(7);
+    ds.post();
+    ds.deleteRecord();  // inserted and deleted: never written
+    ds.setRecNo(2);
+    ds.deleteRecord();
+    EXPECT_TRUE(writer.updates.empty());
+    EXPECT_EQ(ds.changeCount(), 3);
+
+    ds.cancelUpdates();
+    EXPECT_EQ(ds.changeCount(), 0);
+    EXPECT_EQ(Ids(ds), (std::vector<int>{1, 2, 3, 4, 5}));
+    ds.first();
+    EXPECT_EQ(ds.fieldByName("NAME").asString(), "anna");
+
+    ds.edit();
+    ds.fieldByName("NAME").setValue("a1");
+    ds.post();
+    ds.append();
+    ds.fieldByName("ID").setValue(6);
+    ds.post();
+    ds.setRecNo(2);
+    ds.deleteRecord();
+    writer.refuseFrom = 1;  // the second change is refused
+    EXPECT_THROW(ds.applyUpdates(0), DatasetError);
+    EXPECT_EQ(writer.updates.size(), 1u);
+    EXPECT_EQ(ds.changeCount(), 2);  // the applied one left the log
+    writer.refuseFrom = -1;
+    EXPECT_EQ(ds.applyUpdates(0), 0);
+    ASSERT_EQ(writer.updates.size(), 3u);
+    EXPECT_EQ(writer.updates[0].kind, TUpdateKind::ukModify);
+    EXPECT_EQ(writer.updates[0].oldValues[1], QVariant("anna"));
+    EXPECT_EQ(writer.updates[1].kind, TUpdateKind::ukInsert);
+    EXPECT_EQ(writer.updates[2].kind, TUpdateKind::ukDelete);
+    EXPECT_EQ(ds.changeCount(), 0);
+    EXPECT_EQ(Ids(ds), (std::vector<int>{1, 3, 4, 5, 6}));
+}
+
+TEST_F(DatasetEdit, CalculatedFieldsComeFromTheHandler) {
+    TDataSet calc;
+    MemProvider p;
+    FillPeople(p);
+    // The calculated field is declared after the data fields.
+    struct WithCalc : TDataSetProvider {
+        MemProvider* inner;
+        void openDataSet(TDataSet& d) override {
+            d.fieldDefs().clear();
+            for (const MemColumn& c : inner->columns) d.fieldDefs().add(c.name, c.type);
+            d.fieldDefs().add("LABEL", ftString, 20, false, TFieldKind::fkCalculated);
+            d.beginLoad();
+            for (const auto& r : inner->rows) {
+                QVariant* cells = d.appendLoadRow();
+                for (size_t i = 0; i < r.size(); ++i) cells[i] = r[i];
+            }
+        }
+    } wc;
+    wc.inner = &p;
+    calc.setProvider(&wc);
+    int calls = 0;
+    calc.setOnCalcFields([&calls](TDataSet& d) {
+        ++calls;
+        EXPECT_EQ(d.state(), TDataSetState::dsCalcFields);
+        EXPECT_THROW(d.fieldByName("NAME").setValue("x"), DatasetError);
+        d.fieldByName("LABEL").setValue(d.fieldByName("NAME").asString() + "#" + d.fieldByName("ID").asString());
+    });
+    calc.open();
+    EXPECT_EQ(calls, 0);  // computed on first read only
+    EXPECT_EQ(calc.fieldByName("LABEL").asString(), "anna#1");
+    EXPECT_EQ(calc.fieldByName("LABEL").asString(), "anna#1");
+    EXPECT_EQ(calls, 1);
+    calc.next();
+    EXPECT_EQ(calc.fieldByName("LABEL").asString(), "Boris#2");
+    EXPECT_EQ(calc.state(), TDataSetState::dsBrowse);
+}
+
+TEST_F(DatasetEdit, BlobFieldsHoldBytes) {
+    TDataSet mem;
+    mem.fieldDefs().add("DATA", ftBlob);
+    mem.fieldDefs().add("NOTE", ftMemo);
+    mem.createDataSet();
+    mem.append();
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i) bytes.append(char(i));
+    mem.fieldByName("DATA").setAsBytes(bytes);
+    mem.fieldByName("NOTE").setAsBytes(bytes);
+    mem.post();
+    EXPECT_EQ(mem.fieldByName("DATA").asBytes(), bytes);
+    EXPECT_EQ(mem.fieldByName("NOTE").asBytes(), bytes);  // byte b is character b
+    EXPECT_EQ(mem.fieldByName("NOTE").asString().size(), 256);
+}
+
+TEST_F(DatasetEdit, CopyTakesStructureAndRowsUpToTheLimit) {
+    TDataSet temp;
+    temp.fieldDefs().add("OLD", ftInteger);
+    ds.setRecNo(3);
+    CopyDataSet(ds, temp, -1);
+    EXPECT_TRUE(ds.eof());
+    EXPECT_EQ(temp.fieldNames(), (QStringList{"ID", "NAME", "PRICE", "BORN"}));
+    EXPECT_EQ(temp.recordCount(), 5);
+    EXPECT_EQ(temp.recNo(), 1);
+    EXPECT_FALSE(temp.fieldByName("ID").required());
+    EXPECT_EQ(temp.fieldByName("PRICE").dataType(), ftCurrency);
+    temp.last();
+    EXPECT_EQ(temp.fieldByName("NAME").asString(), "dmitry");
+    EXPECT_EQ(temp.changeCount(), 0);
+
+    CopyDataSet(ds, temp, 2);
+    EXPECT_EQ(temp.recordCount(), 2);
+    EXPECT_EQ(ds.recNo(), 3);  // left after the last copied record
+    CopyDataSet(ds, temp, 0);
+    EXPECT_EQ(temp.recordCount(), 0);
+    EXPECT_EQ(temp.fieldCount(), 4);
+
+    // A unidirectional source read to its end gives no records.
+    TDataSet uni;
+    uni.setProvider(&provider);
+    uni.setUniDirectional(true);
+    uni.open();
+    while (!uni.eof()) uni.next();
+    CopyDataSet(uni, temp, -1);
+    EXPECT_EQ(temp.recordCount(), 0);
+    uni.close();
+    uni.open();
+    CopyDataSet(uni, temp, -1);
+    EXPECT_EQ(temp.recordCount(), 5);
+}

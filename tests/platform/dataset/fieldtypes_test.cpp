@@ -1,0 +1,77 @@
+#include "platform/dataset/fieldtypes.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace tamsel::dataset;
+
+TEST(DatasetFieldTypes, NamesFollowTypeNumbers) {
+    EXPECT_EQ(FieldTypeNames().size(), 38);
+    EXPECT_EQ(FieldTypeName(ftBoolean), "Boolean");
+    EXPECT_EQ(FieldTypeName(ftBlob), "Blob");
+    EXPECT_EQ(FieldTypeName(ftFMTBcd), "FMTBcd");
+    EXPECT_EQ(FieldTypeName(0), "Unknown");
+    EXPECT_EQ(FieldTypeName(38), "Unknown");
+    EXPECT_EQ(FieldTypeName(-1), "Unknown");
+}
+
+TEST(DatasetFieldTypes, CoercionToStorageTypes) {
+    struct Case { QVariant in; int type; QVariant out; };
+    const Case cases[] = {
+        {QVariant(qlonglong(7)), ftInteger, QVariant(7)},
+        {QVariant("12"), ftSmallint, QVariant(12)},
+        {QVariant(5), ftLargeint, QVariant(qlonglong(5))},
+        {QVariant(1.23456789), ftCurrency, QVariant(1.2346)},
+        {QVariant(-2.00005), ftCurrency, QVariant(-2.0001)},
+        {QVariant("3,5"), ftFloat, QVariant(3.5)},
+        {QVariant("true"), ftBoolean, QVariant(true)},
+        {QVariant(0), ftBoolean, QVariant(false)},
+        {QVariant(42), ftString, QVariant("42")},
+        {QVariant("05.01.1990"), ftDate, QVariant(QDate(1990, 1, 5))},
+        {QVariant("1990-01-05 10:20:30"), ftDateTime, QVariant(QDateTime(QDate(1990, 1, 5), QTime(10, 20, 30)))},
+        {QVariant("10:20"), ftTime, QVariant(QTime(10, 20))},
+        {QVariant("ab"), ftBlob, QVariant(QByteArray("ab"))},
+        {QVariant(QByteArray("\xff", 1)), ftMemo, QVariant(QString(QChar(0xff)))},
+    };
+    for (const Case& c : cases) {
+        QVariant v = c.in;
+        CoerceToFieldType(v, c.type);
+        EXPECT_EQ(v.metaType(), c.out.metaType()) << FieldTypeName(c.type).toStdString();
+        EXPECT_EQ(v, c.out) << FieldTypeName(c.type).toStdString() << " " << c.in.toString().toStdString();
+    }
+}
+
+TEST(DatasetFieldTypes, NullIsDistinctFromEveryValue) {
+    QVariant typedNull(QMetaType::fromType<int>());
+    CoerceToFieldType(typedNull, ftInteger);
+    EXPECT_FALSE(typedNull.isValid());
+    for (QVariant v : {QVariant(""), QVariant(0), QVariant(false), QVariant(0.0), QVariant(QByteArray())}) {
+        CoerceToFieldType(v, FieldTypeOfValue(v));
+        EXPECT_TRUE(v.isValid());
+        EXPECT_FALSE(IsNullValue(v));
+    }
+}
+
+TEST(DatasetFieldTypes, BadConversionsRaiseWithTheValue) {
+    QVariant v("abc");
+    try {
+        CoerceToFieldType(v, ftInteger);
+        FAIL() << "no error";
+    } catch (const DatasetError& e) {
+        EXPECT_EQ(e.message(), "'abc' is not a valid integer value");
+    }
+    QVariant big(qlonglong(1) << 40);
+    EXPECT_THROW(CoerceToFieldType(big, ftInteger), DatasetError);
+    EXPECT_THROW(VariantToDateTime(QVariant("31.02.2020")), DatasetError);
+    EXPECT_THROW(VariantToBoolean(QVariant("maybe")), DatasetError);
+}
+
+TEST(DatasetFieldTypes, NullReadsAsNeutralValues) {
+    const QVariant null;
+    EXPECT_EQ(VariantToText(null), "");
+    EXPECT_EQ(VariantToInteger(null), 0);
+    EXPECT_EQ(VariantToFloat(null), 0.0);
+    EXPECT_FALSE(VariantToBoolean(null));
+    EXPECT_FALSE(VariantToDateTime(null).isValid());
+}
