@@ -4,8 +4,9 @@
 // between writers (the script host, the LOG library, the tracer) and the
 // screen. TViewWindowFm is the real window; TRecordingMessageLog keeps lines
 // and calls for tests. The process-wide log is the one installed last with
-// SetMessageLog (the window installs itself when created). An unattended
-// run gives the window a line echo, so each line also goes to a stream.
+// SetMessageLog (the window installs itself when created unless another log
+// is installed). An unattended run gives the log a line echo, so each line
+// also goes to a stream.
 #pragma once
 
 #include <QMainWindow>
@@ -45,9 +46,14 @@ void CheckScreenScale(int scale);
 // The screen's size divided by scale, each side rounded; checks the scale.
 QSize ScaledScreenSize(int scale);
 
+// Keeps lines and calls without any window: tests, and runs without a
+// screen, which hand each line on through Echo (to standard output, say).
 class TRecordingMessageLog : public TMessageLog {
 public:
-    void AddLine(const QString& line) override { Lines << line; }
+    void AddLine(const QString& line) override {
+        Lines << line;
+        if (Echo) Echo(line);
+    }
     void ClearText() override { Lines.clear(); ++Clears; }
     QString Text() const override { return Lines.join(QLatin1Char('\n')); }
     void ShowLocked() override { Shown = true; Locked = true; }
@@ -56,6 +62,7 @@ public:
     void SetSizeCentered(int width, int height) override { Width = width; Height = height; }
     void SetControlsEnabled(bool enabled) override { Locked = !enabled; }
 
+    std::function<void(const QString&)> Echo;
     QStringList Lines;
     int Clears = 0;
     bool Shown = false, Locked = false;

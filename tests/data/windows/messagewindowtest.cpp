@@ -114,6 +114,8 @@ TEST_F(MessageWindowTest, ActionsHintsAndStayOnTop) {
 
 TEST_F(MessageWindowTest, SeamFallsBackWhenTheWindowGoes) {
     TRecordingMessageLog recording;
+    QStringList echoed;
+    recording.Echo = [&echoed](const QString& line) { echoed << line; };
     {
         TViewWindowFm window;
         TMessageLog* previous = SetMessageLog(&recording);
@@ -123,6 +125,7 @@ TEST_F(MessageWindowTest, SeamFallsBackWhenTheWindowGoes) {
     }
     EXPECT_EQ(MessageLog(), &recording); // the window's end leaves another log alone
     EXPECT_EQ(recording.Lines, QStringList({"to the recording"}));
+    EXPECT_EQ(echoed, recording.Lines);
     EXPECT_TRUE(recording.Locked);
     SetMessageLog(nullptr);
     EXPECT_EQ(ViewWindowFm(), nullptr);

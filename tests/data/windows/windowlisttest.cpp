@@ -184,6 +184,36 @@ TEST_F(WindowListTest, DeletingAnEditorAsksAboutUnsavedChanges) {
     ContinueClosing() = true;
 }
 
+// The logout closes the listed windows newest first until one refuses.
+TEST_F(WindowListTest, CancelDuringASeriesOfClosingsKeepsOlderEntries) {
+    SetLanguageLoaded(true);
+    RecordingMessageBoxUi boxes;
+    ScopedMessageBoxUi scoped{boxes};
+    boxes.answers = {mrCancel};
+    TWindowsListFm fm;
+    QPointer<QWidget> oldest = add(fm, QStringLiteral("WL_OLDEST"));
+    auto* editor = new FakeTextEditor;
+    editor->setObjectName(QStringLiteral("WL_SERIES_Fm"));
+    editor->Modified = true;
+    windows << editor;
+    fm.RegisterWindow(editor);
+    QPointer<QWidget> newest = add(fm, QStringLiteral("WL_NEWEST"));
+
+    ContinueClosing() = true;
+    while (fm.List()->Count() > 0 && ContinueClosing()) {
+        fm.List()->setCurrentRow(0);
+        fm.DelWindow->trigger();
+    }
+    runDeferredDeletes();
+    EXPECT_TRUE(newest.isNull());
+    EXPECT_FALSE(windows[1].isNull());
+    EXPECT_FALSE(oldest.isNull());
+    EXPECT_EQ(fm.List()->Count(), 2);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    ContinueClosing() = true;
+    SetLanguageLoaded(false);
+}
+
 TEST_F(WindowListTest, FlaggedEntriesGoWithTheList) {
     QPointer<QWidget> flagged = newWindow(QStringLiteral("WL_FLAG"));
     QPointer<QWidget> kept = newWindow(QStringLiteral("WL_KEPT"));
