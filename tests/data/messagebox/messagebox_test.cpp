@@ -212,3 +212,17 @@ TEST_F(MessageBoxFixture, TheQtSeamShowsTheDialogModally) {
     });
     EXPECT_EQ(AskYesNoCancel("Сохранить?"), mrYes);
 }
+
+TEST_F(MessageBoxFixture, UnattendedBoxesAnswerAtOnceAndOffscreenNeverWaits) {
+    // Under the offscreen platform the built-in seam must not be the dialog,
+    // or an unattended run would wait for a click that never comes.
+    SetMessageBoxUi(nullptr);
+    EXPECT_EQ(dynamic_cast<QtMessageBoxUi*>(&CurrentMessageBoxUi()), nullptr);
+    SetMessageBoxUi(&boxes);
+    UnattendedMessageBoxUi unattended;
+    ScopedMessageBoxUi useUnattended(unattended);
+    EXPECT_EQ(AskYesNoCancel("Сохранить изменения?"), mrYes);
+    EXPECT_EQ(MessageBox("Повторить?", msWarning, btRetry, btAbort, btAbort, btRetry, btNone), mrRetry);
+    SetLanguageLoaded(false);
+    EXPECT_EQ(AskYesNo("?"), mrOk);
+}
