@@ -319,3 +319,16 @@ TEST_F(LocalSettingsFixture, PasswordHooksReturnThePassword) {
     EXPECT_EQ(PasswordHook(), &CipheredPassword);
     EXPECT_EQ(PasswordHook()("pw", "u", true), "pw");
 }
+
+TEST_F(LocalSettingsFixture, UnreadableLanguageFileIsFatalAndBoxesStayPlain) {
+    writeAll();
+    QFile::remove(path("bin/lang/ru.ini"));
+    ASSERT_TRUE(QDir().mkpath(path("bin/lang/ru.ini")));
+    ReadLocalSettings();
+    ReadLanguageFile();
+    EXPECT_FALSE(LanguageLoaded());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].request.text, "Error reading language file: " + path("bin/lang/ru.ini"));
+    ShowError("later");
+    EXPECT_TRUE(boxes.shown.back().plain);
+}
