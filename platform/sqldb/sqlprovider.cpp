@@ -284,9 +284,12 @@ ProcInfo describe(Connection& c, const QString& rawName) {
         "select r.specific_name, r.routine_type, p.parameter_name, p.parameter_mode, p.data_type "
         "from information_schema.routines r left join information_schema.parameters p "
         "on p.specific_schema = r.specific_schema and p.specific_name = r.specific_name "
-        "where r.routine_name = ? and (? = '' and r.routine_schema = any (current_schemas(false)) or r.routine_schema = ?) "
+        "where r.routine_name = ? and r.routine_schema %1 "
         "order by r.specific_name, p.ordinal_position");
-    ExecBound(q, sql, {name.toLower(), schema, schema});
+    if (schema.isEmpty())
+        ExecBound(q, sql.arg(QStringLiteral("= any (current_schemas(false))")), {name.toLower()});
+    else
+        ExecBound(q, sql.arg(QStringLiteral("= ?")), {name.toLower(), schema});
     ProcInfo info;
     QString specific;
     bool found = false;
@@ -323,10 +326,22 @@ void callProcedure(Connection& c, TDataSet& ds, QSqlQuery& q) {
         values << (out || !p ? QVariant() : paramValue(*p));
     }
     QString name = CheckObjectName(ds.commandText());
-    QString text = info.isProcedure ? QStringLiteral("call %1(%2)").arg(name, placeholders(int(values.size())))
-                                    : QStringLiteral("select * from %1(%2)").arg(name, placeholders(int(values.size())));
     q.setForwardOnly(true);
-    ExecBound(q, text, values);
+    if (!info.isProcedure) {
+        ExecBound(q, QStringLiteral("select * from %1(%2)").arg(name, placeholders(int(values.size()))), values);
+        return;
+    }
+    // The server cannot prepare CALL, so the values are written into the
+    // text as literals by the driver's own escaping (what the driver does
+    // with prepared values too).
+    QStringList literals;
+    QSqlDriver* drv = c.database().driver();
+    for (const QVariant& v : values) {
+        QSqlField f(QString(), v.metaType());
+        f.setValue(v);
+        literals << drv->formatValue(f);
+    }
+    ExecBound(q, QStringLiteral("call %1(%2)").arg(name, literals.join(',')), {});
 }
 
 } // namespace

@@ -1,0 +1,293 @@
+#include "data/sqlobjectfields.h"
+
+#include "data/sqlobject.h"
+#include "data/textconvert.h"
+#include "platform/sqldb/tablesql.h"
+
+namespace tamsel::data {
+
+using namespace tamsel::dataset;
+
+namespace {
+
+// The classes with parameter objects: dbExpress datasets and client
+// datasets, and the queries and procedures of the Borland Database Engine
+// and Advantage.
+bool HasParamObjects(const TSQLObject& o) {
+    return o.Kind() == oSQLDataSet || o.Kind() == oSQLClientDataSet || (o.IsBde() && !o.IsTable()) ||
+           (o.IsAds() && !o.IsTable());
+}
+bool HasAdoParams(const TSQLObject& o) { return o.IsAdo() && !o.IsTable(); }
+
+QVariant ReadField(const TField& f, int selector) {
+    switch (selector) {
+    case vAsString: return f.asString();
+    case vAsInteger: return f.asInteger();
+    case vAsFloat: return f.asFloat();
+    case vAsCurrency: return f.asCurrency();
+    case vAsDateTime: return f.asDateTime();
+    case vAsBoolean: return f.asBoolean();
+    default: return f.value();
+    }
+}
+
+void WriteField(TField& f, const QVariant& v, int selector) {
+    switch (selector) {
+    case vAsString: f.setAsString(VariantToText(v)); break;
+    case vAsInteger: f.setAsInteger(VariantToInteger(v)); break;
+    case vAsFloat: f.setAsFloat(VariantToFloat(v)); break;
+    case vAsCurrency: f.setAsCurrency(VariantToFloat(v)); break;
+    case vAsDateTime: f.setAsDateTime(VariantToDateTime(v)); break;
+    case vAsBoolean: f.setAsBoolean(VariantToBoolean(v)); break;
+    default: f.setValue(v); break;
+    }
+}
+
+QVariant ReadParam(const TParam& p, int selector) {
+    switch (selector) {
+    case vAsString:
+    case vAsBlob:
+    case vAsMemo: return p.asString();
+    case vAsInteger: return p.asInteger();
+    case vAsFloat: return p.asFloat();
+    case vAsCurrency:
+    case vAsBCD: return p.asCurrency();
+    case vAsDateTime:
+    case vAsDate:
+    case vAsTime: return p.asDateTime();
+    case vAsBoolean: return p.asBoolean();
+    default: return p.value();
+    }
+}
+
+void WriteParam(TParam& p, const QVariant& v, int selector) {
+    switch (selector) {
+    case vAsString: p.setAsString(v); break;
+    case vAsInteger: p.setAsInteger(v); break;
+    case vAsFloat: p.setAsFloat(v); break;
+    case vAsCurrency: p.setAsCurrency(v); break;
+    case vAsDateTime: p.setAsDateTime(v); break;
+    case vAsDate: p.setAsDate(v); break;
+    case vAsTime: p.setAsTime(v); break;
+    case vAsBlob: p.setAsBlob(TextBytes(VariantToText(v))); break;
+    case vAsMemo: p.setAsMemo(VariantToText(v)); break;
+    case vAsBCD: p.setAsBCD(v); break;
+    case vAsBoolean: p.setAsBoolean(v); break;
+    default: p.setValue(v); break;
+    }
+}
+
+TParam& AdoParam(TSQLObject& o, const QString& name) {
+    TParam* p = o.DataSet.params().findParam(name);
+    if (!p)
+        throw EDataError(QStringLiteral("Parameter '%1' not found").arg(name));
+    return *p;
+}
+
+TParam& OracleVariable(TSQLObject& o, const QString& name) {
+    TParam* p = o.DataSet.params().findParam(name);
+    if (!p)
+        throw EDataError(QStringLiteral("Variable '%1' is not declared").arg(name));
+    return *p;
+}
+
+TParam& DeclareOracleVariable(TSQLObject& o, const QString& name, int type) {
+    TParam& p = o.DataSet.params().add(name.trimmed());
+    p.setParamType(TParamType::ptInput);
+    o.OracleTypes.emplace_back(name.trimmed(), type);
+    return p;
+}
+
+TSQLObject* ObjectWithDataSet(int handle) { return SQLObjectOrNull(handle); }
+
+} // namespace
+
+QByteArray TextBytes(const QString& text) {
+    QByteArray b;
+    b.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        b[i] = char(text[i].unicode() & 0xFF);
+    return b;
+}
+
+int OracleTypeOfValue(const QVariant& value) {
+    int t = FieldTypeOfValue(value);
+    if (t >= ftSmallint && t <= ftWord)
+        return otInteger;
+    if (t >= ftFloat && t <= ftBCD)
+        return otFloat;
+    if (t >= ftDate && t <= ftDateTime)
+        return otDate;
+    if (t == ftBlob)
+        return otLongRaw;
+    if (t == ftOraBlob)
+        return otBLOB;
+    if (t == ftOraClob)
+        return otCLOB;
+    if (!IsNullValue(value) && value.canConvert<QString>() && value.toString().size() > 1000)
+        return otLong;
+    return otString;
+}
+
+// ---- fields -------------------------------------------------------------
+
+QVariant GetFieldAs(int handle, const QString& fieldName, int selector) {
+    return ReadField(SQLObjectOf(handle).DataSet.fieldByName(fieldName), selector);
+}
+
+void SetFieldAs(int handle, const QString& fieldName, const QVariant& value, int selector) {
+    WriteField(SQLObjectOf(handle).DataSet.fieldByName(fieldName), value, selector);
+}
+
+QVariant GetFieldByNumberAs(int handle, int fieldNumber, int selector) {
+    return ReadField(SQLObjectOf(handle).DataSet.field(fieldNumber), selector);
+}
+
+void SetFieldByNumberAs(int handle, int fieldNumber, const QVariant& value, int selector) {
+    WriteField(SQLObjectOf(handle).DataSet.field(fieldNumber), value, selector);
+}
+
+int SQLFieldCount(int handle) { return SQLObjectOf(handle).DataSet.fieldCount(); }
+
+bool SQLFindField(int handle, const QString& fieldName) {
+    return SQLObjectOf(handle).DataSet.findField(fieldName) != nullptr;
+}
+
+bool FieldIsNull(int handle, const QString& fieldName) {
+    return SQLObjectOf(handle).DataSet.fieldByName(fieldName).isNull();
+}
+
+void SetFieldToNull(int handle, const QString& fieldName) {
+    SQLObjectOf(handle).DataSet.fieldByName(fieldName).clear();
+}
+
+int GetFieldType(int handle, const QString& fieldName) {
+    TSQLObject* o = ObjectWithDataSet(handle);
+    return o ? int(o->DataSet.fieldByName(fieldName).dataType()) : 0;
+}
+
+void SetFieldType(int handle, const QString& fieldName, int type) {
+    SQLObjectOf(handle).DataSet.fieldByName(fieldName).setDataType(type);
+}
+
+void AddField(int handle, const QString& fieldName, int type, int size) {
+    if (TSQLObject* o = ObjectWithDataSet(handle))
+        o->DataSet.fieldDefs().add(fieldName, IsValidFieldType(type) ? TFieldDataType(type) : ftUnknown, size, false);
+}
+
+void AddCalcField(int handle, const QString& fieldName, int type, int size) {
+    // A plain field definition, exactly as AddField makes it.
+    AddField(handle, fieldName, type, size);
+}
+
+void CreateFields(int handle) {
+    TSQLObject* o = ObjectWithDataSet(handle);
+    if (!o)
+        return;
+    if (o->IsClientDataSet()) {
+        o->DataSet.createDataSet();
+    } else if (o->Kind() == oBDETable) {
+        sqldb::CreateTable(o->Conn(), o->DataSet.commandText(), o->DataSet.fieldDefs());
+    }
+}
+
+void SQLSetOnCalcFields(int handle, const QString& procName) {
+    TSQLObject* o = ObjectWithDataSet(handle);
+    if (!o)
+        return;
+    o->DataSet.setOnCalcFields([](TDataSet& ds) {
+        if (TDataMd* md = TDataMd::Instance())
+            md->Table1CalcFields(&ds);
+    });
+    DataMd().SQLObjects[handle].CalcProcName = procName;
+}
+
+// ---- parameters ---------------------------------------------------------
+
+QVariant GetParamAs(int handle, const QString& paramName, int selector) {
+    TSQLObject& o = SQLObjectOf(handle);
+    if (HasParamObjects(o))
+        return ReadParam(o.DataSet.params().paramByName(paramName), selector);
+    if (HasAdoParams(o))
+        return AdoParam(o, paramName).value();
+    if (o.IsOracle()) {
+        TParam& p = OracleVariable(o, paramName);
+        if (o.OracleTypeOf(paramName) == otString && !p.isNull())
+            return FromDatabaseText(p.asString());
+        return p.value();
+    }
+    return QVariant();
+}
+
+void SetParamAs(int handle, const QString& paramName, const QVariant& value, int selector) {
+    TSQLObject& o = SQLObjectOf(handle);
+    if (HasParamObjects(o)) {
+        WriteParam(o.DataSet.params().paramByName(paramName), value, selector);
+    } else if (HasAdoParams(o)) {
+        AdoParam(o, paramName).setValue(value);
+    } else if (o.IsOracle()) {
+        TParam* p = o.DataSet.params().findParam(paramName);
+        if (!p) {
+            int type = selector == vAsBlob ? int(otLongRaw) : OracleTypeOfValue(value);
+            p = &DeclareOracleVariable(o, paramName, type);
+            if (type == otLongRaw) {
+                p->setAsBlob(TextBytes(VariantToText(value)));
+                return;
+            }
+        }
+        p->setValue(value);
+    }
+}
+
+QVariant GetParamByNumberAs(int handle, int number, int selector) {
+    TSQLObject& o = SQLObjectOf(handle);
+    if (HasParamObjects(o))
+        return ReadParam(o.DataSet.params().at(number), selector);
+    if (HasAdoParams(o) || o.IsOracle())
+        return o.DataSet.params().at(number).value();
+    return QVariant();
+}
+
+void SetParamByNumberAs(int handle, int number, const QVariant& value, int selector) {
+    TSQLObject& o = SQLObjectOf(handle);
+    if (HasParamObjects(o))
+        WriteParam(o.DataSet.params().at(number), value, selector);
+    else if (HasAdoParams(o) || o.IsOracle())
+        o.DataSet.params().at(number).setValue(value);
+}
+
+int SQLParamsCount(int handle) {
+    TSQLObject& o = SQLObjectOf(handle);
+    if (HasParamObjects(o) || HasAdoParams(o) || o.IsOracle())
+        return o.DataSet.params().count();
+    return 0;
+}
+
+bool ParIsNull(int handle, const QString& paramName) {
+    TSQLObject& o = SQLObjectOf(handle);
+    if (HasParamObjects(o))
+        return o.DataSet.params().paramByName(paramName).isNull();
+    if (HasAdoParams(o))
+        return AdoParam(o, paramName).isNull();
+    if (o.IsOracle())
+        return OracleVariable(o, paramName).isNull();
+    return true;
+}
+
+void SetParamToNull(int handle, const QString& paramName) {
+    TSQLObject& o = SQLObjectOf(handle);
+    if (HasParamObjects(o)) {
+        o.DataSet.params().paramByName(paramName).clear();
+    } else if (HasAdoParams(o)) {
+        AdoParam(o, paramName).clear();
+    } else if (o.IsOracle()) {
+        TParam* p = o.DataSet.params().findParam(paramName);
+        if (!p)
+            p = &DeclareOracleVariable(o, paramName, OracleTypeOfValue(QVariant()));
+        p->clear();
+    }
+}
+
+QVariant NullVariant() { return QVariant(); }
+
+} // namespace tamsel::data
