@@ -197,9 +197,8 @@ void TDataSet::createDataSet() {
 
 void TDataSet::close() {
     if (!active()) return;
-    state_ = TDataSetState::dsBrowse;  // a pending edit is dropped
     TDataSetProvider* p = provider_;
-    state_ = TDataSetState::dsInactive;
+    state_ = TDataSetState::dsInactive;  // a pending edit is dropped
     resetStorage();
     fields_.clear();
     fieldIndex_.clear();

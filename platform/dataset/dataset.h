@@ -315,6 +315,7 @@ private:
     bool eof_ = true;
     bool bof_ = true;
     const QVariant* curValues_ = nullptr;
+    const QVariant nullValue_;  // what fields read without a current record
     QVariant* curRow_ = nullptr;  // the storage row under the cursor
 
     // Edit and insert.
@@ -344,8 +345,7 @@ private:
 };
 
 inline const QVariant& TDataSet::fieldValue(int i) const {
-    static const QVariant null;
-    if (!curValues_) return null;
+    if (!curValues_) return nullValue_;
     if (hasCalcFields_ && fields_[size_t(i)]->isCalculated() && state_ != TDataSetState::dsCalcFields
         && state_ != TDataSetState::dsInsert && state_ != TDataSetState::dsEdit)
         ensureCalc();

@@ -101,12 +101,9 @@ void TParam::setValue(const QVariant& v) {
         value_ = QVariant();
         return;
     }
-    if (dataType_ == ftUnknown) {
-        value_ = v;
-        dataType_ = FieldTypeOfValue(v);
-        return;
-    }
-    value_ = CoercedToFieldType(v, dataType_);
+    // The value is kept as given; the database converts it when binding.
+    if (dataType_ == ftUnknown) dataType_ = FieldTypeOfValue(v);
+    value_ = v;
 }
 
 void TParam::setTyped(TFieldDataType t, const QVariant& v) {

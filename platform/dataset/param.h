@@ -47,7 +47,8 @@ public:
     // The value; Null is the invalid QVariant.
     const QVariant& value() const { return value_; }
     bool isNull() const { return !value_.isValid(); }
-    // Plain value: the type follows the value unless one was set before.
+    // Plain value, kept as given; a parameter without a type takes the
+    // value's type.
     void setValue(const QVariant& v);
     void clear() { value_ = QVariant(); }
 
