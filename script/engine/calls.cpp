@@ -1,0 +1,465 @@
+// The call machinery: calls whose arguments stand in the tokens, calls a
+// host makes with a parameter list it built, constructors, and property
+// access through accessor methods.
+//
+// A call's parameter list is its locals: SELF (methods), the parameters in
+// declaration order, RESULT (functions) and the body's local variables.
+#include "script/engine/engine.h"
+
+namespace tamsel::engine {
+
+namespace {
+bool acceptsAnyOf(TTypeRec* declared, TTypeRec* actual, TTypeRec* varRef) {
+    if (declared == actual || declared == varRef) return true;
+    return declared && actual && declared->kind == btArray && !declared->ext && actual->kind == btArray;
+}
+} // namespace
+
+TScriptVariant* TScriptEngine::InstanceValue(TTypeRec* cls, TInstance* inst) {
+    TScriptVariant* v = CreateVariant(cls);
+    v->inst = inst;
+    v->flags |= 1;
+    return v;
+}
+
+bool TScriptEngine::ReadArguments(TWithList& with, TProcedure* proc, TVarList& callee, TVarList* locals) {
+    const int n = proc->paramCount();
+    if (n == 0) {
+        if (parser_.CurrentKind() == tkOpenRound) {
+            parser_.Next();
+            if (!Consume(tkCloseRound, erCloseRoundExpected)) return false;
+        }
+        return true;
+    }
+    if (!Expect(tkOpenRound, erRoundOpenExpected)) return false;
+    for (int i = 0; i < n; ++i) {
+        parser_.Next(); // "(" or ","
+        const TParamDef& def = proc->sig.params[i];
+        if (def.mode) {
+            TScriptVariant* d = nullptr;
+            quint8 r = ReadDesignator(with, locals, d, dmVariable);
+            if (r == drFail) return false;
+            TScriptVariant* f = FollowVarRef(d);
+            if (r == drTemporary && def.mode == '!') {
+                DestroyVariant(d);
+                SetError(erVariableExpected);
+                return false;
+            }
+            if (def.mode == '!' && (d->readOnly() || (f && f->readOnly()))) {
+                SetError(erVariableExpected);
+                return false;
+            }
+            if (!f || !acceptsAnyOf(def.type, f->type, varRefType_)) {
+                if (r == drTemporary) DestroyVariant(d);
+                SetError(erTypeMismatch);
+                return false;
+            }
+            TScriptVariant* entry = r == drTemporary ? d : MakeReference(d);
+            if (def.mode == '^') entry->flags |= 1;
+            callee.push_back({def.name, def.hash, entry});
+        } else {
+            TScriptVariant* v = CreateVariant(def.type);
+            callee.push_back({def.name, def.hash, v});
+            if (!EvaluateExpression(with, locals, tkCloseRound, v)) return false;
+        }
+        if (i + 1 < n) {
+            if (parser_.CurrentKind() != tkComma) {
+                SetError(parser_.CurrentKind() == tkCloseRound ? erCommaExpected : erCommaExpected);
+                return false;
+            }
+        } else if (parser_.CurrentKind() != tkCloseRound) {
+            SetError(parser_.CurrentKind() == tkComma ? erRoundCloseExpected : erRoundCloseExpected);
+            return false;
+        }
+    }
+    parser_.Next(); // ")"
+    return true;
+}
+
+TScriptVariant* TScriptEngine::CallNative(TProcedure* proc, TVarList& params, bool wantResult) {
+    TScriptVariant* result = wantResult && proc->sig.result ? CreateVariant(proc->sig.result) : nullptr;
+    quint16 code = proc->dispatcher ? proc->dispatcher(proc->owner, proc->owner->HostContext, proc, &params, result)
+                                    : quint16(erNotSupported);
+    if (code == erStop) {
+        if (error_.code == erStop) ClearError();
+    } else if (code) {
+        SetError(code);
+    }
+    if (error_.code) {
+        DestroyVariant(result);
+        return nullptr;
+    }
+    return result;
+}
+
+bool TScriptEngine::RunBody(TProcedure* proc, TVarList& params, TInstance* self) {
+    const qint32 saved = parser_.Index();
+    parser_.SetIndex(proc->bodyIndex);
+    bool ok = true;
+    if (parser_.CurrentKind() == kwVar) {
+        parser_.Next();
+        ok = ReadVarSection(params);
+    }
+    if (ok) {
+        TWithList with;
+        if (self) with.push_back(MakeReference(params[0].value));
+        ok = ExecuteStatements(with, &params, false);
+        for (TScriptVariant* w : with) DestroyVariant(w);
+    }
+    jump_ = 0;
+    if (!ok && error_.code == erStop) {
+        ClearError();
+        ok = true;
+    }
+    parser_.SetIndex(saved);
+    return ok && error_.code == 0;
+}
+
+TScriptVariant* TScriptEngine::CallInOwner(TProcedure* proc, TVarList& params) {
+    TScriptEngine* owner = proc->owner;
+    TScriptVariant* result = owner->CallScriptProcedure(proc, &params);
+    if (owner->error_.code) {
+        DestroyVariant(result);
+        if (error_.code == 0) error_ = owner->error_;
+        return nullptr;
+    }
+    return result;
+}
+
+TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* inst, TVarList* locals,
+                                                 TProcedure* proc) {
+    if (StackExhausted()) return nullptr;
+    TVarList params;
+    params.reserve(size_t(proc->paramCount()) + 2);
+    if (inst) params.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")),
+                                InstanceValue(proc->classType ? proc->classType : inst->cls, inst)});
+    if (!ReadArguments(with, proc, params, locals)) {
+        ClearVariableList(params);
+        return nullptr;
+    }
+    if (proc->kind == 0 && proc->owner != this) {
+        TScriptVariant* r = CallInOwner(proc, params);
+        ClearVariableList(params);
+        return r;
+    }
+    callStack_.push_back(proc);
+    TVarList* savedParams = currentParams_;
+    currentParams_ = &params;
+    TScriptVariant* result = nullptr;
+    if (proc->kind != 0) {
+        result = CallNative(proc, params, true);
+    } else if (proc->bodyIndex < 0) {
+        SetErrorText(erUnsatisfiedForward, proc->name);
+    } else {
+        if (proc->sig.result) {
+            result = CreateVariant(proc->sig.result);
+            params.push_back({QStringLiteral("RESULT"), MakeHash(QStringLiteral("RESULT")), MakeReference(result)});
+        }
+        if (!RunBody(proc, params, inst)) {
+            DestroyVariant(result);
+            result = nullptr;
+        }
+    }
+    callStack_.pop_back();
+    currentParams_ = savedParams;
+    ClearVariableList(params);
+    return result;
+}
+
+TScriptVariant* TScriptEngine::CallScriptProcedure(TProcedure* proc, TVarList* params) {
+    StackScope scope;
+    ClearError();
+    auto paramError = [&](qint32 pos) {
+        error_.code = erParameter;
+        error_.position = pos;
+        error_.param.clear();
+        error_.module = ModuleName;
+    };
+    if (!proc) {
+        error_.code = erUnknownIdentifier;
+        error_.position = -1;
+        error_.param.clear();
+        error_.module = ModuleName;
+        return nullptr;
+    }
+    TVarList empty;
+    TVarList& list = params ? *params : empty;
+    if (proc->kind == 0 && proc->owner != this) return CallInOwner(proc, list);
+    const bool isMethod = proc->classType != nullptr;
+    const int n = proc->paramCount();
+    if (isMethod ? (list.empty() || list[0].name != QLatin1String("SELF") || int(list.size()) < n + 1)
+                 : int(list.size()) != n) {
+        paramError(-1);
+        return nullptr;
+    }
+    if (isMethod && int(list.size()) != n + 1 && proc->kind != 0) {
+        paramError(-1);
+        return nullptr;
+    }
+    TInstance* self = nullptr;
+    TScriptVariant* givenSelf = nullptr;
+    if (isMethod) {
+        TScriptVariant* s = FollowVarRef(list[0].value);
+        if (!s || s->kind() != btClass) {
+            paramError(-1);
+            return nullptr;
+        }
+        self = s->inst;
+        if (s->type != proc->classType) {
+            givenSelf = list[0].value;
+            list[0].value = InstanceValue(proc->classType, self);
+        }
+    }
+    auto restoreSelf = [&]() {
+        if (givenSelf) {
+            DestroyVariant(list[0].value);
+            list[0].value = givenSelf;
+        }
+    };
+    const int offset = isMethod ? 1 : 0;
+    for (int i = 0; i < n; ++i) {
+        const TParamDef& def = proc->sig.params[i];
+        TIFNamedVariable& e = list[size_t(i + offset)];
+        bool ok;
+        if (def.mode) {
+            TScriptVariant* target = e.value && e.value->kind() == btVarRef ? e.value->ref : nullptr;
+            ok = target && acceptsAnyOf(def.type, FollowVarRef(target)->type, varRefType_);
+            if (ok && def.mode == '^') e.value->flags |= 1;
+        } else {
+            ok = e.value && ConvertParameter(e.value, def.type);
+            if (!ok) ClearError();
+        }
+        if (!ok) {
+            restoreSelf();
+            paramError(i);
+            return nullptr;
+        }
+        e.name = def.name;
+        e.hash = def.hash;
+    }
+    callStack_.push_back(proc);
+    TVarList* savedParams = currentParams_;
+    currentParams_ = &list;
+    TScriptVariant* result = nullptr;
+    if (proc->kind != 0) {
+        result = CallNative(proc, list, true);
+    } else if (proc->bodyIndex < 0) {
+        SetErrorText(erUnsatisfiedForward, proc->name);
+    } else {
+        size_t resultIndex = list.size();
+        if (proc->sig.result) {
+            result = CreateVariant(proc->sig.result);
+            list.push_back({QStringLiteral("RESULT"), MakeHash(QStringLiteral("RESULT")), result});
+        }
+        bool ok = RunBody(proc, list, self);
+        if (proc->sig.result) list.erase(list.begin() + qptrdiff(resultIndex));
+        if (!ok) {
+            DestroyVariant(result);
+            result = nullptr;
+        } else {
+            ClearError();
+        }
+    }
+    callStack_.pop_back();
+    currentParams_ = savedParams;
+    restoreSelf();
+    return result;
+}
+
+bool TScriptEngine::ConvertParameter(TScriptVariant* v, TTypeRec* declared) {
+    declared = ResolveAlias(declared);
+    if (!v || !declared) return false;
+    if (v->type == declared) return true;
+    if (v->kind() == btArray && declared->kind == btArray && !declared->ext) return true;
+    TScriptVariant* copy = CopyValue(FollowVarRef(v));
+    if (!copy) return false;
+    ChangeVariantType(v, declared);
+    v->flags = 0;
+    bool ok = ApplyOperator(v, copy, 0);
+    DestroyVariant(copy);
+    return ok;
+}
+
+TScriptVariant* TScriptEngine::CallConstructor(TWithList& with, TTypeRec* cls, TVarList* locals, TProcedure* ctor) {
+    if (!(ctor->flags & 0x40)) {
+        SetError(erConstructorExpected);
+        return nullptr;
+    }
+    if (StackExhausted()) return nullptr;
+    TInstance* inst = NewInstance(cls);
+    std::vector<TTypeRec*> chain;
+    for (TTypeRec* c = cls; c && c->cls; c = c->cls->ancestor) chain.push_back(c);
+    const int totalFields = cls->cls->totalFields();
+    inst->fields.reserve(size_t(totalFields + cls->cls->totalProps()));
+    for (size_t i = chain.size(); i-- > 0;)
+        for (const TClassField& f : chain[i]->cls->fields) {
+            TScriptVariant* v = CreateVariant(f.type);
+            v->flags = quint8(f.visibility << 1);
+            inst->fields.push_back({f.name, f.hash, v});
+        }
+    for (size_t i = chain.size(); i-- > 0;)
+        for (auto& def : chain[i]->cls->props) {
+            if (!def->refType) def->refType = AddType(QString(), btPropRef, def->type);
+            TScriptVariant* v = CreateVariant(def->refType);
+            auto* pr = new TPropRef();
+            pr->inst = inst;
+            pr->def = def.get();
+            pr->flags = def->flags;
+            if ((def->flags & 5) == 1 && size_t(def->readIndex) < inst->fields.size())
+                pr->readField = inst->fields[size_t(def->readIndex)].value;
+            if ((def->flags & 10) == 2 && size_t(def->writeIndex) < inst->fields.size())
+                pr->writeField = inst->fields[size_t(def->writeIndex)].value;
+            v->prop = pr;
+            v->flags = quint8(((def->flags >> 4) & 3) << 1);
+            inst->fields.push_back({QString(), 0, v});
+        }
+    TScriptVariant* instValue = CreateVariant(cls);
+    instValue->inst = inst;
+    TVarList params;
+    params.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")), InstanceValue(ctor->classType, inst)});
+    parser_.Next(); // the constructor's name
+    if (!ReadArguments(with, ctor, params, locals)) {
+        ClearVariableList(params);
+        DestroyVariant(instValue);
+        return nullptr;
+    }
+    bool ok;
+    if (ctor->kind == 0 && ctor->owner != this) {
+        DestroyVariant(CallInOwner(ctor, params));
+        ok = error_.code == 0;
+    } else {
+        callStack_.push_back(ctor);
+        TVarList* savedParams = currentParams_;
+        currentParams_ = &params;
+        if (ctor->kind != 0) {
+            CallNative(ctor, params, false);
+            ok = error_.code == 0;
+        } else if (ctor->bodyIndex < 0) {
+            SetErrorText(erUnsatisfiedForward, ctor->name);
+            ok = false;
+        } else {
+            ok = RunBody(ctor, params, inst);
+        }
+        callStack_.pop_back();
+        currentParams_ = savedParams;
+    }
+    ClearVariableList(params);
+    if (!ok) {
+        DestroyVariant(instValue);
+        return nullptr;
+    }
+    return instValue;
+}
+
+// ---- properties
+
+TScriptVariant* TScriptEngine::ReadProperty(TScriptVariant* propRef) {
+    propRef = FollowVarRef(propRef);
+    TPropRef* pr = propRef && propRef->kind() == btPropRef ? propRef->prop : nullptr;
+    if (!pr || !(pr->flags & 1)) {
+        SetError(erCanNotRead);
+        return nullptr;
+    }
+    if (pr->inst && pr->inst->destroyed) {
+        SetError(erClassFreed);
+        return nullptr;
+    }
+    if (!(pr->flags & 4)) return CopyValue(pr->readField);
+    TProcedure* m = pr->def->readProc;
+    TVarList params;
+    params.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")), InstanceValue(m->classType, pr->inst)});
+    const TScriptError before = error_;
+    const qint32 saved = parser_.Index();
+    TScriptVariant* result = CallScriptProcedure(m, &params);
+    parser_.SetIndex(saved);
+    ClearVariableList(params);
+    if (error_.code == erParameter) error_.code = erTypeMismatch;
+    if (error_.code == 0 && before.code) error_ = before;
+    if (error_.code) {
+        DestroyVariant(result);
+        return nullptr;
+    }
+    return result;
+}
+
+bool TScriptEngine::WriteProperty(TScriptVariant* propRef, TScriptVariant* value) {
+    propRef = FollowVarRef(propRef);
+    TPropRef* pr = propRef && propRef->kind() == btPropRef ? propRef->prop : nullptr;
+    if (!pr || !(pr->flags & 2)) {
+        SetError(erCanNotWrite);
+        return false;
+    }
+    if (pr->inst && pr->inst->destroyed) {
+        SetError(erClassFreed);
+        return false;
+    }
+    if (!(pr->flags & 8)) return ApplyOperator(pr->writeField, value, 0);
+    TProcedure* m = pr->def->writeProc;
+    TScriptVariant* data = CopyValue(value);
+    if (!data) return false;
+    TVarList params;
+    params.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")), InstanceValue(m->classType, pr->inst)});
+    params.push_back({QStringLiteral("DATA"), MakeHash(QStringLiteral("DATA")), data});
+    const qint32 saved = parser_.Index();
+    DestroyVariant(CallScriptProcedure(m, &params));
+    parser_.SetIndex(saved);
+    ClearVariableList(params);
+    if (error_.code == erParameter) error_.code = erTypeMismatch;
+    return error_.code == 0;
+}
+
+// ---- host interface
+
+TScriptVariant* TScriptEngine::DeclareVariable(const QString& name, const QString& typeText, bool readOnly) {
+    StackScope scope;
+    TScriptParser p;
+    if (!p.SetText(typeText)) return nullptr;
+    TTypeRec* t = ReadType(p, true, QString());
+    if (!t) {
+        ClearError();
+        return nullptr;
+    }
+    TScriptVariant* v = CreateVariant(t);
+    if (readOnly) v->flags |= 1;
+    return AddGlobal(v, FastUpperCase(name));
+}
+
+TScriptVariant* TScriptEngine::LookupVariable(const QString& name) {
+    QString n = FastUpperCase(name);
+    int i = FindGlobal(n, MakeHash(n));
+    return i >= 0 ? globals_[size_t(i)].value : nullptr;
+}
+
+TProcedure* TScriptEngine::FindScriptProcedure(const QString& name) {
+    qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot < 0) return GetProcedure(FindProcedure(FastUpperCase(name)));
+    TTypeRec* t = ResolveAlias(FindType(FastUpperCase(name.left(dot))));
+    if (!t || t->kind != btClass) return nullptr;
+    QString m = FastUpperCase(name.mid(dot + 1));
+    TProcedure* out = nullptr;
+    FindMethod(nullptr, t, m, MakeHash(m), true, out);
+    return out;
+}
+
+bool TScriptEngine::AttachUnit(TScriptEngine* unit, bool owned) {
+    if (!unit || unit == this || !unit->IsUnit || unit->MainPosition < 0) return false;
+    for (TScriptEngine* e : attached_)
+        if (FastUpperCase(e->ModuleName) == FastUpperCase(unit->ModuleName)) return false;
+    unit->IsOwned = owned;
+    for (auto& t : unit->types_)
+        if (!t->name.isEmpty() && !typeIndex_.contains(t->name)) AddType(t->name, btAlias, t.get());
+    for (TIFNamedVariable& g : unit->globals_) {
+        if (globalIndex_.contains(g.name)) continue;
+        TScriptVariant* r = MakeReference(g.value);
+        AddGlobal(r, g.name);
+    }
+    for (auto& p : unit->procs_) {
+        auto copy = std::make_unique<TProcedure>(*p);
+        procs_.push_back(std::move(copy));
+        if (!procIndex_.contains(p->name)) procIndex_.insert(p->name, int(procs_.size()) - 1);
+    }
+    attached_.push_back(unit);
+    return true;
+}
+
+} // namespace tamsel::engine

@@ -1,0 +1,215 @@
+// Engine object: creation, error state, tables, the main run and the reset
+// after a run.
+#include "script/engine/engine.h"
+
+#include <sys/resource.h>
+
+namespace tamsel::engine {
+
+namespace {
+
+thread_local uintptr_t g_stackBase = 0;
+thread_local int g_entryDepth = 0;
+
+uintptr_t stackBudget() {
+    static const uintptr_t budget = [] {
+        rlimit rl{};
+        uintptr_t limit = 8u << 20;
+        if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 0)
+            limit = uintptr_t(rl.rlim_cur);
+        if (limit > (64u << 20)) limit = 64u << 20;
+        return limit / 2;
+    }();
+    return budget;
+}
+
+} // namespace
+
+// Marks the outermost entry into any engine on this thread; the stack used
+// below it is what the guard measures.
+TScriptEngine::StackScope::StackScope() {
+    if (g_entryDepth++ == 0) g_stackBase = uintptr_t(__builtin_frame_address(0));
+}
+TScriptEngine::StackScope::~StackScope() { --g_entryDepth; }
+
+bool TScriptEngine::StackExhausted() {
+    uintptr_t here = uintptr_t(__builtin_frame_address(0));
+    if (g_entryDepth > 0 && g_stackBase > here && g_stackBase - here > stackBudget()) {
+        SetError(erOutOfMemory);
+        return true;
+    }
+    return false;
+}
+
+TScriptEngine::TScriptEngine(void* hostContext) : HostContext(hostContext) {}
+
+TScriptEngine::~TScriptEngine() {
+    ResetRuntime();
+    ClearTables();
+    FreeAttachedUnits();
+}
+
+// Attached unit engines live until the next compile or the destruction,
+// because this engine's procedure copies and type aliases point into them.
+void TScriptEngine::FreeAttachedUnits() {
+    for (TScriptEngine* e : attached_)
+        if (e->IsOwned) delete e;
+    attached_.clear();
+}
+
+void TScriptEngine::SetRunError(TScriptEngine* source, quint16 code) {
+    if (code == 0) {
+        error_ = TScriptError();
+        return;
+    }
+    if (error_.code != 0) return;
+    error_.code = code;
+    error_.position = source->parser_.CurrentPos();
+    error_.param.clear();
+    error_.module = source->ModuleName;
+}
+
+void TScriptEngine::SetRunErrorText(TScriptEngine* source, quint16 code, const QString& text) {
+    if (code == 0) {
+        error_ = TScriptError();
+        return;
+    }
+    if (error_.code != 0) return;
+    SetRunError(source, code);
+    error_.param = text;
+}
+
+// ---- tables
+
+void TScriptEngine::ClearTables() {
+    ClearVariableList(globals_);
+    globalIndex_.clear();
+    procs_.clear();
+    procIndex_.clear();
+    types_.clear();
+    typeIndex_.clear();
+    for (TTypeRec*& t : baseTypes_) t = nullptr;
+    varRefType_ = arrayType_ = tobject_ = bareProcType_ = nullptr;
+    uses_.Clear();
+}
+
+TTypeRec* TScriptEngine::FindType(const QString& upperName) const {
+    auto it = typeIndex_.constFind(upperName);
+    return it == typeIndex_.constEnd() ? nullptr : types_[size_t(*it)].get();
+}
+
+TTypeRec* TScriptEngine::AddType(const QString& name, quint16 kind, TTypeRec* ext) {
+    if (!name.isEmpty()) {
+        if (typeIndex_.contains(name)) return nullptr;
+    } else if (kind != btClass && kind != btRecord && kind != btProcType && kind != btEnum) {
+        for (auto& t : types_)
+            if (t->kind == kind && t->ext == ext) return t.get();
+    }
+    auto t = std::make_unique<TTypeRec>();
+    t->name = name;
+    t->hash = MakeHash(name);
+    t->kind = kind;
+    t->ext = ext;
+    t->id = int(types_.size());
+    if (!name.isEmpty()) typeIndex_.insert(name, t->id);
+    types_.push_back(std::move(t));
+    return types_.back().get();
+}
+
+TTypeRec* TScriptEngine::BaseType(quint16 kind) const { return kind < 29 ? baseTypes_[kind] : nullptr; }
+
+int TScriptEngine::FindProcedure(const QString& upperName) const {
+    auto it = procIndex_.constFind(upperName);
+    return it == procIndex_.constEnd() ? -1 : *it;
+}
+
+TScriptVariant* TScriptEngine::AddGlobal(TScriptVariant* v, const QString& name) {
+    AddVariable(globals_, v, name);
+    if (!globalIndex_.contains(name)) globalIndex_.insert(name, int(globals_.size()) - 1);
+    return v;
+}
+
+int TScriptEngine::FindGlobal(const QString& name, quint32) const {
+    auto it = globalIndex_.constFind(name);
+    return it == globalIndex_.constEnd() ? -1 : *it;
+}
+
+bool TScriptEngine::IsNameInUse(bool includeGlobals, const TVarList* list, const QString& name, quint32 hash) const {
+    if (name == QLatin1String("SELF")) return true;
+    for (int i = 0; i < uses_.Count(); ++i)
+        if (uses_.GetItem(i) == name) return true;
+    if (procIndex_.contains(name)) return true;
+    if (includeGlobals && globalIndex_.contains(name)) return true;
+    if (typeIndex_.contains(name)) return true;
+    return list && FindVariable(*list, name, hash) >= 0;
+}
+
+TInstance* TScriptEngine::NewInstance(TTypeRec* cls) {
+    instances_.push_back(std::make_unique<TInstance>());
+    TInstance* inst = instances_.back().get();
+    inst->cls = cls;
+    return inst;
+}
+
+// ---- main run
+
+bool TScriptEngine::ExecuteMain() {
+    StackScope scope;
+    callStack_.clear();
+    currentParams_ = nullptr;
+    if (MainPosition < 0) return false;
+    ClearError();
+    jump_ = 0;
+    parser_.SetCurrentPos(MainPosition);
+    TWithList with;
+    bool ok = ExecuteStatements(with, nullptr, false);
+    if (ok && error_.code == 0 && parser_.CurrentKind() != tkPeriod && !IsUnit) SetError(erPeriodExpected);
+    if (error_.code == erStop) error_.code = 0;
+    jump_ = 0;
+    NestingDepth = 0;
+    return error_.code == 0;
+}
+
+bool TScriptEngine::RunLine() {
+    if (!OnLine) return false;
+    quint16 answer = OnLine(HostContext, this, parser_.CurrentPos());
+    if (answer) SetError(answer);
+    return error_.code != 0;
+}
+
+void TScriptEngine::ResetRuntime() {
+    exceptionError_ = TScriptError();
+    // Constants (read-only globals) keep their values; variables start afresh.
+    for (TIFNamedVariable& g : globals_)
+        if (g.value && !g.value->readOnly()) ChangeVariantType(g.value, g.value->type);
+    NestingDepth = 0;
+    while (!cleanups_.empty()) {
+        Cleanup c = cleanups_.back();
+        cleanups_.pop_back();
+        if (c.callback) c.callback(HostContext, c.resource);
+    }
+    for (auto& inst : instances_) ClearVariableList(inst->fields);
+    instances_.clear();
+    for (TScriptVariant* v : graveyard_) DestroyVariant(v);
+    graveyard_.clear();
+}
+
+void TScriptEngine::RegisterCleanup(CleanupCallback callback, void* resource) {
+    cleanups_.push_back({callback, resource});
+}
+
+void TScriptEngine::UnregisterCleanup(void* resource) {
+    for (size_t i = cleanups_.size(); i-- > 0;)
+        if (cleanups_[i].resource == resource) {
+            cleanups_.erase(cleanups_.begin() + qptrdiff(i));
+            return;
+        }
+}
+
+bool TScriptEngine::IsCleanupRegistered(CleanupCallback callback, void* resource) const {
+    for (const Cleanup& c : cleanups_)
+        if (c.resource == resource && c.callback == callback) return true;
+    return false;
+}
+
+} // namespace tamsel::engine

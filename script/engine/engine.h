@@ -1,0 +1,252 @@
+// TScriptEngine: one interpreter instance. It owns one script text's tokens,
+// its types, globals and procedures, and the error state of whatever it last
+// compiled or ran. There is no byte code: the token array is the program,
+// and statements are read each time they run.
+//
+// The engine never throws to its host. Every failure records the first
+// error (code, token position, parameter text, module) and makes the current
+// step return false; callers stop at the first false.
+//
+// Deep nesting of any kind (statements, calls, parentheses, designators,
+// type declarations) is bounded twice: by MaxNesting for statement blocks,
+// and by the C++ stack actually used since the outermost engine entry, so
+// no script can overflow the stack; both end in error 0x800A.
+#pragma once
+
+#include "script/engine/parser.h"
+#include "script/engine/script_utils.h"
+#include "script/engine/values.h"
+
+#include <QHash>
+#include <QVarLengthArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace tamsel::engine {
+
+struct TScriptError {
+    quint16 code = 0;
+    qint32 position = -1;
+    QString param;
+    QString module;
+};
+
+using UnitRequestHandler = quint16 (*)(void* hostContext, TScriptEngine* engine, const QString& unitName);
+using LineHook = quint16 (*)(void* hostContext, TScriptEngine* engine, qint32 position);
+using ExternalHandler = bool (*)(void* hostContext, TScriptEngine* engine, const QString& library,
+                                 const QString& convention, TProcedure* proc, const QString& externalName);
+using CleanupCallback = void (*)(void* hostContext, void* resource);
+
+// The values made visible by enclosing WITH statements (and SELF in methods).
+using TWithList = std::vector<TScriptVariant*>;
+
+// Designator modes and results.
+enum DesignatorMode : quint8 { dmAny = 0, dmVariable = 1, dmAddress = 2 };
+enum DesignatorResult : quint8 { drFail = 0, drReference = 1, drTemporary = 2 };
+
+class TScriptEngine {
+public:
+    explicit TScriptEngine(void* hostContext = nullptr);
+    virtual ~TScriptEngine();
+    TScriptEngine(const TScriptEngine&) = delete;
+    TScriptEngine& operator=(const TScriptEngine&) = delete;
+
+    // ---- error state (first error wins)
+    void SetRunError(TScriptEngine* source, quint16 code);
+    void SetRunErrorText(TScriptEngine* source, quint16 code, const QString& text);
+    void SetError(quint16 code) { SetRunError(this, code); }
+    void SetErrorText(quint16 code, const QString& text) { SetRunErrorText(this, code, text); }
+    void ClearError() { SetRunError(this, 0); }
+    quint16 LastErrorCode() const { return error_.code; }
+    qint32 LastErrorPosition() const { return error_.position; }
+    QString LastErrorParam() const { return error_.param; }
+    QString LastErrorModule() const { return error_.module; }
+    const TScriptError& Error() const { return error_; }
+    TScriptError& ExceptionError() { return exceptionError_; }
+
+    // ---- compile and run
+    quint16 LoadSource(const QString& text);
+    quint16 Compile();
+    bool ExecuteMain();
+    virtual bool RunLine();
+    void ResetRuntime();
+
+    // ---- host interface
+    TProcedure* RegisterNativeFunction(NativeDispatcher dispatcher, const QString& declaration, void* user);
+    TProcedure* AddNativeProcedure(const QString& name, NativeDispatcher dispatcher, void* user,
+                                   TTypeRec* classType, const TParamSig& sig);
+    TScriptVariant* DeclareVariable(const QString& name, const QString& typeText, bool readOnly);
+    TScriptVariant* LookupVariable(const QString& name);
+    TProcedure* FindScriptProcedure(const QString& name);
+    TScriptVariant* CallScriptProcedure(TProcedure* proc, TVarList* params);
+    TTypeRec* DeclareType(const QString& name, const QString& typeText);
+    TTypeRec* RegisterNativeClass(const QString& name, const QString& declaration, NativeDispatcher dispatcher);
+    bool AttachUnit(TScriptEngine* unit, bool owned = true);
+    void RegisterCleanup(CleanupCallback callback, void* resource);
+    void UnregisterCleanup(void* resource);
+    bool IsCleanupRegistered(CleanupCallback callback, void* resource) const;
+    void RegisterStdLibrary(bool noMath);
+    void RegisterErrorLibrary();
+
+    // ---- tables
+    TTypeRec* FindType(const QString& upperName) const;
+    TTypeRec* TypeById(int id) const { return id >= 0 && id < int(types_.size()) ? types_[size_t(id)].get() : nullptr; }
+    TTypeRec* AddType(const QString& name, quint16 kind, TTypeRec* ext);
+    TTypeRec* BaseType(quint16 kind) const;
+    int FindProcedure(const QString& upperName) const;
+    TProcedure* GetProcedure(int index) const {
+        return index >= 0 && index < int(procs_.size()) ? procs_[size_t(index)].get() : nullptr;
+    }
+    int ProcedureCount() const { return int(procs_.size()); }
+    TVarList& Globals() { return globals_; }
+    TScriptVariant* AddGlobal(TScriptVariant* v, const QString& name);
+    int FindGlobal(const QString& name, quint32 hash) const;
+    TScriptStringList& UsesList() { return uses_; }
+    bool IsNameInUse(bool includeGlobals, const TVarList* list, const QString& name, quint32 hash) const;
+    TScriptParser& Parser() { return parser_; }
+    TTypeRec* ReadType(TScriptParser& p, bool classesAllowed, const QString& declaredName);
+    bool ReadVarSection(TVarList& target);
+    bool ReadConstSection(TVarList& target);
+
+    // ---- class model
+    static bool IsRelatedClass(TTypeRec* a, TTypeRec* b, bool either);
+    bool FindMethod(TInstance* inst, TTypeRec* cls, const QString& name, quint32 hash, bool inside, TProcedure*& out);
+    static TProcedure* FindMethodByName(TTypeRec* cls, const QString& markedName);
+    bool FindInstanceField(TInstance* inst, TTypeRec* cls, const QString& name, quint32 hash, bool inside,
+                           TScriptVariant*& out);
+    static TScriptVariant* FindRecordField(TScriptVariant* rec, const QString& name, quint32 hash);
+    TScriptVariant* ReadProperty(TScriptVariant* propRef);
+    bool WriteProperty(TScriptVariant* propRef, TScriptVariant* value);
+
+    // ---- execution
+    bool ApplyOperator(TScriptVariant* left, TScriptVariant* right, int op);
+    bool EvaluateExpression(TWithList& with, TVarList* locals, quint8 terminator, TScriptVariant* target);
+    quint8 ReadDesignator(TWithList& with, TVarList* locals, TScriptVariant*& out, quint8 mode);
+    bool ExecuteStatements(TWithList& with, TVarList* locals, bool skip);
+    TScriptVariant* CopyValue(TScriptVariant* v);
+    TScriptVariant* MakeReference(TScriptVariant* v);
+    TScriptVariant* NewBooleanValue(bool b);
+    TScriptVariant* CallWithArguments(TWithList& with, TInstance* inst, TVarList* locals, TProcedure* proc);
+    bool ReadArguments(TWithList& with, TProcedure* proc, TVarList& callee, TVarList* locals);
+    TScriptVariant* CallConstructor(TWithList& with, TTypeRec* cls, TVarList* locals, TProcedure* ctor);
+    bool ConvertParameter(TScriptVariant* v, TTypeRec* declared);
+    TProcedure* CurrentProcedure() const { return callStack_.empty() ? nullptr : callStack_.back(); }
+    void PopCallStack() { if (!callStack_.empty()) callStack_.pop_back(); }
+    TVarList* CurrentParams() const { return currentParams_; }
+    TInstance* NewInstance(TTypeRec* cls);
+    // Keeps a value alive until the run is reset (elements removed under a live reference).
+    void Retire(TScriptVariant* v) { if (v) graveyard_.push_back(v); }
+
+    // ---- public fields
+    void* HostContext = nullptr;
+    UnitRequestHandler OnUnitRequest = nullptr;
+    LineHook OnLine = nullptr;
+    ExternalHandler OnExternal = nullptr;
+    qint32 MaxNesting = 2147483647;
+    qint32 MaxArrayLength = 2147483647;
+    qint32 NestingDepth = 0;
+    bool IsOwned = false;
+    bool IsUnit = false;
+    QString ModuleName = QStringLiteral("MAIN");
+    qint32 MainPosition = -1;
+
+private:
+    friend struct CompileContext;
+    friend struct StatementRunner;
+    // Token checks: the current token must be of the kind, else the error is set.
+    bool Want(TScriptParser& p, quint8 kind, quint16 code) {
+        if (p.CurrentKind() == kind) return true;
+        SetError(code);
+        return false;
+    }
+    bool Take(TScriptParser& p, quint8 kind, quint16 code) {
+        if (!Want(p, kind, code)) return false;
+        p.Next();
+        return true;
+    }
+    bool Expect(quint8 kind, quint16 code) { return Want(parser_, kind, code); }
+    bool Consume(quint8 kind, quint16 code) { return Take(parser_, kind, code); }
+    // C++ stack guard: true (with error 0x800A set) when the engine has used more stack than it may.
+    bool StackExhausted();
+    struct StackScope {
+        StackScope();
+        ~StackScope();
+    };
+
+    void RegisterBaseTypes();
+    void FreeAttachedUnits();
+    void ClearTables();
+    bool CompileTopLevel();
+    bool ReadUses();
+    bool ReadTypeSection();
+    bool ReadProcedure();
+    bool CheckForwards();
+    bool PassOverBody();
+    bool ReadParamHeader(TParamSig& sig, const QString& routineName, bool isFunction, bool forMethod,
+                         TScriptClassType* cls);
+    TTypeRec* ReadTypeName(TScriptParser& p);
+    TTypeRec* ReadRecordType(TScriptParser& p, const QString& name);
+    TTypeRec* ReadEnumType(TScriptParser& p, const QString& name);
+    TTypeRec* ReadProcType(TScriptParser& p, const QString& name);
+    bool ReadSignature(TScriptParser& p, TParamSig& sig, bool allowConst, TTypeRec* cls, bool isFunction);
+    TTypeRec* ReadClassType(TScriptParser& p, const QString& name);
+    bool ReadClassMethod(TScriptParser& p, TTypeRec* cls, int visibility);
+    bool ReadClassProperty(TScriptParser& p, TTypeRec* cls, int visibility);
+    bool ReadClassFields(TScriptParser& p, TTypeRec* cls, int visibility);
+    bool IsClassMember(TTypeRec* cls, const QString& name, quint32 hash) const;
+    void SetupProcedure(TProcedure* proc);
+
+    // expressions and statements
+    TScriptVariant* ReadParenthesised(TWithList& with, TVarList* locals, TTypeRec* type);
+    bool ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out);
+    quint8 DesignatorStart(TWithList& with, TVarList* locals, TScriptVariant*& out, quint8 mode, bool& isRef);
+    quint8 DesignatorSteps(TWithList& with, TVarList* locals, TScriptVariant*& v, bool& isRef, quint8 mode);
+    quint8 CallProcedureDesignator(TWithList& with, TVarList* locals, TProcedure* proc, TInstance* inst,
+                                   TScriptVariant*& out, quint8 mode);
+    bool ExecuteStatement(TWithList& with, TVarList* locals);
+    bool SkipStatement();
+    bool SkipBlock();
+    bool ExecIf(TWithList& with, TVarList* locals);
+    bool ExecCase(TWithList& with, TVarList* locals);
+    bool ExecFor(TWithList& with, TVarList* locals);
+    bool ExecWhile(TWithList& with, TVarList* locals);
+    bool ExecRepeat(TWithList& with, TVarList* locals);
+    bool ExecWith(TWithList& with, TVarList* locals);
+    bool ExecTry(TWithList& with, TVarList* locals);
+    bool ExecAssignOrCall(TWithList& with, TVarList* locals);
+    bool ReadCondition(TWithList& with, TVarList* locals, quint8 terminator, bool& result);
+    bool RunBody(TProcedure* proc, TVarList& params, TInstance* self);
+    TScriptVariant* CallNative(TProcedure* proc, TVarList& params, bool wantResult);
+    TScriptVariant* CallInOwner(TProcedure* proc, TVarList& params);
+    TScriptVariant* InstanceValue(TTypeRec* cls, TInstance* inst);
+    bool OrdinalCompare(TScriptVariant* l, TScriptVariant* r, int op);
+
+    TScriptError error_;
+    TScriptError exceptionError_;
+    TScriptParser parser_;
+    TScriptStringList uses_;
+    TVarList globals_;
+    QHash<QString, int> globalIndex_;
+    std::vector<std::unique_ptr<TTypeRec>> types_;
+    QHash<QString, int> typeIndex_;
+    std::vector<std::unique_ptr<TProcedure>> procs_;
+    QHash<QString, int> procIndex_;
+    std::vector<TProcedure*> callStack_;
+    TVarList* currentParams_ = nullptr;
+    std::vector<std::unique_ptr<TInstance>> instances_;
+    std::vector<TScriptVariant*> graveyard_;
+    std::vector<TScriptEngine*> attached_;
+    struct Cleanup { CleanupCallback callback; void* resource; };
+    std::vector<Cleanup> cleanups_;
+    TTypeRec* baseTypes_[29] = {};
+    TTypeRec* varRefType_ = nullptr;
+    TTypeRec* arrayType_ = nullptr;
+    TTypeRec* tobject_ = nullptr;
+    TTypeRec* bareProcType_ = nullptr; // type of method pointers made by "@"
+    bool compiling_ = false; // passing over bodies while compiling runs no line checks
+    bool constMode_ = false; // CONST expressions: literals, constants and operators only
+    quint8 jump_ = 0; // pending BREAK (kwBreak) or CONTINUE (kwContinue)
+};
+
+} // namespace tamsel::engine

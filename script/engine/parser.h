@@ -1,0 +1,79 @@
+// The tokenizer. A script text is cut into tokens once; the compile pass and
+// the executor walk the token array by index and jump by character position.
+// Comments and whitespace are never stored. Identifier tokens carry their
+// upper-cased text and its name hash, so name lookups never rescan text.
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+namespace tamsel::engine {
+
+// Token codes.
+enum TokenKind : quint8 {
+    tkComment = 0, tkSpace = 1, tkEnd = 2, tkIdent = 3, tkSemicolon = 4, tkComma = 5, tkPeriod = 6,
+    tkColon = 7, tkOpenRound = 8, tkCloseRound = 9, tkOpenBlock = 10, tkCloseBlock = 11,
+    tkAssign = 12, tkEqual = 13, tkNotEqual = 14, tkGreater = 15, tkGreaterEqual = 16, tkLess = 17,
+    tkLessEqual = 18, tkPlus = 19, tkMinus = 20, tkSlash = 21, tkStar = 22, tkInteger = 23,
+    tkReal = 24, tkString = 25, tkChar = 26, tkHex = 27, tkAt = 28, tkCaret = 29,
+    kwAnd = 30, kwArray = 31, kwBegin = 32, kwCase = 33, kwConst = 34, kwDiv = 35, kwDo = 36,
+    kwDownto = 37, kwElse = 38, kwEnd = 39, kwFor = 40, kwFunction = 41, kwIf = 42, kwIn = 43,
+    kwMod = 44, kwNot = 45, kwOf = 46, kwOr = 47, kwProcedure = 48, kwProgram = 49, kwRepeat = 50,
+    kwRecord = 51, kwSet = 52, kwShl = 53, kwShr = 54, kwThen = 55, kwTo = 56, kwType = 57,
+    kwUntil = 58, kwUses = 59, kwVar = 60, kwWhile = 61, kwWith = 62, kwXor = 63, kwExit = 64,
+    kwBreak = 65, kwClass = 66, kwConstructor = 67, kwDestructor = 68, kwInherited = 69,
+    kwPrivate = 70, kwPublic = 71, kwPublished = 72, kwProtected = 73, kwProperty = 74,
+    kwVirtual = 75, kwOverride = 76, kwAs = 77, kwIs = 78, kwUnit = 79, kwContinue = 80,
+    kwTry = 81, kwExcept = 82, kwFinally = 83, kwExternal = 84, kwForward = 85
+};
+
+// Scanning failures.
+enum ScanFailure : quint8 { sfNone = 0, sfComment = 1, sfString = 2, sfChar = 3, sfCharacter = 4 };
+
+struct TIFToken {
+    qint32 pos;    // character offset of the token's first character
+    quint8 kind;   // TokenKind
+    qint32 text;   // index into the parser's text table, -1 for none
+    quint32 hash;  // MakeHash of the text, for identifiers
+};
+
+// The reserved-word code of an upper-cased word, or tkIdent.
+quint8 FindReservedWord(const QString& upperWord);
+
+// Reads one token at pos of a text; returns its kind and length and a failure code.
+struct ScanResult { quint8 kind; qint32 length; quint8 failure; };
+ScanResult ReadToken(const QString& text, qint32 pos);
+
+class TScriptParser {
+public:
+    struct Failure { quint8 code = 0; qint32 pos = 0; };
+
+    bool SetText(const QString& text, Failure* failure = nullptr);
+    void Next() { index_ = index_ + 1 < qint32(tokens_.size()) ? index_ + 1 : -1; }
+    quint8 CurrentKind() const {
+        return index_ >= 0 && index_ < qint32(tokens_.size()) ? tokens_[index_].kind : quint8(tkEnd);
+    }
+    QString CurrentText() const;
+    const QString& TextOf(qint32 tokenIndex) const;
+    quint32 CurrentHash() const { return index_ >= 0 && index_ < qint32(tokens_.size()) ? tokens_[index_].hash : 0; }
+    qint32 CurrentPos() const;
+    void SetCurrentPos(qint32 pos);
+    void ClearTokens() { tokens_.clear(); texts_.clear(); }
+
+    // Index-based access for the executor.
+    qint32 Index() const { return index_; }
+    void SetIndex(qint32 i) { index_ = i; }
+    qint32 Count() const { return qint32(tokens_.size()); }
+    const TIFToken& Token(qint32 i) const { return tokens_[i]; }
+    quint8 KindAt(qint32 i) const { return i >= 0 && i < qint32(tokens_.size()) ? tokens_[i].kind : quint8(tkEnd); }
+    // Index of the last token whose position is not greater than pos, -1 when none.
+    qint32 IndexOfPos(qint32 pos) const;
+
+private:
+    QVector<TIFToken> tokens_;
+    QVector<QString> texts_;
+    qint32 index_ = -1;
+};
+
+} // namespace tamsel::engine

@@ -1,0 +1,504 @@
+// Statements, executed straight from the token array. Skipping a branch
+// walks over its tokens; a loop jumps back to a saved token index for every
+// iteration.
+//
+// Block kinds decide which token ends a run of statements:
+//   compound  BEGIN/EXCEPT/FINALLY ... END (END consumed)
+//   loop body REPEAT ... UNTIL (UNTIL stays current)
+//   protected TRY ... EXCEPT|FINALLY (the EXCEPT or FINALLY stays current)
+//   single    one statement, ended by ";", ELSE or END (which stay current)
+//
+// BREAK and CONTINUE end blocks successfully with jump_ set; the nearest
+// loop clears it. EXIT is the run-time error 0x8005, cleared by the call
+// that ran the body.
+#include "script/engine/engine.h"
+
+namespace tamsel::engine {
+
+namespace {
+enum BlockKind { bkCompound, bkLoopBody, bkProtected, bkSingle };
+
+bool isOpener(quint8 k) { return k == kwBegin || k == kwCase || k == kwRepeat || k == kwTry; }
+} // namespace
+
+struct StatementRunner {
+    // Runs statements of one block kind from the current token.
+    static bool run(TScriptEngine& e, TWithList& with, TVarList* locals, int kind);
+    // Passes over the block at the current opener, its closing END or UNTIL consumed.
+    static bool passBlock(TScriptEngine& e);
+};
+
+bool StatementRunner::passBlock(TScriptEngine& e) {
+    TScriptParser& p = e.parser_;
+    const quint8 opener = p.CurrentKind();
+    p.Next();
+    int depth = 1;
+    for (;;) {
+        quint8 k = p.CurrentKind();
+        if (k == tkEnd) {
+            e.SetError(erUnexpectedEof);
+            return false;
+        }
+        if (isOpener(k)) {
+            ++depth;
+        } else if (k == kwEnd || k == kwUntil) {
+            if (--depth == 0) {
+                p.Next();
+                break;
+            }
+        }
+        p.Next();
+    }
+    if (opener == kwRepeat) {
+        for (;;) {
+            quint8 k = p.CurrentKind();
+            if (k == tkEnd) {
+                e.SetError(erUnexpectedEof);
+                return false;
+            }
+            if (k == tkSemicolon || k == kwElse || k == kwEnd || k == kwUntil) break;
+            p.Next();
+        }
+    }
+    return true;
+}
+
+bool TScriptEngine::SkipBlock() { return StatementRunner::passBlock(*this); }
+
+bool TScriptEngine::SkipStatement() {
+    quint8 k = parser_.CurrentKind();
+    if (isOpener(k) || k == kwExcept || k == kwFinally) return SkipBlock();
+    int elses = 0;
+    for (;;) {
+        k = parser_.CurrentKind();
+        switch (k) {
+        case tkEnd: SetError(erUnexpectedEof); return false;
+        case tkSemicolon:
+        case kwEnd:
+        case kwUntil: return true;
+        case kwElse:
+            if (elses == 0) return true;
+            --elses;
+            parser_.Next();
+            break;
+        case kwIf: ++elses; parser_.Next(); break;
+        case kwBegin:
+        case kwCase:
+        case kwRepeat:
+        case kwTry:
+            if (!compiling_ && RunLine()) return true;
+            if (!SkipBlock()) return false;
+            break;
+        default: parser_.Next(); break;
+        }
+    }
+}
+
+bool TScriptEngine::ExecuteStatements(TWithList& with, TVarList* locals, bool skip) {
+    if (skip) {
+        if (StackExhausted()) return false;
+        return SkipStatement();
+    }
+    quint8 k = parser_.CurrentKind();
+    int kind = (k == kwBegin || k == kwExcept || k == kwFinally) ? bkCompound : bkSingle;
+    return StatementRunner::run(*this, with, locals, kind);
+}
+
+bool StatementRunner::run(TScriptEngine& e, TWithList& with, TVarList* locals, int kind) {
+    if (e.StackExhausted()) return false;
+    if (e.NestingDepth >= e.MaxNesting) {
+        e.SetError(erOutOfMemory);
+        return false;
+    }
+    ++e.NestingDepth;
+    struct Depth { qint32& d; ~Depth() { --d; } } depth{e.NestingDepth};
+    TScriptParser& p = e.parser_;
+    if (kind != bkSingle) p.Next(); // the opening BEGIN, EXCEPT, FINALLY, REPEAT or TRY
+    bool first = true;
+    for (;;) {
+        quint8 k = p.CurrentKind();
+        switch (k) {
+        case tkSemicolon:
+            if (kind == bkSingle) return true;
+            p.Next();
+            continue;
+        case kwEnd:
+            if (kind == bkCompound) { p.Next(); return true; }
+            if (kind == bkLoopBody) { e.SetError(erUntilExpected); return false; }
+            if (kind == bkProtected) { e.SetError(erExceptExpected); return false; }
+            return true;
+        case kwElse:
+            if (kind == bkSingle) return true;
+            e.SetError(erStatement);
+            return false;
+        case kwUntil:
+            if (kind == bkLoopBody) return true;
+            e.SetError(kind == bkProtected ? erExceptExpected : erEndExpected);
+            return false;
+        case kwExcept:
+        case kwFinally:
+            if (kind == bkProtected) return true;
+            e.SetError(kind == bkLoopBody ? erUntilExpected : erEndExpected);
+            return false;
+        case kwBreak:
+        case kwContinue:
+            e.jump_ = k;
+            return true;
+        case tkEnd: e.SetError(erUnexpectedEof); return false;
+        default: break;
+        }
+        if (kind == bkSingle && !first) return true;
+        first = false;
+        if (!e.ExecuteStatement(with, locals)) return false;
+        if (e.jump_) return true;
+    }
+}
+
+bool TScriptEngine::ExecuteStatement(TWithList& with, TVarList* locals) {
+    switch (parser_.CurrentKind()) {
+    case tkIdent:
+    case tkOpenRound:
+    case kwInherited: return ExecAssignOrCall(with, locals);
+    case kwBegin: return StatementRunner::run(*this, with, locals, bkCompound);
+    case kwIf: return ExecIf(with, locals);
+    case kwCase: return ExecCase(with, locals);
+    case kwFor: return ExecFor(with, locals);
+    case kwWhile: return ExecWhile(with, locals);
+    case kwRepeat: return ExecRepeat(with, locals);
+    case kwWith: return ExecWith(with, locals);
+    case kwTry: return ExecTry(with, locals);
+    case kwExit: SetError(erStop); return false;
+    default: SetError(erStatement); return false;
+    }
+}
+
+bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals) {
+    if (RunLine()) return false;
+    TScriptVariant* d = nullptr;
+    quint8 r = ReadDesignator(with, locals, d, dmAny);
+    if (r == drFail) return false;
+    if (r == drTemporary) {
+        DestroyVariant(d);
+        return true;
+    }
+    TScriptVariant* target = FollowVarRef(d);
+    if (d->readOnly() || (target && target->readOnly())) {
+        SetError(erVariableExpected);
+        return false;
+    }
+    if (!Consume(tkAssign, erAssignmentExpected)) return false;
+    if (target && target->kind() == btPropRef) {
+        TScriptVariant* slot = CreateVariant(varRefType_);
+        bool ok = EvaluateExpression(with, locals, tkSemicolon, slot) && WriteProperty(target, slot);
+        DestroyVariant(slot);
+        return ok;
+    }
+    return EvaluateExpression(with, locals, tkSemicolon, d);
+}
+
+bool TScriptEngine::ReadCondition(TWithList& with, TVarList* locals, quint8 terminator, bool& result) {
+    TScriptVariant* c = CreateVariant(baseTypes_[btBoolean]);
+    bool ok = EvaluateExpression(with, locals, terminator, c);
+    result = c->b;
+    DestroyVariant(c);
+    return ok;
+}
+
+bool TScriptEngine::ExecIf(TWithList& with, TVarList* locals) {
+    if (RunLine()) return false;
+    parser_.Next();
+    bool cond;
+    if (!ReadCondition(with, locals, kwThen, cond)) return false;
+    if (!Consume(kwThen, erThenExpected)) return false;
+    if (cond) {
+        if (!ExecuteStatements(with, locals, false)) return false;
+        if (jump_) return true;
+        if (parser_.CurrentKind() == kwElse) {
+            if (RunLine()) return false;
+            parser_.Next();
+            return ExecuteStatements(with, locals, true);
+        }
+        return true;
+    }
+    if (!ExecuteStatements(with, locals, true)) return false;
+    if (parser_.CurrentKind() == kwElse) {
+        parser_.Next();
+        if (RunLine()) return false;
+        return ExecuteStatements(with, locals, false);
+    }
+    return true;
+}
+
+bool TScriptEngine::ExecCase(TWithList& with, TVarList* locals) {
+    parser_.Next();
+    TScriptVariant* sel = CreateVariant(varRefType_);
+    struct Free { TScriptVariant* v; ~Free() { DestroyVariant(v); } } freeSel{sel};
+    if (!EvaluateExpression(with, locals, kwOf, sel)) return false;
+    if (!Consume(kwOf, erOfExpected)) return false;
+    bool done = false;
+    for (;;) {
+        quint8 k = parser_.CurrentKind();
+        if (k == kwEnd) {
+            parser_.Next();
+            return true;
+        }
+        if (k == kwElse) {
+            parser_.Next();
+            if (!ExecuteStatements(with, locals, done)) return false;
+            if (jump_) return true;
+            if (parser_.CurrentKind() == tkSemicolon) parser_.Next();
+            if (!Consume(kwEnd, erEndExpected)) return false;
+            return true;
+        }
+        if (k == tkEnd) {
+            SetError(erUnexpectedEof);
+            return false;
+        }
+        if (RunLine()) return false;
+        bool match = false;
+        for (;;) {
+            TScriptVariant* label = CreateVariant(sel->type);
+            bool ok = EvaluateExpression(with, locals, tkColon, label) && ApplyOperator(label, sel, 14);
+            match = match || (ok && label->b);
+            DestroyVariant(label);
+            if (!ok) return false;
+            if (parser_.CurrentKind() != tkComma) break;
+            parser_.Next();
+        }
+        if (!Consume(tkColon, erColonExpected)) return false;
+        bool run = match && !done;
+        if (!ExecuteStatements(with, locals, !run)) return false;
+        if (jump_) return true;
+        done = done || run;
+        if (parser_.CurrentKind() == tkSemicolon) parser_.Next();
+    }
+}
+
+bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals) {
+    parser_.Next();
+    if (!Expect(tkIdent, erIdentifierExpected)) return false;
+    const QString& name = parser_.CurrentText();
+    TScriptVariant* ctrl = nullptr;
+    int li = locals ? FindVariable(*locals, name, parser_.CurrentHash()) : -1;
+    if (li >= 0) {
+        ctrl = (*locals)[size_t(li)].value;
+    } else {
+        int gi = FindGlobal(name, parser_.CurrentHash());
+        if (gi < 0) {
+            SetErrorText(erUnknownIdentifier, name);
+            return false;
+        }
+        ctrl = globals_[size_t(gi)].value;
+    }
+    if (ctrl->readOnly()) {
+        SetError(erVariableExpected);
+        return false;
+    }
+    ctrl = FollowVarRef(ctrl);
+    if (ctrl->readOnly()) {
+        SetError(erVariableExpected);
+        return false;
+    }
+    if (!IsIntegerKind(ctrl->kind())) {
+        SetError(erIntegerVariableExpected);
+        return false;
+    }
+    parser_.Next();
+    if (!Consume(tkAssign, erAssignmentExpected)) return false;
+    if (!EvaluateExpression(with, locals, kwTo, ctrl)) return false;
+    const qint64 start = GetVarInteger(ctrl);
+    const quint8 dir = parser_.CurrentKind();
+    if (dir != kwTo && dir != kwDownto) {
+        SetError(erToExpected);
+        return false;
+    }
+    parser_.Next();
+    if (!EvaluateExpression(with, locals, kwDo, ctrl)) return false;
+    const qint64 stop = GetVarInteger(ctrl);
+    if (!Consume(kwDo, erDoExpected)) return false;
+    const qint32 body = parser_.Index();
+    if (dir == kwTo ? stop >= start : start >= stop) {
+        ctrl->flags |= 1;
+        const qint64 step = dir == kwTo ? 1 : -1;
+        bool ok = true;
+        for (qint64 i = start;; i += step) {
+            if (RunLine()) { ok = false; break; }
+            SetVarInteger(ctrl, qint32(i));
+            parser_.SetIndex(body);
+            if (!ExecuteStatements(with, locals, false)) { ok = false; break; }
+            if (jump_) {
+                quint8 j = jump_;
+                jump_ = 0;
+                if (j == kwBreak) break;
+            }
+            if (i == stop) break;
+        }
+        ctrl->flags &= quint8(~1);
+        if (!ok) return false;
+    }
+    parser_.SetIndex(body);
+    return ExecuteStatements(with, locals, true);
+}
+
+bool TScriptEngine::ExecWhile(TWithList& with, TVarList* locals) {
+    parser_.Next();
+    const qint32 condIndex = parser_.Index();
+    bool cond;
+    if (!ReadCondition(with, locals, kwDo, cond)) return false;
+    if (!Consume(kwDo, erDoExpected)) return false;
+    const qint32 body = parser_.Index();
+    bool broke = false;
+    while (cond && !broke) {
+        if (RunLine()) return false;
+        if (!ExecuteStatements(with, locals, false)) return false;
+        if (jump_) {
+            broke = jump_ == kwBreak;
+            jump_ = 0;
+        }
+        parser_.SetIndex(condIndex);
+        if (!ReadCondition(with, locals, kwDo, cond)) return false;
+        parser_.SetIndex(body);
+    }
+    parser_.SetIndex(body);
+    return ExecuteStatements(with, locals, true);
+}
+
+bool TScriptEngine::ExecRepeat(TWithList& with, TVarList* locals) {
+    const qint32 start = parser_.Index();
+    for (;;) {
+        parser_.SetIndex(start);
+        if (RunLine()) return false;
+        if (!StatementRunner::run(*this, with, locals, bkLoopBody)) return false;
+        if (jump_ == kwBreak) {
+            jump_ = 0;
+            parser_.SetIndex(start);
+            return SkipBlock();
+        }
+        if (jump_ == kwContinue) {
+            // CONTINUE goes on to the condition: find the UNTIL that closes this REPEAT.
+            jump_ = 0;
+            parser_.SetIndex(start + 1);
+            for (int depth = 0;; parser_.Next()) {
+                quint8 k = parser_.CurrentKind();
+                if (k == tkEnd) {
+                    SetError(erUnexpectedEof);
+                    return false;
+                }
+                if (isOpener(k)) ++depth;
+                else if (k == kwEnd || k == kwUntil) {
+                    if (depth == 0) break;
+                    --depth;
+                }
+            }
+        }
+        if (!Consume(kwUntil, erUntilExpected)) return false;
+        bool cond;
+        if (!ReadCondition(with, locals, tkSemicolon, cond)) return false;
+        if (cond) return true;
+    }
+}
+
+bool TScriptEngine::ExecWith(TWithList& with, TVarList* locals) {
+    parser_.Next();
+    TWithList inner;
+    size_t created = 0;
+    auto cleanup = [&]() {
+        for (size_t i = 0; i < created; ++i) DestroyVariant(inner[i]);
+    };
+    for (;;) {
+        TScriptVariant* d = nullptr;
+        quint8 r = ReadDesignator(with, locals, d, dmAny);
+        if (r == drFail) {
+            cleanup();
+            return false;
+        }
+        TScriptVariant* entry = r == drReference ? MakeReference(d) : d;
+        if (entry) {
+            inner.push_back(entry);
+            ++created;
+        }
+        TScriptVariant* f = FollowVarRef(entry);
+        if (!f || (f->kind() != btRecord && f->kind() != btClass)) {
+            SetError(erClassTypeExpected);
+            cleanup();
+            return false;
+        }
+        if (f->kind() == btClass && (!f->inst || f->inst->destroyed)) {
+            SetError(f->inst ? erClassFreed : erClassNotCreated);
+            cleanup();
+            return false;
+        }
+        if (parser_.CurrentKind() == kwDo) break;
+        if (parser_.CurrentKind() != tkComma) {
+            SetError(erCommaExpected);
+            cleanup();
+            return false;
+        }
+        parser_.Next();
+    }
+    parser_.Next();
+    inner.insert(inner.end(), with.begin(), with.end());
+    bool ok = ExecuteStatements(inner, locals, false);
+    cleanup();
+    return ok;
+}
+
+bool TScriptEngine::ExecTry(TWithList& with, TVarList* locals) {
+    const qint32 tryIndex = parser_.Index();
+    bool ok = StatementRunner::run(*this, with, locals, bkProtected);
+    // Moves to the EXCEPT or FINALLY of this TRY statement.
+    auto findHandler = [&]() -> bool {
+        parser_.SetIndex(tryIndex + 1);
+        int depth = 0;
+        for (;; parser_.Next()) {
+            quint8 k = parser_.CurrentKind();
+            if (k == tkEnd) {
+                SetError(erUnexpectedEof);
+                return false;
+            }
+            if (isOpener(k)) ++depth;
+            else if (k == kwEnd || k == kwUntil) --depth;
+            else if ((k == kwExcept || k == kwFinally) && depth == 0) return true;
+        }
+    };
+    if (ok && !jump_) {
+        if (parser_.CurrentKind() == kwFinally) return StatementRunner::run(*this, with, locals, bkCompound);
+        return SkipBlock();
+    }
+    if (ok) {
+        // BREAK or CONTINUE leaves the protected part: FINALLY still runs.
+        quint8 j = jump_;
+        jump_ = 0;
+        if (!findHandler()) return false;
+        if (parser_.CurrentKind() == kwFinally && !StatementRunner::run(*this, with, locals, bkCompound))
+            return false;
+        if (!jump_) jump_ = j;
+        return true;
+    }
+    TScriptError saved = error_;
+    error_ = TScriptError();
+    quint8 savedJump = jump_;
+    jump_ = 0;
+    if (!findHandler()) return false;
+    if (parser_.CurrentKind() == kwFinally) {
+        // FINALLY always runs; then the unwinding goes on with the saved error.
+        const TScriptError savedException = exceptionError_;
+        if (saved.code >= 0x8000) exceptionError_ = saved;
+        if (!StatementRunner::run(*this, with, locals, bkCompound)) return false;
+        if (saved.code < 0x8000) exceptionError_ = savedException;
+        error_ = saved;
+        jump_ = savedJump;
+        return false;
+    }
+    if (saved.code < 0x8000 || saved.code == erStop) {
+        // Compile-class errors are not caught, and EXIT goes on past the handler.
+        error_ = saved;
+        return false;
+    }
+    exceptionError_ = saved;
+    if (!StatementRunner::run(*this, with, locals, bkCompound)) return false;
+    exceptionError_ = TScriptError();
+    return true;
+}
+
+} // namespace tamsel::engine

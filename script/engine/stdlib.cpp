@@ -1,0 +1,338 @@
+// The built-in library: TObject's methods, the error functions, and the
+// standard string, array, ordinal and arithmetic routines. The algorithms
+// themselves live in the rtl_* files; this file registers the routines and
+// moves values between the engine and those functions.
+#include "script/engine/stdlib.h"
+
+#include "script/engine/engine.h"
+#include "script/engine/rtl_numbers.h"
+#include "script/engine/rtl_strings.h"
+
+#include <cmath>
+
+namespace tamsel::engine {
+
+namespace {
+
+TScriptVariant* arg(TVarList* params, int i) { return FollowVarRef(GetVarListValue(params, i)); }
+
+enum StdRoutine {
+    srStrGet = 1, srStrSet, srChr, srStrToInt, srIntToStr, srUpperCase, srCopy, srDelete, srInsert, srPos,
+    srLength, srLowerCase, srTrim, srInt, srFloatToStr, srReplicate, srVersion, srLeft, srStringOfChar,
+    srSetLength, srAbs, srPadL, srPadR, srPadZ, srGetType, srGetArrayLength, srSetArrayLength, srAssigned,
+    srLow, srHigh, srOrd, srPred, srSucc, srSin, srCos, srTan, srSqrt, srRound, srTrunc, srPi
+};
+
+enum ErrorRoutine { elCode = 1, elParam, elModule, elAsString, elRaise, elPosition };
+
+template <typename T> quint16 outcomeCode(TScriptEngine* e, const rtl::Outcome<T>& o) {
+    if (o.error == rtl::kErrFreeText) e->SetErrorText(o.error, o.errorText);
+    return o.error;
+}
+
+void setText(TScriptVariant* v, const QString& s) { SetVarString(v, s); }
+
+} // namespace
+
+void TScriptEngine::RegisterStdLibrary(bool noMath) {
+    static const struct { const char* decl; int id; } decls[] = {
+        {"function StrGet(var s: string; I: Longint): char", srStrGet},
+        {"procedure StrSet(c: char; i: Longint; var s: string): char", srStrSet},
+        {"function Chr(b: Byte): Char", srChr},
+        {"function StrToInt(s: string; I: Longint): Integer", srStrToInt},
+        {"function IntToStr(i: Longint): string", srIntToStr},
+        {"function Uppercase(s: string): string", srUpperCase},
+        {"function Copy(s: string; i1, i2: Longint): string", srCopy},
+        {"procedure Delete(var s: string; i1,i2: Longint)", srDelete},
+        {"procedure Insert(s1: string; var s: string; i1: Longint)", srInsert},
+        {"function Pos(s1, s2: string): Longint", srPos},
+        {"function Length(s: string): Longint", srLength},
+        {"function LowerCase(s: string): string", srLowerCase},
+        {"function Trim(s: string): string", srTrim},
+        {"function Int(s: Extended): Longint", srInt},
+        {"function FloatToStr(s: Extended): string", srFloatToStr},
+        {"function replicate(s: string; i: Longint): string", srReplicate},
+        {"function Version: string", srVersion},
+        {"function Left(s: string; i: Longint): string", srLeft},
+        {"function StringOfChar(s: string; i: Integer): string", srStringOfChar},
+        {"procedure SetLength(var S: String; L: Longint);", srSetLength},
+        {"function abs(s: extended): extended;", srAbs},
+        {"function Padl(s : string;I : longInt) : string", srPadL},
+        {"function Padr(s : string;I : longInt) : string", srPadR},
+        {"function Padz(s : string;I : longInt) : string", srPadZ},
+    };
+    for (const auto& d : decls)
+        RegisterNativeFunction(StdLibraryDispatcher, QLatin1String(d.decl), reinterpret_cast<void*>(intptr_t(d.id)));
+    TTypeRec* any = varRefType_;
+    auto byHand = [&](const char* name, int id, TTypeRec* result, char mode, const char* pname, TTypeRec* ptype,
+                      const char* p2 = nullptr, TTypeRec* t2 = nullptr) {
+        TParamSig sig;
+        sig.result = result;
+        sig.params.append({QLatin1String(pname), MakeHash(QLatin1String(pname)), mode, ptype});
+        if (p2) sig.params.append({QLatin1String(p2), MakeHash(QLatin1String(p2)), 0, t2});
+        AddNativeProcedure(QLatin1String(name), StdLibraryDispatcher, reinterpret_cast<void*>(intptr_t(id)), nullptr, sig);
+    };
+    byHand("GETTYPE", srGetType, baseTypes_[btString], 0, "MYVAR", any);
+    byHand("GETARRAYLENGTH", srGetArrayLength, baseTypes_[btLongInt], '!', "ARR", arrayType_);
+    byHand("SETARRAYLENGTH", srSetArrayLength, nullptr, '!', "ARR", arrayType_, "NEWLEN", baseTypes_[btLongInt]);
+    byHand("ASSIGNED", srAssigned, baseTypes_[btBoolean], 0, "MYVAR", any);
+    byHand("LOW", srLow, any, '^', "ARR", any);
+    byHand("HIGH", srHigh, any, '^', "ARR", any);
+    byHand("ORD", srOrd, baseTypes_[btLongInt], 0, "ARR", any);
+    byHand("PRED", srPred, any, 0, "ARR", any);
+    byHand("SUCC", srSucc, any, 0, "ARR", any);
+    if (noMath) return;
+    static const struct { const char* decl; int id; } math[] = {
+        {"function sin(s: Extended): Extended", srSin}, {"function cos(s: Extended): Extended", srCos},
+        {"function tan(s: Extended): Extended", srTan}, {"function SQRT(s: Extended): Extended", srSqrt},
+        {"function Round(s: Extended): Longint", srRound}, {"function Trunc(s: Extended): Longint", srTrunc},
+        {"function PI: Extended", srPi}};
+    for (const auto& d : math)
+        RegisterNativeFunction(StdLibraryDispatcher, QLatin1String(d.decl), reinterpret_cast<void*>(intptr_t(d.id)));
+}
+
+void TScriptEngine::RegisterErrorLibrary() {
+    static const struct { const char* decl; int id; } decls[] = {
+        {"function GetLastErrorCode: word;", elCode},
+        {"function GetLastErrorParam: string;", elParam},
+        {"function GetLastErrorModule: string;", elModule},
+        {"function GetLastErrorAsString: string;", elAsString},
+        {"procedure RaiseError(ErrorCode: Word; Param: string);", elRaise},
+        {"function GetLastErrorPosition: Longint;", elPosition},
+    };
+    for (const auto& d : decls)
+        RegisterNativeFunction(ErrorLibraryDispatcher, QLatin1String(d.decl), reinterpret_cast<void*>(intptr_t(d.id)));
+}
+
+quint16 TObjectDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVarList* params, TScriptVariant* result) {
+    TScriptVariant* self = arg(params, 0);
+    TInstance* inst = self && self->kind() == btClass ? self->inst : nullptr;
+    const QString& name = proc->name;
+    if (name == QLatin1String("!CREATE")) return 0;
+    if (!inst) return erClassNotCreated;
+    if (name == QLatin1String("!DESTROY")) {
+        if (inst->destroyed) return erClassFreed;
+        // The slots stay allocated until the run is reset: references into
+        // them (var parameters, WITH entries, SELF) must never dangle.
+        inst->destroyed = true;
+        return 0;
+    }
+    if (inst->destroyed) return erClassFreed;
+    if (name == QLatin1String("!FREE")) {
+        TProcedure* destroy = nullptr;
+        TTypeRec* root = engine->FindType(QStringLiteral("TOBJECT"));
+        engine->FindMethod(inst, root, QStringLiteral("DESTROY"), 0, true, destroy);
+        if (!destroy) return erNotSupported;
+        TVarList list;
+        TScriptVariant* sv = CreateVariant(inst->cls);
+        sv->inst = inst;
+        AddVariable(list, sv, QStringLiteral("SELF"));
+        TScriptVariant* r = engine->CallScriptProcedure(destroy, &list);
+        DestroyVariant(r);
+        ClearVariableList(list);
+        return engine->LastErrorCode();
+    }
+    if (name == QLatin1String("!CLASSNAMEIS")) {
+        QString wanted = FastUpperCase(GetVarString(arg(params, 1)));
+        bool found = false;
+        for (TTypeRec* c = inst->cls; c && c->cls && !found; c = c->cls->ancestor) found = c->name == wanted;
+        SetVarBoolean(result, found);
+        return 0;
+    }
+    if (name == QLatin1String("!CLASSNAME")) {
+        SetVarString(result, inst->cls->name);
+        return 0;
+    }
+    if (name == QLatin1String("!GETANCESTORS")) {
+        QString s = inst->cls->name;
+        for (TTypeRec* c = inst->cls->cls->ancestor; c && c->cls; c = c->cls->ancestor) s = c->name + QLatin1Char('.') + s;
+        SetVarString(result, s);
+        return 0;
+    }
+    return erUnknownIdentifier;
+}
+
+quint16 ErrorLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVarList* params, TScriptVariant* result) {
+    const TScriptError& e = engine->ExceptionError();
+    switch (intptr_t(proc->user)) {
+    case elCode: SetVarInteger(result, e.code); return 0;
+    case elParam: SetVarString(result, e.param); return 0;
+    case elModule: SetVarString(result, e.module); return 0;
+    case elAsString: SetVarString(result, e.code ? ErrorCodeToText(e.code, e.param) : QString()); return 0;
+    case elPosition: SetVarInteger(result, e.position); return 0;
+    case elRaise: {
+        quint16 code = quint16(GetVarInteger(arg(params, 0)));
+        if (!(code & 0x8000)) code = erCustom;
+        engine->SetErrorText(code, GetVarString(arg(params, 1)));
+        return code;
+    }
+    default: return erUnknownIdentifier;
+    }
+}
+
+quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVarList* params, TScriptVariant* result) {
+    auto s = [&](int i) { return GetVarString(arg(params, i)); };
+    auto n = [&](int i) { return GetVarInteger(arg(params, i)); };
+    auto x = [&](int i) { return GetVarReal(arg(params, i)); };
+    switch (intptr_t(proc->user)) {
+    case srStrGet: {
+        auto o = rtl::strGet(s(0), n(1));
+        if (!o.ok()) return outcomeCode(engine, o);
+        TScriptVariant* r = FollowVarRef(result);
+        r->u = o.value.unicode();
+        return 0;
+    }
+    case srStrSet: {
+        TScriptVariant* target = arg(params, 2);
+        QString text = GetVarString(target);
+        QString c = s(0);
+        quint16 code = rtl::strSet(text, c.isEmpty() ? QChar() : c[0], n(1));
+        if (code) return code;
+        SetVarString(target, text);
+        return 0;
+    }
+    case srChr: FollowVarRef(result)->u = rtl::chr(quint8(n(0))).unicode(); return 0;
+    case srStrToInt: SetVarInteger(result, StrToIntOrDefault(s(0), n(1))); return 0;
+    case srIntToStr: setText(result, IntToText(n(0))); return 0;
+    case srUpperCase: setText(result, rtl::upperCase(s(0))); return 0;
+    case srCopy: setText(result, rtl::copy(s(0), n(1), n(2))); return 0;
+    case srDelete: {
+        QString t = s(0);
+        rtl::deleteText(t, n(1), n(2));
+        SetVarString(arg(params, 0), t);
+        return 0;
+    }
+    case srInsert: {
+        QString t = s(1);
+        rtl::insertText(s(0), t, n(2));
+        SetVarString(arg(params, 1), t);
+        return 0;
+    }
+    case srPos: SetVarInteger(result, qint32(rtl::pos(s(0), s(1)))); return 0;
+    case srLength: SetVarInteger(result, qint32(s(0).size())); return 0;
+    case srLowerCase: setText(result, FastLowerCase(s(0))); return 0;
+    case srTrim: setText(result, rtl::trimSpaces(s(0))); return 0;
+    case srInt:
+    case srRound:
+    case srTrunc: {
+        double v = double(x(0));
+        auto o = proc->user == reinterpret_cast<void*>(intptr_t(srInt)) ? rtl::intOf(v)
+                 : proc->user == reinterpret_cast<void*>(intptr_t(srRound)) ? rtl::roundOf(v)
+                                                                             : rtl::truncOf(v);
+        if (!o.ok()) return outcomeCode(engine, o);
+        SetVarInteger(result, o.value);
+        return 0;
+    }
+    case srFloatToStr: setText(result, FloatToText(x(0))); return 0;
+    case srReplicate:
+    case srStringOfChar: {
+        auto o = rtl::replicate(s(0), n(1));
+        if (!o.ok()) return outcomeCode(engine, o);
+        setText(result, o.value);
+        return 0;
+    }
+    case srVersion: setText(result, rtl::version()); return 0;
+    case srLeft: setText(result, rtl::left(s(0), n(1))); return 0;
+    case srSetLength: {
+        QString t = s(0);
+        quint16 code = rtl::setLength(t, n(1));
+        if (code) return code;
+        SetVarString(arg(params, 0), t);
+        return 0;
+    }
+    case srAbs: SetVarReal(result, std::fabs(x(0))); return 0;
+    case srPadL:
+    case srPadR:
+    case srPadZ: {
+        intptr_t id = intptr_t(proc->user);
+        auto o = id == srPadL ? rtl::padL(s(0), n(1)) : id == srPadR ? rtl::padR(s(0), n(1)) : rtl::padZ(s(0), n(1));
+        if (!o.ok()) return outcomeCode(engine, o);
+        setText(result, o.value);
+        return 0;
+    }
+    case srGetType: {
+        TScriptVariant* v = arg(params, 0);
+        QString name = v && v->type ? v->type->name : QString();
+        setText(result, name.isEmpty() ? QStringLiteral("VAR") : name);
+        return 0;
+    }
+    case srGetArrayLength: {
+        TScriptVariant* a = arg(params, 0);
+        SetVarInteger(result, a && a->kind() == btArray ? qint32(a->list->size()) : 0);
+        return 0;
+    }
+    case srSetArrayLength: {
+        TScriptVariant* a = arg(params, 0);
+        if (!a || a->kind() != btArray) return erTypeMismatch;
+        qint32 len = n(1);
+        if (len > engine->MaxArrayLength || len > (1 << 24)) return erOutOfMemory;
+        if (len < 0) len = 0;
+        while (a->list->size() > len) engine->Retire(a->list->takeLast());
+        TTypeRec* elem = a->type->ext ? a->type->ext : engine->BaseType(btVarRef);
+        a->list->reserve(len);
+        while (a->list->size() < len) a->list->append(CreateVariant(elem));
+        return 0;
+    }
+    case srAssigned: {
+        TScriptVariant* v = arg(params, 0);
+        bool r;
+        switch (v ? v->kind() : 0) {
+        case btClass: r = v->inst && !v->inst->destroyed; break;
+        case btClassRef: r = v->cref != nullptr; break;
+        case btProcType: r = v->pv.proc != nullptr; break;
+        case btVariant: r = v->ref != nullptr; break;
+        case btNil: r = false; break;
+        default: return erTypeMismatch;
+        }
+        SetVarBoolean(result, r);
+        return 0;
+    }
+    case srLow:
+    case srHigh:
+    case srPred:
+    case srSucc: {
+        TScriptVariant* v = arg(params, 0);
+        intptr_t id = intptr_t(proc->user);
+        TScriptVariant* r = FollowVarRef(result);
+        if (v && v->kind() == btEnum) {
+            qint32 ord = qint32(v->u);
+            if (id == srLow) ord = 0;
+            else if (id == srHigh) ord = v->type->high;
+            else {
+                auto o = id == srSucc ? rtl::enumSucc(ord, v->type->high) : rtl::enumPred(ord);
+                if (!o.ok()) return outcomeCode(engine, o);
+                ord = o.value;
+            }
+            ChangeVariantType(r, v->type);
+            r->u = quint32(ord);
+            return 0;
+        }
+        if (v && v->kind() == btArray && (id == srLow || id == srHigh)) {
+            ChangeVariantType(r, engine->BaseType(btLongInt));
+            SetVarInteger(r, id == srLow ? 0 : qint32(v->list->size()) - 1);
+            return 0;
+        }
+        return erTypeMismatch;
+    }
+    case srOrd: {
+        TScriptVariant* v = arg(params, 0);
+        if (v && v->kind() == btChar) { SetVarInteger(result, qint32(v->u)); return 0; }
+        if (v && v->kind() == btString) {
+            auto o = rtl::ordOfText(v->str);
+            if (!o.ok()) return outcomeCode(engine, o);
+            SetVarInteger(result, o.value);
+            return 0;
+        }
+        if (v && v->kind() == btEnum) { SetVarInteger(result, qint32(v->u)); return 0; }
+        return erTypeMismatch;
+    }
+    case srSin: SetVarReal(result, std::sin(x(0))); return 0;
+    case srCos: SetVarReal(result, std::cos(x(0))); return 0;
+    case srTan: SetVarReal(result, rtl::tangent(double(x(0)))); return 0;
+    case srSqrt: SetVarReal(result, std::sqrt(x(0))); return 0;
+    case srPi: SetVarReal(result, 3.1415926535897932385L); return 0;
+    default: return erUnknownIdentifier;
+    }
+}
+
+} // namespace tamsel::engine

@@ -1,0 +1,73 @@
+// The script runner of the golden-script suite.
+//
+// Compiles FILE (UTF-8) on a fresh engine whose unit request handler
+// registers SYSTEM (the engine's standard routines, then the error
+// functions) and LOG (WriteLog prints a line to standard output), runs the
+// main block with the host's nesting limit of 1000 and prints the host's
+// error line on failure. Exit status: 0 success, 1 script error, 2 no file.
+#include "script/engine/engine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace tamsel::engine;
+
+namespace {
+
+quint16 logDispatcher(TScriptEngine*, void*, TProcedure*, TVarList* params, TScriptVariant*) {
+    QByteArray line = GetVarString(FollowVarRef(GetVarListValue(params, 0))).toUtf8();
+    line += '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    return 0;
+}
+
+quint16 unitRequest(void*, TScriptEngine* engine, const QString& name) {
+    if (name == QLatin1String("SYSTEM")) {
+        engine->RegisterStdLibrary(false);
+        engine->RegisterErrorLibrary();
+        return 0;
+    }
+    if (name == QLatin1String("LOG")) {
+        engine->RegisterNativeFunction(logDispatcher, QStringLiteral("procedure WriteLog(logtext: string)"), nullptr);
+        return 0;
+    }
+    return erUnitNotFound;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: scriptrun FILE.pas\n");
+        return 2;
+    }
+    QFile file(QString::fromLocal8Bit(argv[1]));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "scriptrun: cannot read %s: %s\n", argv[1], qPrintable(file.errorString()));
+        return 2;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    TScriptEngine engine;
+    engine.OnUnitRequest = unitRequest;
+    engine.MaxNesting = 1000;
+    bool ok = engine.LoadSource(text) == 0;
+    if (ok) {
+        engine.ExecuteMain();
+        ok = engine.LastErrorCode() == 0;
+    }
+    if (!ok) {
+        QByteArray line = QStringLiteral("Script Error: Error in %1(%2) %3\n")
+                              .arg(engine.LastErrorModule())
+                              .arg(engine.LastErrorPosition())
+                              .arg(ErrorCodeToText(engine.LastErrorCode(), engine.LastErrorParam()))
+                              .toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    }
+    std::fflush(stdout);
+    engine.ResetRuntime();
+    return ok ? 0 : 1;
+}
