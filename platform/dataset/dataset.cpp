@@ -291,22 +291,37 @@ void TDataSet::ensureCalc() const {
     if (!onCalcFields_ || inCalc_ || !curRow_ || pos_ < 0) return;
     const qint64 row = view_[size_t(pos_)];
     if (calcRow_ == row) return;
+    calcFieldsOf(row);
+    calcRow_ = row;
+}
+
+// Runs the handler with `row` as the record the fields read; only the
+// calculated fields may be written meanwhile. The cursor itself stays.
+void TDataSet::calcFieldsOf(qint64 row) const {
     auto* self = const_cast<TDataSet*>(this);
-    self->inCalc_ = true;
-    const TDataSetState saved = state_;
-    self->state_ = TDataSetState::dsCalcFields;
+    QVariant* cells = rowCells(row);
     for (const auto& f : fields_)
-        if (f->isCalculated()) self->curRow_[f->index()] = QVariant();
+        if (f->isCalculated()) cells[f->index()] = QVariant();
+    const TDataSetState savedState = state_;
+    QVariant* savedRow = curRow_;
+    const QVariant* savedValues = curValues_;
+    self->inCalc_ = true;
+    self->state_ = TDataSetState::dsCalcFields;
+    self->curRow_ = cells;
+    self->curValues_ = cells;
+    auto restore = [&] {
+        self->state_ = savedState;
+        self->curRow_ = savedRow;
+        self->curValues_ = savedValues;
+        self->inCalc_ = false;
+    };
     try {
         self->onCalcFields_(*self);
     } catch (...) {
-        self->state_ = saved;
-        self->inCalc_ = false;
+        restore();
         throw;
     }
-    self->state_ = saved;
-    self->inCalc_ = false;
-    self->calcRow_ = row;
+    restore();
 }
 
 }  // namespace tamsel::dataset

@@ -34,7 +34,9 @@
 // Calculated fields are computed by the OnCalcFields handler, lazily: the
 // first read of a calculated field on a record runs the handler with that
 // record current and the state dsCalcFields; only calculated fields may be
-// written then.
+// written then. A filter or index (on a dataset with calculated fields) and
+// a locate on a calculated key run the handler for every record they look
+// at, so they see current values.
 #pragma once
 
 #include "platform/dataset/field.h"
@@ -273,6 +275,7 @@ private:
     void setIndex(const QString& name, const QString& fields);
     void invalidateCalc() { calcRow_ = -2; }
     void ensureCalc() const;
+    void calcFieldsOf(qint64 row) const;
     bool isDeleted(qint64 row) const { return rowFlags_[size_t(row)] & kDeleted; }
     int viewPosOf(qint64 row) const;
     TRowUpdate makeUpdate(TUpdateKind kind, const QVariant* oldRow, const QVariant* newRow) const;

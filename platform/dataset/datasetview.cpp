@@ -69,16 +69,22 @@ void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
         for (const QString& f : fields)
             keys.push_back(SortKey{fieldByName(f).index(), allDesc || listHas(desc, f), allCi || listHas(ci, f)});
     }
-    naturalOrder(view_);
-    if (filtered_ && filterExpr_) {
+    // The new view is built aside, so an error (a failing calculated-fields
+    // handler) leaves the old one in place.
+    std::vector<qint64> rows;
+    naturalOrder(rows);
+    const bool useFilter = filtered_ && filterExpr_;
+    if (hasCalcFields_ && onCalcFields_ && (useFilter || !keys.empty()))
+        for (qint64 r : rows) calcFieldsOf(r);
+    if (useFilter) {
         std::vector<qint64> kept;
-        kept.reserve(view_.size());
-        for (qint64 r : view_)
+        kept.reserve(rows.size());
+        for (qint64 r : rows)
             if (filterExpr_->matches(rowCells(r))) kept.push_back(r);
-        view_.swap(kept);
+        rows.swap(kept);
     }
     if (!keys.empty()) {
-        std::stable_sort(view_.begin(), view_.end(), [this, &keys](qint64 a, qint64 b) {
+        std::stable_sort(rows.begin(), rows.end(), [this, &keys](qint64 a, qint64 b) {
             const QVariant* ra = rowCells(a);
             const QVariant* rb = rowCells(b);
             for (const SortKey& k : keys) {
@@ -88,6 +94,7 @@ void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
             return false;
         });
     }
+    view_.swap(rows);
     int pos = keepRow >= 0 ? viewPosOf(keepRow) : -1;
     if (pos < 0 && !view_.empty()) pos = std::clamp(fallbackPos, 0, int(view_.size()) - 1);
     setCursor(pos);
@@ -183,7 +190,11 @@ bool TDataSet::locate(const QString& keyFields, const QVariant& keyValues, TLoca
         keys.push_back(std::move(k));
     }
     const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool calcKeys = onCalcFields_ && std::any_of(fields.begin(), fields.end(), [](TField* f) {
+        return f->isCalculated();
+    });
     for (size_t p = 0; p < view_.size(); ++p) {
+        if (calcKeys) calcFieldsOf(view_[p]);
         const QVariant* row = rowCells(view_[p]);
         bool match = true;
         for (const Key& k : keys) {

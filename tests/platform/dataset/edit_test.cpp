@@ -222,6 +222,26 @@ TEST_F(DatasetEdit, CalculatedFieldsComeFromTheHandler) {
     calc.next();
     EXPECT_EQ(calc.fieldByName("LABEL").asString(), "Boris#2");
     EXPECT_EQ(calc.state(), TDataSetState::dsBrowse);
+
+    // Filters, indexes and locate see computed values of every record.
+    calc.setFilter("LABEL LIKE '%a#%'");
+    calc.setFiltered(true);
+    EXPECT_EQ(Ids(calc), (std::vector<int>{1, 3, 4}));
+    calc.setFiltered(false);
+    calc.setIndexFieldNames("LABEL");
+    EXPECT_EQ(Ids(calc), (std::vector<int>{4, 2, 1, 3, 5}));
+    calc.setIndexFieldNames("");
+    EXPECT_TRUE(calc.locate("LABEL", "clara#3", {}));
+    EXPECT_EQ(calc.recNo(), 3);
+
+    // A failing handler reaches the operation that needed the values.
+    calc.setOnCalcFields([](TDataSet&) { throw DatasetError("script failed"); });
+    calc.next();
+    EXPECT_THROW(calc.fieldByName("LABEL").value(), DatasetError);
+    EXPECT_EQ(calc.state(), TDataSetState::dsBrowse);
+    EXPECT_EQ(calc.fieldByName("ID").asInteger(), 4);
+    EXPECT_THROW(calc.setIndexFieldNames("LABEL"), DatasetError);
+    EXPECT_EQ(calc.recordCount(), 5);
 }
 
 TEST_F(DatasetEdit, BlobFieldsHoldBytes) {
@@ -274,4 +294,36 @@ TEST_F(DatasetEdit, CopyTakesStructureAndRowsUpToTheLimit) {
     uni.open();
     CopyDataSet(uni, temp, -1);
     EXPECT_EQ(temp.recordCount(), 5);
+}
+
+TEST_F(DatasetEdit, PostedChangesFollowFilterAndIndex) {
+    ds.setFilter("PRICE > 5");
+    ds.setFiltered(true);
+    ASSERT_EQ(Ids(ds), (std::vector<int>{1, 4}));
+    ds.edit();
+    ds.fieldByName("PRICE").setValue(1);
+    ds.post();  // the record no longer passes: the next one becomes current
+    EXPECT_EQ(Ids(ds), (std::vector<int>{4}));
+    EXPECT_EQ(ds.fieldByName("ID").asInteger(), 4);
+    ds.setFiltered(false);
+    ds.setIndexFieldNames("NAME");
+    ds.locate("ID", 3, {});
+    ds.edit();
+    ds.fieldByName("NAME").setValue("Aaron");
+    ds.post();  // re-sorted, still current
+    EXPECT_EQ(ds.fieldByName("ID").asInteger(), 3);
+    EXPECT_EQ(ds.recNo(), 1);
+}
+
+TEST_F(DatasetEdit, FilterSetWhileClosedIsCheckedAtOpen) {
+    TDataSet other;
+    other.setProvider(&provider);
+    EXPECT_THROW(other.setFilter("ID >"), DatasetError);  // syntax checked at once
+    other.setFilter("NOPE = 1");
+    other.setFiltered(true);
+    EXPECT_THROW(other.open(), DatasetError);
+    EXPECT_FALSE(other.active());
+    other.setFilter("ID = 2");
+    other.open();
+    EXPECT_EQ(Ids(other), (std::vector<int>{2}));
 }
