@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QTime>
 #include <cmath>
 
@@ -144,6 +145,30 @@ static QDateTime parseDateTime(const QString& text) {
     return {};
 }
 
+QByteArray TextToBytes(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() > 0xff) return text.toUtf8();
+    return text.toLatin1();
+}
+
+QString BytesToText(const QByteArray& bytes) {
+    bool multiByte = false;
+    for (char ch : bytes)
+        if (uchar(ch) >= 0x80) {
+            multiByte = true;
+            break;
+        }
+    if (multiByte) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError()) {
+            for (QChar c : text)
+                if (c.unicode() > 0xff) return text;
+        }
+    }
+    return QString::fromLatin1(bytes);
+}
+
 QString VariantToText(const QVariant& v) {
     if (IsNullValue(v)) return QString();
     switch (v.metaType().id()) {
@@ -161,7 +186,7 @@ QString VariantToText(const QVariant& v) {
         if (dt.time() == QTime(0, 0)) return dt.toString(QStringLiteral("dd.MM.yyyy"));
         return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     }
-    case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray());
+    case QMetaType::QByteArray: return BytesToText(v.toByteArray());
     default: return v.toString();
     }
 }
@@ -266,7 +291,7 @@ QByteArray VariantToBytes(const QVariant& v) {
     if (IsNullValue(v)) return QByteArray();
     if (v.metaType().id() == QMetaType::QByteArray) return v.toByteArray();
     // Text maps character c to byte c, so binary text round-trips.
-    return VariantToText(v).toLatin1();
+    return TextToBytes(VariantToText(v));
 }
 
 void CoerceToFieldType(QVariant& v, int type) {
@@ -282,7 +307,7 @@ void CoerceToFieldType(QVariant& v, int type) {
     }
     switch (target.id()) {
     case QMetaType::QString:
-        v = v.metaType().id() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray()) : VariantToText(v);
+        v = VariantToText(v);
         return;
     case QMetaType::Int: {
         const qlonglong n = VariantToInteger(v);

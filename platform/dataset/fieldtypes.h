@@ -85,4 +85,12 @@ QDateTime VariantToDateTime(const QVariant& v);
 bool VariantToBoolean(const QVariant& v);
 QByteArray VariantToBytes(const QVariant& v);
 
+// Text and bytes meet where a blob is read as text or a memo as bytes.
+// Text whose characters all lie in 0..255 maps character c to byte c, so
+// binary data round-trips; other text (Cyrillic, say) is written as UTF-8.
+// Bytes read back as UTF-8 when they are valid UTF-8 that needs it (a
+// character above 255), otherwise byte b becomes character b.
+QByteArray TextToBytes(const QString& text);
+QString BytesToText(const QByteArray& bytes);
+
 }  // namespace tamsel::dataset

@@ -258,6 +258,19 @@ TEST_F(DatasetEdit, BlobFieldsHoldBytes) {
     EXPECT_EQ(mem.fieldByName("DATA").asBytes(), bytes);
     EXPECT_EQ(mem.fieldByName("NOTE").asBytes(), bytes);  // byte b is character b
     EXPECT_EQ(mem.fieldByName("NOTE").asString().size(), 256);
+
+    // Text beyond Latin-1 survives a trip through bytes.
+    const QString cyrillic = QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442, \u00e9");
+    mem.edit();
+    mem.fieldByName("NOTE").setAsString(cyrillic);
+    mem.fieldByName("DATA").setAsBytes(mem.fieldByName("NOTE").asBytes());
+    mem.post();
+    EXPECT_EQ(mem.fieldByName("DATA").asBytes(), cyrillic.toUtf8());
+    mem.edit();
+    mem.fieldByName("NOTE").setAsBytes(mem.fieldByName("DATA").asBytes());
+    EXPECT_EQ(mem.fieldByName("NOTE").asString(), cyrillic);
+    EXPECT_EQ(mem.fieldByName("DATA").asString(), cyrillic);
+    mem.cancel();
 }
 
 TEST_F(DatasetEdit, CopyTakesStructureAndRowsUpToTheLimit) {
