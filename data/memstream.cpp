@@ -1,6 +1,8 @@
 #include "data/memstream.h"
 
 #include "data/datamd.h"
+#include "data/sqlobject.h"
+#include "data/sqlobjectfields.h"
 
 namespace tamsel::data {
 
@@ -10,6 +12,12 @@ void TMemoryStream::write(const QByteArray& bytes) {
         data_.resize(end, '\0');
     std::copy(bytes.cbegin(), bytes.cend(), data_.begin() + pos_);
     pos_ = end;
+}
+
+void TMemoryStream::place(const QByteArray& bytes) {
+    if (bytes.size() > data_.size())
+        data_.resize(bytes.size(), '\0');
+    std::copy(bytes.cbegin(), bytes.cend(), data_.begin());
 }
 
 int StreamCreate(const QString& name) {
@@ -47,6 +55,43 @@ TMemoryStream& StreamOf(int handle) {
     if (!e.Stream)
         RaiseInvalidHandle(handle);
     return *e.Stream;
+}
+
+void StreamLoadField(int stream, int sql, const QString& fieldName) {
+    TMemoryStream& s = StreamOf(stream);
+    s.write(SQLObjectOf(sql).DataSet.fieldByName(fieldName).asBytes());
+}
+
+void StreamSaveToField(int stream, int sql, const QString& fieldName) {
+    TMemoryStream& s = StreamOf(stream);
+    SQLObjectOf(sql).DataSet.fieldByName(fieldName).setAsBytes(s.data());
+}
+
+void StreamSaveToParam(int stream, int sql, const QString& paramName) {
+    TMemoryStream& s = StreamOf(stream);
+    TSQLObject& o = SQLObjectOf(sql);
+    s.setPosition(0);
+    if (o.HasParamObjects()) {
+        o.DataSet.params().paramByName(paramName).setAsBlob(s.data());
+    } else if (o.IsOracle()) {
+        dataset::TParam* p = o.DataSet.params().findParam(paramName);
+        if (!p)
+            p = &DeclareOracleVariable(o, paramName, otLongRaw);
+        p->setAsBlob(s.data());
+    }
+}
+
+void StreamLoadParam(int stream, int sql, const QString& paramName) {
+    TMemoryStream& s = StreamOf(stream);
+    TSQLObject& o = SQLObjectOf(sql);
+    if (o.HasParamObjects()) {
+        // The stream grows when it is shorter than the data, rather than
+        // being written past its end.
+        s.place(o.DataSet.params().paramByName(paramName).asBytes());
+    } else if (o.IsOracle()) {
+        if (!o.DataSet.params().findParam(paramName))
+            DeclareOracleVariable(o, paramName, otBLOB);
+    }
 }
 
 } // namespace tamsel::data

@@ -20,6 +20,9 @@ public:
     // moves behind the written bytes.
     void write(const QByteArray& bytes);
     void clear() { data_.clear(); pos_ = 0; }
+    // Copies bytes into the buffer from its first byte, growing it first
+    // when it is shorter; the position stays.
+    void place(const QByteArray& bytes);
 
 private:
     QByteArray data_;

@@ -68,6 +68,12 @@ public:
     bool IsAdo() const { return kind_ == oADOQuery || kind_ >= oADOStoredProc; }
     bool IsTable() const { return kind_ == oBDETable || kind_ == oADSTable || kind_ == oADOTable; }
     bool IsStoredProc() const { return kind_ == oBDEStoredProc || kind_ == oADSStoredProc || kind_ == oADOStoredProc; }
+    // Parameter objects found by name: dbExpress datasets and client
+    // datasets, Borland Database Engine and Advantage queries and procedures.
+    bool HasParamObjects() const {
+        return kind_ == oSQLDataSet || kind_ == oSQLClientDataSet || ((IsBde() || IsAds()) && !IsTable());
+    }
+    bool HasAdoParams() const { return IsAdo() && !IsTable(); }
 
     // dbExpress command type (kinds 1 and 2): 1 query, 2 stored procedure, 3 table.
     int CommandType() const { return commandType_; }

@@ -10,14 +10,8 @@ using namespace tamsel::dataset;
 
 namespace {
 
-// The classes with parameter objects: dbExpress datasets and client
-// datasets, and the queries and procedures of the Borland Database Engine
-// and Advantage.
-bool HasParamObjects(const TSQLObject& o) {
-    return o.Kind() == oSQLDataSet || o.Kind() == oSQLClientDataSet || (o.IsBde() && !o.IsTable()) ||
-           (o.IsAds() && !o.IsTable());
-}
-bool HasAdoParams(const TSQLObject& o) { return o.IsAdo() && !o.IsTable(); }
+bool HasParamObjects(const TSQLObject& o) { return o.HasParamObjects(); }
+bool HasAdoParams(const TSQLObject& o) { return o.HasAdoParams(); }
 
 QVariant ReadField(const TField& f, int selector) {
     switch (selector) {
@@ -91,12 +85,16 @@ TParam& OracleVariable(TSQLObject& o, const QString& name) {
     return *p;
 }
 
+} // namespace
+
 TParam& DeclareOracleVariable(TSQLObject& o, const QString& name, int type) {
     TParam& p = o.DataSet.params().add(name.trimmed());
     p.setParamType(TParamType::ptInput);
     o.OracleTypes.emplace_back(name.trimmed(), type);
     return p;
 }
+
+namespace {
 
 TSQLObject* ObjectWithDataSet(int handle) { return SQLObjectOrNull(handle); }
 

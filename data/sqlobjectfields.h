@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/dataset/param.h"
+
 namespace tamsel::data {
 
 enum TvAs : int {
@@ -52,6 +54,10 @@ int SQLParamsCount(int handle);
 bool ParIsNull(int handle, const QString& paramName);
 void SetParamToNull(int handle, const QString& paramName);
 QVariant NullVariant();
+
+class TSQLObject;
+// Declares an Oracle variable of an external type (no value yet).
+dataset::TParam& DeclareOracleVariable(TSQLObject& o, const QString& name, int type);
 
 // Bytes of a text, one character per byte (binary data round-trips).
 QByteArray TextBytes(const QString& text);

@@ -200,6 +200,26 @@ void Connection::rollback() {
     inTransaction_ = false;
 }
 
+void Connection::beginImmediate() {
+    if (!isSqlite()) {
+        begin();
+        return;
+    }
+    execDirect(QStringLiteral("BEGIN IMMEDIATE"));
+    inTransaction_ = true;
+}
+
+void Connection::lockKey(const QString& key) {
+    if (!isPostgres())
+        return;
+    QSqlQuery q(database());
+    if (!q.prepare(QStringLiteral("select pg_advisory_xact_lock(hashtext(?))")))
+        fail(QStringLiteral("Lock failed"), q.lastError().text());
+    q.addBindValue(key);
+    if (!q.exec())
+        fail(QStringLiteral("Lock failed"), q.lastError().text());
+}
+
 bool Connection::inTransaction() const {
     QSqlDatabase db = database();
     if (!db.isOpen())

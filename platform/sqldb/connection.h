@@ -45,6 +45,14 @@ public:
     void commit();   // SqlError when the driver refuses
     void rollback(); // SqlError when the driver refuses
     bool inTransaction() const;
+    // Begins a transaction that takes the write lock at once (SQLite's
+    // BEGIN IMMEDIATE; a plain begin elsewhere).
+    void beginImmediate();
+    // Inside a transaction: waits for, then holds until the transaction
+    // ends, a lock on the key that every other session asking for the same
+    // key waits for (PostgreSQL advisory lock; SQLite's write lock already
+    // serializes, other databases nothing).
+    void lockKey(const QString& key);
 
     // Runs a text that needs no parameters and returns no rows; SqlError on failure.
     void execDirect(const QString& text);

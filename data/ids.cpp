@@ -1,0 +1,96 @@
+#include "data/ids.h"
+
+#include "data/sqlmacro.h"
+#include "data/sqlobject.h"
+#include "data/sqlobjectexec.h"
+#include "data/sqlobjectfields.h"
+
+namespace tamsel::data {
+
+QString& DefaultGetIdSQL() {
+    static QString text;
+    return text;
+}
+
+QString& DefaultUpdateIdSQL() {
+    static QString text;
+    return text;
+}
+
+namespace {
+
+// Runs draw() as one step with the generator held, committing a
+// transaction begun here and rolling it back on failure.
+template <class F> int Atomically(sqldb::Connection& c, const QString& generator, bool twoSteps, F draw) {
+    if (!twoSteps)
+        return draw();
+    bool own = !c.inTransaction();
+    if (own)
+        c.beginImmediate();
+    try {
+        c.lockKey(QStringLiteral("tamsel.id.") + generator.trimmed().toUpper());
+        int id = draw();
+        if (own)
+            c.commit();
+        return id;
+    } catch (...) {
+        if (own && c.inTransaction())
+            c.rollback();
+        throw;
+    }
+}
+
+int ReadId(int sql, const QString& generator, const QString& field) {
+    SQLOpen(sql);
+    TSQLObject& o = SQLObjectOf(sql);
+    if (o.DataSet.isEmpty())
+        throw EDataError(QStringLiteral("Id generator %1 returned no value").arg(generator));
+    QVariant v = GetFieldAs(sql, field, vAsInteger);
+    SQLClose(sql);
+    return v.toInt();
+}
+
+// One id draw on a SQL object: the GetId text, then the UpdateId text.
+int Draw(int sql, const QString& generator, const QString& field, const QString& getText, const QString& updateText) {
+    SetSQLText(sql, getText, false);
+    SetMacroAsIs(sql, QStringLiteral("GETID"), generator);
+    int id = ReadId(sql, generator, field);
+    if (!updateText.isEmpty()) {
+        SetSQLText(sql, updateText, false);
+        SetMacroAsIs(sql, QStringLiteral("GETID"), generator);
+        SQLExecute(sql);
+    }
+    return id;
+}
+
+} // namespace
+
+int GetIdField(const QString& idName, int connection, const QString& idFieldName) {
+    if (!IsRegistryHandle(connection) || !DataMd().Connections[connection].Connection)
+        RaiseInvalidHandle(connection);
+    const QString getText = DataMd().Connections[connection].GetIdSQL;
+    const QString updateText = DataMd().Connections[connection].UpdateIdSQL;
+    int sql = CreateSQL(connection, oUniQuery, QString(), false);
+    if (sql < 0)
+        throw EDataError(QStringLiteral("No SQL object can be created on connection %1").arg(connection));
+    try {
+        int id = Atomically(*DataMd().Connections[connection].Connection, idName, !updateText.isEmpty(),
+                            [&] { return Draw(sql, idName, idFieldName, getText, updateText); });
+        FreeSQL(sql);
+        return id;
+    } catch (...) {
+        FreeSQL(sql);
+        throw;
+    }
+}
+
+int GetIdOnSQLObject(int sql, const QString& idName, const QString& idFieldName) {
+    TSQLObject& o = SQLObjectOf(sql);
+    SQLClose(sql);
+    const QString getText = DefaultGetIdSQL();
+    const QString updateText = DefaultUpdateIdSQL();
+    return Atomically(o.Conn(), idName, !updateText.isEmpty(),
+                      [&] { return Draw(sql, idName, idFieldName, getText, updateText); });
+}
+
+} // namespace tamsel::data

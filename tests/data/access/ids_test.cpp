@@ -1,0 +1,189 @@
+// Ids from generators, copies into client datasets and Advantage temporary
+// tables, and memory streams with blobs.
+#include "accessfixture.h"
+#include "data/adstemptables.h"
+#include "data/ids.h"
+#include "data/memstream.h"
+#include "data/sqlmacro.h"
+#include "data/sqlobject.h"
+#include "data/sqlobjectcopy.h"
+#include "data/sqlobjectexec.h"
+#include "data/sqlobjectfields.h"
+#include "data/sqlobjectnav.h"
+#include "data/transaction.h"
+
+#include <QSqlQuery>
+
+using namespace tamsel::data;
+using tamsel::test::AccessFixture;
+
+namespace {
+
+int scalarInt(int connection, const QString& sql) {
+    QSqlQuery q(DataMd().Connections[connection].Connection->database());
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -999;
+}
+
+} // namespace
+
+TEST_F(AccessFixture, IdsFromTwoTextGeneratorsOnSqlite) {
+    int c = sqliteConnection("main", {"MXSQLGetId=select NEXTID as ID, 0 as OTHER from gens where NAME = '#GETID'",
+                                      "MXSQLUpdateId=update gens set NEXTID = NEXTID + 1 where NAME = '#GETID'"});
+    ExecSQL("create table gens(NAME varchar(20) primary key, NEXTID integer);"
+            "insert into gens values ('MX_SCRID', 10), ('MX_LOGID', 1)", c);
+    EXPECT_EQ(GetIdField("MX_SCRID", c, "ID"), 10);
+    EXPECT_EQ(GetIdField("MX_SCRID", c, "id"), 11);
+    EXPECT_EQ(GetIdField("MX_LOGID", c, "ID"), 1);
+    EXPECT_EQ(scalarInt(c, "select NEXTID from gens where NAME = 'MX_SCRID'"), 12);
+    EXPECT_FALSE(md->Connections[c].Connection->inTransaction());
+    int freeSlot = FindFreeSlot(rkSQLObjects);
+    EXPECT_THROW(GetIdField("MX_NONE", c, "ID"), EDataError); // never id 0
+    EXPECT_THROW(GetIdField("MX_SCRID", c, "MISSING"), std::exception);
+    EXPECT_EQ(FindFreeSlot(rkSQLObjects), freeSlot); // the temporary object is freed
+    EXPECT_EQ(scalarInt(c, "select NEXTID from gens where NAME = 'MX_SCRID'"), 12);
+
+    // Inside the caller's transaction the draw joins it.
+    StartTransaction(c);
+    EXPECT_EQ(GetIdField("MX_SCRID", c, "ID"), 12);
+    RollbackTransaction(c);
+    EXPECT_EQ(scalarInt(c, "select NEXTID from gens where NAME = 'MX_SCRID'"), 12);
+
+    // Through an existing object and the default texts.
+    DefaultGetIdSQL() = md->Connections[c].GetIdSQL;
+    DefaultUpdateIdSQL() = md->Connections[c].UpdateIdSQL;
+    int s = CreateSQL(c, oUniQuery, "ids", false);
+    EXPECT_EQ(GetIdOnSQLObject(s, "MX_SCRID", "ID"), 12);
+    EXPECT_FALSE(SQLActive(s));
+    EXPECT_EQ(GetSQLText(s), "update gens set NEXTID = NEXTID + 1 where NAME = 'MX_SCRID'");
+    DefaultUpdateIdSQL().clear();
+    EXPECT_EQ(GetIdOnSQLObject(s, "MX_SCRID", "ID"), 13);
+    EXPECT_EQ(GetIdOnSQLObject(s, "MX_SCRID", "ID"), 13); // no update text: nothing advanced it
+    DefaultGetIdSQL().clear();
+}
+
+TEST_F(AccessFixture, IdsFromPostgresSequences) {
+    int c = pgConnection("main", "access_ids", {"MXSQLGetId=select nextval('#GETID') as ID"});
+    ASSERT_GE(c, 0);
+    ExecSQL("drop sequence if exists mx_scrid; create sequence mx_scrid start 5", c);
+    EXPECT_EQ(GetIdField("MX_SCRID", c, "ID"), 5);
+    EXPECT_EQ(GetIdField("mx_scrid", c, "ID"), 6);
+    EXPECT_THROW(GetIdField("MX_NOSUCH", c, "ID"), std::exception);
+}
+
+TEST_F(AccessFixture, CopiesIntoClientDatasetsAndFieldsAndParams) {
+    int c = sqliteConnection("main");
+    ExecSQL("create table src(id integer, code varchar(5), title varchar(20));"
+            "insert into src values (1, 'a', 'one'), (2, 'b', 'two'), (3, 'c', 'three')", c);
+    int a = CreateSQL(c, oSQLClientDataSet, "a", false);
+    SetSQLText(a, "select * from src order by id", false);
+    SQLOpen(a);
+    EXPECT_THROW(CopyToTemp(a, a, -1), EDataError); // a dbExpress client dataset is no oClientDataSet
+    int t = CopyToTempCreate(a, "tmp", 2);
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(SQLRecordCount(t), 2);
+    EXPECT_EQ(CopyToTempCreate(a, "_x", -1), -1);
+    int again = CopyToTempCreate(a, "tmp", -1); // the old one is freed first
+    EXPECT_EQ(SQLRecordCount(again), 3);
+    CopyToTemp(a, again, 0);
+    EXPECT_EQ(SQLRecordCount(again), 0);
+    EXPECT_EQ(SQLFieldCount(again), 3);
+
+    // Unidirectional sources read to their end copy nothing.
+    int uni = CreateSQL(c, oSQLDataSet, "uni", false);
+    SetSQLText(uni, "select * from src", false);
+    SQLOpen(uni);
+    while (!SQLEof(uni))
+        SQLNext(uni);
+    CopyToTemp(uni, again, -1);
+    EXPECT_EQ(SQLRecordCount(again), 0);
+
+    int m = CreateSQL(0, oClientDataSet, "m", false);
+    AddField(m, "ID", 3, 0);
+    AddField(m, "TITLE", 1, 20);
+    AddField(m, "CODE", 1, 5);
+    CreateFields(m);
+    SQLFirst(a);
+    SQLAppend(m);
+    CopyFields(a, m, "CODE=TITLE;ID=ID;NOPE=CODE");
+    EXPECT_EQ(GetFieldAs(m, "TITLE", 1).toString(), "a");
+    EXPECT_EQ(GetFieldAs(m, "ID", 2).toInt(), 1);
+    EXPECT_TRUE(FieldIsNull(m, "CODE"));
+    CopyFields(a, m, "");
+    EXPECT_EQ(GetFieldAs(m, "TITLE", 1).toString(), "one");
+    SQLPost(m);
+
+    int p = CreateSQL(c, oADSQuery, "p", false);
+    SetSQLText(p, "select :TITLE as t, :X as x", false);
+    CopyFieldsToParam(a, p, "");
+    EXPECT_EQ(GetParamAs(p, "TITLE", 1).toString(), "one");
+    EXPECT_TRUE(ParIsNull(p, "X"));
+}
+
+TEST_F(AccessFixture, AdsTemporaryTablesDropOnlyWhatThisProgramCreated) {
+    EXPECT_EQ(TempAdsTableName(QDateTime(QDate(2024, 3, 25), QTime(14, 5, 9, 370))), "oz050937");
+    EXPECT_EQ(TempAdsTableName(QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0, 995))).size(), 9);
+    EXPECT_EQ(TempAdsTableName(QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0, 5))), "ab000000"); // 0.5 to even
+    EXPECT_EQ(Base36Char(26), "0");
+    EXPECT_EQ(Base36Char(36), "");
+    EXPECT_TRUE(IsTempAdsTableName("oz050937"));
+    EXPECT_FALSE(IsTempAdsTableName("5x123456"));
+    EXPECT_FALSE(IsTempAdsTableName("ab-12345"));
+
+    int c = sqliteConnection("main");
+    ExecSQL("create table src(id integer, name varchar(10)); insert into src values (1, 'x'), (2, 'y');"
+            "create table ab123456(keep integer); insert into ab123456 values (7)", c);
+    int a = CreateSQL(c, oADSQuery, "a", false);
+    SetSQLText(a, "select * from src", false);
+    SQLOpen(a);
+    int t = CreateSQL(c, oADSTable, "t", false);
+    QString name = CopyToAdsTable(a, t, -1);
+    EXPECT_EQ(name.size(), 8);
+    EXPECT_TRUE(IsTempAdsTableName(name));
+    EXPECT_EQ(scalarInt(c, "select count(*) from " + name), 2);
+    EXPECT_EQ(CopyToAdsTable(a, t, 1), name); // its own table is replaced
+    EXPECT_EQ(scalarInt(c, "select count(*) from " + name), 1);
+    EXPECT_THROW(CopyToAdsTable(a, a, -1), EDataError);
+
+    EXPECT_TRUE(DropAllADSTempTables(c));
+    EXPECT_EQ(scalarInt(c, "select count(*) from " + name), -999);
+    EXPECT_EQ(scalarInt(c, "select keep from ab123456"), 7); // not ours: kept
+    EXPECT_FALSE(DropADSTable(c, "no_such_table").isEmpty());
+    EXPECT_EQ(DropADSTable(c, "ab123456"), "");
+    int bde = CreateConnectionFromLines(1, "bde", "BDE", {"DATABASE NAME=" + sqliteFile()});
+    ASSERT_EQ(bde, 1);
+    try {
+        DropADSTable(bde, "x");
+        FAIL();
+    } catch (const EDataError& e) {
+        EXPECT_EQ(e.message(), "Connection 1 is not dtADS");
+    }
+}
+
+TEST_F(AccessFixture, StreamsMoveBlobsBetweenFieldsAndParams) {
+    int c = sqliteConnection("main");
+    ExecSQL("create table b(id integer primary key, data blob); insert into b values (1, x'00ff41')", c);
+    int q = CreateSQL(c, oADSQuery, "q", false);
+    SetSQLText(q, "select * from b", false);
+    SQLOpen(q);
+    int s = StreamCreate("");
+    StreamLoadField(s, q, "data");
+    StreamLoadField(s, q, "DATA");
+    EXPECT_EQ(StreamOf(s).data(), QByteArray("\0\xff" "A\0\xff" "A", 6));
+    SQLEdit(q);
+    StreamSaveToField(s, q, "data");
+    SQLPost(q);
+    QSqlQuery check(md->Connections[c].Connection->database());
+    ASSERT_TRUE(check.exec("select length(data) from b") && check.next());
+    EXPECT_EQ(check.value(0).toInt(), 6);
+
+    int p = CreateSQL(c, oADSQuery, "p", false);
+    SetSQLText(p, "select :BLOB as v", false);
+    StreamSaveToParam(s, p, "blob");
+    EXPECT_EQ(StreamOf(s).position(), 0);
+    EXPECT_EQ(GetParamAs(p, "BLOB", 0).toByteArray().size(), 6);
+    int small = StreamCreate("small");
+    StreamLoadParam(small, p, "blob"); // grows the stream instead of writing past its end
+    EXPECT_EQ(StreamOf(small).data(), StreamOf(s).data());
+    EXPECT_THROW(StreamLoadField(77, q, "data"), EDataError);
+    EXPECT_THROW(StreamOf(-1), EDataError);
+}
