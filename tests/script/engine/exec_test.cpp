@@ -1,0 +1,165 @@
+#include "script_harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamsel::engine;
+using tamsel::engine::test::ScriptHarness;
+using tamsel::engine::test::ScriptRun;
+
+namespace {
+
+QString withLog(const char* body) { return QStringLiteral("uses LOG;\n") + QString::fromUtf8(body); }
+
+TEST(EngineExec, OutputsOfSmallScripts) {
+    struct Case { const char* text; const char* output; };
+    const Case cases[] = {
+        {"var x, y: integer; function F: integer; begin F := 1; y := F; Result := y + 1; end;\n"
+         "begin x := F(); WriteLog(IntToStr(x) + IntToStr(y)); end.", "21\n"},
+        {"var i: integer; begin i := -(not 0); WriteLog(IntToStr(i)); i := not -1; WriteLog(IntToStr(i)); end.", "1\n2\n"},
+        {"begin WriteLog('a'#13#10'b' + #$41); end.", "a\r\nbA\n"},
+        {"var b: byte; begin b := 300 - 200; WriteLog(IntToStr(b)); end.", "100\n"},
+        {"var x: integer; begin x := 1; if (x < 2) = true then WriteLog('t'); end.", "t\n"},
+        {"type TA = class x: integer; end; TB = class(TA) x: string; end; var a: TA; b: TB;\n"
+         "begin b := TB.Create; a := b; a.x := 5; b.x := 'five'; WriteLog(IntToStr(a.x) + b.x); end.", "5five\n"},
+        {"type R = record a, b: integer end; var rec: R;\n"
+         "begin with rec do begin a := 1; b := 2; end; WriteLog(IntToStr(rec.a + rec.b)); end.", "3\n"},
+        {"type TA = class procedure V; virtual; procedure Run; end; TB = class(TA) procedure V; override; end;\n"
+         "procedure TA.V; begin WriteLog('A'); end; procedure TA.Run; begin V; Self.V; end;\n"
+         "procedure TB.V; begin WriteLog('B'); end; var b: TB;\n"
+         "begin b := TB.Create; b.Run; end.", "B\nB\n"},
+        {"type TA = class procedure Hello(s: string); virtual; end; TB = class(TA) procedure Hello(s: string); override; end;\n"
+         "procedure TA.Hello(s: string); begin WriteLog('A ' + s); end;\n"
+         "procedure TB.Hello(s: string); begin inherited; inherited Hello('x'); WriteLog('B ' + s); end; var b: TB;\n"
+         "begin b := TB.Create; b.Hello('y'); end.", "A y\nA x\nB y\n"},
+        {"type TP = procedure(x: integer); var p: TP;\n"
+         "procedure Show(x: integer); begin WriteLog(IntToStr(x)); end;\n"
+         "begin p := @Show; p^(7); if p <> nil then WriteLog('set'); end.", "7\nset\n"},
+        {"var v: variant; begin v := 5; v := v + 2; WriteLog(IntToStr(v)); v := 'x'; WriteLog(v); end.", "7\nx\n"},
+        {"var i: integer; begin for i := 1 to 3 do case i of 1: WriteLog('one'); 2: ; else WriteLog('many'); end; end.",
+         "one\nmany\n"},
+        {"var i: integer; begin i := 0; repeat i := i + 1; if i < 3 then continue; WriteLog(IntToStr(i)); until i >= 4; end.",
+         "3\n4\n"},
+        {"procedure P; begin try exit; finally WriteLog('fin'); end; end; begin P; WriteLog('after'); end.",
+         "fin\nafter\n"},
+        {"var s: string; begin try s := 'a'; finally WriteLog('f1'); end; try s := s + 1; finally WriteLog('f2'); end; end.",
+         "f1\nf2\n"},
+        {"const K = 2 * 3; N = -K; begin WriteLog(IntToStr(K) + IntToStr(N)); end.", "6-6\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptHarness h;
+        ScriptRun r = h.run(withLog(c.text));
+        EXPECT_EQ(r.output, QString::fromUtf8(c.output)) << c.text << "\n" << r.message.toStdString();
+        if (QByteArray(c.text).contains("s + 1")) {
+            EXPECT_EQ(r.code, erTypeMismatch); // a FINALLY runs also for errors TRY does not catch
+        } else {
+            EXPECT_EQ(r.code, 0) << c.text << ": " << r.message.toStdString() << " at " << r.position;
+        }
+    }
+}
+
+TEST(EngineExec, RunTimeErrorsAtTheirTokens) {
+    struct Case { const char* text; quint16 code; const char* at; };
+    const Case cases[] = {
+        {"var x: integer; begin x := ; end.", erExpression, "; end."},
+        {"begin ; end.", 0, nullptr},
+        {"var x: integer; begin x := (1 + 2; end.", erCloseRoundExpected, "; end."},
+        {"var x: integer; begin x := 2147483648; end.", erExpression, "2147483648"},
+        {"var x: integer; begin x := 1e; end.", erExpression, "1e"},
+        {"var x: integer; begin x 1; end.", erAssignmentExpected, "1;"},
+        {"var x: integer; begin if x = 0 then x := 1; else x := 2; end.", erStatement, "else"},
+        {"var x: integer; begin if x then x := 1; end.", erTypeMismatch, "then"},
+        {"var i: integer; begin for i := 1 to 3 do i := 5; end.", erVariableExpected, ":= 5"},
+        {"var s: string; begin for s := 1 to 3 do ; end.", erIntegerVariableExpected, "s :="},
+        {"var x: integer; begin repeat x := x + 1; if x > 1 then x := 1 until x > 5; end.", erEndExpected, "until"},
+        {"begin TRUE := FALSE; end.", erVariableExpected, ":="},
+        {"var x: integer; begin x := Copy('a', 1); end.", erCommaExpected, ");"},
+        {"var x: integer; begin x := Length('a', 1); end.", erRoundCloseExpected, ", 1"},
+        {"procedure P; begin end; begin P(1); end.", erCloseRoundExpected, "1)"},
+        {"var x: integer; procedure P(var a: integer); begin end; begin P(5); end.", erIdentifierExpected, "5)"},
+        {"const C = 1; procedure P(var a: integer); begin end; begin P(C); end.", erVariableExpected, "~);"},
+        {"var s: string; procedure P(var a: integer); begin end; begin P(s); end.", erTypeMismatch, "~);"},
+        {"var x: integer; begin x := StrGet('abc', 4); end.", erIdentifierExpected, "'abc'"},
+        {"var s: string; c: char; begin s := 'abc'; c := StrGet(s, 4); end.", erOutOfRange, "; end."},
+        {"type TA = class end; var a: TA; begin a.Free; end.", erClassNotCreated, "Free"},
+        {"type TA = class end; var a: TA; begin with a do ; end.", erClassNotCreated, "do"},
+        {"var x: integer; begin with x do ; end.", erClassTypeExpected, "do"},
+        {"type TA = class end; TB = class end; var a: TA; begin a := TB.Create; end.", erTypeMismatch, "; end."},
+        {"var x: integer; begin x := integer(5); end.", erClassTypeExpected, "integer(5"},
+        {"type TA = class end; var c: TA; begin c := TA.Nothing; end.", erUnknownIdentifier, "Nothing"},
+        {"type TA = class procedure P; end; procedure TA.P; begin end; var c: TA; begin c := TA.P; end.",
+         erConstructorExpected, "P; end."},
+        {"var a: array of integer; x: integer; begin x := a[0]; end.", erOutOfRange, "]"},
+        {"var a: array of integer; begin SetArrayLength(a, 2); a[-1] := 1; end.", erOutOfRange, "]"},
+        {"var x: integer; begin x := 1; x.y := 2; end.", erTypeMismatch, "y"},
+        {"begin inherited; end.", erNoInherited, "inherited"},
+        {"var v: variant; x: integer; begin x := v + 1; end.", erVariantNil, "; end."},
+        {"var x: integer; begin x := Round(1e30); end.", erOutOfRange, "; end."},
+        {"var s: string; begin s := Replicate('a', 2147483647); end.", erOutOfMemory, "; end."},
+        {"var x: integer; begin x := 1 end;", erPeriodExpected, ";"},
+    };
+    for (const Case& c : cases) {
+        ScriptHarness h;
+        const QString text = QString::fromUtf8(c.text);
+        ScriptRun r = h.run(text);
+        EXPECT_EQ(r.code, c.code) << c.text << ": " << r.message.toStdString();
+        if (c.at) {
+            QString needle = QString::fromUtf8(c.at);
+            // ";" and a needle marked with "~" stand for their last occurrence.
+            qint32 pos = needle.startsWith(QLatin1Char('~')) ? qint32(text.lastIndexOf(needle.mid(1)))
+                         : needle == QLatin1String(";")      ? qint32(text.lastIndexOf(needle))
+                                                              : qint32(text.indexOf(needle));
+            EXPECT_EQ(r.position, pos) << c.text;
+        }
+    }
+}
+
+TEST(EngineExec, NestingEndsInOutOfMemoryNeverInACrash) {
+    ScriptHarness h;
+    ScriptRun r = h.run(QStringLiteral("procedure P; begin P; end; begin P; end."));
+    EXPECT_EQ(r.code, erOutOfMemory);
+
+    // Deep nesting of parentheses, blocks, designators and types, whatever the limit says.
+    h.engine.MaxNesting = 2147483647;
+    const int depth = 100000;
+    const QString parens = QStringLiteral("var x: integer; begin x := ") + QString(depth, QLatin1Char('(')) +
+                           QStringLiteral("1") + QString(depth, QLatin1Char(')')) + QStringLiteral("; end.");
+    EXPECT_EQ(h.run(parens).code, erOutOfMemory);
+    QString blocks = QStringLiteral("begin ");
+    for (int i = 0; i < depth; ++i) blocks += QStringLiteral("begin ");
+    for (int i = 0; i < depth; ++i) blocks += QStringLiteral("end; ");
+    blocks += QStringLiteral("end.");
+    EXPECT_EQ(h.run(blocks).code, erOutOfMemory);
+    QString idx = QStringLiteral("var a: array of integer; x: integer; begin SetArrayLength(a, 1); x := ");
+    for (int i = 0; i < depth; ++i) idx += QStringLiteral("a[");
+    idx += QStringLiteral("0") + QString(depth, QLatin1Char(']')) + QStringLiteral("; end.");
+    EXPECT_EQ(h.run(idx).code, erOutOfMemory);
+    QString types = QStringLiteral("var x: ");
+    for (int i = 0; i < depth; ++i) types += QStringLiteral("array of ");
+    types += QStringLiteral("integer; begin end.");
+    EXPECT_EQ(h.compile(types), erOutOfMemory);
+    QString recursion = QStringLiteral("function F(n: integer): integer; begin Result := F(n + 1) + 1; end; "
+                                       "var x: integer; begin x := F(0); end.");
+    EXPECT_EQ(h.run(recursion).code, erOutOfMemory);
+}
+
+int g_hookCalls = 0;
+quint16 countingHook(void*, TScriptEngine*, qint32) { return ++g_hookCalls >= 3 ? quint16(erStop) : 0; }
+
+TEST(EngineExec, LineHookStopsTheRunWithoutError) {
+    ScriptHarness h;
+    h.engine.OnLine = countingHook;
+    g_hookCalls = 0;
+    ScriptRun r = h.run(withLog("begin WriteLog('1'); WriteLog('2'); WriteLog('3'); WriteLog('4'); end."));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.output, QStringLiteral("1\n2\n"));
+    EXPECT_EQ(g_hookCalls, 3);
+
+    // A stop inside a FOR loop removes the read-only mark of its variable.
+    g_hookCalls = 0;
+    ASSERT_EQ(h.compile(QStringLiteral("var i: integer; begin for i := 1 to 10 do ; end.")), 0);
+    h.engine.ExecuteMain();
+    EXPECT_EQ(h.engine.LastErrorCode(), 0);
+    EXPECT_FALSE(h.engine.LookupVariable(QStringLiteral("I"))->readOnly());
+}
+
+} // namespace
