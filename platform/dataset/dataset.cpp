@@ -32,7 +32,7 @@ void TDataSet::setCommandText(const QString& text) {
 
 // ---- fields ----------------------------------------------------------------
 
-TField& TDataSet::field(int i) {
+TField& TDataSet::field(int i) const {
     if (i < 0 || i >= fieldCount())
         throw DatasetError(QStringLiteral("Field index %1 out of bounds").arg(i));
     return *fields_[size_t(i)];

@@ -152,7 +152,7 @@ public:
     TFieldDefs& fieldDefs() { return fieldDefs_; }
     const TFieldDefs& fieldDefs() const { return fieldDefs_; }
     int fieldCount() const { return int(fields_.size()); }
-    TField& field(int i);                         // raises when out of range
+    TField& field(int i) const;                   // raises when out of range
     TField* findField(const QString& name) const; // case ignored; nullptr when missing
     TField& fieldByName(const QString& name) const;  // raises "Field 'X' not found"
     QStringList fieldNames() const;
