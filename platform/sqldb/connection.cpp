@@ -1,6 +1,7 @@
 #include "platform/sqldb/connection.h"
 
 #include "platform/sqldb/sqlerror.h"
+#include "platform/sqldb/sqliteapi.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,15 +18,6 @@ namespace {
 
 std::atomic<int> connectionCounter{0};
 
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
-
 QString isolationName(Isolation i) {
     switch (i) {
     case Isolation::ReadUncommitted: return QStringLiteral("READ UNCOMMITTED");
@@ -35,44 +27,6 @@ QString isolationName(Isolation i) {
     case Isolation::Unchanged: break;
     }
     return {};
-}
-
-void bindSqlite(sqlite3_stmt* st, int index, const QVariant& v) {
-    if (v.isNull() || !v.isValid()) {
-        sqlite3_bind_null(st, index);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-        sqlite3_bind_int64(st, index, v.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(st, index, v.toDouble());
-        break;
-    case QMetaType::QByteArray: {
-        QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::QDateTime: {
-        QByteArray t = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
-        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    }
 }
 
 } // namespace
@@ -224,13 +178,13 @@ bool Connection::inTransaction() const {
     QSqlDatabase db = database();
     if (!db.isOpen())
         return false;
-    if (sqlite3* h = sqliteHandle(db))
+    if (sqlite3* h = SqliteHandle(db))
         return sqlite3_get_autocommit(h) == 0;
     return inTransaction_;
 }
 
 bool Connection::hasSeveralStatements(const QString& text) const {
-    sqlite3* h = sqliteHandle(database());
+    sqlite3* h = SqliteHandle(database());
     if (!h)
         return false;
     QByteArray sql = text.toUtf8();
@@ -259,7 +213,7 @@ bool Connection::hasSeveralStatements(const QString& text) const {
 }
 
 void Connection::execSqliteScript(const QString& text, const std::vector<std::pair<QString, QVariant>>& params) {
-    sqlite3* h = sqliteHandle(database());
+    sqlite3* h = SqliteHandle(database());
     if (!h)
         throw SqlError(QStringLiteral("The connection is not an open SQLite database"));
     QByteArray sql = text.toUtf8();
@@ -278,7 +232,7 @@ void Connection::execSqliteScript(const QString& text, const std::vector<std::pa
                 QString name = QString::fromUtf8(pname + 1);
                 for (const auto& [k, v] : params)
                     if (k.compare(name, Qt::CaseInsensitive) == 0) {
-                        bindSqlite(st, i, v);
+                        BindSqliteValue(st, i, v);
                         break;
                     }
             }

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/param.h"
 #include "platform/sqldb/sqlerror.h"
+#include "platform/sqldb/sqliteapi.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -10,6 +11,7 @@
 #include <QSqlIndex>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <climits>
 #include <sqlite3.h>
 
 namespace tamsel::sqldb {
@@ -172,6 +174,83 @@ sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
     return *static_cast<sqlite3_stmt* const*>(h.constData());
 }
 
+// SQLite keeps dates and times as ISO texts. They are turned into Qt values
+// here, digit by digit, which is far cheaper than a general date parser;
+// texts of any other shape are left to the dataset's conversion.
+int digits(const QChar* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        char16_t c = p[i].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+QTime isoTime(const QChar* p, qsizetype n) {
+    if (n < 5 || p[2] != ':')
+        return {};
+    int h = digits(p, 2), m = digits(p + 3, 2), sec = 0, ms = 0;
+    if (n >= 8) {
+        if (p[5] != ':')
+            return {};
+        sec = digits(p + 6, 2);
+        if (n > 8) {
+            if (p[8] != '.' || n < 10)
+                return {};
+            int len = int(std::min<qsizetype>(n - 9, 3));
+            ms = digits(p + 9, len);
+            if (ms < 0 || n - 9 > 3)
+                return {};
+            for (int i = len; i < 3; ++i)
+                ms *= 10;
+        }
+    } else if (n != 5) {
+        return {};
+    }
+    if (h < 0 || m < 0 || sec < 0)
+        return {};
+    return QTime(h, m, sec, ms);
+}
+
+QDate isoDate(const QChar* p, qsizetype n) {
+    if (n < 10 || p[4] != '-' || p[7] != '-')
+        return {};
+    int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return {};
+    return QDate(y, m, d);
+}
+
+void refineIsoValue(QVariant& v, TFieldDataType type) {
+    if (v.typeId() != QMetaType::QString)
+        return;
+    const QString s = v.toString();
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    if (type == ftDate && n == 10) {
+        QDate d = isoDate(p, n);
+        if (d.isValid())
+            v = d;
+    } else if (type == ftTime) {
+        QTime t = isoTime(p, n);
+        if (t.isValid())
+            v = t;
+    } else if (type == ftDateTime && n >= 16 && (p[10] == 'T' || p[10] == ' ')) {
+        QDate d = isoDate(p, 10);
+        QTime t = isoTime(p + 11, n - 11);
+        if (d.isValid() && t.isValid())
+            v = QDateTime(d, t);
+    } else if (type == ftDateTime && n == 10) {
+        QDate d = isoDate(p, n);
+        if (d.isValid())
+            v = QDateTime(d, QTime(0, 0));
+    }
+}
+
+void declareFields(TDataSet& ds, const QStringList& names, const std::vector<ColumnType>& cols);
+
 // Declares the fields of a result and loads every row.
 void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
     QSqlRecord rec = q.record();
@@ -190,29 +269,133 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
             cols[size_t(i)] = fromMetaType(f);
     }
     bool hasRow = q.next();
-    TFieldDefs& defs = ds.fieldDefs();
-    defs.clear();
+    QStringList names;
     for (int i = 0; i < n; ++i) {
         ColumnType& ct = cols[size_t(i)];
         if (ct.type == ftUnknown)
             ct.type = hasRow ? typeOfValue(q.value(i)) : ftString;
-        // Equal column names (a join) get a number, as they must stay apart.
-        QString name = rec.fieldName(i);
-        if (name.isEmpty())
-            name = QStringLiteral("COLUMN%1").arg(i + 1);
-        QString unique = name;
-        for (int k = 1; defs.indexOf(unique) >= 0; ++k)
-            unique = QStringLiteral("%1_%2").arg(name).arg(k);
-        defs.add(unique, ct.type, ct.size);
+        names << rec.fieldName(i);
     }
+    declareFields(ds, names, cols);
     ds.beginLoad();
     if (!hasRow)
         return;
+    std::vector<int> temporal;
+    if (c.isSqlite())
+        for (int i = 0; i < n; ++i)
+            if (cols[size_t(i)].type == ftDate || cols[size_t(i)].type == ftTime || cols[size_t(i)].type == ftDateTime)
+                temporal.push_back(i);
     do {
         QVariant* cells = ds.appendLoadRow();
         for (int i = 0; i < n; ++i)
             cells[i] = q.value(i);
+        for (int i : temporal)
+            refineIsoValue(cells[i], cols[size_t(i)].type);
     } while (q.next());
+}
+
+// Unique field definitions for the column names of a result.
+void declareFields(TDataSet& ds, const QStringList& names, const std::vector<ColumnType>& cols) {
+    TFieldDefs& defs = ds.fieldDefs();
+    defs.clear();
+    for (int i = 0; i < names.size(); ++i) {
+        QString name = names[i].isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : names[i];
+        QString unique = name;
+        for (int k = 1; defs.indexOf(unique) >= 0; ++k)
+            unique = QStringLiteral("%1_%2").arg(name).arg(k);
+        defs.add(unique, cols[size_t(i)].type, cols[size_t(i)].size);
+    }
+}
+
+// One SQLite cell as the Qt value its field stores.
+QVariant sqliteCell(sqlite3_stmt* st, int i, TFieldDataType type) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER: {
+        sqlite3_int64 v = sqlite3_column_int64(st, i);
+        switch (type) {
+        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
+            if (v >= INT_MIN && v <= INT_MAX)
+                return QVariant(int(v));
+            return QVariant(qlonglong(v));
+        case ftBoolean: return QVariant(v != 0);
+        case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: return QVariant(double(v));
+        default: return QVariant(qlonglong(v));
+        }
+    }
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB: {
+        const char* b = static_cast<const char*>(sqlite3_column_blob(st, i));
+        return QVariant(QByteArray(b, sqlite3_column_bytes(st, i)));
+    }
+    default: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        QVariant v(QString::fromUtf8(t, sqlite3_column_bytes(st, i)));
+        if (type == ftDate || type == ftTime || type == ftDateTime)
+            refineIsoValue(v, type);
+        return v;
+    }
+    }
+}
+
+TFieldDataType typeOfSqliteValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return ftLargeint;
+    case SQLITE_FLOAT: return ftFloat;
+    case SQLITE_BLOB: return ftBlob;
+    default: return ftString;
+    }
+}
+
+// Reads a whole SQLite result through the SQLite API: the statement is
+// prepared, bound by position, stepped to its end and finalized. A text
+// that returns no columns is not run at all.
+void loadSqliteDirect(Connection& c, const QString& text, const QVariantList& values, TDataSet& ds) {
+    sqlite3* h = SqliteHandle(c.database());
+    if (!h)
+        throw SqlError(QStringLiteral("The connection is not an open SQLite database"));
+    QByteArray sql = text.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
+    if (!st)
+        throw SqlError(QStringLiteral("SQL text is empty"));
+    struct Finalize {
+        sqlite3_stmt* st;
+        ~Finalize() { sqlite3_finalize(st); }
+    } finalize{st};
+    if (sqlite3_bind_parameter_count(st) != values.size())
+        throw SqlError(QStringLiteral("The statement has %1 parameters, %2 values given")
+                           .arg(sqlite3_bind_parameter_count(st)).arg(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        BindSqliteValue(st, i + 1, values[i]);
+    const int n = sqlite3_column_count(st);
+    if (n == 0)
+        throw SqlError(QStringLiteral("The statement returned no result set"));
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
+    std::vector<ColumnType> cols(static_cast<size_t>(n));
+    QStringList names;
+    for (int i = 0; i < n; ++i) {
+        names << QString::fromUtf8(sqlite3_column_name(st, i));
+        const char* decl = sqlite3_column_decltype(st, i);
+        cols[size_t(i)] = fromSqliteDecl(decl ? QString::fromUtf8(decl) : QString());
+        if (cols[size_t(i)].type == ftUnknown)
+            cols[size_t(i)].type = rc == SQLITE_ROW ? typeOfSqliteValue(st, i) : ftString;
+    }
+    declareFields(ds, names, cols);
+    ds.beginLoad();
+    while (rc == SQLITE_ROW) {
+        QVariant* cells = ds.appendLoadRow();
+        for (int i = 0; i < n; ++i)
+            cells[i] = sqliteCell(st, i, cols[size_t(i)].type);
+        rc = sqlite3_step(st);
+    }
+    if (rc != SQLITE_DONE)
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
 }
 
 QVariant paramValue(const TParam& p) {
@@ -375,15 +558,24 @@ void SqlProvider::openDataSet(TDataSet& ds) {
         if (ds.commandText().trimmed().isEmpty())
             throw SqlError(QStringLiteral("SQL text is empty"));
         TSQLParamScan scan = ScanSQLParams(ds.commandText());
-        if (scan.names.isEmpty())
-            ExecBound(q, ds.commandText(), {});
-        else
-            ExecBound(q, scan.positionalText, boundValues(ds, scan));
+        const QString& text = scan.names.isEmpty() ? ds.commandText() : scan.positionalText;
+        QVariantList values = scan.names.isEmpty() ? QVariantList() : boundValues(ds, scan);
+        if (c.isSqlite()) {
+            loadSqliteDirect(c, text, values, ds);
+            return;
+        }
+        ExecBound(q, text, values);
         break;
     }
-    case SourceKind::Table:
-        ExecBound(q, QStringLiteral("select * from ") + CheckObjectName(ds.commandText()), {});
+    case SourceKind::Table: {
+        QString text = QStringLiteral("select * from ") + CheckObjectName(ds.commandText());
+        if (c.isSqlite()) {
+            loadSqliteDirect(c, text, {}, ds);
+            return;
+        }
+        ExecBound(q, text, {});
         break;
+    }
     case SourceKind::StoredProc:
         callProcedure(c, ds, q);
         break;
