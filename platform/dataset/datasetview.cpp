@@ -1,6 +1,7 @@
 // The view of a dataset: filter, index order, locate and bookmarks.
 #include "platform/dataset/dataset.h"
 
+#include "platform/dataset/datasetsort.h"
 #include "platform/dataset/filterexpr.h"
 
 #include <algorithm>
@@ -25,12 +26,6 @@ bool listHas(const QStringList& list, const QString& name) {
     return false;
 }
 
-struct SortKey {
-    int field;
-    bool descending;
-    bool caseInsensitive;
-};
-
 }  // namespace
 
 // ---- the view ------------------------------------------------------------
@@ -49,7 +44,7 @@ void TDataSet::naturalOrder(std::vector<qint64>& out) const {
 
 void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
     // Resolve the sort keys first, so a missing field changes nothing.
-    std::vector<SortKey> keys;
+    std::vector<TSortKey> keys;
     if (!indexName_.isEmpty() || !indexFieldNames_.isEmpty()) {
         QStringList fields, desc, ci;
         bool allDesc = false, allCi = false;
@@ -67,7 +62,7 @@ void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
             fields = splitFieldList(indexFieldNames_);
         }
         for (const QString& f : fields)
-            keys.push_back(SortKey{fieldByName(f).index(), allDesc || listHas(desc, f), allCi || listHas(ci, f)});
+            keys.push_back(TSortKey{fieldByName(f).index(), allDesc || listHas(desc, f), allCi || listHas(ci, f)});
     }
     // The new view is built aside, so an error (a failing calculated-fields
     // handler) leaves the old one in place.
@@ -83,17 +78,7 @@ void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
             if (filterExpr_->matches(rowCells(r))) kept.push_back(r);
         rows.swap(kept);
     }
-    if (!keys.empty()) {
-        std::stable_sort(rows.begin(), rows.end(), [this, &keys](qint64 a, qint64 b) {
-            const QVariant* ra = rowCells(a);
-            const QVariant* rb = rowCells(b);
-            for (const SortKey& k : keys) {
-                const int c = CompareValues(ra[k.field], rb[k.field], k.caseInsensitive);
-                if (c != 0) return k.descending ? c > 0 : c < 0;
-            }
-            return false;
-        });
-    }
+    SortRowsByKeys(rows, keys, [this](qint64 r) -> const QVariant* { return rowCells(r); });
     view_.swap(rows);
     int pos = keepRow >= 0 ? viewPosOf(keepRow) : -1;
     if (pos < 0 && !view_.empty()) pos = std::clamp(fallbackPos, 0, int(view_.size()) - 1);

@@ -115,3 +115,21 @@ TEST_F(DatasetLocateIndex, BookmarksSurviveFiltersAndIndexes) {
     EXPECT_FALSE(ds.bookmarkValid(b));  // a new generation of rows
     EXPECT_TRUE(TBookmark{}.isNull());
 }
+
+TEST(DatasetIndexMixed, AColumnWithAnOddValueStillSorts) {
+    // SQLite lets an integer column hold text; the loader keeps such a value.
+    MemProvider p;
+    p.columns = {{"ID", ftInteger}, {"N", ftInteger}};
+    p.rows = {{1, 5}, {2, "abc"}, {3, QVariant()}, {4, 2}};
+    TDataSet ds;
+    ds.setProvider(&p);
+    ds.open();
+    ds.setRecNo(2);
+    EXPECT_EQ(ds.fieldByName("N").value(), QVariant("abc"));
+    EXPECT_THROW(ds.fieldByName("N").asInteger(), DatasetError);
+    ds.setIndexFieldNames("N");
+    EXPECT_EQ(Ids(ds), (std::vector<int>{3, 4, 1, 2}));
+    ds.addIndex({"NDESC", "N", ixDescending, "", ""});
+    ds.setIndexName("NDESC");
+    EXPECT_EQ(Ids(ds), (std::vector<int>{2, 1, 4, 3}));
+}
