@@ -94,8 +94,12 @@ void TScriptEngine::ClearTables() {
 }
 
 TTypeRec* TScriptEngine::FindType(const QString& upperName) const {
-    auto it = typeIndex_.constFind(upperName);
-    return it == typeIndex_.constEnd() ? nullptr : types_[size_t(*it)].get();
+    return FindType(upperName, MakeHash(upperName));
+}
+
+TTypeRec* TScriptEngine::FindType(const QString& upperName, quint32 hash) const {
+    int i = typeIndex_.find(upperName, hash);
+    return i < 0 ? nullptr : types_[size_t(i)].get();
 }
 
 TTypeRec* TScriptEngine::AddType(const QString& name, quint16 kind, TTypeRec* ext) {
@@ -119,28 +123,26 @@ TTypeRec* TScriptEngine::AddType(const QString& name, quint16 kind, TTypeRec* ex
 TTypeRec* TScriptEngine::BaseType(quint16 kind) const { return kind < 29 ? baseTypes_[kind] : nullptr; }
 
 int TScriptEngine::FindProcedure(const QString& upperName) const {
-    auto it = procIndex_.constFind(upperName);
-    return it == procIndex_.constEnd() ? -1 : *it;
+    return procIndex_.find(upperName);
 }
 
 TScriptVariant* TScriptEngine::AddGlobal(TScriptVariant* v, const QString& name) {
     AddVariable(globals_, v, name);
-    if (!globalIndex_.contains(name)) globalIndex_.insert(name, int(globals_.size()) - 1);
+    globalIndex_.insert(name, int(globals_.size()) - 1);
     return v;
 }
 
-int TScriptEngine::FindGlobal(const QString& name, quint32) const {
-    auto it = globalIndex_.constFind(name);
-    return it == globalIndex_.constEnd() ? -1 : *it;
+int TScriptEngine::FindGlobal(const QString& name, quint32 hash) const {
+    return globalIndex_.find(name, hash);
 }
 
 bool TScriptEngine::IsNameInUse(bool includeGlobals, const TVarList* list, const QString& name, quint32 hash) const {
     if (name == QLatin1String("SELF")) return true;
     for (int i = 0; i < uses_.Count(); ++i)
         if (uses_.GetItem(i) == name) return true;
-    if (procIndex_.contains(name)) return true;
-    if (includeGlobals && globalIndex_.contains(name)) return true;
-    if (typeIndex_.contains(name)) return true;
+    if (procIndex_.contains(name, hash)) return true;
+    if (includeGlobals && globalIndex_.contains(name, hash)) return true;
+    if (typeIndex_.contains(name, hash)) return true;
     return list && FindVariable(*list, name, hash) >= 0;
 }
 

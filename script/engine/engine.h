@@ -13,6 +13,7 @@
 // no script can overflow the stack; both end in error 0x800A.
 #pragma once
 
+#include "script/engine/nameindex.h"
 #include "script/engine/parser.h"
 #include "script/engine/script_utils.h"
 #include "script/engine/values.h"
@@ -91,10 +92,12 @@ public:
 
     // ---- tables
     TTypeRec* FindType(const QString& upperName) const;
+    TTypeRec* FindType(const QString& upperName, quint32 hash) const;
     TTypeRec* TypeById(int id) const { return id >= 0 && id < int(types_.size()) ? types_[size_t(id)].get() : nullptr; }
     TTypeRec* AddType(const QString& name, quint16 kind, TTypeRec* ext);
     TTypeRec* BaseType(quint16 kind) const;
     int FindProcedure(const QString& upperName) const;
+    int FindProcedure(const QString& upperName, quint32 hash) const { return procIndex_.find(upperName, hash); }
     TProcedure* GetProcedure(int index) const {
         return index >= 0 && index < int(procs_.size()) ? procs_[size_t(index)].get() : nullptr;
     }
@@ -227,11 +230,11 @@ private:
     TScriptParser parser_;
     TScriptStringList uses_;
     TVarList globals_;
-    QHash<QString, int> globalIndex_;
+    TNameIndex globalIndex_;
     std::vector<std::unique_ptr<TTypeRec>> types_;
-    QHash<QString, int> typeIndex_;
+    TNameIndex typeIndex_;
     std::vector<std::unique_ptr<TProcedure>> procs_;
-    QHash<QString, int> procIndex_;
+    TNameIndex procIndex_;
     std::vector<TProcedure*> callStack_;
     TVarList* currentParams_ = nullptr;
     std::vector<std::unique_ptr<TInstance>> instances_;

@@ -223,14 +223,14 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
     }
     case tkInteger:
     case tkHex: {
-        qint32 value;
-        if (!StrToInt32(parser_.CurrentText(), &value)) {
+        const TIFToken* tok = parser_.Current();
+        if (!tok->valid) {
             SetError(erExpression);
             return false;
         }
         bool typed = tk == btShortInt || tk == btWord || tk == btSmallInt || tk == btCardinal || tk == btLongInt;
         v = CreateVariant(typed ? target->type : baseTypes_[btLongInt]);
-        StoreInteger(v, quint32(value));
+        StoreInteger(v, quint32(tok->value));
         parser_.Next();
         break;
     }
@@ -256,13 +256,12 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
                 if (prev == tkString) s += QLatin1Char('\'');
                 s += QStringView(t).mid(1, t.size() - 2);
             } else if (kk == tkChar) {
-                QString t = parser_.CurrentText().mid(1);
-                qint32 code;
-                if (!StrToInt32(t, &code)) {
+                const TIFToken* tok = parser_.Current();
+                if (!tok->valid) {
                     SetError(erExpression);
                     return false;
                 }
-                s += QChar(char16_t(quint32(code) & 0xFF));
+                s += QChar(char16_t(quint32(tok->value) & 0xFF));
             } else {
                 break;
             }
@@ -491,14 +490,14 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
         isRef = true;
         return drReference;
     }
-    int pi = FindProcedure(name);
+    int pi = FindProcedure(name, hash);
     if (pi >= 0) {
         TProcedure* proc = procs_[size_t(pi)].get();
         if (resultRule(proc)) return resultRef();
         return CallProcedureDesignator(with, locals, proc, nullptr, out, mode);
     }
     // 3. A type name: a constructor call, a cast, or a class reference.
-    TTypeRec* t = FindType(name);
+    TTypeRec* t = FindType(name, hash);
     if (!t) {
         SetErrorText(erUnknownIdentifier, name);
         return drFail;

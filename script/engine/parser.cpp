@@ -172,7 +172,7 @@ bool TScriptParser::SetText(const QString& text, Failure* failure) {
             return false;
         }
         if (r.kind != tkComment && r.kind != tkSpace) {
-            TIFToken t{pos, r.kind, -1, 0};
+            TIFToken t{pos, r.kind, -1, 0, 0, false};
             if (r.kind == tkIdent) {
                 QString word = FastUpperCase(text.mid(pos, r.length));
                 quint8 code = FindReservedWord(word);
@@ -185,6 +185,9 @@ bool TScriptParser::SetText(const QString& text, Failure* failure) {
             } else if (r.kind >= tkInteger && r.kind <= tkHex) {
                 t.text = qint32(texts_.size());
                 texts_.append(text.mid(pos, r.length));
+                // Numbers are converted once here; the executor reads the value.
+                if (r.kind == tkInteger || r.kind == tkHex) t.valid = StrToInt32(texts_.last(), &t.value);
+                else if (r.kind == tkChar) t.valid = StrToInt32(texts_.last().mid(1), &t.value);
             }
             tokens_.append(t);
         }
@@ -200,8 +203,6 @@ const QString& TScriptParser::TextOf(qint32 i) const {
     if (i < 0 || i >= qint32(tokens_.size()) || tokens_[i].text < 0) return empty;
     return texts_[tokens_[i].text];
 }
-
-QString TScriptParser::CurrentText() const { return TextOf(index_); }
 
 qint32 TScriptParser::CurrentPos() const {
     if (index_ >= 0 && index_ < qint32(tokens_.size())) return tokens_[index_].pos;

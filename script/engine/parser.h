@@ -36,6 +36,8 @@ struct TIFToken {
     quint8 kind;   // TokenKind
     qint32 text;   // index into the parser's text table, -1 for none
     quint32 hash;  // MakeHash of the text, for identifiers
+    qint32 value;  // integer, hexadecimal and character literals: the value, when valid
+    bool valid;    // the literal converts
 };
 
 // The reserved-word code of an upper-cased word, or tkIdent.
@@ -54,7 +56,10 @@ public:
     quint8 CurrentKind() const {
         return index_ >= 0 && index_ < qint32(tokens_.size()) ? tokens_[index_].kind : quint8(tkEnd);
     }
-    QString CurrentText() const;
+    const QString& CurrentText() const { return TextOf(index_); }
+    const TIFToken* Current() const {
+        return index_ >= 0 && index_ < qint32(tokens_.size()) ? &tokens_[index_] : nullptr;
+    }
     const QString& TextOf(qint32 tokenIndex) const;
     quint32 CurrentHash() const { return index_ >= 0 && index_ < qint32(tokens_.size()) ? tokens_[index_].hash : 0; }
     qint32 CurrentPos() const;

@@ -1,0 +1,10 @@
+program Loops;
+uses LOG;
+var i, j, total: integer;
+begin
+  total := 0;
+  for i := 1 to 1500 do
+    for j := 1 to 1500 do
+      total := total + (i * j) mod 7;
+  WriteLog(IntToStr(total));
+end.
