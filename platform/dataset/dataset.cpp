@@ -224,7 +224,8 @@ void TDataSet::setCursor(int pos) {
 
 void TDataSet::first() {
     checkBrowseMode();
-    if (uniDirectional_ && pos_ > 0) checkBiDirectional();
+    // A unidirectional dataset can only stay on its first record.
+    if (uniDirectional_ && (pos_ > 0 || (eof_ && !view_.empty()))) checkBiDirectional();
     setCursor(view_.empty() ? -1 : 0);
     bof_ = true;
     eof_ = view_.empty();

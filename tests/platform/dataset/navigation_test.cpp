@@ -106,6 +106,13 @@ TEST_F(DatasetNavigation, UnidirectionalRefusesGoingBack) {
     while (!ds.eof()) ds.next();
     EXPECT_THROW(ds.next(), DatasetError);  // moving past the end
     EXPECT_EQ(ds.recordCount(), 5);
+
+    provider.rows.resize(1);
+    ds.close();
+    ds.open();
+    ds.next();
+    EXPECT_TRUE(ds.eof());
+    EXPECT_THROW(ds.first(), DatasetError);  // the one record was read
 }
 
 TEST_F(DatasetNavigation, OpenWithoutProviderNeedsCreatedData) {
