@@ -51,6 +51,14 @@ QString textOf(TScriptVariant* v) {
 TScriptVariant* TScriptEngine::CopyValue(TScriptVariant* v) {
     if (!v) return nullptr;
     if (v->kind() == btPropRef) return ReadProperty(v);
+    const quint16 k = v->kind();
+    if (IsNumberKind(k) || k == btChar || k == btBoolean || k == btEnum || k == btString) {
+        TScriptVariant* c = new TScriptVariant();
+        c->type = v->type;
+        c->x = v->x;
+        if (k == btString) c->str = v->str;
+        return c;
+    }
     TScriptVariant* c = CreateVariant(v->type);
     if (!ApplyOperator(c, v, opAssign)) {
         DestroyVariant(c);

@@ -73,6 +73,52 @@ TTypeRec* ResolveAlias(TTypeRec* t) {
 
 // ---- values
 
+// A per-thread free list of value records. Sanitizer builds allocate each
+// value on its own, so that a use after free is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAMSEL_VALUE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMSEL_VALUE_POOL 0
+#endif
+#endif
+#ifndef TAMSEL_VALUE_POOL
+#define TAMSEL_VALUE_POOL 1
+#endif
+
+namespace {
+#if TAMSEL_VALUE_POOL
+// Never destroyed, so values freed by late destructors at exit stay safe.
+std::vector<void*>& pool() {
+    thread_local std::vector<void*>* list = new std::vector<void*>();
+    return *list;
+}
+#endif
+} // namespace
+
+void* TScriptVariant::operator new(size_t size) {
+#if TAMSEL_VALUE_POOL
+    std::vector<void*>& free = pool();
+    if (size == sizeof(TScriptVariant) && !free.empty()) {
+        void* p = free.back();
+        free.pop_back();
+        return p;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void TScriptVariant::operator delete(void* p) noexcept {
+#if TAMSEL_VALUE_POOL
+    std::vector<void*>& free = pool();
+    if (p && free.size() < 4096) {
+        free.push_back(p);
+        return;
+    }
+#endif
+    ::operator delete(p);
+}
+
 static void freePayload(TScriptVariant* v) {
     switch (v->kind()) {
     case btVariant:

@@ -164,6 +164,9 @@ struct TScriptVariant {
     QString str;
 
     TScriptVariant() : x(0) { pv = {nullptr, nullptr}; }
+    // Values are made and freed for every operand: they come from a free list.
+    static void* operator new(size_t size);
+    static void operator delete(void* p) noexcept;
     quint16 kind() const { return type ? type->kind : 0; }
     bool readOnly() const { return flags & 1; }
 };
