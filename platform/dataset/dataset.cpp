@@ -65,8 +65,13 @@ void TDataSet::checkBiDirectional() const {
     if (uniDirectional_) throw DatasetError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
 }
 
+void TDataSet::checkNotCalculating() const {
+    if (inCalc_) throw DatasetError(QStringLiteral("Operation not allowed while calculated fields are computed"));
+}
+
 void TDataSet::checkBrowseMode() {
     checkActive();
+    checkNotCalculating();
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) post();
 }
 
@@ -197,6 +202,7 @@ void TDataSet::createDataSet() {
 
 void TDataSet::close() {
     if (!active()) return;
+    checkNotCalculating();
     TDataSetProvider* p = provider_;
     state_ = TDataSetState::dsInactive;  // a pending edit is dropped
     resetStorage();

@@ -258,6 +258,7 @@ private:
     };
 
     void checkActive() const;
+    void checkNotCalculating() const;
     void checkBiDirectional() const;
     void checkEditable() const;
     QVariant* rowCells(qint64 row) const {

@@ -11,6 +11,7 @@ namespace tamsel::dataset {
 
 void TDataSet::checkEditable() const {
     checkActive();
+    checkNotCalculating();
     checkBiDirectional();
     if (readOnly_) throw DatasetError(QStringLiteral("Cannot modify a read-only dataset"));
 }

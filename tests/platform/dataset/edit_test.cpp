@@ -212,6 +212,10 @@ TEST_F(DatasetEdit, CalculatedFieldsComeFromTheHandler) {
         ++calls;
         EXPECT_EQ(d.state(), TDataSetState::dsCalcFields);
         EXPECT_THROW(d.fieldByName("NAME").setValue("x"), DatasetError);
+        // The handler cannot move, edit or close the dataset under itself.
+        EXPECT_THROW(d.next(), DatasetError);
+        EXPECT_THROW(d.edit(), DatasetError);
+        EXPECT_THROW(d.close(), DatasetError);
         d.fieldByName("LABEL").setValue(d.fieldByName("NAME").asString() + "#" + d.fieldByName("ID").asString());
     });
     calc.open();
