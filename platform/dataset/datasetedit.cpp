@@ -269,6 +269,7 @@ int TDataSet::applyUpdates(int maxErrors) {
 
 void TDataSet::cancelUpdates() {
     checkActive();
+    checkNotCalculating();
     cancel();
     if (changeLog_.empty()) return;
     const qint64 keep = pos_ >= 0 ? view_[size_t(pos_)] : -1;
