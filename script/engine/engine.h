@@ -252,4 +252,8 @@ private:
     quint8 jump_ = 0; // pending BREAK (kwBreak) or CONTINUE (kwContinue)
 };
 
+// Adds an untyped var-reference type under the upper-cased name (used by
+// routines declared for native calls).
+TTypeRec* DeclareVarRefType(TScriptEngine* engine, const QString& name);
+
 } // namespace tamsel::engine

@@ -562,6 +562,10 @@ TTypeRec* TScriptEngine::DeclareType(const QString& name, const QString& typeTex
     return t;
 }
 
+TTypeRec* DeclareVarRefType(TScriptEngine* engine, const QString& name) {
+    return engine->AddType(FastUpperCase(name), btVarRef, nullptr);
+}
+
 TTypeRec* TScriptEngine::RegisterNativeClass(const QString& name, const QString& declaration,
                                              NativeDispatcher dispatcher) {
     TTypeRec* t = ResolveAlias(DeclareType(name, declaration));
