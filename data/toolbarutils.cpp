@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QAbstractScrollArea>
 #include <QTimer>
 #include <QToolBar>
@@ -160,10 +161,17 @@ QString columnTitle(const QAbstractItemModel* grid, int column) {
     return grid->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
+// The marker a sorted column's title starts with: " v 1 " ascending,
+// " ^ 12 " descending. Matching the whole number keeps titles intact from
+// the tenth sort column on, where a fixed-length cut would not.
+const QRegularExpression sortMarker(QStringLiteral("^ [v^] \\d+ "));
+
+// A column without a field name of its own is known by its title, without
+// the sort marker.
 QString columnField(const QAbstractItemModel* grid, int column) {
     const QVariant field = grid->headerData(column, Qt::Horizontal, FieldNameRole);
-    return field.isValid() && !field.toString().isEmpty() ? field.toString()
-                                                          : columnTitle(grid, column);
+    if (field.isValid() && !field.toString().isEmpty()) return field.toString();
+    return columnTitle(grid, column).remove(sortMarker);
 }
 
 void setColumnTitle(QAbstractItemModel* grid, int column, const QString& title, bool bold) {
@@ -203,8 +211,8 @@ void ApplyGridSort(const QStringList& sortList, TGridSortTarget* dataset,
         QString title = columnTitle(grid, c);
         if (titlesAsFieldNames)
             title = columnField(grid, c);
-        else if (title.startsWith(QStringLiteral(" ^")) || title.startsWith(QStringLiteral(" v")))
-            title.remove(0, 5);
+        else
+            title.remove(sortMarker);
         setColumnTitle(grid, c, title, false);
     }
     const QString indexName = QLatin1String(GridSortIndexName);

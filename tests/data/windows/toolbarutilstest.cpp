@@ -163,6 +163,22 @@ TEST(ToolBarUtilsGridSort, FieldNameTitlesAndClosedDatasets) {
     EXPECT_EQ(sort, QStringList({"NAME=0"}));
 }
 
+TEST(ToolBarUtilsGridSort, TwoDigitSortNumbersLeaveTitlesIntact) {
+    QStandardItemModel grid(0, 12);
+    for (int c = 0; c < 12; ++c)
+        grid.setHeaderData(c, Qt::Horizontal, QStringLiteral("C%1").arg(c));
+    RecordingSortTarget data;
+    QStringList sort;
+    for (int c = 0; c < 12; ++c) GridTitleClickSort(c, true, sort, &grid, &data, false);
+    EXPECT_EQ(title(&grid, 11), QStringLiteral(" v 12 C11"));
+    GridTitleClickSort(11, true, sort, &grid, &data, false);
+    EXPECT_EQ(title(&grid, 11), QStringLiteral(" ^ 12 C11"));
+    EXPECT_EQ(title(&grid, 10), QStringLiteral(" v 11 C10"));
+    GridTitleClickSort(3, false, sort, &grid, &data, false);
+    EXPECT_EQ(title(&grid, 11), QStringLiteral("C11"));
+    EXPECT_EQ(title(&grid, 3), QStringLiteral(" ^ 1 C3")); // it was ascending
+}
+
 TEST(ToolBarUtilsToolBar, HintsAndAutoSize) {
     QToolBar bar;
     QAction* a = bar.addAction(QStringLiteral("Обновить"));
