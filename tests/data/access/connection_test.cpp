@@ -8,6 +8,7 @@
 #include "platform/sqldb/sqlerror.h"
 #include "support/testfiles.h"
 
+#include <QFile>
 #include <QSqlQuery>
 
 using namespace tamsel::data;
@@ -137,4 +138,22 @@ TEST_F(AccessFixture, ConnectionFreedUnderItsSqlObjectsRaisesClearly) {
     QSqlQuery count(md->Connections[again].Connection->database());
     ASSERT_TRUE(count.exec("select count(*) from t") && count.next());
     EXPECT_EQ(count.value(0).toInt(), 1);
+}
+
+TEST_F(AccessFixture, ConnectionSectionsComeFromTheLocalSettingsFiles) {
+    QString adsFile = dir.filePath("ads.ini");
+    ASSERT_TRUE(tamsel::test::writeTextFile(adsFile, "[SALES]\nConnectionPath=" + sqliteFile() +
+                                                         "\nADSLockType=Proprietary\nMXSQLGetId=select 7 as ID\n"));
+    QFile::setPermissions(adsFile, QFile::ReadOwner | QFile::WriteOwner);
+    TLocalSettings saved = LocalSettings();
+    LocalSettings().ADSConnectFile = adsFile;
+    int h = CreateConnection(3, "sales", "SALES");
+    LocalSettings() = saved;
+    ASSERT_EQ(h, 0);
+    EXPECT_EQ(md->Connections[h].AdsLockType, 0);
+    EXPECT_EQ(md->Connections[h].GetIdSQL, "select 7 as ID");
+    EXPECT_EQ(md->Connections[h].DataName, "SALES");
+    EXPECT_TRUE(ConnectDatabase(h, "", ""));
+    EXPECT_EQ(CreateConnection(3, "SALES", "SALES"), -1);
+    EXPECT_EQ(CreateConnection(0, "other", "SALES"), -1);
 }

@@ -6,6 +6,7 @@
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
 #include "data/sqlobjectnav.h"
+#include "data/textconvert.h"
 #include "platform/dataset/fieldtypes.h"
 
 #include <QDate>
@@ -268,4 +269,84 @@ TEST_F(AccessFixture, FieldsPostgresStoredProceduresAndFunctions) {
     SetParamByNumberAs(f, 0, 41, 0);
     SQLOpen(f);
     EXPECT_EQ(GetFieldByNumberAs(f, 0, vAsInteger).toInt(), 42);
+}
+
+TEST_F(AccessFixture, FieldsOracleVariablesAreDeclaredFromTheirValues) {
+    int ora = CreateConnectionFromLines(4, "ora", "ORA", {"LogonDatabase=nowhere/none"});
+    int h = CreateSQL(ora, oUniQuery, "", false);
+    ASSERT_EQ(TypeOfSQL(h), oDOADataSet);
+    SetSQLText(h, "select :A, :B, :C, :S from dual", false);
+    EXPECT_EQ(SQLParamsCount(h), 0); // variables exist only once declared
+    SetParamAs(h, "A", 5, 0);
+    SetParamAs(h, "B", QString(2000, 'x'), 0);
+    SetParamAs(h, "C", QString("ab"), vAsBlob);
+    SetParamAs(h, "S", QString("abc"), 0);
+    TSQLObject& o = SQLObjectOf(h);
+    EXPECT_EQ(o.OracleTypeOf("A"), otInteger);
+    EXPECT_EQ(o.OracleTypeOf("B"), otLong);
+    EXPECT_EQ(o.OracleTypeOf("C"), otLongRaw);
+    EXPECT_EQ(GetParamAs(h, "C", 0).toByteArray(), QByteArray("ab"));
+    SetParamAs(h, "A", 6, 0); // assigned, not declared again
+    EXPECT_EQ(SQLParamsCount(h), 4);
+    EXPECT_EQ(GetParamByNumberAs(h, 0, vAsString).toInt(), 6);
+    EXPECT_EQ(OracleTypeOfValue(QDate(2020, 1, 1)), otDate);
+    EXPECT_EQ(OracleTypeOfValue(2.5), otFloat);
+    EXPECT_EQ(OracleTypeOfValue(QVariant()), otString);
+
+    // Strings read by name pass the from-database hook, by number they don't.
+    SetTextConversion("ab", "xy", true, false);
+    EXPECT_EQ(GetParamAs(h, "S", 0).toString(), "xyc");
+    EXPECT_EQ(GetParamByNumberAs(h, 3, 0).toString(), "abc");
+    ResetTextConversion();
+
+    PrepareMacro(h); // keeps the variables
+    EXPECT_EQ(SQLParamsCount(h), 4);
+    SetSQLText(h, "select :A from dual", false); // a new text drops them
+    EXPECT_EQ(SQLParamsCount(h), 0);
+    SetParamToNull(h, "Z");
+    EXPECT_EQ(o.OracleTypeOf("Z"), otString);
+    EXPECT_TRUE(ParIsNull(h, "Z"));
+    EXPECT_THROW(ParIsNull(h, "never"), EDataError);
+}
+
+TEST_F(AccessFixture, FieldsKindsThatRefuseOperations) {
+    int c = sqliteConnection("main");
+    ExecSQL("create table t(id integer, name varchar(5)); insert into t values (1, 'a'), (2, 'b')", c);
+    int uni = CreateSQL(c, oSQLDataSet, "uni", false);
+    SetSQLText(uni, "select * from t where id >= :MINID", false);
+    EXPECT_EQ(SQLParamsCount(uni), 1);
+    SetParamAs(uni, "minid", 1, vAsInteger);
+    EXPECT_EQ(GetParamByNumberAs(uni, 0, vAsString).toString(), "1");
+    SQLOpen(uni);
+    SetFilter(uni, "ID = 2"); // a dbExpress dataset keeps no filter
+    EXPECT_EQ(SQLRecordCount(uni), 2);
+    SQLNext(uni);
+    EXPECT_THROW(SQLPrior(uni), std::exception); // forward only
+    EXPECT_THROW(SQLEdit(uni), std::exception);  // read only
+    EXPECT_EQ(md->GetSQLFieldNamesText("UNI"), "id,name");
+    EXPECT_EQ(md->GetSQLFieldNamesText("none"), "");
+
+    int tab = CreateSQL(c, oADSTable, "tab", false);
+    SetSQLText(tab, "t", false);
+    SQLOpen(tab);
+    EXPECT_EQ(SQLParamsCount(tab), 0);
+    EXPECT_TRUE(ParIsNull(tab, "X"));
+    AddIndex(tab, "x", "ID", false, false, ""); // tables take no new indexes
+    SetIndexFields(tab, "name");
+    EXPECT_EQ(GetIndexFields(tab), "name");
+    SetSQLText(tab, "t; drop table t", false);
+    SQLClose(tab);
+    EXPECT_THROW(SQLOpen(tab), std::exception); // a table name is a name, nothing more
+
+    int ado = CreateConnectionFromLines(5, "ado", "ADO", {"MXQtDriver=QSQLITE", "MXQtDatabase=" + sqliteFile()});
+    ASSERT_TRUE(ConnectDatabase(ado, "", ""));
+    int aq = CreateSQL(ado, oUniQuery, "", false);
+    SetSQLText(aq, "select * from t", false);
+    SQLOpen(aq);
+    SQLEdit(aq);
+    SetFieldAs(aq, "name", "z", 0);
+    SQLPost(aq);   // an ADO query writes at once ...
+    SQLApplyUpdates(aq); // ... and has nothing to apply
+    ExecADOCommand("update t set name = 'q' where id = 2", ado, 1);
+    EXPECT_EQ(scalar(c, "select group_concat(name, '') from (select name from t order by id)").toString(), "zq");
 }
