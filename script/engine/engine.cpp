@@ -88,6 +88,8 @@ void TScriptEngine::ClearTables() {
     procIndex_.clear();
     types_.clear();
     typeIndex_.clear();
+    shapeIndex_.clear();
+    anonymousAt_.clear();
     for (TTypeRec*& t : baseTypes_) t = nullptr;
     varRefType_ = arrayType_ = tobject_ = bareProcType_ = nullptr;
     uses_.Clear();
@@ -103,11 +105,13 @@ TTypeRec* TScriptEngine::FindType(const QString& upperName, quint32 hash) const 
 }
 
 TTypeRec* TScriptEngine::AddType(const QString& name, quint16 kind, TTypeRec* ext) {
+    const quint64 shapeKey = (quint64(kind) << 48) ^ quint64(quintptr(ext));
     if (!name.isEmpty()) {
         if (typeIndex_.contains(name)) return nullptr;
     } else if (kind != btClass && kind != btRecord && kind != btProcType && kind != btEnum) {
-        for (auto& t : types_)
-            if (t->kind == kind && t->ext == ext) return t.get();
+        // An anonymous request for a shape that exists yields the first type of that shape.
+        auto it = shapeIndex_.find(shapeKey);
+        if (it != shapeIndex_.end()) return it->second;
     }
     auto t = std::make_unique<TTypeRec>();
     t->name = name;
@@ -116,6 +120,7 @@ TTypeRec* TScriptEngine::AddType(const QString& name, quint16 kind, TTypeRec* ex
     t->ext = ext;
     t->id = int(types_.size());
     if (!name.isEmpty()) typeIndex_.insert(name, t->id);
+    shapeIndex_.emplace(shapeKey, t.get());
     types_.push_back(std::move(t));
     return types_.back().get();
 }

@@ -22,6 +22,7 @@
 #include <QVarLengthArray>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tamsel::engine {
@@ -190,6 +191,8 @@ private:
                          TScriptClassType* cls);
     TTypeRec* ReadTypeName(TScriptParser& p);
     TTypeRec* ReadRecordType(TScriptParser& p, const QString& name);
+    TTypeRec* anonymousType(TScriptParser& p, const QString& name, qint32 start) const;
+    void rememberAnonymous(TScriptParser& p, const QString& name, qint32 start, TTypeRec* t);
     TTypeRec* ReadEnumType(TScriptParser& p, const QString& name);
     TTypeRec* ReadProcType(TScriptParser& p, const QString& name);
     bool ReadSignature(TScriptParser& p, TParamSig& sig, bool allowConst, TTypeRec* cls, bool isFunction);
@@ -233,6 +236,10 @@ private:
     TNameIndex globalIndex_;
     std::vector<std::unique_ptr<TTypeRec>> types_;
     TNameIndex typeIndex_;
+    std::unordered_map<quint64, TTypeRec*> shapeIndex_; // (kind, extension) -> first type of that shape
+    // Anonymous record and procedure types by the token they were read at, so a
+    // local VAR section read at every call reuses its types.
+    std::unordered_map<qint32, TTypeRec*> anonymousAt_;
     std::vector<std::unique_ptr<TProcedure>> procs_;
     TNameIndex procIndex_;
     std::vector<TProcedure*> callStack_;

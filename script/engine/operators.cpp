@@ -51,6 +51,7 @@ QString textOf(TScriptVariant* v) {
 TScriptVariant* TScriptEngine::CopyValue(TScriptVariant* v) {
     if (!v) return nullptr;
     if (v->kind() == btPropRef) return ReadProperty(v);
+    if (v->kind() == btVarRef && v->ref) return CopyValue(FollowVarRef(v));
     const quint16 k = v->kind();
     if (IsNumberKind(k) || k == btChar || k == btBoolean || k == btEnum || k == btString) {
         TScriptVariant* c = new TScriptVariant();

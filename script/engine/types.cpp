@@ -78,7 +78,18 @@ TTypeRec* TScriptEngine::ReadType(TScriptParser& p, bool classesAllowed, const Q
     }
 }
 
+TTypeRec* TScriptEngine::anonymousType(TScriptParser& p, const QString& name, qint32 start) const {
+    if (!name.isEmpty() || &p != &parser_) return nullptr;
+    auto it = anonymousAt_.find(start);
+    return it == anonymousAt_.end() ? nullptr : it->second;
+}
+
+void TScriptEngine::rememberAnonymous(TScriptParser& p, const QString& name, qint32 start, TTypeRec* t) {
+    if (name.isEmpty() && &p == &parser_) anonymousAt_[start] = t;
+}
+
 TTypeRec* TScriptEngine::ReadRecordType(TScriptParser& p, const QString& name) {
+    const qint32 start = p.Index();
     p.Next(); // RECORD
     auto rec = std::make_unique<TScriptRecordType>();
     while (p.CurrentKind() != kwEnd) {
@@ -115,12 +126,14 @@ TTypeRec* TScriptEngine::ReadRecordType(TScriptParser& p, const QString& name) {
         if (p.CurrentKind() == tkSemicolon) p.Next();
     }
     p.Next();
+    if (TTypeRec* again = anonymousType(p, name, start)) return again;
     TTypeRec* t = AddType(name, btRecord, nullptr);
     if (!t) {
         SetError(erDuplicateIdentifier);
         return nullptr;
     }
     t->rec = std::move(rec);
+    rememberAnonymous(p, name, start, t);
     return t;
 }
 
@@ -203,6 +216,7 @@ bool TScriptEngine::ReadSignature(TScriptParser& p, TParamSig& sig, bool allowCo
 }
 
 TTypeRec* TScriptEngine::ReadProcType(TScriptParser& p, const QString& name) {
+    const qint32 start = p.Index();
     bool isFunction = p.CurrentKind() == kwFunction;
     p.Next();
     auto pt = std::make_unique<TScriptProcType>();
@@ -217,12 +231,14 @@ TTypeRec* TScriptEngine::ReadProcType(TScriptParser& p, const QString& name) {
         pt->ofObject = true;
     }
     pt->sig.rebuildText();
+    if (TTypeRec* again = anonymousType(p, name, start)) return again;
     TTypeRec* t = AddType(name, btProcType, nullptr);
     if (!t) {
         SetError(erDuplicateIdentifier);
         return nullptr;
     }
     t->proc = std::move(pt);
+    rememberAnonymous(p, name, start, t);
     return t;
 }
 

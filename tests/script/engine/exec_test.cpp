@@ -44,6 +44,8 @@ TEST(EngineExec, OutputsOfSmallScripts) {
         {"var s: string; begin try s := 'a'; finally WriteLog('f1'); end; try s := s + 1; finally WriteLog('f2'); end; end.",
          "f1\nf2\n"},
         {"const K = 2 * 3; N = -K; begin WriteLog(IntToStr(K) + IntToStr(N)); end.", "6-6\n"},
+        {"procedure P; var r: record a: integer end; begin r.a := r.a + 1; WriteLog(IntToStr(r.a)); end;\n"
+         "begin P; P; end.", "1\n1\n"},
     };
     for (const Case& c : cases) {
         ScriptHarness h;
