@@ -55,6 +55,7 @@ namespace tamsel::dataset {
 
 class TDataSet;
 class TFilterExpr;
+struct TSortKey;
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 enum class TUpdateKind { ukModify, ukInsert, ukDelete };
@@ -270,6 +271,8 @@ private:
     // Recomputes the view; the cursor goes to keepRow when it is visible,
     // else to fallbackPos (clipped), else to the first record.
     void rebuildView(qint64 keepRow, int fallbackPos = 0);
+    void placeRow(qint64 row, int oldPos, int hintPos);
+    void sortKeys(std::vector<TSortKey>& keys) const;
     void checkBrowseMode();
     void resetStorage();
     void parseFilter();

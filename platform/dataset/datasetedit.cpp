@@ -146,7 +146,7 @@ void TDataSet::post() {
         curValues_ = curRow_;
         editBuf_.clear();
         invalidateCalc();
-        if (anyChange && reorder) rebuildView(row, pos_);
+        if (anyChange && reorder) placeRow(row, pos_, pos_);
         return;
     }
     // Insert or append.
@@ -176,13 +176,7 @@ void TDataSet::post() {
     state_ = TDataSetState::dsBrowse;
     editBuf_.clear();
     invalidateCalc();
-    if (reorder) {
-        rebuildView(row, insertPos_);
-    } else {
-        view_.insert(view_.begin() + insertPos_, row);
-        setCursor(insertPos_);
-        eof_ = bof_ = false;
-    }
+    placeRow(row, -1, insertPos_);
 }
 
 void TDataSet::cancel() {

@@ -42,28 +42,33 @@ void TDataSet::naturalOrder(std::vector<qint64>& out) const {
     }
 }
 
-void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
-    // Resolve the sort keys first, so a missing field changes nothing.
-    std::vector<TSortKey> keys;
-    if (!indexName_.isEmpty() || !indexFieldNames_.isEmpty()) {
-        QStringList fields, desc, ci;
-        bool allDesc = false, allCi = false;
-        if (!indexName_.isEmpty()) {
-            auto it = std::find_if(indexDefs_.begin(), indexDefs_.end(), [this](const TIndexDef& d) {
-                return d.name.compare(indexName_, Qt::CaseInsensitive) == 0;
-            });
-            if (it == indexDefs_.end()) throw DatasetError(QStringLiteral("Index '%1' not found").arg(indexName_));
-            fields = splitFieldList(it->fields);
-            desc = splitFieldList(it->descFields);
-            ci = splitFieldList(it->caseInsFields);
-            allDesc = (it->options & ixDescending) && desc.isEmpty();
-            allCi = (it->options & ixCaseInsensitive) && ci.isEmpty();
-        } else {
-            fields = splitFieldList(indexFieldNames_);
-        }
-        for (const QString& f : fields)
-            keys.push_back(TSortKey{fieldByName(f).index(), allDesc || listHas(desc, f), allCi || listHas(ci, f)});
+// The active index's keys; raises for a field the index names but the
+// dataset lacks (so a failing switch changes nothing).
+void TDataSet::sortKeys(std::vector<TSortKey>& keys) const {
+    keys.clear();
+    if (indexName_.isEmpty() && indexFieldNames_.isEmpty()) return;
+    QStringList fields, desc, ci;
+    bool allDesc = false, allCi = false;
+    if (!indexName_.isEmpty()) {
+        auto it = std::find_if(indexDefs_.begin(), indexDefs_.end(), [this](const TIndexDef& d) {
+            return d.name.compare(indexName_, Qt::CaseInsensitive) == 0;
+        });
+        if (it == indexDefs_.end()) throw DatasetError(QStringLiteral("Index '%1' not found").arg(indexName_));
+        fields = splitFieldList(it->fields);
+        desc = splitFieldList(it->descFields);
+        ci = splitFieldList(it->caseInsFields);
+        allDesc = (it->options & ixDescending) && desc.isEmpty();
+        allCi = (it->options & ixCaseInsensitive) && ci.isEmpty();
+    } else {
+        fields = splitFieldList(indexFieldNames_);
     }
+    for (const QString& f : fields)
+        keys.push_back(TSortKey{fieldByName(f).index(), allDesc || listHas(desc, f), allCi || listHas(ci, f)});
+}
+
+void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
+    std::vector<TSortKey> keys;
+    sortKeys(keys);
     // The new view is built aside, so an error (a failing calculated-fields
     // handler) leaves the old one in place.
     std::vector<qint64> rows;
@@ -86,6 +91,48 @@ void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
     bof_ = pos <= 0;
     eof_ = view_.empty();
     invalidateCalc();
+}
+
+// Puts one posted row where a rebuild would put it, without rebuilding:
+// out of the view when the filter rejects it, else at hintPos (no index)
+// or at its sorted place, equal keys ordered by natural order.
+void TDataSet::placeRow(qint64 row, int oldPos, int hintPos) {
+    std::vector<TSortKey> keys;
+    sortKeys(keys);
+    const bool useFilter = filtered_ && filterExpr_;
+    if (hasCalcFields_ && onCalcFields_ && (useFilter || !keys.empty())) calcFieldsOf(row);
+    const bool visible = !useFilter || filterExpr_->matches(rowCells(row));
+    if (oldPos >= 0) view_.erase(view_.begin() + oldPos);
+    invalidateCalc();
+    if (!visible) {
+        const int pos = view_.empty() ? -1 : std::clamp(hintPos, 0, int(view_.size()) - 1);
+        setCursor(pos);
+        eof_ = view_.empty();
+        bof_ = pos <= 0;
+        return;
+    }
+    int pos = std::clamp(hintPos, 0, int(view_.size()));
+    if (!keys.empty()) {
+        std::vector<qint64> rank;  // natural position by row, when not the identity
+        if (!order_.empty()) {
+            rank.assign(size_t(rowCount_), 0);
+            for (size_t i = 0; i < order_.size(); ++i) rank[size_t(order_[i])] = qint64(i);
+        }
+        auto rankOf = [&rank](qint64 r) { return rank.empty() ? r : rank[size_t(r)]; };
+        auto less = [&](qint64 a, qint64 b) {
+            const QVariant* ra = rowCells(a);
+            const QVariant* rb = rowCells(b);
+            for (const TSortKey& k : keys) {
+                const int c = CompareValues(ra[k.field], rb[k.field], k.caseInsensitive);
+                if (c != 0) return k.descending ? c > 0 : c < 0;
+            }
+            return rankOf(a) < rankOf(b);
+        };
+        pos = int(std::lower_bound(view_.begin(), view_.end(), row, less) - view_.begin());
+    }
+    view_.insert(view_.begin() + pos, row);
+    setCursor(pos);
+    eof_ = bof_ = false;
 }
 
 int TDataSet::viewPosOf(qint64 row) const {

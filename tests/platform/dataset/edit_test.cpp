@@ -344,3 +344,43 @@ TEST_F(DatasetEdit, FilterSetWhileClosedIsCheckedAtOpen) {
     other.open();
     EXPECT_EQ(Ids(other), (std::vector<int>{2}));
 }
+
+TEST(DatasetEditOrder, PostedRecordsLandWhereAFullRebuildPutsThem) {
+    // Many edits and inserts under an index with repeated keys and a
+    // filter; after each post the view must equal a rebuilt one.
+    TDataSet ds;
+    ds.fieldDefs().add("ID", ftInteger);
+    ds.fieldDefs().add("K", ftInteger);
+    ds.fieldDefs().add("S", ftString);
+    ds.createDataSet();
+    unsigned seed = 12345;
+    auto rnd = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < 40; ++i) {
+        ds.append();
+        ds.fieldByName("ID").setValue(i);
+        ds.fieldByName("K").setValue(int(rnd(5)));
+        ds.fieldByName("S").setValue(QString(QChar('a' + int(rnd(3)))));
+        ds.post();
+    }
+    ds.addIndex({"KS", "K;S", 0, "S", ""});
+    ds.setIndexName("KS");
+    ds.setFilter("K <> 2");
+    ds.setFiltered(true);
+    int nextId = 100;
+    for (int step = 0; step < 200; ++step) {
+        ds.setRecNo(int(rnd(unsigned(ds.recordCount()))) + 1);
+        if (rnd(3) == 0) ds.insert();
+        else ds.edit();
+        if (ds.state() == TDataSetState::dsInsert) ds.fieldByName("ID").setValue(nextId++);
+        ds.fieldByName("K").setValue(int(rnd(5)));
+        ds.fieldByName("S").setValue(QString(QChar('a' + int(rnd(3)))));
+        ds.post();
+        const std::vector<int> placed = Ids(ds);
+        ds.setIndexName("");
+        ds.setIndexName("KS");  // a full rebuild
+        ASSERT_EQ(Ids(ds), placed) << "step " << step;
+    }
+}
