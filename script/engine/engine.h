@@ -240,6 +240,11 @@ private:
     // Anonymous record and procedure types by the token they were read at, so a
     // local VAR section read at every call reuses its types.
     std::unordered_map<qint32, TTypeRec*> anonymousAt_;
+    // Per identifier token: the global (index + 1) or procedure (index + 1) its
+    // name resolved to. Names keep their first registration, so a resolved
+    // name never changes its meaning until the next compile.
+    std::vector<qint32> globalAt_;
+    std::vector<qint32> procAt_;
     std::vector<std::unique_ptr<TProcedure>> procs_;
     TNameIndex procIndex_;
     std::vector<TProcedure*> callStack_;

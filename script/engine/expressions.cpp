@@ -483,15 +483,19 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
             return drReference;
         }
     }
-    int gi = FindGlobal(name, hash);
+    const size_t ti = size_t(parser_.Index());
+    const bool cached = ti < globalAt_.size();
+    int gi = cached && globalAt_[ti] ? globalAt_[ti] - 1 : FindGlobal(name, hash);
     if (gi >= 0) {
+        if (cached) globalAt_[ti] = gi + 1;
         parser_.Next();
         out = globals_[size_t(gi)].value;
         isRef = true;
         return drReference;
     }
-    int pi = FindProcedure(name, hash);
+    int pi = cached && procAt_[ti] ? procAt_[ti] - 1 : FindProcedure(name, hash);
     if (pi >= 0) {
+        if (cached) procAt_[ti] = pi + 1;
         TProcedure* proc = procs_[size_t(pi)].get();
         if (resultRule(proc)) return resultRef();
         return CallProcedureDesignator(with, locals, proc, nullptr, out, mode);
