@@ -3,6 +3,7 @@
 #include "script/engine/script_utils.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tamsel::engine {
 
@@ -249,9 +250,10 @@ void SetVarInteger(TScriptVariant* v, qint32 i) {
 
 qint64 RoundHalfEven(long double r) {
     if (std::isnan(r)) return 0;
-    if (r >= 9223372036854775807.0L) return std::numeric_limits<qint64>::max();
-    if (r <= -9223372036854775808.0L) return std::numeric_limits<qint64>::min();
-    return qint64(std::nearbyintl(r)); // default rounding mode: ties to even
+    const long double n = std::nearbyintl(r); // default rounding mode: ties to even
+    if (n >= 9223372036854775808.0L) return std::numeric_limits<qint64>::max();
+    if (n < -9223372036854775808.0L) return std::numeric_limits<qint64>::min();
+    return qint64(n);
 }
 
 void SetVarReal(TScriptVariant* v, long double r) {
