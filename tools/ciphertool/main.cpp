@@ -1,0 +1,53 @@
+// ciphertool: for administrators of connections with MxCipherPassword=True.
+//
+//   ciphertool newkey KEYFILE    writes a new random key, readable by its
+//                                owner only; an existing file is kept
+//   ciphertool encrypt KEYFILE   prints the ciphered form of a database
+//                                password, to be stored in MX_US.DBPASS
+//
+// encrypt takes the password from the environment variable TAMSEL_PASSWORD
+// or, when that is unset, from one line of standard input, never from the
+// command line, so that it does not show in the process list. The key file
+// is the one the local ini file names in [Path] CipherKeyFile.
+#include "data/passwords.h"
+#include "data/registry.h"
+#include "data/secretbox.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace tamsel::data;
+
+namespace {
+
+int usage() {
+    std::fputs("usage: ciphertool newkey KEYFILE\n"
+               "       ciphertool encrypt KEYFILE   (password from TAMSEL_PASSWORD or standard input)\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3)
+        return usage();
+    const QString keyFile = QString::fromLocal8Bit(argv[2]);
+    try {
+        if (std::strcmp(argv[1], "newkey") == 0) {
+            WriteCipherKeyFile(keyFile, GenerateCipherKey());
+            std::fprintf(stderr, "New key written to %s\n", argv[2]);
+            return 0;
+        }
+        if (std::strcmp(argv[1], "encrypt") == 0) {
+            const QByteArray key = ReadCipherKeyFile(keyFile);
+            const QString stored = EncryptPassword(ResolveCommandLinePassword(QStringLiteral("-")), key);
+            std::printf("%s\n", stored.toLatin1().constData());
+            return 0;
+        }
+    } catch (const EDataError& e) {
+        std::fprintf(stderr, "ciphertool: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
+    return usage();
+}
