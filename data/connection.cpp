@@ -2,6 +2,7 @@
 
 #include "data/datamd.h"
 #include "data/localsettings.h"
+#include "data/sqlitefunctions.h"
 #include "data/strutils.h"
 #include "data/transaction.h"
 #include "platform/sqldb/adostring.h"
@@ -128,6 +129,10 @@ bool ConnectDatabase(int handle, const QString& userName, const QString& passwor
     }
     if (c.open(user, pass)) {
         lastError.clear();
+        // The program's own SQL functions (password checks of the user-info
+        // SQL) exist on every SQLite connection it opens.
+        if (c.isSqlite())
+            RegisterSqliteFunctions(c.database());
         return true;
     }
     lastError = c.lastError();

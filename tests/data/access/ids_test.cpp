@@ -12,6 +12,9 @@
 #include "data/sqlobjectnav.h"
 #include "data/transaction.h"
 
+#include "data/schema.h"
+
+#include <QSqlError>
 #include <QSqlQuery>
 
 using namespace tamsel::data;
@@ -187,3 +190,31 @@ TEST_F(AccessFixture, StreamsMoveBlobsBetweenFieldsAndParams) {
     EXPECT_THROW(StreamLoadField(77, q, "data"), EDataError);
     EXPECT_THROW(StreamOf(-1), EDataError);
 }
+
+// The id statements the program's schema names for its connection files,
+// drawn through a connection's id SQL.
+class AccessProgramIds : public AccessFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AccessProgramIds, GeneratorsOfTheProgramTablesCountUp) {
+    const bool pg = GetParam();
+    const SchemaDialect dialect = pg ? SchemaDialect::PostgreSQL : SchemaDialect::SQLite;
+    QStringList keys{"MXSQLGetId=" + ProgramGetIdSQL(dialect), "MXSQLUpdateId=" + ProgramUpdateIdSQL(dialect)};
+    int c = pg ? pgConnection("main", "access_program_ids", keys) : sqliteConnection("main", keys);
+    ASSERT_GE(c, 0);
+    QSqlDatabase db = md->Connections[c].Connection->database();
+    if (pg)
+        ExecSQL("drop schema public cascade; create schema public", c);
+    QString error;
+    ASSERT_TRUE(CreateProgramTables(db, &error)) << error.toStdString();
+    int first = GetIdField("MX_SCRID", c, "ID");
+    EXPECT_EQ(GetIdField("MX_SCRID", c, "ID"), first + 1);
+    int log = GetIdField("MX_LOGID", c, "id");
+    EXPECT_EQ(GetIdField("MX_LOGID", c, "ID"), log + 1);
+    EXPECT_FALSE(md->Connections[c].Connection->inTransaction());
+    if (!pg) { // the program's SQL functions are there for the user-info SQL
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("select mx_check_password(null, 'x')")) << q.lastError().text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, AccessProgramIds, ::testing::Values(false, true));
