@@ -64,11 +64,11 @@ bool TScriptEngine::ReadArguments(TWithList& with, TProcedure* proc, TVarList& c
         }
         if (i + 1 < n) {
             if (parser_.CurrentKind() != tkComma) {
-                SetError(parser_.CurrentKind() == tkCloseRound ? erCommaExpected : erCommaExpected);
+                SetError(erCommaExpected);
                 return false;
             }
         } else if (parser_.CurrentKind() != tkCloseRound) {
-            SetError(parser_.CurrentKind() == tkComma ? erRoundCloseExpected : erRoundCloseExpected);
+            SetError(erRoundCloseExpected);
             return false;
         }
     }

@@ -287,9 +287,10 @@ bool TScriptEngine::ReadConstSection(TVarList& target) {
     return true;
 }
 
-// Reads "(" groups ")" [":" result] of a routine heading into sig.
-bool TScriptEngine::ReadParamHeader(TParamSig& sig, const QString& routineName, bool isFunction, bool,
-                                    TScriptClassType*) {
+// Reads "(" groups ")" [":" result] of a routine heading into sig. Types
+// are full type expressions; a parameter may not repeat a name in use, the
+// routine's name or RESULT.
+bool TScriptEngine::ReadParamHeader(TParamSig& sig, const QString& routineName, bool isFunction) {
     if (parser_.CurrentKind() == tkOpenRound) {
         parser_.Next();
         if (parser_.CurrentKind() == tkCloseRound) {
@@ -391,7 +392,7 @@ bool TScriptEngine::ReadProcedure() {
     parser_.Next();
     TParamSig sig;
     bool isFunction = keyword == kwFunction;
-    if (!ReadParamHeader(sig, name, isFunction, impl && impl->classType, nullptr)) return false;
+    if (!ReadParamHeader(sig, name, isFunction)) return false;
     if (!Consume(tkSemicolon, erSemicolonExpected)) return false;
     if (impl) {
         if (impl->paramText != sig.text) {

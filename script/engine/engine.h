@@ -156,7 +156,6 @@ public:
     qint32 MainPosition = -1;
 
 private:
-    friend struct CompileContext;
     friend struct StatementRunner;
     // Token checks: the current token must be of the kind, else the error is set.
     bool Want(TScriptParser& p, quint8 kind, quint16 code) {
@@ -187,8 +186,7 @@ private:
     bool ReadProcedure();
     bool CheckForwards();
     bool PassOverBody();
-    bool ReadParamHeader(TParamSig& sig, const QString& routineName, bool isFunction, bool forMethod,
-                         TScriptClassType* cls);
+    bool ReadParamHeader(TParamSig& sig, const QString& routineName, bool isFunction);
     TTypeRec* ReadTypeName(TScriptParser& p);
     TTypeRec* ReadRecordType(TScriptParser& p, const QString& name);
     TTypeRec* anonymousType(TScriptParser& p, const QString& name, qint32 start) const;
@@ -201,7 +199,6 @@ private:
     bool ReadClassProperty(TScriptParser& p, TTypeRec* cls, int visibility);
     bool ReadClassFields(TScriptParser& p, TTypeRec* cls, int visibility);
     bool IsClassMember(TTypeRec* cls, const QString& name, quint32 hash) const;
-    void SetupProcedure(TProcedure* proc);
 
     // expressions and statements
     TScriptVariant* ReadParenthesised(TWithList& with, TVarList* locals, TTypeRec* type);
@@ -226,7 +223,6 @@ private:
     TScriptVariant* CallNative(TProcedure* proc, TVarList& params, bool wantResult);
     TScriptVariant* CallInOwner(TProcedure* proc, TVarList& params);
     TScriptVariant* InstanceValue(TTypeRec* cls, TInstance* inst);
-    bool OrdinalCompare(TScriptVariant* l, TScriptVariant* r, int op);
 
     TScriptError error_;
     TScriptError exceptionError_;
