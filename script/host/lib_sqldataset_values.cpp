@@ -1,0 +1,221 @@
+#include "script/host/lib_sqldataset_values.h"
+
+#include "data/registry.h"
+#include "script/engine/engine.h"
+#include "script/engine/rtl_datetime.h"
+#include "script/host/libsupport.h"
+
+#include <limits>
+
+namespace tamsel::host::sqllib {
+
+using namespace tamsel::engine;
+
+namespace {
+
+// The script value a Variant becomes, created fresh; nullptr for Null;
+// sets ok false when the Variant has no script form.
+TScriptVariant* valueOf(TScriptEngine* engine, const QVariant& v, bool& ok) {
+    ok = true;
+    if (!v.isValid() || v.isNull())
+        return nullptr;
+    auto make = [engine](quint16 kind) { return CreateVariant(engine->BaseType(kind)); };
+    TScriptVariant* r = nullptr;
+    switch (v.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Int:
+        r = make(btLongInt);
+        SetVarInteger(r, v.toInt());
+        break;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        // Databases hand integers over as 64-bit numbers: those that fit stay
+        // integers, the others keep every digit as a 64-bit COMP.
+        const qlonglong n = v.toLongLong();
+        if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max()) {
+            r = make(btLongInt);
+            SetVarInteger(r, qint32(n));
+        } else {
+            r = make(btComp);
+            r->c = n;
+        }
+        break;
+    }
+    case QMetaType::Float:
+        r = make(btSingle);
+        r->f = v.toFloat();
+        break;
+    case QMetaType::Double:
+        r = make(btDouble);
+        r->d = v.toDouble();
+        break;
+    case QMetaType::QDate:
+        r = make(btDouble);
+        r->d = rtl::toDateTime(v.toDate());
+        break;
+    case QMetaType::QTime:
+        r = make(btDouble);
+        r->d = rtl::toDateTime(QDate(1899, 12, 30), v.toTime());
+        break;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime().toLocalTime();
+        r = make(btDouble);
+        r->d = rtl::toDateTime(dt.date(), dt.time());
+        break;
+    }
+    case QMetaType::QString:
+        r = make(btString);
+        r->str = v.toString();
+        break;
+    case QMetaType::QChar:
+        r = make(btString);
+        r->str = QString(v.toChar());
+        break;
+    case QMetaType::QByteArray:
+        // Binary data: byte b is character b.
+        r = make(btString);
+        r->str = QString::fromLatin1(v.toByteArray());
+        break;
+    case QMetaType::Bool:
+        r = make(btBoolean);
+        r->b = v.toBool();
+        break;
+    default:
+        ok = false;
+        break;
+    }
+    return r;
+}
+
+} // namespace
+
+quint16 Dispatch(const TFunctionTable& table, TScriptEngine* engine, TProcedure* proc, TVarList* params,
+                 TScriptVariant* result) {
+    if (!proc)
+        return 0;
+    const auto it = table.constFind(proc->name);
+    if (it == table.constEnd())
+        return 0;
+    const THandler handler = it.value();
+    return GuardedCall(engine, true, [&] {
+        handler(TCall(engine, params, result));
+        return quint16(0);
+    });
+}
+
+bool ScriptValueToVariant(TScriptVariant* value, QVariant& out) {
+    TScriptVariant* v = FollowVarRef(value);
+    out = QVariant();
+    if (!v || !v->type)
+        return true;
+    const quint16 k = v->kind();
+    if (k == btVariant)
+        return v->ref ? ScriptValueToVariant(v->ref, out) : true;
+    if (k == btCardinal) {
+        out = QVariant(qint32(v->u)); // the bits as a signed 32-bit integer
+        return true;
+    }
+    if (IsIntegerKind(k)) {
+        out = QVariant(GetVarInteger(v));
+        return true;
+    }
+    if (IsRealKind(k)) {
+        out = QVariant(double(GetVarReal(v)));
+        return true;
+    }
+    switch (k) {
+    case btChar:
+    case btString:
+        out = QVariant(GetVarString(v));
+        return true;
+    case btBoolean:
+        out = QVariant(v->b);
+        return true;
+    case btNil:
+        return true;
+    case btArray: {
+        TTypeRec* elem = ResolveAlias(v->type->ext);
+        if (elem && elem->kind == btArray)
+            return false;
+        QVariantList list;
+        if (v->list)
+            for (TScriptVariant* e : *v->list) {
+                QVariant item;
+                if (!ScriptValueToVariant(e, item))
+                    return false;
+                list.append(item);
+            }
+        out = QVariant(list);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool VariantToScriptValue(TScriptEngine* engine, const QVariant& value, TScriptVariant* target) {
+    target = FollowVarRef(target);
+    if (!engine || !target)
+        return false;
+    bool ok = true;
+    TScriptVariant* fresh = valueOf(engine, value, ok);
+    if (!ok)
+        return false;
+    if (target->kind() == btVariant) {
+        DestroyVariant(target->ref);
+        target->ref = fresh;
+        return true;
+    }
+    // A value of a fixed type takes the Variant's type and content.
+    const quint8 flags = target->flags;
+    if (!fresh) {
+        ChangeVariantType(target, engine->BaseType(btNil));
+    } else {
+        ChangeVariantType(target, fresh->type);
+        switch (fresh->kind()) {
+        case btLongInt: StoreInteger(target, fresh->u); break;
+        case btComp: target->c = fresh->c; break;
+        case btSingle: target->f = fresh->f; break;
+        case btDouble: target->d = fresh->d; break;
+        case btBoolean: target->b = fresh->b; break;
+        default: target->str = fresh->str; break;
+        }
+        DestroyVariant(fresh);
+    }
+    target->flags = flags;
+    return true;
+}
+
+// ---- TCall
+
+TScriptVariant* TCall::Arg(int index) const { return FollowVarRef(GetVarListValue(params_, index)); }
+qint32 TCall::Int(int index) const { return GetVarInteger(Arg(index)); }
+QString TCall::Str(int index) const { return GetVarString(Arg(index)); }
+bool TCall::Bool(int index) const { return GetVarBoolean(Arg(index)); }
+
+QVariant TCall::Var(int index) const {
+    QVariant v;
+    if (!ScriptValueToVariant(Arg(index), v))
+        throw data::EDataError(QStringLiteral("Argument %1 cannot be passed as a Variant").arg(index + 1));
+    return v;
+}
+
+void TCall::ReturnInt(qint32 value) const { SetVarInteger(result_, value); }
+void TCall::ReturnBool(bool value) const { SetVarBoolean(result_, value); }
+void TCall::ReturnStr(const QString& value) const { SetVarString(result_, value); }
+void TCall::ReturnReal(double value) const { SetVarReal(result_, value); }
+
+void TCall::ReturnVar(const QVariant& value) const {
+    if (result_ && !VariantToScriptValue(engine_, value, result_))
+        throw data::EDataError(QStringLiteral("A value of type %1 cannot be returned to a script")
+                                   .arg(QString::fromLatin1(value.typeName())));
+}
+
+} // namespace tamsel::host::sqllib

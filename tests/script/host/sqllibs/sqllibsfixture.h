@@ -1,0 +1,54 @@
+// Scripts run against the SQLCONNECTION, STREAMWORK and SQLDATASET
+// libraries: a fresh data module, a dbExpress connection file whose sections
+// point at a new SQLite file and, on request, at a database of the throwaway
+// PostgreSQL server, and an engine whose units are the standard library,
+// the three libraries under test, SQL, and a LOG that collects its lines.
+#pragma once
+
+#include "data/datamd.h"
+#include "script/engine/engine.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tamsel::test {
+
+struct TSqlScriptRun {
+    quint16 compileCode = 0;
+    quint16 code = 0;     // the error code after the run (0: success)
+    QString param;        // the error's text
+    QStringList lines;    // what WriteLog wrote
+};
+
+class SqlLibsFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The SQLite section SQLITE_ACC (dbExpress, new database file) with the
+    // id texts of MX_GEN; extra lines go into the section too.
+    void writeSqliteSection(const QStringList& extra = {});
+    // The PostgreSQL section PG_ACC on database db; false (and a failure)
+    // when the server is not there.
+    bool writePgSection(const QString& db);
+    QString sqliteFile() const { return dir.filePath(QStringLiteral("acc.db")); }
+
+    // Compiles and runs a script; the engine is reset afterwards.
+    TSqlScriptRun run(const QString& script);
+
+    QTemporaryDir dir;
+    std::unique_ptr<data::TDataMd> md;
+    engine::TScriptEngine engine;
+
+private:
+    void writeConnectionFile();
+    QStringList sections_;
+};
+
+// The id texts every test section carries.
+extern const char* const kGetIdSQL;
+extern const char* const kUpdateIdSQL;
+
+} // namespace tamsel::test
