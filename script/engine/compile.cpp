@@ -26,6 +26,8 @@ quint16 TScriptEngine::LoadSource(const QString& text) {
         error_.module = ModuleName;
         return code;
     }
+    FreeLiterals();
+    literalAt_.assign(size_t(parser_.Count()), nullptr);
     globalAt_.assign(size_t(parser_.Count()), 0);
     procAt_.assign(size_t(parser_.Count()), 0);
     return Compile();

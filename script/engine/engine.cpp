@@ -45,8 +45,14 @@ TScriptEngine::TScriptEngine(void* hostContext) : HostContext(hostContext) {}
 
 TScriptEngine::~TScriptEngine() {
     ResetRuntime();
+    FreeLiterals();
     ClearTables();
     FreeAttachedUnits();
+}
+
+void TScriptEngine::FreeLiterals() {
+    for (TScriptVariant* v : literalAt_) DestroyVariant(v);
+    literalAt_.clear();
 }
 
 // Attached unit engines live until the next compile or the destruction,

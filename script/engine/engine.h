@@ -202,7 +202,7 @@ private:
 
     // expressions and statements
     TScriptVariant* ReadParenthesised(TWithList& with, TVarList* locals, TTypeRec* type);
-    bool ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out);
+    bool ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out, bool& owned);
     quint8 DesignatorStart(TWithList& with, TVarList* locals, TScriptVariant*& out, quint8 mode, bool& isRef);
     quint8 DesignatorSteps(TWithList& with, TVarList* locals, TScriptVariant*& v, bool& isRef, quint8 mode);
     quint8 CallProcedureDesignator(TWithList& with, TVarList* locals, TProcedure* proc, TInstance* inst,
@@ -241,6 +241,8 @@ private:
     // name never changes its meaning until the next compile.
     std::vector<qint32> globalAt_;
     std::vector<qint32> procAt_;
+    std::vector<TScriptVariant*> literalAt_; // shared values of integer literals, by token
+    void FreeLiterals();
     std::vector<std::unique_ptr<TProcedure>> procs_;
     TNameIndex procIndex_;
     std::vector<TProcedure*> callStack_;

@@ -47,7 +47,9 @@ bool isCommonTerminator(quint8 k) {
     }
 }
 
-struct Item { quint8 level; quint8 op; TScriptVariant* v; };
+// An operand is owned by the list unless it is a shared literal value, which
+// is copied before it becomes a left operand.
+struct Item { quint8 level; quint8 op; TScriptVariant* v; bool owned; };
 
 } // namespace
 
@@ -87,15 +89,16 @@ bool TScriptEngine::EvaluateExpression(TWithList& with, TVarList* locals, quint8
             if (k == tkSlash && target && target->kind() == btVarRef && !target->ref)
                 ChangeVariantType(target, baseTypes_[btExtended]);
             parser_.Next();
-            list.append({info.level, info.op, nullptr});
+            list.append({info.level, info.op, nullptr, false});
             continue;
         }
         TScriptVariant* operand = nullptr;
-        if (!ReadOperand(with, locals, target, operand)) {
+        bool owned = true;
+        if (!ReadOperand(with, locals, target, operand, owned)) {
             ok = false;
             break;
         }
-        list.append({0, 0, operand});
+        list.append({0, 0, operand, owned});
     }
     if (ok && error_.code == 0) {
         // Three passes: level 1 binds tighter than 2, 2 tighter than 3; each associates to the left.
@@ -106,11 +109,16 @@ bool TScriptEngine::EvaluateExpression(TWithList& with, TVarList* locals, quint8
                     i += 2;
                     continue;
                 }
-                if (!ApplyOperator(list[i - 1].v, list[i + 1].v, list[i].op)) {
+                Item& left = list[i - 1];
+                if (!left.owned) {
+                    left.v = CopyValue(left.v);
+                    left.owned = true;
+                }
+                if (!ApplyOperator(left.v, list[i + 1].v, list[i].op)) {
                     ok = false;
                     break;
                 }
-                DestroyVariant(list[i + 1].v);
+                if (list[i + 1].owned) DestroyVariant(list[i + 1].v);
                 list.remove(i, 2);
             }
         }
@@ -125,12 +133,15 @@ bool TScriptEngine::EvaluateExpression(TWithList& with, TVarList* locals, quint8
     } else {
         ok = false;
     }
-    for (const Item& it : list) DestroyVariant(it.v);
+    for (const Item& it : list)
+        if (it.owned) DestroyVariant(it.v);
     return ok && error_.code == 0;
 }
 
-bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out) {
+bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out,
+                                bool& owned) {
     out = nullptr;
+    owned = true;
     QVarLengthArray<quint8, 4> prefix;
     for (;;) {
         quint8 k = parser_.CurrentKind();
@@ -228,7 +239,19 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
             SetError(erExpression);
             return false;
         }
-        bool typed = tk == btShortInt || tk == btWord || tk == btSmallInt || tk == btCardinal || tk == btLongInt;
+        bool typed = tk == btShortInt || tk == btWord || tk == btSmallInt || tk == btCardinal;
+        if (!typed && prefix.isEmpty()) {
+            // A LONGINT literal is made once per token and shared.
+            TScriptVariant*& shared = literalAt_[size_t(parser_.Index())];
+            if (!shared) {
+                shared = CreateVariant(baseTypes_[btLongInt]);
+                StoreInteger(shared, quint32(tok->value));
+            }
+            out = shared;
+            owned = false;
+            parser_.Next();
+            return true;
+        }
         v = CreateVariant(typed ? target->type : baseTypes_[btLongInt]);
         StoreInteger(v, quint32(tok->value));
         parser_.Next();

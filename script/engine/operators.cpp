@@ -77,6 +77,31 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
         return false;
     }
     quint16 lk = l->kind(), rk = r->kind();
+    if (lk == btLongInt && rk == btLongInt) {
+        // The most common pair, computed without the general rules below
+        // (which give the same results for it).
+        const quint32 a = l->u, b = r->u;
+        int result = -1;
+        switch (op) {
+        case opAssign: l->u = b; return true;
+        case opSub: l->u = a - b; return true;
+        case opAdd: l->u = a + b; return true;
+        case opMul: l->u = a * b; return true;
+        case opGreater: result = qint32(a) > qint32(b); break;
+        case opLess: result = qint32(a) < qint32(b); break;
+        case opEqual: result = a == b; break;
+        case opNotEqual: result = a != b; break;
+        case opGreaterEqual: result = qint32(a) >= qint32(b); break;
+        case opLessEqual: result = qint32(a) <= qint32(b); break;
+        default: break;
+        }
+        if (result >= 0) {
+            l->type = baseTypes_[btBoolean];
+            l->x = 0;
+            l->b = result != 0;
+            return true;
+        }
+    }
     if (rk == btVariant && lk != btVariant) {
         if (!r->ref) {
             SetError(erVariantNil);
