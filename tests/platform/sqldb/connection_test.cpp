@@ -5,7 +5,10 @@
 #include "platform/sqldb/sqlerror.h"
 #include "support/pgserver.h"
 
+#include <QSet>
 #include <QSqlQuery>
+#include <QThread>
+#include <mutex>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -108,4 +111,77 @@ TEST(SqldbConnection, PostgresIsolationFromTheSectionIsApplied) {
     QSqlQuery q(c.database());
     ASSERT_TRUE(q.exec("show default_transaction_isolation") && q.next());
     EXPECT_EQ(q.value(0).toString(), "serializable");
+}
+
+namespace {
+
+// Draws ids from a two-statement generator (read, then advance) the way
+// the id routines do: in a transaction that takes the write lock at once
+// and holds the generator's key.
+QList<int> drawIds(const ConnectSpec& spec, const QString& user, const QString& password, int count) {
+    QList<int> ids;
+    Connection c(spec);
+    if (!c.open(user, password))
+        return ids;
+    for (int i = 0; i < count; ++i) {
+        c.beginImmediate();
+        c.lockKey("gen");
+        QSqlQuery q(c.database());
+        q.exec("select v from gen");
+        q.next();
+        int id = q.value(0).toInt();
+        q.finish();
+        q.exec("update gen set v = v + 1");
+        c.commit();
+        ids << id;
+    }
+    return ids;
+}
+
+void expectUniqueDraws(const ConnectSpec& spec, const QString& user, const QString& password) {
+    const int threads = 4, each = 25;
+    std::mutex m;
+    QList<int> all;
+    QList<QThread*> running;
+    for (int t = 0; t < threads; ++t) {
+        QThread* th = QThread::create([&] {
+            QList<int> ids = drawIds(spec, user, password, each);
+            std::lock_guard<std::mutex> lock(m);
+            all += ids;
+        });
+        running << th;
+        th->start();
+    }
+    for (QThread* th : running) {
+        th->wait();
+        delete th;
+    }
+    ASSERT_EQ(all.size(), threads * each);
+    EXPECT_EQ(QSet<int>(all.begin(), all.end()).size(), threads * each);
+}
+
+} // namespace
+
+TEST(SqldbConnection, SqliteImmediateTransactionsDrawUniqueIds) {
+    QTemporaryDir dir;
+    ConnectSpec spec = readLayerSettings(dtADS, SectionKeys({"ConnectionPath=" + dir.filePath("g.db")})).spec;
+    {
+        Connection c(spec);
+        ASSERT_TRUE(c.open("", ""));
+        c.execDirect("create table gen(v int); insert into gen values (1)");
+    }
+    expectUniqueDraws(spec, "", "");
+}
+
+TEST(SqldbConnection, PostgresKeyLocksDrawUniqueIds) {
+    PgServer& pg = PgServer::instance();
+    ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
+    ASSERT_TRUE(pg.createDatabase("sqldb_ids"));
+    ConnectSpec spec = pgSpec("sqldb_ids");
+    {
+        Connection c(spec);
+        ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword()));
+        c.execDirect("drop table if exists gen; create table gen(v int); insert into gen values (1)");
+    }
+    expectUniqueDraws(spec, pg.superUser(), pg.superPassword());
 }
