@@ -163,3 +163,39 @@ TEST_P(AccessTransactions, RolledBackIsGoneCommittedIsSeenBySecondSession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, AccessTransactions, ::testing::Values(1, 2, 3, 4));
+
+TEST_F(AccessFixture, SqlEveryKindWithItsLayerAndTextType) {
+    // One connection per layer (none logged on: creating opens nothing).
+    int layerConnection[6] = {-1};
+    for (int layer = 1; layer <= 5; ++layer)
+        layerConnection[layer] = CreateConnectionFromLines(layer, QStringLiteral("c%1").arg(layer), "X",
+                                                           {"MXQtDriver=QSQLITE", "MXQtDatabase=" + sqliteFile()});
+    struct Kind {
+        int kind, driverType, textType;
+    } kinds[] = {{1, 2, 1}, {2, 2, 1}, {3, 2, 3}, {4, 1, 1}, {5, 1, 3}, {6, 1, 2}, {7, 1, 1}, {8, 3, 1},
+                 {9, 3, 3}, {10, 3, 2}, {11, 4, 1}, {12, 5, 1}, {14, 5, 2}, {15, 5, 1}, {16, 5, 3}};
+    for (const Kind& k : kinds) {
+        int h = CreateSQL(layerConnection[k.driverType], k.kind, "", false);
+        ASSERT_GE(h, 0) << k.kind;
+        EXPECT_EQ(TypeOfSQL(h), k.kind);
+        EXPECT_EQ(md->SQLObjects[h].DriverType, k.driverType) << k.kind;
+        EXPECT_EQ(GetSQLTextType(h), k.textType) << k.kind;
+        EXPECT_EQ(SQLObjectOf(h).DataSet.tag, h);
+        EXPECT_EQ(SQLObjectOf(h).DataSet.name, md->SQLObjects[h].Name);
+        EXPECT_TRUE(FreeSQL(h));
+    }
+    const int native[6] = {0, oBDEQuery, oSQLDataSet, oADSQuery, oDOADataSet, oADOQuery};
+    for (int layer = 1; layer <= 5; ++layer) {
+        int h = CreateSQL(layerConnection[layer], oUniQuery, "", false);
+        EXPECT_EQ(TypeOfSQL(h), native[layer]) << layer;
+        FreeSQL(h);
+    }
+    int dbx = CreateSQL(layerConnection[2], oSQLDataSet, "", false);
+    SetSQLTextType(dbx, 3);
+    EXPECT_EQ(GetSQLTextType(dbx), ctTable);
+    SetSQLTextType(dbx, 7); // not a text type: ignored
+    EXPECT_EQ(GetSQLTextType(dbx), ctTable);
+    int bde = CreateSQL(layerConnection[1], oBDEQuery, "", false);
+    SetSQLTextType(bde, 3); // other layers: ignored
+    EXPECT_EQ(GetSQLTextType(bde), ctQuery);
+}
