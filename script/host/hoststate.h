@@ -1,0 +1,53 @@
+// Process-wide state of the script host, shared by the host run, the tracer,
+// the script editor, the watch window and the database-event listeners.
+//
+// Everything here lives on the user-interface thread; no locks are used.
+// Other code talks to a running script only through ScriptRunState: setting
+// it to 0 makes the host's line hook stop the run at the next statement.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+namespace tamsel::host {
+
+// 0 idle (or: stop requested), 1 running, 2 stepping, 3 paused.
+extern quint8 ScriptRunState;
+// 1 while the tracer runs a script; every host run clears it.
+extern quint8 TracedRun;
+// Called by the line hooks before every statement: processes the pending
+// window messages, or does nothing after SetRunScriptSpeed(non-zero).
+extern std::function<void()> MessagePumpHook;
+// The target of the script procedure WriteLogTrace: WriteLog or nothing.
+extern std::function<void(const QString&)> WriteLogTraceTarget;
+// Refresh of the variable-watch window; set by that window while it shows.
+extern std::function<void()> WatchRefreshHook;
+// The message of the last exception a library turned into a script error.
+extern QString LastErrorText;
+// Id of the current run's row in MX_LOG; -1 until DBLogStart in a run by name.
+extern int RunLogId;
+// The name given to the last run by name.
+extern QString CurrentScriptName;
+
+// Processes the pending window messages once (the default pump).
+void ProcessPendingMessages();
+// Speed 0: the line hooks pump window messages; other values: they do not.
+void SetRunScriptSpeed(int speed);
+// 1: WriteLogTrace writes to the message window; other values: it drops the text.
+void SetWriteLogTrace(int on);
+
+// One line appended to the message window (nothing when there is none).
+void WriteLog(const QString& line);
+void ClearLog();
+
+// 1 plus the number of line feeds among the first count characters of text.
+int PositionToLine(const QString& text, int count);
+
+// The machine's name, else CNAME of [USER] in the local ini file, else "-NONE-".
+QString ComputerNameWithFallback();
+
+// Back to the start values (the program's end, and tests).
+void ResetHostState();
+
+} // namespace tamsel::host

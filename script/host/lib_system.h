@@ -1,0 +1,37 @@
+// The SYSTEM unit: registered into every compiled script before its own
+// units. It brings the engine's standard, date/time, transform, string-list
+// class and error libraries, then the host's own conversions, number and
+// string functions, the login's values, timing and the application.
+#pragma once
+
+#include "script/host/libsupport.h"
+
+#include <QString>
+
+namespace tamsel::host {
+
+void RegisterSystemUnit(TScriptEngine* engine);
+
+quint16 DispatchSystem(TScriptEngine* engine, void* hostContext, TProcedure* proc, TVarList* params,
+                       TScriptVariant* result);
+
+// Value formatted by an edit mask ("mask;save literals;blank character").
+QString FormatMaskText(const QString& editMask, const QString& value);
+// Pascal's Str(value:width:decimals).
+QString StrFixed(double value, int width, int decimals);
+// Formatting by format kind 0..4 (other kinds act as 0) with precision and digits.
+QString StrExt(double value, int format, int precision, int digits);
+double StrToFloatChecked(const QString& text);
+double VariantToDateTime(const QVariant& v);
+double VariantToFloat(const QVariant& v);
+// Leading (RTrim: trailing) blanks and control characters removed.
+QString TrimLeftControls(const QString& s);
+QString TrimRightControls(const QString& s);
+int RandomBelow(int range);
+void SeedRandom();
+
+// What AppExit calls: the main window installs its quiet close; without one
+// the application is asked to quit.
+extern std::function<void(bool quiet)> AppExitHook;
+
+} // namespace tamsel::host

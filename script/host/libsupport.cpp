@@ -1,0 +1,66 @@
+#include "script/host/libsupport.h"
+
+#include "data/registry.h"
+#include "platform/sqldb/sqlerror.h"
+#include "script/host/hoststate.h"
+
+namespace tamsel::host {
+
+using namespace tamsel::engine;
+
+QString ExceptionMessage(const std::exception& e) {
+    if (auto* d = dynamic_cast<const data::EDataError*>(&e))
+        return d->message();
+    if (auto* s = dynamic_cast<const sqldb::SqlError*>(&e))
+        return s->message();
+    return QString::fromUtf8(e.what());
+}
+
+void RecordRunError(TScriptEngine* engine, const QString& message, bool storeLastError) {
+    if (storeLastError)
+        LastErrorText = message;
+    if (engine)
+        engine->SetRunErrorText(engine, kRunErrorCode, message);
+}
+
+bool RegisterDeclarations(TScriptEngine* engine, NativeDispatcher dispatcher,
+                          std::initializer_list<const char*> declarations) {
+    bool all = true;
+    for (const char* d : declarations)
+        if (!engine->RegisterNativeFunction(dispatcher, QString::fromUtf8(d), nullptr))
+            all = false;
+    return all;
+}
+
+void DeclareIntConstants(TScriptEngine* engine, std::initializer_list<TIntConstant> constants) {
+    for (const TIntConstant& c : constants)
+        if (TScriptVariant* v = engine->DeclareVariable(QString::fromLatin1(c.name), QStringLiteral("integer"), true))
+            SetVarInteger(v, c.value);
+}
+
+void DeclareIntegerTypes(TScriptEngine* engine, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        engine->DeclareType(QString::fromLatin1(n), QStringLiteral("integer"));
+}
+
+QVariant ScriptValueAsVariant(TScriptVariant* v) {
+    v = FollowVarRef(v);
+    if (!v || !v->type)
+        return QVariant();
+    const quint16 k = ResolveAlias(v->type) ? ResolveAlias(v->type)->kind : v->kind();
+    if (k == btVariant)
+        return v->ref ? ScriptValueAsVariant(v->ref) : QVariant();
+    if (IsIntegerKind(k))
+        return k == btCardinal ? QVariant(qlonglong(quint32(GetVarInteger(v)))) : QVariant(GetVarInteger(v));
+    if (IsRealKind(k))
+        return QVariant(double(GetVarReal(v)));
+    if (IsTextKind(k))
+        return QVariant(GetVarString(v));
+    if (k == btBoolean)
+        return QVariant(GetVarBoolean(v));
+    if (k == btEnum)
+        return QVariant(GetVarInteger(v));
+    return QVariant();
+}
+
+} // namespace tamsel::host

@@ -1,0 +1,85 @@
+// What every host library dispatcher shares: reading arguments by position,
+// registering a unit's declarations and constants, and the guard that turns
+// any exception into the script's run-time error 0x8009 with its message.
+#pragma once
+
+#include "script/engine/engine.h"
+#include "script/engine/values.h"
+
+#include <QString>
+#include <QVariant>
+#include <exception>
+#include <initializer_list>
+#include <utility>
+
+namespace tamsel::host {
+
+using engine::NativeDispatcher;
+using engine::TProcedure;
+using engine::TScriptEngine;
+using engine::TScriptVariant;
+using engine::TVarList;
+
+inline constexpr quint16 kRunErrorCode = 0x8009;
+
+inline TScriptVariant* Arg(TVarList* params, int i) {
+    return engine::FollowVarRef(engine::GetVarListValue(params, i));
+}
+inline QString ArgStr(TVarList* params, int i) { return engine::GetVarString(Arg(params, i)); }
+inline qint32 ArgInt(TVarList* params, int i) { return engine::GetVarInteger(Arg(params, i)); }
+inline bool ArgBool(TVarList* params, int i) { return engine::GetVarBoolean(Arg(params, i)); }
+inline double ArgReal(TVarList* params, int i) { return double(engine::GetVarReal(Arg(params, i))); }
+
+inline void SetResultStr(TScriptVariant* r, const QString& s) {
+    if (r) engine::SetVarString(engine::FollowVarRef(r), s);
+}
+inline void SetResultInt(TScriptVariant* r, qint32 i) {
+    if (r) engine::SetVarInteger(engine::FollowVarRef(r), i);
+}
+inline void SetResultBool(TScriptVariant* r, bool b) {
+    if (r) engine::SetVarBoolean(engine::FollowVarRef(r), b);
+}
+inline void SetResultReal(TScriptVariant* r, double d) {
+    if (r) engine::SetVarReal(engine::FollowVarRef(r), d);
+}
+
+// The upper-case name of the called routine.
+inline QString CalledName(const TProcedure* proc) { return proc ? proc->name.toUpper() : QString(); }
+
+// The message an exception carries (UTF-8 in what()).
+QString ExceptionMessage(const std::exception& e);
+
+// Run-time error 0x8009 with message (also kept in LastErrorText when asked).
+void RecordRunError(TScriptEngine* engine, const QString& message, bool storeLastError);
+
+// Runs body; an exception becomes run-time error 0x8009 with its message in
+// engine (and in LastErrorText when storeLastError), and the answer 0x8009.
+template <class Body> quint16 GuardedCall(TScriptEngine* engine, bool storeLastError, Body&& body) {
+    QString message;
+    try {
+        return std::forward<Body>(body)();
+    } catch (const std::exception& e) {
+        message = ExceptionMessage(e);
+    } catch (...) {
+        message = QStringLiteral("unknown error");
+    }
+    RecordRunError(engine, message, storeLastError);
+    return kRunErrorCode;
+}
+// Registers each declaration with dispatcher; false when one is refused.
+bool RegisterDeclarations(TScriptEngine* engine, NativeDispatcher dispatcher,
+                          std::initializer_list<const char*> declarations);
+struct TIntConstant {
+    const char* name;
+    qint32 value;
+};
+// Read-only integer constants.
+void DeclareIntConstants(TScriptEngine* engine, std::initializer_list<TIntConstant> constants);
+// Alias types of integer.
+void DeclareIntegerTypes(TScriptEngine* engine, std::initializer_list<const char*> names);
+
+// A script value as a QVariant: an unassigned Variant is Null, numbers,
+// texts and booleans keep their kind, anything else is Null.
+QVariant ScriptValueAsVariant(TScriptVariant* v);
+
+} // namespace tamsel::host

@@ -1,0 +1,354 @@
+// Units whose libraries are not built yet: their declarations, types and
+// constants are registered so that scripts naming them compile, and every
+// call answers the run-time error "<UNIT>.<FUNCTION> is not available yet".
+#include "script/host/pendingunits.h"
+
+#include "data/progresswindow.h"
+#include "script/host/libsupport.h"
+
+#include <iterator>
+
+namespace tamsel::host {
+
+using namespace tamsel::engine;
+
+namespace {
+
+constexpr const char* kWinDeclarations[] = {
+    "function Win_SetActive(Wnd:HWnd):HWnd",
+    "function Win_SetTop(Wnd:HWnd):boolean",
+    "function Win_Find(ClassName:string;Title:string):HWnd",
+    "function Win_FindNext(WND:Hwnd;Repation:integer):HWnd",
+    "function Win_SetKeyFocus(Wnd:HWnd):Hwnd",
+    "function Win_PostMess(Wnd:HWnd; Mess:integer;wParam:integer;lParam:integer):boolean",
+    "function Win_SendMess(Wnd:HWnd; Mess:integer;wParam:integer;lParam:integer):integer",
+    "function Win_GetText(Wnd:HWnd):string",
+    "procedure Win_SetText(Wnd:HWnd;Text:string)",
+    "function Win_Show(Wnd:Hwnd;Command:integer):boolean",
+    "procedure AppSetActive",
+    "procedure Win_SendKeysSetPropWND(w:HWND)",
+    "function Win_SendKeysGetPropWND:HWND",
+    "procedure Win_SendKeysSetProp(PropName:string;Value:variant)",
+    "function Win_SendKeysGetProp(PropName:string):variant;",
+    "procedure Win_SendKeysSend(Keys:string)",
+    "procedure Win_SendKeysGetWND(WinCaption:string)",
+    "function Win_SendKeysGetPropList:string",
+};
+constexpr const char* kRunExternalDeclarations[] = {
+    "function RunShell(FileName,Parameters:string;Directory:string;ShowCmd:integer;Operation:string):integer",
+    "function RunExe(CmdLine:string;CmdShow:integer):integer",
+    "function RunShellWait(FileName,Parameters:string;Directory:string;ShowCmd:integer):integer",
+};
+constexpr const char* kSqlEventDeclarations[] = {
+    "function SQLEventCreate(Connection:integer;Name:string):integer",
+    "procedure SQLEventFree(index:integer)",
+    "function SQLEventFind(Name:string):integer",
+    "procedure SQLEventSetProp(index:integer;PropName:string;PropValue:variant)",
+    "function SQLEventGetProp(index:integer;PropName:string):variant",
+    "procedure SQLEventDoMethod(index:integer;MethodName:string)",
+    "function SQLEventGetInfo(index:integer):string",
+    "function SQLEventGetLastEvent:string",
+    "function SQLEventGetLastEventInfo:string",
+};
+constexpr const char* kFileWorkDeclarations[] = {
+    "function FileCreateArea(FileAreaName:string;AsTextFile:boolean):integer",
+    "function FileFindArea(FileAreaName:string):integer",
+    "function FileFreeArea(File:integer):boolean",
+    "procedure FileAssign(File:integer;FileName:string)",
+    "procedure FileReset(File:integer)",
+    "procedure FileRewrite(File:integer)",
+    "procedure FileAppend(File:integer)",
+    "procedure FileClose(File:integer)",
+    "function FileRead(File:integer;Count:integer):string",
+    "function FileReadLn(File:integer):string",
+    "procedure FileWrite(File:integer;S:string)",
+    "procedure FileWriteLn(File:integer;S:string)",
+    "function FileEOF(File:integer):boolean",
+    "function FileEOLn(File:integer):boolean",
+    "function FileSeekEOF(File:integer):boolean",
+    "function FileSeekEOLn(File:integer):boolean",
+    "procedure FileSeek(File:integer;Distance:integer)",
+    "function FileSize(File:integer):integer",
+    "procedure FileTrancate(File:integer)",
+    "procedure FileFlush(File:integer)",
+    "function FilePos(File:integer):integer",
+    "procedure FileErase(File:integer)",
+    "procedure FileRename(File:integer;NewName:string)",
+    "function FileGetDir(File:integer):string",
+    "procedure FileChDir(Dir:string)",
+    "procedure FileMkDir(Dir:string)",
+    "procedure FileRmDir(Dir:string)",
+    "function FileDiskFree(Disk:integer):integer",
+    "function FileDiskSize(Disk:integer):integer",
+    "function FileExpandName(FileName:string):string",
+    "function FileExpandUNCName(FileName:string):string",
+    "function FileExtractDir(FileName:string):string",
+    "function FileExtractDrive(FileName:string):string",
+    "function FileExtractExt(FileName:string):string",
+    "function FileExtractName(FileName:string):string",
+    "function FileExtractPath(FileName:string):string",
+    "function FileAge(FileName:string):TDateTime",
+    "function FileExists(FileName:string):boolean",
+    "function FileFindFirst(Path:string;Attr:integer):integer",
+    "function FileFindNext:integer",
+    "function FileFindGetResult(pValue:TFileInfoRecVal):variant",
+    "procedure FileFindClose",
+};
+constexpr const char* kConvertDeclarations[] = {
+    "function ConvertLoadTable(Table1:string;Table2:string):boolean",
+    "function Convert1to2(Text:string):string",
+    "function Convert2to1(Text:string):string",
+};
+constexpr const char* kIniFilesDeclarations[] = {
+    "function  IniFindByName(Name:string):integer",
+    "function  IniIsNameUnique(Name:string):boolean",
+    "function  IniCreate(Name:string;FileName:string;isDBIni:boolean;isDelOnEndRun:boolean):integer",
+    "function  IniFree(MxFile:integer):boolean",
+    "procedure IniRename(index:integer; NewFileName: String; Reload: Boolean)",
+    "function  IniGetFileName(index:integer):string",
+    "procedure IniSetCaseSensitive(index:integer;Value:boolean)",
+    "function  IniGetCaseSensitive(index:integer):boolean",
+    "procedure  IniClear(index:Integer)",
+    "procedure  IniDeleteKey(index:integer;Section, Ident: String)",
+    "procedure  IniEraseSection(index:integer;Section: String)",
+    "procedure  IniGetStrings(index:integer;SListIndex:integer)",
+    "procedure  IniSetStrings(index:integer; SListIndex: integer)",
+    "procedure  IniReadSection(index:integer;Section: string;SListIndex:integer)",
+    "procedure  IniReadSections(index:integer; SListIndex:integer)",
+    "procedure  IniReadSectionValues(index:integer;Section: String;SListIndex:integer)",
+    "function   IniReadString(index:integer;Section,Ident,Default:String): string",
+    "procedure  IniWriteString(index:integer;Section, Ident, Value: String)",
+    "function   IniSectionExists(index:integer;Section: String): Boolean",
+    "function  IniReadBinaryStream(index:integer;Section,Name:string;StreamIndex:integer):integer",
+    "procedure  IniWriteBinaryStream(index:integer; Section,Name: string; StreamIndex:integer)",
+    "function  IniReadBool(index:integer;Section, Ident: String; Default: Boolean): Boolean ",
+    "procedure  IniWriteBool(index:integer;Section, Ident: String; Value: Boolean) ",
+    "function  IniReadDate(index:integer;Section, Ident: String; Default: TDateTime): TDateTime",
+    "procedure  IniWriteDate(index:integer;Section, Ident: String; Value: TDateTime)",
+    "function  IniReadDateTime(index:integer;Section, Ident: String; Default: TDateTime): TDateTime",
+    "procedure  IniWriteDateTime(index:integer;Section, Ident: String; Value: TDateTime)",
+    "function  IniReadTime(index:integer;Section, Ident: String; Default: TDateTime): TDateTime",
+    "procedure  IniWriteTime(index:integer;Section, Ident: String; Value: TDateTime)",
+    "function  IniReadFloat (index:integer;Section, Ident: String; Default: Double): Double",
+    "procedure  IniWriteFloat(index:integer;Section, Ident: String; Value: Double)",
+    "function  IniReadInteger(index:integer;Section, Ident: String; Default: Integer): Integer",
+    "procedure  IniWriteInteger(index:integer;Section, Ident: String; Value: integer)",
+    "procedure  IniUpdateFile(index:integer)",
+    "function  IniDBDelete(index:integer):boolean",
+};
+constexpr const char* kProgressDeclarations[] = {
+    "procedure ProgressShow(Text:string)",
+    "procedure ProgressShowTime(Text:string)",
+    "procedure ProgressHide",
+    "procedure ProgressSetCaption(Caption:string)",
+    "function ProgressGetCaption:string",
+    "procedure ProgressSetMax(MaxVal:integer)",
+    "function ProgressGetMax:integer)",
+    "function ProgressGetPosition:integer)",
+    "procedure ProgressStep(StepBy:integer)",
+};
+constexpr const char* kPluginDeclarations[] = {
+    "procedure PlugLoadPack(PackName:string)",
+    "procedure PlugUnLoadPack(PackIndex:integer)",
+    "procedure PlugUnLoadPackByName(PackName:string)",
+    "function PlugFindPack(PackName:string):integer",
+    "function PlugClassExists(ClassName:string):boolean",
+    "function PlugObjCreate(NameOb:string;ClassName:string):integer",
+    "function PlugObjFree(Index:integer):boolean",
+    "function PlugObjFind(NameOb:string):integer",
+    "function PlugObjRunMethod(index:integer;MethodName:string):boolean",
+    "function PlugObjGetProp(index:integer;PropName:string):string",
+    "procedure PlugObjSetProp(index:integer;PropName:string;Value:string)",
+};
+constexpr const char* kEnterDlgDeclarations[] = {
+    "procedure ENTERSETBTCAPTION(IsOk:boolean;Caption:string)",
+    "procedure ENTERSETISTOOLBAR(Is:boolean)",
+    "procedure ENTERCLOSE(IsOk:boolean)",
+    "procedure ENTERHIDEOBJ(Index:integer)",
+    "procedure ENTERSHOWOBJ(Index:integer)",
+    "procedure ENTERWRITEOBJINI(SectionName:string)",
+    "procedure ENTERREADOBJINI(SectionName:string)",
+    "function EnterAddLabel2(obname:string;ObLen:integer;CaptionText:string;ValueText:string;FontSize:integer;FontColor:string;IsBold:boolean):integer",
+    "procedure EnterObjClearValue(index:integer)",
+    "procedure EnterSetObjReadOnly(index:integer; Value:boolean)",
+    "function EnterGetObjReadOnly(index:integer):boolean",
+    "procedure EnterSetCaption(Caption:string)",
+    "procedure EnterInit",
+    "function EnterGetObjCount:integer",
+    "function EnterGetObjCaption(index:integer):string",
+    "function EnterStart(ObjIndex:integer):boolean",
+    "function EnterFindObj(ObjName:string):integer",
+    "function EnterGetValue(ObjIndex:integer):string",
+    "procedure EnterSetValue(ObjIndex:integer;Value:string)",
+    "function EnterAddString(obname:string;ObLen:integer;CaptionText:string;EnterMask:string):integer",
+    "function EnterAddButton(obname:string;ObLen:integer;CaptionBtn:string;CaptionText:string;ProcOnClick:string):integer",
+    "function EnterAddBoolean(obname:string;CaptionText:string):integer",
+    "function EnterAddDate(obname:string;ObLen:integer;CaptionText:string):integer",
+    "function EnterAddNum(obname:string;ObLen:integer;CaptionText:string;Len:integer;Dig:integer):integer",
+    "function EnterAddList(obname:string;ObLen:integer;CaptionText:string;ListValues:string):integer",
+    "procedure EnterSetSQLProp(obindex:integer;ConnectionId:integer;SQLText:string;FieldName:string;FieldId:string)",
+    "function EnterAddSQLList(obname:string;ObLen:integer;CaptionText:string):integer",
+    "function EnterGetNameText(ObjIndex:integer):string",
+    "procedure EnterSetNameText(ObjIndex:integer;Value:string)",
+    "function EnterAddSQLCheckList(obname:string;ObLen:integer;CaptionText:string):integer",
+    "function EnterAddSQLCheckOrderList(obname:string;ObLen:integer;ObHeight:integer;CaptionText:string):integer",
+    "function EnterAddSQLGridList(obname:string;ObLen:integer;CaptionText:string):integer",
+    "function EnterAddSQLTreeList(obname:string;ObLen:integer;CaptionText:string):integer",
+    "procedure EnterSetSQLGridCol(obindex:integer;ColDef:string)",
+    "procedure EnterSetSQLGridFilter(obindex:integer;FilterDef:string)",
+    "procedure EnterSetFilterName(obindex:integer;FilterNum:integer)",
+    "function EnterChOb:integer",
+    "function EnterGetOnChange:string",
+    "procedure EnterSetOnChange(Value:string)",
+    "function EnterGetOnClose:string",
+    "procedure EnterSetOnClose(Value:string)",
+    "function EnterGetCanClose:boolean",
+    "procedure EnterSetCanClose(Value:boolean)",
+    "function EnterGetIsOk:boolean",
+    "procedure EnterSetIsOk(Value:boolean)",
+    "function EnterGetListIndex(ObjIndex:integer):integer",
+    "function EnterAddLabel(obname:string;ObLen:integer;CaptionText:string;FontSize:integer;FontColor:string;IsBold:boolean):integer",
+    "procedure EnterSetListIndex(ObjIndex:integer;Value:integer)",
+    "function EnterGetBooleanValue(ObjIndex:integer):boolean",
+    "procedure EnterSetBooleanValue(ObjIndex:integer;Value:boolean)",
+    "function EnterCreateObj(ObjName:string;ObjType:integer):integer",
+    "function EnterGetPropListObj(Obj:integer):string",
+    "function EnterGetPropObj(Obj:integer;PropName:string):string",
+    "procedure EnterSetPropObj(Obj:integer;PropName:string;Value:string)",
+};
+constexpr const char* kCommonFormDeclarations[] = {
+    "procedure ReportShowTree",
+    "procedure ReportPrShowTree",
+    "procedure ReportPrTxShowTree",
+    "procedure UserGroupShow",
+    "procedure MenuShowTree",
+    "procedure VarShowTree",
+    "procedure IniShowTree",
+    "procedure SQLRunnerShow",
+    "procedure CubeShowTree",
+};
+constexpr const char* kReportsDeclarations[] = {
+    "procedure RepClickMemoSetProp(PropName:string;PropValue:string)",
+    "procedure RepClosePreview",
+    "procedure RepClosePreviewName(WindowName:string)",
+    "procedure RepPreview(Id:integer;Modal:boolean)",
+    "procedure RepPrint(Id:integer)",
+    "procedure RepDesign(Id:integer)",
+    "function RepFindByName(Name:string):integer",
+    "procedure RepSetVar(VarName:string;VarValue:variant)",
+    "procedure RepClearVars",
+    "procedure RepDelVar(VarName:string)",
+    "function RepGetVar(VarName:string):variant",
+    "function RepGetVarStr(VarName:string):string",
+    "procedure RepSetVarStr(VarName:string;VarVal:string)",
+    "procedure RepImportSQL(Index:integer)",
+};
+constexpr const char* kPrintFormsDeclarations[] = {
+    "procedure RepPrTxDesign(Id:integer)",
+    "procedure RepPrDesign(Id:integer)",
+    "procedure RepPrTxPreview(Id:integer)",
+    "procedure RepPrPreview(Id:integer)",
+    "procedure RepPrTxSetVar(VarName:string,Value:string)",
+    "procedure RepPrSetVar(VarName:string,Value:string)",
+    "function RepPrGetVar(VarName:string):string",
+    "function RepPrTxGetVar(VarName:string):string",
+    "procedure RepPrTxSetProp(PropName:string,Value:string)",
+    "procedure RepPrSetProp(PropName:string,Value:string)",
+    "function RepPrGetProp(PropName:string):string",
+    "function RepPrTxGetProp(PropName:string):string",
+    "function RepPrTxFindByName(RepName:string):integer",
+    "function RepPrFindByName(RepName:string):integer",
+};
+constexpr const char* kCubeDeclarations[] = {
+    "function CubeDesign(CubeId:integer):boolean",
+    "function CubeFind(CubeName:string):integer",
+    "function CubePreview(CubeId:integer;isModal:boolean):boolean",
+    "procedure CubeTitleAdd(Value:string)",
+    "procedure CubeTitleClear",
+};
+struct TPendingUnit {
+    const char* name;
+    const char* const* declarations;
+    int count;
+};
+
+template <size_t N> constexpr TPendingUnit Unit(const char* name, const char* const (&d)[N]) {
+    return {name, d, int(N)};
+}
+
+const TPendingUnit kPendingUnits[] = {
+    Unit("WIN", kWinDeclarations),         Unit("INIFILES", kIniFilesDeclarations),
+    Unit("PLUGIN", kPluginDeclarations),   Unit("PROGRESS", kProgressDeclarations),
+    Unit("ENTERDLG", kEnterDlgDeclarations), Unit("REPORTS", kReportsDeclarations),
+    Unit("REPORTS", kPrintFormsDeclarations), Unit("CUBE", kCubeDeclarations),
+    Unit("RUNEXTERNAL", kRunExternalDeclarations), Unit("COMMONFORM", kCommonFormDeclarations),
+    Unit("SQLEVENT", kSqlEventDeclarations), Unit("CONVERT", kConvertDeclarations),
+    Unit("FILEWORK", kFileWorkDeclarations),
+};
+
+void RegisterShowCmdConstants(TScriptEngine* engine) {
+    DeclareIntegerTypes(engine, {"TShowCmd"});
+    DeclareIntConstants(engine, {{"SW_HIDE", 0}, {"SW_SHOWNORMAL", 1}, {"SW_NORMAL", 1}, {"SW_SHOWMINIMIZED", 2},
+                                 {"SW_SHOWMAXIMIZED", 3}, {"SW_MAXIMIZE", 3}, {"SW_SHOWNOACTIVATE", 4},
+                                 {"SW_SHOW", 5}, {"SW_MINIMIZE", 6}, {"SW_SHOWMINNOACTIVE", 7}, {"SW_SHOWNA", 8},
+                                 {"SW_RESTORE", 9}, {"SW_SHOWDEFAULT", 10}, {"SW_MAX", 10}});
+}
+
+void RegisterWinConstants(TScriptEngine* engine) {
+    RegisterShowCmdConstants(engine);
+    DeclareIntegerTypes(engine, {"HWnd"});
+    DeclareIntConstants(engine, {{"TamselWnd", MainWindowHandle ? MainWindowHandle() : 0}});
+    DeclareIntConstants(engine, {{"GW_HWNDFIRST", 0}, {"GW_HWNDLAST", 1}, {"GW_HWNDNEXT", 2}, {"GW_HWNDPREV", 3},
+                                 {"GW_OWNER", 4}, {"GW_CHILD", 5}});
+}
+
+void RegisterFileWorkTypes(TScriptEngine* engine) {
+    DeclareIntegerTypes(engine, {"TFileInfoRecVal"});
+    DeclareIntConstants(engine, {{"fvTime", 0}, {"fvSize", 1}, {"fvAttr", 2}, {"fvName", 3}, {"fvExcludeAttr", 4},
+                                 {"fvMode", 5}, {"fvPathOnly", 6}, {"fvPattern", 7}});
+    DeclareIntConstants(engine, {{"faReadOnly", 1}, {"faHidden", 2}, {"faSysFile", 4}, {"faVolumeID", 8},
+                                 {"faDirectory", 16}, {"faArchive", 32}, {"faAnyFile", 63}, {"faSymLink", 64}});
+}
+
+} // namespace
+
+std::function<qint32()> MainWindowHandle;
+
+quint16 DispatchNotAvailable(TScriptEngine* engine, void*, TProcedure* proc, TVarList*, TScriptVariant*) {
+    const QString unit = proc && proc->user ? QString::fromLatin1(static_cast<const char*>(proc->user)) : QString();
+    const QString message =
+        QStringLiteral("%1.%2 is not available yet").arg(unit, proc ? proc->name.toUpper() : QString());
+    engine->SetRunErrorText(engine, kRunErrorCode, message);
+    return kRunErrorCode;
+}
+
+bool IsPendingUnit(const QString& unitName) {
+    for (const TPendingUnit& u : kPendingUnits)
+        if (unitName == QLatin1String(u.name))
+            return true;
+    return false;
+}
+
+bool RegisterPendingUnit(TScriptEngine* engine, const QString& unitName) {
+    bool known = false, all = true;
+    if (unitName == QLatin1String("WIN"))
+        RegisterWinConstants(engine);
+    else if (unitName == QLatin1String("RUNEXTERNAL"))
+        RegisterShowCmdConstants(engine);
+    else if (unitName == QLatin1String("FILEWORK"))
+        RegisterFileWorkTypes(engine);
+    else if (unitName == QLatin1String("PROGRESS") && !data::ProgressFm())
+        data::EnsureProgressFm();
+    for (const TPendingUnit& u : kPendingUnits) {
+        if (unitName != QLatin1String(u.name))
+            continue;
+        known = true;
+        for (int i = 0; i < u.count; ++i)
+            if (!engine->RegisterNativeFunction(DispatchNotAvailable, QString::fromUtf8(u.declarations[i]),
+                                                const_cast<char*>(u.name)))
+                all = false;
+    }
+    return known && all;
+}
+
+} // namespace tamsel::host

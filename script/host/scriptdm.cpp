@@ -1,0 +1,226 @@
+#include "script/host/scriptdm.h"
+
+#include "data/messagebox.h"
+#include "data/progresswindow.h"
+#include "data/sqlmacro.h"
+#include "data/sqlobject.h"
+#include "data/sqlobjectexec.h"
+#include "data/sqlobjectfields.h"
+#include "data/strutils.h"
+#include "data/textconvert.h"
+#include "data/toolbarutils.h"
+#include "script/host/hoststate.h"
+#include "script/host/lib_stringlist.h"
+#include "script/host/lib_system.h"
+#include "script/host/libsupport.h"
+#include "script/host/unitrequest.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+namespace tamsel::host {
+
+using namespace tamsel::engine;
+
+namespace {
+
+TScriptDm*& CurrentModule() {
+    static TScriptDm* module = nullptr;
+    return module;
+}
+
+void HideProgressWhenShown() {
+    if (data::TProgressFm* p = data::ProgressFm())
+        p->HideProgress();
+}
+
+// Frees a SQL object when the scope ends, whatever happens.
+struct TempSQL {
+    int handle = -1;
+    ~TempSQL() {
+        if (handle >= 0) {
+            try {
+                data::SQLClose(handle);
+            } catch (...) {
+            }
+            data::FreeSQL(handle);
+        }
+    }
+};
+
+} // namespace
+
+TScriptDm::TScriptDm() : previous_(CurrentModule()) {
+    CurrentModule() = this;
+    DataModuleCreate();
+}
+
+TScriptDm::~TScriptDm() {
+    DataModuleDestroy();
+    if (CurrentModule() == this)
+        CurrentModule() = previous_;
+}
+
+TScriptDm* TScriptDm::Instance() { return CurrentModule(); }
+
+void TScriptDm::DataModuleCreate() {
+    engine_ = std::make_unique<TScriptEngine>(nullptr);
+    engine_->OnLine = HostLineHook;
+    engine_->OnUnitRequest = HostUnitRequestHandler;
+    engine_->MaxNesting = 1000;
+    currentScriptText_.clear();
+    SeedRandom();
+}
+
+void TScriptDm::DataModuleDestroy() {
+    try {
+        engine_.reset();
+    } catch (const std::exception& e) {
+        data::ShowErrorWithException(QStringLiteral("Error free PASCAL-Interpretator:"), ExceptionMessage(e));
+    } catch (...) {
+        data::ShowErrorWithException(QStringLiteral("Error free PASCAL-Interpretator:"), QStringLiteral("unknown error"));
+    }
+}
+
+QString TScriptDm::ReadScriptText(const QString& name, bool reportMissing) {
+    QString result = kNoScript;
+    {
+        TempSQL sql;
+        sql.handle = data::CreateSQL(0, data::oUniQuery, QString(), true);
+        if (sql.handle < 0)
+            throw data::EDataError(QStringLiteral("No SQL object can be created on connection 0"));
+        data::SetSQLText(sql.handle, QStringLiteral("select * from MX_SCR where nameup=:NAME and ISFOLDER<>1"), false);
+        data::SetParamAs(sql.handle, QStringLiteral("NAME"), name.toUpper(), data::vAsString);
+        data::SQLOpen(sql.handle);
+        const bool none = data::SQLObjectOf(sql.handle).DataSet.isEmpty() ||
+                          data::GetFieldAs(sql.handle, QStringLiteral("ID"), data::vAsVariant).isNull();
+        if (none) {
+            HideProgressWhenShown();
+            if (reportMissing)
+                data::ShowError(QStringLiteral("Script Error: Script unit not found:") + name);
+        } else {
+            result = data::VToStr(data::GetFieldAs(sql.handle, QStringLiteral("SCRDATA"), data::vAsVariant));
+        }
+    }
+    return result == kNoScript ? result : data::FromDatabaseText(result);
+}
+
+bool TScriptDm::LoadScriptByName(const QString& name, bool reportMissing) {
+    currentScriptText_ = ReadScriptText(name, reportMissing);
+    if (currentScriptText_ == kNoScript)
+        return false;
+    engine_->LoadSource(currentScriptText_);
+    return true;
+}
+
+void TScriptDm::RunScriptByName(const QString& name, bool reportMissing) {
+    if (ScriptRunState == 0) {
+        bool loaded = false;
+        try {
+            loaded = LoadScriptByName(name, reportMissing);
+        } catch (const std::exception& e) {
+            data::ShowErrorWithException(QStringLiteral("Script Error:"), ExceptionMessage(e));
+        } catch (...) {
+            data::ShowError(QStringLiteral("Script Error: unknown error"));
+        }
+        if (!loaded)
+            return;
+        RunLogId = -1;
+        CurrentScriptName = name;
+        ClearLog();
+    }
+    RunLoadedScript();
+}
+
+void TScriptDm::RunLoadedScript() {
+    const QDateTime start = QDateTime::currentDateTime();
+    if (ScriptRunState == 3) {
+        ScriptRunState = 1;
+        return;
+    }
+    if (ScriptRunState != 0)
+        return;
+    ScriptRunState = 1;
+    TScriptEngine& e = *engine_;
+    bool finished = false;
+    auto finish = [&] {
+        finished = true;
+        ScriptRunState = 0;
+        WriteLog(QStringLiteral("Time of performance: ") +
+                 data::FormatElapsed(start, QDateTime::currentDateTime()).Text);
+        HideProgressWhenShown();
+    };
+    try {
+        if (e.LastErrorCode() == 0) {
+            WriteLog(QStringLiteral("Скрипт запущен (") + e.ModuleName + QLatin1Char(')'));
+            TracedRun = 0;
+            SetWriteLogTrace(0);
+            try {
+                e.ExecuteMain();
+            } catch (const std::exception& ex) {
+                e.SetRunErrorText(&e, kRunErrorCode, ExceptionMessage(ex));
+            } catch (...) {
+                e.SetRunErrorText(&e, kRunErrorCode, QStringLiteral("unknown error"));
+            }
+        }
+        if (e.LastErrorCode() != 0) {
+            HideProgressWhenShown();
+            const QString text = ErrorCodeToText(e.LastErrorCode(), e.LastErrorParam());
+            const QString where = e.LastErrorModule() + QLatin1Char('(') + QString::number(e.LastErrorPosition()) +
+                                  QStringLiteral(") ") + text;
+            data::ShowError(QStringLiteral("Script Error: Error in ") + where);
+            WriteLog(QStringLiteral("Ошибка в модуле: ") + where);
+        } else {
+            WriteLog(QStringLiteral("Скрипт закончил работу без ошибок (") + e.ModuleName + QLatin1Char(')'));
+        }
+        finish();
+        e.ResetRuntime();
+        FreeStringListsMarkedForEndOfRun();
+        if (data::ProgressFm())
+            data::FreeProgressFm();
+    } catch (...) {
+        if (!finished)
+            finish();
+        throw;
+    }
+}
+
+quint16 HostLineHook(void*, TScriptEngine*, qint32) {
+    if (MessagePumpHook)
+        MessagePumpHook();
+    const quint8 state = ScriptRunState;
+    if (WatchRefreshHook)
+        WatchRefreshHook();
+    return state == 0 ? erStop : 0;
+}
+
+void CallProcedureByName(TScriptEngine* engine, const QString& procName) {
+    if (!engine || procName.isEmpty())
+        return;
+    TProcedure* proc = engine->FindScriptProcedure(procName);
+    if (!proc)
+        return;
+    // Outside a run ScriptRunState is 0, which the host's line hook reads as
+    // a stop request: a call made then runs without the hook, so it is not
+    // cut off at its first statement.
+    const LineHook hook = engine->OnLine;
+    const bool outsideRun = hook == HostLineHook && ScriptRunState == 0;
+    if (outsideRun)
+        engine->OnLine = nullptr;
+    TVarList params;
+    TScriptVariant* r = engine->CallScriptProcedure(proc, &params);
+    if (outsideRun)
+        engine->OnLine = hook;
+    if (r)
+        DestroyVariant(r);
+    ClearVariableList(params);
+}
+
+int GetLineError() {
+    TScriptDm* dm = TScriptDm::Instance();
+    if (!dm || dm->Engine()->LastErrorPosition() < 0)
+        return 1;
+    return PositionToLine(dm->CurrentScriptText(), dm->Engine()->LastErrorPosition());
+}
+
+} // namespace tamsel::host

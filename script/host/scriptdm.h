@@ -1,0 +1,68 @@
+// TScriptDm: the script host. It owns the application's script engine,
+// reads stored scripts from MX_SCR by name, compiles and runs them with the
+// host's line hook, reports each run in the message window (and failures in
+// an error box), and calls single script procedures by name.
+//
+// One instance is created at start-up, right after the main data module;
+// Instance() is that one. Everything runs on the user-interface thread.
+#pragma once
+
+#include "script/engine/engine.h"
+
+#include <QString>
+#include <memory>
+
+namespace tamsel::host {
+
+// What ReadScriptText answers when there is no such stored script.
+inline const QString kNoScript = QStringLiteral("!!NONE!!");
+
+class TScriptDm {
+public:
+    TScriptDm();
+    ~TScriptDm();
+    TScriptDm(const TScriptDm&) = delete;
+    TScriptDm& operator=(const TScriptDm&) = delete;
+
+    // The live module (the most recent one created), or nullptr.
+    static TScriptDm* Instance();
+
+    engine::TScriptEngine* Engine() const { return engine_.get(); }
+    // The text last read by LoadScriptByName.
+    const QString& CurrentScriptText() const { return currentScriptText_; }
+
+    // The stored text of a script (not a folder) by upper-cased name, passed
+    // through the from-database text hook; kNoScript when there is none,
+    // with the box "Script Error: Script unit not found:<name>" when
+    // reportMissing. Database errors raise.
+    QString ReadScriptText(const QString& name, bool reportMissing);
+    // Reads and compiles into the host engine; false when there is no such
+    // script. Compile errors stay in the engine for the run to report.
+    bool LoadScriptByName(const QString& name, bool reportMissing);
+    // Loads and runs; ignored while a run is under way (resumes a paused one).
+    void RunScriptByName(const QString& name, bool reportMissing);
+    // Runs what the host engine holds.
+    void RunLoadedScript();
+
+private:
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    std::unique_ptr<engine::TScriptEngine> engine_;
+    QString currentScriptText_;
+    TScriptDm* previous_ = nullptr;
+};
+
+// The line hook of the host engine: pumps window messages, refreshes the
+// watch window, and answers the stop code 0x8005 when ScriptRunState is 0.
+quint16 HostLineHook(void* hostContext, engine::TScriptEngine* engine, qint32 position);
+
+// Runs one procedure (plain or unit-qualified name) of an engine's compiled
+// script without arguments; nothing for an empty or unknown name. Errors stay
+// in that engine's error state.
+void CallProcedureByName(engine::TScriptEngine* engine, const QString& procName);
+
+// The line of the host engine's error position in the current script text (1 when none).
+int GetLineError();
+
+} // namespace tamsel::host
