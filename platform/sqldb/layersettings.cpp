@@ -4,6 +4,8 @@
 #include "platform/sqldb/drivertype.h"
 #include "platform/sqldb/sqlerror.h"
 
+#include <QFileInfo>
+
 namespace tamsel::sqldb {
 
 namespace {
@@ -234,6 +236,11 @@ LayerSettings readLayerSettings(int driverType, const SectionKeys& s, const Sect
         spec.qtDriver = QStringLiteral("QSQLITE");
         spec.database = ls.ads.connectionPath;
         spec.readOnly = ls.ads.readOnly;
+        // Advantage paths often name a folder of table files; here the
+        // path must name the database file.
+        if (!spec.database.isEmpty() && QFileInfo(spec.database).isDir())
+            spec.unavailable = QStringLiteral("ConnectionPath \"%1\" is a folder; it must name a database file")
+                                   .arg(spec.database);
         break;
     case dtDOA:
         ls.oracle = readOracle(s);

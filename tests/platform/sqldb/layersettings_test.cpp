@@ -55,6 +55,7 @@ TEST(SqldbLayerMapping, LayersThatCannotRunHereSaySo) {
     EXPECT_FALSE(read(dtADO, {"ConnectionString=Provider=SQLOLEDB;Data Source=x"}).spec.unavailable.isEmpty());
     EXPECT_FALSE(read(dtDbExpress, {"DriverName=Interbase"}).spec.unavailable.isEmpty());
     EXPECT_FALSE(read(9, {}).spec.unavailable.isEmpty());
+    EXPECT_TRUE(read(dtADS, {"ConnectionPath=/tmp"}).spec.unavailable.contains("folder"));
     // MXQtDriver makes any of them runnable.
     EXPECT_TRUE(read(dtADO, {"Provider=SQLOLEDB", "MXQtDriver=QSQLITE"}).spec.unavailable.isEmpty());
 }
