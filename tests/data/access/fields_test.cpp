@@ -350,3 +350,49 @@ TEST_F(AccessFixture, FieldsKindsThatRefuseOperations) {
     ExecADOCommand("update t set name = 'q' where id = 2", ado, 1);
     EXPECT_EQ(scalar(c, "select group_concat(name, '') from (select name from t order by id)").toString(), "zq");
 }
+
+TEST_F(AccessFixture, FieldsEveryParameterSelectorWritesAndReads) {
+    int c = sqliteConnection("main");
+    int h = CreateSQL(c, oADSQuery, "", false);
+    SetSQLText(h, "select :P as v", false);
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 10));
+    struct Case {
+        int selector;
+        QVariant in;
+        int type;          // the parameter's type afterwards
+        QVariant readBack; // GetParamAs with the same selector
+    } cases[] = {
+        {vAsVariant, 42, ftInteger, 42},
+        {vAsString, 42, ftString, QString("42")},
+        {vAsInteger, QString("17"), ftInteger, 17},
+        {vAsFloat, QString("2.5"), ftFloat, 2.5},
+        {vAsCurrency, 1.23456, ftCurrency, 1.2346},
+        {vAsDateTime, when, ftDateTime, when},
+        {vAsDate, when, ftDate, QDateTime(when.date(), QTime(0, 0))},
+        {vAsBlob, QString("ab"), ftBlob, QString("ab")},
+        {vAsMemo, QString("memo"), ftMemo, QString("memo")},
+        {vAsBCD, 7, ftBCD, 7.0},
+        {vAsBoolean, QString("true"), ftBoolean, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.selector);
+        SetParamAs(h, "P", k.in, k.selector);
+        EXPECT_EQ(SQLObjectOf(h).DataSet.params().at(0).dataType(), k.type);
+        QVariant back = GetParamAs(h, "P", k.selector);
+        if (k.readBack.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(back.toDouble(), k.readBack.toDouble());
+        else if (k.readBack.typeId() == QMetaType::QDateTime)
+            EXPECT_EQ(back.toDateTime(), k.readBack.toDateTime());
+        else
+            EXPECT_EQ(back.toString(), k.readBack.toString());
+    }
+    SetParamAs(h, "P", QTime(8, 30), vAsTime);
+    EXPECT_EQ(SQLObjectOf(h).DataSet.params().at(0).dataType(), ftTime);
+    SetParamAs(h, "P", QString("x"), vAsInteger + 100); // unknown selectors: plain value
+    EXPECT_EQ(GetParamAs(h, "P", 0).toString(), "x");
+    EXPECT_THROW(SetParamAs(h, "P", QString("abc"), vAsInteger), std::exception);
+    // A value goes to the database and back as bound.
+    SetParamAs(h, "P", 5, vAsInteger);
+    SQLOpen(h);
+    EXPECT_EQ(GetFieldAs(h, "v", vAsInteger).toInt(), 5);
+}
