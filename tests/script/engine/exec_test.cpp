@@ -98,6 +98,14 @@ TEST(EngineExec, RunTimeErrorsAtTheirTokens) {
         {"var x: integer; begin x := Round(1e30); end.", erOutOfRange, "; end."},
         {"var s: string; begin s := Replicate('a', 2147483647); end.", erOutOfMemory, "; end."},
         {"var x: integer; begin x := 1 end;", erPeriodExpected, ";"},
+        // Visibility: private members are seen only by their own class, protected ones by descendants too.
+        {"type TA = class private p: integer; protected q: integer; end; TB = class(TA) procedure Run; end;\n"
+         "var b: TB; procedure TB.Run; begin q := 2; p := 1; end; begin b := TB.Create; b.Run; end.",
+         erUnknownIdentifier, "p := 1"},
+        {"type TA = class private p: integer; end; var a: TA; x: integer;\n"
+         "begin a := TA.Create; x := a.p; end.", erUnknownIdentifier, "p; end."},
+        {"type TA = class private procedure Hidden; end; procedure TA.Hidden; begin end; var a: TA;\n"
+         "begin a := TA.Create; a.Hidden; end.", erUnknownIdentifier, "Hidden; end."},
     };
     for (const Case& c : cases) {
         ScriptHarness h;
