@@ -4,6 +4,9 @@
 #include "data/sqlobject.h"
 #include "data/textconvert.h"
 #include "platform/sqldb/drivertype.h"
+#include "platform/sqldb/tablesql.h"
+
+#include <algorithm>
 
 namespace tamsel::data {
 
@@ -30,6 +33,16 @@ void SQLOpen(int handle) {
     if (o.HasConnection())
         o.Conn();
     o.DataSet.open();
+    if (o.IsTable()) {
+        // A table's own indexes can be chosen by name, as on its layer.
+        for (const dataset::TIndexDef& d : sqldb::TableIndexes(o.Conn(), o.DataSet.commandText())) {
+            const auto& defs = o.DataSet.indexDefs();
+            if (std::none_of(defs.begin(), defs.end(), [&](const dataset::TIndexDef& e) {
+                    return e.name.compare(d.name, Qt::CaseInsensitive) == 0;
+                }))
+                o.DataSet.addIndex(d);
+        }
+    }
 }
 
 void SQLClose(int handle) {

@@ -64,4 +64,38 @@ void DropTable(Connection& c, const QString& table) {
 
 QStringList ListTables(const Connection& c) { return c.database().tables(QSql::Tables); }
 
+std::vector<TIndexDef> TableIndexes(Connection& c, const QString& table) {
+    std::vector<TIndexDef> out;
+    QString t = CheckObjectName(table);
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (c.isSqlite()) {
+        ExecBound(q, QStringLiteral("select il.name, ii.name from pragma_index_list(?) il "
+                                    "join pragma_index_info(il.name) ii order by il.seq, ii.seqno"),
+                  {t});
+    } else if (c.isPostgres()) {
+        ExecBound(q, QStringLiteral("select i.relname, a.attname from pg_index x "
+                                    "join pg_class i on i.oid = x.indexrelid "
+                                    "join pg_class r on r.oid = x.indrelid "
+                                    "join pg_attribute a on a.attrelid = r.oid and a.attnum = any (x.indkey) "
+                                    "where r.relname = ? and pg_table_is_visible(r.oid) "
+                                    "order by i.relname, array_position(x.indkey::int2[], a.attnum)"),
+                  {t.contains('.') ? t.section('.', 1).toLower() : t.toLower()});
+    } else {
+        return out;
+    }
+    while (q.next()) {
+        QString index = q.value(0).toString(), field = q.value(1).toString();
+        if (out.empty() || out.back().name != index) {
+            TIndexDef d;
+            d.name = index;
+            d.fields = field;
+            out.push_back(d);
+        } else {
+            out.back().fields += ';' + field;
+        }
+    }
+    return out;
+}
+
 } // namespace tamsel::sqldb

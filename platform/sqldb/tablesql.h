@@ -1,6 +1,7 @@
 // Tables made from field definitions, and the tables a database holds.
 #pragma once
 
+#include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/sqldb/connection.h"
 
@@ -16,5 +17,7 @@ void CreateTable(Connection& c, const QString& table, const dataset::TFieldDefs&
 void DropTable(Connection& c, const QString& table);
 // The user tables of the database.
 QStringList ListTables(const Connection& c);
+// The indexes of a table as dataset index definitions (fields "A;B").
+std::vector<dataset::TIndexDef> TableIndexes(Connection& c, const QString& table);
 
 } // namespace tamsel::sqldb

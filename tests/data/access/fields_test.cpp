@@ -269,6 +269,18 @@ TEST_F(AccessFixture, FieldsPostgresStoredProceduresAndFunctions) {
     SetParamByNumberAs(f, 0, 41, 0);
     SQLOpen(f);
     EXPECT_EQ(GetFieldByNumberAs(f, 0, vAsInteger).toInt(), 42);
+
+    // A table object offers the table's own indexes by name.
+    ExecSQL("drop table if exists people; create table people(id int primary key, name varchar(9));"
+            "create index people_by_name on people(name, id); insert into people values (1, 'b'), (2, 'a')",
+            c);
+    int t = CreateSQL(ado, oADOTable, "", false);
+    SetSQLText(t, "PEOPLE", false);
+    SQLOpen(t);
+    SetIndexName(t, "people_by_name");
+    SQLFirst(t);
+    EXPECT_EQ(GetFieldAs(t, "name", vAsString).toString(), "a");
+    EXPECT_EQ(GetIndexName(t), "people_by_name");
 }
 
 TEST_F(AccessFixture, FieldsOracleVariablesAreDeclaredFromTheirValues) {
@@ -332,8 +344,17 @@ TEST_F(AccessFixture, FieldsKindsThatRefuseOperations) {
     EXPECT_EQ(SQLParamsCount(tab), 0);
     EXPECT_TRUE(ParIsNull(tab, "X"));
     AddIndex(tab, "x", "ID", false, false, ""); // tables take no new indexes
+    EXPECT_THROW(SetIndexName(tab, "x"), std::exception);
     SetIndexFields(tab, "name");
     EXPECT_EQ(GetIndexFields(tab), "name");
+    // ... but offer their own.
+    ExecSQL("create index t_by_name on t(name, id)", c);
+    SQLClose(tab);
+    SQLOpen(tab);
+    SetIndexName(tab, "t_by_name");
+    EXPECT_EQ(GetIndexName(tab), "t_by_name");
+    SQLFirst(tab);
+    EXPECT_EQ(GetFieldAs(tab, "name", 1).toString(), "a");
     SetSQLText(tab, "t; drop table t", false);
     SQLClose(tab);
     EXPECT_THROW(SQLOpen(tab), std::exception); // a table name is a name, nothing more
