@@ -322,49 +322,13 @@ void TMxDBTree::LoadLevel(TMxTreeNode* node) {
     q.bindInt(QStringLiteral("MXIDPARENT"), node ? node->Data.Id : 0);
     SQLClose(q.handle);
     SQLOpen(q.handle);
-    dataset::TDataSet& ds = q.dataSet();
-
-    if (Cache.fieldDefs().count() == 0) {
-        for (const dataset::TFieldDef& def : ds.fieldDefs().list())
-            if (def.kind == dataset::TFieldKind::fkData)
-                Cache.fieldDefs().add(def.name, def.dataType, def.size);
-        Cache.createDataSet();
-        cacheRow_.clear();
-    }
-    const dataset::TField& idField = ds.fieldByName(FieldId);
-    const dataset::TField& nameField = ds.fieldByName(FieldName);
-    const dataset::TField& folderField = ds.fieldByName(FieldIsFolder);
-    const dataset::TField* iconField = FieldIconInd.isEmpty() ? nullptr : &ds.fieldByName(FieldIconInd);
-    const dataset::TField* iconSField = FieldIconIndS.isEmpty() ? nullptr : &ds.fieldByName(FieldIconIndS);
-    // Cache columns by position of the query's data fields.
-    std::vector<int> sourceFields;
-    for (int i = 0; i < ds.fieldCount(); ++i)
-        if (!ds.field(i).isCalculated())
-            sourceFields.push_back(i);
-    const int copyCount = qMin(int(sourceFields.size()), Cache.fieldCount());
 
     QList<QTreeWidgetItem*> added;
-    for (; !ds.eof(); ds.next()) {
-        auto* child = new TMxTreeNode;
-        child->Data.Id = int(idField.asInteger());
-        child->setText(0, FromDatabaseText(nameField.asString()));
-        child->Data.IsFolder = int(folderField.asInteger());
-        const bool folder = child->Data.IsFolder == 1;
-        child->setChildIndicatorPolicy(folder ? QTreeWidgetItem::ShowIndicator
-                                              : QTreeWidgetItem::DontShowIndicatorWhenChildless);
-        child->ImageIndex = ImageValue(iconField, folder ? 0 : 2);
-        child->SelectedIndex = ImageValue(iconSField, folder ? 1 : 3);
-        ApplyImages(child);
-        child->StateIndex = -1;
-        if (CheckMarks)
-            ShowCheckState(child);
-        added.append(child);
-
-        Cache.append();
-        for (int k = 0; k < copyCount; ++k)
-            Cache.field(k).setValue(ds.field(sourceFields[size_t(k)]).value());
-        Cache.post();
-        cacheRow_.insert(child->Data.Id, Cache.recNo() - 1);
+    try {
+        ReadLevelRows(q.dataSet(), added);
+    } catch (...) {
+        qDeleteAll(added); // not in the view yet
+        throw;
     }
     if (added.isEmpty())
         return;
@@ -386,6 +350,50 @@ void TMxDBTree::LoadLevel(TMxTreeNode* node) {
                 child->setExpanded(saved.Expanded);
                 break;
             }
+    }
+}
+
+void TMxDBTree::ReadLevelRows(dataset::TDataSet& ds, QList<QTreeWidgetItem*>& added) {
+    if (Cache.fieldDefs().count() == 0) {
+        for (const dataset::TFieldDef& def : ds.fieldDefs().list())
+            if (def.kind == dataset::TFieldKind::fkData)
+                Cache.fieldDefs().add(def.name, def.dataType, def.size);
+        Cache.createDataSet();
+        cacheRow_.clear();
+    }
+    const dataset::TField& idField = ds.fieldByName(FieldId);
+    const dataset::TField& nameField = ds.fieldByName(FieldName);
+    const dataset::TField& folderField = ds.fieldByName(FieldIsFolder);
+    const dataset::TField* iconField = FieldIconInd.isEmpty() ? nullptr : &ds.fieldByName(FieldIconInd);
+    const dataset::TField* iconSField = FieldIconIndS.isEmpty() ? nullptr : &ds.fieldByName(FieldIconIndS);
+    // Cache columns by position of the query's data fields.
+    std::vector<int> sourceFields;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (!ds.field(i).isCalculated())
+            sourceFields.push_back(i);
+    const int copyCount = qMin(int(sourceFields.size()), Cache.fieldCount());
+
+    for (; !ds.eof(); ds.next()) {
+        auto* child = new TMxTreeNode;
+        added.append(child);
+        child->Data.Id = int(idField.asInteger());
+        child->setText(0, FromDatabaseText(nameField.asString()));
+        child->Data.IsFolder = int(folderField.asInteger());
+        const bool folder = child->Data.IsFolder == 1;
+        child->setChildIndicatorPolicy(folder ? QTreeWidgetItem::ShowIndicator
+                                              : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        child->ImageIndex = ImageValue(iconField, folder ? 0 : 2);
+        child->SelectedIndex = ImageValue(iconSField, folder ? 1 : 3);
+        ApplyImages(child);
+        child->StateIndex = -1;
+        if (CheckMarks)
+            ShowCheckState(child);
+
+        Cache.append();
+        for (int k = 0; k < copyCount; ++k)
+            Cache.field(k).setValue(ds.field(sourceFields[size_t(k)]).value());
+        Cache.post();
+        cacheRow_.insert(child->Data.Id, Cache.recNo() - 1);
     }
 }
 

@@ -170,6 +170,7 @@ public:
 private:
     void TreeViewChange();
     void NodeExpanded(QTreeWidgetItem* item);
+    void ReadLevelRows(dataset::TDataSet& ds, QList<QTreeWidgetItem*>& added);
     bool DepthCheck(const QTreeWidgetItem* parent, int limit, int isFolder) const;
     void ApplyImages(TMxTreeNode* node);
     void ApplyCheckDisplay(TMxTreeNode* node);

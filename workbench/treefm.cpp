@@ -57,6 +57,7 @@ void TTreeFm::FormCreate() {
     ClientLayout()->addWidget(Tree, 1);
     Tree->SetOnSelect([this](TMxDBTree*) { SelectA->trigger(); });
     Tree->OnNodeChange = [this](TMxDBTree*) { ShowStatus(); };
+    data::SetPopupMenu(Tree->TreeView, {{SelectA}, {RefreshA}, {InsertA, UpdateA}, {DeleteA}});
     if (!SkipInit)
         Init();
     data::SetActionHints(ActionList1);
@@ -73,7 +74,6 @@ void TTreeFm::Init() {
     Tree->setVisible(true);
     Tree->setEnabled(true);
     Tree->Load();
-    data::SetPopupMenu(Tree->TreeView, {{SelectA}, {RefreshA}, {InsertA, UpdateA}, {DeleteA}});
     EditDialog = TTreeEditFm::Shared();
 }
 

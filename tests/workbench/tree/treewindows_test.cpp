@@ -3,6 +3,7 @@
 #include "treefixture.h"
 
 #include "data/messagebox.h"
+#include "data/windowlist.h"
 #include "workbench/treeeditfm.h"
 #include "workbench/treefm.h"
 #include "workbench/treepickfm.h"
@@ -171,6 +172,18 @@ TEST_F(TreeWindows, DeleteAsksFirstAndSelectOpensFolders) {
     window->SelectA->trigger();
     window->RefreshA->trigger();
     EXPECT_EQ(t->Selected()->Data.Id, 8);
+}
+
+TEST_F(TreeWindows, TreeWindowsJoinTheWindowListButThePickerDoesNot) {
+    data::TWindowsListFm list;
+    window = NewTreeWindow<MenuTreeTestFm>();
+    ASSERT_EQ(list.List()->Count(), 1);
+    EXPECT_EQ(list.List()->Record(0).Caption, "Меню");
+    picker = NewTreeWindow<TMxSelectOneTreeFm>();
+    EXPECT_EQ(list.List()->Count(), 1);
+    EXPECT_FALSE(picker->Tree->Loaded); // loaded at its first show
+    delete window;
+    window = nullptr;
 }
 
 class TreePicker : public TreeWindows {
