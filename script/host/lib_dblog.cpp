@@ -19,55 +19,23 @@ namespace tamsel::host {
 
 namespace {
 
-// A second connection to connection 0's database in a free slot of the
-// connection table, for the time of one log write.
-class TLogConnection {
-public:
-    TLogConnection() {
-        data::TDataMd& md = data::DataMd();
-        data::TConnectionEntry& main = md.Connections.live(0);
-        if (!main.Connection || !main.Connection->isOpen())
-            throw data::EDataError(QStringLiteral("Connection 0 is not open"));
-        const int free = md.Connections.findFree();
-        if (free < 0)
-            throw data::EDataError(QStringLiteral("No free connection slot for the run log"));
-        auto c = std::make_shared<sqldb::Connection>(main.Connection->spec());
-        const QSqlDatabase db = main.Connection->database();
-        if (!c->open(db.userName(), db.password()))
-            throw data::EDataError(c->lastError());
-        data::TConnectionEntry& e = md.Connections[free];
-        e = data::TConnectionEntry();
-        e.Name = QStringLiteral("#RUNLOG");
-        e.Connection = std::move(c);
-        e.DriverType = main.DriverType;
-        e.AdsCharType = main.AdsCharType;
-        e.AdsTableType = main.AdsTableType;
-        e.AdsLockType = main.AdsLockType;
-        e.AdoCommand = main.AdoCommand;
-        e.GetIdSQL = main.GetIdSQL;
-        e.UpdateIdSQL = main.UpdateIdSQL;
-        e.Settings = main.Settings;
-        e.DataName = main.DataName;
-        slot = free;
+// Runs the object's statement on connection 0: in a transaction of its own
+// when none is open, else inside the open one, which is left open.
+void ExecuteLogStatement(int sql) {
+    data::TConnectionEntry& main = data::DataMd().Connections.live(0);
+    if (main.Connection && main.Connection->inTransaction()) {
+        data::SQLExecute(sql);
+        return;
     }
-    ~TLogConnection() { data::FreeConnection(slot); }
-    TLogConnection(const TLogConnection&) = delete;
-    TLogConnection& operator=(const TLogConnection&) = delete;
-
-    // Runs the object's statement in a transaction of its own.
-    void execute(int sql) const {
-        data::StartTransaction(slot);
-        try {
-            data::SQLExecute(sql);
-            data::CommitTransaction(slot);
-        } catch (...) {
-            data::RollbackTransaction(slot);
-            throw;
-        }
+    data::StartTransaction(0);
+    try {
+        data::SQLExecute(sql);
+        data::CommitTransaction(0);
+    } catch (...) {
+        data::RollbackTransaction(0);
+        throw;
     }
-
-    int slot = -1;
-};
+}
 
 struct TLogSQL {
     explicit TLogSQL(int connection) : handle(data::CreateSQL(connection, data::oUniQuery, QString(), true)) {
@@ -83,10 +51,9 @@ struct TLogSQL {
 } // namespace
 
 void DBLogStart(const QString& description) {
-    TLogConnection log;
-    TLogSQL sql(log.slot);
+    TLogSQL sql(0);
     if (data::DefaultGetIdSQL().isEmpty())
-        RunLogId = data::GetIdField(QStringLiteral("MX_LOGID"), log.slot, QStringLiteral("ID"));
+        RunLogId = data::GetIdField(QStringLiteral("MX_LOGID"), 0, QStringLiteral("ID"));
     else
         RunLogId = data::GetIdOnSQLObject(sql.handle, QStringLiteral("MX_LOGID"), QStringLiteral("ID"));
     const QDateTime start = QDateTime::currentDateTime();
@@ -102,20 +69,19 @@ void DBLogStart(const QString& description) {
     data::SetParamAs(sql.handle, QStringLiteral("USERRUN"), data::GetSysUser(), data::vAsString);
     data::SetParamAs(sql.handle, QStringLiteral("ID"), RunLogId, data::vAsInteger);
     data::SetParamAs(sql.handle, QStringLiteral("COMPNAME"), ComputerNameWithFallback(), data::vAsString);
-    log.execute(sql.handle);
+    ExecuteLogStatement(sql.handle);
 }
 
 void DBLogStop() {
     const QDateTime end = QDateTime::currentDateTime();
-    TLogConnection log;
-    TLogSQL sql(log.slot);
+    TLogSQL sql(0);
     data::SetSQLText(sql.handle, QStringLiteral("update MX_LOG set RUNEND = :RUNEND, LOG = :LOG where ID = :ID"),
                      false);
     const data::TMessageLog* messages = data::MessageLog();
     data::SetParamAs(sql.handle, QStringLiteral("RUNEND"), end, data::vAsDateTime);
     data::SetParamAs(sql.handle, QStringLiteral("LOG"), messages ? messages->Text() : QString(), data::vAsMemo);
     data::SetParamAs(sql.handle, QStringLiteral("ID"), RunLogId, data::vAsInteger);
-    log.execute(sql.handle);
+    ExecuteLogStatement(sql.handle);
 }
 
 void RegisterDBLogUnit(TScriptEngine* engine) {

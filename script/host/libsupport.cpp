@@ -4,6 +4,8 @@
 #include "platform/sqldb/sqlerror.h"
 #include "script/host/hoststate.h"
 
+#include <QRegularExpression>
+
 namespace tamsel::host {
 
 using namespace tamsel::engine;
@@ -23,11 +25,19 @@ void RecordRunError(TScriptEngine* engine, const QString& message, bool storeLas
         engine->SetRunErrorText(engine, kRunErrorCode, message);
 }
 
+QString NativeDeclaration(const char* declaration) {
+    // A CONST parameter of a native routine is read like a value parameter;
+    // the mark is dropped because calls to routines declared with it fail.
+    static const QRegularExpression constMark(QStringLiteral("(?<=[(;,])\\s*const\\s+"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return QString::fromUtf8(declaration).replace(constMark, QString());
+}
+
 bool RegisterDeclarations(TScriptEngine* engine, NativeDispatcher dispatcher,
                           std::initializer_list<const char*> declarations) {
     bool all = true;
     for (const char* d : declarations)
-        if (!engine->RegisterNativeFunction(dispatcher, QString::fromUtf8(d), nullptr))
+        if (!engine->RegisterNativeFunction(dispatcher, NativeDeclaration(d), nullptr))
             all = false;
     return all;
 }

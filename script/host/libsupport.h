@@ -66,6 +66,9 @@ template <class Body> quint16 GuardedCall(TScriptEngine* engine, bool storeLastE
     RecordRunError(engine, message, storeLastError);
     return kRunErrorCode;
 }
+// A declaration text as registered (CONST marks of parameters dropped).
+QString NativeDeclaration(const char* declaration);
+
 // Registers each declaration with dispatcher; false when one is refused.
 bool RegisterDeclarations(TScriptEngine* engine, NativeDispatcher dispatcher,
                           std::initializer_list<const char*> declarations);

@@ -344,7 +344,7 @@ bool RegisterPendingUnit(TScriptEngine* engine, const QString& unitName) {
             continue;
         known = true;
         for (int i = 0; i < u.count; ++i)
-            if (!engine->RegisterNativeFunction(DispatchNotAvailable, QString::fromUtf8(u.declarations[i]),
+            if (!engine->RegisterNativeFunction(DispatchNotAvailable, NativeDeclaration(u.declarations[i]),
                                                 const_cast<char*>(u.name)))
                 all = false;
     }

@@ -84,6 +84,10 @@ public:
 
     void exec(const QString& sql, const QVariantList& binds = {}) {
         QSqlQuery q(database());
+        if (binds.isEmpty()) {
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+            return;
+        }
         ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
         for (const QVariant& b : binds)
             q.addBindValue(b);
@@ -105,6 +109,7 @@ public:
 
     // Compiles text into the host engine and runs it as the host does.
     void run(const QString& text) {
+        log.Lines.clear();
         dm->Engine()->LoadSource(text);
         dm->RunLoadedScript();
     }
