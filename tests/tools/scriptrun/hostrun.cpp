@@ -1,0 +1,120 @@
+#include "hostrun.h"
+
+#include "data/connection.h"
+#include "data/datamd.h"
+#include "data/ids.h"
+#include "data/localsettings.h"
+#include "data/messageboxui.h"
+#include "data/messagewindow.h"
+#include "script/host/scriptdm.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+
+using namespace tamsel;
+
+namespace {
+
+void PrintLine(FILE* stream, const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int Fail(const QString& message) {
+    PrintLine(stderr, QStringLiteral("scriptrun: ") + message);
+    return 2;
+}
+
+// The program reads its local settings from "<program>W.ini" beside it; the
+// given file stands for that one.
+bool UseLocalIni(const QString& file) {
+    const QFileInfo fi(file);
+    if (!fi.exists() || !fi.fileName().endsWith(QLatin1String("W.ini"), Qt::CaseInsensitive))
+        return false;
+    const QString program = fi.absolutePath() + QLatin1Char('/') + fi.fileName().chopped(5);
+    data::InitLocalIniName(program);
+    return true;
+}
+
+// Connection 0 from a section of the first layer whose connection file has it.
+bool OpenMainConnection(const QString& section) {
+    for (int type : {2, 1, 3, 4, 5}) {
+        QStringList lines;
+        data::ReadConnectionSection(section, lines, type);
+        if (lines.isEmpty())
+            continue;
+        if (data::CreateConnection(type, QStringLiteral("MAIN"), section) != 0)
+            return false;
+        data::DefaultGetIdSQL() = data::ConnectionLoginSettings().SQLGetId;
+        data::DefaultUpdateIdSQL() = data::ConnectionLoginSettings().SQLUpdateId;
+        return data::ConnectDatabase(0, data::LocalSettings().DefaultUserName, QString());
+    }
+    return false;
+}
+
+} // namespace
+
+int RunScriptWithHost(const QStringList& args) {
+    QString localIni, runName, section, scriptFile;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--local-ini") && hasValue)
+            localIni = args.at(++i);
+        else if (a == QLatin1String("--run") && hasValue)
+            runName = args.at(++i);
+        else if (a == QLatin1String("--connection") && hasValue)
+            section = args.at(++i);
+        else if (!a.startsWith(QLatin1String("--")) && scriptFile.isEmpty())
+            scriptFile = a;
+        else
+            return Fail(QStringLiteral("unexpected argument ") + a);
+    }
+    if (localIni.isEmpty() || (runName.isEmpty() == scriptFile.isEmpty()) || (!runName.isEmpty() && section.isEmpty()))
+        return Fail(QStringLiteral("usage: scriptrun --local-ini FILE (SCRIPT.pas | --run NAME --connection SECTION)"));
+    if (!UseLocalIni(localIni))
+        return Fail(QStringLiteral("cannot use %1 as the local ini file (a file named ...W.ini)").arg(localIni));
+
+    data::UnattendedMessageBoxUi boxes;
+    data::ScopedMessageBoxUi boxScope(boxes);
+    data::TRecordingMessageLog log;
+    log.Echo = [](const QString& line) { PrintLine(stdout, line); };
+    data::TMessageLog* previousLog = data::SetMessageLog(&log);
+    data::ReadLocalSettings();
+    if (data::FatalErrorRaised()) {
+        data::SetMessageLog(previousLog);
+        return 2;
+    }
+
+    int status = 0;
+    {
+        auto md = std::make_unique<data::TDataMd>();
+        auto dm = std::make_unique<host::TScriptDm>();
+        if (!runName.isEmpty()) {
+            if (!OpenMainConnection(section)) {
+                status = Fail(QStringLiteral("cannot open connection section %1: %2")
+                                  .arg(section, data::LastConnectionError()));
+            } else {
+                dm->RunScriptByName(runName, true);
+                const bool missing = dm->CurrentScriptText() == host::kNoScript;
+                status = missing || dm->Engine()->LastErrorCode() != 0 ? 1 : 0;
+            }
+        } else {
+            QFile file(scriptFile);
+            if (!file.open(QIODevice::ReadOnly)) {
+                status = Fail(QStringLiteral("cannot read %1: %2").arg(scriptFile, file.errorString()));
+            } else {
+                dm->Engine()->LoadSource(QString::fromUtf8(file.readAll()));
+                dm->RunLoadedScript();
+                status = dm->Engine()->LastErrorCode() != 0 ? 1 : 0;
+            }
+        }
+        dm.reset();
+        md->FreeAllObjects();
+    }
+    data::SetMessageLog(previousLog);
+    return status;
+}
