@@ -90,7 +90,7 @@ TEST_F(SqlLibsFixture, OrderWalkThroughOnSqlite) {
     auto r = run(orderScript(QStringLiteral("SQLITE_ACC"), QStringLiteral("acc"), QStringLiteral("x")));
     ASSERT_EQ(r.compileCode, 0) << r.param.toStdString();
     EXPECT_EQ(r.code, 0) << r.param.toStdString();
-    EXPECT_EQ(r.lines, kExpected);
+    EXPECT_EQ(r.text(), kExpected.join(QLatin1Char('\n')).toStdString());
     // Everything the script made is gone again.
     EXPECT_EQ(tamsel::data::FindFreeSlot(tamsel::data::rkSQLObjects), 0);
     EXPECT_EQ(tamsel::data::FindFreeSlot(tamsel::data::rkConnections), 0);
@@ -102,5 +102,5 @@ TEST_F(SqlLibsFixture, OrderWalkThroughOnPostgres) {
     auto r = run(orderScript(QStringLiteral("PG_ACC"), pg.superUser(), pg.superPassword()));
     ASSERT_EQ(r.compileCode, 0) << r.param.toStdString();
     EXPECT_EQ(r.code, 0) << r.param.toStdString();
-    EXPECT_EQ(r.lines, kExpected);
+    EXPECT_EQ(r.text(), kExpected.join(QLatin1Char('\n')).toStdString());
 }

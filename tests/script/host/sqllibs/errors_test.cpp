@@ -5,6 +5,7 @@
 
 #include "script/host/hoststate.h"
 
+using tamsel::test::Lines;
 using tamsel::test::SqlLibsFixture;
 
 namespace {
@@ -45,7 +46,7 @@ TEST_F(SqlLibsFixture, ErrorsCanBeCaughtByTheScript) {
   WriteLog('open ' + IntToStr(RecordCount(q)));
 end.)"));
     EXPECT_EQ(r.code, 0) << r.param.toStdString();
-    EXPECT_EQ(r.lines, (QStringList{"caught 32777", "open 0"}));
+    EXPECT_EQ(r.text(), Lines({"caught 32777", "open 0"}));
 }
 
 TEST_F(SqlLibsFixture, BadAndStaleHandlesAreRefused) {
@@ -99,6 +100,6 @@ TEST_F(SqlLibsFixture, LookupsAndFreesOfMissingObjectsAnswerQuietly) {
   Close(300);
 end.)"));
     EXPECT_EQ(r.code, 0) << r.param.toStdString();
-    EXPECT_EQ(r.lines, (QStringList{"-1 -1 -1", "no sql 300", "no connection 300", "stream free is always true",
+    EXPECT_EQ(r.text(), Lines({"-1 -1 -1", "no sql 300", "no connection 300", "stream free is always true",
                                     "[]-1 -1 -1", "not active"}));
 }

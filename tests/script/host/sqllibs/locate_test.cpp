@@ -53,7 +53,7 @@ end.)").arg(QLatin1String(c.call));
         auto r = run(script);
         ASSERT_EQ(r.compileCode, 0) << r.param.toStdString();
         EXPECT_EQ(r.code, 0) << r.param.toStdString();
-        EXPECT_EQ(r.lines, QStringList{QString::fromLatin1(c.expected)});
+        EXPECT_EQ(r.text(), c.expected);
         md->FreeAllObjects();
     }
 }

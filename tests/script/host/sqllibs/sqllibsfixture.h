@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 namespace tamsel::test {
 
@@ -20,7 +22,22 @@ struct TSqlScriptRun {
     quint16 code = 0;     // the error code after the run (0: success)
     QString param;        // the error's text
     QStringList lines;    // what WriteLog wrote
+    // The lines as one text, so a failure shows them readably.
+    std::string text() const { return lines.join(QLatin1Char('\n')).toStdString(); }
 };
+
+// Expected lines as one text, comparable with TSqlScriptRun::text().
+inline std::string Lines(std::initializer_list<const char*> lines) {
+    std::string s;
+    bool first = true;
+    for (const char* l : lines) {
+        if (!first)
+            s += '\n';
+        s += l;
+        first = false;
+    }
+    return s;
+}
 
 class SqlLibsFixture : public ::testing::Test {
 protected:
