@@ -1,0 +1,330 @@
+#include "workbench/imagemd.h"
+
+#include "data/languagesettings.h"
+#include "data/localsettings.h"
+#include "data/messagebox.h"
+#include "data/strutils.h"
+#include "workbench/passwordfm.h"
+
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscilexerjava.h>
+#include <Qsci/qscilexerpascal.h>
+#include <Qsci/qscilexerperl.h>
+#include <Qsci/qscilexerproperties.h>
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qscilexerxml.h>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QStyle>
+#include <exception>
+#include <initializer_list>
+
+namespace tamsel::workbench {
+
+using namespace tamsel::data;
+
+// ---------------------------------------------------------------- TImageList
+
+TImageList::TImageList(int width, int height, QObject* parent)
+    : QObject(parent), width_(width), height_(height) {}
+
+void TImageList::SetSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    pictures_.clear();
+}
+
+int TImageList::Add(const QPixmap& picture) {
+    if (picture.isNull() || (picture.width() == width_ && picture.height() == height_))
+        pictures_.push_back(picture);
+    else
+        pictures_.push_back(picture.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return int(pictures_.size()) - 1;
+}
+
+int TImageList::AddMasked(const QImage& picture, const QColor& mask) {
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = mask.rgb() & 0xFFFFFF;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == key)
+                line[x] = 0;
+    }
+    return Add(QPixmap::fromImage(image));
+}
+
+int TImageList::AddBlank() {
+    QPixmap blank(width_, height_);
+    blank.fill(Qt::transparent);
+    return Add(blank);
+}
+
+void TImageList::Clear() { pictures_.clear(); }
+
+QPixmap TImageList::Pixmap(int index) const {
+    return index >= 0 && index < pictures_.size() ? pictures_[index] : QPixmap();
+}
+
+QIcon TImageList::Icon(int index) const {
+    const QPixmap p = Pixmap(index);
+    return p.isNull() ? QIcon() : QIcon(p);
+}
+
+// ------------------------------------------------------------------ TImageDm
+
+namespace {
+
+TImageDm*& imageDmSlot() {
+    static TImageDm* dm = nullptr;
+    return dm;
+}
+
+TImageLoadedDm*& imageLoadedDmSlot() {
+    static TImageLoadedDm* dm = nullptr;
+    return dm;
+}
+
+TImageDm::DialogRunner& dialogRunner() {
+    static TImageDm::DialogRunner runner;
+    return runner;
+}
+
+const QColor kGreen(0, 128, 0);
+const QColor kNavy(0, 0, 128);
+const QColor kBlue(0, 0, 255);
+
+void paint(QsciLexer* lexer, const QColor& colour, std::initializer_list<int> styles) {
+    for (int style : styles)
+        lexer->setColor(colour, style);
+}
+
+void addStandardIcon(TImageList* list, QStyle::StandardPixmap which) {
+    list->Add(QApplication::style()->standardIcon(which).pixmap(list->Width(), list->Height()));
+}
+
+// "description|mask|description|mask" -> Qt's "description (mask)" filters.
+QStringList nameFilters(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& mask = parts[i + 1];
+        out << (parts[i].contains(QLatin1Char('(') + mask + QLatin1Char(')'))
+                    ? parts[i]
+                    : parts[i] + QStringLiteral(" (") + mask + QLatin1Char(')'));
+    }
+    return out;
+}
+
+} // namespace
+
+TImageDm* ImageDm() { return imageDmSlot(); }
+
+void TImageDm::SetDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
+
+TImageDm::TImageDm(QWidget* mainWindow, QObject* parent) : QObject(parent), mainWindow_(mainWindow) {
+    setObjectName(QStringLiteral("ImageDm"));
+    auto list = [this](const char* name, int w, int h) {
+        auto* l = new TImageList(w, h, this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    MessageIL = list("MessageIL", 32, 32);
+    MainMenuIL = list("MainMenuIL", 16, 16);
+    TreeIL = list("TreeIL", 16, 16);
+    EditorIL = list("EditorIL", 16, 16);
+    TracerIL = list("TracerIL", 16, 16);
+    SQLViewIL = list("SQLViewIL", 16, 16);
+    imglActions = list("imglActions", 16, 16);
+    imglGutterGlyphs = list("imglGutterGlyphs", 11, 14);
+    SprIL = list("SprIL", 11, 14);
+    CubeIL = list("CubeIL", 16, 16);
+    CubeIL1 = list("CubeIL1", 16, 16);
+    for (QStyle::StandardPixmap p : {QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical,
+                                     QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion})
+        addStandardIcon(MessageIL, p);
+    for (QStyle::StandardPixmap p :
+         {QStyle::SP_DirClosedIcon, QStyle::SP_DirOpenIcon, QStyle::SP_FileIcon, QStyle::SP_FileIcon})
+        addStandardIcon(TreeIL, p);
+
+    SynPasSyn1 = new QsciLexerPascal(this);
+    paint(SynPasSyn1, kGreen,
+          {QsciLexerPascal::Comment, QsciLexerPascal::CommentParenthesis, QsciLexerPascal::CommentLine});
+    paint(SynPasSyn1, kNavy, {QsciLexerPascal::Identifier});
+    paint(SynPasSyn1, kBlue,
+          {QsciLexerPascal::Number, QsciLexerPascal::HexNumber, QsciLexerPascal::SingleQuotedString,
+           QsciLexerPascal::UnclosedString, QsciLexerPascal::Character});
+    SynSQLSyn1 = new QsciLexerSQL(this);
+    paint(SynSQLSyn1, kGreen,
+          {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc,
+           QsciLexerSQL::CommentLineHash, QsciLexerSQL::CommentDocKeyword});
+    paint(SynSQLSyn1, kNavy, {QsciLexerSQL::Identifier, QsciLexerSQL::QuotedIdentifier});
+    paint(SynSQLSyn1, kBlue,
+          {QsciLexerSQL::Number, QsciLexerSQL::SingleQuotedString, QsciLexerSQL::DoubleQuotedString});
+    SynIniSyn = new QsciLexerProperties(this);
+    paint(SynIniSyn, kNavy,
+          {QsciLexerProperties::Default, QsciLexerProperties::Key, QsciLexerProperties::Assignment,
+           QsciLexerProperties::DefaultValue});
+    SynCppSyn1 = new QsciLexerCPP(this);
+    SynJavaSyn1 = new QsciLexerJava(this);
+    for (QsciLexerCPP* l : {SynCppSyn1, static_cast<QsciLexerCPP*>(SynJavaSyn1)}) {
+        paint(l, kGreen,
+              {QsciLexerCPP::Comment, QsciLexerCPP::CommentLine, QsciLexerCPP::CommentDoc,
+               QsciLexerCPP::CommentLineDoc});
+        paint(l, kNavy, {QsciLexerCPP::Identifier});
+    }
+    paint(SynCppSyn1, kBlue,
+          {QsciLexerCPP::Number, QsciLexerCPP::DoubleQuotedString, QsciLexerCPP::SingleQuotedString});
+    SynPerlSyn1 = new QsciLexerPerl(this);
+    paint(SynPerlSyn1, kGreen, {QsciLexerPerl::Comment, QsciLexerPerl::POD});
+    paint(SynPerlSyn1, kNavy, {QsciLexerPerl::Identifier});
+    SynHTMLSyn1 = new QsciLexerHTML(this);
+    SynXMLSyn1 = new QsciLexerXML(this);
+    for (QsciLexerHTML* l : {SynHTMLSyn1, static_cast<QsciLexerHTML*>(SynXMLSyn1)})
+        paint(l, kGreen, {QsciLexerHTML::HTMLComment, QsciLexerHTML::SGMLComment});
+
+    save_ = std::make_unique<QFileDialog>();
+    save_->setObjectName(QStringLiteral("dlgFileSave"));
+    save_->setAcceptMode(QFileDialog::AcceptSave);
+    save_->setFileMode(QFileDialog::AnyFile);
+    open_ = std::make_unique<QFileDialog>();
+    open_->setObjectName(QStringLiteral("dlgFileOpen"));
+    open_->setAcceptMode(QFileDialog::AcceptOpen);
+    open_->setFileMode(QFileDialog::ExistingFile);
+    applyFilter(QStringLiteral("Все файлы (*.*)|*.*|Pascal (*.pas)|*.pas"), QString());
+
+    passwordDlg_ = std::make_unique<TMxPasswordDlg>();
+    PasswordDlgSlot() = passwordDlg_.get();
+    imageDmSlot() = this;
+    ReadLocalSettings(mainWindow_);
+    ReadLanguageFile(mainWindow_);
+}
+
+TImageDm::~TImageDm() {
+    try {
+        WriteLocalSettings(mainWindow_);
+    } catch (const std::exception& e) {
+        ShowErrorWithException(QStringLiteral("Error writing ini-file:"), e);
+    }
+    if (PasswordDlgSlot() == passwordDlg_.get())
+        PasswordDlgSlot() = nullptr;
+    if (imageDmSlot() == this)
+        imageDmSlot() = nullptr;
+}
+
+void TImageDm::applyFilter(const QString& filter, const QString& defaultExt) {
+    filter_ = filter;
+    defaultExt_ = defaultExt;
+    for (QFileDialog* d : {save_.get(), open_.get()}) {
+        d->setNameFilters(nameFilters(filter));
+        d->setDefaultSuffix(defaultExt);
+    }
+}
+
+void TImageDm::SetFileFilter(int kind) {
+    switch (kind) {
+    case 0:
+        applyFilter(QStringLiteral("All files (*.*)|*.*|Pascal (*.pas)|*.pas"), QStringLiteral("pas"));
+        break;
+    case 1:
+        applyFilter(QStringLiteral("All files (*.*)|*.*|Sql-file (*.sql)|*.sql"), QStringLiteral("sql"));
+        break;
+    case 2:
+        applyFilter(QStringLiteral("All files (*.*)|*.*|Ini-file (*.ini)|*.ini"), QStringLiteral("ini"));
+        break;
+    default:
+        break;
+    }
+}
+
+bool TImageDm::ExecuteSaveDialog(QString& path, int kind) {
+    // The filter first: choosing a filter rewrites the file name's extension.
+    if (kind < 0)
+        applyFilter(QStringLiteral("All files (*.*)|*.*"), QString());
+    else
+        SetFileFilter(kind);
+    if (path.isEmpty()) {
+        save_->setDirectory(QString());
+        save_->selectFile(QString());
+    } else {
+        const QFileInfo fi(path);
+        save_->setDirectory(fi.absolutePath());
+        save_->selectFile(fi.fileName());
+    }
+    QString chosen;
+    bool confirmed;
+    if (dialogRunner()) {
+        confirmed = dialogRunner()(*save_, chosen);
+    } else {
+        confirmed = save_->exec() == QDialog::Accepted;
+        chosen = save_->selectedFiles().value(0);
+    }
+    if (confirmed)
+        path = chosen;
+    return confirmed;
+}
+
+// ------------------------------------------------------------ TImageLoadedDm
+
+TImageLoadedDm* ImageLoadedDm() { return imageLoadedDmSlot(); }
+
+TImageLoadedDm::TImageLoadedDm(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("ImageLoadedDm"));
+    IL = new TImageList(16, 16, this);
+    IL->setObjectName(QStringLiteral("IL"));
+    imageLoadedDmSlot() = this;
+}
+
+TImageLoadedDm::~TImageLoadedDm() {
+    if (imageLoadedDmSlot() == this)
+        imageLoadedDmSlot() = nullptr;
+}
+
+TImageList* TImageLoadedDm::LoadMenuPictures() {
+    if (loaded_)
+        return IL;
+    try {
+        const TLanguageSettings& lang = LanguageSettings();
+        IL->SetSize(lang.MenuPictureSize, lang.MenuPictureSize);
+        if (!QFileInfo(lang.MenuPicturePath).isDir()) {
+            ShowError(QStringLiteral("Ошибка загрузки картинок: Папка не существует ") + lang.MenuPicturePath);
+            return nullptr;
+        }
+        for (int i = 0; i <= 1000; ++i) {
+            const QString name = QStringLiteral("im%1.bmp").arg(i);
+            if (!QFileInfo::exists(lang.MenuPicturePath + name))
+                break;
+            // An unreadable picture keeps its place, so the later pictures
+            // keep the indexes of their file numbers.
+            if (!LoadMenuPicture(name))
+                IL->AddBlank();
+        }
+        loaded_ = true;
+        return IL;
+    } catch (const std::exception& e) {
+        ShowErrorWithException(QStringLiteral("Ошибка загрузки картинок:"), e);
+    }
+    return nullptr;
+}
+
+void TImageLoadedDm::ClearMenuPictures() {
+    IL->Clear();
+    loaded_ = false;
+}
+
+bool TImageLoadedDm::LoadMenuPicture(const QString& fileName) {
+    const TLanguageSettings& lang = LanguageSettings();
+    const QString path = lang.MenuPicturePath + fileName;
+    QImage picture;
+    if (!picture.load(path, "BMP")) {
+        ShowError(QStringLiteral("Error reading picture file: ") + path);
+        return false;
+    }
+    IL->AddMasked(picture, ColorFromTColor(TColor(lang.MenuPictureMask)));
+    return true;
+}
+
+} // namespace tamsel::workbench
