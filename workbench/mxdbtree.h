@@ -43,7 +43,9 @@ struct TMxNodeData {
 // A node of the tree view. Folders always show an expand button, loaded or not.
 class TMxTreeNode : public QTreeWidgetItem {
 public:
-    TMxTreeNode() : QTreeWidgetItem(UserType + 1) {}
+    // Marks change only through the control, which keeps Checks in step:
+    // the view's own check-box toggling is off.
+    TMxTreeNode() : QTreeWidgetItem(UserType + 1) { setFlags(flags() & ~Qt::ItemIsUserCheckable); }
     TMxNodeData Data;
     int ImageIndex = -1;
     int SelectedIndex = -1;

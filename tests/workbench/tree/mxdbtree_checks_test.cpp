@@ -32,6 +32,11 @@ TEST_F(MxDBTreeChecks, MarksFollowTheChecksListAndTheSubtreeOperations) {
     EXPECT_EQ(markedIds(t->TreeView), QList<int>({3, 8}));
     EXPECT_EQ(node(3)->checkState(0), Qt::Checked);
     EXPECT_EQ(node(2)->checkState(0), Qt::Unchecked);
+    // Space in the view does not toggle a mark behind the Checks list.
+    select(2);
+    QTest::keyClick(t->TreeView, Qt::Key_Space);
+    EXPECT_EQ(node(2)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(t->Checks, QList<int>({3, 8}));
 
     // The subtree of a folder never opened: its levels are read on the way,
     // and the folders are closed again afterwards.
