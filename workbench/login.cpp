@@ -1,0 +1,365 @@
+// The login and the logout of the main window.
+//
+// Three stages on the connection "DEFAULT" (slot 0): connect as the
+// connection's technical zero user, read the user's database account with
+// the connection file's user-info SQL (which compares the typed password
+// with the stored hash), reconnect with that account. Every value that
+// reaches SQL is bound as a parameter; the typed and the database passwords
+// never reach a box, a log or the message window.
+#include "workbench/mainfm.h"
+
+#include "data/connection.h"
+#include "data/datamd.h"
+#include "data/ids.h"
+#include "data/languagesettings.h"
+#include "data/localsettings.h"
+#include "data/loginstate.h"
+#include "data/messagebox.h"
+#include "data/progresswindow.h"
+#include "data/sqlitefunctions.h"
+#include "data/sqlmacro.h"
+#include "data/sqlobject.h"
+#include "data/sqlobjectexec.h"
+#include "data/sqlobjectfields.h"
+#include "data/sqlobjectnav.h"
+#include "data/strutils.h"
+#include "data/textconvert.h"
+#include "data/windowlist.h"
+#include "reports/repdatamd.h"
+#include "workbench/commandline.h"
+#include "workbench/imagemd.h"
+#include "workbench/loginscripts.h"
+#include "workbench/passwordfm.h"
+
+#include <QDateTime>
+#include <exception>
+
+namespace tamsel::workbench {
+
+namespace {
+
+const QString& WrongPasswordText() {
+    static const QString text =
+        QStringLiteral("Имя пользователя или пароль введен неверно. Ошибка подключения к базе данных.");
+    return text;
+}
+
+void HideProgress() {
+    if (data::TProgressFm* progress = data::ProgressFm())
+        progress->HideProgress();
+}
+
+// A kind-0 SQL object on connection 0 without a name, freed at scope end.
+class TempSQL {
+public:
+    TempSQL() : handle_(data::CreateSQL(0, 0, QString(), false)) {
+        if (handle_ < 0)
+            throw data::EDataError(QStringLiteral("No free SQL object"));
+    }
+    ~TempSQL() { data::FreeSQL(handle_); }
+    TempSQL(const TempSQL&) = delete;
+    TempSQL& operator=(const TempSQL&) = delete;
+    int handle() const { return handle_; }
+
+private:
+    int handle_;
+};
+
+// The first column value of every row of an opened query.
+QStringList ColumnTexts(int handle, const QString& column) {
+    QStringList values;
+    while (!data::SQLEof(handle)) {
+        values << data::VToStr(data::GetFieldAs(handle, column, data::vAsVariant));
+        data::SQLNext(handle);
+    }
+    return values;
+}
+
+// SQLite connections get the password functions the user-info SQL may call.
+void RegisterConnectionFunctions() {
+    data::TConnectionEntry& entry = data::DataMd().Connections[0];
+    if (entry.Connection)
+        data::RegisterSqliteFunctions(entry.Connection->database());
+}
+
+// Days since 30 December 1899, the fraction the time of day.
+double ToDateTimeValue(const QDateTime& moment) {
+    return double(QDate(1899, 12, 30).daysTo(moment.date())) + moment.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// An unattended run that cannot go on ends the program instead of waiting.
+void EndFailedUnattendedRun(TMainFm* window) {
+    if (!IsUnattendedRun())
+        return;
+    CommandLineExitStatus() = 1;
+    QuietExit() = true;
+    window->close();
+}
+
+} // namespace
+
+void TMainFm::Connect() {
+    if (data::IsDatabaseConnected(0))
+        return;
+    TMxPasswordDlg* dialog = PasswordDlg();
+    QStringList items;
+    data::ListAllConnections(items, true, true);
+    dialog->SetDatabaseItems(items);
+    const TCommandLine& line = CommandLine();
+    if (line.Active) {
+        dialog->SetPassword(line.Password);
+        dialog->SetDatabaseCode(line.DatabaseCode);
+        dialog->SetUserName(line.UserName);
+    } else {
+        dialog->SetDatabaseCode(data::LocalSettings().DefaultDataBaseCode);
+        dialog->SetUserName(data::LocalSettings().DefaultUserName);
+        if (dialog->Execute() != 1)
+            return;
+    }
+
+    if (!ConnectAsZeroUser() || !ReadUserAccount()) {
+        EndFailedUnattendedRun(this);
+        return;
+    }
+    if (!ConnectAsUser()) {
+        HideProgress();
+        data::DisconnectDatabase(0);
+        Disconnect();
+        EndFailedUnattendedRun(this);
+        return;
+    }
+    try {
+        AfterLogin();
+        RunCommandLineScript();
+    } catch (const std::exception& e) {
+        HideProgress();
+        data::ShowErrorWithException(WrongPasswordText(), e);
+        data::DisconnectDatabase(0);
+        Disconnect();
+        EndFailedUnattendedRun(this);
+    }
+}
+
+void TMainFm::AfterLogin() {
+    if (reports::TRepDataMd* reports = reports::TRepDataMd::Instance())
+        reports->LoadSpellerScales();
+    data::LoadAdsSettings(data::DataMd().AdsSettings);
+    data::LoginState().LoginDateTime = ToDateTimeValue(QDateTime::currentDateTime());
+    ShowConnectActions(true);
+    setWindowTitle(data::LanguageSettings().Title + QStringLiteral(" - ") + data::LoginState().ConnectionName);
+    data::LocalSettings().DefaultUserName = PasswordDlg()->GetUserName();
+    ShowTrees(true, true);
+    RunStoredScript(QStringLiteral("MX_AFTERCONNECT"), false);
+}
+
+void TMainFm::RunCommandLineScript() {
+    const TCommandLine& line = CommandLine();
+    if (!line.Active)
+        return;
+    bool succeeded = true;
+    if (line.ScriptName != QLatin1String("NONE")) {
+        if (data::AccessLevel() == 1 || MayRunScript(line.ScriptName)) {
+            const TScriptRunOutcome outcome = RunStoredScript(line.ScriptName, false);
+            if (outcome == TScriptRunOutcome::Missing && IsUnattendedRun())
+                data::ShowError(QStringLiteral("Script Error: Script unit not found:") + line.ScriptName);
+            succeeded = outcome == TScriptRunOutcome::Succeeded;
+        } else {
+            data::ShowError(QStringLiteral("У вас нет прав на запуск скрипта ") + line.ScriptName);
+            succeeded = false;
+        }
+    }
+    CommandLineExitStatus() = succeeded ? 0 : 1;
+    if (line.CloseAfterRun) {
+        QuietExit() = true;
+        close();
+    }
+}
+
+bool TMainFm::ConnectAsZeroUser() {
+    const QString text = QStringLiteral("Ошибка подключения с пользователем по умолчанию.");
+    const QString code = PasswordDlg()->GetDatabaseCode();
+    data::LocalSettings().DefaultDataBaseCode = code;
+    data::TLoginState& state = data::LoginState();
+    state.ConnectionName = data::NameValuePart(code, false);
+    state.DriverType = data::DriverTypeOfName(data::NameValuePart(code, true));
+    const int existing = data::FindConnectionByName(QStringLiteral("DEFAULT"));
+    if (existing >= 0)
+        data::FreeConnection(existing);
+    try {
+        const int handle = data::CreateConnection(state.DriverType, QStringLiteral("DEFAULT"), state.ConnectionName);
+        if (handle > 0) { // the login connection must be slot 0
+            data::FreeConnection(handle);
+            throw data::EDataError(QStringLiteral("The connection DEFAULT cannot take slot 0"));
+        }
+        const data::TConnectionLoginSettings& login = data::ConnectionLoginSettings();
+        if (handle < 0 || !data::ConnectDatabase(0, login.ZeroUser, login.ZeroUserPassword)) {
+            HideProgress();
+            data::ShowError(text);
+            return false;
+        }
+        RegisterConnectionFunctions();
+        return true;
+    } catch (const std::exception& e) {
+        data::DisconnectDatabase(0);
+        HideProgress();
+        data::ShowErrorWithException(text, e);
+        return false;
+    }
+}
+
+bool TMainFm::ReadUserAccount() {
+    data::TLoginState& state = data::LoginState();
+    state.UserName = PasswordDlg()->GetUserName();
+    state.UserPassword = PasswordDlg()->GetPassword();
+    PasswordDlg()->SetPassword(QString()); // the dialog keeps no password
+    QString sqlText;
+    try {
+        struct DisconnectAtEnd {
+            ~DisconnectAtEnd() { data::DisconnectDatabase(0); }
+        } disconnectAtEnd;
+        TempSQL sql;
+        const data::TConnectionLoginSettings& login = data::ConnectionLoginSettings();
+        data::DefaultGetIdSQL() = login.SQLGetId;
+        data::DefaultUpdateIdSQL() = login.SQLUpdateId;
+        data::SetPasswordHook(login.CipherPassword ? &data::CipheredPassword : &data::PlainPassword);
+        data::SetSQLText(sql.handle(), login.SQLGetUserInfo, true);
+        sqlText = data::GetSQLText(sql.handle());
+        data::SetParamAs(sql.handle(), QStringLiteral("MXUSER"), state.UserName, data::vAsString);
+        data::SetParamAs(sql.handle(), QStringLiteral("MXPASS"), state.UserPassword, data::vAsString);
+        data::SQLOpen(sql.handle());
+        const bool found = !data::SQLEof(sql.handle());
+        state.DbUser = found ? data::VToStr(data::GetFieldAs(sql.handle(), QStringLiteral("uname"), data::vAsString))
+                             : QString();
+        state.DbPassword = found ? data::VToStr(data::GetFieldAs(sql.handle(), QStringLiteral("upass"), data::vAsString))
+                                 : QString();
+        return true;
+    } catch (const std::exception& e) {
+        HideProgress();
+        data::ShowErrorWithException(
+            QStringLiteral("Ошибка запуска процедуры подключения к базе данных.\r\nSQL= ") + sqlText, e);
+        return false;
+    }
+}
+
+bool TMainFm::ConnectAsUser() {
+    data::TLoginState& state = data::LoginState();
+    if (state.DbUser.isEmpty() || state.DbPassword.isEmpty()) {
+        HideProgress();
+        data::ShowError(WrongPasswordText());
+        return false;
+    }
+    data::DisconnectDatabase(0);
+    try {
+        state.DbPassword = data::PasswordHook()(state.DbPassword, state.DbUser, true);
+        if (!data::ConnectDatabase(0, state.DbUser, state.DbPassword)) {
+            HideProgress();
+            // The cause (never holding the password) follows the usual text.
+            data::ShowErrorWithException(WrongPasswordText(), data::LastConnectionError());
+            return false;
+        }
+        RegisterConnectionFunctions();
+        data::LocalSettings().DefaultUserName = PasswordDlg()->GetUserName();
+        data::SetAccessLevel(IsAdministrator(state.UserName) ? 1 : 0);
+        state.GroupIds = ReadGroupIds(state.UserName).trimmed();
+        if (data::AccessLevel() == 0 && state.GroupIds.isEmpty()) {
+            data::ShowError(QStringLiteral("Пользователь не включен ни в одну группу\r\nОбратитесь к администратору программы."));
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        data::DisconnectDatabase(0);
+        HideProgress();
+        data::ShowErrorWithException(WrongPasswordText(), e);
+        return false;
+    }
+}
+
+bool TMainFm::IsAdministrator(const QString& userName) {
+    TempSQL sql;
+    data::SetSQLText(sql.handle(),
+                     QStringLiteral("select ug.idusgr from mx_us u,mx_usgru ug  where u.id=ug.idus and u.name=:NAME "
+                                    "and ug.idusgr=1 "),
+                     true);
+    data::SetParamAs(sql.handle(), QStringLiteral("NAME"), userName, data::vAsString);
+    data::SQLOpen(sql.handle());
+    return !data::SQLEof(sql.handle()) &&
+           !data::FieldIsNull(sql.handle(), QStringLiteral("idusgr"));
+}
+
+QString TMainFm::ReadGroupIds(const QString& userName) {
+    TempSQL sql;
+    data::SetSQLText(sql.handle(),
+                     QStringLiteral("select ug.idusgr from mx_us u,mx_usgru ug  where u.id=ug.idus and u.name=:NAME "),
+                     true);
+    data::SetParamAs(sql.handle(), QStringLiteral("NAME"), userName, data::vAsString);
+    data::SQLOpen(sql.handle());
+    return ColumnTexts(sql.handle(), QStringLiteral("idusgr")).join(QLatin1Char(','));
+}
+
+bool TMainFm::MayRunScript(const QString& scriptName) {
+    const QString groups = data::LoginState().GroupIds;
+    if (groups.isEmpty())
+        return false;
+    TempSQL sql;
+    // The group ids are the integers ReadGroupIds read; the name is bound.
+    data::SetSQLText(sql.handle(),
+                     QStringLiteral("select iduser from mx_perms where nameup=:NAMEUP and iduser in (") + groups +
+                         QStringLiteral(")"),
+                     true);
+    data::SetParamAs(sql.handle(), QStringLiteral("NAMEUP"), scriptName.trimmed().toUpper(), data::vAsString);
+    data::SQLOpen(sql.handle());
+    return !data::SQLEof(sql.handle()) && !data::FieldIsNull(sql.handle(), QStringLiteral("IDUSER"));
+}
+
+bool TMainFm::Disconnect() {
+    if (data::TDataMd::Instance() && data::IsDatabaseConnected(0)) {
+        try {
+            RunStoredScript(QStringLiteral("MX_BEFOREDISCONNECT"), false);
+        } catch (const std::exception& e) {
+            data::ShowErrorWithException(QStringLiteral("Error in script MX_BEFOREDISCONNECT:"), e);
+        }
+    }
+    data::ContinueClosing() = true;
+    if (data::TWindowsListFm* list = data::WindowsListFm()) {
+        while (list->List()->Count() > 0 && data::ContinueClosing()) {
+            const int before = list->List()->Count();
+            list->List()->SelectFirst();
+            list->DelWindowExecute();
+            if (list->List()->Count() >= before && data::ContinueClosing())
+                break; // a window that would not go: leave it rather than loop
+        }
+    }
+    if (reports::TRepDataMd* reports = reports::TRepDataMd::Instance())
+        reports->PreviewCounter = 0;
+    if (!data::ContinueClosing())
+        return false;
+
+    std::exception_ptr pending;
+    if (data::TDataMd::Instance()) {
+        try {
+            if (data::IsDatabaseConnected(0))
+                data::DisconnectDatabase(0);
+        } catch (...) {
+            pending = std::current_exception();
+        }
+        try {
+            data::FreeConnection(0);
+        } catch (...) {
+            if (!pending)
+                pending = std::current_exception();
+        }
+    }
+    data::SetAccessLevel(-1);
+    setWindowTitle(data::LanguageSettings().Title);
+    ShowConnectActions(false);
+    ShowTrees(false, true);
+    if (data::TDataMd* module = data::TDataMd::Instance())
+        module->FreeAllObjects();
+    if (TImageLoadedDm* pictures = ImageLoadedDm())
+        pictures->ClearMenuPictures();
+    if (pending)
+        std::rethrow_exception(pending);
+    return true;
+}
+
+} // namespace tamsel::workbench

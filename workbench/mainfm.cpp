@@ -1,0 +1,669 @@
+#include "workbench/mainfm.h"
+
+#include "data/connection.h"
+#include "data/ids.h"
+#include "data/datamd.h"
+#include "data/languagesettings.h"
+#include "data/loginstate.h"
+#include "data/messagebox.h"
+#include "data/messageboxui.h"
+#include "data/messagewindow.h"
+#include "data/strutils.h"
+#include "data/toolbarutils.h"
+#include "data/windowlist.h"
+#include "workbench/commandline.h"
+#include "workbench/imagemd.h"
+#include "workbench/loginscripts.h"
+#include "workbench/mxdbtree.h"
+#include "workbench/passwordfm.h"
+#include "workbench/treeeditfm.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tamsel::workbench {
+
+namespace {
+
+QPointer<TMainFm>& current() {
+    static QPointer<TMainFm> window;
+    return window;
+}
+
+// A page holding one tree that fills it.
+QWidget* NewTreePage(const QString& objectName) {
+    auto* page = new QWidget;
+    page->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return page;
+}
+
+// The selected node's folder flag: -1 when nothing is selected or the flag
+// is null.
+int SelectedFolderFlag(TMxDBTree* tree) {
+    if (!tree || !tree->Loaded || !tree->Selected())
+        return -1;
+    const QVariant flag = tree->GetFieldValue(QStringLiteral("ISFOLDER"));
+    if (flag.isNull() || !flag.isValid())
+        return -1;
+    return data::VToInt(flag);
+}
+
+// Selects and expands the first node of a tree that has nodes.
+void SelectFirstNode(TMxDBTree* tree) {
+    if (tree && tree->TreeView->topLevelItemCount() > 0) {
+        QTreeWidgetItem* first = tree->TreeView->topLevelItem(0);
+        tree->TreeView->setCurrentItem(first);
+        first->setExpanded(true);
+    }
+}
+
+// The menu pictures of the image module, loaded at the first login.
+QList<QIcon> MenuPictures() {
+    QList<QIcon> icons;
+    if (TImageLoadedDm* pictures = ImageLoadedDm())
+        if (TImageList* list = pictures->LoadMenuPictures())
+            for (int i = 0; i < list->Count(); ++i)
+                icons << list->Icon(i);
+    return icons;
+}
+
+} // namespace
+
+QString NotBuiltYetHint() { return QStringLiteral("Этот инструмент ещё не входит в программу"); }
+
+TMainFm* MainFm() { return current(); }
+
+TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainFm"));
+    current() = this;
+    data::SetAccessLevel(-1);
+    resize(640, 480);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar1);
+    MainPages = new QTabWidget(this);
+    MainPages->setObjectName(QStringLiteral("MainPages"));
+    MenuTab = NewTreePage(QStringLiteral("MenuTab"));
+    ScriptTab = NewTreePage(QStringLiteral("ScriptTab"));
+    MainPages->addTab(MenuTab, QStringLiteral("Меню"));
+    MainPages->addTab(ScriptTab, QStringLiteral("Скрипты"));
+    setCentralWidget(MainPages);
+
+    CreateActions();
+    savedDeleteShortcut_ = DeleteA->shortcut();
+    MainPages->hide();
+    setWindowTitle(data::LanguageSettings().Title);
+    CreateMenusAndToolBar();
+    CreateTrees();
+    for (QAction* a : {RefreshA, InsertA, UpdateA, DeleteA, SelectA})
+        a->setEnabled(false);
+    data::SetActionHints(findChildren<QAction*>());
+    // Tools of later parts of the program: present, disabled, saying why.
+    for (QAction* a : {ShowTraccer, ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA, PrinterSetUpA}) {
+        a->setEnabled(false);
+        a->setToolTip(a->text() + QStringLiteral(": ") + NotBuiltYetHint());
+        a->setStatusTip(a->toolTip());
+    }
+    data::SetupToolBar(ToolBar1, true, true);
+    ShowConnectActions(false);
+    connect(MainPages, &QTabWidget::currentChanged, this, &TMainFm::PageChanged);
+
+    data::TWindowHooks& hooks = data::WindowHooks();
+    hooks.AccessLevel = [] { return data::AccessLevel(); };
+    hooks.ShowMainWindow = [] {
+        if (TMainFm* w = MainFm())
+            w->ShowMainWindow->trigger();
+    };
+    hooks.SetMainControlsEnabled = [](bool enabled) {
+        if (TMainFm* w = MainFm())
+            w->SetMainControlsEnabled(enabled);
+    };
+
+    actionTimer_ = new QTimer(this);
+    actionTimer_->setInterval(200);
+    connect(actionTimer_, &QTimer::timeout, this, &TMainFm::UpdateActions);
+    actionTimer_->start();
+
+    ReadCommandLine(arguments);
+}
+
+TMainFm::~TMainFm() {
+    data::TWindowHooks& hooks = data::WindowHooks();
+    hooks.AccessLevel = nullptr;
+    hooks.ShowMainWindow = nullptr;
+    hooks.SetMainControlsEnabled = nullptr;
+    delete ownPasswordDlg_;
+}
+
+TMxPasswordDlg* TMainFm::PasswordDlg() {
+    if (PasswordDlgSlot())
+        return PasswordDlgSlot();
+    if (!ownPasswordDlg_)
+        ownPasswordDlg_ = new TMxPasswordDlg;
+    return ownPasswordDlg_;
+}
+
+void TMainFm::CreateActions() {
+    using data::NewAction;
+    const auto alt = [](char key) { return QKeySequence(Qt::ALT | Qt::Key(key)); };
+    ConnectA = NewAction(this, "ConnectA", QStringLiteral("Подключиться к базе данных"), alt('C'));
+    DisconnectA = NewAction(this, "DisconnectA", QStringLiteral("Отключиться от базы данных"), alt('C'));
+    ExitA = NewAction(this, "ExitA", QStringLiteral("Выход"), alt('X'));
+    WindowsList = NewAction(this, "WindowsList", QStringLiteral("Список окон"), alt('W'));
+    ShowOnTop = NewAction(this, "ShowOnTop", QStringLiteral("Поверх всех окон"));
+    ShowOnTop->setCheckable(true);
+    ShowMainWindow = NewAction(this, "ShowMainWindow", QStringLiteral("Перейти в главное окно"), alt('H'));
+    ShowLog = NewAction(this, "ShowLog", QStringLiteral("Окно сообщений"), alt('M'));
+    ShowTraccer = NewAction(this, "ShowTraccer", QStringLiteral("Окно трассировки"), alt('T'));
+    PrinterSetUpA = NewAction(this, "PrinterSetUpA", QStringLiteral("Настройка принтера..."));
+    ShowObjListA = NewAction(this, "ShowObjListA", QStringLiteral("Просмотр объектов"), alt('O'));
+    ShowFindScriptA = NewAction(this, "ShowFindScriptA", QStringLiteral("Поиск скриптов"), alt('F'));
+    ShowNewSQLRunnerA = NewAction(this, "ShowNewSQLRunnerA", QStringLiteral("Новый SQL-Runner"), alt('N'));
+    RefreshA = NewAction(this, "RefreshA", QStringLiteral("Обновить"), QKeySequence(Qt::Key_F11));
+    InsertA = NewAction(this, "InsertA", QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert));
+    UpdateA = NewAction(this, "UpdateA", QStringLiteral("Изменить"), QKeySequence(Qt::Key_F4));
+    DeleteA = NewAction(this, "DeleteA", QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete));
+    SelectA = NewAction(this, "SelectA", QStringLiteral("Выбрать"), QKeySequence(Qt::Key_Return));
+    RunScriptA = NewAction(this, "RunScriptA", QStringLiteral("Запустить скрипт"), alt('R'));
+    RunScriptMenuA = NewAction(this, "RunScriptMenuA", QStringLiteral("Выбрать"), QKeySequence(Qt::Key_Return));
+    UserHelpA = NewAction(this, "UserHelpA", QStringLiteral("Описание интерфейса пользователя"), QKeySequence(Qt::Key_F1));
+    AdminHelpA = NewAction(this, "AdminHelpA", QStringLiteral("Руководство администратора"));
+    PascalHelpA = NewAction(this, "PascalHelpA", QStringLiteral("Руководство разработчика"));
+    AboutA = NewAction(this, "AboutA", QStringLiteral("О программе..."));
+    // Enter belongs to the focused tree, which chooses or opens its node.
+    SelectA->setShortcutContext(Qt::WidgetShortcut);
+    RunScriptMenuA->setShortcutContext(Qt::WidgetShortcut);
+
+    const auto guarded = [this](QAction* a, void (TMainFm::*method)()) {
+        connect(a, &QAction::triggered, this, [this, method] { RunGuarded([this, method] { (this->*method)(); }); });
+    };
+    guarded(ConnectA, &TMainFm::Connect);
+    connect(DisconnectA, &QAction::triggered, this, [this] {
+        if (data::AskYesNo(QStringLiteral("Отключиться от базы данных?")) == data::mrYes)
+            RunGuarded([this] { Disconnect(); });
+    });
+    connect(ExitA, &QAction::triggered, this, &QWidget::close);
+    connect(WindowsList, &QAction::triggered, this, [] {
+        if (data::TWindowsListFm* list = data::WindowsListFm()) {
+            data::BringWindowToFront(list);
+            list->List()->setFocus();
+        }
+    });
+    connect(ShowOnTop, &QAction::toggled, this, [this](bool on) { data::SetStaysOnTop(this, on); });
+    connect(ShowMainWindow, &QAction::triggered, this, [this] { data::BringWindowToFront(this); });
+    connect(ShowLog, &QAction::triggered, this, [] {
+        if (data::TViewWindowFm* log = data::ViewWindowFm())
+            data::BringWindowToFront(log);
+    });
+    guarded(RefreshA, &TMainFm::RefreshAExecute);
+    guarded(InsertA, &TMainFm::InsertAExecute);
+    guarded(UpdateA, &TMainFm::UpdateAExecute);
+    guarded(DeleteA, &TMainFm::DeleteAExecute);
+    guarded(RunScriptA, &TMainFm::RunScriptAExecute);
+    connect(SelectA, &QAction::triggered, this, [this] { EnterOnTree(ScriptTree); });
+    connect(RunScriptMenuA, &QAction::triggered, this, [this] { EnterOnTree(MenuTree); });
+    connect(UserHelpA, &QAction::triggered, this, [this] { OpenHelp(QStringLiteral("MxUser.chm")); });
+    connect(AdminHelpA, &QAction::triggered, this, [this] { OpenHelp(QStringLiteral("MxAdmin.chm")); });
+    connect(PascalHelpA, &QAction::triggered, this, [this] { OpenHelp(QStringLiteral("MxDevelop.chm")); });
+    connect(AboutA, &QAction::triggered, this, &TMainFm::ShowAbout);
+}
+
+void TMainFm::CreateMenusAndToolBar() {
+    FileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    Connect1 = FileMenu->addAction(ConnectA->text());
+    Connect1->setObjectName(QStringLiteral("Connect1"));
+    connect(Connect1, &QAction::triggered, this, [this] {
+        (data::AccessLevel() == -1 && !ConnectionConnected() ? ConnectA : DisconnectA)->trigger();
+    });
+    FileMenu->addSeparator();
+    FileMenu->addAction(PrinterSetUpA);
+    FileMenu->addSeparator();
+    FileMenu->addAction(ExitA);
+
+    ViewMenu = menuBar()->addMenu(QStringLiteral("Вид"));
+    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    ViewMenu->addActions({WindowsList, ShowLog, ShowTraccer, ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA});
+    ViewMenu->addSeparator();
+    ViewMenu->addAction(ShowMainWindow);
+
+    HelpMenu = menuBar()->addMenu(QStringLiteral("Помощь"));
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    HelpMenu->addActions({UserHelpA, AdminHelpA, PascalHelpA});
+    HelpMenu->addSeparator();
+    HelpMenu->addAction(AboutA);
+
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    Connect2 = new QToolButton(ToolBar1);
+    Connect2->setObjectName(QStringLiteral("Connect2"));
+    ToolBar1->addWidget(Connect2);
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(RefreshA);
+    ToolBar1->addSeparator();
+    ToolButton3 = new QToolButton(ToolBar1);
+    ToolButton3->setObjectName(QStringLiteral("ToolButton3"));
+    ToolButton3->setDefaultAction(RunScriptMenuA);
+    ToolBar1->addWidget(ToolButton3);
+    ToolButton10 = ToolBar1->addSeparator();
+    ToolBar1->addAction(InsertA);
+    ToolBar1->addAction(UpdateA);
+    ToolButton8 = ToolBar1->addSeparator();
+    ToolBar1->addAction(DeleteA);
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(ExitA);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(RunScriptA);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(SelectA);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(RefreshA);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({InsertA, UpdateA});
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(DeleteA);
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    PopupMenu2->addAction(RunScriptMenuA);
+    PopupMenu2->addSeparator();
+    PopupMenu2->addAction(RefreshA);
+
+    // Shortcuts of actions that live only in the tool bar or pop-up menus.
+    addActions({ConnectA, DisconnectA, WindowsList, ShowMainWindow, ShowLog, RefreshA, InsertA, UpdateA, DeleteA,
+                RunScriptA, UserHelpA, PascalHelpA});
+}
+
+void TMainFm::CreateTrees() {
+    MenuTree = new TMxDBTree(MenuTab);
+    MenuTree->setObjectName(QStringLiteral("MenuTree"));
+    MenuTab->layout()->addWidget(MenuTree);
+    MenuTree->TableName = QStringLiteral("MX_MENU");
+    MenuTree->FieldSortOrder = QStringLiteral("SORTORD");
+    MenuTree->FieldNameUp = QStringLiteral("NameUp");
+    MenuTree->SetNoDrag(true);
+    MenuTree->OnNodeChange = [this](TMxDBTree*) { ShowMenuTreeStatus(); };
+    MenuTree->SetOnSelect([this](TMxDBTree*) { RunGuarded([this] { RunMenuItem(); }); });
+
+    ScriptTree = new TMxDBTree(ScriptTab);
+    ScriptTree->setObjectName(QStringLiteral("ScriptTree"));
+    ScriptTab->layout()->addWidget(ScriptTree);
+    ScriptTree->TableName = QStringLiteral("MX_SCR");
+    ScriptTree->FieldSortOrder = QStringLiteral("NAME");
+    ScriptTree->FieldNameUp = QStringLiteral("NAMEUP");
+    // MX_SCR has no picture columns: its nodes take the folder and leaf images.
+    ScriptTree->FieldIconInd.clear();
+    ScriptTree->FieldIconIndS.clear();
+    ScriptTree->SetNoDrag(false);
+    ScriptTree->UniqueNames = true;
+    ScriptTree->UniqueFolderNames = false;
+    ScriptTree->OnNodeChange = [this](TMxDBTree*) { ShowScriptTreeStatus(); };
+    ScriptTree->SetOnSelect([this](TMxDBTree*) { RunGuarded([this] { OpenScriptOfNode(); }); });
+
+    for (auto [tree, popup] : {std::pair{MenuTree, PopupMenu2}, std::pair{ScriptTree, PopupMenu1}}) {
+        tree->TreeView->setContextMenuPolicy(Qt::NoContextMenu);
+        connect(tree->TreeView, &QWidget::customContextMenuRequested, this,
+                [tree, popup](const QPoint& at) { popup->exec(tree->TreeView->viewport()->mapToGlobal(at)); });
+        tree->setVisible(false);
+        tree->setEnabled(false);
+    }
+}
+
+bool TMainFm::ConnectionConnected() const {
+    return data::TDataMd::Instance() && data::IsDatabaseConnected(0);
+}
+
+void TMainFm::ShowConnectActions(bool loggedIn) {
+    QAction* shown = loggedIn ? DisconnectA : ConnectA;
+    QAction* other = loggedIn ? ConnectA : DisconnectA;
+    other->setShortcut(QKeySequence());
+    shown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
+    Connect1->setText(shown->text());
+    Connect1->setShortcut(shown->shortcut());
+    Connect1->setToolTip(shown->text());
+    Connect2->setDefaultAction(shown);
+}
+
+void TMainFm::SetupTree(TMxDBTree* tree, bool menu) {
+    tree->SetImages(menu ? MenuPictures() : TreeImages());
+    tree->SetConnection(0);
+    tree->setVisible(true);
+    tree->setEnabled(true);
+    if (menu)
+        tree->WhereSql = MenuRightsFilter();
+    tree->Load();
+    tree->FocusTree();
+    if (menu)
+        SelectFirstMenuNode();
+    else
+        SelectFirstScriptNode();
+    tree->TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TMainFm::HideTree(TMxDBTree* tree) {
+    tree->setVisible(false);
+    tree->setEnabled(false);
+    tree->Clear();
+    tree->TreeView->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void TMainFm::ShowTrees(bool show, bool reload) {
+    if (data::AccessLevel() == 1) {
+        if (reload) {
+            if (show) {
+                SetupTree(ScriptTree, false);
+                SetupTree(MenuTree, true);
+            } else {
+                HideTree(ScriptTree);
+                HideTree(MenuTree);
+            }
+        }
+        SetTreeActionsEnabled(show);
+        MainPages->setTabVisible(ScriptPageIndex, show);
+        MainPages->setVisible(show);
+        MainPages->setCurrentIndex(ScriptPageIndex);
+        SetEditActionsEnabled(false);
+        return;
+    }
+    SetEditActionsEnabled(false);
+    ShowTraccer->setEnabled(false);
+    MainPages->setCurrentIndex(0);
+    MainPages->setTabVisible(ScriptPageIndex, false);
+    MainPages->setVisible(show);
+    SetTreeActionsEnabled(show);
+    if (show) {
+        SetupTree(MenuTree, true);
+    } else {
+        HideTree(ScriptTree);
+        HideTree(MenuTree);
+    }
+}
+
+void TMainFm::SetTreeActionsEnabled(bool enabled) {
+    const bool admin = data::AccessLevel() == 1;
+    ToolButton10->setVisible(admin);
+    ToolButton8->setVisible(admin);
+    for (QAction* a : {InsertA, UpdateA, DeleteA, RunScriptA, ShowTraccer, SelectA}) {
+        a->setVisible(admin);
+        if (admin)
+            a->setEnabled(enabled);
+    }
+    RefreshA->setEnabled(enabled);
+    ShowTraccer->setEnabled(false); // the tracer is not part of the program yet
+}
+
+void TMainFm::SetEditActionsEnabled(bool enabled) {
+    const bool on = enabled && data::AccessLevel() == 1;
+    for (QAction* a : {DeleteA, InsertA, UpdateA})
+        a->setEnabled(on);
+}
+
+QString TMainFm::MenuRightsFilter() const {
+    if (data::AccessLevel() == 1)
+        return QString();
+    // GroupIds holds the ids the login read from MX_USGRU: digits and commas.
+    return QStringLiteral(" id in (select idmenu from mx_perm  where iduser in (") + data::LoginState().GroupIds +
+           QStringLiteral(") ") + QStringLiteral(" group by idmenu  ) ");
+}
+
+void TMainFm::RunScriptOfNode(TMxDBTree* tree, const QString& column, bool menu) {
+    if (ScriptHostHooks().RestoreLineHook)
+        ScriptHostHooks().RestoreLineHook();
+    if (SelectedFolderFlag(tree) != 0)
+        return;
+    const QString name = data::VToStr(tree->GetFieldValue(column));
+    if (menu)
+        RunScriptMenuA->setEnabled(false);
+    runLocked_ = true;
+    struct Unlock {
+        TMainFm* w;
+        bool menu;
+        ~Unlock() {
+            w->runLocked_ = false;
+            if (menu)
+                w->RunScriptMenuA->setEnabled(true);
+        }
+    } unlock{this, menu};
+    RunStoredScript(name, true);
+}
+
+void TMainFm::RunMenuItem() {
+    if (!RunScriptMenuA->isEnabled())
+        return;
+    data::TViewWindowFm* log = data::ViewWindowFm();
+    if (log)
+        log->SetControlsEnabled(false);
+    try {
+        RunScriptOfNode(MenuTree, QStringLiteral("NAMESCR"), true);
+    } catch (...) {
+        if (log)
+            log->SetControlsEnabled(true);
+        throw;
+    }
+    if (log)
+        log->SetControlsEnabled(true);
+}
+
+void TMainFm::RunScriptAExecute() {
+    if (MainPages->currentIndex() != ScriptPageIndex) {
+        RunScriptMenuA->trigger();
+        return;
+    }
+    RunScriptOfNode(ScriptTree, QStringLiteral("NAME"), false);
+}
+
+void TMainFm::EnterOnTree(TMxDBTree* tree) {
+    if (tree && tree->Selected())
+        tree->DoEnterKey();
+}
+
+void TMainFm::OpenScriptOfNode() {
+    TMxTreeNode* node = ScriptTree->Selected();
+    if (!node)
+        return;
+    data::OpenTextEditor(ScriptTree->GetFieldValue(QStringLiteral("NAME")), node->Data.Id,
+                         ScriptTree->GetDescrText(), 0);
+}
+
+void TMainFm::ShowMenuTreeStatus() { StatusBar1->showMessage(MenuTree->Selected() ? MenuTree->GetDescrText() : QString()); }
+
+void TMainFm::ShowScriptTreeStatus() {
+    StatusBar1->showMessage(ScriptTree->Selected() ? ScriptTree->GetDescrText() : QString());
+}
+
+void TMainFm::SelectFirstMenuNode() { SelectFirstNode(MenuTree); }
+
+void TMainFm::SelectFirstScriptNode() { SelectFirstNode(ScriptTree); }
+
+void TMainFm::InsertAExecute() {
+    TMxTreeNode* node = ScriptTree->Selected();
+    if (!node)
+        return;
+    TTreeEditFm* dialog = TTreeEditFm::Shared();
+    dialog->Tree = ScriptTree;
+    ScriptTree->SetIdSql(data::DefaultGetIdSQL());
+    dialog->Node = node;
+    dialog->ShowForInsert();
+}
+
+void TMainFm::UpdateAExecute() {
+    TMxTreeNode* node = ScriptTree->Selected();
+    if (!node)
+        return;
+    const QString name = data::VToStr(ScriptTree->GetFieldValue(QStringLiteral("NAME"))).trimmed();
+    // An open editor of the script closes first, asking to save its changes.
+    if (data::TWindowsListFm* list = data::WindowsListFm()) {
+        const int index = list->List()->IndexOfText(name);
+        if (index >= 0) {
+            list->List()->setCurrentRow(index);
+            list->DelWindowExecute();
+        }
+    }
+    if (data::FindWindowByName(name + QStringLiteral("_Fm")))
+        return;
+    TTreeEditFm* dialog = TTreeEditFm::Shared();
+    dialog->Tree = ScriptTree;
+    dialog->Node = node;
+    dialog->ShowForUpdate();
+}
+
+void TMainFm::DeleteAExecute() {
+    TMxTreeNode* node = ScriptTree->Selected();
+    if (!node || MainPages->currentIndex() != ScriptPageIndex)
+        return;
+    const QString question = node->childCount() > 0 || node->Data.IsFolder == 1 ? QStringLiteral("Удалить папку: ")
+                                                                                 : QStringLiteral("Удалить скрипт: ");
+    if (data::AskYesNo(question + node->text(0) + QStringLiteral(" ?")) == data::mrYes)
+        ScriptTree->DeleteSelected();
+}
+
+void TMainFm::RefreshAExecute() {
+    TMxDBTree* tree = MainPages->currentIndex() == ScriptPageIndex ? ScriptTree : MenuTree;
+    if (tree->Loaded)
+        tree->RefreshTree();
+}
+
+void TMainFm::PageChanged(int index) {
+    if (lastPage_ == ScriptPageIndex && index != ScriptPageIndex) {
+        SetEditActionsEnabled(false);
+        savedDeleteShortcut_ = DeleteA->shortcut().isEmpty() ? savedDeleteShortcut_ : DeleteA->shortcut();
+        DeleteA->setShortcut(QKeySequence());
+    }
+    if (index == ScriptPageIndex) {
+        ToolButton3->setDefaultAction(RunScriptA);
+        SetEditActionsEnabled(true);
+        ShowScriptTreeStatus();
+        DeleteA->setShortcut(savedDeleteShortcut_);
+    } else {
+        ToolButton3->setDefaultAction(RunScriptMenuA);
+        SetEditActionsEnabled(false);
+        ShowMenuTreeStatus();
+    }
+    lastPage_ = index;
+}
+
+void TMainFm::UpdateActions() {
+    try {
+        const bool admin = data::AccessLevel() == 1;
+        const bool connected = ConnectionConnected();
+        const bool scriptPage = MainPages->currentIndex() == ScriptPageIndex;
+        const bool scriptSelected = scriptPage && ScriptTree->Loaded && ScriptTree->Selected();
+        RunScriptA->setVisible(admin);
+        RunScriptA->setEnabled(admin && scriptSelected && SelectedFolderFlag(ScriptTree) == 0 && !runLocked_);
+        const bool editable = admin && scriptSelected && ScriptTree->TreeView->hasFocus();
+        for (QAction* a : {InsertA, UpdateA, DeleteA}) {
+            a->setVisible(admin);
+            a->setEnabled(editable);
+        }
+        ShowTraccer->setVisible(admin);
+        for (QAction* a : {ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA})
+            a->setVisible(admin);
+        AdminHelpA->setVisible(admin);
+        PascalHelpA->setVisible(admin);
+        AdminHelpA->setEnabled(admin);
+        PascalHelpA->setEnabled(admin);
+        PascalHelpA->setShortcut(admin ? QKeySequence(Qt::Key_F1) : QKeySequence());
+        UserHelpA->setShortcut(admin ? QKeySequence() : QKeySequence(Qt::Key_F1));
+        RunScriptMenuA->setEnabled(data::AccessLevel() != -1 && connected && !scriptPage && !runLocked_);
+    } catch (...) {
+        // A tree that cannot read its selected row leaves the states as they are.
+    }
+}
+
+void TMainFm::SetMainControlsEnabled(bool enabled) {
+    if (data::AccessLevel() == 1)
+        return;
+    for (QAction* a : {ConnectA, DisconnectA, ExitA, WindowsList, Connect1})
+        a->setEnabled(enabled);
+    Connect2->setEnabled(enabled);
+    runLocked_ = !enabled;
+    UpdateActions();
+}
+
+void TMainFm::OpenHelp(const QString& fileName) {
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    if (QFileInfo::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    else
+        data::ShowInfo(QStringLiteral("Файл справки не найден: ") + path);
+}
+
+void TMainFm::ShowAbout() {
+    auto* about = findChild<QDialog*>(QStringLiteral("AboutFm"));
+    if (!about) {
+        about = new QDialog(this);
+        about->setObjectName(QStringLiteral("AboutFm"));
+        about->setWindowTitle(AboutA->text());
+        auto* layout = new QVBoxLayout(about);
+        auto* title = new QLabel(about);
+        title->setObjectName(QStringLiteral("TitleLb"));
+        title->setAlignment(Qt::AlignCenter);
+        QFont f = title->font();
+        f.setPointSize(f.pointSize() + 6);
+        f.setBold(true);
+        title->setFont(f);
+        layout->addWidget(title);
+        auto* ok = new QPushButton(QStringLiteral("OK"), about);
+        connect(ok, &QPushButton::clicked, about, &QDialog::accept);
+        layout->addWidget(ok, 0, Qt::AlignCenter);
+    }
+    about->findChild<QLabel*>(QStringLiteral("TitleLb"))->setText(data::LanguageSettings().Title);
+    about->exec();
+}
+
+void TMainFm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    if (CommandLine().Active)
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { Connect(); }); });
+}
+
+void TMainFm::closeEvent(QCloseEvent* event) {
+    if (!QuietExit() && data::AskYesNo(QStringLiteral("Завершить работу с программой?")) != data::mrYes) {
+        event->ignore();
+        return;
+    }
+    try {
+        if (Disconnect())
+            data::SetStaysOnTop(this, false);
+    } catch (const std::exception& e) {
+        data::CurrentMessageBoxUi().requestTermination();
+        data::ShowErrorWithException(QStringLiteral("Завершение работы:"), e);
+    } catch (...) {
+        data::CurrentMessageBoxUi().requestTermination();
+    }
+    event->accept();
+    emit Closed();
+}
+
+void TMainFm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !data::TDataMd::Instance())
+        return;
+    SetTreeActionsEnabled(isActiveWindow() && ConnectionConnected());
+}
+
+} // namespace tamsel::workbench

@@ -1,0 +1,248 @@
+#include "workbench/programblock.h"
+
+#include "data/datamd.h"
+#include "data/languagesettings.h"
+#include "data/localsettings.h"
+#include "data/messageboxui.h"
+#include "data/messagewindow.h"
+#include "data/progresswindow.h"
+#include "data/windowlist.h"
+#include "olap/cubedm.h"
+#include "reports/prepdm.h"
+#include "reports/printerselect.h"
+#include "reports/repdatamd.h"
+#include "workbench/commandline.h"
+#include "script/host/scriptdm.h"
+#include "workbench/hiddenimport.h"
+#include "workbench/imagemd.h"
+#include "workbench/loginscripts.h"
+#include "workbench/mainfm.h"
+#include "workbench/passwordfm.h"
+#include "workbench/splashfm.h"
+#include "workbench/treeeditfm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <cstdio>
+
+namespace tamsel::workbench {
+
+namespace {
+
+// Watches the lines a run writes to the message window, handing each on to
+// the window: the host ends every run with its success or its error line.
+class TRunWatchLog : public data::TMessageLog {
+public:
+    explicit TRunWatchLog(data::TMessageLog* inner) : inner_(inner) {}
+    void AddLine(const QString& line) override {
+        if (line.startsWith(QStringLiteral("Скрипт закончил работу без ошибок")))
+            succeeded = true;
+        else if (line.startsWith(QStringLiteral("Ошибка в модуле: ")))
+            failed = true;
+        if (inner_)
+            inner_->AddLine(line);
+    }
+    void ClearText() override {
+        if (inner_)
+            inner_->ClearText();
+    }
+    QString Text() const override { return inner_ ? inner_->Text() : QString(); }
+    void ShowLocked() override {
+        if (inner_)
+            inner_->ShowLocked();
+    }
+    void HideLog() override {
+        if (inner_)
+            inner_->HideLog();
+    }
+    void SizeToScreen(int scale) override {
+        if (inner_)
+            inner_->SizeToScreen(scale);
+    }
+    void SetSizeCentered(int width, int height) override {
+        if (inner_)
+            inner_->SetSizeCentered(width, height);
+    }
+    void SetControlsEnabled(bool enabled) override {
+        if (inner_)
+            inner_->SetControlsEnabled(enabled);
+    }
+    bool succeeded = false;
+    bool failed = false;
+
+private:
+    data::TMessageLog* inner_;
+};
+
+// Runs a stored script through the host and tells what became of it.
+TScriptRunOutcome RunThroughHost(host::TScriptDm* host, const QString& name, bool reportMissing) {
+    TRunWatchLog watch(data::MessageLog());
+    data::TMessageLog* previous = data::SetMessageLog(&watch);
+    struct Restore {
+        data::TMessageLog* previous;
+        ~Restore() { data::SetMessageLog(previous); }
+    } restore{previous};
+    host->RunScriptByName(name, reportMissing);
+    if (watch.failed)
+        return TScriptRunOutcome::Failed;
+    return watch.succeeded ? TScriptRunOutcome::Succeeded : TScriptRunOutcome::Missing;
+}
+
+template <class T> std::function<void()> Deleter(T* object) {
+    return [object] { delete object; };
+}
+
+// QWidget modules may have gone already (a window freed by the user).
+template <class T> std::function<void()> WidgetDeleter(T* widget) {
+    QPointer<T> guarded(widget);
+    return [guarded] { delete guarded.data(); };
+}
+
+} // namespace
+
+const QStringList& TProgramBlock::ModuleOrder() {
+    static const QStringList order = {
+        QStringLiteral("TMainFm"),          QStringLiteral("TImageDm"),       QStringLiteral("TProgressFm"),
+        QStringLiteral("TDataMd"),          QStringLiteral("TScriptDm"),      QStringLiteral("TIMPORT"),
+        QStringLiteral("TTreeEditFm"),      QStringLiteral("TWindowsListFm"), QStringLiteral("TConfirmReplaceDialog"),
+        QStringLiteral("TViewWindowFm"),    QStringLiteral("TGoToPositionFm"), QStringLiteral("TImageLoadedDm"),
+        QStringLiteral("TUserDlgFm"),       QStringLiteral("TRepDataMd"),     QStringLiteral("TPluginDm"),
+        QStringLiteral("TPRepDm"),          QStringLiteral("TCubeDm")};
+    return order;
+}
+
+TProgramBlock::TProgramBlock(const QStringList& arguments, const QString& programFile) : arguments_(arguments) {
+    data::InitLocalIniName(programFile);
+}
+
+TProgramBlock::~TProgramBlock() {
+    while (!modules_.empty()) {
+        auto [name, destroy] = std::move(modules_.back());
+        modules_.pop_back();
+        destroy();
+        if (OnModuleDestroyed)
+            OnModuleDestroyed(name);
+    }
+    delete splash_.data();
+    if (uiInstalled_)
+        data::SetMessageBoxUi(previousUi_);
+}
+
+void TProgramBlock::Add(const QString& name, std::function<void()> destroy) {
+    created_ << name;
+    modules_.emplace_back(name, std::move(destroy));
+}
+
+void TProgramBlock::Dot() {
+    splash_->AppendProgress(QStringLiteral("."));
+    splashTexts_ << splash_->Label1->text();
+}
+
+void TProgramBlock::CreateModules() {
+    splash_ = new TLoadFm;
+    splash_->show();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tamsel"));
+    // The main window's closing ends the program, whatever other windows show.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    mainWindow_ = new TMainFm(arguments_);
+    Add(QStringLiteral("TMainFm"), WidgetDeleter(mainWindow_));
+    QObject::connect(mainWindow_, &TMainFm::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (IsUnattendedRun()) {
+        // Nothing may wait for anyone: every box goes to standard error and
+        // takes its default answer.
+        unattendedUi_ = std::make_unique<data::UnattendedMessageBoxUi>();
+        previousUi_ = data::SetMessageBoxUi(unattendedUi_.get());
+        uiInstalled_ = true;
+    }
+    Dot();
+
+    // The image module reads the settings, which select the program printer.
+    reports::InstallProgramPrinterSelector();
+    auto* images = new TImageDm(mainWindow_);
+    Add(QStringLiteral("TImageDm"), Deleter(images));
+    Dot();
+
+    data::EnsureProgressFm();
+    Add(QStringLiteral("TProgressFm"), [] { data::FreeProgressFm(); });
+    Dot();
+
+    auto* dataMd = new data::TDataMd;
+    Add(QStringLiteral("TDataMd"), Deleter(dataMd));
+    Dot();
+
+    auto* scripts = new host::TScriptDm;
+    ScriptHostHooks().RunScriptByName = [scripts](const QString& name, bool reportMissing) {
+        return RunThroughHost(scripts, name, reportMissing);
+    };
+    ScriptHostHooks().RestoreLineHook = [scripts] {
+        if (scripts->Engine())
+            scripts->Engine()->OnLine = &host::HostLineHook;
+    };
+    Add(QStringLiteral("TScriptDm"), [scripts] {
+        ScriptHostHooks() = TScriptHostHooks();
+        delete scripts;
+    });
+    Dot();
+
+    auto* import = new TIMPORT;
+    Add(QStringLiteral("TIMPORT"), WidgetDeleter(import));
+    Dot();
+    Dot();
+
+    auto* treeEdit = TTreeEditFm::Shared();
+    Add(QStringLiteral("TTreeEditFm"), WidgetDeleter(treeEdit));
+    Dot();
+
+    auto* windowList = new data::TWindowsListFm;
+    Add(QStringLiteral("TWindowsListFm"), WidgetDeleter(windowList));
+    Dot();
+
+    Dot(); // TConfirmReplaceDialog
+
+    auto* messages = new data::TViewWindowFm;
+    if (IsUnattendedRun())
+        messages->SetLineEcho([](const QString& line) {
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            std::fflush(stderr);
+        });
+    Add(QStringLiteral("TViewWindowFm"), WidgetDeleter(messages));
+    Dot();
+
+    Dot(); // TGoToPositionFm
+    auto* pictures = new TImageLoadedDm;
+    Add(QStringLiteral("TImageLoadedDm"), Deleter(pictures));
+    Dot();
+    Dot(); // TUserDlgFm
+
+    auto* reports = new reports::TRepDataMd;
+    Add(QStringLiteral("TRepDataMd"), Deleter(reports));
+    Dot();
+
+    Dot(); // TPluginDm
+
+    auto* printForms = new reports::TPRepDm;
+    Add(QStringLiteral("TPRepDm"), Deleter(printForms));
+    Dot();
+
+    auto* cubes = new olap::TCubeDm;
+    Add(QStringLiteral("TCubeDm"), Deleter(cubes));
+    Dot();
+
+    splash_->FinishLoading(500);
+}
+
+TLoadFm* TProgramBlock::Splash() const { return splash_.data(); }
+
+int TProgramBlock::Run() {
+    if (data::FatalErrorRaised())
+        return 1;
+    mainWindow_->show();
+    const int loopStatus = QCoreApplication::exec();
+    if (IsUnattendedRun())
+        return CommandLineExitStatus();
+    return loopStatus;
+}
+
+} // namespace tamsel::workbench
