@@ -1,7 +1,6 @@
 #include "script/host/lib_sqlconnection.h"
 
 #include "data/connection.h"
-#include "script/engine/engine.h"
 #include "script/host/lib_sqldataset_values.h"
 
 namespace tamsel::host {
@@ -50,8 +49,7 @@ const QStringList& SqlConnectionDeclarations() {
 }
 
 void RegisterSqlConnectionLibrary(TScriptEngine* engine) {
-    for (const QString& d : SqlConnectionDeclarations())
-        engine->RegisterNativeFunction(DispatchSQLConnection, d, nullptr);
+    sqllib::DeclareFunctions(engine, DispatchSQLConnection, SqlConnectionDeclarations());
 }
 
 } // namespace tamsel::host

@@ -227,8 +227,7 @@ void RegisterSQLConstants(TScriptEngine* engine) {
 void RegisterSqlDataSetLibrary(TScriptEngine* engine) {
     RegisterSQLConstants(engine);
     for (const TSqlDataSetGroup& g : SqlDataSetGroups())
-        for (const QString& d : g.declarations)
-            engine->RegisterNativeFunction(g.dispatcher, d, nullptr);
+        sqllib::DeclareFunctions(engine, g.dispatcher, g.declarations);
 }
 
 } // namespace tamsel::host

@@ -110,6 +110,11 @@ quint16 Dispatch(const TFunctionTable& table, TScriptEngine* engine, TProcedure*
     });
 }
 
+void DeclareFunctions(TScriptEngine* engine, NativeDispatcher dispatcher, const QStringList& declarations) {
+    for (const QString& d : declarations)
+        engine->RegisterNativeFunction(dispatcher, d, nullptr);
+}
+
 bool ScriptValueToVariant(TScriptVariant* value, QVariant& out) {
     TScriptVariant* v = FollowVarRef(value);
     out = QVariant();

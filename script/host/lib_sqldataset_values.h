@@ -7,6 +7,7 @@
 #include "script/engine/values.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -56,6 +57,10 @@ using TFunctionTable = QHash<QString, THandler>;
 // LastErrorText and answers 32777; otherwise 0.
 quint16 Dispatch(const TFunctionTable& table, engine::TScriptEngine* engine, engine::TProcedure* proc,
                  engine::TVarList* params, engine::TScriptVariant* result);
+
+// Declares each text of declarations into the engine, bound to dispatcher.
+void DeclareFunctions(engine::TScriptEngine* engine, engine::NativeDispatcher dispatcher,
+                      const QStringList& declarations);
 
 // Script value -> Variant: integers, reals, texts, Booleans, Null (nil or an
 // empty VARIANT box), the content of a VARIANT box, and one-dimensional

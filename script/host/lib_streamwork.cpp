@@ -1,7 +1,6 @@
 #include "script/host/lib_streamwork.h"
 
 #include "data/memstream.h"
-#include "script/engine/engine.h"
 #include "script/host/lib_sqldataset_values.h"
 
 namespace tamsel::host {
@@ -48,8 +47,7 @@ const QStringList& StreamWorkDeclarations() {
 }
 
 void RegisterStreamWorkLibrary(TScriptEngine* engine) {
-    for (const QString& d : StreamWorkDeclarations())
-        engine->RegisterNativeFunction(DispatchStreamWork, d, nullptr);
+    sqllib::DeclareFunctions(engine, DispatchStreamWork, StreamWorkDeclarations());
 }
 
 } // namespace tamsel::host
