@@ -474,8 +474,15 @@ void TMainFm::RunScriptAExecute() {
 }
 
 void TMainFm::EnterOnTree(TMxDBTree* tree) {
-    if (tree && tree->Selected())
-        tree->DoEnterKey();
+    TMxTreeNode* node = tree ? tree->Selected() : nullptr;
+    if (!node)
+        return;
+    // Folders (which show an expand button, loaded or not) open and close;
+    // a leaf is chosen.
+    if (node->Data.IsFolder == 1 || node->childCount() > 0)
+        node->setExpanded(!node->isExpanded());
+    else if (tree->OnSelect)
+        tree->OnSelect(tree);
 }
 
 void TMainFm::OpenScriptOfNode() {

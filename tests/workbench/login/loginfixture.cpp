@@ -21,6 +21,13 @@ QString uniqueName() { return QStringLiteral("loginworld_") + QUuid::createUuid(
 
 bool run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString& error) {
     QSqlQuery q(db);
+    if (values.isEmpty()) { // statements without values (DDL among them) run unprepared
+        if (!q.exec(sql)) {
+            error = q.lastError().text() + QStringLiteral(": ") + sql;
+            return false;
+        }
+        return true;
+    }
     if (!q.prepare(sql)) {
         error = q.lastError().text() + QStringLiteral(": ") + sql;
         return false;

@@ -1,0 +1,142 @@
+// The main window by role: what administrators and users are offered, menu
+// items running their scripts with the interface locked for users, Enter on
+// folders, Del on the menu page, help files and closing.
+#include "data/loginstate.h"
+#include "data/messagebox.h"
+#include "data/messagewindow.h"
+#include "workbench/login/loginharness.h"
+#include "workbench/commandline.h"
+#include "workbench/mainfm.h"
+#include "workbench/mxdbtree.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+using tamsel::test::LoginHarness;
+using workbench::TScriptRunOutcome;
+
+namespace {
+
+QTreeWidgetItem* FindItem(workbench::TMxDBTree* tree, const QString& text) {
+    const auto found = tree->TreeView->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+TEST(WorkbenchMainWindow, RoleDecidesWhatTheWindowOffers) {
+    for (const bool admin : {true, false}) {
+        SCOPED_TRACE(admin ? "administrator" : "user");
+        LoginHarness h;
+        ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+        h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), admin ? QStringLiteral("admin") : QStringLiteral("user"),
+                               admin ? QStringLiteral("admin-pw") : QStringLiteral("user-pw"));
+        ASSERT_EQ(data::AccessLevel(), admin ? 1 : 0);
+        h.window->UpdateActions();
+        workbench::TMainFm* w = h.window.get();
+        for (QAction* a : {w->RunScriptA, w->InsertA, w->UpdateA, w->DeleteA, w->ShowTraccer, w->ShowObjListA,
+                           w->ShowFindScriptA, w->ShowNewSQLRunnerA, w->AdminHelpA, w->PascalHelpA})
+            EXPECT_EQ(a->isVisible(), admin) << a->objectName().toStdString();
+        EXPECT_EQ(w->PascalHelpA->shortcut(), admin ? QKeySequence(Qt::Key_F1) : QKeySequence());
+        EXPECT_EQ(w->UserHelpA->shortcut(), admin ? QKeySequence() : QKeySequence(Qt::Key_F1));
+        EXPECT_EQ(w->MainPages->isTabVisible(workbench::TMainFm::ScriptPageIndex), admin);
+        // Tools of later parts: present, disabled, saying so.
+        for (QAction* a : {w->ShowTraccer, w->ShowObjListA, w->ShowFindScriptA, w->ShowNewSQLRunnerA}) {
+            EXPECT_FALSE(a->isEnabled());
+            EXPECT_TRUE(a->toolTip().contains(workbench::NotBuiltYetHint()));
+        }
+        EXPECT_TRUE(w->RefreshA->isEnabled());
+    }
+}
+
+TEST(WorkbenchMainWindow, MenuLeafRunsItsScriptWithTheUserLockedOut) {
+    LoginHarness h;
+    ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+    data::TViewWindowFm log;
+    h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("user"), QStringLiteral("user-pw"));
+    ASSERT_EQ(data::AccessLevel(), 0);
+    workbench::TMainFm* w = h.window.get();
+    bool lockedDuringRun = false;
+    h.scriptBehaviour = [&](const QString&) {
+        lockedDuringRun = !w->ExitA->isEnabled() && !w->DisconnectA->isEnabled() && !w->WindowsList->isEnabled() &&
+                          !w->RunScriptMenuA->isEnabled() && log.Memo->isReadOnly();
+        return TScriptRunOutcome::Succeeded;
+    };
+    h.scriptsRun.clear();
+
+    // Enter on a folder only opens or closes it.
+    QTreeWidgetItem* folder = FindItem(w->MenuTree, QStringLiteral("Папка"));
+    ASSERT_NE(folder, nullptr);
+    w->MenuTree->TreeView->setCurrentItem(folder);
+    folder->setExpanded(false);
+    w->UpdateActions();
+    ASSERT_TRUE(w->RunScriptMenuA->isEnabled());
+    w->RunScriptMenuA->trigger();
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_EQ(h.scriptsRun, QStringList());
+
+    QTreeWidgetItem* leaf = FindItem(w->MenuTree, QStringLiteral("Пункт"));
+    ASSERT_NE(leaf, nullptr);
+    w->MenuTree->TreeView->setCurrentItem(leaf);
+    w->RunScriptMenuA->trigger();
+    EXPECT_EQ(h.scriptsRun, QStringList{"HELLO"});
+    EXPECT_TRUE(lockedDuringRun);
+    // Unlocked again afterwards.
+    w->UpdateActions();
+    EXPECT_TRUE(w->ExitA->isEnabled());
+    EXPECT_TRUE(w->RunScriptMenuA->isEnabled());
+    EXPECT_FALSE(log.Memo->isReadOnly());
+}
+
+TEST(WorkbenchMainWindow, AdministratorRunsFromTheScriptTreeAndDelWaitsForThatPage) {
+    LoginHarness h;
+    ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+    ASSERT_TRUE(h.world.AddScript(QStringLiteral("HELLO"), QStringLiteral("begin end.")));
+    h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), QStringLiteral("admin-pw"));
+    ASSERT_EQ(data::AccessLevel(), 1);
+    workbench::TMainFm* w = h.window.get();
+    EXPECT_EQ(w->MainPages->currentIndex(), workbench::TMainFm::ScriptPageIndex);
+    EXPECT_EQ(w->DeleteA->shortcut(), QKeySequence(Qt::Key_Delete));
+    w->MainPages->setCurrentIndex(0);
+    EXPECT_TRUE(w->DeleteA->shortcut().isEmpty()); // Del on the menu page deletes nothing
+    w->MainPages->setCurrentIndex(workbench::TMainFm::ScriptPageIndex);
+    EXPECT_EQ(w->DeleteA->shortcut(), QKeySequence(Qt::Key_Delete));
+
+    QTreeWidgetItem* script = FindItem(w->ScriptTree, QStringLiteral("HELLO"));
+    ASSERT_NE(script, nullptr);
+    w->ScriptTree->TreeView->setCurrentItem(script);
+    w->UpdateActions();
+    ASSERT_TRUE(w->RunScriptA->isEnabled());
+    h.scriptsRun.clear();
+    w->RunScriptA->trigger();
+    EXPECT_EQ(h.scriptsRun, QStringList{"HELLO"});
+}
+
+TEST(WorkbenchMainWindow, MissingHelpFileIsReported) {
+    LoginHarness h;
+    ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+    h.Window();
+    h.window->UserHelpA->trigger();
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MxUser.chm"));
+    EXPECT_EQ(h.BoxTexts(), QStringList{QStringLiteral("Файл справки не найден: ") + path});
+}
+
+TEST(WorkbenchMainWindow, ClosingAsksAndLogsOut) {
+    LoginHarness h;
+    ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+    h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), QStringLiteral("admin-pw"));
+    h.window->show();
+    h.boxes.answers = {data::mrNo};
+    EXPECT_FALSE(h.window->close());
+    EXPECT_EQ(h.BoxTexts(), QStringList{"Завершить работу с программой?"});
+    EXPECT_EQ(data::AccessLevel(), 1);
+    h.boxes.answers = {data::mrYes};
+    EXPECT_TRUE(h.window->close());
+    EXPECT_EQ(data::AccessLevel(), -1);
+    EXPECT_EQ(h.scriptsRun, (QStringList{"MX_AFTERCONNECT", "MX_BEFOREDISCONNECT"}));
+}
+
+} // namespace
