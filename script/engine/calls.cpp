@@ -167,7 +167,7 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
 }
 
 TScriptVariant* TScriptEngine::CallScriptProcedure(TProcedure* proc, TVarList* params) {
-    StackScope scope;
+    StackScope scope(this);
     ClearError();
     auto paramError = [&](qint32 pos) {
         error_.code = erParameter;
@@ -411,7 +411,7 @@ bool TScriptEngine::WriteProperty(TScriptVariant* propRef, TScriptVariant* value
 // ---- host interface
 
 TScriptVariant* TScriptEngine::DeclareVariable(const QString& name, const QString& typeText, bool readOnly) {
-    StackScope scope;
+    StackScope scope(this);
     TScriptParser p;
     if (!p.SetText(typeText)) return nullptr;
     TTypeRec* t = ReadType(p, true, QString());

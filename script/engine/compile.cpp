@@ -13,7 +13,7 @@
 namespace tamsel::engine {
 
 quint16 TScriptEngine::LoadSource(const QString& text) {
-    StackScope scope;
+    StackScope scope(this);
     TScriptParser::Failure failure;
     if (!parser_.SetText(text, &failure)) {
         quint16 code = failure.code == sfComment ? erComment
@@ -70,7 +70,7 @@ void TScriptEngine::RegisterBaseTypes() {
 }
 
 quint16 TScriptEngine::Compile() {
-    StackScope scope;
+    StackScope scope(this);
     ResetRuntime();
     IsUnit = false;
     ModuleName = QStringLiteral("MAIN");
@@ -499,7 +499,7 @@ bool TScriptEngine::CheckForwards() {
 
 TProcedure* TScriptEngine::RegisterNativeFunction(NativeDispatcher dispatcher, const QString& declaration,
                                                   void* user) {
-    StackScope scope;
+    StackScope scope(this);
     TScriptParser p;
     if (!p.SetText(declaration)) return nullptr;
     bool isFunction = p.CurrentKind() != kwProcedure;

@@ -8,8 +8,10 @@ namespace tamsel::engine {
 
 namespace {
 
-thread_local uintptr_t g_stackBase = 0;
-thread_local int g_entryDepth = 0;
+// Initial-exec: the library is linked into programs, and this keeps the
+// access a plain thread-pointer offset even in position-independent code.
+__attribute__((tls_model("initial-exec"))) thread_local uintptr_t g_stackBase = 0;
+__attribute__((tls_model("initial-exec"))) thread_local int g_entryDepth = 0;
 
 uintptr_t stackBudget() {
     static const uintptr_t budget = [] {
@@ -27,18 +29,16 @@ uintptr_t stackBudget() {
 
 // Marks the outermost entry into any engine on this thread; the stack used
 // below it is what the guard measures.
-TScriptEngine::StackScope::StackScope() {
+TScriptEngine::StackScope::StackScope(TScriptEngine* engine) {
     if (g_entryDepth++ == 0) g_stackBase = uintptr_t(__builtin_frame_address(0));
+    const uintptr_t budget = stackBudget();
+    engine->stackLimit_ = g_stackBase > budget ? g_stackBase - budget : 0;
 }
 TScriptEngine::StackScope::~StackScope() { --g_entryDepth; }
 
-bool TScriptEngine::StackExhausted() {
-    uintptr_t here = uintptr_t(__builtin_frame_address(0));
-    if (g_entryDepth > 0 && g_stackBase > here && g_stackBase - here > stackBudget()) {
-        SetError(erOutOfMemory);
-        return true;
-    }
-    return false;
+bool TScriptEngine::StackOverflow() {
+    SetError(erOutOfMemory);
+    return true;
 }
 
 TScriptEngine::TScriptEngine(void* hostContext) : HostContext(hostContext) {}
@@ -167,7 +167,7 @@ TInstance* TScriptEngine::NewInstance(TTypeRec* cls) {
 // ---- main run
 
 bool TScriptEngine::ExecuteMain() {
-    StackScope scope;
+    StackScope scope(this);
     callStack_.clear();
     currentParams_ = nullptr;
     if (MainPosition < 0) return false;

@@ -171,11 +171,17 @@ private:
     bool Expect(quint8 kind, quint16 code) { return Want(parser_, kind, code); }
     bool Consume(quint8 kind, quint16 code) { return Take(parser_, kind, code); }
     // C++ stack guard: true (with error 0x800A set) when the engine has used more stack than it may.
-    bool StackExhausted();
+    bool StackExhausted() {
+        return uintptr_t(__builtin_frame_address(0)) < stackLimit_ && StackOverflow();
+    }
+    bool StackOverflow();
+    // Marks an entry into the engine: the outermost one on a thread fixes the
+    // stack base, and every entry sets this engine's lowest allowed frame.
     struct StackScope {
-        StackScope();
+        explicit StackScope(TScriptEngine* engine);
         ~StackScope();
     };
+    uintptr_t stackLimit_ = 0;
 
     void RegisterBaseTypes();
     void FreeAttachedUnits();

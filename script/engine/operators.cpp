@@ -167,6 +167,11 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
                 DestroyVariant(val);
                 return ok;
             }
+            if (IsNumberKind(rk) || rk == btChar || rk == btBoolean || rk == btEnum) {
+                l->type = r->type; // an untyped slot owns no payload
+                l->x = r->x;
+                return true;
+            }
             quint8 keep = l->flags;
             ChangeVariantType(l, r->type);
             l->flags = keep;

@@ -198,12 +198,6 @@ bool TScriptParser::SetText(const QString& text, Failure* failure) {
     return true;
 }
 
-const QString& TScriptParser::TextOf(qint32 i) const {
-    static const QString empty;
-    if (i < 0 || i >= qint32(tokens_.size()) || tokens_[i].text < 0) return empty;
-    return texts_[tokens_[i].text];
-}
-
 qint32 TScriptParser::CurrentPos() const {
     if (index_ >= 0 && index_ < qint32(tokens_.size())) return tokens_[index_].pos;
     return tokens_.isEmpty() ? 0 : tokens_.last().pos;

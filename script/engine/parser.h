@@ -60,7 +60,10 @@ public:
     const TIFToken* Current() const {
         return index_ >= 0 && index_ < qint32(tokens_.size()) ? &tokens_[index_] : nullptr;
     }
-    const QString& TextOf(qint32 tokenIndex) const;
+    const QString& TextOf(qint32 i) const {
+        if (i < 0 || i >= qint32(tokens_.size()) || tokens_[i].text < 0) return empty_;
+        return texts_[tokens_[i].text];
+    }
     quint32 CurrentHash() const { return index_ >= 0 && index_ < qint32(tokens_.size()) ? tokens_[index_].hash : 0; }
     qint32 CurrentPos() const;
     void SetCurrentPos(qint32 pos);
@@ -79,6 +82,7 @@ private:
     QVector<TIFToken> tokens_;
     QVector<QString> texts_;
     qint32 index_ = -1;
+    QString empty_;
 };
 
 } // namespace tamsel::engine

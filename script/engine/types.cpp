@@ -569,7 +569,7 @@ TScriptVariant* TScriptEngine::FindRecordField(TScriptVariant* rec, const QStrin
 // ---- host declarations
 
 TTypeRec* TScriptEngine::DeclareType(const QString& name, const QString& typeText) {
-    StackScope scope;
+    StackScope scope(this);
     TScriptParser p;
     if (!p.SetText(typeText)) return nullptr;
     bool hadError = error_.code != 0;

@@ -91,7 +91,8 @@ namespace {
 #if TAMSEL_VALUE_POOL
 // Never destroyed, so values freed by late destructors at exit stay safe.
 std::vector<void*>& pool() {
-    thread_local std::vector<void*>* list = new std::vector<void*>();
+    __attribute__((tls_model("initial-exec"))) thread_local std::vector<void*>* list = nullptr;
+    if (!list) list = new std::vector<void*>();
     return *list;
 }
 #endif
