@@ -36,7 +36,12 @@ TScriptEngine::StackScope::StackScope(TScriptEngine* engine) {
 }
 TScriptEngine::StackScope::~StackScope() { --g_entryDepth; }
 
+// The slow path of the guard: the frame lies below this engine's limit. The
+// limit may be stale (set by an entry on another stack base), so the used
+// stack is measured again from the current entry's base.
 bool TScriptEngine::StackOverflow() {
+    const uintptr_t here = uintptr_t(__builtin_frame_address(0));
+    if (g_entryDepth == 0 || g_stackBase <= here || g_stackBase - here <= stackBudget()) return false;
     SetError(erOutOfMemory);
     return true;
 }
