@@ -3,6 +3,7 @@
 #include "data/registry.h"
 #include "platform/sqldb/sqlerror.h"
 #include "script/host/hoststate.h"
+#include "script/host/lib_sqldataset_values.h"
 
 #include <QRegularExpression>
 
@@ -54,23 +55,10 @@ void DeclareIntegerTypes(TScriptEngine* engine, std::initializer_list<const char
 }
 
 QVariant ScriptValueAsVariant(TScriptVariant* v) {
-    v = FollowVarRef(v);
-    if (!v || !v->type)
+    QVariant out;
+    if (!sqllib::ScriptValueToVariant(v, out))
         return QVariant();
-    const quint16 k = ResolveAlias(v->type) ? ResolveAlias(v->type)->kind : v->kind();
-    if (k == btVariant)
-        return v->ref ? ScriptValueAsVariant(v->ref) : QVariant();
-    if (IsIntegerKind(k))
-        return k == btCardinal ? QVariant(qlonglong(quint32(GetVarInteger(v)))) : QVariant(GetVarInteger(v));
-    if (IsRealKind(k))
-        return QVariant(double(GetVarReal(v)));
-    if (IsTextKind(k))
-        return QVariant(GetVarString(v));
-    if (k == btBoolean)
-        return QVariant(GetVarBoolean(v));
-    if (k == btEnum)
-        return QVariant(GetVarInteger(v));
-    return QVariant();
+    return out;
 }
 
 } // namespace tamsel::host

@@ -81,8 +81,8 @@ void DeclareIntConstants(TScriptEngine* engine, std::initializer_list<TIntConsta
 // Alias types of integer.
 void DeclareIntegerTypes(TScriptEngine* engine, std::initializer_list<const char*> names);
 
-// A script value as a QVariant: an unassigned Variant is Null, numbers,
-// texts and booleans keep their kind, anything else is Null.
+// A script value as a QVariant (the SQL libraries' conversion); values a
+// Variant cannot carry give Null.
 QVariant ScriptValueAsVariant(TScriptVariant* v);
 
 } // namespace tamsel::host

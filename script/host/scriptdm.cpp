@@ -1,5 +1,6 @@
 #include "script/host/scriptdm.h"
 
+#include "data/datamd.h"
 #include "data/messagebox.h"
 #include "data/progresswindow.h"
 #include "data/sqlmacro.h"
@@ -70,9 +71,14 @@ void TScriptDm::DataModuleCreate() {
     engine_->MaxNesting = 1000;
     currentScriptText_.clear();
     SeedRandom();
+    // Calculated fields of SQL objects call their procedure in the host engine.
+    if (data::TDataMd* md = data::TDataMd::Instance())
+        md->SetProcedureCaller([this](const QString& procName) { CallProcedureByName(engine_.get(), procName); });
 }
 
 void TScriptDm::DataModuleDestroy() {
+    if (data::TDataMd* md = data::TDataMd::Instance())
+        md->SetProcedureCaller(nullptr);
     try {
         engine_.reset();
     } catch (const std::exception& e) {

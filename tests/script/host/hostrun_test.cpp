@@ -3,6 +3,7 @@
 #include "hostfixture.h"
 
 #include "data/progresswindow.h"
+#include "data/sqlobject.h"
 #include "script/host/unitrequest.h"
 
 #include <QTimer>
@@ -129,6 +130,15 @@ TEST_F(HostTest, HostCallProcedureByName) {
     EXPECT_EQ(log.Lines, QStringList{"greet"});
     EXPECT_EQ(dm->Engine()->LastErrorCode(), 0);
     EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(HostTest, HostCallsCalculatedFieldProceduresOfSqlObjects) {
+    dm->Engine()->LoadSource("uses LOG;\nprocedure OnCalc;\nbegin\n  WriteLog('calc');\nend;\nbegin\nend.");
+    const int h = data::CreateSQL(0, data::oUniQuery, "CALCQ", false);
+    ASSERT_GE(h, 0);
+    data::SQLEntryOf(h).CalcProcName = "OnCalc";
+    md->Table1CalcFields(&data::SQLObjectOf(h).DataSet);
+    EXPECT_EQ(log.Lines, QStringList{"calc"});
 }
 
 TEST_F(HostTest, HostUnitsFromUses) {
