@@ -1,5 +1,7 @@
 #include "data/textconvert.h"
 
+#include "data/secretbox.h"
+
 #include "data/strutils.h"
 
 namespace tamsel::data {
@@ -52,7 +54,9 @@ void ResetTextConversion() { state() = ConversionState(); }
 
 QString PlainPassword(const QString& password, const QString&, bool) { return password; }
 
-QString CipheredPassword(const QString& password, const QString&, bool) { return password; }
+QString CipheredPassword(const QString& password, const QString&, bool direction) {
+    return direction ? DecipherDbPassword(password) : EncipherDbPassword(password);
+}
 
 TPasswordHook PasswordHook() { return passwordHookSlot(); }
 

@@ -33,8 +33,10 @@ void SetTextConversion(const QString& convertFrom, const QString& convertTo, boo
 void ResetTextConversion();
 
 // Password hook: (password, user name, direction) -> password, chosen at every
-// login from the connection's MxCipherPassword switch. Both implementations
-// return the password unchanged.
+// login from the connection's MxCipherPassword switch. PlainPassword returns
+// the password unchanged; CipheredPassword deciphers a stored database password
+// (direction true, as the login passes it) or enciphers one (direction false)
+// with the key file the local settings name.
 using TPasswordHook = QString (*)(const QString& password, const QString& userName, bool direction);
 QString PlainPassword(const QString& password, const QString& userName, bool direction);
 QString CipheredPassword(const QString& password, const QString& userName, bool direction);

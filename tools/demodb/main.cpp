@@ -11,6 +11,7 @@
 // named after it when --program is given, else into OUTPUT_FOLDER as
 // tamselW.ini. An existing demo database in OUTPUT_FOLDER is replaced.
 #include "data/localsettings.h"
+#include "data/passwords.h"
 #include "data/schema.h"
 #include "platform/ini/inifile.h"
 
@@ -23,9 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <crypt.h>
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 
 using tamsel::data::NextProgramId;
@@ -34,18 +33,6 @@ using tamsel::ini::IniFile;
 namespace {
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
-
-QString bcryptHash(const QString& password) {
-    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (!crypt_gensalt_rn("$2a$", 10, nullptr, 0, salt, sizeof salt))
-        fail(QStringLiteral("no bcrypt salt from the system"));
-    auto data = std::make_unique<crypt_data>();
-    const QByteArray pw = password.toUtf8();
-    const char* hash = crypt_r(pw.constData(), salt, data.get());
-    if (!hash || hash[0] == '*')
-        fail(QStringLiteral("bcrypt hashing failed"));
-    return QString::fromLatin1(hash);
-}
 
 // Runs one statement with positional values bound.
 void exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
@@ -107,7 +94,7 @@ struct Builder {
                  QStringLiteral("insert into MX_US (ID, NAME, NAMEUP, DESCR, DBNAME, DBPASS, NAMEPASS) "
                                 "values (?, ?, ?, ?, ?, ?, ?)"),
                  {id, name, name.toUpper(), value(s, QStringLiteral("Descr")), value(s, QStringLiteral("DbUser")),
-                  value(s, QStringLiteral("DbPassword")), bcryptHash(value(s, QStringLiteral("Password")))});
+                  value(s, QStringLiteral("DbPassword")), tamsel::data::HashPassword(value(s, QStringLiteral("Password")))});
             exec(db, QStringLiteral("insert into MX_USGRU (IDUS, IDUSGR) values (?, ?)"), {id, a.group});
         }
     }
@@ -202,7 +189,7 @@ void writeIniFiles(const IniFile& settings, const QString& out, const QString& d
                   settings.readString(QStringLiteral("Database"), QStringLiteral("ZeroUserPassword")),
               QStringLiteral("MxCipherPassword=False"),
               QStringLiteral("MXSQLGetUserInfo=select DBNAME as uname, DBPASS as upass, NAMEPASS as namepass "
-                             "from MX_US where NAME=:MXUSER and :MXPASS is not null"),
+                             "from MX_US where NAME=:MXUSER and mx_check_password(NAMEPASS, :MXPASS)=1"),
               QStringLiteral("MXSQLGetId=") + getId, QStringLiteral("MXSQLUpdateId=")},
              true);
     writeIni(outDir.filePath(QStringLiteral("dbxdrivers.ini")),

@@ -4,6 +4,7 @@
 #include "data/localsettings.h"
 #include "data/registry.h"
 #include "data/secretbox.h"
+#include "data/textconvert.h"
 #include "support/testfiles.h"
 
 #include <QFile>
@@ -133,6 +134,11 @@ TEST_F(CipherKeyFileFixture, TheLocalIniFileNamesTheKeyFile) {
     const QString stored = EncipherDbPassword(QStringLiteral("Пароль"));
     EXPECT_EQ(DecipherDbPassword(stored), QStringLiteral("Пароль"));
     EXPECT_EQ(DecryptPassword(stored, ReadCipherKeyFile(dir.filePath("etc/db.key"))), QStringLiteral("Пароль"));
+    // The login's password hook deciphers the stored database password.
+    EXPECT_EQ(CipheredPassword(stored, QStringLiteral("u"), true), QStringLiteral("Пароль"));
+    EXPECT_EQ(DecipherDbPassword(CipheredPassword(QStringLiteral("x;y"), QStringLiteral("u"), false)),
+              QStringLiteral("x;y"));
+    EXPECT_FALSE(messageOf([] { CipheredPassword(QStringLiteral("plain"), QStringLiteral("u"), true); }).isEmpty());
 }
 
 } // namespace

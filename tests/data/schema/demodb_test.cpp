@@ -4,6 +4,7 @@
 #include "data/localsettings.h"
 #include "data/messageboxui.h"
 #include "data/schema.h"
+#include "data/sqlitefunctions.h"
 #include "data/strutils.h"
 #include "platform/ini/inifile.h"
 #include "support/testfiles.h"
@@ -84,6 +85,7 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
     keys.setLines(QStringList{"[S]"} + section);
     const QString dbFile = keys.readString("S", "Database");
     const QString getId = keys.readString("S", "MXSQLGetId");
+    const QString userInfo = keys.readString("S", "MXSQLGetUserInfo");
     EXPECT_TRUE(QFileInfo::exists(dbFile));
     QStringList driver;
     ReadDbxDriverParams(keys.readString("S", "DriverName"), driver);
@@ -139,6 +141,22 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
                         .isEmpty());
         EXPECT_EQ(rows("select count(*) from MX_STR where isint=0"), QStringList{"3"});
         EXPECT_EQ(rows("select count(*) from MX_STR where isint=1"), QStringList{"2"});
+        // The user-info statement answers an account only for its right password.
+        ASSERT_TRUE(RegisterSqliteFunctions(db));
+        auto userInfoRows = [&](const QString& name, const QString& password) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.prepare(userInfo)) << q.lastError().text().toStdString();
+            q.bindValue(":MXUSER", name);
+            q.bindValue(":MXPASS", password);
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            int n = 0;
+            while (q.next())
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(userInfoRows(user, demo.readString("User", "Password")), 1);
+        EXPECT_EQ(userInfoRows(user, demo.readString("User", "Password") + "x"), 0);
+        EXPECT_EQ(userInfoRows(admin, demo.readString("User", "Password")), 0);
         // The connection's own id statement draws the next script id.
         QString sql = getId;
         ReplaceMacroText(sql, "GETID", "MX_SCRID");

@@ -313,11 +313,13 @@ TEST_F(LocalSettingsFixture, BlankLanguageFileNameIsFatal) {
     EXPECT_EQ(boxes.terminationRequests, 1);
 }
 
-TEST_F(LocalSettingsFixture, PasswordHooksReturnThePassword) {
+TEST_F(LocalSettingsFixture, PasswordHookIsPlainUntilTheCipheredOneIsChosen) {
+    EXPECT_EQ(PasswordHook(), &PlainPassword);
     EXPECT_EQ(PasswordHook()("pw", "u", true), "pw");
     SetPasswordHook(&CipheredPassword);
     EXPECT_EQ(PasswordHook(), &CipheredPassword);
-    EXPECT_EQ(PasswordHook()("pw", "u", true), "pw");
+    SetPasswordHook(nullptr);
+    EXPECT_EQ(PasswordHook(), &PlainPassword);
 }
 
 TEST_F(LocalSettingsFixture, UnreadableLanguageFileIsFatalAndBoxesStayPlain) {
