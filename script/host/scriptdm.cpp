@@ -200,10 +200,26 @@ quint16 HostLineHook(void*, TScriptEngine*, qint32) {
     return state == 0 ? erStop : 0;
 }
 
+TProcedure* FindProcedureByName(TScriptEngine* engine, const QString& procName) {
+    if (TProcedure* proc = engine->FindScriptProcedure(procName))
+        return proc;
+    // "UNIT.PROC": the procedures of a used script unit are attached to the
+    // engine under their plain names.
+    const qsizetype dot = procName.indexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return nullptr;
+    const QString unit = procName.left(dot).trimmed().toUpper();
+    TScriptStringList& uses = engine->UsesList();
+    for (int i = 0; i < uses.Count(); ++i)
+        if (uses.GetItem(i).toUpper() == unit)
+            return engine->FindScriptProcedure(procName.mid(dot + 1).trimmed());
+    return nullptr;
+}
+
 void CallProcedureByName(TScriptEngine* engine, const QString& procName) {
     if (!engine || procName.isEmpty())
         return;
-    TProcedure* proc = engine->FindScriptProcedure(procName);
+    TProcedure* proc = FindProcedureByName(engine, procName);
     if (!proc)
         return;
     // Outside a run ScriptRunState is 0, which the host's line hook reads as

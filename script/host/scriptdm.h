@@ -57,6 +57,10 @@ private:
 // watch window, and answers the stop code 0x8005 when ScriptRunState is 0.
 quint16 HostLineHook(void* hostContext, engine::TScriptEngine* engine, qint32 position);
 
+// A procedure of an engine's compiled script by plain name, "CLASS.METHOD"
+// or "UNIT.PROC" (a procedure of a used script unit); nullptr when none.
+engine::TProcedure* FindProcedureByName(engine::TScriptEngine* engine, const QString& procName);
+
 // Runs one procedure (plain or unit-qualified name) of an engine's compiled
 // script without arguments; nothing for an empty or unknown name. Errors stay
 // in that engine's error state.

@@ -172,6 +172,11 @@ TEST_F(HostTest, HostStoredScriptUnitsAttachedAndFreed) {
     dm->RunScriptByName("MAINSCR", true);
     EXPECT_EQ(output(), (QStringList{"low", "main"})) << log.Lines.join('|').toStdString();
     EXPECT_EQ(host::LiveScriptUnitEngines(), 2);
+    // A unit's procedure called by its qualified name.
+    log.Lines.clear();
+    host::CallProcedureByName(dm->Engine(), "u_mid.Mid");
+    host::CallProcedureByName(dm->Engine(), "NOUNIT.Mid");
+    EXPECT_EQ(log.Lines, QStringList{"low"});
     dm->Engine()->LoadSource("begin end.");
     EXPECT_EQ(host::LiveScriptUnitEngines(), 0);
 
