@@ -10,6 +10,7 @@
 #include "data/strutils.h"
 #include "data/textconvert.h"
 #include "data/transaction.h"
+#include "workbench/imagemd.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -93,11 +94,6 @@ void RollbackQuietly(int connection) {
     }
 }
 
-QList<QIcon>& InstalledTreeImages() {
-    static QList<QIcon> images;
-    return images;
-}
-
 } // namespace
 
 QString ExceptionText(const std::exception& e) {
@@ -117,14 +113,16 @@ void RunGuarded(const std::function<void()>& action) {
 }
 
 QList<QIcon> TreeImages() {
-    if (!InstalledTreeImages().isEmpty())
-        return InstalledTreeImages();
+    QList<QIcon> images;
+    if (TImageDm* dm = ImageDm(); dm && dm->TreeIL)
+        for (int i = 0; i < dm->TreeIL->Count(); ++i)
+            images.append(dm->TreeIL->Icon(i));
+    if (!images.isEmpty())
+        return images;
     QStyle* style = QApplication::style();
     return {style->standardIcon(QStyle::SP_DirClosedIcon), style->standardIcon(QStyle::SP_DirOpenIcon),
             style->standardIcon(QStyle::SP_FileIcon), style->standardIcon(QStyle::SP_FileIcon)};
 }
-
-void SetTreeImages(const QList<QIcon>& images) { InstalledTreeImages() = images; }
 
 // ---- the view ----------------------------------------------------------------
 

@@ -188,11 +188,10 @@ private:
     QHash<quint64, QIcon> iconCache_;
 };
 
-// The images tree windows give their trees: the image module installs its
-// tree images at start-up; until then the style's folder and file icons
-// (folder 0, open folder 1, leaf 2, selected leaf 3).
+// The images tree windows give their trees: the image module's tree images
+// (folder 0, open folder 1, leaf 2, selected leaf 3), or the style's folder
+// and file icons while there is no image module.
 QList<QIcon> TreeImages();
-void SetTreeImages(const QList<QIcon>& images);
 
 // The message of an exception, for error boxes.
 QString ExceptionText(const std::exception& e);
