@@ -5,6 +5,7 @@
 
 #include "data/progresswindow.h"
 #include "script/host/libsupport.h"
+#include "script/host/winconstants.h"
 
 #include <iterator>
 
@@ -300,6 +301,7 @@ void RegisterWinConstants(TScriptEngine* engine) {
     DeclareIntConstants(engine, {{"TamselWnd", MainWindowHandle ? MainWindowHandle() : 0}});
     DeclareIntConstants(engine, {{"GW_HWNDFIRST", 0}, {"GW_HWNDLAST", 1}, {"GW_HWNDNEXT", 2}, {"GW_HWNDPREV", 3},
                                  {"GW_OWNER", 4}, {"GW_CHILD", 5}});
+    RegisterWindowMessageConstants(engine);
 }
 
 void RegisterFileWorkTypes(TScriptEngine* engine) {

@@ -155,6 +155,12 @@ TEST_F(HostTest, HostUnitsFromUses) {
     }
     EXPECT_FALSE(data::ProgressFm() == nullptr) << "PROGRESS creates the progress window";
 
+    // WIN brings its constants (a few telling window messages).
+    run("uses WIN, RUNEXTERNAL, LOG; begin WriteLog(IntToStr(WM_SETTEXT) + ' ' + IntToStr(WM_CLOSE) + ' ' + "
+        "IntToStr(WM_KEYDOWN) + ' ' + IntToStr(WM_COMMAND) + ' ' + IntToStr(WM_LBUTTONDOWN) + ' ' + "
+        "IntToStr(WM_CTLCOLOR) + ' ' + IntToStr(WM_DDE_LAST) + ' ' + IntToStr(GW_CHILD) + ' ' + IntToStr(SW_MAX)); end.");
+    EXPECT_EQ(output(), QStringList{"12 16 256 273 513 25 1000 5 10"});
+
     // A unit named twice, or SYSTEM named again, is a duplicate identifier.
     EXPECT_EQ(dm->Engine()->LoadSource("uses LOG, LOG; begin end."), engine::erDuplicateIdentifier);
     EXPECT_EQ(dm->Engine()->LoadSource("uses SYSTEM; begin end."), engine::erDuplicateIdentifier);
