@@ -1,0 +1,46 @@
+// Small pieces of the host: line numbers of positions, the exception guard of
+// the libraries, and the progress window's life across runs.
+#include "hostfixture.h"
+
+#include "data/progresswindow.h"
+#include "script/host/libsupport.h"
+
+#include <stdexcept>
+
+using namespace tamsel;
+using namespace tamsel::test;
+
+TEST(HostPositionToLine, CountsLineFeedsBeforeThePosition) {
+    const QString text = "a\nb\nc";
+    EXPECT_EQ(host::PositionToLine(text, -5), 1);
+    EXPECT_EQ(host::PositionToLine(text, 0), 1);
+    EXPECT_EQ(host::PositionToLine(text, 2), 2);
+    EXPECT_EQ(host::PositionToLine(text, 999), 3);
+    EXPECT_EQ(host::PositionToLine("no feeds", 5), 1);
+}
+
+TEST(HostGuardedCall, AnyExceptionBecomesRunErrorWithItsMessage) {
+    engine::TScriptEngine e;
+    host::LastErrorText.clear();
+    EXPECT_EQ(host::GuardedCall(&e, false, []() -> quint16 { throw std::runtime_error("plain failure"); }), 0x8009);
+    EXPECT_EQ(e.LastErrorCode(), 0x8009);
+    EXPECT_EQ(e.LastErrorParam(), "plain failure");
+    EXPECT_TRUE(host::LastErrorText.isEmpty());
+
+    e.ClearError();
+    EXPECT_EQ(host::GuardedCall(&e, true, []() -> quint16 { throw 42; }), 0x8009);
+    EXPECT_EQ(e.LastErrorParam(), "unknown error");
+    EXPECT_EQ(host::LastErrorText, "unknown error");
+    host::LastErrorText.clear();
+}
+
+TEST_F(HostTest, HostProgressWindowIsFreedAfterEachRunAndMadeAgainByProgress) {
+    dm->Engine()->LoadSource("uses PROGRESS; begin end.");
+    EXPECT_NE(data::ProgressFm(), nullptr);
+    dm->RunLoadedScript();
+    EXPECT_EQ(data::ProgressFm(), nullptr);
+    dm->Engine()->LoadSource("uses PROGRESS; begin end.");
+    EXPECT_NE(data::ProgressFm(), nullptr);
+    dm->RunLoadedScript();
+    EXPECT_EQ(data::ProgressFm(), nullptr);
+}
