@@ -163,7 +163,9 @@ constexpr const char* kPluginDeclarations[] = {
 };
 constexpr const char* kEnterDlgDeclarations[] = {
     "procedure ENTERSETBTCAPTION(IsOk:boolean;Caption:string)",
-    "procedure ENTERSETISTOOLBAR(Is:boolean)",
+    // The unit's documentation names this parameter Is, a reserved word that
+    // the declaration reader refuses as a parameter name.
+    "procedure ENTERSETISTOOLBAR(IsOn:boolean)",
     "procedure ENTERCLOSE(IsOk:boolean)",
     "procedure ENTERHIDEOBJ(Index:integer)",
     "procedure ENTERSHOWOBJ(Index:integer)",

@@ -171,6 +171,31 @@ TEST_F(HostTest, HostUnitsFromUses) {
         << log.Lines.join('|').toStdString();
 }
 
+TEST_F(HostTest, HostUnitsRegisterEveryDeclaration) {
+    const std::pair<const char*, int> units[] = {
+        {"LOG", 9},      {"DBLOG", 2},     {"SQL", 5},         {"DIALOGS", 4},   {"STRINGLIST", 33},
+        {"WIN", 18},     {"INIFILES", 35}, {"PLUGIN", 11},     {"PROGRESS", 9},  {"ENTERDLG", 54},
+        {"REPORTS", 28}, {"CUBE", 5},      {"RUNEXTERNAL", 3}, {"COMMONFORM", 9}, {"SQLEVENT", 9},
+        {"CONVERT", 3},  {"FILEWORK", 42}, {"SQLCONNECTION", 8}, {"STREAMWORK", 8}, {"SQLDATASET", 89},
+        {"WINDOWSLIST", 0}};
+    for (const auto& [unit, count] : units) {
+        engine::TScriptEngine e;
+        e.OnUnitRequest = host::HostUnitRequestHandler;
+        ASSERT_EQ(e.LoadSource("begin end."), 0);
+        const int before = e.ProcedureCount();
+        EXPECT_EQ(host::HostUnitRequestHandler(nullptr, &e, unit), 0) << unit;
+        EXPECT_EQ(e.ProcedureCount() - before, count) << unit;
+        EXPECT_EQ(e.LastErrorCode(), 0) << unit;
+    }
+    engine::TScriptEngine plain, system;
+    ASSERT_EQ(plain.LoadSource("begin end."), 0);
+    ASSERT_EQ(system.LoadSource("begin end."), 0);
+    plain.RegisterStdLibrary(false);
+    plain.RegisterErrorLibrary();
+    EXPECT_EQ(host::HostUnitRequestHandler(nullptr, &system, "SYSTEM"), 0);
+    EXPECT_EQ(system.ProcedureCount() - plain.ProcedureCount(), 38);
+}
+
 TEST_F(HostTest, HostStoredScriptUnitsAttachedAndFreed) {
     storeScript("U_LOW", "unit U_LOW;\nuses LOG;\nprocedure LowP;\nbegin\n  WriteLog('low');\nend;\nend.");
     storeScript("U_MID", "unit U_MID;\nuses U_LOW;\nprocedure Mid;\nbegin\n  LowP;\nend;\nend.");
