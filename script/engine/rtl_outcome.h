@@ -6,6 +6,8 @@
 // The engine's dispatchers copy the code into the engine's error state.
 #pragma once
 
+#include "script/engine/errorcodes.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -14,12 +16,12 @@
 namespace tamsel::engine::rtl {
 
 // Engine error codes that the run-time library answers.
-inline constexpr quint16 kErrNone = 0;
-inline constexpr quint16 kErrTypeMismatch = 14;
-inline constexpr quint16 kErrClassNotCreated = 0x8001;
-inline constexpr quint16 kErrOutOfRange = 0x8002;
-inline constexpr quint16 kErrFreeText = 0x8009;
-inline constexpr quint16 kErrOutOfMemory = 0x800A;
+inline constexpr quint16 kErrNone = erNone;
+inline constexpr quint16 kErrTypeMismatch = erTypeMismatch;
+inline constexpr quint16 kErrClassNotCreated = erClassNotCreated;
+inline constexpr quint16 kErrOutOfRange = erOutOfRange;
+inline constexpr quint16 kErrFreeText = erCustom;
+inline constexpr quint16 kErrOutOfMemory = erOutOfMemory;
 
 // The longest text a library routine builds on request of a count argument
 // (SetLength, Replicate, PadL, ...). A longer request answers out of memory

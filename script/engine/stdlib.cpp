@@ -4,6 +4,7 @@
 // moves values between the engine and those functions.
 #include "script/engine/stdlib.h"
 
+#include "script/engine/dispatch_helpers.h"
 #include "script/engine/engine.h"
 #include "script/engine/rtl_numbers.h"
 #include "script/engine/rtl_strings.h"
@@ -14,7 +15,7 @@ namespace tamsel::engine {
 
 namespace {
 
-TScriptVariant* arg(TVarList* params, int i) { return FollowVarRef(GetVarListValue(params, i)); }
+TScriptVariant* arg(TVarList* params, int i) { return ArgValue(params, i); }
 
 enum StdRoutine {
     srStrGet = 1, srStrSet, srChr, srStrToInt, srIntToStr, srUpperCase, srCopy, srDelete, srInsert, srPos,
@@ -25,10 +26,6 @@ enum StdRoutine {
 
 enum ErrorRoutine { elCode = 1, elParam, elModule, elAsString, elRaise, elPosition };
 
-template <typename T> quint16 outcomeCode(TScriptEngine* e, const rtl::Outcome<T>& o) {
-    if (o.error == rtl::kErrFreeText) e->SetErrorText(o.error, o.errorText);
-    return o.error;
-}
 
 void setText(TScriptVariant* v, const QString& s) { SetVarString(v, s); }
 
@@ -177,7 +174,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
     switch (intptr_t(proc->user)) {
     case srStrGet: {
         auto o = rtl::strGet(s(0), n(1));
-        if (!o.ok()) return outcomeCode(engine, o);
+        if (!o.ok()) return OutcomeCode(engine, o);
         TScriptVariant* r = FollowVarRef(result);
         r->u = o.value.unicode();
         return 0;
@@ -219,7 +216,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
         auto o = proc->user == reinterpret_cast<void*>(intptr_t(srInt)) ? rtl::intOf(v)
                  : proc->user == reinterpret_cast<void*>(intptr_t(srRound)) ? rtl::roundOf(v)
                                                                              : rtl::truncOf(v);
-        if (!o.ok()) return outcomeCode(engine, o);
+        if (!o.ok()) return OutcomeCode(engine, o);
         SetVarInteger(result, o.value);
         return 0;
     }
@@ -227,7 +224,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
     case srReplicate:
     case srStringOfChar: {
         auto o = rtl::replicate(s(0), n(1));
-        if (!o.ok()) return outcomeCode(engine, o);
+        if (!o.ok()) return OutcomeCode(engine, o);
         setText(result, o.value);
         return 0;
     }
@@ -246,7 +243,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
     case srPadZ: {
         intptr_t id = intptr_t(proc->user);
         auto o = id == srPadL ? rtl::padL(s(0), n(1)) : id == srPadR ? rtl::padR(s(0), n(1)) : rtl::padZ(s(0), n(1));
-        if (!o.ok()) return outcomeCode(engine, o);
+        if (!o.ok()) return OutcomeCode(engine, o);
         setText(result, o.value);
         return 0;
     }
@@ -300,7 +297,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
             else if (id == srHigh) ord = v->type->high;
             else {
                 auto o = id == srSucc ? rtl::enumSucc(ord, v->type->high) : rtl::enumPred(ord);
-                if (!o.ok()) return outcomeCode(engine, o);
+                if (!o.ok()) return OutcomeCode(engine, o);
                 ord = o.value;
             }
             ChangeVariantType(r, v->type);
@@ -319,7 +316,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
         if (v && v->kind() == btChar) { SetVarInteger(result, qint32(v->u)); return 0; }
         if (v && v->kind() == btString) {
             auto o = rtl::ordOfText(v->str);
-            if (!o.ok()) return outcomeCode(engine, o);
+            if (!o.ok()) return OutcomeCode(engine, o);
             SetVarInteger(result, o.value);
             return 0;
         }

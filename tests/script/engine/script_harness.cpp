@@ -1,5 +1,7 @@
 #include "script_harness.h"
 
+#include "script/engine/system_libraries.h"
+
 namespace tamsel::engine::test {
 
 namespace {
@@ -12,8 +14,7 @@ quint16 writeLog(TScriptEngine* engine, void*, TProcedure*, TVarList* params, TS
 
 quint16 units(void*, TScriptEngine* engine, const QString& name) {
     if (name == QLatin1String("SYSTEM")) {
-        engine->RegisterStdLibrary(false);
-        engine->RegisterErrorLibrary();
+        RegisterEngineSystemLibraries(engine, false);
         return 0;
     }
     if (name == QLatin1String("LOG")) {

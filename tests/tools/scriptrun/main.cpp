@@ -1,11 +1,15 @@
 // The script runner of the golden-script suite.
 //
 // Compiles FILE (UTF-8) on a fresh engine whose unit request handler
-// registers SYSTEM (the engine's standard routines, then the error
-// functions) and LOG (WriteLog prints a line to standard output), runs the
-// main block with the host's nesting limit of 1000 and prints the host's
-// error line on failure. Exit status: 0 success, 1 script error, 2 no file.
+// registers SYSTEM (the engine's libraries of unit SYSTEM) and LOG (WriteLog
+// prints a line to standard output), runs the main block with the host's
+// nesting limit of 1000 and prints the host's error line on failure. Date
+// texts use the fixed short date format dd.MM.yyyy, so the output does not
+// depend on the machine's locale. Exit status: 0 success, 1 script error,
+// 2 no file.
 #include "script/engine/engine.h"
+#include "script/engine/rtl_datetime.h"
+#include "script/engine/system_libraries.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,8 +30,7 @@ quint16 logDispatcher(TScriptEngine*, void*, TProcedure*, TVarList* params, TScr
 
 quint16 unitRequest(void*, TScriptEngine* engine, const QString& name) {
     if (name == QLatin1String("SYSTEM")) {
-        engine->RegisterStdLibrary(false);
-        engine->RegisterErrorLibrary();
+        RegisterEngineSystemLibraries(engine, false);
         return 0;
     }
     if (name == QLatin1String("LOG")) {
@@ -41,6 +44,7 @@ quint16 unitRequest(void*, TScriptEngine* engine, const QString& name) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    rtl::setDateFormat(QStringLiteral("dd.MM.yyyy"));
     if (argc < 2) {
         std::fprintf(stderr, "usage: scriptrun FILE.pas\n");
         return 2;
