@@ -6,6 +6,7 @@
 #include "data/messagebox.h"
 #include "data/localsettings.h"
 #include "data/loginstate.h"
+#include "data/transaction.h"
 #include "script/host/lib_stringlist.h"
 
 using namespace tamsel;
@@ -255,4 +256,24 @@ end.)");
     EXPECT_EQ(value("select count(*) from T_TX").toInt(), 1);
     EXPECT_EQ(value("select count(*) from MX_LOG where RUNEND is not null and DESCR = 'tx2'").toInt(), 1);
     EXPECT_FALSE(md->Connections[0].Connection->inTransaction());
+}
+
+TEST_F(HostTest, SqlCommitOnOneConnectionLeavesTheOtherOpen) {
+    exec("create table T_TWO (X integer)");
+    const int second = data::CreateConnectionFromLines(3, "SECOND", "SECOND",
+                                                       {QStringLiteral("ConnectionPath=") + dir.filePath("host.db")});
+    ASSERT_EQ(second, 1);
+    ASSERT_TRUE(data::ConnectDatabase(second, {}, {}));
+    run(R"(uses SQL;
+begin
+  StartTransaction(0);
+  StartTransaction(1);
+  ExecSQL('insert into T_TWO values (1)', 1);
+  Commit(1);
+end.)");
+    EXPECT_TRUE(ui.shown.empty()) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(md->Connections[0].Connection->inTransaction());
+    EXPECT_FALSE(md->Connections[1].Connection->inTransaction());
+    data::RollbackTransaction(0);
+    EXPECT_EQ(value("select count(*) from T_TWO").toInt(), 1);
 }
