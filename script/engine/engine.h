@@ -47,6 +47,8 @@ using TWithList = std::vector<TScriptVariant*>;
 enum DesignatorMode : quint8 { dmAny = 0, dmVariable = 1, dmAddress = 2 };
 enum DesignatorResult : quint8 { drFail = 0, drReference = 1, drTemporary = 2 };
 
+class TVariant;
+
 class TScriptEngine {
 public:
     explicit TScriptEngine(void* hostContext = nullptr);
@@ -83,6 +85,11 @@ public:
     TProcedure* FindScriptProcedure(const QString& name);
     TScriptVariant* CallScriptProcedure(TProcedure* proc, TVarList* params);
     TTypeRec* DeclareType(const QString& name, const QString& typeText);
+    // Retypes the value (a reference: its target) to the Variant's type and
+    // stores the Variant in it; false for a Variant no script value carries.
+    bool VariantToScriptValue(const TVariant& variant, TScriptVariant* value);
+    // False for a value no Variant carries (records, classes, ...).
+    bool ScriptValueToVariant(TScriptVariant* value, TVariant& variant);
     TTypeRec* RegisterNativeClass(const QString& name, const QString& declaration, NativeDispatcher dispatcher);
     bool AttachUnit(TScriptEngine* unit, bool owned = true);
     void RegisterCleanup(CleanupCallback callback, void* resource);

@@ -130,27 +130,44 @@ TEST(EngineHost, ResetRuntimeRunsCleanupsAndKeepsConstants) {
 }
 
 TEST(EngineHost, AttachedUnitsRunInTheirOwnEngine) {
+    const QString unitText = QStringLiteral(
+        "unit Tools;\n"
+        "var Counter: integer;\n"
+        "function Next: integer; begin Counter := Counter + 1; Result := Counter * 10; end;\n"
+        "procedure Fail; var x: integer; begin x := 0; x := 1 div x; end;\n"
+        "end");
     auto* unit = new TScriptEngine();
-    ASSERT_EQ(unit->LoadSource(QStringLiteral("unit Tools;\n"
-                                              "var Counter: integer;\n"
-                                              "function Next: integer; begin Counter := Counter + 1; Result := Counter * 10; end;\n"
-                                              "procedure Fail; var x: integer; begin x := 0; x := 1 div x; end;\n"
-                                              "end")),
-              0);
+    ASSERT_EQ(unit->LoadSource(unitText), 0);
     ScriptHarness h;
     static TScriptEngine* pending = nullptr;
     pending = unit;
-    h.engine.OnUnitRequest = [](void*, TScriptEngine* e, const QString& name) -> quint16 {
+    h.engine.OnUnitRequest = [](void* host, TScriptEngine* e, const QString& name) -> quint16 {
         if (name == QLatin1String("TOOLS")) return e->AttachUnit(pending) ? 0 : quint16(erUnitNotFound);
-        if (name == QLatin1String("LOG")) return 0;
+        if (name == QLatin1String("LOG")) {
+            e->RegisterNativeFunction(
+                [](TScriptEngine* en, void*, TProcedure*, TVarList* params, TScriptVariant*) -> quint16 {
+                    static_cast<ScriptHarness*>(en->HostContext)->output += GetVarString(GetVarListValue(params, 0)) + '\n';
+                    return 0;
+                },
+                QStringLiteral("procedure WriteLog(logtext: string)"), host);
+            return 0;
+        }
         e->RegisterStdLibrary(false);
         e->RegisterErrorLibrary();
         return 0;
     };
-    ScriptRun r = h.run(QStringLiteral("uses TOOLS; var a, b: integer;\n"
-                                       "begin a := Next; b := Next; if (a = 10) and (b = 20) then Fail; end."));
+    // The unit's routines and variables are reachable from the main text;
+    // an error inside the unit names the unit and a position in its text.
+    ScriptRun r = h.run(QStringLiteral("uses TOOLS, LOG; var a, b: integer;\n"
+                                       "begin a := Next; b := Next; WriteLog(IntToStr(Counter));\n"
+                                       "Counter := 41; WriteLog(IntToStr(Next));\n"
+                                       "if (a = 10) and (b = 20) then Fail; end."));
+    EXPECT_EQ(r.output, QStringLiteral("2\n420\n"));
     EXPECT_EQ(r.code, erDivideByZero);
     EXPECT_EQ(r.module, QStringLiteral("TOOLS"));
+    const qint32 divAt = ScriptHarness::posOf(unitText, QStringLiteral("1 div x"));
+    EXPECT_GE(r.position, divAt);
+    EXPECT_LE(r.position, divAt + 7);
     // The same module name cannot be attached twice.
     auto* again = new TScriptEngine();
     ASSERT_EQ(again->LoadSource(QStringLiteral("unit Tools; end")), 0);
