@@ -17,15 +17,13 @@ namespace {
 
 // Locate's key values: one value per key field, given as an array (one
 // element per field) or, for a single key field, as the value itself. Text
-// values are spelled the database's way; a single value is converted by
-// SQLLocate itself.
+// values are spelled the database's way (SQLLocate converts a single value
+// itself). A count that does not match the key fields is the dataset's error.
 QVariant locateKeyValues(const TCall& c, int index) {
     QVariant v = c.Var(index);
     if (v.typeId() != QMetaType::QVariantList)
         return v;
     QVariantList values = v.toList();
-    if (values.isEmpty())
-        throw data::EDataError(QStringLiteral("Locate needs at least one key value"));
     if (values.size() == 1)
         return values.first();
     for (QVariant& item : values)

@@ -58,13 +58,17 @@ end.)").arg(QLatin1String(c.call));
     }
 }
 
-TEST_F(SqlLibsFixture, LocateWithMoreValuesThanFieldsFails) {
-    const QString script = QString::fromLatin1(kRows) + QStringLiteral(R"(
-  Locate(t, 'CODE', ['a1', 5], False, False);
-end.)");
-    auto r = run(script);
-    EXPECT_EQ(r.code, 32777);
-    EXPECT_FALSE(r.param.isEmpty());
+TEST_F(SqlLibsFixture, LocateRefusesAKeyValueCountOtherThanTheKeyFields) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CODE", "['a1', 5]"}, {"CODE;QTY", "['a1']"}, {"CODE", "[]"}};
+    for (const auto& [fields, values] : cases) {
+        SCOPED_TRACE(values);
+        auto r = run(QString::fromLatin1(kRows) + QStringLiteral("  Locate(t, '%1', %2, False, False);\nend.")
+                                                      .arg(QLatin1String(fields), QLatin1String(values)));
+        EXPECT_EQ(r.code, 32777);
+        EXPECT_TRUE(r.param.contains(QLatin1String("key values given for"))) << r.param.toStdString();
+        md->FreeAllObjects();
+    }
 }
 
 // A plain value (not an array) for a single key field reaches the
