@@ -3,6 +3,7 @@
 #include "hostfixture.h"
 
 #include "data/progresswindow.h"
+#include "script/host/lib_system.h"
 #include "script/host/libsupport.h"
 
 #include <stdexcept>
@@ -43,4 +44,12 @@ TEST_F(HostTest, HostProgressWindowIsFreedAfterEachRunAndMadeAgainByProgress) {
     EXPECT_NE(data::ProgressFm(), nullptr);
     dm->RunLoadedScript();
     EXPECT_EQ(data::ProgressFm(), nullptr);
+}
+
+TEST_F(HostTest, HostAppExitAsksTheMainWindowToClose) {
+    QList<bool> calls;
+    host::AppExitHook = [&](bool quiet) { calls << quiet; };
+    run("begin AppExit(True); AppExit(False); end.");
+    host::AppExitHook = nullptr;
+    EXPECT_EQ(calls, (QList<bool>{true, false}));
 }
