@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -64,6 +65,14 @@ int SelectedFolderFlag(TMxDBTree* tree) {
     if (flag.isNull() || !flag.isValid())
         return -1;
     return data::VToInt(flag);
+}
+
+// The button shows and runs this one action only (a button holding more
+// actions would offer them as a drop-down menu).
+void SetButtonAction(QToolButton* button, QAction* action) {
+    for (QAction* old : button->actions())
+        button->removeAction(old);
+    button->setDefaultAction(action);
 }
 
 // Selects and expands the first node of a tree that has nodes.
@@ -104,8 +113,8 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
     MainPages->setObjectName(QStringLiteral("MainPages"));
     MenuTab = NewTreePage(QStringLiteral("MenuTab"));
     ScriptTab = NewTreePage(QStringLiteral("ScriptTab"));
-    MainPages->addTab(MenuTab, QStringLiteral("Меню"));
-    MainPages->addTab(ScriptTab, QStringLiteral("Скрипты"));
+    MainPages->addTab(MenuTab, style()->standardIcon(QStyle::SP_DirIcon), QStringLiteral("Меню"));
+    MainPages->addTab(ScriptTab, style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("Скрипты"));
     setCentralWidget(MainPages);
 
     CreateActions();
@@ -189,6 +198,17 @@ void TMainFm::CreateActions() {
     AdminHelpA = NewAction(this, "AdminHelpA", QStringLiteral("Руководство администратора"));
     PascalHelpA = NewAction(this, "PascalHelpA", QStringLiteral("Руководство разработчика"));
     AboutA = NewAction(this, "AboutA", QStringLiteral("О программе..."));
+    // Pictures of the actions from the style (the pages' images alike).
+    const std::pair<QAction*, QStyle::StandardPixmap> pictures[] = {
+        {ConnectA, QStyle::SP_DialogYesButton},          {DisconnectA, QStyle::SP_DialogNoButton},
+        {ExitA, QStyle::SP_DialogCloseButton},           {WindowsList, QStyle::SP_FileDialogListView},
+        {ShowLog, QStyle::SP_FileDialogContentsView},    {RefreshA, QStyle::SP_BrowserReload},
+        {InsertA, QStyle::SP_FileDialogNewFolder},       {UpdateA, QStyle::SP_FileDialogDetailedView},
+        {DeleteA, QStyle::SP_TrashIcon},                 {RunScriptA, QStyle::SP_MediaPlay},
+        {RunScriptMenuA, QStyle::SP_MediaPlay},          {UserHelpA, QStyle::SP_DialogHelpButton},
+        {AboutA, QStyle::SP_MessageBoxInformation}};
+    for (const auto& [action, pixmap] : pictures)
+        action->setIcon(style()->standardIcon(pixmap));
     // Enter belongs to the focused tree, which chooses or opens its node.
     SelectA->setShortcutContext(Qt::WidgetShortcut);
     RunScriptMenuA->setShortcutContext(Qt::WidgetShortcut);
@@ -255,15 +275,18 @@ void TMainFm::CreateMenusAndToolBar() {
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     Connect2 = new QToolButton(ToolBar1);
     Connect2->setObjectName(QStringLiteral("Connect2"));
+    Connect2->setAutoRaise(true);
     ToolBar1->addWidget(Connect2);
     ToolBar1->addSeparator();
     ToolBar1->addAction(RefreshA);
     ToolBar1->addSeparator();
     ToolButton3 = new QToolButton(ToolBar1);
     ToolButton3->setObjectName(QStringLiteral("ToolButton3"));
-    ToolButton3->setDefaultAction(RunScriptMenuA);
+    SetButtonAction(ToolButton3, RunScriptMenuA);
+    ToolButton3->setAutoRaise(true);
     ToolBar1->addWidget(ToolButton3);
     ToolButton10 = ToolBar1->addSeparator();
     ToolBar1->addAction(InsertA);
@@ -339,10 +362,11 @@ void TMainFm::ShowConnectActions(bool loggedIn) {
     QAction* other = loggedIn ? ConnectA : DisconnectA;
     other->setShortcut(QKeySequence());
     shown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
-    Connect1->setText(shown->text());
-    Connect1->setShortcut(shown->shortcut());
+    // The menu item shows the shortcut; the action behind it owns it, so one
+    // key press never matches two actions.
+    Connect1->setText(shown->text() + QLatin1Char('\t') + shown->shortcut().toString(QKeySequence::NativeText));
     Connect1->setToolTip(shown->text());
-    Connect2->setDefaultAction(shown);
+    SetButtonAction(Connect2, shown);
 }
 
 void TMainFm::SetupTree(TMxDBTree* tree, bool menu) {
@@ -558,12 +582,12 @@ void TMainFm::PageChanged(int index) {
         DeleteA->setShortcut(QKeySequence());
     }
     if (index == ScriptPageIndex) {
-        ToolButton3->setDefaultAction(RunScriptA);
+        SetButtonAction(ToolButton3, RunScriptA);
         SetEditActionsEnabled(true);
         ShowScriptTreeStatus();
         DeleteA->setShortcut(savedDeleteShortcut_);
     } else {
-        ToolButton3->setDefaultAction(RunScriptMenuA);
+        SetButtonAction(ToolButton3, RunScriptMenuA);
         SetEditActionsEnabled(false);
         ShowMenuTreeStatus();
     }
@@ -645,7 +669,16 @@ void TMainFm::showEvent(QShowEvent* event) {
         return;
     shownOnce_ = true;
     if (CommandLine().Active)
-        QTimer::singleShot(0, this, [this] { RunGuarded([this] { Connect(); }); });
+        QTimer::singleShot(0, this, [this] {
+            RunGuarded([this] { Connect(); });
+            // An unattended run that neither finished nor ended itself (an
+            // error outside the login's own handling) must not wait.
+            if (IsUnattendedRun() && !QuietExit()) {
+                CommandLineExitStatus() = 1;
+                QuietExit() = true;
+                close();
+            }
+        });
 }
 
 void TMainFm::closeEvent(QCloseEvent* event) {

@@ -142,7 +142,8 @@ void TProgramBlock::Dot() {
 void TProgramBlock::CreateModules() {
     splash_ = new TLoadFm;
     splash_->show();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tamsel"));
+    // The application title; the language file later gives the main window its own.
+    QCoreApplication::setApplicationName(QStringLiteral("Tamsel"));
     // The main window's closing ends the program, whatever other windows show.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 

@@ -76,7 +76,7 @@ TEST(WorkbenchLoginSqlite, AdministratorLogsInThroughTheDialogAndOut) {
     EXPECT_GT(data::LoginState().LoginDateTime, 40000.0);
     EXPECT_TRUE(data::IsDatabaseConnected(0));
     EXPECT_EQ(h.window->windowTitle(), QStringLiteral("Тамсель - MAIN"));
-    EXPECT_EQ(h.window->Connect1->text(), h.window->DisconnectA->text());
+    EXPECT_TRUE(h.window->Connect1->text().startsWith(h.window->DisconnectA->text()));
     EXPECT_EQ(data::LocalSettings().DefaultUserName, "admin");
     EXPECT_EQ(data::LocalSettings().DefaultDataBaseCode, "MAIN=DBX");
     EXPECT_EQ(h.scriptsRun, QStringList{"MX_AFTERCONNECT"});
@@ -95,7 +95,7 @@ TEST(WorkbenchLoginSqlite, AdministratorLogsInThroughTheDialogAndOut) {
     EXPECT_EQ(data::AccessLevel(), -1);
     EXPECT_FALSE(data::IsDatabaseConnected(0));
     EXPECT_EQ(h.window->windowTitle(), QStringLiteral("Тамсель"));
-    EXPECT_EQ(h.window->Connect1->text(), h.window->ConnectA->text());
+    EXPECT_TRUE(h.window->Connect1->text().startsWith(h.window->ConnectA->text()));
     EXPECT_FALSE(h.window->MenuTree->isVisibleTo(h.window.get()));
     EXPECT_EQ(h.window->MenuTree->TreeView->topLevelItemCount(), 0);
 }

@@ -1,0 +1,121 @@
+// The program run unattended from its command line, as a scheduler would:
+//   tamsel <code> <user> <password> <script> TRUE
+// The built program is copied beside a fresh demo-style database so that it
+// reads that database's local ini file.
+#include "platform/ini/inifile.h"
+#include "workbench/login/loginfixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+
+namespace {
+
+QString BuiltProgram() {
+    const QString fromEnv = qEnvironmentVariable("TAMSEL_PROGRAM");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../workbench/tamsel"));
+}
+
+struct RunResult {
+    bool finished = false;
+    int exitCode = -1;
+    QString errors;
+};
+
+class UnattendedProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::exists(BuiltProgram())) << "build the program first: " << BuiltProgram().toStdString();
+        ASSERT_TRUE(world.BuildSqlite()) << world.error.toStdString();
+        ASSERT_TRUE(QFile::copy(BuiltProgram(), world.programFile));
+        QFile::setPermissions(world.programFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(world.AddScript(QStringLiteral("AddRow"),
+                                    QStringLiteral("program AddRow;\nuses SQL;\nbegin\n  StartTransaction(0);\n"
+                                                   "  ExecSQL('insert into DEMO_ROWS (TXT) values (''e2e'')', 0);\n"
+                                                   "  Commit(0);\nend.\n")))
+            << world.error.toStdString();
+    }
+
+    RunResult Run(const QStringList& arguments, const QString& passwordEnv = QString(),
+                  const QByteArray& input = QByteArray()) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("TAMSEL_PASSWORD"));
+        if (!passwordEnv.isNull())
+            env.insert(QStringLiteral("TAMSEL_PASSWORD"), passwordEnv);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(world.programFile, arguments);
+        process.waitForStarted(10000);
+        process.write(input);
+        process.closeWriteChannel();
+        RunResult result;
+        result.finished = process.waitForFinished(60000);
+        if (!result.finished)
+            process.kill();
+        process.waitForFinished(5000);
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+    int Rows() { return world.Query(QStringLiteral("select count(*) from DEMO_ROWS")).toInt(); }
+
+    test::LoginWorld world;
+};
+
+TEST_F(UnattendedProgramRun, ScriptInsertsARowAndTheProgramExitsZero) {
+    const RunResult r = Run({"MAIN=DBX", "user", "-", "AddRow", "TRUE"}, QStringLiteral("user-pw"));
+    ASSERT_TRUE(r.finished) << r.errors.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(world.Query(QStringLiteral("select TXT from DEMO_ROWS")), "e2e");
+    // The message window's lines, on standard error.
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("Скрипт запущен (ADDROW)"))) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("Скрипт закончил работу без ошибок (ADDROW)")));
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("Time of performance: ")));
+    // No box, no password.
+    EXPECT_FALSE(r.errors.contains(QStringLiteral("->"))) << r.errors.toStdString();
+    EXPECT_FALSE(r.errors.contains(QStringLiteral("user-pw")));
+
+    ini::IniFile local(world.localIni());
+    EXPECT_EQ(local.readString(QStringLiteral("User"), QStringLiteral("DefaultUserName")), "user");
+    EXPECT_EQ(local.readString(QStringLiteral("User"), QStringLiteral("DefaultDataBaseCode")), "MAIN=DBX");
+    EXPECT_FALSE(local.keys(QStringLiteral("MainFm")).isEmpty());
+}
+
+TEST_F(UnattendedProgramRun, NoneRunsNothingAndSucceeds) {
+    // "-": the password comes from standard input when TAMSEL_PASSWORD is unset.
+    const RunResult r = Run({"MAIN=DBX", "user", "-", "NONE", "TRUE"}, QString(), "user-pw\n");
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(UnattendedProgramRun, ScriptWithoutARightFails) {
+    const RunResult r = Run({"MAIN=DBX", "user", "user-pw", "SECRET", "TRUE"});
+    ASSERT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("У вас нет прав на запуск скрипта SECRET"))) << r.errors.toStdString();
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(UnattendedProgramRun, WrongPasswordFailsWithoutHanging) {
+    const RunResult r = Run({"MAIN=DBX", "user", "not-the-password", "AddRow", "TRUE"});
+    ASSERT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.errors.contains(
+        QStringLiteral("Имя пользователя или пароль введен неверно. Ошибка подключения к базе данных.")))
+        << r.errors.toStdString();
+    EXPECT_FALSE(r.errors.contains(QStringLiteral("not-the-password")));
+    EXPECT_EQ(Rows(), 0);
+}
+
+} // namespace
