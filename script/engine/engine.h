@@ -90,6 +90,13 @@ public:
     bool VariantToScriptValue(const TVariant& variant, TScriptVariant* value);
     // False for a value no Variant carries (records, classes, ...).
     bool ScriptValueToVariant(TScriptVariant* value, TVariant& variant);
+    // Routines registered by declaration (native_binding.h). Parsing gives
+    // the upper-case name, the convention and the signature, whose text is
+    // the record's parameter text.
+    bool ParseNativeDeclaration(const QString& declaration, quint8 defaultConvention, QString& name,
+                                quint8& convention, TParamSig& sig);
+    bool RegisterNativeRoutine(const QString& declaration, void* address);
+    bool CallNativeRoutine(TProcedure* proc, TScriptVariant* result, TVarList* params);
     TTypeRec* RegisterNativeClass(const QString& name, const QString& declaration, NativeDispatcher dispatcher);
     bool AttachUnit(TScriptEngine* unit, bool owned = true);
     void RegisterCleanup(CleanupCallback callback, void* resource);

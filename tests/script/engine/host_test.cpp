@@ -1,5 +1,7 @@
 #include "script_harness.h"
 
+#include "script/engine/native_binding.h"
+
 #include <gtest/gtest.h>
 
 using namespace tamsel::engine;
@@ -173,6 +175,15 @@ TEST(EngineHost, AttachedUnitsRunInTheirOwnEngine) {
     ASSERT_EQ(again->LoadSource(QStringLiteral("unit Tools; end")), 0);
     EXPECT_FALSE(h.engine.AttachUnit(again));
     delete again;
+}
+
+TEST(EngineHost, NoRoutineIsRegisteredByDeclarationWithoutABinder) {
+    ScriptHarness h;
+    ASSERT_EQ(h.compile(QStringLiteral("begin end.")), 0);
+    ASSERT_EQ(NativeRoutineBinder(), nullptr);
+    static int target = 0;
+    EXPECT_FALSE(h.engine.RegisterNativeRoutine(QStringLiteral("procedure Go;"), &target));
+    EXPECT_EQ(h.engine.FindScriptProcedure(QStringLiteral("Go")), nullptr);
 }
 
 } // namespace
