@@ -22,7 +22,7 @@ QSet<QString>& CreatedTables() {
 }
 
 QString TableKey(const sqldb::Connection& c, const QString& table) {
-    const sqldb::ConnectSpec& s = c.spec();
+    const sqldb::ConnectParams& s = c.params();
     return s.qtDriver + '|' + s.host + '|' + QString::number(s.port) + '|' + s.database + '|' +
            table.trimmed().toLower();
 }

@@ -77,7 +77,7 @@ int CreateConnectionFromLines(int driverType, const QString& name, const QString
     if (slot < 0)
         return -1;
     TConnectionEntry& e = md.Connections[slot];
-    e.Connection = std::make_shared<sqldb::Connection>(settings.spec);
+    e.Connection = std::make_shared<sqldb::Connection>(settings.params);
     e.Name = n;
     e.DriverType = quint8(driverType);
     e.DataName = dataName;
@@ -117,7 +117,7 @@ bool ConnectDatabase(int handle, const QString& userName, const QString& passwor
     if (c.isOpen())
         return true;
     QString user = userName, pass = password;
-    if (e.DriverType == sqldb::dtADO && c.spec().qtDriver.compare(QLatin1String("QODBC"), Qt::CaseInsensitive) == 0) {
+    if (e.DriverType == sqldb::dtADO && c.params().qtDriver.compare(QLatin1String("QODBC"), Qt::CaseInsensitive) == 0) {
         // The user name and password go into the connection string, quoted
         // so that neither can end its value and add attributes.
         QString filled = e.AdoConnectionTemplate;

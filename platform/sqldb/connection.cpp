@@ -31,12 +31,12 @@ QString isolationName(Isolation i) {
 
 } // namespace
 
-Connection::Connection(const ConnectSpec& spec) : spec_(spec) {
+Connection::Connection(const ConnectParams& params) : params_(params) {
     name_ = QStringLiteral("tamsel_connection_%1").arg(++connectionCounter);
-    if (spec_.unavailable.isEmpty()) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(spec_.qtDriver, name_);
+    if (params_.unavailable.isEmpty()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(params_.qtDriver, name_);
         if (!db.isValid())
-            spec_.unavailable = QStringLiteral("Database driver \"%1\" is not available").arg(spec_.qtDriver);
+            params_.unavailable = QStringLiteral("Database driver \"%1\" is not available").arg(params_.qtDriver);
     }
 }
 
@@ -56,25 +56,25 @@ Connection::~Connection() {
 
 QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
 
-void Connection::setDatabaseName(const QString& name) { spec_.database = name; }
+void Connection::setDatabaseName(const QString& name) { params_.database = name; }
 
-bool Connection::isSqlite() const { return spec_.qtDriver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0; }
-bool Connection::isPostgres() const { return spec_.qtDriver.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0; }
+bool Connection::isSqlite() const { return params_.qtDriver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0; }
+bool Connection::isPostgres() const { return params_.qtDriver.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0; }
 
 bool Connection::open(const QString& user, const QString& password) {
     lastError_.clear();
-    if (!spec_.unavailable.isEmpty()) {
-        lastError_ = spec_.unavailable;
+    if (!params_.unavailable.isEmpty()) {
+        lastError_ = params_.unavailable;
         return false;
     }
     QSqlDatabase db = database();
     if (db.isOpen())
         return true;
-    db.setDatabaseName(spec_.database);
-    db.setHostName(spec_.host);
-    db.setPort(spec_.port);
-    QString options = spec_.options;
-    if (isSqlite() && spec_.readOnly)
+    db.setDatabaseName(params_.database);
+    db.setHostName(params_.host);
+    db.setPort(params_.port);
+    QString options = params_.options;
+    if (isSqlite() && params_.readOnly)
         options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     db.setUserName(user);
@@ -104,13 +104,13 @@ void Connection::applySessionSettings() {
     QSqlDatabase db = database();
     QSqlQuery q(db);
     if (isPostgres()) {
-        QString level = isolationName(spec_.isolation);
+        QString level = isolationName(params_.isolation);
         if (!level.isEmpty() &&
             !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL ") + level))
             fail(QStringLiteral("Setting the isolation level failed"), q.lastError().text());
-        if (spec_.readOnly && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
+        if (params_.readOnly && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
             fail(QStringLiteral("Setting read-only mode failed"), q.lastError().text());
-    } else if (isSqlite() && spec_.isolation == Isolation::ReadUncommitted) {
+    } else if (isSqlite() && params_.isolation == Isolation::ReadUncommitted) {
         q.exec(QStringLiteral("PRAGMA read_uncommitted = 1"));
     }
 }

@@ -21,12 +21,12 @@ namespace tamsel::sqldb {
 
 class Connection {
 public:
-    explicit Connection(const ConnectSpec& spec);
+    explicit Connection(const ConnectParams& params);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    const ConnectSpec& spec() const { return spec_; }
+    const ConnectParams& params() const { return params_; }
     // The database name handed to the driver (ADO sets its ODBC string here).
     void setDatabaseName(const QString& name);
 
@@ -67,7 +67,7 @@ private:
     void applySessionSettings();
     [[noreturn]] void fail(const QString& what, const QString& driverText);
 
-    ConnectSpec spec_;
+    ConnectParams params_;
     QString name_;
     QString lastError_;
     bool inTransaction_ = false;

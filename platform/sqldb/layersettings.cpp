@@ -157,23 +157,23 @@ AdoSettings readAdo(const SectionKeys& s) {
 }
 
 // "host[:port]/database"; without "/" the whole value is the database.
-void splitLogonDatabase(const QString& logon, ConnectSpec& spec) {
+void splitLogonDatabase(const QString& logon, ConnectParams& params) {
     int slash = logon.indexOf('/');
     if (slash < 0) {
-        spec.database = logon;
+        params.database = logon;
         return;
     }
     QString server = logon.left(slash);
-    spec.database = logon.mid(slash + 1);
+    params.database = logon.mid(slash + 1);
     int colon = server.lastIndexOf(':');
     if (colon >= 0) {
         bool ok = false;
         int port = server.mid(colon + 1).toInt(&ok);
         if (ok)
-            spec.port = port;
+            params.port = port;
         server = server.left(colon);
     }
-    spec.host = server;
+    params.host = server;
 }
 
 Isolation adoIsolation(const QString& level) {
@@ -208,75 +208,75 @@ QString qtDriverForDbx(const QString& driverName, const SectionKeys& dbxDriver) 
 LayerSettings readLayerSettings(int driverType, const SectionKeys& s, const SectionKeys& dbxDriver) {
     LayerSettings ls;
     ls.driverType = driverType;
-    ConnectSpec& spec = ls.spec;
+    ConnectParams& params = ls.params;
     switch (driverType) {
     case dtBDE:
         ls.bde = readBde(s);
-        spec.qtDriver = QStringLiteral("QSQLITE");
-        spec.database = s.text(QStringLiteral("DATABASE NAME"));
-        if (spec.database.isEmpty())
-            spec.database = s.text(QStringLiteral("PATH"));
-        spec.readOnly = ls.bde.readOnly;
-        spec.isolation = ls.bde.transIsolation;
+        params.qtDriver = QStringLiteral("QSQLITE");
+        params.database = s.text(QStringLiteral("DATABASE NAME"));
+        if (params.database.isEmpty())
+            params.database = s.text(QStringLiteral("PATH"));
+        params.readOnly = ls.bde.readOnly;
+        params.isolation = ls.bde.transIsolation;
         break;
     case dtDbExpress:
         ls.dbx.driverName = s.text(QStringLiteral("DriverName"));
         ls.dbx.getDriverFunc = dbxDriver.text(QStringLiteral("GetDriverFunc"));
         ls.dbx.vendorLib = dbxDriver.text(QStringLiteral("VendorLib"));
         ls.dbx.libraryName = dbxDriver.text(QStringLiteral("LibraryName"));
-        spec.qtDriver = qtDriverForDbx(ls.dbx.driverName, dbxDriver);
-        if (spec.qtDriver.isEmpty())
-            spec.unavailable = QStringLiteral("dbExpress driver \"%1\" has no database driver here (set MXQtDriver)")
+        params.qtDriver = qtDriverForDbx(ls.dbx.driverName, dbxDriver);
+        if (params.qtDriver.isEmpty())
+            params.unavailable = QStringLiteral("dbExpress driver \"%1\" has no database driver here (set MXQtDriver)")
                                    .arg(ls.dbx.driverName);
-        spec.database = s.text(QStringLiteral("Database"));
-        spec.host = s.text(QStringLiteral("HostName"));
+        params.database = s.text(QStringLiteral("Database"));
+        params.host = s.text(QStringLiteral("HostName"));
         break;
     case dtADS:
         ls.ads = readAds(s);
-        spec.qtDriver = QStringLiteral("QSQLITE");
-        spec.database = ls.ads.connectionPath;
-        spec.readOnly = ls.ads.readOnly;
+        params.qtDriver = QStringLiteral("QSQLITE");
+        params.database = ls.ads.connectionPath;
+        params.readOnly = ls.ads.readOnly;
         // Advantage paths often name a folder of table files; here the
         // path must name the database file.
-        if (!spec.database.isEmpty() && QFileInfo(spec.database).isDir())
-            spec.unavailable = QStringLiteral("ConnectionPath \"%1\" is a folder; it must name a database file")
-                                   .arg(spec.database);
+        if (!params.database.isEmpty() && QFileInfo(params.database).isDir())
+            params.unavailable = QStringLiteral("ConnectionPath \"%1\" is a folder; it must name a database file")
+                                   .arg(params.database);
         break;
     case dtDOA:
         ls.oracle = readOracle(s);
-        spec.qtDriver = QStringLiteral("QPSQL");
-        splitLogonDatabase(ls.oracle.logonDatabase, spec);
-        spec.isolation = ls.oracle.isolation;
+        params.qtDriver = QStringLiteral("QPSQL");
+        splitLogonDatabase(ls.oracle.logonDatabase, params);
+        params.isolation = ls.oracle.isolation;
         break;
     case dtADO: {
         ls.ado = readAdo(s);
         QString provider = ls.ado.provider;
         if (provider.isEmpty())
             provider = adoAttribute(parseAdoString(ls.ado.connectionString), QStringLiteral("Provider"));
-        spec.isolation = adoIsolation(ls.ado.isolationLevel);
+        params.isolation = adoIsolation(ls.ado.isolationLevel);
         if (isOdbcProvider(provider))
-            spec.qtDriver = QStringLiteral("QODBC");
+            params.qtDriver = QStringLiteral("QODBC");
         else
-            spec.unavailable = QStringLiteral("ADO provider \"%1\" is not available here (set MXQtDriver)").arg(provider);
+            params.unavailable = QStringLiteral("ADO provider \"%1\" is not available here (set MXQtDriver)").arg(provider);
         break;
     }
     default:
-        spec.unavailable = QStringLiteral("Unknown driver type %1").arg(driverType);
+        params.unavailable = QStringLiteral("Unknown driver type %1").arg(driverType);
         return ls;
     }
     // Overrides, whatever the layer derived.
     if (s.has(QStringLiteral("MXQtDriver"))) {
-        spec.qtDriver = s.text(QStringLiteral("MXQtDriver"));
-        spec.unavailable.clear();
+        params.qtDriver = s.text(QStringLiteral("MXQtDriver"));
+        params.unavailable.clear();
     }
     if (s.has(QStringLiteral("MXQtDatabase")))
-        spec.database = s.text(QStringLiteral("MXQtDatabase"));
+        params.database = s.text(QStringLiteral("MXQtDatabase"));
     if (s.has(QStringLiteral("MXQtHost")))
-        spec.host = s.text(QStringLiteral("MXQtHost"));
+        params.host = s.text(QStringLiteral("MXQtHost"));
     if (s.has(QStringLiteral("MXQtPort")))
-        spec.port = s.integer(QStringLiteral("MXQtPort"), spec.port);
+        params.port = s.integer(QStringLiteral("MXQtPort"), params.port);
     if (s.has(QStringLiteral("MXQtOptions")))
-        spec.options = s.text(QStringLiteral("MXQtOptions"));
+        params.options = s.text(QStringLiteral("MXQtOptions"));
     return ls;
 }
 

@@ -2,7 +2,7 @@
 //
 // Every layer reads its own keys with its own defaults and spellings; this
 // module turns a section into one LayerSettings record and, from it, the Qt
-// SQL driver and database that stand in for the layer here (ConnectSpec).
+// SQL driver and database that stand in for the layer here (ConnectParams).
 // Settings that no Qt driver can honour (Advantage server types, Oracle
 // optimizer goals, ADO cursor locations, ...) are still read and kept, so a
 // section reads the same here as it did for its own layer.
@@ -85,7 +85,7 @@ struct AdoSettings {
 };
 
 // The Qt side of a connection: which driver, which database.
-struct ConnectSpec {
+struct ConnectParams {
     QString qtDriver;   // QSQLITE, QPSQL, QODBC, ...
     QString database;
     QString host;
@@ -104,7 +104,7 @@ struct LayerSettings {
     AdsSettings ads;
     OracleSettings oracle;
     AdoSettings ado;
-    ConnectSpec spec;
+    ConnectParams params;
 };
 
 // Reads the section of a layer. dbxDriver is the drivers-file section named

@@ -94,7 +94,7 @@ TEST_F(AccessFixture, ConnectionAdoUserAndPasswordAreQuoted) {
     const QString secret = "s3cr;DSN=other";
     EXPECT_FALSE(ConnectDatabase(h, "bob", secret));
     EXPECT_FALSE(LastConnectionError().contains(secret));
-    EXPECT_EQ(md->Connections[h].Connection->spec().database, "DSN=nosuchdsn;UID=bob;PWD={s3cr;DSN=other}");
+    EXPECT_EQ(md->Connections[h].Connection->params().database, "DSN=nosuchdsn;UID=bob;PWD={s3cr;DSN=other}");
 }
 
 TEST_F(AccessFixture, ConnectionPostgresWrongPasswordKeepsTheMessageWithoutIt) {

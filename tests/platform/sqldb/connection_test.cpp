@@ -25,11 +25,11 @@ int countRows(Connection& c, const QString& table) {
     return q.value(0).toInt();
 }
 
-ConnectSpec pgSpec(const QString& db) {
+ConnectParams pgParams(const QString& db) {
     PgServer& pg = PgServer::instance();
-    ConnectSpec s = readLayerSettings(dtDOA, SectionKeys({QStringLiteral("LogonDatabase=%1:%2/%3")
+    ConnectParams s = readLayerSettings(dtDOA, SectionKeys({QStringLiteral("LogonDatabase=%1:%2/%3")
                                                               .arg(pg.host()).arg(pg.port()).arg(db)}))
-                        .spec;
+                        .params;
     return s;
 }
 
@@ -37,8 +37,8 @@ ConnectSpec pgSpec(const QString& db) {
 
 TEST(SqldbConnection, SqliteRunsSeveralStatementsAndTracksTransactions) {
     QTemporaryDir dir;
-    ConnectSpec spec = readLayerSettings(dtADS, SectionKeys({"ConnectionPath=" + dir.filePath("a.db")})).spec;
-    Connection a(spec), b(spec);
+    ConnectParams params = readLayerSettings(dtADS, SectionKeys({"ConnectionPath=" + dir.filePath("a.db")})).params;
+    Connection a(params), b(params);
     ASSERT_TRUE(a.open("", "")) << a.lastError().toStdString();
     ASSERT_TRUE(b.open("", ""));
     EXPECT_TRUE(a.hasSeveralStatements("create table t(x int); insert into t values(1)"));
@@ -66,8 +66,8 @@ TEST(SqldbConnection, SqliteRunsSeveralStatementsAndTracksTransactions) {
 }
 
 TEST(SqldbConnection, UnavailableLayerFailsToOpenWithItsReason) {
-    ConnectSpec spec = readLayerSettings(dtADO, SectionKeys({"Provider=SQLOLEDB"})).spec;
-    Connection c(spec);
+    ConnectParams params = readLayerSettings(dtADO, SectionKeys({"Provider=SQLOLEDB"})).params;
+    Connection c(params);
     EXPECT_FALSE(c.open("u", "p"));
     EXPECT_TRUE(c.lastError().contains("SQLOLEDB"));
     EXPECT_FALSE(c.isOpen());
@@ -78,13 +78,13 @@ TEST(SqldbConnection, PostgresLogOnTransactionsAndSecondSession) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
     ASSERT_TRUE(pg.createDatabase("sqldb_conn"));
-    Connection bad(pgSpec("sqldb_conn"));
+    Connection bad(pgParams("sqldb_conn"));
     const QString wrong = "Wrong-Secret-42";
     EXPECT_FALSE(bad.open(pg.superUser(), wrong));
     EXPECT_FALSE(bad.lastError().isEmpty());
     EXPECT_FALSE(bad.lastError().contains(wrong));
 
-    Connection a(pgSpec("sqldb_conn")), b(pgSpec("sqldb_conn"));
+    Connection a(pgParams("sqldb_conn")), b(pgParams("sqldb_conn"));
     ASSERT_TRUE(a.open(pg.superUser(), pg.superPassword())) << a.lastError().toStdString();
     ASSERT_TRUE(b.open(pg.superUser(), pg.superPassword()));
     a.execDirect("drop table if exists t; create table t(x int); insert into t values(1)");
@@ -104,9 +104,9 @@ TEST(SqldbConnection, PostgresLogOnTransactionsAndSecondSession) {
 TEST(SqldbConnection, PostgresIsolationFromTheSectionIsApplied) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
-    ConnectSpec spec = pgSpec("postgres");
-    spec.isolation = Isolation::Serializable;
-    Connection c(spec);
+    ConnectParams params = pgParams("postgres");
+    params.isolation = Isolation::Serializable;
+    Connection c(params);
     ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
     QSqlQuery q(c.database());
     ASSERT_TRUE(q.exec("show default_transaction_isolation") && q.next());
@@ -118,9 +118,9 @@ namespace {
 // Draws ids from a two-statement generator (read, then advance) the way
 // the id routines do: in a transaction that takes the write lock at once
 // and holds the generator's key.
-QList<int> drawIds(const ConnectSpec& spec, const QString& user, const QString& password, int count) {
+QList<int> drawIds(const ConnectParams& params, const QString& user, const QString& password, int count) {
     QList<int> ids;
-    Connection c(spec);
+    Connection c(params);
     if (!c.open(user, password))
         return ids;
     for (int i = 0; i < count; ++i) {
@@ -138,14 +138,14 @@ QList<int> drawIds(const ConnectSpec& spec, const QString& user, const QString& 
     return ids;
 }
 
-void expectUniqueDraws(const ConnectSpec& spec, const QString& user, const QString& password) {
+void expectUniqueDraws(const ConnectParams& params, const QString& user, const QString& password) {
     const int threads = 4, each = 25;
     std::mutex m;
     QList<int> all;
     QList<QThread*> running;
     for (int t = 0; t < threads; ++t) {
         QThread* th = QThread::create([&] {
-            QList<int> ids = drawIds(spec, user, password, each);
+            QList<int> ids = drawIds(params, user, password, each);
             std::lock_guard<std::mutex> lock(m);
             all += ids;
         });
@@ -164,24 +164,24 @@ void expectUniqueDraws(const ConnectSpec& spec, const QString& user, const QStri
 
 TEST(SqldbConnection, SqliteImmediateTransactionsDrawUniqueIds) {
     QTemporaryDir dir;
-    ConnectSpec spec = readLayerSettings(dtADS, SectionKeys({"ConnectionPath=" + dir.filePath("g.db")})).spec;
+    ConnectParams params = readLayerSettings(dtADS, SectionKeys({"ConnectionPath=" + dir.filePath("g.db")})).params;
     {
-        Connection c(spec);
+        Connection c(params);
         ASSERT_TRUE(c.open("", ""));
         c.execDirect("create table gen(v int); insert into gen values (1)");
     }
-    expectUniqueDraws(spec, "", "");
+    expectUniqueDraws(params, "", "");
 }
 
 TEST(SqldbConnection, PostgresKeyLocksDrawUniqueIds) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
     ASSERT_TRUE(pg.createDatabase("sqldb_ids"));
-    ConnectSpec spec = pgSpec("sqldb_ids");
+    ConnectParams params = pgParams("sqldb_ids");
     {
-        Connection c(spec);
+        Connection c(params);
         ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword()));
         c.execDirect("drop table if exists gen; create table gen(v int); insert into gen values (1)");
     }
-    expectUniqueDraws(spec, pg.superUser(), pg.superPassword());
+    expectUniqueDraws(params, pg.superUser(), pg.superPassword());
 }

@@ -43,21 +43,21 @@ TEST(SqldbLayerMapping, EachLayerPicksItsDriverAndDatabase) {
     for (const Case& c : cases) {
         LayerSettings ls = read(c.type, c.lines, c.driver);
         SCOPED_TRACE(c.lines.join(';').toStdString());
-        EXPECT_TRUE(ls.spec.unavailable.isEmpty()) << ls.spec.unavailable.toStdString();
-        EXPECT_EQ(ls.spec.qtDriver, QString(c.qtDriver));
-        EXPECT_EQ(ls.spec.database, QString(c.database));
-        EXPECT_EQ(ls.spec.host, QString(c.host));
-        EXPECT_EQ(ls.spec.port, c.port);
+        EXPECT_TRUE(ls.params.unavailable.isEmpty()) << ls.params.unavailable.toStdString();
+        EXPECT_EQ(ls.params.qtDriver, QString(c.qtDriver));
+        EXPECT_EQ(ls.params.database, QString(c.database));
+        EXPECT_EQ(ls.params.host, QString(c.host));
+        EXPECT_EQ(ls.params.port, c.port);
     }
 }
 
 TEST(SqldbLayerMapping, LayersThatCannotRunHereSaySo) {
-    EXPECT_FALSE(read(dtADO, {"ConnectionString=Provider=SQLOLEDB;Data Source=x"}).spec.unavailable.isEmpty());
-    EXPECT_FALSE(read(dtDbExpress, {"DriverName=Interbase"}).spec.unavailable.isEmpty());
-    EXPECT_FALSE(read(9, {}).spec.unavailable.isEmpty());
-    EXPECT_TRUE(read(dtADS, {"ConnectionPath=/tmp"}).spec.unavailable.contains("folder"));
+    EXPECT_FALSE(read(dtADO, {"ConnectionString=Provider=SQLOLEDB;Data Source=x"}).params.unavailable.isEmpty());
+    EXPECT_FALSE(read(dtDbExpress, {"DriverName=Interbase"}).params.unavailable.isEmpty());
+    EXPECT_FALSE(read(9, {}).params.unavailable.isEmpty());
+    EXPECT_TRUE(read(dtADS, {"ConnectionPath=/tmp"}).params.unavailable.contains("folder"));
     // MXQtDriver makes any of them runnable.
-    EXPECT_TRUE(read(dtADO, {"Provider=SQLOLEDB", "MXQtDriver=QSQLITE"}).spec.unavailable.isEmpty());
+    EXPECT_TRUE(read(dtADO, {"Provider=SQLOLEDB", "MXQtDriver=QSQLITE"}).params.unavailable.isEmpty());
 }
 
 TEST(SqldbLayerMapping, AdvantageKeysAndDefaults) {
@@ -83,12 +83,12 @@ TEST(SqldbLayerMapping, OracleAndBdeKeys) {
     LayerSettings o = read(dtDOA, {"ConnectAs=casysdba", "IsolationLever=ilSerializable", "Pref_SmallIntPrecision=x"});
     EXPECT_EQ(o.oracle.connectAs, OracleSettings::ConnectAs::SysDba);
     EXPECT_EQ(o.oracle.mtsOptions, unsigned(OracleSettings::Implicit | OracleSettings::UniqueServer));
-    EXPECT_EQ(o.spec.isolation, Isolation::Serializable);
+    EXPECT_EQ(o.params.isolation, Isolation::Serializable);
     EXPECT_EQ(o.oracle.smallIntPrecision, -1);
     EXPECT_TRUE(o.oracle.trimStringFields);
     LayerSettings b = read(dtBDE, {"TransIsolation=tiRepeatableRead", "ReadOnly= true "});
     EXPECT_EQ(b.bde.transIsolation, Isolation::RepeatableRead);
-    EXPECT_TRUE(b.spec.readOnly);
+    EXPECT_TRUE(b.params.readOnly);
     EXPECT_EQ(read(dtBDE, {"TransIsolation=nonsense"}).bde.transIsolation, Isolation::ReadCommitted);
 }
 
