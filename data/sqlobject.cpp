@@ -86,6 +86,10 @@ sqldb::Connection& TSQLObject::Conn() {
 void TSQLObject::SetText(const QString& text, bool keepParams) {
     if (IsPlainClientDataSet())
         return;
+    // New text means a new statement: the rows of the old one must not stay
+    // readable, and the next SQLOpen has to run the new text.
+    if (DataSet.active())
+        DataSet.close();
     DataSet.setCommandText(text);
     if (IsOracle() && !keepParams) {
         DataSet.params().clear();

@@ -95,6 +95,30 @@ TEST_F(AccessFixture, SqlMacrosReplaceWholeWordsAndPrepareMacroRestores) {
     }
 }
 
+TEST_F(AccessFixture, NewTextOnAnOpenObjectClosesItSoTheNextOpenRunsIt) {
+    int c = sqliteConnection("main");
+    for (int kind : {int(oADSQuery), int(oSQLClientDataSet)}) {
+        int h = CreateSQL(c, kind, "", false);
+        SetSQLText(h, "select 1 as v", false);
+        SQLOpen(h);
+        ASSERT_EQ(SQLObjectOf(h).DataSet.fieldByName("V").asInteger(), 1);
+        SetSQLText(h, "select 2 as v", false);
+        EXPECT_FALSE(SQLActive(h)) << kind;
+        SQLOpen(h);
+        EXPECT_EQ(SQLObjectOf(h).DataSet.fieldByName("V").asInteger(), 2) << kind;
+        // The macro cycle without SQLClose: the setters put new text too.
+        SetSQLText(h, "select #N as v", false);
+        SetMacroInt(h, "N", 3);
+        SQLOpen(h);
+        PrepareMacro(h);
+        EXPECT_FALSE(SQLActive(h)) << kind;
+        SetMacroInt(h, "N", 4);
+        SQLOpen(h);
+        EXPECT_EQ(SQLObjectOf(h).DataSet.fieldByName("V").asInteger(), 4) << kind;
+        FreeSQL(h);
+    }
+}
+
 TEST_F(AccessFixture, SqlExecuteAndExecSqlOnSqlite) {
     int c = sqliteConnection("main");
     ExecSQL("create table t(id integer primary key, name varchar(20)); insert into t(name) values ('a')", c);
