@@ -142,6 +142,9 @@ void SettingsWarning(const QString& text) {
 
 void ResetLocalSettings() {
     LocalSettings() = TLocalSettings();
+    // No local ini file until the next InitLocalIniName: windows destroyed
+    // later must not write into a folder that may be gone by then.
+    localIniPath().clear();
     ResetTextConversion();
     warnedFiles().clear();
     fatalFlag() = false;

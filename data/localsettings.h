@@ -65,7 +65,8 @@ void ReadLocalSettings(QWidget* mainWindow = nullptr);
 // Writes the last user name, database code and program printer back into the
 // local ini file, keeping every other line, then the main window's placement.
 void WriteLocalSettings(QWidget* mainWindow = nullptr);
-// Back to the start values with every hook the identity (tests).
+// Back to the start values with every hook the identity and no local ini
+// file named (tests).
 void ResetLocalSettings();
 
 // Shows the text in the plain error dialog, then asks the application to end

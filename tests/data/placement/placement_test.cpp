@@ -5,6 +5,7 @@
 #include "platform/ini/inifile.h"
 #include "support/testfiles.h"
 
+#include <QFile>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -23,7 +24,10 @@ protected:
         InitLocalIniName(dir.filePath("tamsel"));
         SetScreenSizeOverride(QSize(1024, 768));
     }
-    void TearDown() override { SetScreenSizeOverride(QSize()); }
+    void TearDown() override {
+        SetScreenSizeOverride(QSize());
+        ResetLocalSettings(); // the folder goes with the fixture
+    }
 
     std::unique_ptr<QWidget> window(const QString& name, QSize size = QSize(300, 200)) {
         auto w = std::make_unique<QWidget>();
@@ -153,4 +157,17 @@ TEST_F(PlacementFixture, CenterFormRoundsHalvesToEven) {
     CenterForm(w.get());
     // 512.5 -> 512, 150.5 -> 150; 384.5 -> 384, 100.5 -> 100
     EXPECT_EQ(w->pos(), QPoint(362, 284));
+}
+
+TEST_F(PlacementFixture, AfterResetAWindowClosedLateWritesNothing) {
+    auto w = window("LateFm");
+    ResetLocalSettings(); // as a fixture does before its folder goes
+    EXPECT_TRUE(LocalIni().isEmpty());
+    QStringList warnings;
+    SetSettingsWarningSink([&](const QString& text) { warnings << text; });
+    SaveFormPlacement(w.get());
+    WriteFormValue(w.get(), "Key", "v", false);
+    SetSettingsWarningSink(nullptr);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("tamselW.ini")));
 }
