@@ -48,6 +48,10 @@ QStringList IniFile::lines() const {
 
 void IniFile::setText(const QString& text) {
     QString t = text;
+    // Editors on other systems often start UTF-8 files with a byte-order
+    // mark; it must not hide the first section header.
+    if (t.startsWith(QChar(0xFEFF)))
+        t.remove(0, 1);
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace('\r', '\n');
     QStringList l = t.split('\n');

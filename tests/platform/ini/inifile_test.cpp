@@ -76,6 +76,12 @@ TEST(IniFile, MissingFileReadsEmptyAndSaveCreatesItAtomically) {
     ASSERT_TRUE(ini.save()) << ini.errorString().toStdString();
     IniFile again(path);
     EXPECT_EQ(again.readString("привет", "Ключ"), "значение");
+    // A file saved with a byte-order mark and Windows line ends reads the same.
+    QFile bom(dir.filePath("bom.ini"));
+    ASSERT_TRUE(bom.open(QIODevice::WriteOnly));
+    bom.write("\xEF\xBB\xBF[User]\r\nName=Ivan\r\n");
+    bom.close();
+    EXPECT_EQ(IniFile(bom.fileName()).readString("User", "Name"), "Ivan");
     // Saving into a folder that does not exist fails and says so.
     IniFile bad(dir.filePath("no/such/folder/x.ini"));
     bad.writeString("A", "B", "C");
