@@ -6,6 +6,7 @@
 #include "data/loginstate.h"
 #include "data/messagebox.h"
 #include "data/registry.h"
+#include "data/sqlobject.h"
 #include "data/windowlist.h"
 #include "loginharness.h"
 #include "reports/repdatamd.h"
@@ -44,22 +45,6 @@ QStringList ChildTexts(workbench::TMxDBTree* tree, int topLevel) {
     return texts;
 }
 
-// A script editor with unsaved changes, as the window list sees one.
-class ModifiedEditor : public QWidget, public data::TTextEditorWindow {
-public:
-    ModifiedEditor() { setObjectName(QStringLiteral("EDITED_Fm")); }
-    QWidget* EditorWidget() override { return this; }
-    void SetUp(const QString&, int, const QString&, const QString&, const QString&) override {}
-    void SetScriptName(const QString&) override {}
-    void SetRecordId(int) override {}
-    void SetDescr(const QString&) override {}
-    void SetWindowListKind(int) override {}
-    bool LoadFromDB() override { return true; }
-    QString ScriptName() const override { return QStringLiteral("EDITED"); }
-    int TextKind() const override { return 0; }
-    bool IsModified() const override { return true; }
-    void Save() override {}
-};
 
 TEST(WorkbenchLoginSqlite, AdministratorLogsInThroughTheDialogAndOut) {
     LoginHarness h;
@@ -186,6 +171,24 @@ TEST(WorkbenchLoginSqlite, AfterLoginErrorKeepsTheTextAndAddsItsCause) {
     EXPECT_EQ(h.window->windowTitle(), QStringLiteral("Тамсель"));
 }
 
+TEST(WorkbenchLoginSqlite, MissingScaleTableEndsTheLoginAndLeavesNoSQLObject) {
+    LoginHarness h;
+    ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+    ASSERT_TRUE(h.world.Exec(QStringLiteral("drop table MX_STR"))) << h.world.error.toStdString();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        h.boxes.shown.clear();
+        h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), QStringLiteral("admin-pw"));
+        const QStringList texts = h.BoxTexts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8(kWrongPassword) + " ")) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains("MX_STR", Qt::CaseInsensitive)) << texts[0].toStdString();
+        EXPECT_EQ(data::AccessLevel(), -1);
+        // The speller's SQL objects went with the failure, so the next
+        // login can create them again.
+        EXPECT_EQ(data::FindSQL(QStringLiteral("MX_SQLMoney")), -1);
+    }
+}
+
 TEST(WorkbenchLoginSqlite, BeforeDisconnectErrorDoesNotStopTheLogout) {
     LoginHarness h;
     ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
@@ -207,7 +210,7 @@ TEST(WorkbenchLoginSqlite, CancelOfTheSaveQuestionKeepsTheLogin) {
     ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
     h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), QStringLiteral("admin-pw"));
     ASSERT_EQ(data::AccessLevel(), 1);
-    auto* editor = new ModifiedEditor;
+    auto* editor = new test::ModifiedEditorWindow(QStringLiteral("EDITED"));
     h.windowList->RegisterWindow(editor);
     ASSERT_EQ(h.windowList->List()->Count(), 1);
 

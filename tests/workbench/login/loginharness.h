@@ -5,10 +5,12 @@
 #pragma once
 
 #include "data/messageboxui.h"
+#include "data/windowlist.h"
 #include "loginfixture.h"
 #include "workbench/loginscripts.h"
 
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -60,6 +62,28 @@ private:
     std::unique_ptr<data::ScopedMessageBoxUi> scopedBoxes_;
     std::unique_ptr<data::TDataMd> dataMd_;
     std::unique_ptr<reports::TRepDataMd> reports_;
+};
+
+// A script editor with unsaved changes, as the window list sees one.
+class ModifiedEditorWindow : public QWidget, public data::TTextEditorWindow {
+public:
+    explicit ModifiedEditorWindow(const QString& scriptName) : name_(scriptName) {
+        setObjectName(scriptName + QStringLiteral("_Fm"));
+    }
+    QWidget* EditorWidget() override { return this; }
+    void SetUp(const QString&, int, const QString&, const QString&, const QString&) override {}
+    void SetScriptName(const QString&) override {}
+    void SetRecordId(int) override {}
+    void SetDescr(const QString&) override {}
+    void SetWindowListKind(int) override {}
+    bool LoadFromDB() override { return true; }
+    QString ScriptName() const override { return name_; }
+    int TextKind() const override { return 0; }
+    bool IsModified() const override { return true; }
+    void Save() override {}
+
+private:
+    QString name_;
 };
 
 inline const char* const kWrongPassword =

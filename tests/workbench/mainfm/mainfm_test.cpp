@@ -4,10 +4,14 @@
 #include "data/loginstate.h"
 #include "data/messagebox.h"
 #include "data/messagewindow.h"
+#include "data/windowlist.h"
 #include "workbench/login/loginharness.h"
 #include "workbench/commandline.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
+#include "workbench/treeeditfm.h"
+
+#include <QApplication>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +29,14 @@ namespace {
 QTreeWidgetItem* FindItem(workbench::TMxDBTree* tree, const QString& text) {
     const auto found = tree->TreeView->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// An administrator logged in on a database holding the stored script HELLO.
+void LoginAdministratorWithScript(LoginHarness& h) {
+    ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+    ASSERT_TRUE(h.world.AddScript(QStringLiteral("HELLO"), QStringLiteral("begin end.")));
+    h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), QStringLiteral("admin-pw"));
+    ASSERT_EQ(data::AccessLevel(), 1);
 }
 
 TEST(WorkbenchMainWindow, RoleDecidesWhatTheWindowOffers) {
@@ -93,10 +105,7 @@ TEST(WorkbenchMainWindow, MenuLeafRunsItsScriptWithTheUserLockedOut) {
 
 TEST(WorkbenchMainWindow, AdministratorRunsFromTheScriptTreeAndDelWaitsForThatPage) {
     LoginHarness h;
-    ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
-    ASSERT_TRUE(h.world.AddScript(QStringLiteral("HELLO"), QStringLiteral("begin end.")));
-    h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), QStringLiteral("admin-pw"));
-    ASSERT_EQ(data::AccessLevel(), 1);
+    ASSERT_NO_FATAL_FAILURE(LoginAdministratorWithScript(h));
     workbench::TMainFm* w = h.window.get();
     EXPECT_EQ(w->MainPages->currentIndex(), workbench::TMainFm::ScriptPageIndex);
     EXPECT_EQ(w->DeleteA->shortcut(), QKeySequence(Qt::Key_Delete));
@@ -113,6 +122,29 @@ TEST(WorkbenchMainWindow, AdministratorRunsFromTheScriptTreeAndDelWaitsForThatPa
     h.scriptsRun.clear();
     w->RunScriptA->trigger();
     EXPECT_EQ(h.scriptsRun, QStringList{"HELLO"});
+}
+
+TEST(WorkbenchMainWindow, RenamingAnEditedScriptAsksFirstAndCancelKeepsTheEditor) {
+    LoginHarness h;
+    ASSERT_NO_FATAL_FAILURE(LoginAdministratorWithScript(h));
+    workbench::TMainFm* w = h.window.get();
+    auto* editor = new test::ModifiedEditorWindow(QStringLiteral("HELLO"));
+    h.windowList->RegisterWindow(editor);
+    w->show();
+    QApplication::setActiveWindow(w);
+    QTreeWidgetItem* script = FindItem(w->ScriptTree, QStringLiteral("HELLO"));
+    ASSERT_NE(script, nullptr);
+    w->ScriptTree->TreeView->setCurrentItem(script);
+    w->ScriptTree->TreeView->setFocus();
+    w->UpdateActions();
+    ASSERT_TRUE(w->UpdateA->isEnabled());
+
+    h.boxes.answers = {data::mrCancel};
+    w->UpdateA->trigger();
+    EXPECT_EQ(h.BoxTexts(), QStringList{"Сохранить изменения?"});
+    EXPECT_EQ(h.windowList->List()->Count(), 1);
+    EXPECT_FALSE(workbench::TTreeEditFm::Shared()->isVisible());
+    delete editor;
 }
 
 TEST(WorkbenchMainWindow, MissingHelpFileIsReported) {
