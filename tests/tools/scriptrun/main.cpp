@@ -7,9 +7,15 @@
 // texts use the fixed short date format dd.MM.yyyy, so the output does not
 // depend on the machine's locale. Exit status: 0 success, 1 script error,
 // 2 no file.
+//
+// With --local-ini the script runs through the script host instead, with every
+// host library and the local settings of the given file (see hostrun.h).
 #include "script/engine/engine.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/engine/system_libraries.h"
+#include "hostrun.h"
+
+#include <QApplication>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,6 +49,15 @@ quint16 unitRequest(void*, TScriptEngine* engine, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && QByteArray(argv[1]) == "--local-ini") {
+        // The host's libraries open windows (progress, boxes), so they need a
+        // widget application; without a display they use the offscreen platform.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return RunScriptWithHost(QCoreApplication::arguments().mid(1));
+    }
     QCoreApplication app(argc, argv);
     rtl::setDateFormat(QStringLiteral("dd.MM.yyyy"));
     if (argc < 2) {

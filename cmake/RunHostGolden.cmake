@@ -1,0 +1,32 @@
+# Runs one host script through `scriptrun --local-ini` in a fresh copy of its
+# fixture folder (so every run starts on a new database file) and compares the
+# lines it writes between the host's start line and its end lines with the
+# expected file. Invoked by CTest with -DRUNNER, -DFIXTURE (the folder holding
+# tamselW.ini, NAME.pas, NAME.out and the ini files they name), -DNAME and -DWORK.
+file(REMOVE_RECURSE ${WORK})
+file(COPY ${FIXTURE}/ DESTINATION ${WORK})
+file(GLOB conn_files ${WORK}/*.ini)
+foreach(f ${conn_files})
+  file(CHMOD ${f} PERMISSIONS OWNER_READ OWNER_WRITE)
+endforeach()
+execute_process(COMMAND ${RUNNER} --local-ini tamselW.ini ${NAME}.pas
+  WORKING_DIRECTORY ${WORK}
+  OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 100)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "scriptrun exited with ${status}\n--- stdout ---\n${actual}\n--- stderr ---\n${errors}")
+endif()
+# Drop the start line and the two end lines (result and elapsed time). CMake's
+# "^" matches again after each replacement, so cut by position instead.
+string(FIND "${actual}" "\n" first)
+math(EXPR first "${first} + 1")
+string(SUBSTRING "${actual}" ${first} -1 body)
+string(REGEX REPLACE "\n$" "" body "${body}")
+foreach(i 1 2)
+  string(FIND "${body}" "\n" last REVERSE)
+  string(SUBSTRING "${body}" 0 ${last} body)
+endforeach()
+string(APPEND body "\n")
+file(READ ${FIXTURE}/${NAME}.out expected)
+if(NOT body STREQUAL expected)
+  message(FATAL_ERROR "output differs from ${FIXTURE}/${NAME}.out\n--- actual ---\n${actual}\n--- stderr ---\n${errors}")
+endif()
