@@ -690,8 +690,9 @@ void TMainFm::closeEvent(QCloseEvent* event) {
         if (Disconnect())
             data::SetStaysOnTop(this, false);
     } catch (const std::exception& e) {
+        // The program ends all the same; the failure is shown as it is.
         data::CurrentMessageBoxUi().requestTermination();
-        data::ShowErrorWithException(QStringLiteral("Завершение работы:"), e);
+        data::ShowError(ExceptionText(e));
     } catch (...) {
         data::CurrentMessageBoxUi().requestTermination();
     }
