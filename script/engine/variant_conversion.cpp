@@ -1,8 +1,9 @@
 // Conversions between script values and Variants, for hosts.
 //
 // A Variant array becomes a script array whose element type is the type the
-// value had before (so a VARIANT target gives an array of VARIANT), each
-// element a fresh untyped slot retyped to its own Variant's type. The other
+// value had before (so a VARIANT target gives an array of VARIANT; an array
+// target keeps its own array type), each element a fresh untyped slot
+// retyped to its own Variant's type. The other
 // way, a script array becomes a Variant array with bounds 0 and count - 1;
 // arrays of arrays and of untyped elements have no Variant form.
 //
@@ -50,7 +51,7 @@ bool TScriptEngine::VariantToScriptValue(const TVariant& variant, TScriptVariant
         v->b = variant.toBool();
         return true;
     case TVariant::Array: {
-        TTypeRec* arrayType = AddType(QString(), btArray, v->type);
+        TTypeRec* arrayType = v->kind() == btArray ? v->type : AddType(QString(), btArray, v->type);
         if (!arrayType) return false;
         ChangeVariantType(v, arrayType);
         v->list->reserve(qsizetype(variant.elements().size()));

@@ -199,6 +199,12 @@ TEST_F(EngineVariantConversion, ArraysAndRefusedVariants) {
     TVariant back;
     ASSERT_TRUE(e().ScriptValueToVariant(v, back));
     EXPECT_EQ(back, intArray({7, 8, 9}));
+    // An array target keeps its array type.
+    TScriptVariant* typed = declare(QStringLiteral("TA"));
+    ASSERT_TRUE(e().VariantToScriptValue(intArray({1, 2}), typed));
+    EXPECT_EQ(typed->type, ResolveAlias(e().FindType(QStringLiteral("TA"))));
+    ASSERT_TRUE(e().ScriptValueToVariant(typed, back));
+    EXPECT_EQ(back, intArray({1, 2}));
     // Mixed elements keep their own types; a VARIANT value gives an array of VARIANT.
     TScriptVariant* mixed = declare(QStringLiteral("variant"));
     const TVariant source = TVariant::ofArray({TVariant(u"a"), TVariant(false), TVariant::null()}, 5);
