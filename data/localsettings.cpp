@@ -2,6 +2,7 @@
 
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
+#include "data/messagewindow.h"
 #include "data/placement.h"
 #include "data/strutils.h"
 #include "data/textconvert.h"
@@ -135,6 +136,12 @@ void SetSettingsWarningSink(std::function<void(const QString&)> sink) { warningS
 void SettingsWarning(const QString& text) {
     if (warningSink()) {
         warningSink()(text);
+        return;
+    }
+    // The user reads warnings in the message window once it exists; before
+    // that (start-up, runs without a window) they go to standard error.
+    if (TMessageLog* log = MessageLog()) {
+        log->AddLine(text);
         return;
     }
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());

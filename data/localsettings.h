@@ -80,8 +80,8 @@ bool FatalErrorRaised();
 // printer was selected. Called while the settings are read.
 void SetProgramPrinterSelector(std::function<bool(bool)> selector);
 
-// Where settings warnings go (the message window installs itself); by default
-// they go to standard error.
+// Where settings warnings go: the installed sink (tests), else the message
+// window's log when one is installed, else standard error.
 void SetSettingsWarningSink(std::function<void(const QString&)> sink);
 void SettingsWarning(const QString& text);
 

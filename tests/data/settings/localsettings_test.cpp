@@ -5,6 +5,7 @@
 #include "data/localsettings.h"
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
+#include "data/messagewindow.h"
 #include "data/textconvert.h"
 #include "platform/ini/inifile.h"
 #include "support/testfiles.h"
@@ -252,6 +253,16 @@ TEST_F(LocalSettingsFixture, ClearTextPasswordFilesReadableByOthersAreReported) 
     LocalSettings().BDEConnectFile = path("etc/db/ads.ini");
     ReadConnectionSection("MAIN", lines, dtBDE);
     EXPECT_EQ(warnings.size(), 1);
+
+    // Without a sink the warning lands in the message window.
+    SetSettingsWarningSink(nullptr);
+    TRecordingMessageLog log;
+    TMessageLog* previous = SetMessageLog(&log);
+    QFile::setPermissions(path("etc/db/ads.ini"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ReadConnectionSection("MAIN", lines, dtADS);
+    SetMessageLog(previous);
+    ASSERT_EQ(log.Lines.size(), 1);
+    EXPECT_TRUE(log.Lines[0].contains(path("etc/db/ads.ini")));
 }
 
 TEST_F(LocalSettingsFixture, AdvantageSettingsAreSkippedWithoutAFile) {
