@@ -53,6 +53,22 @@ TEST(WorkbenchLoginPostgres, AdministratorUserAndWrongPassword) {
         EXPECT_EQ(data::AccessLevel(), -1);
         EXPECT_FALSE(data::IsDatabaseConnected(0));
     }
+    {
+        // The database refuses the account: the usual text, then the cause,
+        // never the database password.
+        LoginHarness h;
+        ASSERT_TRUE(h.Start(true, QStringLiteral("workbench_login4"))) << h.world.error.toStdString();
+        ASSERT_TRUE(h.world.Exec(QStringLiteral("update MX_US set DBPASS='stale-secret' where NAME='user'")));
+        h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("user"), QStringLiteral("user-pw"));
+        const QStringList texts = h.BoxTexts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8(kWrongPassword) + " ")) << texts[0].toStdString();
+        EXPECT_GT(texts[0].size(), QString::fromUtf8(kWrongPassword).size() + 1);
+        EXPECT_FALSE(texts[0].contains("stale-secret"));
+        EXPECT_FALSE(texts[0].contains("user-pw"));
+        EXPECT_EQ(data::AccessLevel(), -1);
+        EXPECT_FALSE(data::IsDatabaseConnected(0));
+    }
 }
 
 } // namespace
