@@ -16,6 +16,7 @@
 #include "workbench/passwordfm.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTabWidget>
@@ -90,8 +91,15 @@ TEST(WorkbenchLoginSqlite, CancelledDialogLogsNobodyIn) {
     ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
     h.Window();
     workbench::TPasswordFm* form = h.window->PasswordDlg()->Form();
-    QTimer::singleShot(0, form, [form] { QTest::mouseClick(form->CancelBt, Qt::LeftButton); });
+    // A password left in the dialog never shows again; OK is the default button.
+    h.window->PasswordDlg()->SetPassword(QStringLiteral("left-over"));
+    bool clearedAndDefault = false;
+    QTimer::singleShot(0, form, [form, &clearedAndDefault] {
+        clearedAndDefault = form->isVisible() && form->PasswordEd->text().isEmpty() && form->OkBt->isDefault();
+        QTest::mouseClick(form->CancelBt, Qt::LeftButton);
+    });
     h.window->Connect();
+    EXPECT_TRUE(clearedAndDefault);
     EXPECT_EQ(data::AccessLevel(), -1);
     EXPECT_EQ(h.BoxTexts(), QStringList());
     EXPECT_EQ(data::FindConnectionByName(QStringLiteral("DEFAULT")), -1);
