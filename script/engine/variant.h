@@ -28,7 +28,8 @@ public:
     };
 
     TVariant() = default;
-    TVariant(bool b) : type_(Boolean), i_(b ? 1 : 0) {}
+    explicit TVariant(bool b) : type_(Boolean), i_(b ? 1 : 0) {}
+    TVariant(const char*) = delete; // would silently become a Boolean
     TVariant(const QString& s) : type_(String), s_(s) {}
     TVariant(const char16_t* s) : TVariant(QString::fromUtf16(s)) {}
 
