@@ -1,8 +1,32 @@
 #include "script/host/lib_dialogs.h"
 
 #include "data/messagebox.h"
+#include "script/engine/native_binding.h"
+#include "script/host/nativeroutines.h"
 
 namespace tamsel::host {
+
+namespace {
+
+// The program's message box in the shape its declaration lays out: the text
+// as a UTF-8 pointer (nil for an empty text), then six integers. Nothing may
+// unwind through the native call, so a failure answers mrNone.
+qint32 NativeMessageBox(const char* text, qint32 style, qint32 defaultButton, qint32 escape, qint32 button1,
+                        qint32 button2, qint32 button3) noexcept {
+    try {
+        return data::MessageBox(text ? QString::fromUtf8(text) : QString(), style, defaultButton, escape, button1,
+                                button2, button3);
+    } catch (...) {
+        return 0;
+    }
+}
+
+constexpr const char* kMessageBoxDeclaration =
+    "function MessageBox(Text:string;Style:TMessageStyle;Default:TMessageButton ;"
+    "Escape:TMessageButton ;Button1:TMessageButton ;Button2:TMessageButton ;"
+    "Button3:TMessageButton ):TModalResult;";
+
+} // namespace
 
 void RegisterDialogsConstants(TScriptEngine* engine) {
     DeclareIntConstants(engine, {{"msInformation", 0}, {"msWarning", 1}, {"msError", 2}, {"msConfirm", 3}});
@@ -20,21 +44,11 @@ void RegisterDialogsUnit(TScriptEngine* engine) {
     RegisterDeclarations(engine, data::DispatchDialogs,
                          {"procedure ShowError(ErrorString:string)", "function ShowYesNo(Text:string):TModalResult",
                           "procedure ShowOk(Text:string)"});
-    // Bound to the program's message-box routine; the engine has no binding
-    // of declarations to native routines yet, so a dispatcher forwards it.
-    RegisterDeclarations(engine, DispatchMessageBox,
-                         {"function MessageBox(Text:string;Style:TMessageStyle;Default:TMessageButton ;"
-                          "Escape:TMessageButton ;Button1:TMessageButton ;Button2:TMessageButton ;"
-                          "Button3:TMessageButton ):TModalResult;"});
-}
-
-quint16 DispatchMessageBox(TScriptEngine* engine, void*, TProcedure*, TVarList* params, TScriptVariant* result) {
-    return GuardedCall(engine, false, [&]() -> quint16 {
-        SetResultInt(result, data::MessageBox(ArgStr(params, 0), ArgInt(params, 1), ArgInt(params, 2),
-                                              ArgInt(params, 3), ArgInt(params, 4), ArgInt(params, 5),
-                                              ArgInt(params, 6)));
-        return 0;
-    });
+    // MessageBox is the program's routine itself, bound by its declaration.
+    if (!engine::NativeRoutineBinder())
+        InstallNativeRoutineBinder();
+    engine->RegisterNativeRoutine(QLatin1String(kMessageBoxDeclaration),
+                                  reinterpret_cast<void*>(&NativeMessageBox));
 }
 
 } // namespace tamsel::host

@@ -1,5 +1,6 @@
 // The DIALOGS unit: the message-box constants and types, ShowError,
-// ShowYesNo and ShowOk, and MessageBox.
+// ShowYesNo and ShowOk, and MessageBox bound by declaration to the
+// program's message-box routine.
 #pragma once
 
 #include "script/host/libsupport.h"
@@ -10,8 +11,5 @@ namespace tamsel::host {
 // TMessageStyle and TMessageButton.
 void RegisterDialogsConstants(TScriptEngine* engine);
 void RegisterDialogsUnit(TScriptEngine* engine);
-// MessageBox(Text, Style, Default, Escape, Button1, Button2, Button3).
-quint16 DispatchMessageBox(TScriptEngine* engine, void* hostContext, TProcedure* proc, TVarList* params,
-                           TScriptVariant* result);
 
 } // namespace tamsel::host

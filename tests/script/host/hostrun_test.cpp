@@ -4,6 +4,8 @@
 
 #include "data/progresswindow.h"
 #include "data/sqlobject.h"
+#include "script/engine/native_binding.h"
+#include "script/engine/system_libraries.h"
 #include "script/host/unitrequest.h"
 
 #include <QTimer>
@@ -190,10 +192,15 @@ TEST_F(HostTest, HostUnitsRegisterEveryDeclaration) {
     engine::TScriptEngine plain, system;
     ASSERT_EQ(plain.LoadSource("begin end."), 0);
     ASSERT_EQ(system.LoadSource("begin end."), 0);
-    plain.RegisterStdLibrary(false);
-    plain.RegisterErrorLibrary();
+    engine::RegisterEngineSystemLibraries(&plain, false);
     EXPECT_EQ(host::HostUnitRequestHandler(nullptr, &system, "SYSTEM"), 0);
     EXPECT_EQ(system.ProcedureCount() - plain.ProcedureCount(), 38);
+    // DIALOGS' MessageBox is the program's routine bound by its declaration.
+    ASSERT_EQ(host::HostUnitRequestHandler(nullptr, &system, "DIALOGS"), 0);
+    const engine::TProcedure* box = system.FindScriptProcedure("MessageBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->dispatcher, &engine::NativeRoutineCaller);
+    EXPECT_EQ(box->paramCount(), 7);
 }
 
 TEST_F(HostTest, HostStoredScriptUnitsAttachedAndFreed) {
