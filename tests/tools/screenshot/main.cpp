@@ -1,14 +1,14 @@
 // screenshot WINDOW FILE.png
 //
-// Shows a window of the program with sample content, lets it paint, and
-// saves what it shows as a PNG. WINDOW is one of:
-//   messages   the message window after a script run
+// Shows a window of the program after real work, lets it paint, and saves
+// what it shows as a PNG. WINDOW is one of:
+//   messages   the message window after a script run through the script host
 // Run it under a virtual display: xvfb-run -a screenshot messages out.png
+#include "data/datamd.h"
 #include "data/messagewindow.h"
-#include "data/toolbarutils.h"
+#include "script/host/scriptdm.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
@@ -16,23 +16,22 @@
 #include <cstdio>
 #include <memory>
 
-using namespace tamsel::data;
+using namespace tamsel;
 
 namespace {
 
-// The lines a successful script run leaves, with two lines of its own output.
-std::unique_ptr<QWidget> messageWindow() {
-    auto window = std::make_unique<TViewWindowFm>();
-    const QDateTime start(QDate(2024, 3, 1), QTime(9, 30, 0));
-    window->AddLine(QStringLiteral("Скрипт запущен (ORDERS_REPORT)"));
-    window->AddLine(QStringLiteral("Заказов за период: 128"));
-    window->AddLine(QStringLiteral("Сумма: 1 234 567,89"));
-    window->AddLine(QStringLiteral("Скрипт закончил работу без ошибок (ORDERS_REPORT)"));
-    window->AddLine(QStringLiteral("Time of performance: ") +
-                    FormatElapsed(start, start.addSecs(3)).Text);
-    window->resize(640, 360);
-    return window;
-}
+// A short script writing two lines of its own; the host adds its start,
+// finish and elapsed-time lines.
+const char* const kScript = R"(uses LOG;
+var i, n, sum: integer;
+begin
+  for i := 1 to 128 do begin
+    n := n + 1;
+    sum := sum + i * 3;
+  end;
+  WriteLog('Заказов за период: ' + IntToStr(n));
+  WriteLog('Сумма: ' + IntToStr(sum));
+end.)";
 
 } // namespace
 
@@ -43,7 +42,16 @@ int main(int argc, char** argv) {
         std::fputs("usage: screenshot messages FILE.png\n", stderr);
         return 2;
     }
-    std::unique_ptr<QWidget> window = messageWindow();
+    auto window = std::make_unique<data::TViewWindowFm>();
+    window->resize(640, 360);
+    auto md = std::make_unique<data::TDataMd>();
+    auto dm = std::make_unique<host::TScriptDm>();
+    dm->Engine()->LoadSource(QString::fromUtf8(kScript));
+    dm->RunLoadedScript();
+    if (dm->Engine()->LastErrorCode() != 0) {
+        QTextStream(stderr) << "the sample script failed\n";
+        return 1;
+    }
     window->show();
     int status = 1;
     QTimer::singleShot(500, [&] {
