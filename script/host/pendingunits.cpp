@@ -3,7 +3,6 @@
 // call answers the run-time error "<UNIT>.<FUNCTION> is not available yet".
 #include "script/host/pendingunits.h"
 
-#include "data/progresswindow.h"
 #include "script/host/libsupport.h"
 #include "script/host/winconstants.h"
 
@@ -136,17 +135,6 @@ constexpr const char* kIniFilesDeclarations[] = {
     "procedure  IniWriteInteger(index:integer;Section, Ident: String; Value: integer)",
     "procedure  IniUpdateFile(index:integer)",
     "function  IniDBDelete(index:integer):boolean",
-};
-constexpr const char* kProgressDeclarations[] = {
-    "procedure ProgressShow(Text:string)",
-    "procedure ProgressShowTime(Text:string)",
-    "procedure ProgressHide",
-    "procedure ProgressSetCaption(Caption:string)",
-    "function ProgressGetCaption:string",
-    "procedure ProgressSetMax(MaxVal:integer)",
-    "function ProgressGetMax:integer)",
-    "function ProgressGetPosition:integer)",
-    "procedure ProgressStep(StepBy:integer)",
 };
 constexpr const char* kPluginDeclarations[] = {
     "procedure PlugLoadPack(PackName:string)",
@@ -281,7 +269,7 @@ template <size_t N> constexpr TPendingUnit Unit(const char* name, const char* co
 
 const TPendingUnit kPendingUnits[] = {
     Unit("WIN", kWinDeclarations),         Unit("INIFILES", kIniFilesDeclarations),
-    Unit("PLUGIN", kPluginDeclarations),   Unit("PROGRESS", kProgressDeclarations),
+    Unit("PLUGIN", kPluginDeclarations),
     Unit("ENTERDLG", kEnterDlgDeclarations), Unit("REPORTS", kReportsDeclarations),
     Unit("REPORTS", kPrintFormsDeclarations), Unit("CUBE", kCubeDeclarations),
     Unit("RUNEXTERNAL", kRunExternalDeclarations), Unit("COMMONFORM", kCommonFormDeclarations),
@@ -341,8 +329,6 @@ bool RegisterPendingUnit(TScriptEngine* engine, const QString& unitName) {
         RegisterShowCmdConstants(engine);
     else if (unitName == QLatin1String("FILEWORK"))
         RegisterFileWorkTypes(engine);
-    else if (unitName == QLatin1String("PROGRESS") && !data::ProgressFm())
-        data::EnsureProgressFm();
     for (const TPendingUnit& u : kPendingUnits) {
         if (unitName != QLatin1String(u.name))
             continue;

@@ -3,6 +3,7 @@
 #include "script/host/lib_dblog.h"
 #include "script/host/lib_dialogs.h"
 #include "script/host/lib_log.h"
+#include "script/host/lib_progress.h"
 #include "script/host/lib_sql.h"
 #include "script/host/lib_sqlconnection.h"
 #include "script/host/lib_sqldataset.h"
@@ -50,6 +51,7 @@ struct TChainEntry {
 bool RegisterBuiltInUnit(TScriptEngine* engine, const QString& name) {
     if (name == QLatin1String("SYSTEM")) RegisterSystemUnit(engine);
     else if (name == QLatin1String("DBLOG")) RegisterDBLogUnit(engine);
+    else if (name == QLatin1String("PROGRESS")) RegisterProgressUnit(engine);
     else if (name == QLatin1String("LOG")) RegisterLogUnit(engine);
     else if (name == QLatin1String("DIALOGS")) RegisterDialogsUnit(engine);
     else if (name == QLatin1String("WINDOWSLIST") || name == QLatin1String("SQLMONITOR") ||

@@ -53,3 +53,27 @@ TEST_F(HostTest, HostAppExitAsksTheMainWindowToClose) {
     host::AppExitHook = nullptr;
     EXPECT_EQ(calls, (QList<bool>{true, false}));
 }
+
+TEST_F(HostTest, HostProgressLibraryDrivesBarAndRunningModes) {
+    run(R"(uses PROGRESS, LOG;
+var i: integer;
+begin
+  ProgressShow('loading');
+  ProgressSetMax(100);
+  for i := 1 to 4 do begin
+    ProgressStep(30);
+    WriteLog(IntToStr(ProgressGetPosition));
+  end;
+  ProgressSetCaption('step two');
+  WriteLog(ProgressGetCaption + ' ' + IntToStr(ProgressGetMax));
+  ProgressShowTime('waiting');
+  WriteLog(ProgressGetCaption + ' ' + IntToStr(ProgressGetPosition));
+  ProgressHide;
+  ProgressSetMax(7);
+  WriteLog(IntToStr(ProgressGetMax));
+end.)");
+    // The fourth step of 30 passes the maximum, so the bar restarts at 0 first.
+    EXPECT_EQ(output(), (QStringList{"30", "60", "90", "30", "step two 100", "waiting 0", "7"}));
+    EXPECT_EQ(data::ProgressFm(), nullptr) << "the host frees the window after the run";
+    EXPECT_TRUE(ui.shown.empty());
+}
