@@ -11,6 +11,7 @@
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
+#include "script/host/lib_system.h"
 #include "workbench/commandline.h"
 #include "workbench/imagemd.h"
 #include "workbench/loginscripts.h"
@@ -147,6 +148,13 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
             w->SetMainControlsEnabled(enabled);
     };
 
+    // The script procedure AppExit: close the program, asking first unless quiet.
+    host::AppExitHook = [](bool quiet) {
+        QuietExit() = quiet;
+        if (TMainFm* w = MainFm())
+            w->close();
+    };
+
     actionTimer_ = new QTimer(this);
     actionTimer_->setInterval(200);
     connect(actionTimer_, &QTimer::timeout, this, &TMainFm::UpdateActions);
@@ -160,6 +168,7 @@ TMainFm::~TMainFm() {
     hooks.AccessLevel = nullptr;
     hooks.ShowMainWindow = nullptr;
     hooks.SetMainControlsEnabled = nullptr;
+    host::AppExitHook = nullptr;
     delete ownPasswordDlg_;
 }
 

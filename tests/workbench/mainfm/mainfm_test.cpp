@@ -6,6 +6,7 @@
 #include "data/messagewindow.h"
 #include "data/windowlist.h"
 #include "workbench/login/loginharness.h"
+#include "script/host/lib_system.h"
 #include "workbench/commandline.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
@@ -169,6 +170,27 @@ TEST(WorkbenchMainWindow, ClosingAsksAndLogsOut) {
     EXPECT_TRUE(h.window->close());
     EXPECT_EQ(data::AccessLevel(), -1);
     EXPECT_EQ(h.scriptsRun, (QStringList{"MX_AFTERCONNECT", "MX_BEFOREDISCONNECT"}));
+}
+
+TEST(WorkbenchMainWindow, ScriptAppExitClosesQuietlyOrAsks) {
+    for (const bool quiet : {true, false}) {
+        LoginHarness h;
+        ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+        h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), QStringLiteral("admin-pw"));
+        h.window->show();
+        h.boxes.answers = {data::mrNo};
+        ASSERT_TRUE(host::AppExitHook);
+        host::AppExitHook(quiet);
+        if (quiet) {
+            EXPECT_EQ(h.BoxTexts(), QStringList());
+            EXPECT_FALSE(h.window->isVisible());
+            EXPECT_EQ(data::AccessLevel(), -1);
+        } else {
+            EXPECT_EQ(h.BoxTexts(), QStringList{"Завершить работу с программой?"});
+            EXPECT_TRUE(h.window->isVisible());
+            EXPECT_EQ(data::AccessLevel(), 1);
+        }
+    }
 }
 
 } // namespace
