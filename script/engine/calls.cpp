@@ -60,7 +60,11 @@ bool TScriptEngine::ReadArguments(TWithList& with, TProcedure* proc, TVarList& c
         } else {
             TScriptVariant* v = CreateVariant(def.type);
             callee.push_back({def.name, def.hash, v});
-            if (!EvaluateExpression(with, locals, tkCloseRound, v)) return false;
+            TScriptVariant* const outer = openArrayArg_;
+            openArrayArg_ = v->kind() == btArray ? v : nullptr;
+            const bool ok = EvaluateExpression(with, locals, tkCloseRound, v);
+            openArrayArg_ = outer;
+            if (!ok) return false;
         }
         if (i + 1 < n) {
             if (parser_.CurrentKind() != tkComma) {

@@ -279,6 +279,9 @@ private:
     TTypeRec* bareProcType_ = nullptr; // type of method pointers made by "@"
     bool compiling_ = false; // passing over bodies while compiling runs no line checks
     bool constMode_ = false; // CONST expressions: literals, constants and operators only
+    // The open-array value parameter being read: a single value given for it
+    // becomes a one-element array (Locate(h, 'CODE', 'c3', ...)).
+    TScriptVariant* openArrayArg_ = nullptr;
     quint8 jump_ = 0; // pending BREAK (kwBreak) or CONTINUE (kwContinue)
 };
 

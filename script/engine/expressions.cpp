@@ -126,7 +126,15 @@ bool TScriptEngine::EvaluateExpression(TWithList& with, TVarList* locals, quint8
             if (list.size() != 1) {
                 SetError(erExpression);
                 ok = false;
-            } else if (!target || !ApplyOperator(target, list[0].v, 0)) {
+            } else if (!target) {
+                ok = false;
+            } else if (target == openArrayArg_ && list[0].v->kind() != btArray) {
+                // A single value for an open-array parameter: a one-element array.
+                TTypeRec* elem = target->type->ext ? target->type->ext : baseTypes_[btVarRef];
+                TScriptVariant* item = CreateVariant(elem);
+                target->list->append(item);
+                ok = ApplyOperator(item, list[0].v, 0);
+            } else if (!ApplyOperator(target, list[0].v, 0)) {
                 ok = false;
             }
         }

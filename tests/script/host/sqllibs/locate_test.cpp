@@ -37,6 +37,8 @@ TEST_F(SqlLibsFixture, LocateKeyValuesGoWithTheirKeyFields) {
         {"Locate(t, 'QTY;CODE', [3, 'B2'], False, False)", "True B2 3"},
         {"Locate(t, 'CODE', ['c3'], False, False)", "True c3 1"},
         {"Locate(t, 'CODE', ['C3'], True, False)", "True c3 1"},
+        {"Locate(t, 'CODE', 'C3', True, False)", "True c3 1"},   // a single key value as text
+        {"Locate(t, 'CODE', 'C3', False, False)", "False"},
         {"Locate(t, 'CODE', ['b'], False, True)", "True b2 7"},
         {"Locate(t, 'CODE', ['b'], True, True)", "True B2 3"},
         {"Locate(t, 'CODE', ['zz'], True, True)", "False"},
