@@ -12,6 +12,7 @@
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
 #include "script/host/lib_system.h"
+#include "script/host/pendingunits.h"
 #include "workbench/commandline.h"
 #include "workbench/imagemd.h"
 #include "workbench/loginscripts.h"
@@ -155,6 +156,12 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
             w->close();
     };
 
+    // The WIN library's constant TamselWnd.
+    host::MainWindowHandle = [] {
+        TMainFm* w = MainFm();
+        return w ? qint32(w->winId()) : 0;
+    };
+
     actionTimer_ = new QTimer(this);
     actionTimer_->setInterval(200);
     connect(actionTimer_, &QTimer::timeout, this, &TMainFm::UpdateActions);
@@ -169,6 +176,7 @@ TMainFm::~TMainFm() {
     hooks.ShowMainWindow = nullptr;
     hooks.SetMainControlsEnabled = nullptr;
     host::AppExitHook = nullptr;
+    host::MainWindowHandle = nullptr;
     delete ownPasswordDlg_;
 }
 

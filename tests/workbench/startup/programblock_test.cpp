@@ -12,6 +12,7 @@
 #include "olap/cubedm.h"
 #include "platform/ini/inifile.h"
 #include "reports/repdatamd.h"
+#include "script/host/pendingunits.h"
 #include "script/host/scriptdm.h"
 #include "workbench/commandline.h"
 #include "workbench/hiddenimport.h"
@@ -76,6 +77,8 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
         EXPECT_NE(reports::TRepDataMd::Instance(), nullptr);
         EXPECT_NE(olap::TCubeDm::Instance(), nullptr);
         EXPECT_EQ(workbench::MainFm(), block.MainWindow());
+        ASSERT_TRUE(host::MainWindowHandle);
+        EXPECT_EQ(host::MainWindowHandle(), qint32(block.MainWindow()->winId()));
         EXPECT_EQ(data::AccessLevel(), -1);
 
         // 18 dots (one more after IMPORT), then the closing text.
