@@ -21,7 +21,9 @@ bool shown(const MessageBoxRequest& r, int button) {
     return false;
 }
 
-void printLine(const QString& line) {
+// Box texts break lines with CR (as the dialog shows them); a terminal needs LF.
+void printLine(QString line) {
+    line.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
 }

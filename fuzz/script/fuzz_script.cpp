@@ -2,6 +2,7 @@
 // with the standard routines and a LOG unit that discards its text; a text
 // that compiles runs with a line hook that asks to stop after 2000 checks.
 #include "script/engine/engine.h"
+#include "script/engine/system_libraries.h"
 
 #include <QString>
 
@@ -17,8 +18,7 @@ quint16 discard(TScriptEngine*, void*, TProcedure*, TVarList*, TScriptVariant*) 
 
 quint16 units(void*, TScriptEngine* engine, const QString& name) {
     if (name == QLatin1String("SYSTEM")) {
-        engine->RegisterStdLibrary(false);
-        engine->RegisterErrorLibrary();
+        RegisterEngineSystemLibraries(engine, false);
         return 0;
     }
     if (name == QLatin1String("LOG")) {

@@ -194,10 +194,17 @@ void writeIniFiles(const IniFile& settings, const QString& out, const QString& d
              true);
     writeIni(outDir.filePath(QStringLiteral("dbxdrivers.ini")),
              {QStringLiteral("[SQLite]"), QStringLiteral("MXQtDriver=QSQLITE")});
+    // The demo has connections on the dbExpress layer only; the other layers get
+    // files without sections, so the login lists nothing there instead of
+    // reporting unnamed connection files.
+    for (const char* layer : {"ads", "doa", "bde", "ado"})
+        writeIni(outDir.filePath(QStringLiteral("%1.ini").arg(QLatin1String(layer))),
+                 {QStringLiteral("; no connections of this layer in the demo")}, true);
     writeIni(outDir.filePath(QStringLiteral("connect.ini")),
              {QStringLiteral("[Path]"), QStringLiteral("DBXConnectFile=dbx.ini"),
-              QStringLiteral("DBXDriversFile=dbxdrivers.ini"), QStringLiteral("ADSConnectFile="),
-              QStringLiteral("DOAConnectFile="), QStringLiteral("BDEConnectFile="), QStringLiteral("ADOConnectFile=")});
+              QStringLiteral("DBXDriversFile=dbxdrivers.ini"), QStringLiteral("ADSConnectFile=ads.ini"),
+              QStringLiteral("DOAConnectFile=doa.ini"), QStringLiteral("BDEConnectFile=bde.ini"),
+              QStringLiteral("ADOConnectFile=ado.ini")});
     writeIni(outDir.filePath(QStringLiteral("convert.ini")),
              {QStringLiteral("; Alphabets for the text conversion: name=characters in order"),
               QStringLiteral("[Convert]"), QStringLiteral("LATIN=ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
