@@ -198,9 +198,15 @@ bool TScriptEngine::RunLine() {
 void TScriptEngine::ResetRuntime() {
     exceptionError_ = TScriptError();
     // Constants (read-only globals) keep their values; variables start afresh.
+    // A global that refers to an attached unit's variable keeps its target:
+    // the unit resets that variable itself.
     for (TIFNamedVariable& g : globals_)
-        if (g.value && !g.value->readOnly()) ChangeVariantType(g.value, g.value->type);
+        if (g.value && !g.value->readOnly() && !(g.value->kind() == btVarRef && g.value->ref))
+            ChangeVariantType(g.value, g.value->type);
     NestingDepth = 0;
+    // Attached units live until the next compile (this engine's procedure
+    // copies point into them), but their run ends with this one.
+    for (TScriptEngine* unit : attached_) unit->ResetRuntime();
     while (!cleanups_.empty()) {
         Cleanup c = cleanups_.back();
         cleanups_.pop_back();

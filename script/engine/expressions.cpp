@@ -482,8 +482,15 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
         TScriptVariant* e = FollowVarRef(entry);
         if (!e) continue;
         if (e->kind() == btClass && e->inst) {
+            // A member of an instance destroyed while its WITH (or SELF) is
+            // still open: its slots are kept, but using them is an error.
+            auto destroyed = [&]() {
+                if (e->inst->destroyed) SetError(erClassFreed);
+                return e->inst->destroyed;
+            };
             TScriptVariant* field = nullptr;
             if (FindInstanceField(e->inst, e->type, name, hash, true, field)) {
+                if (destroyed()) return drFail;
                 parser_.Next();
                 out = field;
                 isRef = true;
@@ -492,6 +499,7 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
             TProcedure* m = nullptr;
             if (FindMethod(e->inst, e->type, name, hash, true, m)) {
                 if (resultRule(m)) return resultRef();
+                if (destroyed()) return drFail;
                 return CallProcedureDesignator(with, locals, m, e->inst, out, mode);
             }
         } else if (e->kind() == btRecord) {

@@ -84,6 +84,11 @@ TEST(EngineExec, RunTimeErrorsAtTheirTokens) {
         {"var s: string; c: char; begin s := 'abc'; c := StrGet(s, 4); end.", erOutOfRange, "; end."},
         {"type TA = class end; var a: TA; begin a.Free; end.", erClassNotCreated, "Free"},
         {"type TA = class end; var a: TA; begin with a do ; end.", erClassNotCreated, "do"},
+        // Members of an instance destroyed under an open WITH or SELF.
+        {"type TA = class x: integer; procedure Kill; end; procedure TA.Kill; begin Free; x := 5; end;\n"
+         "var a: TA; begin a := TA.Create; a.Kill; end.", erClassFreed, "x := 5"},
+        {"type TA = class x: integer; end; var a: TA; begin a := TA.Create; with a do begin Free; x := 1; end; end.",
+         erClassFreed, "x := 1"},
         {"var x: integer; begin with x do ; end.", erClassTypeExpected, "do"},
         {"type TA = class end; TB = class end; var a: TA; begin a := TB.Create; end.", erTypeMismatch, "; end."},
         {"var x: integer; begin x := integer(5); end.", erClassTypeExpected, "integer(5"},

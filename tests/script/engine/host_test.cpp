@@ -134,8 +134,8 @@ TEST(EngineHost, ResetRuntimeRunsCleanupsAndKeepsConstants) {
 TEST(EngineHost, AttachedUnitsRunInTheirOwnEngine) {
     const QString unitText = QStringLiteral(
         "unit Tools;\n"
-        "var Counter: integer;\n"
-        "function Next: integer; begin Counter := Counter + 1; Result := Counter * 10; end;\n"
+        "var Counter: integer; Last: string;\n"
+        "function Next: integer; begin Counter := Counter + 1; Result := Counter * 10; Last := Last + 'x'; end;\n"
         "procedure Fail; var x: integer; begin x := 0; x := 1 div x; end;\n"
         "end");
     auto* unit = new TScriptEngine();
@@ -170,6 +170,13 @@ TEST(EngineHost, AttachedUnitsRunInTheirOwnEngine) {
     const qint32 divAt = ScriptHarness::posOf(unitText, QStringLiteral("1 div x"));
     EXPECT_GE(r.position, divAt);
     EXPECT_LE(r.position, divAt + 7);
+    // The reset after the run resets the unit's variables too, and the main
+    // text still reaches them when it runs again.
+    EXPECT_EQ(GetVarString(FollowVarRef(h.engine.LookupVariable(QStringLiteral("Last")))), QString());
+    h.output.clear();
+    EXPECT_TRUE(h.engine.ExecuteMain());
+    EXPECT_EQ(h.output, QStringLiteral("44\n420\n"));
+    EXPECT_EQ(GetVarString(unit->LookupVariable(QStringLiteral("Last"))), QStringLiteral("xxx"));
     // The same module name cannot be attached twice.
     auto* again = new TScriptEngine();
     ASSERT_EQ(again->LoadSource(QStringLiteral("unit Tools; end")), 0);
