@@ -479,7 +479,12 @@ bool TScriptEngine::ExecTry(TWithList& with, TVarList* locals) {
     error_ = TScriptError();
     quint8 savedJump = jump_;
     jump_ = 0;
-    if (!findHandler()) return false;
+    if (!findHandler()) {
+        // No handler of this TRY (the protected part ran into the end of
+        // the text): the error that stopped it stands.
+        error_ = saved;
+        return false;
+    }
     if (parser_.CurrentKind() == kwFinally) {
         // FINALLY always runs; then the unwinding goes on with the saved error.
         const TScriptError savedException = exceptionError_;
