@@ -24,6 +24,8 @@ quint16 TScriptEngine::LoadSource(const QString& text) {
         error_.position = failure.pos;
         error_.param.clear();
         error_.module = ModuleName;
+        // The old tokens are gone, so nothing of the previous compile can run.
+        MainPosition = -1;
         return code;
     }
     FreeLiterals();

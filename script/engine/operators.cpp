@@ -315,7 +315,9 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
 
     switch (op) {
     case opSub: case opAdd: case opMul: case opDivide: {
-        if (op == opDivide && IsNumberKind(rk) && GetVarReal(r) == 0) {
+        // A zero divisor is refused before the operand kinds are looked at;
+        // a value that is no number counts as 0.
+        if (op == opDivide && GetVarReal(r) == 0) {
             SetError(erDivideByZero);
             return false;
         }

@@ -119,6 +119,121 @@ TEST(EngineCompile, ErrorsAtTheirTokens) {
         {"const C = Length('abc'); begin end.", 29, "Length", "constant expected"},
         {"var x: integer; begin end; x := 1;", 0, nullptr, nullptr},
         {"x := 1;", 6, "x", "begin expected"},
+        // Headings and sections.
+        {"program A; program B; begin end.", 6, "program B", nullptr},
+        {"uses LOG; program A; begin end.", 6, "program", nullptr},
+        {"unit U begin end.", 5, "begin", "semicolon expected"},
+        {"uses 1; begin end.", 4, "1", nullptr},
+        {"uses LOG begin end.", 5, "begin", nullptr},
+        {"type T integer; begin end.", 30, "integer", "is expected"},
+        {"type T = integer begin end.", 5, "begin", nullptr},
+        {"type 1 = integer; begin end.", 4, "1", nullptr},
+        {"type Integer = string; begin end.", 7, "Integer", nullptr},
+        {"uses LOG; type LOG = string; begin end.", 7, "LOG =", nullptr},
+        {"var x integer; begin end.", 9, "integer", "colon expected"},
+        {"var x: integer begin end.", 5, "begin", nullptr},
+        {"var x, x: integer; begin end.", 7, "x:", nullptr},
+        {"var x: integer; x: string; begin end.", 7, "x: string", nullptr},
+        {"var True: integer; begin end.", 7, "True", nullptr},
+        {"var Self: integer; begin end.", 7, "Self", nullptr},
+        {"var", 8, nullptr, "unexpected end of file"},
+        {"const C 1; begin end.", 30, "1", nullptr},
+        {"const C = 1; C = 2; begin end.", 7, "C = 2", nullptr},
+        {"procedure P; begin end; var P: integer; begin end.", 7, "P: integer", nullptr},
+        {"var x: Foo.Bar; begin end.", 3, "Foo", nullptr},
+        // Routine headings.
+        {"procedure P(a b: integer); begin end; begin end.", 19, "b:", "comma expected"},
+        {"procedure P(a: integer b: integer); begin end; begin end.", 5, "b: integer)", nullptr},
+        {"procedure P(a: Foo); begin end; begin end.", 3, "Foo", "unknown identifier: FOO"},
+        {"procedure P(P: integer); begin end; begin end.", 7, "P: integer", nullptr},
+        {"procedure P(var a: integer; const a: string); begin end; begin end.", 7, "a: string", nullptr},
+        {"function F: ; begin end; begin end.", 3, "; begin end; begin", nullptr},
+        {"function F; begin end; begin end.", 9, "; begin end; begin", nullptr},
+        {"procedure P begin end; begin end.", 5, "begin end; begin", nullptr},
+        {"procedure P; begin end begin end.", 5, "begin end.", nullptr},
+        {"procedure P; begin end; procedure P; begin end; begin end.", 7, "P; begin end; begin", nullptr},
+        {"constructor Make; begin end; begin end.", 4, "Make", nullptr},
+        {"procedure 1; begin end.", 4, "1", nullptr},
+        {"type TA = class procedure P; end; procedure TA P; begin end; begin end.", 21, "P; begin end; begin",
+         "period expected"},
+        {"type TA = class function F: integer; end; procedure TA.F; begin end; begin end.", 22, "F; begin", nullptr},
+        {"type TA = class constructor Make; end; procedure TA.Make; begin end; begin end.", 22, "Make; begin",
+         nullptr},
+        {"type TA = class procedure P(a: integer); end; procedure TA.P(b: integer); begin end; begin end.", 22,
+         "begin end; begin", nullptr},
+        {"type TA = class procedure P; end; procedure TA.P; begin end; procedure TA.P; begin end; begin end.", 7,
+         "P; begin end; begin", nullptr},
+        {"type TA = class end; procedure TA.Create; begin end; begin end.", 3, "Create", nullptr},
+        {"type TA = class procedure P; end; begin end.", 37, "begin end.", "unsatisfied forward: TA.P"},
+        {"unit U; procedure P; forward; end", 37, "end", "unsatisfied forward: P"},
+        {"procedure P; external 'lib' name 'x'; stdcall; begin end.", 3, nullptr, "unknown identifier"},
+        {"procedure P; external 'lib' foo; begin end.", 5, "foo", nullptr},
+        {"procedure P; external 'lib' stdcall begin end.", 5, "stdcall", nullptr},
+        {"const L = 1; procedure P; external L; begin end.", 45, "L;", "string expected"},
+        {"var L: string; procedure P; external L; begin end.", 3, "L;", "unknown identifier: L"},
+        {"procedure P; external Nothing; begin end.", 3, "Nothing", "unknown identifier: NOTHING"},
+        {"procedure P; forward begin end.", 5, "begin", nullptr},
+        {"procedure P; var x: integer; begin end begin end.", 5, "begin end.", nullptr},
+        // Type expressions.
+        {"type E = (a, b; begin end.", 32, ";", "close round expected"},
+        {"type E = (a, 1); begin end.", 4, "1", nullptr},
+        {"type E = (a, a); begin end.", 7, "a)", nullptr},
+        {"uses LOG; type E = (LOG); begin end.", 7, "LOG)", nullptr},
+        {"type R = record a integer end; begin end.", 9, "integer", nullptr},
+        {"type R = record a: integer b: integer end; begin end.", 5, "b:", nullptr},
+        {"type R = record 1 end; begin end.", 4, "1", nullptr},
+        {"type R = record a, a: integer end; begin end.", 7, "a:", nullptr},
+        {"type R = record a: Foo end; begin end.", 3, "Foo", "unknown identifier: FOO"},
+        {"type A = array of Foo; begin end.", 3, "Foo", "unknown identifier: FOO"},
+        {"type A = array of class end; begin end.", 34, "class", nullptr},
+        {"type P = procedure(a b: integer); begin end.", 9, "b:", nullptr},
+        {"type P = procedure(a, a: integer); begin end.", 7, "a:", nullptr},
+        {"type P = procedure(a integer); begin end.", 9, "integer", nullptr},
+        {"type P = procedure(a: array of integer); begin end.", 3, "array", nullptr},
+        {"type P = function(a: integer); begin end.", 9, ";", nullptr},
+        {"type P = function: Foo; begin end.", 3, "Foo", nullptr},
+        {"type TA = class(Foo) end; begin end.", 3, "Foo", "unknown identifier: FOO"},
+        {"type TA = class(Integer) end; begin end.", 35, "Integer", "class type expected"},
+        {"type TA = class(TObject; begin end.", 32, "; begin", nullptr},
+        {"type TR = class of Integer; begin end.", 35, "Integer", nullptr},
+        {"type TR = class of 1; begin end.", 4, "1", nullptr},
+        {"type TA = class x, x: integer; end; begin end.", 7, "x:", nullptr},
+        {"type TA = class x: integer; procedure X; end; begin end.", 7, "X;", nullptr},
+        {"type TA = class Self: integer; end; begin end.", 7, "Self", nullptr},
+        {"type TA = class x integer; end; begin end.", 9, "integer", nullptr},
+        {"type TA = class x: integer end; begin end.", 5, "end; begin", nullptr},
+        {"type TA = class x: TA; end; begin end.", 0, nullptr, nullptr},
+        {"type TA = class x: class end; end; begin end.", 34, "class end; end", nullptr},
+        {"type TA = class procedure P(x: integer); x: integer; end; begin end.", 26, "x: integer; end", nullptr},
+        {"type TA = class x: integer; procedure P(x: integer); end; begin end.", 7, "x: integer); end", nullptr},
+        {"type TA = class procedure P(a: integer; var a: string); end; begin end.", 7, "a: string", nullptr},
+        {"type TA = class procedure P(self: integer); end; begin end.", 7, "self", nullptr},
+        {"type TA = class function F: Foo; end; begin end.", 3, "Foo", nullptr},
+        {"type TA = class function F integer; end; begin end.", 9, "integer", nullptr},
+        {"type TA = class procedure P end; begin end.", 5, "end; begin", nullptr},
+        {"type TA = class procedure P; virtual end; begin end.", 5, "end; begin", nullptr},
+        {"type TA = class procedure P; override; end; begin end.", 36, "override", "can not override"},
+        {"type TA = class procedure P; virtual; end; TB = class(TA) function P: integer; override; end; begin end.",
+         36, "override; end; begin", nullptr},
+        {"type TA = class protected procedure P; virtual; end; TB = class(TA) procedure P; override; end; begin end.",
+         36, "override; end; begin", nullptr},
+        // An override of a static method with the same heading is accepted (and left unimplemented here).
+        {"type TA = class procedure P; end; TB = class(TA) procedure P; override; end; begin end.", 37, "begin end.",
+         "unsatisfied forward: TA.P"},
+        {"type TA = class 1 end; begin end.", 26, "1", nullptr},
+        {"type TA = class x: integer; property x: integer read x; end; begin end.", 7, "x: integer read", nullptr},
+        {"type TA = class x: integer; property V integer read x; end; begin end.", 9, "integer read", nullptr},
+        {"type TA = class x: integer; property V: Foo read x; end; begin end.", 3, "Foo", nullptr},
+        {"type TA = class x: string; property V: integer read x; end; begin end.", 14, "x; end", "type mismatch"},
+        {"type TA = class procedure SetV(a, b: integer); property V: integer write SetV; end; begin end.", 14,
+         "SetV; end", nullptr},
+        {"type TA = class procedure SetV(a: string); property V: integer write SetV; end; begin end.", 14,
+         "SetV; end", nullptr},
+        {"type TA = class function GetV(a: integer): integer; property V: integer read GetV; end; begin end.", 14,
+         "GetV; end", nullptr},
+        {"type TA = class x: integer; property V: integer read x end; begin end.", 5, "end; begin", nullptr},
+        {"type TA = class x: integer; end; TB = class(TA) property V: integer read x; end; begin end.", 3, "x;",
+         "unknown identifier: X"},
     };
     for (const Case& c : cases) {
         ScriptHarness h;
@@ -156,6 +271,136 @@ TEST(EngineCompile, AcceptedForms) {
         EXPECT_EQ(h.compile(QString::fromUtf8(t)), 0)
             << t << ": " << ErrorCodeToText(h.engine.LastErrorCode(), h.engine.LastErrorParam()).toStdString();
     }
+}
+
+// A unit handler that knows every unit but SYSTEM's name, and records the requests.
+QStringList g_requests;
+quint16 anyUnit(void*, TScriptEngine*, const QString& name) {
+    g_requests.append(name);
+    return name == QLatin1String("BAD") ? quint16(erUnitNotFound) : quint16(0);
+}
+
+TEST(EngineCompile, UsesClauses) {
+    struct Case { const char* text; quint16 code; const char* at; };
+    const Case cases[] = {
+        {"uses A, B", 5, nullptr},
+        {"uses A, B;", 8, nullptr},
+        {"uses A; uses B; begin end.", 6, "uses B"},
+        {"uses A, A; begin end.", 7, "A;"},
+        {"uses A, BAD, C; begin end.", erUnitNotFound, "BAD"},
+        {"uses A, B; begin end.", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        TScriptEngine e;
+        e.OnUnitRequest = anyUnit;
+        g_requests.clear();
+        const QString text = QString::fromUtf8(c.text);
+        e.LoadSource(text);
+        EXPECT_EQ(e.LastErrorCode(), c.code) << c.text;
+        if (c.at) {
+            EXPECT_EQ(e.LastErrorPosition(), text.indexOf(QString::fromUtf8(c.at))) << c.text;
+        }
+        if (!c.code) {
+            EXPECT_EQ(g_requests, QStringList({"SYSTEM", "A", "B"}));
+        }
+    }
+    // Without a handler every used unit is unknown.
+    TScriptEngine bare;
+    bare.LoadSource(QStringLiteral("uses Tools; begin end."));
+    EXPECT_EQ(ErrorCodeToText(bare.LastErrorCode(), bare.LastErrorParam()), QStringLiteral("unknown identifier: TOOLS"));
+    EXPECT_EQ(bare.UsesList().GetItem(0), QStringLiteral("SYSTEM"));
+    EXPECT_EQ(bare.UsesList().GetItem(1), QStringLiteral("TOOLS"));
+}
+
+TEST(EngineCompile, ModulesPositionsAndRecompiles) {
+    ScriptHarness h;
+    TScriptEngine& e = h.engine;
+
+    // Positions count characters, Cyrillic text before the token included.
+    const QString cyr = QStringLiteral("program П;");
+    EXPECT_EQ(h.compile(cyr), erSyntax);
+    EXPECT_EQ(e.LastErrorPosition(), 8);
+    const QString text = QStringLiteral("program Demo; { Привет, мир } var s: string; x: Foo; begin end.");
+    EXPECT_EQ(h.compile(text), erUnknownIdentifier);
+    EXPECT_EQ(e.LastErrorPosition(), text.indexOf(QStringLiteral("Foo")));
+    EXPECT_EQ(e.LastErrorModule(), QStringLiteral("DEMO"));
+    EXPECT_EQ(e.MainPosition, -1);
+    // Whatever was declared before the error stays.
+    EXPECT_NE(e.LookupVariable(QStringLiteral("S")), nullptr);
+    EXPECT_FALSE(e.ExecuteMain());
+    EXPECT_EQ(e.LastErrorCode(), erUnknownIdentifier);
+
+    // A text of declarations only compiles and runs nothing; a new compile starts from nothing.
+    ASSERT_EQ(h.compile(QStringLiteral("type TA = class end; var x: integer;")), 0);
+    EXPECT_EQ(e.MainPosition, -1);
+    EXPECT_EQ(e.ModuleName, QStringLiteral("MAIN"));
+    EXPECT_FALSE(e.ExecuteMain());
+    EXPECT_EQ(e.LastErrorCode(), 0);
+    ASSERT_EQ(h.compile(QStringLiteral("type TA = record end; var x: string; begin end.")), 0);
+    EXPECT_EQ(e.FindType(QStringLiteral("TA"))->kind, btRecord);
+    EXPECT_EQ(e.LookupVariable(QStringLiteral("X"))->kind(), btString);
+
+    // A unit's main position is its final END.
+    const QString unit = QStringLiteral("unit Tools; procedure P; begin end; end");
+    ASSERT_EQ(h.compile(unit), 0);
+    EXPECT_EQ(e.MainPosition, unit.lastIndexOf(QStringLiteral("end")));
+
+    // A tokenizer failure replaces the error state and leaves nothing to run.
+    ASSERT_EQ(h.compile(QStringLiteral("program P; begin end.")), 0);
+    e.SetError(erTypeMismatch);
+    EXPECT_EQ(h.compile(QStringLiteral("begin (* open")), erComment);
+    EXPECT_EQ(e.LastErrorPosition(), 6);
+    EXPECT_EQ(e.LastErrorModule(), QStringLiteral("P"));
+    EXPECT_EQ(e.MainPosition, -1);
+    EXPECT_FALSE(e.ExecuteMain());
+    EXPECT_EQ(e.LastErrorCode(), erComment);
+}
+
+TEST(EngineCompile, TypeTextsAndInstanceLayout) {
+    ScriptHarness h;
+    ASSERT_EQ(h.compile(QStringLiteral(
+                  "type P = procedure(var a: integer) of object;\n"
+                  "  F = function(a, b: string; c: byte): boolean;\n"
+                  "  R = record a, b: integer; c: string end;\n"
+                  "  TA = class private px: integer; public x: integer; protected q: string; end;\n"
+                  "  TB = class(TA) y: integer; property PY: integer read y write y; end;\n"
+                  "  TC = class(TB) z: string; end;\n"
+                  "var c: TC;\n"
+                  "begin c := TC.Create; c.x := 7; c.PY := 5; c.z := 'z'; end.")),
+              0);
+    TScriptEngine& e = h.engine;
+    auto id = [&](quint16 kind) { return QString::number(e.BaseType(kind)->id); };
+    EXPECT_EQ(e.FindType(QStringLiteral("P"))->proc->sig.text, QStringLiteral("0 !A ") + id(btLongInt));
+    EXPECT_TRUE(e.FindType(QStringLiteral("P"))->proc->ofObject);
+    EXPECT_EQ(e.FindType(QStringLiteral("F"))->proc->sig.text,
+              id(btBoolean) + " A " + id(btString) + " B " + id(btString) + " C " + id(btByte));
+    EXPECT_FALSE(e.FindType(QStringLiteral("F"))->proc->ofObject);
+    EXPECT_EQ(e.FindType(QStringLiteral("R"))->rec->text,
+              "A " + id(btLongInt) + " B " + id(btLongInt) + " C " + id(btString) + " ");
+    TTypeRec* ta = e.FindType(QStringLiteral("TA"));
+    EXPECT_EQ(ta->cls->fieldText,
+              "1PX " + id(btLongInt) + " 2X " + id(btLongInt) + " 3Q " + id(btString) + " ");
+    TTypeRec* tb = e.FindType(QStringLiteral("TB"));
+    TTypeRec* tc = e.FindType(QStringLiteral("TC"));
+    EXPECT_EQ(tb->cls->inheritedFieldCount, 3);
+    EXPECT_EQ(tb->cls->props[0]->readIndex, 3);
+    EXPECT_EQ(tb->cls->props[0]->writeIndex, 3);
+    EXPECT_EQ(tb->cls->props[0]->flags, 3 | 32);
+    EXPECT_EQ(tc->cls->inheritedFieldCount, 4);
+    EXPECT_EQ(tc->cls->inheritedPropCount, 1);
+    // An instance of TC: the fields of TA, TB and TC in that order, then TB's property.
+    ASSERT_TRUE(e.ExecuteMain());
+    TInstance* inst = e.LookupVariable(QStringLiteral("C"))->inst;
+    ASSERT_NE(inst, nullptr);
+    ASSERT_EQ(inst->fields.size(), 6u);
+    EXPECT_EQ(GetVarInteger(inst->fields[1].value), 7);
+    EXPECT_EQ(GetVarInteger(inst->fields[3].value), 5);
+    EXPECT_EQ(GetVarString(inst->fields[4].value), QStringLiteral("z"));
+    EXPECT_EQ(inst->fields[5].value->kind(), btPropRef);
+    EXPECT_EQ(inst->fields[1].value->flags & 6, 4); // public
+    EXPECT_EQ(inst->fields[0].value->flags & 6, 2); // private
+    EXPECT_EQ(inst->fields[2].value->flags & 6, 6); // protected
+    e.ResetRuntime();
 }
 
 TEST(EngineCompile, HostDeclarations) {
