@@ -53,6 +53,7 @@ begin
   ShowOk('saved');
   ShowError('went wrong');
   r := ShowYesNo('go on?');
+  WriteLog('yes/no answered ' + IntToStr(r));
   r := MessageBox('retry?', msWarning, btRetry, btCancel, btRetry, btCancel, btNone);
-  WriteLog('boxes answered ' + IntToStr(mrRetry) + ' ' + IntToStr(btNone));
+  WriteLog('boxes answered ' + IntToStr(r) + ' (retry ' + IntToStr(mrRetry) + ')');
 end.

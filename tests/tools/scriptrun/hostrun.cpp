@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/datamd.h"
 #include "data/ids.h"
+#include "data/languagesettings.h"
 #include "data/localsettings.h"
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
@@ -84,6 +85,8 @@ int RunScriptWithHost(const QStringList& args) {
     log.Echo = [](const QString& line) { PrintLine(stdout, line); };
     data::TMessageLog* previousLog = data::SetMessageLog(&log);
     data::ReadLocalSettings();
+    if (!data::FatalErrorRaised())
+        data::ReadLanguageFile(); // box captions and buttons, as the program reads them
     if (data::FatalErrorRaised()) {
         data::SetMessageLog(previousLog);
         return 2;
