@@ -119,7 +119,7 @@ bool TScriptDm::LoadScriptByName(const QString& name, bool reportMissing) {
     return true;
 }
 
-void TScriptDm::RunScriptByName(const QString& name, bool reportMissing) {
+TScriptDm::TRunResult TScriptDm::RunScriptByName(const QString& name, bool reportMissing) {
     if (ScriptRunState == 0) {
         bool loaded = false;
         try {
@@ -130,22 +130,23 @@ void TScriptDm::RunScriptByName(const QString& name, bool reportMissing) {
             data::ShowError(QStringLiteral("Script Error: unknown error"));
         }
         if (!loaded)
-            return;
+            return TRunResult::NotRun;
         RunLogId = -1;
         CurrentScriptName = name;
         ClearLog();
     }
-    RunLoadedScript();
+    return RunLoadedScript();
 }
 
-void TScriptDm::RunLoadedScript() {
+TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
     const QDateTime start = QDateTime::currentDateTime();
     if (ScriptRunState == 3) {
         ScriptRunState = 1;
-        return;
+        return TRunResult::NotRun;
     }
     if (ScriptRunState != 0)
-        return;
+        return TRunResult::NotRun;
+    TRunResult result = TRunResult::Succeeded;
     ScriptRunState = 1;
     TScriptEngine& e = *engine_;
     bool finished = false;
@@ -174,6 +175,7 @@ void TScriptDm::RunLoadedScript() {
             const QString text = ErrorCodeToText(e.LastErrorCode(), e.LastErrorParam());
             const QString where = e.LastErrorModule() + QLatin1Char('(') + QString::number(e.LastErrorPosition()) +
                                   QStringLiteral(") ") + text;
+            result = TRunResult::Failed;
             data::ShowError(QStringLiteral("Script Error: Error in ") + where);
             WriteLog(QStringLiteral("Ошибка в модуле: ") + where);
         } else {
@@ -189,6 +191,7 @@ void TScriptDm::RunLoadedScript() {
             finish();
         throw;
     }
+    return result;
 }
 
 quint16 HostLineHook(void*, TScriptEngine*, qint32) {

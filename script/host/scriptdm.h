@@ -39,10 +39,14 @@ public:
     // Reads and compiles into the host engine; false when there is no such
     // script. Compile errors stay in the engine for the run to report.
     bool LoadScriptByName(const QString& name, bool reportMissing);
+    // How a run ended: not run at all (no such script, or another run under
+    // way, or a paused one resumed), finished without error, or ended with an
+    // error (reported in the box and the message window).
+    enum class TRunResult { NotRun, Succeeded, Failed };
     // Loads and runs; ignored while a run is under way (resumes a paused one).
-    void RunScriptByName(const QString& name, bool reportMissing);
+    TRunResult RunScriptByName(const QString& name, bool reportMissing);
     // Runs what the host engine holds.
-    void RunLoadedScript();
+    TRunResult RunLoadedScript();
 
 private:
     void DataModuleCreate();

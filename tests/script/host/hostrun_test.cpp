@@ -25,7 +25,7 @@ bool IsTimeLine(const QString& line) { return line.startsWith(QStringLiteral("Ti
 TEST_P(HostDbTest, HostRunByNameWritesStartFinishAndTimeLines) {
     storeScript("Hello", "uses LOG;\nbegin\n  WriteLog('hi ' + SYSUSERROLE);\nend.");
     log.Lines << "old line";
-    dm->RunScriptByName("hello", true);
+    EXPECT_EQ(dm->RunScriptByName("hello", true), host::TScriptDm::TRunResult::Succeeded);
     ASSERT_EQ(log.Lines.size(), 4) << log.Lines.join('|').toStdString();
     EXPECT_EQ(log.Lines[0], kStarted);
     EXPECT_EQ(log.Lines[1], "hi USER");
@@ -39,8 +39,8 @@ TEST_P(HostDbTest, HostRunByNameWritesStartFinishAndTimeLines) {
 
 TEST_P(HostDbTest, HostRunByNameMissingScriptAndFolders) {
     storeScript("FOLDER1", "begin end.", 1);
-    dm->RunScriptByName("nothing", false);
-    dm->RunScriptByName("folder1", false);
+    EXPECT_EQ(dm->RunScriptByName("nothing", false), host::TScriptDm::TRunResult::NotRun);
+    EXPECT_EQ(dm->RunScriptByName("folder1", false), host::TScriptDm::TRunResult::NotRun);
     EXPECT_TRUE(log.Lines.isEmpty());
     EXPECT_TRUE(ui.shown.empty());
     dm->RunScriptByName("Nothing", true);
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Db, HostDbTest, ::testing::Values(HostDb::SQLite, HostD
 
 TEST_F(HostTest, HostRunCompileErrorShowsBoxAndErrorLineWithoutStartLine) {
     storeScript("BAD", "var a integer;\nbegin\nend.");
-    dm->RunScriptByName("BAD", true);
+    EXPECT_EQ(dm->RunScriptByName("BAD", true), host::TScriptDm::TRunResult::Failed);
     ASSERT_EQ(log.Lines.size(), 2) << log.Lines.join('|').toStdString();
     EXPECT_EQ(log.Lines[0], "Ошибка в модуле: MAIN(6) colon expected");
     EXPECT_TRUE(IsTimeLine(log.Lines[1]));
@@ -61,7 +61,7 @@ TEST_F(HostTest, HostRunCompileErrorShowsBoxAndErrorLineWithoutStartLine) {
 
 TEST_F(HostTest, HostRunRuntimeAndLibraryErrors) {
     storeScript("DIV", "uses LOG;\nvar a: integer;\nbegin\n  WriteLog('before');\n  a := 1 div a;\nend.");
-    dm->RunScriptByName("DIV", true);
+    EXPECT_EQ(dm->RunScriptByName("DIV", true), host::TScriptDm::TRunResult::Failed);
     ASSERT_EQ(log.Lines.size(), 4) << log.Lines.join('|').toStdString();
     EXPECT_EQ(log.Lines[0], kStarted);
     EXPECT_EQ(log.Lines[1], "before");
