@@ -18,6 +18,9 @@ TEST(EngineExec, OutputsOfSmallScripts) {
         {"var i: integer; begin i := -(not 0); WriteLog(IntToStr(i)); i := not -1; WriteLog(IntToStr(i)); end.", "1\n2\n"},
         {"begin WriteLog('a'#13#10'b' + #$41); end.", "a\r\nbA\n"},
         {"var b: byte; begin b := 300 - 200; WriteLog(IntToStr(b)); end.", "100\n"},
+        // A WORD target reads its literals as WORDs; "-" then NOT apply in the order written.
+        {"var w: word; i: integer; begin w := 70000 div 2; i := - not 5; WriteLog(IntToStr(w) + ' ' + IntToStr(i)); end.",
+         "2232 4\n"},
         {"var x: integer; begin x := 1; if (x < 2) = true then WriteLog('t'); end.", "t\n"},
         {"type TA = class x: integer; end; TB = class(TA) x: string; end; var a: TA; b: TB;\n"
          "begin b := TB.Create; a := b; a.x := 5; b.x := 'five'; WriteLog(IntToStr(a.x) + b.x); end.", "5five\n"},
