@@ -356,6 +356,26 @@ TEST(EngineCompile, ModulesPositionsAndRecompiles) {
     EXPECT_EQ(e.LastErrorCode(), erComment);
 }
 
+TEST(EngineCompile, ErrorsRecordTheSourceEnginesPositionAndModule) {
+    TScriptEngine fresh;
+    EXPECT_FALSE(fresh.ExecuteMain());
+    EXPECT_EQ(fresh.LastErrorCode(), 0);
+    EXPECT_EQ(fresh.LastErrorPosition(), -1);
+
+    ScriptHarness unit;
+    ASSERT_EQ(unit.compile(QStringLiteral("unit Tools;   end")), 0);
+    unit.engine.Parser().SetCurrentPos(14);
+    ScriptHarness main;
+    ASSERT_EQ(main.compile(QStringLiteral("begin end.")), 0);
+    main.engine.SetRunErrorText(&unit.engine, erCustom, QStringLiteral("disk full"));
+    EXPECT_EQ(main.engine.LastErrorPosition(), 14);
+    EXPECT_EQ(main.engine.LastErrorModule(), QStringLiteral("TOOLS"));
+    EXPECT_EQ(ErrorCodeToText(main.engine.LastErrorCode(), main.engine.LastErrorParam()), QStringLiteral("disk full"));
+    main.engine.SetRunError(&main.engine, erTypeMismatch);
+    EXPECT_EQ(main.engine.LastErrorModule(), QStringLiteral("TOOLS"));
+    EXPECT_EQ(main.engine.LastErrorParam(), QStringLiteral("disk full"));
+}
+
 TEST(EngineCompile, TypeTextsAndInstanceLayout) {
     ScriptHarness h;
     ASSERT_EQ(h.compile(QStringLiteral(
@@ -408,7 +428,36 @@ TEST(EngineCompile, HostDeclarations) {
     ASSERT_EQ(h.compile(QStringLiteral("begin end.")), 0);
     TScriptEngine& e = h.engine;
     EXPECT_EQ(e.DeclareType(QStringLiteral("X"), QStringLiteral("no such")), nullptr);
+    EXPECT_EQ(e.DeclareType(QStringLiteral("X"), QStringLiteral("'open")), nullptr);
+    EXPECT_EQ(e.DeclareType(QStringLiteral("Integer"), QStringLiteral("string")), nullptr);
     EXPECT_EQ(e.LastErrorCode(), 0);
+    TTypeRec* pt = e.DeclareType(QStringLiteral("TPt"), QStringLiteral("record x, y: integer end"));
+    ASSERT_NE(pt, nullptr);
+    EXPECT_EQ(pt, e.FindType(QStringLiteral("TPT")));
+    EXPECT_EQ(pt->rec->fields.size(), 2);
+    TTypeRec* en = e.DeclareType(QStringLiteral("TMode"), QStringLiteral("(mdOne, mdTwo)"));
+    ASSERT_NE(en, nullptr);
+    EXPECT_EQ(en->high, 1);
+    EXPECT_EQ(e.LookupVariable(QStringLiteral("MDTWO"))->type, en);
+    EXPECT_EQ(DeclareVarRefType(&e, QStringLiteral("untyped"))->kind, btVarRef);
+    EXPECT_EQ(e.FindType(QStringLiteral("UNTYPED"))->kind, btVarRef);
+    // A host class: its own methods go to the dispatcher, TOBJECT's keep theirs.
+    TTypeRec* hc = e.RegisterNativeClass(
+        QStringLiteral("THost"), QStringLiteral("class(TObject) function Size: integer; procedure Put(s: string); end"),
+        nullptr);
+    ASSERT_NE(hc, nullptr);
+    ASSERT_EQ(hc->cls->methods.size(), 2);
+    EXPECT_EQ(hc->cls->methods[0]->name, QStringLiteral("!SIZE"));
+    EXPECT_EQ(hc->cls->methods[0]->kind, 1);
+    EXPECT_EQ(TScriptEngine::FindMethodByName(hc, QStringLiteral("!CREATE"))->classType,
+              e.FindType(QStringLiteral("TOBJECT")));
+    EXPECT_NE(TScriptEngine::FindMethodByName(hc, QStringLiteral("!CREATE"))->dispatcher, nullptr);
+    EXPECT_EQ(e.RegisterNativeClass(QStringLiteral("TNot"), QStringLiteral("record end"), nullptr), nullptr);
+    // A declaration failing later leaves an earlier error as it was.
+    e.SetError(erOutOfRange);
+    EXPECT_EQ(e.DeclareType(QStringLiteral("Y"), QStringLiteral("no such")), nullptr);
+    EXPECT_EQ(e.LastErrorCode(), erOutOfRange);
+    e.ClearError();
     TScriptVariant* pi2 = e.DeclareVariable(QStringLiteral("Pi2"), QStringLiteral("extended"), true);
     ASSERT_NE(pi2, nullptr);
     EXPECT_EQ(pi2->kind(), btExtended);

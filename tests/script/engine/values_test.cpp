@@ -32,6 +32,10 @@ protected:
         SetVarString(v, s);
         return v;
     }
+    TScriptVariant* keep(TScriptVariant* v) {
+        owned.emplace_back(v, &DestroyVariant);
+        return v;
+    }
     TScriptEngine engine;
     std::vector<std::unique_ptr<TScriptVariant, void (*)(TScriptVariant*)>> owned;
 };
@@ -71,6 +75,122 @@ TEST_F(EngineValues, AccessorsAndConversions) {
     ASSERT_TRUE(NegateValue(n));
     EXPECT_EQ(GetVarInteger(n), 251);
     EXPECT_FALSE(NegateValue(text(QStringLiteral("a"))));
+}
+
+// Every accessor on every base kind: what it reads, and which writes a kind ignores.
+TEST_F(EngineValues, AccessorsByKind) {
+    struct Case { quint16 kind; qint32 setInt; long double setReal; qint32 getInt; long double getReal; };
+    const Case cases[] = {
+        {btByte, -1, 9.5L, 255, 255},
+        {btShortInt, 255, 9.5L, -1, -1},
+        {btWord, 70000, 9.5L, 4464, 4464},
+        {btSmallInt, 40000, 9.5L, -25536, -25536},
+        {btCardinal, -2, 9.5L, -2, 4294967294.0L},
+        {btLongInt, -2, 9.5L, -2, -2},
+        {btReal, 5, 1.25L, 0, 1.25L},
+        {btSingle, 5, 1.25L, 0, 1.25L},
+        {btDouble, 5, 1.25L, 0, 1.25L},
+        {btExtended, 5, 1.25L, 0, 1.25L},
+        {btComp, 5, -1.5L, 0, -2},
+        {btChar, 5, 1.5L, 0, 0},
+        {btBoolean, 5, 1.5L, 0, 0},
+        {btString, 5, 1.5L, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TScriptVariant* v = make(c.kind);
+        SetVarInteger(v, c.setInt);
+        SetVarReal(v, c.setReal);
+        EXPECT_EQ(GetVarInteger(v), c.getInt) << c.kind;
+        EXPECT_EQ(GetVarReal(v), c.getReal) << c.kind;
+        EXPECT_EQ(IsIntegerType(v), c.kind <= btLongInt) << c.kind;
+        EXPECT_EQ(IsRealType(v), c.kind >= btReal && c.kind <= btComp) << c.kind;
+        EXPECT_EQ(IsNumberType(v), c.kind <= btLongInt || (c.kind >= btReal && c.kind <= btComp)) << c.kind;
+        EXPECT_EQ(IsStringType(v), c.kind == btChar || c.kind == btString) << c.kind;
+        EXPECT_EQ(IsBooleanType(v), c.kind == btBoolean) << c.kind;
+        SetVarBoolean(v, true);
+        EXPECT_EQ(GetVarBoolean(v), c.kind == btBoolean) << c.kind;
+        SetVarString(v, QStringLiteral("t"));
+        QString dest = QStringLiteral("keep");
+        GetVarString(v, dest);
+        EXPECT_EQ(dest, c.kind == btString ? QStringLiteral("t") : c.kind == btChar ? QString(QChar(0)) : QStringLiteral("keep"))
+            << c.kind;
+    }
+
+    // Negation and NOT in place, in the value's own width.
+    struct Unary { quint16 kind; long double value; bool negate; bool ok; long double expected; };
+    const Unary unary[] = {
+        {btShortInt, -128, true, true, -128}, {btWord, 1, true, true, 65535},   {btCardinal, 1, true, true, 4294967295.0L},
+        {btSingle, 1.5L, true, true, -1.5L}, {btComp, 3, true, true, -3},      {btChar, 0, true, false, 0},
+        {btByte, 0, false, true, 255},       {btSmallInt, 0, false, true, -1},  {btReal, 1, false, false, 1},
+    };
+    for (const Unary& u : unary) {
+        TScriptVariant* v = IsIntegerKind(u.kind) ? integer(u.kind, qint32(u.value)) : real(u.kind, u.value);
+        EXPECT_EQ(u.negate ? NegateValue(v) : NotValue(v), u.ok) << u.kind;
+        EXPECT_EQ(GetVarReal(v), u.expected) << u.kind;
+    }
+    TScriptVariant* flag = make(btBoolean);
+    ASSERT_TRUE(NotValue(flag));
+    EXPECT_TRUE(GetVarBoolean(flag));
+    EXPECT_FALSE(NegateValue(flag));
+    EXPECT_EQ(GetVarInteger(nullptr), 0);
+    EXPECT_EQ(FollowVarRef(nullptr), nullptr);
+    TScriptVariant* loose = make(btVarRef); // a reference without target stands for itself
+    EXPECT_EQ(FollowVarRef(loose), loose);
+}
+
+TEST_F(EngineValues, TypesAndComposedValues) {
+    ASSERT_EQ(engine.LoadSource(QStringLiteral(
+                  "type R = record a: byte; s: string; inner: record x: integer end end;\n"
+                  "  A = array of string; MyInt = integer; MyInt2 = MyInt;\n"
+                  "begin end.")),
+              0);
+    TTypeRec* r = engine.FindType(QStringLiteral("R"));
+    TScriptVariant* rec = make(btLongInt);
+    ChangeVariantType(rec, r);
+    ASSERT_EQ(rec->kind(), btRecord);
+    ASSERT_EQ(rec->list->size(), 3);
+    EXPECT_EQ(rec->list->at(0)->kind(), btByte);
+    EXPECT_EQ(rec->list->at(2)->kind(), btRecord);
+    EXPECT_EQ(rec->list->at(2)->list->size(), 1);
+    EXPECT_EQ(TScriptEngine::FindRecordField(rec, QStringLiteral("S"), MakeHash(QStringLiteral("S"))),
+              rec->list->at(1));
+    EXPECT_EQ(TScriptEngine::FindRecordField(rec, QStringLiteral("X"), MakeHash(QStringLiteral("X"))), nullptr);
+
+    TScriptVariant* arr = make(btString);
+    ChangeVariantType(arr, engine.FindType(QStringLiteral("A")));
+    arr->list->append(CreateVariant(engine.BaseType(btString)));
+    ChangeVariantType(arr, arr->type);
+    EXPECT_EQ(arr->list->size(), 0);
+
+    EXPECT_EQ(ResolveAlias(engine.FindType(QStringLiteral("MYINT2"))), engine.BaseType(btLongInt));
+    EXPECT_EQ(ResolveAlias(engine.FindType(QStringLiteral("INTEGER"))), engine.BaseType(btLongInt));
+    EXPECT_EQ(ResolveAlias(nullptr), nullptr);
+    EXPECT_EQ(CreateVariant(nullptr), nullptr);
+    TScriptVariant* viaAlias = keep(CreateVariant(engine.FindType(QStringLiteral("MYINT2"))));
+    EXPECT_EQ(viaAlias->type, engine.BaseType(btLongInt));
+    EXPECT_EQ(engine.FindType(QStringLiteral("NOTHING")), nullptr);
+    EXPECT_EQ(engine.FindType(QStringLiteral("TOBJECT"))->kind, btClass);
+    EXPECT_EQ(engine.AddType(QString(), btArray, engine.BaseType(btString)),
+              engine.AddType(QString(), btArray, engine.BaseType(btString)));
+
+    TVarList list;
+    AddVariable(list, CreateVariant(engine.BaseType(btLongInt)), QStringLiteral("A"));
+    AddVariable(list, CreateVariant(engine.BaseType(btString)), QStringLiteral("A"));
+    EXPECT_EQ(FindVariable(list, QStringLiteral("A")), 0);
+    RenameVariable(&list, 1, QStringLiteral("B"));
+    EXPECT_EQ(FindVariable(list, QStringLiteral("B")), 1);
+    EXPECT_EQ(GetVarListName(&list, 1), QStringLiteral("B"));
+    EXPECT_EQ(GetVarListName(&list, 2), QString());
+    TScriptVariant* b = GetVarListValue(&list, 1);
+    DeleteVariable(&list, 1); // the value stays its caller's
+    EXPECT_EQ(VariableCount(&list), 1);
+    TScriptVariant* first = GetVarListValue(&list, 0);
+    SetVarListValue(&list, 0, b); // replaces without freeing
+    SetVarListValue(&list, 5, b);
+    DestroyVariant(first);
+    EXPECT_EQ(GetVarListValue(&list, 0), b);
+    ClearVariableList(list);
+    EXPECT_EQ(VariableCount(&list), 0);
 }
 
 TEST_F(EngineValues, ErrorTexts) {
