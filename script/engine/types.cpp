@@ -138,6 +138,14 @@ TTypeRec* TScriptEngine::ReadRecordType(TScriptParser& p, const QString& name) {
 }
 
 TTypeRec* TScriptEngine::ReadEnumType(TScriptParser& p, const QString& name) {
+    const qint32 start = p.Index();
+    if (TTypeRec* again = anonymousType(p, name, start)) {
+        // A local VAR section read again at the next call: its names are
+        // already declared, so the list is only passed over.
+        while (p.CurrentKind() != tkCloseRound && p.CurrentKind() != tkEnd) p.Next();
+        p.Next();
+        return again;
+    }
     TTypeRec* t = AddType(name, btEnum, nullptr);
     if (!t) {
         SetError(erDuplicateIdentifier);
@@ -160,6 +168,7 @@ TTypeRec* TScriptEngine::ReadEnumType(TScriptParser& p, const QString& name) {
         if (p.CurrentKind() == tkCloseRound) {
             t->high = count;
             p.Next();
+            rememberAnonymous(p, name, start, t);
             return t;
         }
         if (!Take(p, tkComma, erCloseRoundExpected)) return nullptr;

@@ -356,6 +356,20 @@ TEST(EngineCompile, ModulesPositionsAndRecompiles) {
     EXPECT_EQ(e.LastErrorCode(), erComment);
 }
 
+// A body's VAR section is read at every call: its anonymous types and
+// enumeration names must not count as declared twice.
+TEST(EngineCompile, LocalTypesAtEveryCall) {
+    ScriptHarness h;
+    auto r = h.run(QStringLiteral(
+        "uses LOG;\n"
+        "procedure P(n: integer);\n"
+        "var c: (aa, bb); r: record x: integer end; f: procedure(x: integer); a: array of string;\n"
+        "begin c := bb; r.x := n; if c = bb then WriteLog(IntToStr(r.x)); end;\n"
+        "begin P(1); P(2); P(3); end."));
+    EXPECT_EQ(r.code, 0) << r.message.toStdString() << " at " << r.position;
+    EXPECT_EQ(r.output, QStringLiteral("1\n2\n3\n"));
+}
+
 TEST(EngineCompile, ErrorsRecordTheSourceEnginesPositionAndModule) {
     TScriptEngine fresh;
     EXPECT_FALSE(fresh.ExecuteMain());
