@@ -271,6 +271,15 @@ bool TImageDm::ExecuteSaveDialog(QString& path, int kind) {
 
 TImageLoadedDm* ImageLoadedDm() { return imageLoadedDmSlot(); }
 
+QList<QIcon> MenuPictures() {
+    QList<QIcon> icons;
+    if (TImageLoadedDm* pictures = ImageLoadedDm())
+        if (TImageList* list = pictures->LoadMenuPictures())
+            for (int i = 0; i < list->Count(); ++i)
+                icons << list->Icon(i);
+    return icons;
+}
+
 TImageLoadedDm::TImageLoadedDm(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("ImageLoadedDm"));
     IL = new TImageList(16, 16, this);

@@ -170,4 +170,8 @@ private:
 // The menu-picture module while it exists, else nullptr.
 TImageLoadedDm* ImageLoadedDm();
 
+// The menu pictures as icons (loaded from the database at their first use),
+// or none while there is no picture module.
+QList<QIcon> MenuPictures();
+
 } // namespace tamsel::workbench

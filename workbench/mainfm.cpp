@@ -86,16 +86,6 @@ void SelectFirstNode(TMxDBTree* tree) {
     }
 }
 
-// The menu pictures of the image module, loaded at the first login.
-QList<QIcon> MenuPictures() {
-    QList<QIcon> icons;
-    if (TImageLoadedDm* pictures = ImageLoadedDm())
-        if (TImageList* list = pictures->LoadMenuPictures())
-            for (int i = 0; i < list->Count(); ++i)
-                icons << list->Icon(i);
-    return icons;
-}
-
 } // namespace
 
 QString NotBuiltYetHint() { return QStringLiteral("Этот инструмент ещё не входит в программу"); }
