@@ -30,13 +30,23 @@ QString rawToText(T value)
     return bytesToText(bytes);
 }
 
+// The unsigned integer whose little-endian bytes the characters of text from
+// index at stand for (character c is byte c).
+template <typename U>
+U littleEndianAt(const QString &text, qsizetype at)
+{
+    U value = 0;
+    for (qsizetype i = qsizetype(sizeof(U)); i-- > 0;)
+        value = U((quint64(value) << 8) | (text.at(at + i).unicode() & 0xFF));
+    return value;
+}
+
 template <typename T>
 Outcome<T> textToRaw(const QString &text)
 {
     if (text.size() != qsizetype(sizeof(T)))
         return Outcome<T>::failure(kErrOutOfRange);
-    const QByteArray bytes = textToBytes(text);
-    const auto bits = qFromLittleEndian<BitsOf<T>>(bytes.constData());
+    const auto bits = littleEndianAt<BitsOf<T>>(text, 0);
     T value;
     std::memcpy(&value, &bits, sizeof value);
     return Outcome<T>::success(value);
@@ -91,9 +101,8 @@ Outcome<double> transformStringToExtended(const QString &text)
 {
     if (text.size() != kExtendedSize)
         return Outcome<double>::failure(kErrOutOfRange);
-    const QByteArray bytes = textToBytes(text);
-    const auto mantissa = qFromLittleEndian<quint64>(bytes.constData());
-    const auto signAndExponent = qFromLittleEndian<quint16>(bytes.constData() + 8);
+    const auto mantissa = littleEndianAt<quint64>(text, 0);
+    const auto signAndExponent = littleEndianAt<quint16>(text, 8);
     const bool negative = signAndExponent & 0x8000;
     const int biased = signAndExponent & 0x7FFF;
 
