@@ -102,7 +102,9 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
             return true;
         }
     }
-    if (rk == btVariant && lk != btVariant) {
+    // An untyped slot takes an empty Variant as it is (it becomes nil), so that
+    // Assigned and GetType can answer for it.
+    if (rk == btVariant && lk != btVariant && !(op == opAssign && lk == btVarRef)) {
         if (!r->ref) {
             SetError(erVariantNil);
             return false;
@@ -192,7 +194,10 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
                 }
                 fresh.append(n);
             }
-            for (TScriptVariant* e : *l->list) DestroyVariant(e);
+            // The old elements are retired, not freed: a var parameter, a WITH
+            // entry or a designator read before the right side may still point
+            // into them; they go with the run's other retired storage at reset.
+            for (TScriptVariant* e : *l->list) Retire(e);
             *l->list = fresh;
             return true;
         }
