@@ -179,7 +179,7 @@ TScriptVariant* ChangeVariantType(TScriptVariant* v, TTypeRec* type) {
     quint16 old = v->kind();
     bool numeric = IsNumberKind(old) || old == btChar || old == btBoolean || old == btEnum;
     v->type = type;
-    if (!numeric) v->x = 0;
+    if (!numeric) v->rp[0] = v->rp[1] = nullptr; // all payload bytes
     initPayload(v);
     if (IsIntegerKind(type->kind) || type->kind == btChar) StoreInteger(v, v->u);
     return v;
