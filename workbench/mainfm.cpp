@@ -614,6 +614,9 @@ void TMainFm::UpdateActions() {
             a->setVisible(admin);
             a->setEnabled(editable);
         }
+        // Their separators go with them, so the bar shows no empty groups.
+        ToolButton10->setVisible(admin);
+        ToolButton8->setVisible(admin);
         ShowTraccer->setVisible(admin);
         for (QAction* a : {ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA})
             a->setVisible(admin);

@@ -51,7 +51,8 @@ TEST(WorkbenchMainWindow, RoleDecidesWhatTheWindowOffers) {
         h.window->UpdateActions();
         workbench::TMainFm* w = h.window.get();
         for (QAction* a : {w->RunScriptA, w->InsertA, w->UpdateA, w->DeleteA, w->ShowTraccer, w->ShowObjListA,
-                           w->ShowFindScriptA, w->ShowNewSQLRunnerA, w->AdminHelpA, w->PascalHelpA})
+                           w->ShowFindScriptA, w->ShowNewSQLRunnerA, w->AdminHelpA, w->PascalHelpA, w->ToolButton10,
+                           w->ToolButton8})
             EXPECT_EQ(a->isVisible(), admin) << a->objectName().toStdString();
         EXPECT_EQ(w->PascalHelpA->shortcut(), admin ? QKeySequence(Qt::Key_F1) : QKeySequence());
         EXPECT_EQ(w->UserHelpA->shortcut(), admin ? QKeySequence() : QKeySequence(Qt::Key_F1));
