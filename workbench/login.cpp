@@ -30,6 +30,7 @@
 #include "workbench/imagemd.h"
 #include "workbench/loginscripts.h"
 #include "workbench/passwordfm.h"
+#include "workbench/treeselectfm.h"
 
 #include <QDateTime>
 #include <exception>
@@ -329,6 +330,7 @@ bool TMainFm::Disconnect() {
                 break; // a window that would not go: leave it rather than loop
         }
     }
+    TMenuCheckFm::FreeInstance();
     if (reports::TRepDataMd* reports = reports::TRepDataMd::Instance())
         reports->PreviewCounter = 0;
     if (!data::ContinueClosing())

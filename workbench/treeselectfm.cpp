@@ -156,11 +156,21 @@ void TMenuCheckFm::Configure() {
         Tree->SetImages(pictures);
 }
 
-TMenuCheckFm* TMenuCheckFm::Instance() {
+namespace {
+
+QPointer<TMenuCheckFm>& MenuCheckSlot() {
     static QPointer<TMenuCheckFm> form;
-    if (!form)
-        form = NewTreeWindow<TMenuCheckFm>();
     return form;
 }
+
+} // namespace
+
+TMenuCheckFm* TMenuCheckFm::Instance() {
+    if (!MenuCheckSlot())
+        MenuCheckSlot() = NewTreeWindow<TMenuCheckFm>();
+    return MenuCheckSlot();
+}
+
+void TMenuCheckFm::FreeInstance() { delete MenuCheckSlot().data(); }
 
 } // namespace tamsel::workbench

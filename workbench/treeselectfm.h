@@ -65,6 +65,9 @@ public:
 
     // The one menu-rights window, made at its first use and kept.
     static TMenuCheckFm* Instance();
+    // Frees that window when it exists (the logout does, so the next login
+    // reads the menu afresh).
+    static void FreeInstance();
 
 protected:
     QList<QList<QAction*>> ToolBarGroups() const override;

@@ -14,9 +14,11 @@
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/passwordfm.h"
+#include "workbench/treeselectfm.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTabWidget>
@@ -75,8 +77,13 @@ TEST(WorkbenchLoginSqlite, AdministratorLogsInThroughTheDialogAndOut) {
     EXPECT_TRUE(h.window->ScriptTree->Loaded);
     EXPECT_EQ(TopLevelTexts(h.window->MenuTree), QStringList{"Папка"});
     EXPECT_EQ(ChildTexts(h.window->MenuTree, 0), (QStringList{"Пункт", "Секрет"}));
+    // The menu-rights window, made while logged in, goes with the logout.
+    QPointer<workbench::TMenuCheckFm> menuCheck = workbench::TMenuCheckFm::Instance();
+    EXPECT_EQ(workbench::TMenuCheckFm::Instance(), menuCheck.data());
+    EXPECT_EQ(menuCheck->Tree->TreeView->topLevelItemCount(), 1);
 
     ASSERT_TRUE(h.window->Disconnect());
+    EXPECT_TRUE(menuCheck.isNull());
     EXPECT_EQ(h.scriptsRun, (QStringList{"MX_AFTERCONNECT", "MX_BEFOREDISCONNECT"}));
     EXPECT_EQ(data::AccessLevel(), -1);
     EXPECT_FALSE(data::IsDatabaseConnected(0));
