@@ -78,9 +78,38 @@ TEST(EngineCompile, ProgramAndUnitTables) {
 
     // A unit text.
     ScriptHarness u;
-    ASSERT_EQ(u.compile(QStringLiteral("unit Tools; var n: integer; procedure P; begin end; end")), 0);
-    EXPECT_TRUE(u.engine.IsUnit);
-    EXPECT_EQ(u.engine.ModuleName, QStringLiteral("TOOLS"));
+    const QString unit = QStringLiteral(
+        "unit Shapes;\n"
+        "type TPt = record x, y: integer end;\n"
+        "  TKind = (kCircle, kSquare);\n"
+        "  TNotify = procedure(Sender: TObject) of object;\n"
+        "  TShape = class\n"
+        "  private F: integer;\n"
+        "  protected procedure Changed; virtual;\n"
+        "  public constructor Create(k: TKind); property Size: integer read F write F;\n"
+        "  end;\n"
+        "var Origin: TPt; Names: array of string;\n"
+        "constructor TShape.Create(k: TKind); begin end;\n"
+        "procedure TShape.Changed; begin end;\n"
+        "procedure P; begin end;\n"
+        "end");
+    ASSERT_EQ(u.compile(unit), 0) << u.engine.LastErrorCode();
+    TScriptEngine& ue = u.engine;
+    EXPECT_TRUE(ue.IsUnit);
+    EXPECT_EQ(ue.ModuleName, QStringLiteral("SHAPES"));
+    EXPECT_EQ(ue.MainPosition, unit.lastIndexOf(QStringLiteral("end")));
+    EXPECT_EQ(ue.LookupVariable(QStringLiteral("Origin"))->list->size(), 2);
+    EXPECT_EQ(ue.LookupVariable(QStringLiteral("Names"))->type->ext, ue.BaseType(btString));
+    EXPECT_EQ(ue.LookupVariable(QStringLiteral("kSquare"))->u, 1u);
+    TTypeRec* shape = ue.FindType(QStringLiteral("TSHAPE"));
+    ASSERT_EQ(shape->cls->methods.size(), 2);
+    EXPECT_EQ(shape->cls->methods[0]->name, QStringLiteral("!CHANGED"));
+    EXPECT_EQ(shape->cls->methods[0]->flags, 3 | 0x10);
+    EXPECT_EQ(shape->cls->methods[1]->flags, 2 | 0x40);
+    EXPECT_EQ(shape->cls->methods[1]->bodyPos, unit.indexOf(QStringLiteral("begin end;")));
+    EXPECT_EQ(shape->cls->props[0]->flags, 3 | 32);
+    EXPECT_TRUE(ue.FindType(QStringLiteral("TNOTIFY"))->proc->ofObject);
+    EXPECT_GE(ue.FindScriptProcedure(QStringLiteral("P"))->bodyPos, 0);
 }
 
 TEST(EngineCompile, ErrorsAtTheirTokens) {
