@@ -1,12 +1,19 @@
 #include "reports/repdatamd.h"
 
+#include "data/localsettings.h"
+#include "data/messagebox.h"
 #include "data/registry.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectnav.h"
 
+#include "reports/printerselect.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QVariantMap>
+#include <stdexcept>
 
 namespace tamsel::reports {
 
@@ -48,7 +55,49 @@ QList<TSpellerScaleRow> ReadScaleRows(const QString& objectName, const QString& 
     return rows;
 }
 
+// The system's print dialog, starting at the printer selected last.
+int SystemPrinterSetupDialog(const QStringList& printers) {
+    if (printers.isEmpty())
+        throw std::runtime_error("no printer installed");
+    QPrinter printer;
+    const QString current = ProgramPrinterName();
+    if (!current.isEmpty())
+        printer.setPrinterName(current);
+    QPrintDialog dialog(&printer);
+    dialog.setWindowTitle(QStringLiteral("Настройка принтера"));
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return int(printers.indexOf(printer.printerName()));
+}
+
+TPrinterSetupDialog& printerSetupDialog() {
+    static TPrinterSetupDialog dialog;
+    return dialog;
+}
+
 } // namespace
+
+TPrinterSetupDialog SetPrinterSetupDialog(TPrinterSetupDialog dialog) {
+    TPrinterSetupDialog previous = printerSetupDialog();
+    printerSetupDialog() = std::move(dialog);
+    return previous;
+}
+
+void TRepDataMd::PrinterSetup(bool Store) {
+    const QStringList printers = CurrentPrinterList().printerNames();
+    int chosen = -1;
+    try {
+        chosen = printerSetupDialog() ? printerSetupDialog()(printers) : SystemPrinterSetupDialog(printers);
+    } catch (const std::exception&) {
+        data::ShowError(QStringLiteral("Не установлен принтер по умолчанию в системе.\rДля корректной работы "
+                                       "программы необходимо его установить."));
+        return;
+    }
+    if (!Store || chosen < 0 || chosen >= printers.size())
+        return;
+    data::LocalSettings().ProgramPrinterIndex = chosen;
+    SelectProgramPrinter(true);
+}
 
 TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previous_(current()) {
     current() = this;

@@ -9,6 +9,8 @@
 
 #include "reports/speller.h"
 
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace tamsel::reports {
@@ -33,6 +35,13 @@ public:
     // table, say) goes on to the caller and leaves the built-in scales.
     void LoadSpellerScales();
 
+    // Runs the printer set-up dialog (see PrinterSetupDialog). A dialog that
+    // fails (no printer to set up) shows the error box about the missing
+    // default printer. With Store and the dialog confirmed, the chosen
+    // printer becomes the program printer: ProgramPrinterIndex := its index,
+    // then SelectProgramPrinter(true).
+    void PrinterSetup(bool Store);
+
     // The speller reports use; never null while the module lives.
     TFormatSpeller* Speller() const { return speller_.get(); }
 
@@ -40,5 +49,13 @@ private:
     std::unique_ptr<TFormatSpeller> speller_;
     TRepDataMd* previous_ = nullptr;
 };
+
+// The printer set-up dialog over the installed printers: the chosen
+// printer's index in that list, or -1 when the user cancelled; throws when
+// the dialog cannot run. A seam, so tests answer it themselves.
+using TPrinterSetupDialog = std::function<int(const QStringList& printers)>;
+// Installs dialog and returns the previous one; an empty function restores
+// the system's print dialog.
+TPrinterSetupDialog SetPrinterSetupDialog(TPrinterSetupDialog dialog);
 
 } // namespace tamsel::reports

@@ -11,6 +11,7 @@
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
+#include "reports/repdatamd.h"
 #include "script/host/lib_system.h"
 #include "script/host/pendingunits.h"
 #include "workbench/commandline.h"
@@ -119,7 +120,7 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
         a->setEnabled(false);
     data::SetActionHints(findChildren<QAction*>());
     // Tools of later parts of the program: present, disabled, saying why.
-    for (QAction* a : {ShowTraccer, ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA, PrinterSetUpA}) {
+    for (QAction* a : {ShowTraccer, ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA}) {
         a->setEnabled(false);
         a->setToolTip(a->text() + QStringLiteral(": ") + NotBuiltYetHint());
         a->setStatusTip(a->toolTip());
@@ -252,6 +253,10 @@ void TMainFm::CreateActions() {
     connect(AdminHelpA, &QAction::triggered, this, [this] { OpenHelp(QStringLiteral("MxAdmin.chm")); });
     connect(PascalHelpA, &QAction::triggered, this, [this] { OpenHelp(QStringLiteral("MxDevelop.chm")); });
     connect(AboutA, &QAction::triggered, this, &TMainFm::ShowAbout);
+    connect(PrinterSetUpA, &QAction::triggered, this, [] {
+        if (reports::TRepDataMd* reports = reports::TRepDataMd::Instance())
+            RunGuarded([reports] { reports->PrinterSetup(true); });
+    });
 }
 
 void TMainFm::CreateMenusAndToolBar() {
