@@ -422,14 +422,15 @@ TEST_F(EngineOperators, Assignments) {
     EXPECT_NE(la->list->at(1), ra->list->at(1));
 
     // An untyped slot takes the right's type and a copy of its contents; a
-    // Variant boxed in a Variant stays a Variant.
+    // Variant stays a Variant (so Assigned and GetType see the box), and an
+    // empty one makes the slot nil.
     TScriptVariant* nested = make(btVariant);
     nested->ref = CreateVariant(engine.BaseType(btVariant));
     nested->ref->ref = CreateVariant(engine.BaseType(btLongInt));
     struct SlotCase { TScriptVariant* r; quint16 kind; };
     const SlotCase untyped[] = {
         {text("abc"), btString}, {num(btWord, 9), btWord}, {ra, btArray}, {r1, btRecord}, {nil(), btNil},
-        {nested, btVariant},
+        {nested, btVariant}, {boxed(num(btLongInt, 5)), btVariant}, {boxed(nullptr), btNil},
     };
     for (const SlotCase& sc : untyped) {
         TScriptVariant* slot = make(btVarRef);
