@@ -59,7 +59,7 @@ TEST_F(MenuCheck, MarksAreSavedOnlyWhenTheUserSavesThem) {
     t->RefreshTree();
 
     // Space toggles the selected node, a double click toggles a leaf, and
-    // the save action closes without a question.
+    // Enter saves and closes without a question.
     EXPECT_TRUE(executeWith(form, [&](TMenuCheckFm* f) {
         ASSERT_NE(t->Selected(), nullptr); // the first node by name
         EXPECT_EQ(t->Selected()->Data.Id, 8);
@@ -73,7 +73,8 @@ TEST_F(MenuCheck, MarksAreSavedOnlyWhenTheUserSavesThem) {
         const QPoint at = t->TreeView->visualItemRect(findNode(t, 3)).center();
         QTest::mouseDClick(t->TreeView->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         EXPECT_EQ(findNode(t, 3)->checkState(0), Qt::Unchecked);
-        f->SelectA->trigger();
+        QTest::keyClick(t->TreeView, Qt::Key_Return); // saves
+        EXPECT_FALSE(f->isVisible());
     }));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(t->Checks, QList<int>{8});
