@@ -30,63 +30,14 @@ namespace tamsel::workbench {
 
 namespace {
 
-// Watches the lines a run writes to the message window, handing each on to
-// the window: the host ends every run with its success or its error line.
-class TRunWatchLog : public data::TMessageLog {
-public:
-    explicit TRunWatchLog(data::TMessageLog* inner) : inner_(inner) {}
-    void AddLine(const QString& line) override {
-        if (line.startsWith(QStringLiteral("Скрипт закончил работу без ошибок")))
-            succeeded = true;
-        else if (line.startsWith(QStringLiteral("Ошибка в модуле: ")))
-            failed = true;
-        if (inner_)
-            inner_->AddLine(line);
-    }
-    void ClearText() override {
-        if (inner_)
-            inner_->ClearText();
-    }
-    QString Text() const override { return inner_ ? inner_->Text() : QString(); }
-    void ShowLocked() override {
-        if (inner_)
-            inner_->ShowLocked();
-    }
-    void HideLog() override {
-        if (inner_)
-            inner_->HideLog();
-    }
-    void SizeToScreen(int scale) override {
-        if (inner_)
-            inner_->SizeToScreen(scale);
-    }
-    void SetSizeCentered(int width, int height) override {
-        if (inner_)
-            inner_->SetSizeCentered(width, height);
-    }
-    void SetControlsEnabled(bool enabled) override {
-        if (inner_)
-            inner_->SetControlsEnabled(enabled);
-    }
-    bool succeeded = false;
-    bool failed = false;
-
-private:
-    data::TMessageLog* inner_;
-};
-
 // Runs a stored script through the host and tells what became of it.
 TScriptRunOutcome RunThroughHost(host::TScriptDm* host, const QString& name, bool reportMissing) {
-    TRunWatchLog watch(data::MessageLog());
-    data::TMessageLog* previous = data::SetMessageLog(&watch);
-    struct Restore {
-        data::TMessageLog* previous;
-        ~Restore() { data::SetMessageLog(previous); }
-    } restore{previous};
-    host->RunScriptByName(name, reportMissing);
-    if (watch.failed)
-        return TScriptRunOutcome::Failed;
-    return watch.succeeded ? TScriptRunOutcome::Succeeded : TScriptRunOutcome::Missing;
+    switch (host->RunScriptByName(name, reportMissing)) {
+    case host::TScriptDm::TRunResult::Succeeded: return TScriptRunOutcome::Succeeded;
+    case host::TScriptDm::TRunResult::Failed: return TScriptRunOutcome::Failed;
+    case host::TScriptDm::TRunResult::NotRun: break;
+    }
+    return TScriptRunOutcome::Missing;
 }
 
 template <class T> std::function<void()> Deleter(T* object) {
