@@ -1,6 +1,6 @@
-// Units registered by name whose libraries come later: WIN, INIFILES,
-// PLUGIN, ENTERDLG, REPORTS, CUBE, RUNEXTERNAL, COMMONFORM,
-// SQLEVENT, CONVERT and FILEWORK.
+// Units registered by name whose libraries come later: WIN, PLUGIN,
+// ENTERDLG, REPORTS, CUBE, RUNEXTERNAL, COMMONFORM, SQLEVENT, CONVERT and
+// FILEWORK.
 #pragma once
 
 #include "script/engine/engine.h"

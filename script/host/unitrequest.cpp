@@ -2,6 +2,7 @@
 
 #include "script/host/lib_dblog.h"
 #include "script/host/lib_dialogs.h"
+#include "script/host/lib_inifiles.h"
 #include "script/host/lib_log.h"
 #include "script/host/lib_progress.h"
 #include "script/host/lib_sql.h"
@@ -61,6 +62,7 @@ bool RegisterBuiltInUnit(TScriptEngine* engine, const QString& name) {
     else if (name == QLatin1String("STREAMWORK")) RegisterStreamWorkLibrary(engine);
     else if (name == QLatin1String("SQLDATASET")) RegisterSqlDataSetLibrary(engine);
     else if (name == QLatin1String("STRINGLIST")) RegisterStringListUnit(engine);
+    else if (name == QLatin1String("INIFILES")) RegisterIniFilesUnit(engine);
     else if (IsPendingUnit(name)) RegisterPendingUnit(engine, name);
     else return false;
     return true;

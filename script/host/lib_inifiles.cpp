@@ -1,0 +1,425 @@
+#include "script/host/lib_inifiles.h"
+
+#include "data/datamd.h"
+#include "data/ids.h"
+#include "data/memstream.h"
+#include "data/sqlmacro.h"
+#include "data/sqlobject.h"
+#include "data/sqlobjectexec.h"
+#include "data/sqlobjectfields.h"
+#include "data/strutils.h"
+#include "script/engine/rtl_datetime.h"
+#include "script/host/lib_stringlist.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <memory>
+
+namespace tamsel::host {
+
+namespace rtl = engine::rtl;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Stored ini texts (MX_INI) of a database ini.
+
+// A SQL object of the native kind of connection 0, closed and freed when the
+// scope ends, whatever happens.
+class TIniSQL {
+public:
+    explicit TIniSQL(const QString& text, const QString& fileName) {
+        handle_ = data::CreateSQL(0, data::oUniQuery, QString(), true);
+        if (handle_ < 0)
+            throw data::EDataError(QStringLiteral("No SQL object can be created on connection 0"));
+        data::SetSQLText(handle_, text, false);
+        if (text.contains(QLatin1String("#NAMEUP")))
+            data::SetMacroStr(handle_, QStringLiteral("NAMEUP"), data::RegistryName(fileName));
+    }
+    ~TIniSQL() {
+        try {
+            data::SQLClose(handle_);
+        } catch (...) {
+        }
+        data::FreeSQL(handle_);
+    }
+    TIniSQL(const TIniSQL&) = delete;
+    TIniSQL& operator=(const TIniSQL&) = delete;
+
+    int handle() const { return handle_; }
+    // Opens the query; true when its current row has a non-null ID.
+    bool openHasId() {
+        data::SQLOpen(handle_);
+        return !data::SQLObjectOf(handle_).DataSet.isEmpty() &&
+               !data::GetFieldAs(handle_, QStringLiteral("ID"), data::vAsVariant).isNull();
+    }
+
+private:
+    int handle_ = -1;
+};
+
+// The ini's content as the stored text: its lines joined with line ends.
+// It is bound as a text blob, not as bytes: a byte blob keeps one byte per
+// character, which loses every letter beyond Latin-1, and PostgreSQL would
+// store its escaped byte form in the text column INIDATA.
+QString StoredText(const TIniObject& o) { return o.Ini.lines().join(QStringLiteral("\r\n")); }
+
+bool StoredTextExists(const TIniObject& o) {
+    TIniSQL sql(QStringLiteral("select id from MX_INI where nameup=#NAMEUP"), o.FileName);
+    return sql.openHasId();
+}
+
+// Replaces the ini's content with the stored text of its name, if there is one.
+void LoadStoredText(TIniObject& o) {
+    TIniSQL sql(QStringLiteral("select id,inidata from MX_INI where NAMEUP=#NAMEUP"), o.FileName);
+    if (sql.openHasId())
+        o.Ini.setText(data::VToStr(data::GetFieldAs(sql.handle(), QStringLiteral("INIDATA"), data::vAsVariant)));
+}
+
+void UpdateStoredText(const TIniObject& o) {
+    TIniSQL sql(QStringLiteral("update MX_INI set INIDATA=:INIDATA where NAMEUP=#NAMEUP"), o.FileName);
+    data::SetParamAs(sql.handle(), QStringLiteral("INIDATA"), StoredText(o), data::vAsMemo);
+    data::SQLExecute(sql.handle());
+}
+
+void InsertStoredText(const TIniObject& o) {
+    const int id = data::GetIdField(QStringLiteral("MX_INIID"), 0, QStringLiteral("ID"));
+    TIniSQL sql(QStringLiteral("insert into MX_INI (ID,NAME,IDPARENT,ISFOLDER,NAMEUP,INIDATA) values "
+                               "(:ID,:NAME,:IDPARENT,:ISFOLDER,:NAMEUP,:INIDATA)"),
+                o.FileName);
+    const int h = sql.handle();
+    data::SetParamAs(h, QStringLiteral("INIDATA"), StoredText(o), data::vAsMemo);
+    data::SetParamAs(h, QStringLiteral("ID"), id, data::vAsInteger);
+    data::SetParamAs(h, QStringLiteral("NAME"), o.FileName, data::vAsString);
+    data::SetParamAs(h, QStringLiteral("NAMEUP"), data::RegistryName(o.FileName), data::vAsString);
+    data::SetParamAs(h, QStringLiteral("IDPARENT"), 0, data::vAsInteger);
+    data::SetParamAs(h, QStringLiteral("ISFOLDER"), 0, data::vAsInteger);
+    data::SQLExecute(h);
+}
+
+void DeleteStoredText(const TIniObject& o) {
+    TIniSQL sql(QStringLiteral("delete from MX_INI where NAMEUP=#NAMEUP"), o.FileName);
+    data::SQLExecute(sql.handle());
+}
+
+// ---------------------------------------------------------------------------
+// Dates and times in ini values: "yyyy-mm-dd", "hh:mm:ss" with ".zzz" when
+// there are milliseconds, and both separated by a blank. Reads also accept
+// the script's own date and time texts (StrToDate, StrToTime, StrToDateTime).
+
+[[noreturn]] void RaiseInvalidDate() { throw data::EDataError(QStringLiteral("Invalid date")); }
+
+QString DateText(double value) {
+    const rtl::DateParts d = rtl::decodeDate(value);
+    if (d.year == 0)
+        RaiseInvalidDate();
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year, 4, 10, QLatin1Char('0'))
+        .arg(d.month, 2, 10, QLatin1Char('0'))
+        .arg(d.day, 2, 10, QLatin1Char('0'));
+}
+
+QString TimeText(double value) {
+    if (!std::isfinite(value))
+        RaiseInvalidDate();
+    const rtl::TimeParts t = rtl::decodeTime(value);
+    QString s = QStringLiteral("%1:%2:%3")
+                    .arg(t.hour, 2, 10, QLatin1Char('0'))
+                    .arg(t.minute, 2, 10, QLatin1Char('0'))
+                    .arg(t.second, 2, 10, QLatin1Char('0'));
+    if (t.msec != 0)
+        s += QStringLiteral(".%1").arg(t.msec, 3, 10, QLatin1Char('0'));
+    return s;
+}
+
+// Day and time combined as the date-time convention has it: before
+// 30 December 1899 the time counts away from zero.
+double Combine(double day, double time) { return day < 0 ? day - time : day + time; }
+
+bool ParseIsoDate(const QString& text, double& out) {
+    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    const auto r = rtl::encodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    out = r.value;
+    return r.ok();
+}
+
+bool ParseIsoTime(const QString& text, double& out) {
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    const QString ms = m.captured(4);
+    const int msec = ms.isEmpty() ? 0 : (ms + QStringLiteral("00")).left(3).toInt();
+    const auto r = rtl::encodeTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), msec);
+    out = r.value;
+    return r.ok();
+}
+
+bool ParseIsoDateTime(const QString& text, double& out) {
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    double day = 0, time = 0;
+    if (blank < 0)
+        return ParseIsoDate(text, out);
+    if (!ParseIsoDate(text.left(blank), day) || !ParseIsoTime(text.mid(blank + 1).trimmed(), time))
+        return false;
+    out = Combine(day, time);
+    return true;
+}
+
+enum class TDateKind { Date, Time, DateTime };
+
+double ReadDateValue(const TIniObject& o, const QString& section, const QString& key, double def, TDateKind kind) {
+    const QString text = o.Ini.readString(section, key).trimmed();
+    if (text.isEmpty())
+        return def;
+    double v = 0;
+    switch (kind) {
+    case TDateKind::Date:
+        if (ParseIsoDate(text, v))
+            return v;
+        return rtl::strToDate(text).valueOr(def);
+    case TDateKind::Time:
+        if (ParseIsoTime(text, v))
+            return v;
+        return rtl::strToTime(text).valueOr(def);
+    case TDateKind::DateTime:
+        if (ParseIsoDateTime(text, v) || ParseIsoTime(text, v))
+            return v;
+        return rtl::strToDateTime(text).valueOr(def);
+    }
+    return def;
+}
+
+void WriteDateValue(TIniObject& o, const QString& section, const QString& key, double value, TDateKind kind) {
+    QString text;
+    switch (kind) {
+    case TDateKind::Date: text = DateText(value); break;
+    case TDateKind::Time: text = TimeText(value); break;
+    case TDateKind::DateTime: text = DateText(value) + QLatin1Char(' ') + TimeText(value); break;
+    }
+    o.Ini.writeString(section, key, text);
+}
+
+// ---------------------------------------------------------------------------
+
+void FillList(rtl::StringListCore& list, const QStringList& lines) {
+    list.clear();
+    for (const QString& line : lines)
+        list.add(line);
+}
+
+TIniObject* ObjectAt(int handle) {
+    data::TDataMd& md = data::DataMd();
+    if (!md.IniObjects.isLive(handle))
+        return nullptr;
+    return dynamic_cast<TIniObject*>(md.IniObjects[handle].Object.get());
+}
+
+void ClearEntry(data::TObjectEntry& e) {
+    e.Name.clear();
+    e.Object.reset();
+}
+
+} // namespace
+
+int IniFindByName(const QString& name) { return data::DataMd().IniObjects.find(name); }
+
+int IniCreate(const QString& name, const QString& fileName, bool isDBIni, bool isDelOnEndRun) {
+    data::TDataMd& md = data::DataMd();
+    QString n = data::RegistryName(name);
+    const int slot = data::FindFreeSlot(data::rkIniObjects);
+    if (slot < 0)
+        return -1;
+    if (n.isEmpty())
+        n = data::AutoObjectName(slot);
+    else if (n.startsWith(QLatin1Char('_')))
+        return -1;
+    if (md.IniObjects.find(n) >= 0)
+        return -1;
+    data::TObjectEntry& e = md.IniObjects[slot];
+    try {
+        auto o = std::make_unique<TIniObject>();
+        o->FileName = fileName.trimmed();
+        o->IsDelOnEndRun = isDelOnEndRun ? 1 : 0;
+        o->IsDBIni = isDBIni ? 1 : 0;
+        if (isDBIni)
+            LoadStoredText(*o);
+        else
+            o->Ini = ini::IniFile(o->FileName);
+        o->Ini.setCaseSensitive(false);
+        e.Object = std::move(o);
+        e.Name = n;
+    } catch (...) {
+        ClearEntry(e);
+        return -1;
+    }
+    return slot;
+}
+
+bool IniFree(int handle) {
+    data::TDataMd& md = data::DataMd();
+    if (md.IniObjects.isLive(handle))
+        ClearEntry(md.IniObjects[handle]);
+    return true;
+}
+
+TIniObject& IniOf(int handle) {
+    TIniObject* o = ObjectAt(handle);
+    if (!o)
+        data::RaiseInvalidHandle(handle);
+    return *o;
+}
+
+void IniUpdateFile(int handle) {
+    TIniObject& o = IniOf(handle);
+    if (o.IsDBIni) {
+        if (StoredTextExists(o))
+            UpdateStoredText(o);
+        else
+            InsertStoredText(o);
+        return;
+    }
+    if (!o.Ini.save())
+        throw data::EDataError(QStringLiteral("Cannot write %1: %2").arg(o.FileName, o.Ini.errorString()));
+}
+
+bool IniDBDelete(int handle) {
+    TIniObject& o = IniOf(handle);
+    if (!StoredTextExists(o))
+        return false;
+    DeleteStoredText(o);
+    return true;
+}
+
+namespace {
+
+constexpr const char* kIniFilesDeclarations[] = {
+    "function  IniFindByName(Name:string):integer",
+    "function  IniIsNameUnique(Name:string):boolean",
+    "function  IniCreate(Name:string;FileName:string;isDBIni:boolean;isDelOnEndRun:boolean):integer",
+    "function  IniFree(MxFile:integer):boolean",
+    "procedure IniRename(index:integer; NewFileName: String; Reload: Boolean)",
+    "function  IniGetFileName(index:integer):string",
+    "procedure IniSetCaseSensitive(index:integer;Value:boolean)",
+    "function  IniGetCaseSensitive(index:integer):boolean",
+    "procedure  IniClear(index:Integer)",
+    "procedure  IniDeleteKey(index:integer;Section, Ident: String)",
+    "procedure  IniEraseSection(index:integer;Section: String)",
+    "procedure  IniGetStrings(index:integer;SListIndex:integer)",
+    "procedure  IniSetStrings(index:integer; SListIndex: integer)",
+    "procedure  IniReadSection(index:integer;Section: string;SListIndex:integer)",
+    "procedure  IniReadSections(index:integer; SListIndex:integer)",
+    "procedure  IniReadSectionValues(index:integer;Section: String;SListIndex:integer)",
+    "function   IniReadString(index:integer;Section,Ident,Default:String): string",
+    "procedure  IniWriteString(index:integer;Section, Ident, Value: String)",
+    "function   IniSectionExists(index:integer;Section: String): Boolean",
+    "function  IniReadBinaryStream(index:integer;Section,Name:string;StreamIndex:integer):integer",
+    "procedure  IniWriteBinaryStream(index:integer; Section,Name: string; StreamIndex:integer)",
+    "function  IniReadBool(index:integer;Section, Ident: String; Default: Boolean): Boolean ",
+    "procedure  IniWriteBool(index:integer;Section, Ident: String; Value: Boolean) ",
+    "function  IniReadDate(index:integer;Section, Ident: String; Default: TDateTime): TDateTime",
+    "procedure  IniWriteDate(index:integer;Section, Ident: String; Value: TDateTime)",
+    "function  IniReadDateTime(index:integer;Section, Ident: String; Default: TDateTime): TDateTime",
+    "procedure  IniWriteDateTime(index:integer;Section, Ident: String; Value: TDateTime)",
+    "function  IniReadTime(index:integer;Section, Ident: String; Default: TDateTime): TDateTime",
+    "procedure  IniWriteTime(index:integer;Section, Ident: String; Value: TDateTime)",
+    "function  IniReadFloat (index:integer;Section, Ident: String; Default: Double): Double",
+    "procedure  IniWriteFloat(index:integer;Section, Ident: String; Value: Double)",
+    "function  IniReadInteger(index:integer;Section, Ident: String; Default: Integer): Integer",
+    "procedure  IniWriteInteger(index:integer;Section, Ident: String; Value: integer)",
+    "procedure  IniUpdateFile(index:integer)",
+    "function  IniDBDelete(index:integer):boolean",
+};
+
+} // namespace
+
+void RegisterIniFilesUnit(TScriptEngine* engine) {
+    for (const char* d : kIniFilesDeclarations)
+        engine->RegisterNativeFunction(DispatchIniFiles, NativeDeclaration(d), nullptr);
+}
+
+quint16 DispatchIniFiles(TScriptEngine* engine, void*, TProcedure* proc, TVarList* params, TScriptVariant* result) {
+    return GuardedCall(engine, true, [&]() -> quint16 {
+        const QString n = CalledName(proc);
+        auto s = [&](int i) { return ArgStr(params, i); };
+        if (n == QLatin1String("INIFINDBYNAME")) {
+            SetResultInt(result, IniFindByName(s(0)));
+            return 0;
+        }
+        if (n == QLatin1String("INIISNAMEUNIQUE")) {
+            SetResultBool(result, IniFindByName(s(0)) == -1);
+            return 0;
+        }
+        if (n == QLatin1String("INICREATE")) {
+            SetResultInt(result, IniCreate(s(0), s(1), ArgBool(params, 2), ArgBool(params, 3)));
+            return 0;
+        }
+        if (n == QLatin1String("INIFREE")) {
+            SetResultBool(result, IniFree(ArgInt(params, 0)));
+            return 0;
+        }
+        TIniObject& o = IniOf(ArgInt(params, 0));
+        ini::IniFile& ini = o.Ini;
+        auto list = [&](int i) -> rtl::StringListCore& { return SListOf(ArgInt(params, i)); };
+        if (n == QLatin1String("INIRENAME")) {
+            o.FileName = s(1).trimmed();
+            const bool reload = ArgBool(params, 2);
+            if (o.IsDBIni) {
+                if (reload)
+                    LoadStoredText(o);
+            } else {
+                ini.setFileName(o.FileName);
+                if (reload)
+                    ini.reload();
+            }
+        } else if (n == QLatin1String("INIGETFILENAME")) SetResultStr(result, o.FileName);
+        else if (n == QLatin1String("INISETCASESENSITIVE")) ini.setCaseSensitive(ArgBool(params, 1));
+        else if (n == QLatin1String("INIGETCASESENSITIVE")) SetResultBool(result, ini.caseSensitive());
+        else if (n == QLatin1String("INICLEAR")) ini.clear();
+        else if (n == QLatin1String("INIDELETEKEY")) ini.deleteKey(s(1), s(2));
+        else if (n == QLatin1String("INIERASESECTION")) ini.eraseSection(s(1));
+        else if (n == QLatin1String("INIGETSTRINGS")) FillList(list(1), ini.lines());
+        else if (n == QLatin1String("INISETSTRINGS")) ini.setLines(list(1).lines());
+        else if (n == QLatin1String("INIREADSECTION")) FillList(list(2), ini.keys(s(1)));
+        else if (n == QLatin1String("INIREADSECTIONS")) FillList(list(1), ini.sections());
+        else if (n == QLatin1String("INIREADSECTIONVALUES")) FillList(list(2), ini.sectionValues(s(1)));
+        else if (n == QLatin1String("INIREADSTRING")) SetResultStr(result, ini.readString(s(1), s(2), s(3)));
+        else if (n == QLatin1String("INIWRITESTRING")) ini.writeString(s(1), s(2), s(3));
+        else if (n == QLatin1String("INISECTIONEXISTS")) SetResultBool(result, ini.sectionExists(s(1)));
+        else if (n == QLatin1String("INIREADBINARYSTREAM")) {
+            data::TMemoryStream& stream = data::StreamOf(ArgInt(params, 3));
+            const QByteArray bytes = ini.readBinary(s(1), s(2));
+            stream.write(bytes);
+            SetResultInt(result, qint32(bytes.size()));
+        } else if (n == QLatin1String("INIWRITEBINARYSTREAM")) {
+            data::TMemoryStream& stream = data::StreamOf(ArgInt(params, 3));
+            const qint64 from = std::min(stream.position(), stream.size());
+            ini.writeBinary(s(1), s(2), stream.data().mid(from));
+            stream.setPosition(stream.size());
+        } else if (n == QLatin1String("INIREADBOOL")) SetResultBool(result, ini.readBool(s(1), s(2), ArgBool(params, 3)));
+        else if (n == QLatin1String("INIWRITEBOOL")) ini.writeBool(s(1), s(2), ArgBool(params, 3));
+        else if (n == QLatin1String("INIREADDATE"))
+            SetResultReal(result, ReadDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Date));
+        else if (n == QLatin1String("INIWRITEDATE")) WriteDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Date);
+        else if (n == QLatin1String("INIREADDATETIME"))
+            SetResultReal(result, ReadDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::DateTime));
+        else if (n == QLatin1String("INIWRITEDATETIME"))
+            WriteDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::DateTime);
+        else if (n == QLatin1String("INIREADTIME"))
+            SetResultReal(result, ReadDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Time));
+        else if (n == QLatin1String("INIWRITETIME")) WriteDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Time);
+        else if (n == QLatin1String("INIREADFLOAT")) SetResultReal(result, ini.readFloat(s(1), s(2), ArgReal(params, 3)));
+        else if (n == QLatin1String("INIWRITEFLOAT")) ini.writeFloat(s(1), s(2), ArgReal(params, 3));
+        else if (n == QLatin1String("INIREADINTEGER"))
+            SetResultInt(result, ini.readInteger(s(1), s(2), ArgInt(params, 3)));
+        else if (n == QLatin1String("INIWRITEINTEGER")) ini.writeInteger(s(1), s(2), ArgInt(params, 3));
+        else if (n == QLatin1String("INIUPDATEFILE")) IniUpdateFile(ArgInt(params, 0));
+        else if (n == QLatin1String("INIDBDELETE")) SetResultBool(result, IniDBDelete(ArgInt(params, 0)));
+        return 0;
+    });
+}
+
+} // namespace tamsel::host
