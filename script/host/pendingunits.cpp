@@ -50,55 +50,6 @@ constexpr const char* kSqlEventDeclarations[] = {
     "function SQLEventGetLastEvent:string",
     "function SQLEventGetLastEventInfo:string",
 };
-constexpr const char* kFileWorkDeclarations[] = {
-    "function FileCreateArea(FileAreaName:string;AsTextFile:boolean):integer",
-    "function FileFindArea(FileAreaName:string):integer",
-    "function FileFreeArea(File:integer):boolean",
-    "procedure FileAssign(File:integer;FileName:string)",
-    "procedure FileReset(File:integer)",
-    "procedure FileRewrite(File:integer)",
-    "procedure FileAppend(File:integer)",
-    "procedure FileClose(File:integer)",
-    "function FileRead(File:integer;Count:integer):string",
-    "function FileReadLn(File:integer):string",
-    "procedure FileWrite(File:integer;S:string)",
-    "procedure FileWriteLn(File:integer;S:string)",
-    "function FileEOF(File:integer):boolean",
-    "function FileEOLn(File:integer):boolean",
-    "function FileSeekEOF(File:integer):boolean",
-    "function FileSeekEOLn(File:integer):boolean",
-    "procedure FileSeek(File:integer;Distance:integer)",
-    "function FileSize(File:integer):integer",
-    "procedure FileTrancate(File:integer)",
-    "procedure FileFlush(File:integer)",
-    "function FilePos(File:integer):integer",
-    "procedure FileErase(File:integer)",
-    "procedure FileRename(File:integer;NewName:string)",
-    "function FileGetDir(File:integer):string",
-    "procedure FileChDir(Dir:string)",
-    "procedure FileMkDir(Dir:string)",
-    "procedure FileRmDir(Dir:string)",
-    "function FileDiskFree(Disk:integer):integer",
-    "function FileDiskSize(Disk:integer):integer",
-    "function FileExpandName(FileName:string):string",
-    "function FileExpandUNCName(FileName:string):string",
-    "function FileExtractDir(FileName:string):string",
-    "function FileExtractDrive(FileName:string):string",
-    "function FileExtractExt(FileName:string):string",
-    "function FileExtractName(FileName:string):string",
-    "function FileExtractPath(FileName:string):string",
-    "function FileAge(FileName:string):TDateTime",
-    "function FileExists(FileName:string):boolean",
-    "function FileFindFirst(Path:string;Attr:integer):integer",
-    "function FileFindNext:integer",
-    "function FileFindGetResult(pValue:TFileInfoRecVal):variant",
-    "procedure FileFindClose",
-};
-constexpr const char* kConvertDeclarations[] = {
-    "function ConvertLoadTable(Table1:string;Table2:string):boolean",
-    "function Convert1to2(Text:string):string",
-    "function Convert2to1(Text:string):string",
-};
 constexpr const char* kPluginDeclarations[] = {
     "procedure PlugLoadPack(PackName:string)",
     "procedure PlugUnLoadPack(PackIndex:integer)",
@@ -236,8 +187,7 @@ const TPendingUnit kPendingUnits[] = {
     Unit("ENTERDLG", kEnterDlgDeclarations), Unit("REPORTS", kReportsDeclarations),
     Unit("REPORTS", kPrintFormsDeclarations), Unit("CUBE", kCubeDeclarations),
     Unit("RUNEXTERNAL", kRunExternalDeclarations), Unit("COMMONFORM", kCommonFormDeclarations),
-    Unit("SQLEVENT", kSqlEventDeclarations), Unit("CONVERT", kConvertDeclarations),
-    Unit("FILEWORK", kFileWorkDeclarations),
+    Unit("SQLEVENT", kSqlEventDeclarations),
 };
 
 void RegisterShowCmdConstants(TScriptEngine* engine) {
@@ -255,14 +205,6 @@ void RegisterWinConstants(TScriptEngine* engine) {
     DeclareIntConstants(engine, {{"GW_HWNDFIRST", 0}, {"GW_HWNDLAST", 1}, {"GW_HWNDNEXT", 2}, {"GW_HWNDPREV", 3},
                                  {"GW_OWNER", 4}, {"GW_CHILD", 5}});
     RegisterWindowMessageConstants(engine);
-}
-
-void RegisterFileWorkTypes(TScriptEngine* engine) {
-    DeclareIntegerTypes(engine, {"TFileInfoRecVal"});
-    DeclareIntConstants(engine, {{"fvTime", 0}, {"fvSize", 1}, {"fvAttr", 2}, {"fvName", 3}, {"fvExcludeAttr", 4},
-                                 {"fvMode", 5}, {"fvPathOnly", 6}, {"fvPattern", 7}});
-    DeclareIntConstants(engine, {{"faReadOnly", 1}, {"faHidden", 2}, {"faSysFile", 4}, {"faVolumeID", 8},
-                                 {"faDirectory", 16}, {"faArchive", 32}, {"faAnyFile", 63}, {"faSymLink", 64}});
 }
 
 } // namespace
@@ -290,8 +232,6 @@ bool RegisterPendingUnit(TScriptEngine* engine, const QString& unitName) {
         RegisterWinConstants(engine);
     else if (unitName == QLatin1String("RUNEXTERNAL"))
         RegisterShowCmdConstants(engine);
-    else if (unitName == QLatin1String("FILEWORK"))
-        RegisterFileWorkTypes(engine);
     for (const TPendingUnit& u : kPendingUnits) {
         if (unitName != QLatin1String(u.name))
             continue;

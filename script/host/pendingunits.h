@@ -1,6 +1,5 @@
 // Units registered by name whose libraries come later: WIN, PLUGIN,
-// ENTERDLG, REPORTS, CUBE, RUNEXTERNAL, COMMONFORM, SQLEVENT, CONVERT and
-// FILEWORK.
+// ENTERDLG, REPORTS, CUBE, RUNEXTERNAL, COMMONFORM and SQLEVENT.
 #pragma once
 
 #include "script/engine/engine.h"

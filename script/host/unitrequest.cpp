@@ -1,7 +1,9 @@
 #include "script/host/unitrequest.h"
 
 #include "script/host/lib_dblog.h"
+#include "script/host/lib_convert.h"
 #include "script/host/lib_dialogs.h"
+#include "script/host/lib_filework.h"
 #include "script/host/lib_inifiles.h"
 #include "script/host/lib_log.h"
 #include "script/host/lib_progress.h"
@@ -63,6 +65,8 @@ bool RegisterBuiltInUnit(TScriptEngine* engine, const QString& name) {
     else if (name == QLatin1String("SQLDATASET")) RegisterSqlDataSetLibrary(engine);
     else if (name == QLatin1String("STRINGLIST")) RegisterStringListUnit(engine);
     else if (name == QLatin1String("INIFILES")) RegisterIniFilesUnit(engine);
+    else if (name == QLatin1String("CONVERT")) RegisterConvertUnit(engine);
+    else if (name == QLatin1String("FILEWORK")) RegisterFileWorkUnit(engine);
     else if (IsPendingUnit(name)) RegisterPendingUnit(engine, name);
     else return false;
     return true;

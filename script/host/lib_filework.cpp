@@ -1,0 +1,400 @@
+#include "script/host/lib_filework.h"
+
+#include "data/datamd.h"
+#include "script/engine/rtl_transform.h"
+
+#include <QFileInfo>
+
+namespace tamsel::host {
+
+namespace rtl = engine::rtl;
+
+namespace {
+
+[[noreturn]] void Raise(const QString& message) { throw data::EDataError(message); }
+
+const QString kTextOnly = QStringLiteral("This function can work with Text Files only");
+const QString kUntypedOnly = QStringLiteral("This function can work with non Text Files only");
+
+void RequireText(const TFileArea& a) {
+    if (!a.IsText)
+        Raise(kTextOnly);
+}
+void RequireUntyped(const TFileArea& a) {
+    if (a.IsText)
+        Raise(kUntypedOnly);
+}
+
+void RequireOpen(const TFileArea& a) {
+    if (a.Mode == TFileArea::Closed)
+        Raise(QStringLiteral("File not open: ") + a.FileName);
+}
+void RequireInput(const TFileArea& a) {
+    RequireOpen(a);
+    if (a.Mode == TFileArea::Output)
+        Raise(QStringLiteral("File not open for input: ") + a.FileName);
+}
+void RequireOutput(const TFileArea& a) {
+    RequireOpen(a);
+    if (a.Mode == TFileArea::Input)
+        Raise(QStringLiteral("File not open for output: ") + a.FileName);
+}
+
+[[noreturn]] void RaiseOpenError(const TFileArea& a) {
+    if (!QFileInfo::exists(a.FileName))
+        Raise(QStringLiteral("File not found: ") + a.FileName);
+    Raise(QStringLiteral("Cannot open %1: %2").arg(a.FileName, a.File.errorString()));
+}
+
+void Open(TFileArea& a, QIODevice::OpenMode mode, TFileArea::TMode as, bool mustExist) {
+    a.close();
+    if (a.FileName.isEmpty())
+        Raise(QStringLiteral("No file name is assigned"));
+    a.File.setFileName(a.FileName);
+    if (mustExist && !QFileInfo::exists(a.FileName))
+        Raise(QStringLiteral("File not found: ") + a.FileName);
+    if (!a.File.open(mode))
+        RaiseOpenError(a);
+    a.Mode = as;
+}
+
+// ---------------------------------------------------------------------------
+// Text input over the decoded buffer.
+
+// True when at least n characters are buffered (fewer only at the file's end).
+void Fill(TFileArea& a, qsizetype n) {
+    while (a.Buffer.size() - a.BufferPos < n && !a.File.atEnd()) {
+        const QByteArray chunk = a.File.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        if (a.BufferPos > 0) {
+            a.Buffer.remove(0, a.BufferPos);
+            a.BufferPos = 0;
+        }
+        a.Buffer += a.Decoder.decode(chunk);
+    }
+}
+
+bool TextEof(TFileArea& a) {
+    Fill(a, 1);
+    return a.BufferPos >= a.Buffer.size();
+}
+
+// The next character; only valid when not at the end.
+QChar Peek(TFileArea& a) { return a.Buffer.at(a.BufferPos); }
+
+bool IsLineEnd(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+
+bool TextEoln(TFileArea& a) { return TextEof(a) || IsLineEnd(Peek(a)); }
+
+// The rest of the current line; the line end stays.
+QString ReadLineRest(TFileArea& a) {
+    QString s;
+    while (!TextEoln(a)) {
+        const qsizetype from = a.BufferPos;
+        qsizetype to = from;
+        while (to < a.Buffer.size() && !IsLineEnd(a.Buffer.at(to)))
+            ++to;
+        s += a.Buffer.mid(from, to - from);
+        a.BufferPos = to;
+    }
+    return s;
+}
+
+void SkipLineEnd(TFileArea& a) {
+    if (TextEof(a))
+        return;
+    if (Peek(a) == QLatin1Char('\r')) {
+        ++a.BufferPos;
+        if (!TextEof(a) && Peek(a) == QLatin1Char('\n'))
+            ++a.BufferPos;
+    } else if (Peek(a) == QLatin1Char('\n')) {
+        ++a.BufferPos;
+    }
+}
+
+QString ReadChars(TFileArea& a, qsizetype count) {
+    Fill(a, count);
+    const QString s = a.Buffer.mid(a.BufferPos, count);
+    a.BufferPos += s.size();
+    return s;
+}
+
+void SkipBlanks(TFileArea& a, bool lineEnds) {
+    while (!TextEof(a)) {
+        const QChar c = Peek(a);
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || (lineEnds && IsLineEnd(c)))
+            ++a.BufferPos;
+        else
+            break;
+    }
+}
+
+void WriteBytes(TFileArea& a, const QByteArray& bytes) {
+    if (a.File.write(bytes) != bytes.size())
+        Raise(QStringLiteral("Cannot write %1: %2").arg(a.FileName, a.File.errorString()));
+}
+
+QString ReadBytes(TFileArea& a, qint32 count) {
+    if (count <= 0)
+        return QString();
+    if (a.File.pos() + count > a.File.size())
+        Raise(QStringLiteral("Read beyond end of file: ") + a.FileName);
+    const QByteArray bytes = a.File.read(count);
+    if (bytes.size() != count)
+        Raise(QStringLiteral("Cannot read %1: %2").arg(a.FileName, a.File.errorString()));
+    return rtl::bytesToText(bytes);
+}
+
+constexpr const char* kFileWorkDeclarations[] = {
+    "function FileCreateArea(FileAreaName:string;AsTextFile:boolean):integer",
+    "function FileFindArea(FileAreaName:string):integer",
+    "function FileFreeArea(File:integer):boolean",
+    "procedure FileAssign(File:integer;FileName:string)",
+    "procedure FileReset(File:integer)",
+    "procedure FileRewrite(File:integer)",
+    "procedure FileAppend(File:integer)",
+    "procedure FileClose(File:integer)",
+    "function FileRead(File:integer;Count:integer):string",
+    "function FileReadLn(File:integer):string",
+    "procedure FileWrite(File:integer;S:string)",
+    "procedure FileWriteLn(File:integer;S:string)",
+    "function FileEOF(File:integer):boolean",
+    "function FileEOLn(File:integer):boolean",
+    "function FileSeekEOF(File:integer):boolean",
+    "function FileSeekEOLn(File:integer):boolean",
+    "procedure FileSeek(File:integer;Distance:integer)",
+    "function FileSize(File:integer):integer",
+    "procedure FileTrancate(File:integer)",
+    "procedure FileFlush(File:integer)",
+    "function FilePos(File:integer):integer",
+    "procedure FileErase(File:integer)",
+    "procedure FileRename(File:integer;NewName:string)",
+};
+
+// The functions without an area handle (lib_filework_dirs.cpp).
+constexpr const char* kFileWorkDirDeclarations[] = {
+    "function FileGetDir(File:integer):string",
+    "procedure FileChDir(Dir:string)",
+    "procedure FileMkDir(Dir:string)",
+    "procedure FileRmDir(Dir:string)",
+    "function FileDiskFree(Disk:integer):integer",
+    "function FileDiskSize(Disk:integer):integer",
+    "function FileExpandName(FileName:string):string",
+    "function FileExpandUNCName(FileName:string):string",
+    "function FileExtractDir(FileName:string):string",
+    "function FileExtractDrive(FileName:string):string",
+    "function FileExtractExt(FileName:string):string",
+    "function FileExtractName(FileName:string):string",
+    "function FileExtractPath(FileName:string):string",
+    "function FileAge(FileName:string):TDateTime",
+    "function FileExists(FileName:string):boolean",
+    "function FileFindFirst(Path:string;Attr:integer):integer",
+    "function FileFindNext:integer",
+    "function FileFindGetResult(pValue:TFileInfoRecVal):variant",
+    "procedure FileFindClose",
+};
+
+void RegisterFileWorkTypes(TScriptEngine* engine) {
+    DeclareIntegerTypes(engine, {"TFileInfoRecVal"});
+    DeclareIntConstants(engine, {{"fvTime", 0}, {"fvSize", 1}, {"fvAttr", 2}, {"fvName", 3}, {"fvExcludeAttr", 4},
+                                 {"fvMode", 5}, {"fvPathOnly", 6}, {"fvPattern", 7}});
+    DeclareIntConstants(engine, {{"faReadOnly", 1}, {"faHidden", 2}, {"faSysFile", 4}, {"faVolumeID", 8},
+                                 {"faDirectory", 16}, {"faArchive", 32}, {"faAnyFile", 63}, {"faSymLink", 64}});
+}
+
+} // namespace
+
+void TFileArea::close() {
+    if (Mode != Closed) {
+        File.flush();
+        File.close();
+    }
+    Mode = Closed;
+    Buffer.clear();
+    BufferPos = 0;
+    Decoder.resetState();
+}
+
+int FileCreateArea(const QString& name, bool asText) {
+    data::TDataMd& md = data::DataMd();
+    QString n = data::RegistryName(name);
+    const int slot = data::FindFreeSlot(data::rkFileAreas);
+    if (slot < 0)
+        return -1;
+    if (n.isEmpty())
+        n = data::AutoObjectName(slot);
+    else if (n.startsWith(QLatin1Char('_')))
+        return -1;
+    if (md.FileAreas.find(n) >= 0)
+        return -1;
+    data::TObjectEntry& e = md.FileAreas[slot];
+    try {
+        auto a = std::make_unique<TFileArea>();
+        a->IsText = asText;
+        e.Object = std::move(a);
+        e.Name = n;
+    } catch (...) {
+        e.Name.clear();
+        e.Object.reset();
+        return -1;
+    }
+    return slot;
+}
+
+int FileFindArea(const QString& name) { return data::DataMd().FileAreas.find(name); }
+
+bool FileFreeArea(int handle) {
+    data::TDataMd& md = data::DataMd();
+    if (md.FileAreas.isLive(handle)) {
+        data::TObjectEntry& e = md.FileAreas[handle];
+        e.Name.clear();
+        e.Object.reset(); // closes the file
+    }
+    return true;
+}
+
+TFileArea& FileAreaOf(int handle) {
+    data::TDataMd& md = data::DataMd();
+    TFileArea* a = md.FileAreas.isLive(handle) ? dynamic_cast<TFileArea*>(md.FileAreas[handle].Object.get())
+                                               : nullptr;
+    if (!a)
+        data::RaiseInvalidHandle(handle);
+    return *a;
+}
+
+void RegisterFileWorkUnit(TScriptEngine* engine) {
+    RegisterFileWorkTypes(engine);
+    for (const char* d : kFileWorkDeclarations)
+        engine->RegisterNativeFunction(DispatchFileWork, NativeDeclaration(d), nullptr);
+    for (const char* d : kFileWorkDirDeclarations)
+        engine->RegisterNativeFunction(DispatchFileWorkDirs, NativeDeclaration(d), nullptr);
+}
+
+quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarList* params, TScriptVariant* result) {
+    return GuardedCall(engine, true, [&]() -> quint16 {
+        const QString n = CalledName(proc);
+        if (n == QLatin1String("FILECREATEAREA")) {
+            SetResultInt(result, FileCreateArea(ArgStr(params, 0), ArgBool(params, 1)));
+            return 0;
+        }
+        if (n == QLatin1String("FILEFINDAREA")) {
+            SetResultInt(result, FileFindArea(ArgStr(params, 0)));
+            return 0;
+        }
+        if (n == QLatin1String("FILEFREEAREA")) {
+            SetResultBool(result, FileFreeArea(ArgInt(params, 0)));
+            return 0;
+        }
+        TFileArea& a = FileAreaOf(ArgInt(params, 0));
+        if (n == QLatin1String("FILEASSIGN")) {
+            a.close();
+            a.FileName = ArgStr(params, 1);
+        } else if (n == QLatin1String("FILERESET")) {
+            if (a.IsText)
+                Open(a, QIODevice::ReadOnly, TFileArea::Input, true);
+            else
+                Open(a, QIODevice::ReadWrite, TFileArea::InOut, true);
+        } else if (n == QLatin1String("FILEREWRITE")) {
+            if (a.IsText)
+                Open(a, QIODevice::WriteOnly | QIODevice::Truncate, TFileArea::Output, false);
+            else
+                Open(a, QIODevice::ReadWrite | QIODevice::Truncate, TFileArea::InOut, false);
+        } else if (n == QLatin1String("FILEAPPEND")) {
+            if (a.IsText)
+                Open(a, QIODevice::WriteOnly | QIODevice::Append, TFileArea::Output, true);
+            else
+                Open(a, QIODevice::ReadWrite, TFileArea::InOut, true);
+        } else if (n == QLatin1String("FILECLOSE")) {
+            try {
+                a.close();
+            } catch (...) {
+            }
+            a.FileName.clear();
+        } else if (n == QLatin1String("FILEREAD")) {
+            const qint32 count = ArgInt(params, 1);
+            RequireInput(a);
+            if (!a.IsText)
+                SetResultStr(result, ReadBytes(a, count));
+            else
+                SetResultStr(result, count < 0 ? ReadLineRest(a) : ReadChars(a, count));
+        } else if (n == QLatin1String("FILEREADLN")) {
+            RequireText(a);
+            RequireInput(a);
+            const QString s = ReadLineRest(a);
+            SkipLineEnd(a);
+            SetResultStr(result, s);
+        } else if (n == QLatin1String("FILEWRITE")) {
+            RequireOutput(a);
+            const QString s = ArgStr(params, 1);
+            WriteBytes(a, a.IsText ? s.toUtf8() : rtl::textToBytes(s));
+        } else if (n == QLatin1String("FILEWRITELN")) {
+            RequireText(a);
+            RequireOutput(a);
+            WriteBytes(a, (ArgStr(params, 1) + QLatin1Char('\n')).toUtf8());
+        } else if (n == QLatin1String("FILEEOF")) {
+            RequireInput(a);
+            SetResultBool(result, a.IsText ? TextEof(a) : a.File.pos() >= a.File.size());
+        } else if (n == QLatin1String("FILEEOLN")) {
+            RequireText(a);
+            RequireInput(a);
+            SetResultBool(result, TextEoln(a));
+        } else if (n == QLatin1String("FILESEEKEOF")) {
+            RequireText(a);
+            RequireInput(a);
+            SkipBlanks(a, true);
+            SetResultBool(result, TextEof(a));
+        } else if (n == QLatin1String("FILESEEKEOLN")) {
+            RequireText(a);
+            RequireInput(a);
+            SkipBlanks(a, false);
+            SetResultBool(result, TextEoln(a));
+        } else if (n == QLatin1String("FILESEEK")) {
+            RequireUntyped(a);
+            RequireOpen(a);
+            const qint32 to = ArgInt(params, 1);
+            if (to < 0 || !a.File.seek(to))
+                Raise(QStringLiteral("Cannot seek to %1 in %2").arg(to).arg(a.FileName));
+        } else if (n == QLatin1String("FILESIZE")) {
+            RequireUntyped(a);
+            RequireOpen(a);
+            SetResultInt(result, qint32(a.File.size()));
+        } else if (n == QLatin1String("FILETRANCATE")) {
+            RequireUntyped(a);
+            RequireOpen(a);
+            if (!a.File.resize(a.File.pos()))
+                Raise(QStringLiteral("Cannot truncate %1: %2").arg(a.FileName, a.File.errorString()));
+        } else if (n == QLatin1String("FILEFLUSH")) {
+            RequireText(a);
+            RequireOutput(a);
+            if (!a.File.flush())
+                Raise(QStringLiteral("Cannot write %1: %2").arg(a.FileName, a.File.errorString()));
+        } else if (n == QLatin1String("FILEPOS")) {
+            // A text area has no record position.
+            RequireUntyped(a);
+            RequireOpen(a);
+            SetResultInt(result, qint32(a.File.pos()));
+        } else if (n == QLatin1String("FILEERASE")) {
+            if (a.Mode != TFileArea::Closed)
+                Raise(QStringLiteral("File is open: ") + a.FileName);
+            if (!QFileInfo::exists(a.FileName) && !QFileInfo(a.FileName).isSymLink())
+                Raise(QStringLiteral("File not found: ") + a.FileName);
+            QFile f(a.FileName);
+            if (!f.remove())
+                Raise(QStringLiteral("Cannot erase %1: %2").arg(a.FileName, f.errorString()));
+        } else if (n == QLatin1String("FILERENAME")) {
+            const QString to = ArgStr(params, 1);
+            if (a.Mode != TFileArea::Closed)
+                Raise(QStringLiteral("File is open: ") + a.FileName);
+            if (!QFileInfo::exists(a.FileName))
+                Raise(QStringLiteral("File not found: ") + a.FileName);
+            QFile f(a.FileName);
+            if (!f.rename(to))
+                Raise(QStringLiteral("Cannot rename %1 to %2: %3").arg(a.FileName, to, f.errorString()));
+            a.FileName = to;
+        }
+        return 0;
+    });
+}
+
+} // namespace tamsel::host

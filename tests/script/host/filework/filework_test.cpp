@@ -1,0 +1,266 @@
+// The FILEWORK and CONVERT units through scripts run by the host, in a
+// temporary folder: text and untyped areas, directories and the file search,
+// errors, and the conversion file's alphabets.
+#include "data/localsettings.h"
+#include "script/host/hoststate.h"
+#include "script/host/lib_filework.h"
+#include "tests/script/host/hostfixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tamsel::test {
+namespace {
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST_F(HostTest, FileAreasAreNamedFoundAndFreed) {
+    run("uses FILEWORK, LOG;\n"
+        "begin\n"
+        "  WriteLog(IntToStr(FileCreateArea(' Data ', True)) + ' ' + IntToStr(FileCreateArea('', False)) + ' ' +\n"
+        "    IntToStr(FileCreateArea('', False)) + ' ' + IntToStr(FileCreateArea('', True)));\n"
+        "  WriteLog(IntToStr(FileCreateArea('_3', True)) + ' ' + IntToStr(FileCreateArea('data', False)) + ' ' +\n"
+        "    IntToStr(FileFindArea('  dATa ')) + ' ' + IntToStr(FileFindArea('_3')) + ' ' + IntToStr(FileFindArea('')));\n"
+        "  if FileFreeArea(-1) and FileFreeArea(501) and FileFreeArea(100) and FileFreeArea(1) and FileFreeArea(1) then\n"
+        "    WriteLog(IntToStr(FileFindArea('_1')) + ' ' + IntToStr(FileCreateArea('again', False)));\n"
+        "end.");
+    EXPECT_EQ(output(), (QStringList{"0 1 2 3", "-1 -1 0 3 -1", "-1 1"})) << log.Lines.join('|').toStdString();
+    EXPECT_TRUE(host::FileAreaOf(3).IsText);
+    EXPECT_FALSE(host::FileAreaOf(1).IsText);
+}
+
+// Text areas are UTF-8 lines; Read(-1) leaves the line end for ReadLn.
+TEST_F(HostTest, FileTextAreasWriteAndReadLines) {
+    const QString file = dir.filePath("text.txt");
+    run(QStringLiteral(
+            "uses FILEWORK, LOG;\n"
+            "var f: integer;\n"
+            "begin\n"
+            "  f := FileCreateArea('T', True);\n"
+            "  FileAssign(f, '%1');\n"
+            "  FileRewrite(f);\n"
+            "  FileWrite(f, 'Привет, ');\n"
+            "  FileWriteLn(f, 'мир');\n"
+            "  FileWriteLn(f, '  2 строка');\n"
+            "  FileFlush(f);\n"
+            "  FileClose(f);\n"
+            "  FileAssign(f, '%1');\n"
+            "  FileAppend(f);\n"
+            "  FileWrite(f, 'end' + Chr(9) + ' ');\n"
+            "  FileClose(f);\n"
+            "  FileAssign(f, '%1');\n"
+            "  FileReset(f);\n"
+            "  WriteLog('[' + FileRead(f, 6) + '][' + FileRead(f, -1) + '][' + FileRead(f, -1) + ']');\n"
+            "  if FileEOLn(f) and not FileEOF(f) then WriteLog('[' + FileReadLn(f) + '] line end');\n"
+            "  if not FileSeekEOLn(f) then WriteLog('[' + FileRead(f, 1) + FileReadLn(f) + ']');\n"
+            "  WriteLog('[' + FileRead(f, -1) + ']');\n"
+            "  if FileSeekEOLn(f) and FileSeekEOF(f) and FileEOF(f) then WriteLog('end of file [' + FileReadLn(f) + ']');\n"
+            "  FileClose(f);\n"
+            "end.")
+            .arg(file));
+    EXPECT_EQ(output(), (QStringList{"[Привет][, мир][]", "[] line end", "[2 строка]", "[end\t ]",
+                                     "end of file []"}))
+        << log.Lines.join('|').toStdString();
+    EXPECT_EQ(QString::fromUtf8(FileBytes(file)), "Привет, мир\n  2 строка\nend\t ");
+
+    // Windows line ends and a byte-order mark are read as well.
+    WriteFile(file, "\xEF\xBB\xBF" "a\r\nб\r\n");
+    run(QStringLiteral("uses FILEWORK, LOG;\nvar f: integer;\nbegin\n  f := FileFindArea('t');\n"
+                       "  FileAssign(f, '%1');\n  FileReset(f);\n"
+                       "  while not FileEOF(f) do WriteLog(FileReadLn(f));\nend.")
+            .arg(file));
+    EXPECT_EQ(output(), (QStringList{"a", "б"})) << log.Lines.join('|').toStdString();
+}
+
+// Untyped areas carry bytes: character b is byte b, both ways.
+TEST_F(HostTest, FileUntypedAreasKeepEveryByte) {
+    const QString file = dir.filePath("bytes.bin");
+    run(QStringLiteral(
+            "uses FILEWORK, LOG;\n"
+            "var f, i: integer; s, back, c: string;\n"
+            "begin\n"
+            "  f := FileCreateArea('', False);\n"
+            "  FileAssign(f, '%1');\n"
+            "  FileRewrite(f);\n"
+            "  FileWrite(f, 'abc');\n"
+            "  s := '';\n"
+            "  for i := 0 to 255 do s := s + Chr(i);\n"
+            "  FileWrite(f, s);\n"
+            "  WriteLog(IntToStr(FileSize(f)) + ' ' + IntToStr(FilePos(f)));\n"
+            "  FileClose(f);\n"
+            "  FileAssign(f, '%1');\n"
+            "  FileReset(f);\n"
+            "  WriteLog(FileRead(f, 3) + ' ' + IntToStr(FilePos(f)));\n"
+            "  back := FileRead(f, 256);\n"
+            "  if (back = s) and FileEOF(f) then WriteLog('all 256 bytes back');\n"
+            "  FileSeek(f, 1);\n"
+            "  back := FileRead(f, 2);\n"
+            "  c := FileRead(f, 1);\n"
+            "  if c = Chr(0) then WriteLog(back + ' zero');\n"
+            "  FileSeek(f, 3);\n"
+            "  FileTrancate(f);\n"
+            "  WriteLog(IntToStr(FileSize(f)));\n"
+            "  FileWrite(f, 'd');\n"
+            "  FileAppend(f);\n"
+            "  WriteLog(IntToStr(FilePos(f)) + ' ' + FileRead(f, 4));\n"
+            "  FileRead(f, 1);\n"
+            "end.")
+            .arg(file));
+    EXPECT_EQ(output(), (QStringList{"259 259", "abc 3", "all 256 bytes back", "bc zero", "3", "0 abcd",
+                                     "Ошибка в модуле: MAIN(874) Read beyond end of file: " + file}))
+        << log.Lines.join('|').toStdString();
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
+    EXPECT_EQ(host::LastErrorText, "Read beyond end of file: " + file);
+    EXPECT_EQ(FileBytes(file), "abcd");
+    // The bytes written by the first run.
+    run(QStringLiteral("uses FILEWORK;\nvar f, i: integer; s: string;\nbegin\n  f := FileCreateArea('', False);\n"
+                       "  FileAssign(f, '%1');\n  FileRewrite(f);\n  s := '';\n"
+                       "  for i := 0 to 255 do s := s + Chr(i);\n  FileWrite(f, s);\n  FileFreeArea(f);\nend.")
+            .arg(file));
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    EXPECT_EQ(FileBytes(file), all) << "freeing the area closes and writes out its file";
+}
+
+TEST_F(HostTest, FileErrorsEndTheCallWithTheirMessage) {
+    const QString missing = dir.filePath("missing.txt");
+    WriteFile(dir.filePath("u.bin"), "xyz");
+    run(QStringLiteral("uses FILEWORK;\nbegin\n  FileCreateArea('TXT', True);\n  FileCreateArea('BIN', False);\n"
+                       "  FileAssign(1, '%1');\n  FileReset(1);\nend.")
+            .arg(dir.filePath("u.bin")));
+    ASSERT_EQ(dm->Engine()->LastErrorCode(), 0);
+    const struct {
+        QString call;
+        QString message;
+    } cases[] = {
+        {"FileEOLn(1)", "This function can work with Text Files only"},
+        {"FileReadLn(1)", "This function can work with Text Files only"},
+        {"FileWriteLn(1, 'x')", "This function can work with Text Files only"},
+        {"FileSeek(0, 1)", "This function can work with non Text Files only"},
+        {"FileSize(0)", "This function can work with non Text Files only"},
+        {"FileReadLn(0)", "File not open: "},
+        {"FileAssign(0, '" + missing + "'); FileReset(0)", "File not found: " + missing},
+        {"FileAssign(0, '" + missing + "'); FileAppend(0)", "File not found: " + missing},
+        {"FileAssign(0, '" + missing + "'); FileErase(0)", "File not found: " + missing},
+        {"FileAssign(0, '" + dir.filePath("no/dir/x.txt") + "'); FileRewrite(0)",
+         "File not found: " + dir.filePath("no/dir/x.txt")},
+        {"FileWrite(1, 'a'); FileErase(1)", "File is open: " + dir.filePath("u.bin")},
+        {"FileRead(501, 1)", "invalid handle 501"},
+        {"FileClose(-1)", "invalid handle -1"},
+        {"FileEOF(7)", "invalid handle 7"},
+        {"FileRmDir('" + dir.filePath("nodir") + "')", "Cannot remove directory " + dir.filePath("nodir")},
+        {"FileAge('" + missing + "')", "No date for a missing file: " + missing},
+    };
+    for (const auto& c : cases) {
+        run(QStringLiteral("uses FILEWORK, LOG;\nbegin\n  try\n    %1;\n  except\n"
+                           "    WriteLog(IntToStr(GetLastErrorCode) + ' ' + GetErText);\n  end;\nend.")
+                .arg(c.call));
+        EXPECT_EQ(output(), QStringList{"32777 " + c.message}) << c.call.toStdString();
+        EXPECT_EQ(host::LastErrorText, c.message) << c.call.toStdString();
+    }
+    run("uses FILEWORK;\nbegin\n  FileClose(1);\nend.");
+    EXPECT_EQ(FileBytes(dir.filePath("u.bin")), "ayz") << "FileWrite at the start of an untyped area";
+    // Without a handler the run ends with error 32777.
+    run("uses FILEWORK;\nbegin\n  FileEOLn(1);\nend.");
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
+}
+
+TEST_F(HostTest, FileDirectoriesPathsAndSearch) {
+    const QString start = QDir::currentPath();
+    WriteFile(dir.filePath("b.txt"), "12345");
+    WriteFile(dir.filePath("a.txt"), "1");
+    WriteFile(dir.filePath(".hidden.txt"), "");
+    WriteFile(dir.filePath("c.dat"), "");
+    run(QStringLiteral(
+            "uses FILEWORK, LOG;\n"
+            "var f, r: integer;\n"
+            "begin\n"
+            "  FileChDir('%1');\n"
+            "  FileMkDir('sub.d');\n"
+            "  if FileGetDir(0) = '%1' then WriteLog('in the folder');\n"
+            "  if not FileExists('sub.d') and FileExists('a.txt') and not FileExists('none') then WriteLog('exists');\n"
+            "  r := FileFindFirst('*.txt', 0);\n"
+            "  while r = 0 do begin\n"
+            "    WriteLog(FileFindGetResult(fvName) + ' ' + VToStr(FileFindGetResult(fvSize)) + ' ' +\n"
+            "      VToStr(FileFindGetResult(fvAttr)) + ' [' + VToStr(FileFindGetResult(fvPattern)) + ']');\n"
+            "    r := FileFindNext;\n"
+            "  end;\n"
+            "  WriteLog(IntToStr(r) + ' ' + IntToStr(FileFindFirst('*.*', faDirectory + faHidden)));\n"
+            "  r := 0;\n"
+            "  while r = 0 do begin\n"
+            "    WriteLog(FileFindGetResult(fvName) + ' ' + VToStr(FileFindGetResult(fvAttr)));\n"
+            "    r := FileFindNext;\n"
+            "  end;\n"
+            "  WriteLog(IntToStr(FileFindFirst('*.none', faAnyFile)) + ' ' + IntToStr(FileFindFirst('nodir/*', faAnyFile)));\n"
+            "  FileFindClose;\n"
+            "  if FileAge('a.txt') > EncodeDate(2000, 1, 1) then WriteLog('dated');\n"
+            "  f := FileCreateArea('', True);\n"
+            "  FileAssign(f, 'c.dat');\n"
+            "  FileRename(f, 'sub.d/d.dat');\n"
+            "  FileErase(f);\n"
+            "  FileRmDir('sub.d');\n"
+            "  if not FileExists('c.dat') and (FileFindFirst('sub.d', faDirectory) = 3 - 1) then WriteLog('moved, erased, removed');\n"
+            "  if (FileDiskSize(0) <> -1) and (FileDiskFree(3) <> -1) and (FileDiskFree(1) = -1) and (FileDiskSize(5) = -1) then\n"
+            "    WriteLog('disks');\n"
+            "end.")
+            .arg(dir.path()));
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(start);
+    EXPECT_EQ(current, dir.path());
+    EXPECT_EQ(output(), (QStringList{"in the folder", "exists", "a.txt 1 0 []", "b.txt 5 0 []", "18 0",
+                                     ".hidden.txt 2", "a.txt 0", "b.txt 0", "c.dat 0", "host.db 0", "sub.d 16", "2 3", "dated",
+                                     "moved, erased, removed", "disks"}))
+        << log.Lines.join('|').toStdString();
+}
+
+TEST_F(HostTest, FilePathFunctions) {
+    const QString start = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    run("uses FILEWORK, LOG;\n"
+        "procedure Show(n: string);\n"
+        "begin\n"
+        "  WriteLog(n + ' | ' + FileExtractDir(n) + ' | ' + FileExtractPath(n) + ' | ' + FileExtractName(n) + ' | ' +\n"
+        "    FileExtractExt(n) + ' | ' + FileExtractDrive(n));\n"
+        "end;\n"
+        "begin\n"
+        "  Show('/usr/lib/x.tar.gz');\n"
+        "  Show('/x');\n"
+        "  Show('dir.d/name');\n"
+        "  Show('//srv/share/a.b');\n"
+        "  Show('plain');\n"
+        "  WriteLog(FileExpandName('sub/../f.txt') + ' ' + FileExpandUNCName('/a/./b') + ' [' + FileExpandName('') + ']');\n"
+        "end.");
+    QDir::setCurrent(start);
+    EXPECT_EQ(output(), (QStringList{"/usr/lib/x.tar.gz | /usr/lib | /usr/lib/ | x.tar.gz | .gz | ",
+                                     "/x | / | / | x |  | ", "dir.d/name | dir.d | dir.d/ | name |  | ",
+                                     "//srv/share/a.b | //srv/share/ | //srv/share/ | a.b | .b | //srv/share",
+                                     "plain |  |  | plain |  | ", dir.filePath("f.txt") + " /a/b []"}))
+        << log.Lines.join('|').toStdString();
+}
+
+TEST_F(HostTest, ConvertTranslatesBetweenAlphabetsOfTheConversionFile) {
+    const QString file = dir.filePath("convert.ini");
+    WriteFile(file, "[Convert]\nLAT=abcx\nCYR=абв\n");
+    data::LocalSettings().ConvertFile = file;
+    run("uses CONVERT, LOG;\n"
+        "begin\n"
+        "  if ConvertLoadTable('lat', 'CYR') then\n"
+        "    WriteLog(Convert1to2('a cab x!') + ' ' + Convert2to1('бав ок'));\n"
+        "  if not ConvertLoadTable('LAT', 'NONE') then WriteLog('[' + Convert1to2('abc') + '] [' + Convert2to1('abc') + ']');\n"
+        "end.");
+    data::LocalSettings().ConvertFile.clear();
+    EXPECT_EQ(output(), (QStringList{"а ваб x! bac ок", "[abc] [abc]"})) << log.Lines.join('|').toStdString();
+}
+
+} // namespace
+} // namespace tamsel::test
