@@ -217,29 +217,11 @@ void TFileArea::close() {
 }
 
 int FileCreateArea(const QString& name, bool asText) {
-    data::TDataMd& md = data::DataMd();
-    QString n = data::RegistryName(name);
-    const int slot = data::FindFreeSlot(data::rkFileAreas);
-    if (slot < 0)
-        return -1;
-    if (n.isEmpty())
-        n = data::AutoObjectName(slot);
-    else if (n.startsWith(QLatin1Char('_')))
-        return -1;
-    if (md.FileAreas.find(n) >= 0)
-        return -1;
-    data::TObjectEntry& e = md.FileAreas[slot];
-    try {
+    return CreateNamedObject(data::DataMd().FileAreas, data::rkFileAreas, name, [asText] {
         auto a = std::make_unique<TFileArea>();
         a->IsText = asText;
-        e.Object = std::move(a);
-        e.Name = n;
-    } catch (...) {
-        e.Name.clear();
-        e.Object.reset();
-        return -1;
-    }
-    return slot;
+        return a;
+    });
 }
 
 int FileFindArea(const QString& name) { return data::DataMd().FileAreas.find(name); }

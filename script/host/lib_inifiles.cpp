@@ -228,19 +228,7 @@ void ClearEntry(data::TObjectEntry& e) {
 int IniFindByName(const QString& name) { return data::DataMd().IniObjects.find(name); }
 
 int IniCreate(const QString& name, const QString& fileName, bool isDBIni, bool isDelOnEndRun) {
-    data::TDataMd& md = data::DataMd();
-    QString n = data::RegistryName(name);
-    const int slot = data::FindFreeSlot(data::rkIniObjects);
-    if (slot < 0)
-        return -1;
-    if (n.isEmpty())
-        n = data::AutoObjectName(slot);
-    else if (n.startsWith(QLatin1Char('_')))
-        return -1;
-    if (md.IniObjects.find(n) >= 0)
-        return -1;
-    data::TObjectEntry& e = md.IniObjects[slot];
-    try {
+    return CreateNamedObject(data::DataMd().IniObjects, data::rkIniObjects, name, [&] {
         auto o = std::make_unique<TIniObject>();
         o->FileName = fileName.trimmed();
         o->IsDelOnEndRun = isDelOnEndRun ? 1 : 0;
@@ -250,13 +238,8 @@ int IniCreate(const QString& name, const QString& fileName, bool isDBIni, bool i
         else
             o->Ini = ini::IniFile(o->FileName);
         o->Ini.setCaseSensitive(false);
-        e.Object = std::move(o);
-        e.Name = n;
-    } catch (...) {
-        ClearEntry(e);
-        return -1;
-    }
-    return slot;
+        return o;
+    });
 }
 
 bool IniFree(int handle) {

@@ -36,29 +36,11 @@ int SListFindByName(const QString& name) { return data::DataMd().StringLists.fin
 bool SListIsNameUnique(const QString& name) { return SListFindByName(name) == -1; }
 
 int SListCreate(const QString& name, bool deleteOnEndRun) {
-    data::TDataMd& md = data::DataMd();
-    QString n = data::RegistryName(name);
-    const int slot = data::FindFreeSlot(data::rkStringLists);
-    if (slot < 0)
-        return -1;
-    if (n.isEmpty())
-        n = data::AutoObjectName(slot);
-    else if (n.startsWith(QLatin1Char('_')))
-        return -1;
-    if (md.StringLists.find(n) >= 0)
-        return -1;
-    data::TObjectEntry& e = md.StringLists[slot];
-    try {
+    return CreateNamedObject(data::DataMd().StringLists, data::rkStringLists, name, [deleteOnEndRun] {
         auto list = std::make_unique<TScriptStringList>();
         list->deleteOnEndRun = deleteOnEndRun;
-        e.Object = std::move(list);
-        e.Name = n;
-    } catch (...) {
-        e.Name.clear();
-        e.Object.reset();
-        return -1;
-    }
-    return slot;
+        return list;
+    });
 }
 
 bool SListFree(int handle) {

@@ -1,5 +1,6 @@
 #include "script/host/libsupport.h"
 
+#include "data/datamd.h"
 #include "data/registry.h"
 #include "platform/sqldb/sqlerror.h"
 #include "script/host/hoststate.h"
@@ -59,6 +60,30 @@ QVariant ScriptValueAsVariant(TScriptVariant* v) {
     if (!sqllib::ScriptValueToVariant(v, out))
         return QVariant();
     return out;
+}
+
+int CreateNamedObject(data::TRegistry<data::TObjectEntry>& registry, int kind, const QString& name,
+                      const std::function<std::unique_ptr<data::TScriptObject>()>& make) {
+    QString n = data::RegistryName(name);
+    const int slot = data::FindFreeSlot(kind);
+    if (slot < 0)
+        return -1;
+    if (n.isEmpty())
+        n = data::AutoObjectName(slot);
+    else if (n.startsWith(QLatin1Char('_')))
+        return -1;
+    if (registry.find(n) >= 0)
+        return -1;
+    data::TObjectEntry& e = registry[slot];
+    try {
+        e.Object = make();
+        e.Name = n;
+    } catch (...) {
+        e.Name.clear();
+        e.Object.reset();
+        return -1;
+    }
+    return slot;
 }
 
 } // namespace tamsel::host

@@ -5,10 +5,13 @@
 
 #include "script/engine/engine.h"
 #include "script/engine/values.h"
+#include "data/registry.h"
 
 #include <QString>
 #include <QVariant>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <initializer_list>
 #include <utility>
 
@@ -84,5 +87,13 @@ void DeclareIntegerTypes(TScriptEngine* engine, std::initializer_list<const char
 // A script value as a QVariant (the SQL libraries' conversion); values a
 // Variant cannot carry give Null.
 QVariant ScriptValueAsVariant(TScriptVariant* v);
+
+// Stores a new script object in the first free slot of an object registry
+// (kind: the FindFreeSlot kind of that registry) under `name`, trimmed and
+// upper-cased; an empty name gets "_" + the slot. Answers the slot, or -1
+// with nothing stored when the registry is full, the given name begins with
+// "_" or is taken, or `make` throws.
+int CreateNamedObject(data::TRegistry<data::TObjectEntry>& registry, int kind, const QString& name,
+                      const std::function<std::unique_ptr<data::TScriptObject>()>& make);
 
 } // namespace tamsel::host
