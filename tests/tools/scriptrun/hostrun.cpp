@@ -101,9 +101,7 @@ int RunScriptWithHost(const QStringList& args) {
                 status = Fail(QStringLiteral("cannot open connection section %1: %2")
                                   .arg(section, data::LastConnectionError()));
             } else {
-                dm->RunScriptByName(runName, true);
-                const bool missing = dm->CurrentScriptText() == host::kNoScript;
-                status = missing || dm->Engine()->LastErrorCode() != 0 ? 1 : 0;
+                status = dm->RunScriptByName(runName, true) == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
             }
         } else {
             QFile file(scriptFile);
@@ -111,8 +109,7 @@ int RunScriptWithHost(const QStringList& args) {
                 status = Fail(QStringLiteral("cannot read %1: %2").arg(scriptFile, file.errorString()));
             } else {
                 dm->Engine()->LoadSource(QString::fromUtf8(file.readAll()));
-                dm->RunLoadedScript();
-                status = dm->Engine()->LastErrorCode() != 0 ? 1 : 0;
+                status = dm->RunLoadedScript() == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
             }
         }
         dm.reset();
