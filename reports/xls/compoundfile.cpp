@@ -33,7 +33,8 @@ template <typename T> struct GRef {
 
 } // namespace
 
-QByteArray PackCompoundFile(const QString& streamName, const QByteArray& stream) {
+void WriteCompoundFile(const QString& streamName, const char* stream, size_t size,
+                       QIODevice& out) {
     GRef<GsfOutput> sink(gsf_output_memory_new());
     GRef<GsfOutfile> root(gsf_outfile_msole_new(sink.p));
     if (!root.p)
@@ -41,17 +42,18 @@ QByteArray PackCompoundFile(const QString& streamName, const QByteArray& stream)
     GRef<GsfOutput> child(gsf_outfile_new_child(root.p, streamName.toUtf8().constData(), FALSE));
     if (!child.p)
         fail("creating the stream", GSF_OUTPUT(root.p));
-    if (!gsf_output_write(child.p, size_t(stream.size()),
-                          reinterpret_cast<const guint8*>(stream.constData())))
+    if (!gsf_output_write(child.p, size, reinterpret_cast<const guint8*>(stream)))
         fail("writing the stream", child.p);
     if (!gsf_output_close(child.p))
         fail("closing the stream", child.p);
     // Closing the root writes the directory and closes the sink.
     if (!gsf_output_close(GSF_OUTPUT(root.p)))
         fail("closing the storage", GSF_OUTPUT(root.p));
-    const gsf_off_t size = gsf_output_size(sink.p);
-    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
-    return QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    const qint64 length = gsf_output_size(sink.p);
+    const char* bytes =
+        reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p)));
+    if (out.write(bytes, length) != length)
+        throw std::runtime_error(out.errorString().toStdString());
 }
 
 } // namespace tamsel::reports::xls

@@ -5,14 +5,16 @@
 // rectangle?". Walking the range list for either makes filling a sheet
 // quadratic, so:
 //
-// - exact bounds go through a hash of the four bounds;
 // - every cell of a range of at most kCellIndexedArea cells is a key of a
-//   cell hash pointing at its range; the overlap search probes the cells of
-//   the rectangle, or walks the candidate list when that is shorter than the
-//   rectangle's area;
+//   cell table pointing at its range; the overlap search probes the cells
+//   of the rectangle, or walks the sheet's ranges when there are fewer of
+//   them than cells in the rectangle; the exact search probes the first cell;
 // - larger ranges (few: ranges never share cells) sit in a short list that
-//   every overlap search walks, so a sheet-sized range costs no memory per
-//   cell.
+//   every search walks, so a sheet-sized range costs no memory per cell.
+//
+// The cell table is an open-addressing hash (linear probing, deletion by
+// shifting back), as a million cells are common and node-based maps spend
+// most of their time allocating.
 //
 // The index never owns ranges; the worksheet inserts and erases them.
 #pragma once
@@ -20,7 +22,6 @@
 #include "reports/xls/xlstypes.h"
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace tamsel::reports::xls {
@@ -32,20 +33,30 @@ public:
     void Insert(TXLSRange* range);
     void Erase(TXLSRange* range);
     TXLSRange* Find(const TXLSRect& rect) const;
-    // The ranges sharing at least one cell with rect, each once, in no
-    // particular order. all is the sheet's range storage (null holes
-    // allowed), walked instead of probing cells when it is the shorter way.
-    std::vector<TXLSRange*> Overlapping(const TXLSRect& rect,
-                                        const std::vector<std::unique_ptr<TXLSRange>>& all) const;
+    // Fills found with the ranges sharing at least one cell with rect, each
+    // once, in no particular order. all is the sheet's range storage (null
+    // holes allowed), walked when that is the shorter way.
+    void Overlapping(const TXLSRect& rect, const std::vector<std::unique_ptr<TXLSRange>>& all,
+                     std::vector<TXLSRange*>& found) const;
 
 private:
-    struct RectHash {
-        size_t operator()(const TXLSRect& r) const noexcept;
+    struct Slot {
+        quint64 key;
+        TXLSRange* range;
     };
-    static quint64 cellKey(int col, int row) { return (quint64(quint32(row)) << 32) | quint32(col); }
+    static constexpr quint64 kEmpty = ~quint64(0); // no cell has this key
+    static quint64 cellKey(qint64 col, qint64 row) { return quint64(row) << 32 | quint64(col); }
+    size_t home(quint64 key) const {
+        return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    TXLSRange* cellAt(quint64 key) const;
+    void putCell(quint64 key, TXLSRange* range);
+    void eraseCell(quint64 key);
+    void grow();
 
-    std::unordered_map<TXLSRect, TXLSRange*, RectHash> exact_;
-    std::unordered_map<quint64, TXLSRange*> cells_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    int shift_ = 64;
     std::vector<TXLSRange*> large_;
 };
 

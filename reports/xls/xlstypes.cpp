@@ -107,7 +107,8 @@ TXLSRange& TXLSWorksheet::AddRange(int firstCol, int firstRow, int lastCol, int 
                                         .arg(lastRow)
                                         .toStdString());
     const TXLSRect rect{firstCol, firstRow, lastCol, lastRow};
-    for (TXLSRange* old : index_->Overlapping(rect, ranges_))
+    index_->Overlapping(rect, ranges_, overlapping_);
+    for (TXLSRange* old : overlapping_)
         removeRange(old);
 
     std::unique_ptr<TXLSRange> range(new TXLSRange(this, rect));

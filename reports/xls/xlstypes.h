@@ -243,6 +243,7 @@ private:
     mutable std::vector<std::unique_ptr<TXLSRange>> ranges_;
     mutable size_t holes_ = 0;
     std::unique_ptr<TXLSRangeIndex> index_;
+    std::vector<TXLSRange*> overlapping_; // scratch list of AddRange
     std::deque<TXLSRow> rows_;
     std::deque<TXLSCol> cols_;
     std::unordered_map<int, size_t> rowAt_, colAt_;

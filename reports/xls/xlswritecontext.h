@@ -40,6 +40,9 @@ QString PageFooterText(const TXLSPageSetup& setup);
 // The sheet's name in quotes for messages.
 std::string SheetLabel(const TXLSWorksheet& sheet);
 
+// The whole "Workbook" stream (TExcelWriter::WorkbookStream).
+TBiffBuffer BuildWorkbookStream(const TXLSWorkbook& workbook);
+
 // Appends the worksheet substream of sheet number index.
 void WriteSheet(TWriteContext& context, int index);
 

@@ -276,6 +276,10 @@ std::string SheetLabel(const TXLSWorksheet& sheet) {
 }
 
 QByteArray TExcelWriter::WorkbookStream(const TXLSWorkbook& workbook) {
+    return BuildWorkbookStream(workbook).ToByteArray();
+}
+
+TBiffBuffer BuildWorkbookStream(const TXLSWorkbook& workbook) {
     if (workbook.SheetCount() == 0)
         throw std::runtime_error("a workbook needs at least one sheet");
 
@@ -361,18 +365,24 @@ QByteArray TExcelWriter::WorkbookStream(const TXLSWorkbook& workbook) {
         out.Patch32(offsetFields[size_t(s)], quint32(out.Size()));
         WriteSheet(c, s);
     }
-    return out.ToByteArray();
+    return std::move(c.Stream);
 }
 
 void TExcelWriter::Save(const TXLSWorkbook& workbook, const QString& fileName) {
-    const QByteArray file = PackCompoundFile(QStringLiteral("Workbook"), WorkbookStream(workbook));
+    const TBiffBuffer stream = BuildWorkbookStream(workbook);
     QSaveFile out(fileName);
+    auto failed = [&out, &fileName](const std::string& why) {
+        return std::runtime_error("cannot write " + fileName.toStdString() + ": " + why);
+    };
     if (!out.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write " + fileName.toStdString() + ": " +
-                                 out.errorString().toStdString());
-    if (out.write(file) != file.size() || !out.commit())
-        throw std::runtime_error("cannot write " + fileName.toStdString() + ": " +
-                                 out.errorString().toStdString());
+        throw failed(out.errorString().toStdString());
+    try {
+        WriteCompoundFile(QStringLiteral("Workbook"), stream.Data(), stream.Size(), out);
+    } catch (const std::runtime_error& e) {
+        throw failed(e.what()); // the unfinished file is dropped with out
+    }
+    if (!out.commit())
+        throw failed(out.errorString().toStdString());
 }
 
 } // namespace tamsel::reports::xls

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tamsel::reports::xls;
@@ -361,6 +363,7 @@ TEST(XlsWriter, WhatDoesNotFitIsRefusedAndTheFileKept) {
     const Case cases[] = {
         {"row 65536", [](TXLSWorksheet& s) { s.Range(0, 65536, 0, 65536); }},
         {"column 256", [](TXLSWorksheet& s) { s.Range(250, 0, 256, 0); }},
+        {"largest row", [](TXLSWorksheet& s) { s.Range(0, 0, 0, INT_MAX); }},
         {"row entry", [](TXLSWorksheet& s) { s.Row(70000); }},
         {"column entry", [](TXLSWorksheet& s) { s.Col(300); }},
         {"row height", [](TXLSWorksheet& s) { s.Row(1).Height = 2000; }},
