@@ -299,7 +299,8 @@ TEST(XlsWriter, WriteAccessHoldsACountedString) {
     TXLSWorkbook wb;
     wb.AddSheet();
     wb.SetUserName(QString(66, QChar(0x0419)));
-    const BiffRecord* access = firstWithId(recordsOf(wb), idWriteAccess);
+    auto records = recordsOf(wb);
+    const BiffRecord* access = firstWithId(records, idWriteAccess);
     ASSERT_NE(access, nullptr);
     ASSERT_EQ(access->body.size(), 112);
     EXPECT_EQ(access->u16(0), 54); // as many characters as fit
@@ -308,7 +309,8 @@ TEST(XlsWriter, WriteAccessHoldsACountedString) {
     EXPECT_EQ(access->body.mid(3 + 108), QByteArray(1, ' '));
 
     wb.SetUserName("Tesvik");
-    access = firstWithId(recordsOf(wb), idWriteAccess);
+    records = recordsOf(wb);
+    access = firstWithId(records, idWriteAccess);
     EXPECT_EQ(access->body.left(3), QByteArray::fromHex("060001"));
     EXPECT_EQ(access->body.mid(3, 12), QByteArray("T\0e\0s\0v\0i\0k\0", 12));
     EXPECT_EQ(access->body.mid(15), QByteArray(97, ' '));
