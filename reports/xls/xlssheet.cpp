@@ -19,60 +19,9 @@ namespace tamsel::reports::xls {
 
 namespace {
 
-enum : quint16 {
-    idEOF = 0x000A,
-    idCalcCount = 0x000C,
-    idCalcMode = 0x000D,
-    idRefMode = 0x000F,
-    idDelta = 0x0010,
-    idIteration = 0x0011,
-    idHeader = 0x0014,
-    idFooter = 0x0015,
-    idSelection = 0x001D,
-    idLeftMargin = 0x0026,
-    idRightMargin = 0x0027,
-    idTopMargin = 0x0028,
-    idBottomMargin = 0x0029,
-    idPrintHeaders = 0x002A,
-    idPrintGridlines = 0x002B,
-    idDefColWidth = 0x0055,
-    idSaveRecalc = 0x005F,
-    idColInfo = 0x007D,
-    idGuts = 0x0080,
-    idWsBool = 0x0081,
-    idGridSet = 0x0082,
-    idHCenter = 0x0083,
-    idVCenter = 0x0084,
-    idSetup = 0x00A1,
-    idMulBlank = 0x00BE,
-    idDBCell = 0x00D7,
-    idMergedCells = 0x00E5,
-    idLabelSST = 0x00FD,
-    idDimensions = 0x0200,
-    idBlank = 0x0201,
-    idNumber = 0x0203,
-    idRow = 0x0208,
-    idIndex = 0x020B,
-    idDefaultRowHeight = 0x0225,
-    idWindow2 = 0x023E,
-    idBOF = 0x0809,
-};
-
 constexpr int kRowsPerBlock = 32;
 constexpr int kRowRecordSize = 20; // header included
 constexpr size_t kMergesPerRecord = 1026;
-
-void putWord(TBiffBuffer& out, quint16 id, quint16 value) {
-    TBiffBuffer body;
-    body.U16(value);
-    out.Record(id, body);
-}
-
-void putDouble(TBiffBuffer& out, quint16 id, double value) {
-    TBiffBuffer body;
-    body.F64(value);
-    out.Record(id, body);
-}
 
 void putText(TBiffBuffer& out, quint16 id, const QString& text) {
     if (text.isEmpty())
@@ -253,16 +202,7 @@ void WriteSheet(TWriteContext& c, int index) {
     const TXLSPageSetup& p = sheet.PageSetup;
     TBiffBuffer& out = c.Stream;
 
-    {
-        TBiffBuffer body;
-        body.U16(0x0600);
-        body.U16(0x0010);
-        body.U16(3515);
-        body.U16(1996);
-        body.U32(0);
-        body.U32(0);
-        out.Record(idBOF, body);
-    }
+    WriteBOF(out, 0x0010, 0);
 
     const bool haveRows = sheet.FirstRow() >= 0 && sheet.LastRow() >= 0;
     const int blocks =
@@ -279,15 +219,15 @@ void WriteSheet(TWriteContext& c, int index) {
         out.Record(idIndex, body);
     }
 
-    putWord(out, idCalcMode, 1);
-    putWord(out, idCalcCount, 100);
-    putWord(out, idRefMode, 1);
-    putWord(out, idIteration, 0);
-    putDouble(out, idDelta, 0.001);
-    putWord(out, idSaveRecalc, 1);
-    putWord(out, idPrintHeaders, p.PrintHeadings ? 1 : 0);
-    putWord(out, idPrintGridlines, p.PrintGridlines ? 1 : 0);
-    putWord(out, idGridSet, 1);
+    out.WordRecord(idCalcMode, 1);
+    out.WordRecord(idCalcCount, 100);
+    out.WordRecord(idRefMode, 1);
+    out.WordRecord(idIteration, 0);
+    out.DoubleRecord(idDelta, 0.001);
+    out.WordRecord(idSaveRecalc, 1);
+    out.WordRecord(idPrintHeaders, p.PrintHeadings ? 1 : 0);
+    out.WordRecord(idPrintGridlines, p.PrintGridlines ? 1 : 0);
+    out.WordRecord(idGridSet, 1);
     {
         const char zero[8] = {};
         out.Record(idGuts, zero, 8);
@@ -298,17 +238,17 @@ void WriteSheet(TWriteContext& c, int index) {
         body.U16(255);
         out.Record(idDefaultRowHeight, body);
     }
-    putWord(out, idWsBool, 0x04C1);
+    out.WordRecord(idWsBool, 0x04C1);
     putText(out, idHeader, PageHeaderText(p));
     putText(out, idFooter, PageFooterText(p));
-    putWord(out, idHCenter, p.CenterHorizontally ? 1 : 0);
-    putWord(out, idVCenter, p.CenterVertically ? 1 : 0);
-    putDouble(out, idLeftMargin, p.LeftMargin);
-    putDouble(out, idRightMargin, p.RightMargin);
-    putDouble(out, idTopMargin, p.TopMargin);
-    putDouble(out, idBottomMargin, p.BottomMargin);
+    out.WordRecord(idHCenter, p.CenterHorizontally ? 1 : 0);
+    out.WordRecord(idVCenter, p.CenterVertically ? 1 : 0);
+    out.DoubleRecord(idLeftMargin, p.LeftMargin);
+    out.DoubleRecord(idRightMargin, p.RightMargin);
+    out.DoubleRecord(idTopMargin, p.TopMargin);
+    out.DoubleRecord(idBottomMargin, p.BottomMargin);
     writeSetup(out, p);
-    putWord(out, idDefColWidth, 8);
+    out.WordRecord(idDefColWidth, 8);
     for (int i = 0; i < sheet.ColCount(); ++i) {
         const TXLSCol& col = sheet.ColAt(i);
         TBiffBuffer body;

@@ -6,15 +6,13 @@ namespace tamsel::reports::xls {
 
 namespace {
 
-constexpr quint16 kSSTId = 0x00FC;
-constexpr quint16 kExtSSTId = 0x00FF;
 constexpr size_t kMaxRecord = kMaxRecordBody + 4; // header included
 constexpr quint16 kStringsPerBucket = 8;
 
 } // namespace
 
 TXLSSharedStrings::TXLSSharedStrings() {
-    sst_.Header(kSSTId, 8);
+    sst_.Header(idSST, 8);
     sst_.U32(0); // total count, patched in WriteTo
     sst_.U32(0); // unique count
 }
@@ -23,7 +21,7 @@ void TXLSSharedStrings::startContinue() {
     // The finished record's length is fixed now.
     sst_.Patch16(recordStart_ + 2, quint16(sst_.Size() - recordStart_ - 4));
     recordStart_ = sst_.Size();
-    sst_.Header(kContinueId, 0);
+    sst_.Header(idContinue, 0);
 }
 
 quint32 TXLSSharedStrings::Add(const QString& text) {
@@ -67,7 +65,7 @@ void TXLSSharedStrings::WriteTo(TBiffBuffer& stream) {
         ext.U16(bucketInRecord_[i]);
         ext.U16(0);
     }
-    stream.Record(kExtSSTId, ext);
+    stream.Record(idExtSST, ext);
 }
 
 } // namespace tamsel::reports::xls

@@ -52,31 +52,23 @@ size_t TXLSFontTable::FontHash::operator()(const TXLSFont& f) const noexcept {
     return mix(h, size_t(f.Style) | size_t(f.Charset) << 8 | size_t(f.Pitch) << 16);
 }
 
-TXLSFontTable::TXLSFontTable() {
-    TXLSFont standard;
-    standard.Color = clWindowText;
-    fonts_.assign(4, standard);
-    positions_.emplace(standard, 0);
+namespace {
+
+TXLSFont standardFont() {
+    TXLSFont font;
+    font.Color = clWindowText;
+    return font;
 }
 
+} // namespace
+
+TXLSFontTable::TXLSFontTable() : fonts_(std::vector<TXLSFont>(4, standardFont())) {}
+
 quint16 TXLSFontTable::IndexOf(const TXLSFont& font) {
-    if (haveLast_ && font == last_)
-        return lastIndex_;
-    auto it = positions_.find(font);
-    size_t position;
-    if (it != positions_.end()) {
-        position = it->second;
-    } else {
-        position = fonts_.size();
-        if (position + 1 > 0xFFFF)
-            throw std::runtime_error("the workbook uses more fonts than a file can hold");
-        fonts_.push_back(font);
-        positions_.emplace(font, quint16(position));
-    }
-    last_ = font;
-    haveLast_ = true;
-    lastIndex_ = quint16(position + 1);
-    return lastIndex_;
+    const size_t position = fonts_.PositionOf(font);
+    if (position + 1 > 0xFFFF)
+        throw std::runtime_error("the workbook uses more fonts than a file can hold");
+    return quint16(position + 1);
 }
 
 // ---- number formats -------------------------------------------------------
@@ -174,31 +166,16 @@ size_t TXLSXFTable::BodyHash::operator()(const TXFBody& b) const noexcept {
     return h;
 }
 
-TXLSXFTable::TXLSXFTable() {
-    const TXFBody standard = {0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00,
-                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x20};
-    bodies_.push_back(standard);
-    positions_.emplace(standard, 0);
-}
+// The default cell format.
+TXLSXFTable::TXLSXFTable()
+    : bodies_({TXFBody{0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00,
+                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x20}}) {}
 
 quint16 TXLSXFTable::IndexOf(const TXFBody& body) {
-    if (haveLast_ && body == last_)
-        return lastIndex_;
-    auto it = positions_.find(body);
-    quint32 position;
-    if (it != positions_.end()) {
-        position = it->second;
-    } else {
-        position = quint32(bodies_.size());
-        if (position + kFirstCellXF > 0xFFFF)
-            throw std::runtime_error("the workbook uses more cell formats than a file can hold");
-        bodies_.push_back(body);
-        positions_.emplace(body, position);
-    }
-    last_ = body;
-    haveLast_ = true;
-    lastIndex_ = quint16(position + kFirstCellXF);
-    return lastIndex_;
+    const size_t position = bodies_.PositionOf(body);
+    if (position + kFirstCellXF > 0xFFFF)
+        throw std::runtime_error("the workbook uses more cell formats than a file can hold");
+    return quint16(position + kFirstCellXF);
 }
 
 } // namespace tamsel::reports::xls

@@ -16,6 +16,39 @@
 
 namespace tamsel::reports::xls {
 
+// Distinct items in first-use order, found again through a hash. Items
+// repeat in runs (neighbouring cells look alike), so the last answer is
+// tried first.
+template <typename T, typename Hash> class TFirstUseList {
+public:
+    // The initial items keep their positions; repeats among them answer
+    // with the first.
+    explicit TFirstUseList(std::vector<T> initial) : items_(std::move(initial)) {
+        for (size_t i = 0; i < items_.size(); ++i)
+            positions_.try_emplace(items_[i], i);
+    }
+    // The item's position, appending the item when it is new.
+    size_t PositionOf(const T& item) {
+        if (haveLast_ && item == last_)
+            return lastPosition_;
+        auto [it, added] = positions_.try_emplace(item, items_.size());
+        if (added)
+            items_.push_back(item);
+        last_ = item;
+        haveLast_ = true;
+        lastPosition_ = it->second;
+        return lastPosition_;
+    }
+    const std::vector<T>& Items() const { return items_; }
+
+private:
+    std::vector<T> items_;
+    std::unordered_map<T, size_t, Hash> positions_;
+    T last_{};
+    size_t lastPosition_ = 0;
+    bool haveLast_ = false;
+};
+
 // Palette indices 8..63 over the default palette. A colour that no entry
 // holds replaces the first entry that is neither a basic colour nor a colour
 // asked for before (then Changed() is true); when none is left, index 8.
@@ -42,17 +75,13 @@ public:
     // The font's file index: list position + 1 (the file format has no font
     // 4, and the four defaults are alike, so position 0 answers for them).
     quint16 IndexOf(const TXLSFont& font);
-    const std::vector<TXLSFont>& Fonts() const { return fonts_; }
+    const std::vector<TXLSFont>& Fonts() const { return fonts_.Items(); }
 
 private:
     struct FontHash {
         size_t operator()(const TXLSFont& f) const noexcept;
     };
-    std::vector<TXLSFont> fonts_;
-    std::unordered_map<TXLSFont, quint16, FontHash> positions_;
-    TXLSFont last_;
-    quint16 lastIndex_ = 0;
-    bool haveLast_ = false;
+    TFirstUseList<TXLSFont, FontHash> fonts_;
 };
 
 // Number formats: eight built-in currency formats, then custom formats
@@ -88,17 +117,13 @@ public:
     static constexpr quint16 kFirstCellXF = 15;
     TXLSXFTable();
     quint16 IndexOf(const TXFBody& body);
-    const std::vector<TXFBody>& Bodies() const { return bodies_; }
+    const std::vector<TXFBody>& Bodies() const { return bodies_.Items(); }
 
 private:
     struct BodyHash {
         size_t operator()(const TXFBody& b) const noexcept;
     };
-    std::vector<TXFBody> bodies_;
-    std::unordered_map<TXFBody, quint32, BodyHash> positions_;
-    TXFBody last_{};
-    quint16 lastIndex_ = 0;
-    bool haveLast_ = false;
+    TFirstUseList<TXFBody, BodyHash> bodies_;
 };
 
 } // namespace tamsel::reports::xls

@@ -11,6 +11,14 @@ namespace {
 constexpr int kSheetNameLength = 31;
 constexpr int kUserNameLength = 66;
 
+// Widens the bounds from..to (-1 each while unset) to include first..last.
+void widen(int& from, int& to, int first, int last) {
+    if (from < 0 || first < from)
+        from = first;
+    if (to < 0 || last > to)
+        to = last;
+}
+
 } // namespace
 
 // ---- TXLSRange ------------------------------------------------------------
@@ -116,8 +124,8 @@ TXLSRange& TXLSWorksheet::AddRange(int firstCol, int firstRow, int lastCol, int 
     TXLSRange* added = range.get();
     ranges_.push_back(std::move(range));
     index_->Insert(added);
-    widenCols(firstCol, lastCol);
-    widenRows(firstRow, lastRow);
+    widen(firstCol_, lastCol_, firstCol, lastCol);
+    widen(firstRow_, lastRow_, firstRow, lastRow);
     return *added;
 }
 
@@ -147,35 +155,33 @@ void TXLSWorksheet::compact() const {
     holes_ = 0;
 }
 
-TXLSRange& TXLSWorksheet::RangeAt(int i) const {
-    compact();
-    return *ranges_.at(size_t(i));
+namespace {
+
+// The entry with this index in entries (found through positions), else a
+// new one appended; added says which.
+template <typename Entry>
+Entry& entryFor(std::deque<Entry>& entries, std::unordered_map<int, size_t>& positions, int index,
+                const char* what, bool& added) {
+    if (index < 0)
+        throw std::invalid_argument(QStringLiteral("invalid %1 %2")
+                                        .arg(QLatin1String(what))
+                                        .arg(index)
+                                        .toStdString());
+    auto [it, fresh] = positions.try_emplace(index, entries.size());
+    added = fresh;
+    if (fresh)
+        entries.emplace_back(index);
+    return entries[it->second];
 }
 
-void TXLSWorksheet::widenRows(int first, int last) {
-    if (firstRow_ < 0 || first < firstRow_)
-        firstRow_ = first;
-    if (lastRow_ < 0 || last > lastRow_)
-        lastRow_ = last;
-}
-
-void TXLSWorksheet::widenCols(int first, int last) {
-    if (firstCol_ < 0 || first < firstCol_)
-        firstCol_ = first;
-    if (lastCol_ < 0 || last > lastCol_)
-        lastCol_ = last;
-}
+} // namespace
 
 TXLSRow& TXLSWorksheet::Row(int index) {
-    if (index < 0)
-        throw std::invalid_argument(QStringLiteral("invalid row %1").arg(index).toStdString());
-    auto it = rowAt_.find(index);
-    if (it != rowAt_.end())
-        return rows_[it->second];
-    rowAt_.emplace(index, rows_.size());
-    rows_.emplace_back(index);
-    widenRows(index, index);
-    return rows_.back();
+    bool added = false;
+    TXLSRow& row = entryFor(rows_, rowAt_, index, "row", added);
+    if (added)
+        widen(firstRow_, lastRow_, index, index);
+    return row;
 }
 
 const TXLSRow* TXLSWorksheet::FindRow(int index) const {
@@ -184,15 +190,11 @@ const TXLSRow* TXLSWorksheet::FindRow(int index) const {
 }
 
 TXLSCol& TXLSWorksheet::Col(int index) {
-    if (index < 0)
-        throw std::invalid_argument(QStringLiteral("invalid column %1").arg(index).toStdString());
-    auto it = colAt_.find(index);
-    if (it != colAt_.end())
-        return cols_[it->second];
-    colAt_.emplace(index, cols_.size());
-    cols_.emplace_back(index);
-    widenCols(index, index);
-    return cols_.back();
+    bool added = false;
+    TXLSCol& col = entryFor(cols_, colAt_, index, "column", added);
+    if (added)
+        widen(firstCol_, lastCol_, index, index);
+    return col;
 }
 
 // ---- TXLSWorkbook ---------------------------------------------------------

@@ -214,7 +214,11 @@ public:
     TXLSRange& AddRange(int firstCol, int firstRow, int lastCol, int lastRow);
     int RangeCount() const { return int(ranges_.size() - holes_); }
     // In creation order.
-    TXLSRange& RangeAt(int i) const;
+    TXLSRange& RangeAt(int i) const {
+        if (holes_)
+            compact();
+        return *ranges_[size_t(i)];
+    }
 
     // The entry for this row (column), appended with the default height
     // (width) and widening the used rows (columns) when there is none.
@@ -232,8 +236,6 @@ public:
 private:
     void removeRange(TXLSRange* range);
     void compact() const;
-    void widenRows(int first, int last);
-    void widenCols(int first, int last);
 
     TXLSWorkbook* workbook_;
     QString name_;

@@ -37,6 +37,9 @@ struct TWriteContext {
 QString PageHeaderText(const TXLSPageSetup& setup);
 QString PageFooterText(const TXLSPageSetup& setup);
 
+// A BOF record: version 0x0600, the substream type, build and year.
+void WriteBOF(TBiffBuffer& out, quint16 type, quint32 lowestVersion);
+
 // The sheet's name in quotes for messages.
 std::string SheetLabel(const TXLSWorksheet& sheet);
 

@@ -22,49 +22,9 @@ namespace tamsel::reports::xls {
 
 namespace {
 
-enum : quint16 {
-    idEOF = 0x000A,
-    idPrecision = 0x000E,
-    idProtect = 0x0012,
-    idPassword = 0x0013,
-    idWindowProtect = 0x0019,
-    id1904 = 0x0022,
-    idFont = 0x0031,
-    idWindow1 = 0x003D,
-    idBackup = 0x0040,
-    idCodePage = 0x0042,
-    idWriteAccess = 0x005C,
-    idCountry = 0x008C,
-    idHideObj = 0x008D,
-    idPalette = 0x0092,
-    idFnGroupCount = 0x009C,
-    idMMS = 0x00C1,
-    idBookBool = 0x00DA,
-    idXF = 0x00E0,
-    idInterfaceHdr = 0x00E1,
-    idInterfaceEnd = 0x00E2,
-    idBoundSheet = 0x0085,
-    idTabId = 0x013D,
-    idUsesElfs = 0x0160,
-    idDSF = 0x0161,
-    idProt4Rev = 0x01AF,
-    idRefreshAll = 0x01B7,
-    idProt4RevPass = 0x01BC,
-    idExcel9File = 0x01C0,
-    idStyle = 0x0293,
-    idFormat = 0x041E,
-    idBOF = 0x0809,
-};
-
 constexpr int kWriteAccessLength = 112;
 // A 2-byte count, the option byte and two bytes per character must fit.
 constexpr int kWriteAccessChars = (kWriteAccessLength - 3) / 2;
-
-void putWord(TBiffBuffer& out, quint16 id, quint16 value) {
-    TBiffBuffer body;
-    body.U16(value);
-    out.Record(id, body);
-}
 
 [[noreturn]] void refuse(const TXLSWorksheet& sheet, const QString& what) {
     throw std::runtime_error("sheet " + SheetLabel(sheet) + ": " + what.toStdString());
@@ -125,17 +85,6 @@ void checkRange(const TXLSRange& range) {
         refuse(sheet, QStringLiteral("a font name of %1 characters is longer than 255")
                           .arg(range.Font.Name.size()));
     checkNumber(sheet, "font size", range.Font.Size, 0, 0xFFFF / 20);
-}
-
-void writeBOF(TBiffBuffer& out, quint16 type, quint32 lowestVersion) {
-    TBiffBuffer body;
-    body.U16(0x0600);
-    body.U16(type);
-    body.U16(3515);
-    body.U16(1996);
-    body.U32(0);
-    body.U32(lowestVersion);
-    out.Record(idBOF, body);
 }
 
 void writeWriteAccess(TBiffBuffer& out, const QString& userName) {
@@ -271,6 +220,16 @@ QString PageFooterText(const TXLSPageSetup& p) {
     return joinHeader(p.LeftFooter, p.CenterFooter, p.RightFooter);
 }
 
+void WriteBOF(TBiffBuffer& out, quint16 type, quint32 lowestVersion) {
+    out.Header(idBOF, 16);
+    out.U16(0x0600);
+    out.U16(type);
+    out.U16(3515); // build
+    out.U16(1996); // year
+    out.U32(0);    // history flags
+    out.U32(lowestVersion);
+}
+
 std::string SheetLabel(const TXLSWorksheet& sheet) {
     return "\"" + sheet.Name().toStdString() + "\"";
 }
@@ -287,13 +246,13 @@ TBiffBuffer BuildWorkbookStream(const TXLSWorkbook& workbook) {
     TBiffBuffer& out = c.Stream;
     collectFontsAndFormats(c);
 
-    writeBOF(out, 0x0005, 0x0600);
-    putWord(out, idInterfaceHdr, 1252);
-    putWord(out, idMMS, 0);
+    WriteBOF(out, 0x0005, 0x0600);
+    out.WordRecord(idInterfaceHdr, 1252);
+    out.WordRecord(idMMS, 0);
     out.Record(idInterfaceEnd, nullptr, 0);
     writeWriteAccess(out, workbook.UserName());
-    putWord(out, idCodePage, 1252);
-    putWord(out, idDSF, 0);
+    out.WordRecord(idCodePage, 1252);
+    out.WordRecord(idDSF, 0);
     out.Record(idExcel9File, nullptr, 0);
     {
         TBiffBuffer body;
@@ -301,24 +260,19 @@ TBiffBuffer BuildWorkbookStream(const TXLSWorkbook& workbook) {
             body.U16(quint16(s));
         out.Record(idTabId, body);
     }
-    putWord(out, idFnGroupCount, 14);
-    putWord(out, idWindowProtect, 0);
-    putWord(out, idProtect, 0);
-    putWord(out, idPassword, 0);
-    putWord(out, idProt4Rev, 0);
-    putWord(out, idProt4RevPass, 0);
-    {
-        TBiffBuffer body;
-        for (quint16 v : {360, 30, 7454, 6240, 0x0038, 0, 0, 1, 600})
-            body.U16(v);
-        out.Record(idWindow1, body);
-    }
-    putWord(out, idBackup, 0);
-    putWord(out, idHideObj, 0);
-    putWord(out, id1904, 0);
-    putWord(out, idPrecision, 1);
-    putWord(out, idRefreshAll, 0);
-    putWord(out, idBookBool, 0);
+    static const std::pair<quint16, quint16> beforeWindow[] = {
+        {idFnGroupCount, 14}, {idWindowProtect, 0}, {idProtect, 0},
+        {idPassword, 0},      {idProt4Rev, 0},      {idProt4RevPass, 0}};
+    for (auto [id, value] : beforeWindow)
+        out.WordRecord(id, value);
+    out.Header(idWindow1, 18);
+    for (quint16 v : {360, 30, 7454, 6240, 0x0038, 0, 0, 1, 600})
+        out.U16(v);
+    static const std::pair<quint16, quint16> afterWindow[] = {
+        {idBackup, 0},    {idHideObj, 0},     {id1904, 0},
+        {idPrecision, 1}, {idRefreshAll, 0},  {idBookBool, 0}};
+    for (auto [id, value] : afterWindow)
+        out.WordRecord(id, value);
 
     for (const TXLSFont& font : c.Fonts.Fonts())
         writeFont(c, font);
@@ -337,7 +291,7 @@ TBiffBuffer BuildWorkbookStream(const TXLSWorkbook& workbook) {
         out.Record(idPalette, body);
     }
     writeStyles(out);
-    putWord(out, idUsesElfs, 0);
+    out.WordRecord(idUsesElfs, 0);
 
     std::vector<size_t> offsetFields;
     for (int s = 0; s < workbook.SheetCount(); ++s) {

@@ -16,23 +16,24 @@ using namespace tamsel::reports::xls;
 
 namespace {
 
-struct ProgramRun {
-    bool started = false;
-    int exitCode = -1;
-    QByteArray out, err;
+struct ReaderRun {
+    QString problem; // empty when the reader ran and exited with 0
+    QByteArray out;
 };
 
-ProgramRun runProgram(const QString& program, const QStringList& args) {
+// Runs a reader; a reader that is not installed is a problem, not a skip.
+ReaderRun runReader(const QString& program, const QStringList& args, const QString& package) {
     QProcess p;
     p.start(program, args);
-    ProgramRun run;
-    run.started = p.waitForStarted(10000);
-    if (!run.started)
+    ReaderRun run;
+    if (!p.waitForStarted(10000)) {
+        run.problem = program + " is missing (tools/setup installs " + package + ")";
         return run;
+    }
     p.waitForFinished(120000);
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     run.out = p.readAllStandardOutput();
-    run.err = p.readAllStandardError();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        run.problem = program + " failed: " + QString::fromUtf8(p.readAllStandardError());
     return run;
 }
 
@@ -95,10 +96,11 @@ TEST(XlsReaders, XlrdReadsEveryValueTypeAndMerge) {
     const QString file = dir.filePath("книга.xls");
     TExcelWriter().Save(wb, file);
 
-    const ProgramRun run = runProgram(QStringLiteral("/usr/bin/python3"),
-                               {tamsel::test::sourceDir() + "/tests/reports/xls/xlsdump.py", file});
-    ASSERT_TRUE(run.started) << "/usr/bin/python3 is missing (tools/setup installs python3-xlrd)";
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const ReaderRun run =
+        runReader(QStringLiteral("/usr/bin/python3"),
+                  {tamsel::test::sourceDir() + "/tests/reports/xls/xlsdump.py", file},
+                  QStringLiteral("python3-xlrd"));
+    ASSERT_EQ(run.problem, QString()) << run.problem.toStdString();
     QJsonParseError error;
     const QJsonObject book = QJsonDocument::fromJson(run.out, &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
@@ -177,9 +179,9 @@ TEST(XlsReaders, GsfListsOneWorkbookStream) {
     const QString file = dir.filePath("book.xls");
     TExcelWriter().Save(wb, file);
 
-    const ProgramRun run = runProgram(QStringLiteral("gsf"), {QStringLiteral("list"), file});
-    ASSERT_TRUE(run.started) << "gsf is missing (tools/setup installs libgsf-bin)";
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const ReaderRun run =
+        runReader(QStringLiteral("gsf"), {QStringLiteral("list"), file}, QStringLiteral("libgsf-bin"));
+    ASSERT_EQ(run.problem, QString()) << run.problem.toStdString();
     QStringList streams;
     for (const QString& line : QString::fromUtf8(run.out).split('\n'))
         if (line.startsWith(QLatin1String("f ")))
