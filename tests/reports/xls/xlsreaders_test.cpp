@@ -89,13 +89,31 @@ void fillWorkbook(TXLSWorkbook& wb) {
     }
 }
 
-TEST(XlsReaders, XlrdReadsEveryValueTypeAndMerge) {
-    TXLSWorkbook wb;
-    fillWorkbook(wb);
-    QTemporaryDir dir;
-    const QString file = dir.filePath("книга.xls");
-    TExcelWriter().Save(wb, file);
+// The workbook, written once for both readers.
+class XlsReaders : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        workbook = new TXLSWorkbook;
+        fillWorkbook(*workbook);
+        folder = new QTemporaryDir;
+        file = folder->filePath(QStringLiteral("книга.xls"));
+        TExcelWriter().Save(*workbook, file);
+    }
+    static void TearDownTestSuite() {
+        delete workbook;
+        delete folder;
+    }
+    static TXLSWorkbook* workbook;
+    static QTemporaryDir* folder;
+    static QString file;
+};
 
+TXLSWorkbook* XlsReaders::workbook = nullptr;
+QTemporaryDir* XlsReaders::folder = nullptr;
+QString XlsReaders::file;
+
+TEST_F(XlsReaders, XlrdReadsEveryValueTypeAndMerge) {
+    const TXLSWorkbook& wb = *workbook;
     const ReaderRun run =
         runReader(QStringLiteral("/usr/bin/python3"),
                   {tamsel::test::sourceDir() + "/tests/reports/xls/xlsdump.py", file},
@@ -172,13 +190,7 @@ TEST(XlsReaders, XlrdReadsEveryValueTypeAndMerge) {
     EXPECT_EQ(xfAt(0, 3)[2].toInt(), 0);
 }
 
-TEST(XlsReaders, GsfListsOneWorkbookStream) {
-    TXLSWorkbook wb;
-    fillWorkbook(wb);
-    QTemporaryDir dir;
-    const QString file = dir.filePath("book.xls");
-    TExcelWriter().Save(wb, file);
-
+TEST_F(XlsReaders, GsfListsOneWorkbookStream) {
     const ReaderRun run =
         runReader(QStringLiteral("gsf"), {QStringLiteral("list"), file}, QStringLiteral("libgsf-bin"));
     ASSERT_EQ(run.problem, QString()) << run.problem.toStdString();
