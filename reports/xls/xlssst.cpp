@@ -1,0 +1,71 @@
+#include "reports/xls/xlssst.h"
+
+#include <algorithm>
+
+namespace tamsel::reports::xls {
+
+namespace {
+
+constexpr size_t kMaxRecord = kMaxRecordBody + 4; // header included
+constexpr quint16 kStringsPerBucket = 8;
+
+} // namespace
+
+TXLSSharedStrings::TXLSSharedStrings() {
+    sst_.Header(idSST, 8);
+    sst_.U32(0); // total count, patched in WriteTo
+    sst_.U32(0); // unique count
+}
+
+void TXLSSharedStrings::startContinue() {
+    // The finished record's length is fixed now.
+    sst_.Patch16(recordStart_ + 2, quint16(sst_.Size() - recordStart_ - 4));
+    recordStart_ = sst_.Size();
+    sst_.Header(idContinue, 0);
+}
+
+quint32 TXLSSharedStrings::Add(const QString& text) {
+    // A header and one character must fit, else the string opens a record.
+    if (sst_.Size() - recordStart_ >= kMaxRecordBody)
+        startContinue();
+    if (count_ % kStringsPerBucket == 0) {
+        bucketAt_.push_back(quint32(sst_.Size()));
+        bucketInRecord_.push_back(quint16(sst_.Size() - recordStart_));
+    }
+    sst_.U16(quint16(text.size()));
+    sst_.U8(0x01);
+
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    size_t left = size_t(text.size()) * 2;
+    while (true) {
+        const size_t room = kMaxRecord - (sst_.Size() - recordStart_);
+        const size_t piece = std::min(left, room) & ~size_t(1);
+        sst_.Utf16(chars, piece / 2);
+        chars += piece / 2;
+        left -= piece;
+        if (left == 0)
+            break;
+        startContinue();
+        sst_.U8(0x01); // the rest of the string is uncompressed too
+    }
+    return count_++;
+}
+
+void TXLSSharedStrings::WriteTo(TBiffBuffer& stream) {
+    sst_.Patch16(recordStart_ + 2, quint16(sst_.Size() - recordStart_ - 4));
+    sst_.Patch32(4, count_);
+    sst_.Patch32(8, count_);
+    const size_t start = stream.Size();
+    stream.Append(sst_);
+
+    TBiffBuffer ext;
+    ext.U16(kStringsPerBucket);
+    for (size_t i = 0; i < bucketAt_.size(); ++i) {
+        ext.U32(quint32(start + bucketAt_[i]));
+        ext.U16(bucketInRecord_[i]);
+        ext.U16(0);
+    }
+    stream.Record(idExtSST, ext);
+}
+
+} // namespace tamsel::reports::xls
