@@ -176,6 +176,11 @@ TPluginDm::TPluginClass TPluginDm::FindPluginClass(const QString& name) const {
     return {};
 }
 
+plugin::TMxPluginObject* TPluginDm::PluginObject(int slot) const {
+    const TPluginObjectEntry* e = EntryOf(slot);
+    return e ? e->Object.get() : nullptr;
+}
+
 bool TPluginDm::PluginClassExists(const QString& className) const { return bool(FindPluginClass(className)); }
 
 int TPluginDm::FindPluginObject(const QString& name) const {

@@ -54,6 +54,8 @@ public:
         explicit operator bool() const { return Package != nullptr; }
     };
     TPluginClass FindPluginClass(const QString& name) const;
+    // The object of a live slot of the plug-in object table, else nullptr.
+    plugin::TMxPluginObject* PluginObject(int slot) const;
     bool IsPluginNameFree(const QString& name) const;
     // Runs the script procedure named by the sender's property propName.
     void PluginCallScript(plugin::TMxPluginObject* sender, const QString& propName);
