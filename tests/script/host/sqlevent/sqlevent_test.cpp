@@ -113,6 +113,45 @@ end.)")
     EXPECT_GT(sent, 0);
 }
 
+TEST_F(SqlEventTest, StoredScriptReactionsWaitForNoRunAndOtherwiseAreRefused) {
+    // Each run by name clears the message window, so the stored scripts leave rows.
+    exec("create table RUNS (N integer)");
+    storeScript("JOB", "uses SQL; begin ExecSQL('insert into RUNS (N) values (1)', 0); end.");
+    storeScript("JOB2", "uses SQL; begin ExecSQL('insert into RUNS (N) values (2)', 0); end.");
+    QTimer::singleShot(200, [&] { notify("jobs", "1"); });
+    // While the script runs, the event cannot start another run: the
+    // talking listener says so once, the silent one drops it.
+    run(QStringLiteral(R"(uses SQLEVENT, LOG;
+var a, b, i: integer; deadline: double;
+begin
+  deadline := Now + 20 / 86400;
+  a := SQLEventCreate(0, 'talks');
+  SQLEventSetProp(a, 'OBJECTNAMES', 'jobs');
+  SQLEventSetProp(a, 'ONEVENTPROC', 'JOB');
+  SQLEventSetProp(a, 'ERRORTALK', True);
+  SQLEventSetProp(a, 'RUNERRORTEXT', 'busy now');
+  SQLEventDoMethod(a, 'START');
+  b := SQLEventCreate(0, 'silent');
+  SQLEventSetProp(b, 'OBJECTNAMES', 'jobs');
+  SQLEventSetProp(b, 'ONEVENTPROC', 'job2');
+  SQLEventDoMethod(b, 'START');
+  while (SQLEventGetLastEvent = '') and (Now < deadline) do i := i + 1;
+  WriteLog('main done');
+end.)"));
+    EXPECT_EQ(lines(), QStringList{"main done"});
+    EXPECT_EQ(boxTexts(), QStringList{"busy now"});
+
+    EXPECT_EQ(value("select count(*) from RUNS").toInt(), 0);
+
+    // With no run under way each listener runs its stored script.
+    notify("jobs", "2");
+    QElapsedTimer clock;
+    clock.start();
+    while (value("select count(*) from RUNS").toInt() < 2 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(value("select sum(N) from RUNS").toInt(), 3);
+}
+
 TEST_F(SqlEventTest, TimeOutCountsFromTheStartAndAgainFromEachEvent) {
     // TIMEOUT is 2 s; an event after 1 s moves the first time-out to 3 s.
     QTimer::singleShot(1000, [&] { notify("ticks", "x"); });

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <QWidget>
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -173,6 +174,18 @@ end.)");
     EXPECT_TRUE(help.endsWith("присваивает  WindowHandle значение указателя на него\r\n"));
 }
 
+TEST_F(WinTest, AppSetActiveBringsTheMainWindowBack) {
+    ScopedDisplay none{QString()};
+    QWidget main;
+    main.showMinimized();
+    host::MainWindowHandle = [&] { return qint32(main.winId()); };
+    run("uses WIN; begin AppSetActive; end.");
+    host::MainWindowHandle = nullptr;
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 0);
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_TRUE(main.isVisible());
+}
+
 TEST_F(WinTest, ProbeWindowsAreFoundRenamedHiddenShownTypedIntoAndClosed) {
     XServer x;
     ASSERT_TRUE(x.start(true)) << x.error().toStdString();
@@ -197,22 +210,21 @@ begin
   if Win_Find('', 'Счёт номер два') = h then WriteLog('found by new title');
   if Win_Show(h, SW_HIDE) then WriteLog('hidden, was shown');
   if not Win_Show(h, SW_SHOW) then WriteLog('shown, was hidden');
-  Win_SendKeysGetWND('Nothing like this');
-  WriteLog(IntToStr(Win_SendKeysGetPropWND));
   k := Win_Find('', 'Old list Invoice');
-  Win_SetText(k, 'Old list Invoice');
   Win_SetText(h, 'Invoice#2');
   Win_SendKeysGetWND('Invoice');
   if Win_SendKeysGetPropWND = h then WriteLog('key target by caption');
   Win_SendKeysSend('aB1 z');
   Win_SendKeysSend('Привет');
   if Win_PostMess(h, WM_CHAR, Ord('!'), 0) then WriteLog('char posted');
+  Win_SendKeysGetWND('Nothing like this');
+  WriteLog(IntToStr(Win_SendKeysGetPropWND));
   if Win_PostMess(k, WM_CLOSE, 0, 0) then WriteLog('close posted');
 end.)")
             .arg(probe.id()));
     EXPECT_EQ(output(), (QStringList{"found by title", "found by class and title", "other class: none",
                                      "Invoice#2 9", "Счёт номер два", "found by new title", "hidden, was shown",
-                                     "shown, was hidden", "0", "key target by caption", "char posted",
+                                     "shown, was hidden", "key target by caption", "char posted", "0",
                                      "close posted"}));
     EXPECT_TRUE(probe.waitForText("aB1 zПривет!")) << probe.text().toStdString();
     EXPECT_TRUE(os::IsWindowShown(os::TWindowId(probe.id())));
