@@ -1,6 +1,5 @@
 #include "script/host/lib_win.h"
 
-#include "data/registry.h"
 #include "data/scriptvariant.h"
 #include "platform/os/xwindows.h"
 #include "script/host/hoststate.h"

@@ -106,6 +106,13 @@ end.)");
     EXPECT_EQ(plugins->PluginObject(0), nullptr);
     EXPECT_EQ(plugins->PackageCount(), 1);
     EXPECT_TRUE(plugins->PluginClassExists("COUNTER"));
+
+    // The module's end frees the objects still alive before the packages go.
+    run("uses PLUGIN; begin PlugObjCreate('left', 'COUNTER'); end.");
+    ASSERT_EQ(md->PluginObjects.find("LEFT"), 0);
+    plugins.reset();
+    EXPECT_TRUE(md->PluginObjects[0].Name.isEmpty());
+    EXPECT_EQ(md->PluginObjects[0].Object, nullptr);
 }
 
 TEST_F(PluginTest, RefusalsAndFailuresEndTheCallWithARunTimeError) {

@@ -210,6 +210,7 @@ begin
   if Win_Find('', 'Счёт номер два') = h then WriteLog('found by new title');
   if Win_Show(h, SW_HIDE) then WriteLog('hidden, was shown');
   if not Win_Show(h, SW_SHOW) then WriteLog('shown, was hidden');
+  if Win_Show(h, SW_MINIMIZE) and Win_Show(h, SW_RESTORE) then WriteLog('minimised and restored');
   k := Win_Find('', 'Old list Invoice');
   Win_SetText(h, 'Invoice#2');
   Win_SendKeysGetWND('Invoice');
@@ -224,7 +225,7 @@ end.)")
             .arg(probe.id()));
     EXPECT_EQ(output(), (QStringList{"found by title", "found by class and title", "other class: none",
                                      "Invoice#2 9", "Счёт номер два", "found by new title", "hidden, was shown",
-                                     "shown, was hidden", "key target by caption", "char posted", "0",
+                                     "shown, was hidden", "minimised and restored", "key target by caption", "char posted", "0",
                                      "close posted"}));
     EXPECT_TRUE(probe.waitForText("aB1 zПривет!")) << probe.text().toStdString();
     EXPECT_TRUE(os::IsWindowShown(os::TWindowId(probe.id())));
