@@ -71,6 +71,12 @@ int MapState(Display* d, Window w) {
     return a.map_state;
 }
 
+// The display, when it is open and window w exists on it.
+Display* DisplayWith(TWindowId w) {
+    Display* d = Connection();
+    return d && Exists(d, w) ? d : nullptr;
+}
+
 bool Shown(Display* d, Window w) { return MapState(d, w) != IsUnmapped || WmState(d, w) == kIconicState; }
 
 // True when w is window or lies inside it.
@@ -221,8 +227,8 @@ TWindowId FindTopLevelWindow(const QString& className, const QString& title) {
 }
 
 TWindowId RelatedWindow(TWindowId w, int relation) {
-    Display* d = Connection();
-    if (!d || !Exists(d, w))
+    Display* d = DisplayWith(w);
+    if (!d)
         return 0;
     if (relation == wrChild) {
         const QList<Window> children = QueryChildren(d, w);
@@ -259,10 +265,7 @@ TWindowId RelatedWindow(TWindowId w, int relation) {
     }
 }
 
-bool WindowExists(TWindowId w) {
-    Display* d = Connection();
-    return d && Exists(d, w);
-}
+bool WindowExists(TWindowId w) { return DisplayWith(w) != nullptr; }
 
 QString WindowText(TWindowId w) {
     Display* d = Connection();
@@ -297,8 +300,8 @@ QString WindowText(TWindowId w) {
 }
 
 bool SetWindowText(TWindowId w, const QString& text) {
-    Display* d = Connection();
-    if (!d || !Exists(d, w))
+    Display* d = DisplayWith(w);
+    if (!d)
         return false;
     ErrorTrap trap(d);
     const QByteArray utf8 = text.toUtf8();
@@ -314,13 +317,13 @@ bool SetWindowText(TWindowId w, const QString& text) {
 }
 
 bool IsWindowShown(TWindowId w) {
-    Display* d = Connection();
-    return d && Exists(d, w) && Shown(d, w);
+    Display* d = DisplayWith(w);
+    return d && Shown(d, w);
 }
 
 bool ShowWindow(TWindowId w, int command) {
-    Display* d = Connection();
-    if (!d || !Exists(d, w))
+    Display* d = DisplayWith(w);
+    if (!d)
         return false;
     const bool wasShown = Shown(d, w);
     ErrorTrap trap(d);
@@ -362,8 +365,8 @@ bool ShowWindow(TWindowId w, int command) {
 }
 
 bool ActivateWindow(TWindowId w) {
-    Display* d = Connection();
-    if (!d || !Exists(d, w))
+    Display* d = DisplayWith(w);
+    if (!d)
         return false;
     Activate(d, w);
     return true;
@@ -384,8 +387,8 @@ TWindowId KeyboardFocusWindow() {
 }
 
 bool SetInputFocus(TWindowId w) {
-    Display* d = Connection();
-    if (!d || !Exists(d, w))
+    Display* d = DisplayWith(w);
+    if (!d)
         return false;
     ErrorTrap trap(d);
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
@@ -393,8 +396,8 @@ bool SetInputFocus(TWindowId w) {
 }
 
 bool CloseWindow(TWindowId w) {
-    Display* d = Connection();
-    if (!d || !Exists(d, w))
+    Display* d = DisplayWith(w);
+    if (!d)
         return false;
     const Atom protocols = AtomOf(d, "WM_PROTOCOLS");
     const Atom deleteWindow = AtomOf(d, "WM_DELETE_WINDOW");
@@ -418,16 +421,16 @@ bool CloseWindow(TWindowId w) {
 }
 
 bool MinimizeWindow(TWindowId w) {
-    Display* d = Connection();
-    if (!d || !Exists(d, w))
+    Display* d = DisplayWith(w);
+    if (!d)
         return false;
     Minimize(d, w);
     return true;
 }
 
 bool MaximizeWindow(TWindowId w) {
-    Display* d = Connection();
-    if (!d || !Exists(d, w) || !HasDesktopWindowManager(d))
+    Display* d = DisplayWith(w);
+    if (!d || !HasDesktopWindowManager(d))
         return false;
     MapNormal(d, w);
     ChangeMaximized(d, w, kStateAdd);
@@ -435,8 +438,8 @@ bool MaximizeWindow(TWindowId w) {
 }
 
 bool RestoreWindow(TWindowId w) {
-    Display* d = Connection();
-    if (!d || !Exists(d, w))
+    Display* d = DisplayWith(w);
+    if (!d)
         return false;
     MapNormal(d, w);
     ChangeMaximized(d, w, kStateRemove);
