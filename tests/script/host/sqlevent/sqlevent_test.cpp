@@ -25,6 +25,14 @@ begin
   SQLEventFree(SQLEventFind('SELF'));
   WriteLog('freed myself ' + IntToStr(SQLEventFind('SELF')));
 end;
+procedure Recompile;
+begin
+  try
+    SQLEventSetProp(SQLEventFind('SELF'), 'SCRIPTNAME', 'OTHER');
+  except
+    WriteLog(GetLastErrorParam);
+  end;
+end;
 procedure WriteRow;
 begin
   StartTransaction(0);
@@ -178,6 +186,7 @@ begin
   deadline := Now + 20 / 86400;
 %1  SQLEventSetProp(a, 'ONEVENTPROC', 'FreeMyself');
   SQLEventSetProp(a, 'ONSTOPPROC', 'OnStop');
+  SQLEventSetProp(a, 'ONSTARTPROC', 'Recompile');
   SQLEventDoMethod(a, 'START');
   i := 0;
   while (SQLEventFind('SELF') >= 0) and (Now < deadline) do i := i + 1;
@@ -186,7 +195,9 @@ begin
   while i < 1000 do i := i + 1;
 end.)")
             .arg(Listener("a", "self", "bye")));
-    EXPECT_EQ(lines(), (QStringList{"freed myself -1", "stopped", "main goes on"}));
+    // Its own script cannot be replaced while one of its procedures runs.
+    EXPECT_EQ(lines(), (QStringList{"SCRIPTNAME cannot change while a reaction of the listener runs",
+                                    "freed myself -1", "stopped", "main goes on"}));
     EXPECT_EQ(dm->Engine()->LastErrorCode(), 0);
     EXPECT_EQ(host::LastSqlEventInfo, "now");
 }
