@@ -13,7 +13,7 @@
 #include "data/windowlist.h"
 #include "reports/repdatamd.h"
 #include "script/host/lib_system.h"
-#include "script/host/pendingunits.h"
+#include "script/host/lib_win.h"
 #include "workbench/commandline.h"
 #include "workbench/imagemd.h"
 #include "workbench/loginscripts.h"

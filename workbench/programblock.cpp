@@ -18,6 +18,7 @@
 #include "workbench/loginscripts.h"
 #include "workbench/mainfm.h"
 #include "workbench/passwordfm.h"
+#include "workbench/plugindm.h"
 #include "workbench/splashfm.h"
 #include "workbench/treeeditfm.h"
 
@@ -172,7 +173,9 @@ void TProgramBlock::CreateModules() {
     Add(QStringLiteral("TRepDataMd"), Deleter(reports));
     Dot();
 
-    Dot(); // TPluginDm
+    auto* plugins = new TPluginDm;
+    Add(QStringLiteral("TPluginDm"), Deleter(plugins));
+    Dot();
 
     auto* printForms = new reports::TPRepDm;
     Add(QStringLiteral("TPRepDm"), Deleter(printForms));

@@ -1,11 +1,10 @@
-// Units registered by name whose libraries come later: WIN, PLUGIN,
-// ENTERDLG, REPORTS, CUBE, RUNEXTERNAL, COMMONFORM and SQLEVENT.
+// Units registered by name whose libraries come later: ENTERDLG, REPORTS,
+// CUBE and COMMONFORM.
 #pragma once
 
 #include "script/engine/engine.h"
 
 #include <QString>
-#include <functional>
 
 namespace tamsel::host {
 
@@ -17,8 +16,5 @@ bool RegisterPendingUnit(engine::TScriptEngine* engine, const QString& unitName)
 // Answers "<UNIT>.<FUNCTION> is not available yet" (unit name in the user pointer).
 quint16 DispatchNotAvailable(engine::TScriptEngine* engine, void* hostContext, engine::TProcedure* proc,
                              engine::TVarList* params, engine::TScriptVariant* result);
-
-// The main window's handle for the WIN constant TamselWnd (installed by the main window).
-extern std::function<qint32()> MainWindowHandle;
 
 } // namespace tamsel::host

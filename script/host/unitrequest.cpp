@@ -6,13 +6,17 @@
 #include "script/host/lib_filework.h"
 #include "script/host/lib_inifiles.h"
 #include "script/host/lib_log.h"
+#include "script/host/lib_plugin.h"
 #include "script/host/lib_progress.h"
+#include "script/host/lib_runexternal.h"
 #include "script/host/lib_sql.h"
 #include "script/host/lib_sqlconnection.h"
 #include "script/host/lib_sqldataset.h"
+#include "script/host/lib_sqlevent.h"
 #include "script/host/lib_streamwork.h"
 #include "script/host/lib_stringlist.h"
 #include "script/host/lib_system.h"
+#include "script/host/lib_win.h"
 #include "script/host/libsupport.h"
 #include "script/host/pendingunits.h"
 #include "script/host/scriptdm.h"
@@ -67,6 +71,10 @@ bool RegisterBuiltInUnit(TScriptEngine* engine, const QString& name) {
     else if (name == QLatin1String("INIFILES")) RegisterIniFilesUnit(engine);
     else if (name == QLatin1String("CONVERT")) RegisterConvertUnit(engine);
     else if (name == QLatin1String("FILEWORK")) RegisterFileWorkUnit(engine);
+    else if (name == QLatin1String("WIN")) RegisterWinUnit(engine);
+    else if (name == QLatin1String("RUNEXTERNAL")) RegisterRunExternalUnit(engine);
+    else if (name == QLatin1String("SQLEVENT")) RegisterSqlEventUnit(engine);
+    else if (name == QLatin1String("PLUGIN")) RegisterPluginUnit(engine);
     else if (IsPendingUnit(name)) RegisterPendingUnit(engine, name);
     else return false;
     return true;

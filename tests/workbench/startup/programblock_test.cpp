@@ -12,7 +12,7 @@
 #include "olap/cubedm.h"
 #include "platform/ini/inifile.h"
 #include "reports/repdatamd.h"
-#include "script/host/pendingunits.h"
+#include "script/host/lib_win.h"
 #include "script/host/scriptdm.h"
 #include "workbench/commandline.h"
 #include "workbench/hiddenimport.h"
@@ -58,8 +58,8 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
         // Every module built so far, in the fixed order.
         const QStringList expected = {"TMainFm",       "TImageDm",       "TProgressFm", "TDataMd",
                                       "TScriptDm",     "TIMPORT",        "TTreeEditFm", "TWindowsListFm",
-                                      "TViewWindowFm", "TImageLoadedDm", "TRepDataMd",  "TPRepDm",
-                                      "TCubeDm"};
+                                      "TViewWindowFm", "TImageLoadedDm", "TRepDataMd",  "TPluginDm",
+                                      "TPRepDm",       "TCubeDm"};
         EXPECT_EQ(created, expected);
         int last = -1;
         for (const QString& name : created) {
@@ -123,7 +123,7 @@ TEST_F(ProgramBlockStartup, FatalSettingsErrorEndsTheProgramBeforeItsLoop) {
     TProgramBlock block({world.programFile}, world.programFile);
     block.CreateModules();
     // Every module is still created; the program then ends at once.
-    EXPECT_EQ(block.CreatedModules().size(), 13);
+    EXPECT_EQ(block.CreatedModules().size(), 14);
     EXPECT_TRUE(data::FatalErrorRaised());
     EXPECT_EQ(block.Run(), 1);
     EXPECT_FALSE(block.MainWindow()->isVisible());

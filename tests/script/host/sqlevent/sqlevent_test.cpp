@@ -1,0 +1,315 @@
+// The SQLEVENT unit on a throwaway PostgreSQL server: listeners started by
+// scripts receive notifications sent from another session while the script
+// runs.
+#include "script/host/hostfixture.h"
+
+#include "script/host/lib_sqlevent.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+using namespace tamsel;
+using namespace tamsel::test;
+
+namespace {
+
+// The reactions of the listeners, stored as the script HANDLERS.
+const char* const kHandlers = R"(uses LOG, SQL, SQLEVENT;
+procedure OnStart; begin WriteLog(SQLEventGetProp(SQLEventFind('FIRST'), 'SCRIPTNAME') + ' started'); end;
+procedure OnStop; begin WriteLog('stopped'); end;
+procedure OnTimeOut; begin WriteLog('timeout'); end;
+procedure OnError; begin WriteLog('error: ' + GetErText); end;
+procedure FreeMyself;
+begin
+  SQLEventFree(SQLEventFind('SELF'));
+  WriteLog('freed myself ' + IntToStr(SQLEventFind('SELF')));
+end;
+procedure Recompile;
+begin
+  try
+    SQLEventSetProp(SQLEventFind('SELF'), 'SCRIPTNAME', 'OTHER');
+  except
+    WriteLog(GetLastErrorParam);
+  end;
+end;
+procedure WriteRow;
+begin
+  StartTransaction(0);
+  ExecSQL('insert into EVT (N) values (1)', 0);
+  WriteLog('row written');
+end;
+begin
+end.)";
+
+// A listener's set-up in script text: name, channels, reactions.
+QString Listener(const QString& var, const QString& name, const QString& channels, const QString& extra = {}) {
+    return QStringLiteral(R"(  %1 := SQLEventCreate(0, '%2');
+  SQLEventSetProp(%1, 'RUNPROGRAM', False);
+  SQLEventSetProp(%1, 'SCRIPTNAME', 'HANDLERS');
+  SQLEventSetProp(%1, 'OBJECTNAMES', '%3');
+%4)")
+        .arg(var, name, channels, extra);
+}
+
+class SqlEventTest : public ::testing::Test, public HostFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(setUpHost(HostDb::PostgreSQL));
+        host::LastSqlEvent.clear();
+        host::LastSqlEventInfo.clear();
+        storeScript("HANDLERS", kHandlers);
+        // Another session of the same database sends the notifications.
+        sender = QSqlDatabase::cloneDatabase(database(), "sqlevent_sender");
+        sender.setUserName(PgServer::instance().superUser());
+        sender.setPassword(PgServer::instance().superPassword());
+        ASSERT_TRUE(sender.open()) << sender.lastError().text().toStdString();
+    }
+    void TearDown() override {
+        tearDownHost();
+        sender.close();
+        sender = QSqlDatabase();
+        QSqlDatabase::removeDatabase("sqlevent_sender");
+    }
+    void notify(const QString& channel, const QString& payload) {
+        QSqlQuery q(sender);
+        ASSERT_TRUE(q.prepare("select pg_notify(?, ?)"));
+        q.addBindValue(channel);
+        q.addBindValue(payload);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    // Lines the listeners and the script wrote, without the host's own.
+    QStringList lines() const { return output(); }
+
+    QSqlDatabase sender;
+};
+
+} // namespace
+
+TEST_F(SqlEventTest, NotificationsReachEveryStartedListenerOfTheirChannelWhileTheScriptRuns) {
+    // A notification every 50 ms while the script runs, numbered from 1.
+    int sent = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { notify("orders", QString::number(++sent)); });
+    ticker.start(50);
+    run(QStringLiteral(R"(uses SQLEVENT, LOG;
+var a, b, i, seen: integer; deadline: double;
+begin
+  deadline := Now + 20 / 86400;
+%1%2  SQLEventSetProp(b, 'ONSTOPPROC', 'OnStop');
+  SQLEventDoMethod(a, 'START');
+  SQLEventDoMethod(b, 'start');
+  WriteLog(VToStr(SQLEventGetProp(a, 'STARTED')) + ' ' + SQLEventGetProp(b, 'OBJECTTYPE') + ' ' + IntToStr(b));
+  i := 0;
+  while (VToStr(SQLEventGetProp(a, 'LASTEVENTINFO')) = '') and (Now < deadline) do i := i + 1;
+  SQLEventDoMethod(a, 'STOP');
+  seen := VToInt(SQLEventGetProp(a, 'LASTEVENTINFO'));
+  while (VToInt(SQLEventGetProp(b, 'LASTEVENTINFO')) < seen + 3) and (Now < deadline) do i := i + 1;
+  if VToInt(SQLEventGetProp(a, 'LASTEVENTINFO')) = seen then WriteLog('a stopped: nothing more');
+  if VToInt(SQLEventGetProp(b, 'LASTEVENTINFO')) >= seen + 3 then WriteLog('b goes on');
+  WriteLog(SQLEventGetProp(a, 'LASTEVENT') + ' ' + SQLEventGetProp(b, 'LASTEVENT') + ' ' + SQLEventGetLastEvent + ' ' +
+           VToStr(SQLEventGetProp(a, 'STARTED')));
+  SQLEventFree(b);
+  WriteLog(IntToStr(SQLEventFind('_1')));
+end.)")
+            .arg(Listener("a", "first", "other; orders", "  SQLEventSetProp(a, 'ONSTARTPROC', 'OnStart');\n"),
+                 Listener("b", "", "orders")));
+    ticker.stop();
+    EXPECT_EQ(lines(), (QStringList{"HANDLERS started", "true ALERT 1", "a stopped: nothing more", "b goes on",
+                                    "orders orders orders false", "stopped", "-1"}));
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 0);
+    EXPECT_GT(sent, 0);
+}
+
+TEST_F(SqlEventTest, StoredScriptReactionsWaitForNoRunAndOtherwiseAreRefused) {
+    // Each run by name clears the message window, so the stored scripts leave rows.
+    exec("create table RUNS (N integer)");
+    storeScript("JOB", "uses SQL; begin ExecSQL('insert into RUNS (N) values (1)', 0); end.");
+    storeScript("JOB2", "uses SQL; begin ExecSQL('insert into RUNS (N) values (2)', 0); end.");
+    QTimer::singleShot(200, [&] { notify("jobs", "1"); });
+    // While the script runs, the event cannot start another run: the
+    // talking listener says so once, the silent one drops it.
+    run(QStringLiteral(R"(uses SQLEVENT, LOG;
+var a, b, i: integer; deadline: double;
+begin
+  deadline := Now + 20 / 86400;
+  a := SQLEventCreate(0, 'talks');
+  SQLEventSetProp(a, 'OBJECTNAMES', 'jobs');
+  SQLEventSetProp(a, 'ONEVENTPROC', 'JOB');
+  SQLEventSetProp(a, 'ERRORTALK', True);
+  SQLEventSetProp(a, 'RUNERRORTEXT', 'busy now');
+  SQLEventDoMethod(a, 'START');
+  b := SQLEventCreate(0, 'silent');
+  SQLEventSetProp(b, 'OBJECTNAMES', 'jobs');
+  SQLEventSetProp(b, 'ONEVENTPROC', 'job2');
+  SQLEventDoMethod(b, 'START');
+  while (SQLEventGetLastEvent = '') and (Now < deadline) do i := i + 1;
+  WriteLog('main done');
+end.)"));
+    EXPECT_EQ(lines(), QStringList{"main done"});
+    EXPECT_EQ(boxTexts(), QStringList{"busy now"});
+
+    EXPECT_EQ(value("select count(*) from RUNS").toInt(), 0);
+
+    // With no run under way each listener runs its stored script.
+    notify("jobs", "2");
+    QElapsedTimer clock;
+    clock.start();
+    while (value("select count(*) from RUNS").toInt() < 2 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(value("select sum(N) from RUNS").toInt(), 3);
+}
+
+TEST_F(SqlEventTest, TimeOutCountsFromTheStartAndAgainFromEachEvent) {
+    // TIMEOUT is 2 s; an event after 1 s moves the first time-out to 3 s.
+    QTimer::singleShot(1000, [&] { notify("ticks", "x"); });
+    run(QStringLiteral(R"(uses SQLEVENT, LOG;
+var a, i: integer; t: double;
+begin
+  t := Now;
+%1  SQLEventDoMethod(a, 'START');
+  while Now < t + 2.5 / 86400 do i := i + 1;
+  WriteLog('2.5 s');
+  while Now < t + 4 / 86400 do i := i + 1;
+  WriteLog(SQLEventGetProp(a, 'LASTEVENT'));
+end.)")
+            .arg(Listener("a", "timed", "ticks",
+                          "  SQLEventSetProp(a, 'TIMEOUT', 2);\n  SQLEventSetProp(a, 'ONTIMEOUTPROC', 'OnTimeOut');\n")));
+    EXPECT_EQ(lines(), (QStringList{"2.5 s", "timeout", "ticks"}));
+}
+
+TEST_F(SqlEventTest, AListenerFreedInItsOwnReactionStopsAndGoesAfterwards) {
+    QTimer::singleShot(200, [&] { notify("bye", "now"); });
+    run(QStringLiteral(R"(uses SQLEVENT, LOG;
+var a, i: integer; deadline: double;
+begin
+  deadline := Now + 20 / 86400;
+%1  SQLEventSetProp(a, 'ONEVENTPROC', 'FreeMyself');
+  SQLEventSetProp(a, 'ONSTOPPROC', 'OnStop');
+  SQLEventSetProp(a, 'ONSTARTPROC', 'Recompile');
+  SQLEventDoMethod(a, 'START');
+  i := 0;
+  while (SQLEventFind('SELF') >= 0) and (Now < deadline) do i := i + 1;
+  WriteLog('main goes on');
+  i := 0;
+  while i < 1000 do i := i + 1;
+end.)")
+            .arg(Listener("a", "self", "bye")));
+    // Its own script cannot be replaced while one of its procedures runs.
+    EXPECT_EQ(lines(), (QStringList{"SCRIPTNAME cannot change while a reaction of the listener runs",
+                                    "freed myself -1", "stopped", "main goes on"}));
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 0);
+    EXPECT_EQ(host::LastSqlEventInfo, "now");
+}
+
+TEST_F(SqlEventTest, AReactionNeverCommitsTheScriptsTransaction) {
+    exec("create table EVT (N integer)");
+    QTimer::singleShot(200, [&] { notify("rows", ""); });
+    run(QStringLiteral(R"(uses SQLEVENT, SQL, LOG;
+var a, i: integer; deadline: double;
+begin
+  deadline := Now + 20 / 86400;
+%1  SQLEventSetProp(a, 'ONEVENTPROC', 'WriteRow');
+  SQLEventDoMethod(a, 'START');
+  i := 0;
+  while (SQLEventGetLastEvent = '') and (Now < deadline) do i := i + 1;
+  Rollback(0);
+  WriteLog('rolled back');
+end.)")
+            .arg(Listener("a", "rows", "rows")));
+    EXPECT_EQ(lines(), (QStringList{"row written", "rolled back"}));
+    EXPECT_EQ(value("select count(*) from EVT").toInt(), 0);
+}
+
+TEST_F(SqlEventTest, RefusedChannelsAndALostConnectionRunTheErrorReaction) {
+    const int pid = value("select pg_backend_pid()").toInt();
+    QTimer::singleShot(300, [&] {
+        QSqlQuery q(sender);
+        q.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+    });
+    run(QStringLiteral(R"(uses SQLEVENT, LOG;
+var a, b, i: integer; deadline: double;
+begin
+  deadline := Now + 20 / 86400;
+%1  SQLEventSetProp(a, 'ONERRORPROC', 'OnError');
+  SQLEventDoMethod(a, 'START');
+  WriteLog('refused: ' + VToStr(SQLEventGetProp(a, 'STARTED')));
+%2  SQLEventSetProp(b, 'ONERRORPROC', 'OnError');
+  SQLEventSetProp(b, 'ONSTOPPROC', 'OnStop');
+  SQLEventDoMethod(b, 'START');
+  i := 0;
+  while (VToStr(SQLEventGetProp(b, 'STARTED')) = 'true') and (Now < deadline) do i := i + 1;
+  WriteLog('lost: ' + VToStr(SQLEventGetProp(b, 'STARTED')));
+end.)")
+            .arg(Listener("a", "bad", "a.b"), Listener("b", "lost", "orders")));
+    const QStringList out = lines();
+    ASSERT_EQ(out.size(), 4) << out.join("|").toStdString();
+    EXPECT_TRUE(out[0].startsWith("error: The channel \"a.b\" cannot be listened to")) << out[0].toStdString();
+    EXPECT_EQ(out[1], "refused: false");
+    EXPECT_EQ(out[2], "error: The connection of the event listener has been lost");
+    EXPECT_EQ(out[3], "lost: false");
+}
+
+TEST_F(SqlEventTest, LogoutWithAStartedListener) {
+    run(QStringLiteral(R"(uses SQLEVENT, LOG;
+var a: integer;
+begin
+%1  SQLEventSetProp(a, 'ONSTOPPROC', 'OnStop');
+  SQLEventDoMethod(a, 'START');
+end.)")
+            .arg(Listener("a", "stays", "orders")));
+    ASSERT_EQ(dm->Engine()->LastErrorCode(), 0);
+    log.Lines.clear();
+    // The logout's order: connection 0 goes first, then every script object.
+    data::FreeConnection(0);
+    md->FreeAllObjects();
+    EXPECT_EQ(log.Lines, QStringList{"stopped"});
+    EXPECT_EQ(host::SQLEventFind("STAYS"), -1);
+    // Nothing is left that would still watch the freed connection.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(log.Lines, QStringList{"stopped"});
+}
+
+TEST_F(SqlEventTest, CreationPropertiesAndHandlesAreChecked) {
+    run(R"(uses SQLEVENT, LOG;
+var a: integer;
+procedure Report(what: string);
+begin
+  WriteLog(what + ': ' + GetLastErrorParam);
+end;
+begin
+  try SQLEventCreate(5, 'x'); except Report('no connection'); end;
+  WriteLog(IntToStr(SQLEventFind('x')));
+  a := SQLEventCreate(0, ' first ');
+  try SQLEventCreate(0, 'FIRST'); except Report('twice'); end;
+  try SQLEventSetProp(a, 'started', True); except Report('read-only'); end;
+  try SQLEventGetProp(a, ' foo '); except Report('unknown'); end;
+  try SQLEventDoMethod(a, 'jump'); except Report('method'); end;
+  try SQLEventGetProp(7, 'TIMEOUT'); except Report('free slot'); end;
+  try SQLEventSetProp(-1, 'TIMEOUT', 1); except Report('outside'); end;
+  try SQLEventSetProp(a, 'CONNECTIONID', 501); except Report('connection id'); end;
+  SQLEventSetProp(a, 'OBJECTTYPE', 'pipe');
+  WriteLog(SQLEventGetProp(a, 'OBJECTTYPE') + ' ' + VToStr(SQLEventGetProp(a, 'CONNECTIONID')) + ' ' +
+           VToStr(SQLEventGetProp(a, 'RUNPROGRAM')) + ' ' + VToStr(SQLEventGetProp(a, 'KEEPCONNECTION')));
+  SQLEventSetProp(a, 'OBJECTTYPE', 'queue');
+  WriteLog(SQLEventGetProp(a, 'OBJECTTYPE') + ' ' + SQLEventGetProp(a, 'RUNERRORTEXT'));
+  SQLEventFree(-1);
+  SQLEventFree(9);
+  WriteLog(Copy(SQLEventGetInfo(0), 1, 36));
+end.)");
+    EXPECT_EQ(output(),
+              (QStringList{"no connection: Не верно указан номер соединения либо указано соединение неподходящего типа",
+                           "-1", "twice: Имя объекта не уникально (FIRST)",
+                           "read-only: Свойство STARTED является свойством только для чтения",
+                           "unknown: Свойство FOO не найдено", "method: Метод JUMP не найден",
+                           "free slot: invalid handle 7", "outside: invalid handle -1",
+                           "connection id: Не верно указан номер соединения либо указано соединение неподходящего типа",
+                           "PIPE 0 true false",
+                           "ALERT Не возможно выполнить новый скрипт пока не завершится выполнение уже запущенного "
+                           "скрипта",
+                           "\"ПРОСЛУШИВАТЕЛЬ СООБЩЕНИЙ ORACLE\",--"}));
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 0);
+}
