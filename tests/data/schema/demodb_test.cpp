@@ -157,10 +157,23 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
         EXPECT_EQ(userInfoRows(user, demo.readString("User", "Password")), 1);
         EXPECT_EQ(userInfoRows(user, demo.readString("User", "Password") + "x"), 0);
         EXPECT_EQ(userInfoRows(admin, demo.readString("User", "Password")), 0);
-        // The connection's own id statement draws the next script id.
+        // Every tree starts with a folder holding the rest of its rows.
+        for (const char* table : {"MX_SCR", "MX_SQL", "MX_INI", "MX_VAR"}) {
+            const QString t = QLatin1String(table);
+            EXPECT_EQ(rows("select ISFOLDER from " + t + " where IDPARENT=0"), QStringList{"1"}) << table;
+            EXPECT_EQ(rows("select count(*) from " + t + " where IDPARENT not in (select ID from " + t + ")"),
+                      QStringList{"1"})
+                << table;
+        }
+        // The user's rights reach the granted items from the root.
+        EXPECT_EQ(rows("select NAME from MX_MENU where IDPARENT=0 and id in (select idmenu from mx_perm  where "
+                       "iduser in (2)  group by idmenu  )"),
+                  QStringList{"Демонстрация"});
+        // The connection's own id statement draws the next script id (after
+        // the script tree's folder, four scripts and the SQL tree's folder).
         QString sql = getId;
         ReplaceMacroText(sql, "GETID", "MX_SCRID");
-        EXPECT_EQ(rows(sql), QStringList{"5"});
+        EXPECT_EQ(rows(sql), QStringList{"7"});
         db.close();
     }
     QSqlDatabase::removeDatabase("demodb_check");
