@@ -8,6 +8,7 @@
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
+#include "data/placement.h"
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
@@ -97,6 +98,9 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
     current() = this;
     data::SetAccessLevel(-1);
     resize(640, 480);
+    // Opens first at the upper left, the message window and the window list beside it.
+    data::SetFirstPlacement(this, data::TFirstPlacement::MainWindow);
+    data::SetPlacementAnchor(this);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
