@@ -371,6 +371,10 @@ void TMainFm::CreateTrees() {
         tree->setVisible(false);
         tree->setEnabled(false);
     }
+    // Enter on the focused tree is its choose action (a widget shortcut
+    // needs the action on the widget).
+    MenuTree->TreeView->addAction(RunScriptMenuA);
+    ScriptTree->TreeView->addAction(SelectA);
 }
 
 bool TMainFm::ConnectionConnected() const {

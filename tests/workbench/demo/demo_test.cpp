@@ -93,6 +93,16 @@ TEST_F(DemoDatabase, UserSeesTheGrantedMenuItemsAsTheMainWindowLoadsThem) {
     EXPECT_TRUE(folder->isExpanded());
     EXPECT_EQ(Children(folder), (QStringList{"Приветствие", "Обратный отсчёт"}));
     EXPECT_EQ(h.BoxTexts(), QStringList());
+
+    // With the keyboard alone: Down to the first item, Enter runs its script.
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->MenuTree->TreeView->setFocus();
+    w->UpdateActions();
+    h.scriptsRun.clear();
+    QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Down);
+    QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Return);
+    EXPECT_EQ(h.scriptsRun, QStringList{"HELLO"});
 }
 
 TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
