@@ -100,8 +100,12 @@ void PrepareBoxWindow(QDialog* box) {
         if (box->windowHandle() && splash->windowHandle())
             box->windowHandle()->setTransientParent(splash->windowHandle());
     }
-    if (!box->findChild<BoxActivator*>(QString(), Qt::FindDirectChildrenOnly))
-        box->installEventFilter(new BoxActivator(box));
+    const QString activator = QStringLiteral("BoxActivator");
+    if (!box->findChild<QObject*>(activator, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new BoxActivator(box);
+        filter->setObjectName(activator);
+        box->installEventFilter(filter);
+    }
 }
 
 TMessageFm::TMessageFm(QWidget* parent) : QDialog(parent) {
