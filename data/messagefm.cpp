@@ -10,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -17,8 +20,11 @@ namespace tamsel::data {
 
 namespace {
 
-constexpr int kTextLeft = 40;
+constexpr int kMargin = 12;
+constexpr int kIconSize = 32;
+constexpr int kTextLeft = kMargin + kIconSize + kMargin;
 constexpr int kMemoWidth = 400;
+constexpr int kMemoMaxLines = 10;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kMaxButtonWidth = 250;
@@ -34,11 +40,72 @@ QIcon styleIcon(int style) {
     }
 }
 
+// The start-up splash while it is on the screen.
+QWidget* VisibleSplash() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::SplashScreen)
+            return w;
+    return nullptr;
+}
+
+// Raises and activates the box each time it shows, so the keyboard is in
+// the box and not in whatever window was active before.
+class BoxActivator : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* box = static_cast<QWidget*>(watched);
+            box->raise();
+            box->activateWindow();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
-int MessageMemoLines(int textWidth) {
-    int n = int(std::nearbyint(double(textWidth) / kMemoWidth));
-    return std::min(10, n + 1);
+int MessageMemoLines(const QString& text, const QFont& font, int width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int lines = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (++lines >= kMemoMaxLines)
+                break;
+        }
+        layout.endLayout();
+        if (lines >= kMemoMaxLines)
+            return kMemoMaxLines;
+    }
+    return std::max(lines, 1);
+}
+
+QString MessageDisplayText(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+void PrepareBoxWindow(QDialog* box) {
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (QWidget* splash = VisibleSplash()) {
+        box->winId(); // the native window exists from here on
+        if (box->windowHandle() && splash->windowHandle())
+            box->windowHandle()->setTransientParent(splash->windowHandle());
+    }
+    const QString activator = QStringLiteral("BoxActivator");
+    if (!box->findChild<QObject*>(activator, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new BoxActivator(box);
+        filter->setObjectName(activator);
+        box->installEventFilter(filter);
+    }
 }
 
 TMessageFm::TMessageFm(QWidget* parent) : QDialog(parent) {
@@ -49,12 +116,12 @@ TMessageFm::TMessageFm(QWidget* parent) : QDialog(parent) {
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 32, 32);
+    Image1->setGeometry(kMargin, kMargin, kIconSize, kIconSize);
     Image1->setAlignment(Qt::AlignCenter);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(kTextLeft, 0);
+    Label1->move(kTextLeft, kMargin);
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -62,8 +129,11 @@ TMessageFm::TMessageFm(QWidget* parent) : QDialog(parent) {
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->move(kTextLeft, 0);
+    Memo1->move(kTextLeft, kMargin);
     Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setBackgroundRole(QPalette::Button);
@@ -79,7 +149,9 @@ TMessageFm::TMessageFm(QWidget* parent) : QDialog(parent) {
         QPushButton* b = new QPushButton(Panel1);
         b->setObjectName(QStringLiteral("Button%1").arg(i + 1));
         b->setGeometry(8, 8, kButtonWidth, kButtonHeight);
-        b->setAutoDefault(false);
+        // A focused button is the one Enter presses (Space presses it too);
+        // the default button has the focus when the box opens.
+        b->setAutoDefault(true);
         *buttons[i] = b;
         connect(b, &QPushButton::clicked, this, [this, i, b] {
             clicked_ = i + 1;
@@ -96,16 +168,21 @@ void TMessageFm::SetKind(int style) {
 }
 
 void TMessageFm::SetText(const QString& text) {
-    Label1->setText(text + QLatin1Char(' '));
+    const QString shown = MessageDisplayText(text);
+    Label1->setText(shown + QLatin1Char(' '));
     Label1->adjustSize();
     Memo1->hide();
     Label1->show();
-    const int width = Label1->width();
-    if (width <= kMemoWidth)
+    if (Label1->width() <= kMemoWidth)
         return;
-    const int lineHeight = Label1->height();
-    Memo1->setPlainText(text);
-    Memo1->resize(kMemoWidth, MessageMemoLines(width) * lineHeight);
+    // A wide text wraps in the memo, which is as high as the wrapped lines
+    // up to ten; only a longer text scrolls.
+    Memo1->setPlainText(shown);
+    const QTextDocument* document = Memo1->document();
+    const int margin = int(std::ceil(document->documentMargin()));
+    const int lines = MessageMemoLines(shown, Memo1->font(), kMemoWidth - 2 * margin);
+    const int lineHeight = QFontMetrics(Memo1->font()).lineSpacing();
+    Memo1->resize(kMemoWidth, lines * lineHeight + 2 * margin + 2);
     Label1->hide();
     Memo1->show();
 }
@@ -151,16 +228,17 @@ void TMessageFm::SetButtons(int Button1Kind, int Button2Kind, int Button3Kind, i
 void TMessageFm::ArrangeControls() {
     QWidget* textControl = Label1->isVisibleTo(this) ? static_cast<QWidget*>(Label1) : Memo1;
     const int panelTop = std::max(Image1->geometry().bottom() + 1, textControl->geometry().bottom() + 1) + 8;
-    const int width = std::max(textControl->geometry().right() + 1 + 8, Panel1->width() + 16);
+    const int width = std::max(textControl->geometry().right() + 1 + kMargin, Panel1->width() + 2 * kMargin);
     const int panelLeft = int(std::lround((width - Panel1->width()) / 2.0));
     Panel1->move(panelLeft, panelTop);
     if (textControl == Label1) {
-        Label1->resize(std::max(Label1->width(), width - Image1->x() - Label1->x()),
+        Label1->resize(std::max(Label1->width(), width - Label1->x() - kMargin),
                        std::max(Label1->height(), Image1->height()));
         Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    // The client area ends 8 pixels below the buttons' panel.
-    setFixedSize(width, Panel1->geometry().bottom() + 1 + 8);
+    // The panel keeps 8 pixels below its buttons; the client area ends a
+    // margin below the buttons.
+    setFixedSize(width, Panel1->geometry().bottom() + 1 + kMargin - 8);
 }
 
 void TMessageFm::reject() {
@@ -189,11 +267,14 @@ int QtMessageBoxUi::showBox(const MessageBoxRequest& r) {
     fm.SetText(r.text);
     fm.SetButtons(r.buttons[0], r.buttons[1], r.buttons[2], r.defaultButton, r.escapeButton);
     fm.ArrangeControls();
+    PrepareBoxWindow(&fm);
     return fm.exec();
 }
 
 int QtMessageBoxUi::showPlainError(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), MessageDisplayText(text),
+                    QMessageBox::Ok);
+    PrepareBoxWindow(&box);
     box.exec();
     return mrOk;
 }

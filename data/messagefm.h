@@ -1,17 +1,28 @@
 // TMessageFm: the program's own message box window, and the seam
 // implementation that shows it.
 //
-// Layout (pixels, client coordinates): the icon at the top left (32 x 32);
-// the text in a self-sizing label at left 40, top 0, or, when the text is
-// wider than 400, in a border-less memo 400 wide and up to ten lines high;
-// below them a panel with up to three buttons, 75 x 25 each (wider for long
-// captions, at most 250), 16 apart, the panel centred.
+// Layout (pixels, client coordinates): a margin of 12 around the icon
+// (32 x 32, top left) and the text; the text in a self-sizing label right of
+// the icon, or, when the text is wider than 400, in a border-less memo 400
+// wide and as high as its wrapped lines, up to ten (it scrolls only beyond
+// that); below them a panel with up to three buttons, 75 x 25 each (wider for
+// long captions, at most 250), 16 apart, the panel centred.
+//
+// Keys: the default button has the focus when the box opens; Tab moves it
+// from button to button, and Enter or Space press the focused button. Esc
+// presses the escape button.
+//
+// A box raised while the start-up splash is up is made the splash's
+// transient window, stays on top and takes the keyboard when it shows, so
+// the window manager keeps it above the splash and it can be answered at
+// once.
 #pragma once
 
 #include "data/messageboxui.h"
 
 #include <QDialog>
 
+class QFont;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -19,9 +30,17 @@ class QWidget;
 
 namespace tamsel::data {
 
-// The number of memo lines for a text of the given width in pixels:
-// width / 400 rounded half to even, plus one, at most 10.
-int MessageMemoLines(int textWidth);
+// The lines a text takes when wrapped at width pixels in font (each line
+// break of the text starts a line), at most 10: the memo's height in lines.
+int MessageMemoLines(const QString& text, const QFont& font, int width);
+
+// Box texts break lines with CR, CR LF or LF; the box shows each as a line
+// break.
+QString MessageDisplayText(const QString& text);
+
+// Prepares a box window before it shows: above the start-up splash while
+// that is up, on top, and active with the keyboard once shown.
+void PrepareBoxWindow(QDialog* box);
 
 class TMessageFm : public QDialog {
     Q_OBJECT

@@ -99,6 +99,7 @@ TViewWindowFm::TViewWindowFm(QWidget* parent) : QMainWindow(parent) {
     SetPopupMenu(Memo, {{EditCopy1, EditCut1, EditPaste1}, {EditSelectAll1},
                         {EditDelete1, EditUndo1}, {Clear}, {ShowOnTop}});
 
+    SetFirstPlacement(this, TFirstPlacement::BelowMainWindow);
     RestoreFormPlacement(this);
     SetActionHints(actions());
     SetupToolBar(toolBar, false, true);

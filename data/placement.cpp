@@ -6,9 +6,11 @@
 #include <QAbstractItemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScreen>
 #include <QTableView>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace tamsel::data {
@@ -57,11 +59,32 @@ bool parsePlacement(const QString& text, int out[5]) {
     return out[2] >= 0 && out[3] >= 0;
 }
 
-QString centredPlacement(const QWidget* form) {
-    const QSize screen = PlacementScreenSize();
-    const QRect r = normalRect(form);
-    return FormatPlacement((screen.height() - r.height()) / 2, (screen.width() - r.width()) / 2, r.width(),
-                           r.height(), stateCode(form->windowState()));
+// The part of the screen windows are placed in: the override's size, else
+// the primary screen without its panels.
+QRect placementArea() {
+    if (screenOverride().isValid())
+        return QRect(QPoint(0, 0), screenOverride());
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            return s->availableGeometry();
+    return QRect(QPoint(0, 0), PlacementScreenSize());
+}
+
+QPointer<QWidget>& anchor() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+const char* const kFirstPlacementProperty = "tamselFirstPlacement";
+
+// Room the window manager's frame takes: the title bar above a window, the
+// borders around it.
+constexpr int kTitleBar = 30;
+constexpr int kGap = 8;
+
+QString firstPlacement(const QWidget* form) {
+    const QRect r = FirstPlacementRect(form);
+    return FormatPlacement(r.top(), r.left(), r.width(), r.height(), stateCode(form->windowState()));
 }
 
 QString columnFieldName(const QAbstractItemModel* model, int column) {
@@ -109,7 +132,7 @@ void RestoreWindowPlacement(QWidget* form) {
     // A value that is not a placement (a damaged file) is treated as none, so
     // the window still opens, centred.
     if (value == QLatin1String("NONE") || !parsePlacement(value, p)) {
-        value = centredPlacement(form);
+        value = firstPlacement(form);
         parsePlacement(value, p);
     }
     const int top = p[0], left = p[1], width = p[2], height = p[3];
@@ -194,6 +217,50 @@ void SaveGridColumnWidths(const QWidget* form, const QTableView* grid) {
                         QString::number(grid->columnWidth(c)));
     if (!ini.save())
         SettingsWarning(QStringLiteral("Error writing ini-file: %1 (%2)").arg(LocalIni(), ini.errorString()));
+}
+
+void SetFirstPlacement(QWidget* form, TFirstPlacement where) {
+    if (form)
+        form->setProperty(kFirstPlacementProperty, int(where));
+}
+
+void SetPlacementAnchor(QWidget* mainWindow) { anchor() = mainWindow; }
+
+QRect FirstPlacementRect(const QWidget* form) {
+    const QRect area = placementArea();
+    const QRect own = normalRect(form);
+    const QRect centred((area.width() - own.width()) / 2 + area.left(), (area.height() - own.height()) / 2 + area.top(),
+                        own.width(), own.height());
+    const auto where = TFirstPlacement(form->property(kFirstPlacementProperty).toInt());
+    if (where == TFirstPlacement::MainWindow) {
+        // The upper left part of the screen, leaving room for a window list
+        // beside it and a message window below it; at least 640 x 400 where
+        // the screen allows that.
+        const int width = std::max(area.width() * 45 / 100, std::min(640, area.width() - 4 * kGap - 280));
+        const int height =
+            std::max(area.height() * 55 / 100, std::min(400, area.height() - 2 * kTitleBar - 3 * kGap - 150));
+        return QRect(area.left() + kGap, area.top() + kTitleBar + kGap, width, height);
+    }
+    const QWidget* main = anchor();
+    if (where == TFirstPlacement::Centred || !main || main == form)
+        return centred;
+    const QRect m = normalRect(main);
+    const int right = m.right() + 1 + 2 * kGap;         // first column beside the main window
+    const int below = m.bottom() + 1 + kGap + kTitleBar; // first row below it
+    const int roomBeside = area.right() + 1 - kGap - right;
+    const int roomBelow = area.bottom() + 1 - kGap - below;
+    if (where == TFirstPlacement::BelowMainWindow) {
+        if (roomBelow >= 150)
+            return QRect(m.left(), below, m.width(), std::min(roomBelow, 400));
+        if (roomBeside >= 250)
+            return QRect(right, m.top(), std::min(roomBeside, 640), m.height());
+        return centred;
+    }
+    // Beside: right of the main window, else against the screen's right edge.
+    if (roomBeside >= 250)
+        return QRect(right, m.top(), std::min(roomBeside, 400), m.height());
+    const int width = std::min(280, area.width() - 2 * kGap);
+    return QRect(area.right() + 1 - kGap - width, m.top(), width, m.height());
 }
 
 void CenterForm(QWidget* form) {

@@ -12,9 +12,17 @@
 //
 // Every access reads or writes the file key by key, so the values of
 // several windows never overwrite one another. A stored value that cannot be
-// read is ignored: the window opens centred, the column keeps its width.
+// read is ignored: the window opens at its first placement, the column keeps
+// its width.
+//
+// A window without a stored placement opens at its first placement: centred
+// unless the window asks for another. The main window takes the upper left
+// part of the screen; the message window goes below it (beside it when
+// there is no room below) and the window list beside it, so no two of them
+// open on top of one another.
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -48,5 +56,15 @@ void LoadGridColumnWidths(const QWidget* form, QTableView* grid);
 void SaveGridColumnWidths(const QWidget* form, const QTableView* grid);
 
 void CenterForm(QWidget* form);
+
+enum class TFirstPlacement { Centred, MainWindow, BelowMainWindow, BesideMainWindow };
+// Where form opens while no placement of it is stored; set before its
+// placement is restored.
+void SetFirstPlacement(QWidget* form, TFirstPlacement where);
+// The window the others are placed beside (the main window registers itself;
+// null when it goes). Without one, every window opens centred.
+void SetPlacementAnchor(QWidget* mainWindow);
+// The rectangle (client area) form opens in while no placement is stored.
+QRect FirstPlacementRect(const QWidget* form);
 
 } // namespace tamsel::data

@@ -194,6 +194,7 @@ TWindowsListFm::TWindowsListFm(QWidget* parent) : QMainWindow(parent) {
     SetPopupMenu(WindowsList, {{First, Prior, Next, Last}, {SelectWindow}, {DelWindow},
                                {ShowOnTop}});
 
+    SetFirstPlacement(this, TFirstPlacement::BesideMainWindow);
     RestoreFormPlacement(this);
     SetActionHints(actions());
     SetupToolBar(toolBar, false, true);

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace tamsel::reports {
@@ -321,15 +320,8 @@ QString TFormatSpeller::GroupDigits(const QString& digits) const {
     return out;
 }
 
-QString TFormatSpeller::SpellMoney(double amount) const {
-    // A currency value carries four decimals within +-922337203685477.5807.
-    const double scaled = std::round(amount * 10000.0);
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2233720368547758e18)
-        fail(QStringLiteral("Сумма %1 вне допустимого диапазона").arg(amount));
-    return SpellMoneyUnits(qint64(scaled));
-}
-
-QString TFormatSpeller::SpellMoneyUnits(qint64 tenThousandths) const {
+QString TFormatSpeller::SpellMoney(TCurrency amount) const {
+    const qint64 tenThousandths = amount.TenThousandths();
     if (CurrentMoney < 0)
         fail(QStringLiteral("Не загружены денежные шкалы прописи (таблица MX_STR)"));
     const QStringList& scale = MoneyScales.at(CurrentMoney);
@@ -398,13 +390,13 @@ QString SpellIntegerByScale(TFormatSpeller* speller, qint32 value, const QString
     return s.SpellInteger(value);
 }
 
-QString SpellMoneyByScale(TFormatSpeller* speller, const QString& scaleName, double amount) {
+QString SpellMoneyByScale(TFormatSpeller* speller, const QString& scaleName, TCurrency amount) {
     TFormatSpeller& s = requireSpeller(speller);
     s.SelectMoneyScale(scaleName.trimmed());
     return s.SpellMoney(amount);
 }
 
-QString SpellMoneyByCurrencyCode(TFormatSpeller* speller, const QString& code, double amount) {
+QString SpellMoneyByCurrencyCode(TFormatSpeller* speller, const QString& code, TCurrency amount) {
     TFormatSpeller& s = requireSpeller(speller);
     s.SelectScaleByValuta(code.trimmed());
     return s.SpellMoney(amount);

@@ -11,6 +11,7 @@
 // every report, so a selection made by one call is seen by the next.
 #pragma once
 
+#include "reports/spellercurrency.h"
 #include "reports/spellerscales.h"
 
 #include <QList>
@@ -51,11 +52,11 @@ public:
     // Looks the trimmed code up in the currency table; throws when absent.
     void SelectScaleByValuta(const QString& code);
 
-    // Amount as a currency value (4 decimals); throws when it is not a
-    // finite number within the currency range or no money scale is loaded.
-    QString SpellMoney(double amount) const;
-    // The same for an amount held in ten-thousandths.
-    QString SpellMoneyUnits(qint64 tenThousandths) const;
+    // The amount in words with the current money scale; throws when no
+    // money scale is loaded.
+    QString SpellMoney(TCurrency amount) const;
+    // A real amount, first made a currency value (TCurrency::FromReal).
+    QString SpellMoney(long double amount) const { return SpellMoney(TCurrency::FromReal(amount)); }
     // Throws when no integer scale is loaded.
     QString SpellInteger(qint32 value) const;
 
@@ -112,7 +113,7 @@ private:
 // The report-facing entries: trim the scale name or currency code, select,
 // spell. A null speller (nobody has logged in yet) is an error.
 QString SpellIntegerByScale(TFormatSpeller* speller, qint32 value, const QString& scaleName);
-QString SpellMoneyByScale(TFormatSpeller* speller, const QString& scaleName, double amount);
-QString SpellMoneyByCurrencyCode(TFormatSpeller* speller, const QString& code, double amount);
+QString SpellMoneyByScale(TFormatSpeller* speller, const QString& scaleName, TCurrency amount);
+QString SpellMoneyByCurrencyCode(TFormatSpeller* speller, const QString& code, TCurrency amount);
 
 } // namespace tamsel::reports

@@ -33,6 +33,7 @@
 #include "workbench/treeselectfm.h"
 
 #include <QDateTime>
+#include <QStatusBar>
 #include <exception>
 
 namespace tamsel::workbench {
@@ -355,6 +356,7 @@ bool TMainFm::Disconnect() {
     setWindowTitle(data::LanguageSettings().Title);
     ShowConnectActions(false);
     ShowTrees(false, true);
+    StatusBar1->clearMessage(); // nothing of the last user's trees stays
     if (data::TDataMd* module = data::TDataMd::Instance())
         module->FreeAllObjects();
     if (TImageLoadedDm* pictures = ImageLoadedDm())

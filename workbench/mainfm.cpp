@@ -8,12 +8,15 @@
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
+#include "data/placement.h"
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
 #include "reports/repdatamd.h"
+#include "script/host/hoststate.h"
 #include "script/host/lib_system.h"
 #include "script/host/lib_win.h"
+#include "workbench/aboutfm.h"
 #include "workbench/commandline.h"
 #include "workbench/imagemd.h"
 #include "workbench/loginscripts.h"
@@ -24,14 +27,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -98,6 +98,9 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
     current() = this;
     data::SetAccessLevel(-1);
     resize(640, 480);
+    // Opens first at the upper left, the message window and the window list beside it.
+    data::SetFirstPlacement(this, data::TFirstPlacement::MainWindow);
+    data::SetPlacementAnchor(this);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -156,6 +159,11 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
     actionTimer_ = new QTimer(this);
     actionTimer_->setInterval(200);
     connect(actionTimer_, &QTimer::timeout, this, &TMainFm::UpdateActions);
+    // A close confirmed during a run happens once the run has ended.
+    connect(actionTimer_, &QTimer::timeout, this, [this] {
+        if (closeAfterRun_ && !RunInProgress())
+            close();
+    });
     actionTimer_->start();
 
     ReadCommandLine(arguments);
@@ -363,6 +371,10 @@ void TMainFm::CreateTrees() {
         tree->setVisible(false);
         tree->setEnabled(false);
     }
+    // Enter on the focused tree is its choose action (a widget shortcut
+    // needs the action on the widget).
+    MenuTree->TreeView->addAction(RunScriptMenuA);
+    ScriptTree->TreeView->addAction(SelectA);
 }
 
 bool TMainFm::ConnectionConnected() const {
@@ -656,25 +668,10 @@ void TMainFm::OpenHelp(const QString& fileName) {
 }
 
 void TMainFm::ShowAbout() {
-    auto* about = findChild<QDialog*>(QStringLiteral("AboutFm"));
-    if (!about) {
-        about = new QDialog(this);
-        about->setObjectName(QStringLiteral("AboutFm"));
-        about->setWindowTitle(AboutA->text());
-        auto* layout = new QVBoxLayout(about);
-        auto* title = new QLabel(about);
-        title->setObjectName(QStringLiteral("TitleLb"));
-        title->setAlignment(Qt::AlignCenter);
-        QFont f = title->font();
-        f.setPointSize(f.pointSize() + 6);
-        f.setBold(true);
-        title->setFont(f);
-        layout->addWidget(title);
-        auto* ok = new QPushButton(QStringLiteral("OK"), about);
-        connect(ok, &QPushButton::clicked, about, &QDialog::accept);
-        layout->addWidget(ok, 0, Qt::AlignCenter);
-    }
-    about->findChild<QLabel*>(QStringLiteral("TitleLb"))->setText(data::LanguageSettings().Title);
+    auto* about = findChild<TAboutFm*>(QStringLiteral("AboutFm"));
+    if (!about)
+        about = new TAboutFm(this);
+    about->SetTitle(data::LanguageSettings().Title);
     about->exec();
 }
 
@@ -696,11 +693,25 @@ void TMainFm::showEvent(QShowEvent* event) {
         });
 }
 
+bool TMainFm::RunInProgress() const { return runLocked_ || host::ScriptRunState != 0; }
+
 void TMainFm::closeEvent(QCloseEvent* event) {
-    if (!QuietExit() && data::AskYesNo(QStringLiteral("Завершить работу с программой?")) != data::mrYes) {
+    // Closing while a script runs (the title bar's close button, AppExit)
+    // must not cut the script off half-way: the question comes now, and the
+    // window closes once the run has ended.
+    if (RunInProgress()) {
+        event->ignore();
+        if (!closeAfterRun_ &&
+            (QuietExit() || data::AskYesNo(QStringLiteral("Завершить работу с программой?")) == data::mrYes))
+            closeAfterRun_ = true;
+        return;
+    }
+    if (!QuietExit() && !closeAfterRun_ &&
+        data::AskYesNo(QStringLiteral("Завершить работу с программой?")) != data::mrYes) {
         event->ignore();
         return;
     }
+    closeAfterRun_ = false;
     try {
         if (Disconnect())
             data::SetStaysOnTop(this, false);

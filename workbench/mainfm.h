@@ -114,10 +114,13 @@ private:
     void AfterLogin();
     void RunCommandLineScript();
     bool ConnectionConnected() const;
+    // A script runs: a menu item's, or any run of the script host.
+    bool RunInProgress() const;
 
     QKeySequence savedDeleteShortcut_;
     bool shownOnce_ = false;
     bool runLocked_ = false;
+    bool closeAfterRun_ = false; // closing was confirmed while a script ran
     int lastPage_ = 0;
     QTimer* actionTimer_;
     TMxPasswordDlg* ownPasswordDlg_ = nullptr;

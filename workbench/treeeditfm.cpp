@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tamsel::workbench {
 
@@ -50,12 +51,17 @@ TTreeEditFm::TTreeEditFm(QWidget* parent) : QDialog(parent) {
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     layout->addWidget(CheckBox1);
     setContextMenuPolicy(Qt::ActionsContextMenu); // the pop-up menu: the two actions
+    // The dialog is as large as its contents: edits for about forty
+    // characters, and never narrower than the title bar needs to show the
+    // longer caption whole (its icon and buttons take about 160 pixels).
+    const int editWidth = std::max(40 * fontMetrics().averageCharWidth(),
+                                   fontMetrics().horizontalAdvance(kUpdateCaption) + 160);
+    Edit1->setMinimumWidth(editWidth);
+    Edit2->setMinimumWidth(editWidth);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(360);
 
     data::SetActionHints({SaveA, CancelA});
     data::SetupToolBar(ToolBar1, false, true);
-    data::CenterForm(this);
 }
 
 TTreeEditFm::~TTreeEditFm() {
@@ -82,17 +88,22 @@ void TTreeEditFm::Fill() {
     Edit1->setFocus();
 }
 
-void TTreeEditFm::ShowForInsert() {
-    setWindowTitle(kInsertCaption);
+void TTreeEditFm::ShowModal(const QString& caption) {
+    setWindowTitle(caption);
     Fill();
     exec();
 }
 
-void TTreeEditFm::ShowForUpdate() {
-    setWindowTitle(kUpdateCaption);
-    Fill();
-    exec();
+void TTreeEditFm::showEvent(QShowEvent* event) {
+    // Centred once the layout has given the dialog its final size, before
+    // the window appears.
+    data::CenterForm(this);
+    QDialog::showEvent(event);
 }
+
+void TTreeEditFm::ShowForInsert() { ShowModal(kInsertCaption); }
+
+void TTreeEditFm::ShowForUpdate() { ShowModal(kUpdateCaption); }
 
 void TTreeEditFm::SaveAExecute() {
     const int folder = CheckBox1->isChecked() ? 1 : 0;

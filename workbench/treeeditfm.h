@@ -4,7 +4,8 @@
 // One dialog is shared by the whole program (Shared()); the caller sets Tree
 // and Node before each ShowForInsert or ShowForUpdate. Saving hands the texts
 // to the tree, which shows its own error boxes; the dialog closes either way
-// and tells the tree's owner that the node may have changed.
+// and tells the tree's owner that the node may have changed. It is as large
+// as its contents (the caption readable whole) and opens centred.
 #pragma once
 
 #include <QDialog>
@@ -44,8 +45,12 @@ public:
     void SaveAExecute();
     void CancelAExecute();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Fill();
+    void ShowModal(const QString& caption);
 };
 
 } // namespace tamsel::workbench

@@ -1,8 +1,10 @@
 #include "support/testfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace tamsel::test {
 
@@ -17,6 +19,28 @@ bool writeTextFile(const QString& path, const QString& text) {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(text.toUtf8()) >= 0;
+}
+
+QString buildDemoDatabase(const QString& outFolder, const QString& programFile) {
+    QString program = qEnvironmentVariable("TAMSEL_DEMODB");
+    if (program.isEmpty()) {
+        const QDir here(QCoreApplication::applicationDirPath());
+        for (const QString& rel : {QStringLiteral("../tools/demodb/demodb"), QStringLiteral("demodb")})
+            if (QFileInfo(here.filePath(rel)).isExecutable()) {
+                program = here.filePath(rel);
+                break;
+            }
+    }
+    if (program.isEmpty())
+        return QStringLiteral("the demodb program is not built");
+    QDir().mkpath(QFileInfo(programFile).absolutePath());
+    QProcess p;
+    p.start(program, {QStringLiteral("--program"), programFile, outFolder});
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("demodb did not finish");
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("demodb failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+    return QString();
 }
 
 } // namespace tamsel::test

@@ -11,4 +11,9 @@ QString sourceDir();
 // Writes a UTF-8 text file, creating its folder; returns false on failure.
 bool writeTextFile(const QString& path, const QString& text);
 
+// Builds the demo database with the built demodb program (TAMSEL_DEMODB, else
+// beside the test programs): the database and ini files into outFolder, the
+// local ini file beside programFile. Returns "" on success, else what failed.
+QString buildDemoDatabase(const QString& outFolder, const QString& programFile);
+
 } // namespace tamsel::test

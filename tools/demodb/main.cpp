@@ -1,6 +1,7 @@
 // demodb: builds the embedded demo database (SQLite) with every program
-// table, an administrator and a user, a menu tree, a few stored scripts and
-// the number-speller scales, and writes the local, connect, connection,
+// table, an administrator and a user, a menu tree, a few stored scripts (in
+// a root folder, as every tree starts with one) and the number-speller
+// scales, and writes the local, connect, connection,
 // drivers, conversion and language ini files that point at it.
 //
 //   demodb [--settings FILE] [--program PROGRAM] OUTPUT_FOLDER
@@ -99,16 +100,39 @@ struct Builder {
         }
     }
 
+    // Every tree starts with a folder at its root: the first root node of a
+    // tree can be neither deleted nor turned into a leaf, and new nodes go
+    // into the folder of the selected node. Returns the folder's id.
+    qint64 rootFolder(const QString& table, const QString& generator, const QString& key) {
+        const QString name = value(QStringLiteral("Folders"), key).trimmed();
+        if (name.isEmpty())
+            fail(QStringLiteral("[Folders] %1 is empty").arg(key));
+        const qint64 id = NextProgramId(db, generator);
+        exec(db,
+             QStringLiteral("insert into %1 (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR) values (?, 0, ?, ?, 1, ?)")
+                 .arg(table),
+             {id, name, name.toUpper(), name});
+        return id;
+    }
+
     void scripts() {
+        const qint64 folder = rootFolder(QStringLiteral("MX_SCR"), QStringLiteral("MX_SCRID"), QStringLiteral("Scripts"));
         for (const QString& name : settings.keys(QStringLiteral("Scripts"))) {
             const QString v = value(QStringLiteral("Scripts"), name);
             const QString file = QDir(settingsDir).filePath(QStringLiteral("scripts/") + v.section('|', 0, 0).trimmed());
             const qint64 id = NextProgramId(db, QStringLiteral("MX_SCRID"));
             exec(db,
                  QStringLiteral("insert into MX_SCR (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, SCRDATA, HL) "
-                                "values (?, 0, ?, ?, 0, ?, ?, 0)"),
-                 {id, name, name.trimmed().toUpper(), v.section('|', 1).trimmed(), readText(file)});
+                                "values (?, ?, ?, ?, 0, ?, ?, 0)"),
+                 {id, folder, name, name.trimmed().toUpper(), v.section('|', 1).trimmed(), readText(file)});
         }
+    }
+
+    // The demo keeps no stored SQL texts or ini texts; their trees get their
+    // root folder all the same.
+    void textFolders() {
+        rootFolder(QStringLiteral("MX_SQL"), QStringLiteral("MX_SCRID"), QStringLiteral("SQL"));
+        rootFolder(QStringLiteral("MX_INI"), QStringLiteral("MX_INIID"), QStringLiteral("Ini"));
     }
 
     // Returns the menu ids by path.
@@ -137,13 +161,24 @@ struct Builder {
         return ids;
     }
 
+    // A user sees a menu row only when it is granted, at every level of the
+    // tree: an item is granted together with every folder above it, or the
+    // user could never open the way to it.
     void rights(const QHash<QString, qint64>& menuIds) {
         const QString s = QStringLiteral("UserRights");
+        QStringList granted;
         for (const QString& item : value(s, QStringLiteral("Menu")).split(',', Qt::SkipEmptyParts)) {
-            if (!menuIds.contains(item.trimmed()))
+            const QString path = item.trimmed();
+            if (!menuIds.contains(path))
                 fail(QStringLiteral("[UserRights] names an unknown menu item: %1").arg(item));
-            exec(db, QStringLiteral("insert into MX_PERM (IDUSER, IDMENU) values (2, ?)"), {menuIds.value(item.trimmed())});
+            for (qsizetype slash = path.indexOf('/'); slash >= 0; slash = path.indexOf('/', slash + 1))
+                if (!granted.contains(path.left(slash)))
+                    granted << path.left(slash);
+            if (!granted.contains(path))
+                granted << path;
         }
+        for (const QString& path : granted)
+            exec(db, QStringLiteral("insert into MX_PERM (IDUSER, IDMENU) values (2, ?)"), {menuIds.value(path)});
         for (const QString& script : value(s, QStringLiteral("Scripts")).split(',', Qt::SkipEmptyParts))
             exec(db, QStringLiteral("insert into MX_PERMS (IDUSER, NAMESCR, NAMEUP) values (2, ?, ?)"),
                  {script.trimmed(), script.trimmed().toUpper()});
@@ -165,12 +200,13 @@ struct Builder {
     }
 
     void variables() {
+        const qint64 folder = rootFolder(QStringLiteral("MX_VAR"), QStringLiteral("MX_VARID"), QStringLiteral("Variables"));
         for (const QString& name : settings.keys(QStringLiteral("Variables"))) {
             const qint64 id = NextProgramId(db, QStringLiteral("MX_VARID"));
             exec(db,
                  QStringLiteral("insert into MX_VAR (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, VARVAL) "
-                                "values (?, 0, ?, ?, 0, ?, ?)"),
-                 {id, name, name.toUpper(), name, value(QStringLiteral("Variables"), name)});
+                                "values (?, ?, ?, ?, 0, ?, ?)"),
+                 {id, folder, name, name.toUpper(), name, value(QStringLiteral("Variables"), name)});
         }
     }
 };
@@ -285,6 +321,7 @@ int run(const QStringList& args) {
             fail(b.db.lastError().text());
         b.groupsAndUsers();
         b.scripts();
+        b.textFolders();
         b.rights(b.menu());
         b.scales();
         b.variables();

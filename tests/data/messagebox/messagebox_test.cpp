@@ -9,8 +9,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWindow>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -108,11 +111,16 @@ TEST_F(MessageBoxFixture, GeneralBoxSkipsNoneButtons) {
     EXPECT_EQ(boxes.shown[0].request.caption, "Warning");
 }
 
-TEST(MessageBoxLayout, MemoLinesRoundHalfToEvenAndStopAtTen) {
-    EXPECT_EQ(MessageMemoLines(1000), 3); // 2.5 -> 2, plus one
-    EXPECT_EQ(MessageMemoLines(1400), 5); // 3.5 -> 4
-    EXPECT_EQ(MessageMemoLines(401), 2);
-    EXPECT_EQ(MessageMemoLines(5000), 10);
+TEST(MessageBoxLayout, MemoLinesFollowTheWrappedTextAndStopAtTen) {
+    const QFont font = QApplication::font();
+    const QFontMetrics fm(font);
+    const QString word = QStringLiteral("слово ");
+    const int wordsPerLine = 392 / fm.horizontalAdvance(word);
+    EXPECT_EQ(MessageMemoLines(word.repeated(wordsPerLine * 2 + 1), font, 392), 3);
+    EXPECT_EQ(MessageMemoLines("one\ntwo\n\nfour", font, 392), 4); // an empty line counts
+    EXPECT_EQ(MessageMemoLines(word.repeated(wordsPerLine * 40), font, 392), 10);
+    EXPECT_EQ(MessageMemoLines(QString(), font, 392), 1);
+    EXPECT_EQ(MessageDisplayText("a\r\nb\rc\nd"), "a\nb\nc\nd");
 }
 
 TEST_F(MessageBoxFixture, DialogPlacesButtonsByTheRules) {
@@ -135,26 +143,146 @@ TEST_F(MessageBoxFixture, DialogPlacesButtonsByTheRules) {
     EXPECT_EQ(fm.Button2->width(), 250); // widened, capped
     EXPECT_EQ(fm.Button2->x(), 8 + 75 + 16);
     EXPECT_EQ(fm.Panel1->width(), 75 + 250 + 32);
-    EXPECT_EQ(fm.Panel1->y(), std::max(32, fm.Label1->y() + fm.Label1->height()) + 8);
-    EXPECT_EQ(fm.width(), fm.Panel1->width() + 16);
-    EXPECT_EQ(fm.Panel1->x(), 8);
+    // Margins of 12 around the icon, the text and the buttons.
+    EXPECT_EQ(fm.Image1->geometry(), QRect(12, 12, 32, 32));
+    EXPECT_EQ(fm.Label1->pos(), QPoint(56, 12));
+    EXPECT_EQ(fm.Panel1->y(), std::max(44, fm.Label1->y() + fm.Label1->height()) + 8);
+    EXPECT_EQ(fm.width(), fm.Panel1->width() + 24);
+    EXPECT_EQ(fm.Panel1->x(), 12);
+    EXPECT_EQ(fm.height(), fm.Panel1->y() + 8 + 25 + 12);
     EXPECT_FALSE(fm.Memo1->isVisibleTo(&fm));
     EXPECT_EQ(fm.escapeResult(), 0);
 }
 
-TEST_F(MessageBoxFixture, LongTextGoesIntoTheMemo) {
-    TMessageFm fm;
-    fm.SetKind(msInformation);
-    const QString text = QString("слово ").repeated(400);
-    fm.SetText(text);
-    fm.SetButtons(btOK, btNone, btNone, btOK, btOK);
-    fm.ArrangeControls();
-    EXPECT_TRUE(fm.Memo1->isVisibleTo(&fm));
-    EXPECT_FALSE(fm.Label1->isVisibleTo(&fm));
-    EXPECT_EQ(fm.Memo1->width(), 400);
-    EXPECT_EQ(fm.Memo1->toPlainText(), text);
-    EXPECT_EQ(fm.width(), 40 + 400 + 8);
-    EXPECT_GT(fm.Panel1->y(), fm.Memo1->geometry().bottom());
+TEST_F(MessageBoxFixture, LongTextGoesIntoAMemoAsHighAsItsLinesUpToTen) {
+    struct Case {
+        QString text;
+        bool scrolls;
+    };
+    // Sentences of two or three wrapped lines each.
+    const QString word = QStringLiteral("слово ");
+    const QString sentence = word.repeated(2 * (392 / QFontMetrics(QApplication::font()).horizontalAdvance(word)));
+    const Case cases[] = {
+        {sentence, false},                                  // a few wrapped lines
+        {sentence + "\r\n" + sentence + "\r" + sentence, false}, // CR breaks start lines
+        {word.repeated(1000), true},                        // more than ten lines
+    };
+    for (const Case& c : cases) {
+        TMessageFm fm;
+        fm.SetKind(msInformation);
+        fm.SetText(c.text);
+        fm.SetButtons(btOK, btNone, btNone, btOK, btOK);
+        fm.ArrangeControls();
+        fm.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(fm.Memo1->isVisible());
+        EXPECT_FALSE(fm.Label1->isVisible());
+        EXPECT_EQ(fm.Memo1->width(), 400);
+        EXPECT_EQ(fm.Memo1->toPlainText(), MessageDisplayText(c.text));
+        EXPECT_EQ(fm.width(), 56 + 400 + 12);
+        EXPECT_GT(fm.Panel1->y(), fm.Memo1->geometry().bottom());
+        const int lineHeight = fm.Memo1->fontMetrics().lineSpacing();
+        if (c.scrolls) {
+            EXPECT_GT(fm.Memo1->verticalScrollBar()->maximum(), 0);
+            EXPECT_LE(fm.Memo1->height(), 10 * lineHeight + 12);
+        } else {
+            // The whole text shows: no scroll bar, at least two lines high.
+            EXPECT_EQ(fm.Memo1->verticalScrollBar()->maximum(), 0) << c.text.size();
+            EXPECT_FALSE(fm.Memo1->verticalScrollBar()->isVisible());
+            EXPECT_GE(fm.Memo1->height(), 2 * lineHeight);
+        }
+    }
+}
+
+// Tab moves the focus from button to button; Enter and Space press the
+// focused button, whichever is the default.
+TEST_F(MessageBoxFixture, EnterAndSpacePressTheFocusedButton) {
+    struct Case {
+        int buttons[3];
+        int answers[3];
+    };
+    const Case cases[] = {{{btYes, btNo, btNone}, {mrYes, mrNo, 0}},
+                          {{btYes, btNo, btCancel}, {mrYes, mrNo, mrCancel}}};
+    for (const Case& c : cases) {
+        const int count = c.buttons[2] == btNone ? 2 : 3;
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            for (int target = 0; target < count; ++target) {
+                TMessageFm fm;
+                fm.SetKind(msConfirm);
+                fm.SetText("Удалить скрипт: HELLO ?");
+                fm.SetButtons(c.buttons[0], c.buttons[1], c.buttons[2], btYes, btNo);
+                fm.ArrangeControls();
+                PrepareBoxWindow(&fm);
+                fm.open();
+                QApplication::processEvents();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&fm));
+                QPushButton* places[3] = {fm.Button1, fm.Button2, fm.Button3};
+                EXPECT_EQ(QApplication::focusWidget(), fm.Button1); // the default button
+                for (int i = 0; i < target; ++i)
+                    QTest::keyClick(fm.windowHandle(), Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), places[target]) << target;
+                QTest::keyClick(fm.windowHandle(), key);
+                EXPECT_FALSE(fm.isVisible());
+                EXPECT_EQ(fm.result(), c.answers[target]) << count << " buttons, key " << key << ", button " << target;
+                EXPECT_EQ(fm.clickedButton(), target + 1);
+            }
+        }
+    }
+}
+
+// Answers the box that is about to run with Enter, after check has looked at
+// it; a box that Enter did not close is closed, so a failing test never waits.
+static void AnswerNextBoxWithEnter(std::function<void(QWidget* box)> check) {
+    QTimer::singleShot(0, [check] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) {
+            ADD_FAILURE() << "no box is showing";
+            return;
+        }
+        // Activation arrives through the window system's queue.
+        EXPECT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000));
+        check(box);
+        if (box->windowHandle())
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        if (box->isVisible()) {
+            ADD_FAILURE() << "Enter did not answer the box";
+            static_cast<QDialog*>(box)->done(0);
+        }
+    });
+}
+
+// A box raised while the start-up splash is on the screen: above the splash
+// (its transient, on top) and active, so the keyboard answers it at once.
+// Both kinds of box: the plain one before the language file, the program's
+// own after it.
+TEST_F(MessageBoxFixture, BoxUnderTheSplashComesAboveItAndTakesTheKeyboard) {
+    QtMessageBoxUi qt;
+    ScopedMessageBoxUi useQt(qt);
+    QWidget splash(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    splash.resize(400, 300);
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    for (bool languageLoaded : {false, true}) {
+        SetLanguageLoaded(languageLoaded);
+        bool checked = false;
+        AnswerNextBoxWithEnter([&](QWidget* box) {
+            ASSERT_NE(box->windowHandle(), nullptr);
+            EXPECT_EQ(box->windowHandle()->transientParent(), splash.windowHandle());
+            EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            EXPECT_EQ(QApplication::focusWidget()->window(), box);
+            checked = true;
+        });
+        ShowError("В системе не найдено ни одного принтера!\rДля корректной работы программы необходимо");
+        EXPECT_TRUE(checked) << languageLoaded;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << languageLoaded;
+    }
+    // Without a splash a box is nobody's transient.
+    splash.hide();
+    AnswerNextBoxWithEnter([](QWidget* box) {
+        ASSERT_NE(box->windowHandle(), nullptr);
+        EXPECT_EQ(box->windowHandle()->transientParent(), nullptr);
+    });
+    EXPECT_EQ(AskYesNo("?"), mrYes);
 }
 
 TEST_F(MessageBoxFixture, EscapeAndCloseBoxAnswerTheEscapeButton) {

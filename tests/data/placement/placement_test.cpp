@@ -171,3 +171,49 @@ TEST_F(PlacementFixture, AfterResetAWindowClosedLateWritesNothing) {
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("tamselW.ini")));
 }
+
+// On a first start nothing is stored: the main window takes the upper left,
+// the message window goes below it and the window list beside it; none of
+// them covers another, all stay on the screen. A stored placement still wins.
+TEST_F(PlacementFixture, FirstStartPlacesTheWindowsApart) {
+    for (const QSize screen : {QSize(800, 600), QSize(1024, 768), QSize(1920, 1080), QSize(1280, 1024)}) {
+        SetScreenSizeOverride(screen);
+        auto main = window("MainFm", QSize(640, 480));
+        auto log = window("ViewWindowFm", QSize(640, 480));
+        auto list = window("WindowsListFm", QSize(640, 480));
+        SetFirstPlacement(main.get(), TFirstPlacement::MainWindow);
+        SetPlacementAnchor(main.get());
+        SetFirstPlacement(log.get(), TFirstPlacement::BelowMainWindow);
+        SetFirstPlacement(list.get(), TFirstPlacement::BesideMainWindow);
+        RestoreFormPlacement(main.get());
+        RestoreFormPlacement(log.get());
+        RestoreFormPlacement(list.get());
+        const QRect screenRect(QPoint(0, 0), screen);
+        const QRect m = main->geometry(), l = log->geometry(), w = list->geometry();
+        for (const QRect& r : {m, l, w}) {
+            EXPECT_TRUE(screenRect.contains(r)) << screen.width();
+            EXPECT_GE(r.width(), 250);
+            EXPECT_GE(r.height(), 150);
+        }
+        // Apart, with room for a title bar between windows one above the other.
+        EXPECT_FALSE(m.adjusted(0, -30, 0, 0).intersects(l.adjusted(0, -30, 0, 0))) << screen.width();
+        EXPECT_FALSE(m.adjusted(0, -30, 0, 0).intersects(w.adjusted(0, -30, 0, 0))) << screen.width();
+        EXPECT_GE(l.top(), m.bottom() + 30); // below the main window
+        EXPECT_GE(w.left(), m.right());       // beside it
+        EXPECT_GE(m.top(), 30);               // the title bar on the screen
+        SetPlacementAnchor(nullptr);
+    }
+    // Without a main window, and for other windows, the first placement is centred.
+    auto other = window("OtherFm", QSize(300, 200));
+    SetFirstPlacement(other.get(), TFirstPlacement::BesideMainWindow);
+    RestoreFormPlacement(other.get());
+    EXPECT_EQ(other->geometry(), QRect((1280 - 300) / 2, (1024 - 200) / 2, 300, 200));
+    // Once stored, the placement wins over the first one.
+    auto main = window("MainFm");
+    SetFirstPlacement(main.get(), TFirstPlacement::MainWindow);
+    main->setGeometry(100, 120, 500, 300);
+    SaveFormPlacement(main.get());
+    main->setGeometry(0, 0, 10, 10);
+    RestoreFormPlacement(main.get());
+    EXPECT_EQ(main->geometry(), QRect(100, 120, 500, 300));
+}

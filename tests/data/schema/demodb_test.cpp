@@ -9,10 +9,8 @@
 #include "platform/ini/inifile.h"
 #include "support/testfiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -23,17 +21,6 @@
 using namespace tamsel::data;
 
 namespace {
-
-QString demodbProgram() {
-    const QString env = qEnvironmentVariable("TAMSEL_DEMODB");
-    if (!env.isEmpty())
-        return env;
-    const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString& rel : {QStringLiteral("../tools/demodb/demodb"), QStringLiteral("demodb")})
-        if (QFileInfo(here.filePath(rel)).isExecutable())
-            return here.filePath(rel);
-    return QString();
-}
 
 bool bcryptMatches(const QString& password, const QString& hash) {
     auto data = std::make_unique<crypt_data>();
@@ -46,18 +33,13 @@ bool bcryptMatches(const QString& password, const QString& hash) {
 } // namespace
 
 TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
-    const QString program = demodbProgram();
-    ASSERT_FALSE(program.isEmpty()) << "the demodb program is not built";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString out = dir.filePath("demo");
     const QString workbench = dir.filePath("bin/tamsel");
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
     for (int run = 0; run < 2; ++run) { // a second run replaces the database
-        QProcess p;
-        p.start(program, {"--program", workbench, out});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QString failure = tamsel::test::buildDemoDatabase(out, workbench);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     }
 
     // The program's own settings code finds everything from the local ini.
@@ -157,10 +139,23 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
         EXPECT_EQ(userInfoRows(user, demo.readString("User", "Password")), 1);
         EXPECT_EQ(userInfoRows(user, demo.readString("User", "Password") + "x"), 0);
         EXPECT_EQ(userInfoRows(admin, demo.readString("User", "Password")), 0);
-        // The connection's own id statement draws the next script id.
+        // Every tree starts with a folder holding the rest of its rows.
+        for (const char* table : {"MX_SCR", "MX_SQL", "MX_INI", "MX_VAR"}) {
+            const QString t = QLatin1String(table);
+            EXPECT_EQ(rows("select ISFOLDER from " + t + " where IDPARENT=0"), QStringList{"1"}) << table;
+            EXPECT_EQ(rows("select count(*) from " + t + " where IDPARENT not in (select ID from " + t + ")"),
+                      QStringList{"1"})
+                << table;
+        }
+        // The user's rights reach the granted items from the root.
+        EXPECT_EQ(rows("select NAME from MX_MENU where IDPARENT=0 and id in (select idmenu from mx_perm  where "
+                       "iduser in (2)  group by idmenu  )"),
+                  QStringList{"Демонстрация"});
+        // The connection's own id statement draws the next script id (after
+        // the script tree's folder, four scripts and the SQL tree's folder).
         QString sql = getId;
         ReplaceMacroText(sql, "GETID", "MX_SCRID");
-        EXPECT_EQ(rows(sql), QStringList{"5"});
+        EXPECT_EQ(rows(sql), QStringList{"7"});
         db.close();
     }
     QSqlDatabase::removeDatabase("demodb_check");

@@ -63,12 +63,12 @@ TEST(SpellerFromMxStr, ScalesOfTheProgramTable) {
         EXPECT_EQ(speller.SpellMoney(21.21).toStdString(),
                   "Двадцать один доллар двадцать один цент");
         EXPECT_EQ(speller.SpellInteger(22).toStdString(), "Двадцать две коробки");
-        EXPECT_EQ(SpellMoneyByScale(&speller, QStringLiteral("uah"), 1002.5).toStdString(),
+        EXPECT_EQ(SpellMoneyByScale(&speller, QStringLiteral("uah"), TCurrency::FromText("1002.50")).toStdString(),
                   "Одна тысяча две гривны 50 копеек");
         EXPECT_EQ(SpellIntegerByScale(&speller, 1000001, QStringLiteral("LOT")).toStdString(),
                   "1 000 001 лот");
         // The built-in scales are gone once the table's rows are loaded.
-        EXPECT_EQ(SpellMoneyByScale(&speller, QStringLiteral("RUR"), 5).toStdString(),
+        EXPECT_EQ(SpellMoneyByScale(&speller, QStringLiteral("RUR"), TCurrency::FromUnits(5)).toStdString(),
                   "Пять гривен 00 копеек");
     }
     QSqlDatabase::removeDatabase(name);

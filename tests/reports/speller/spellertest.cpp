@@ -78,7 +78,7 @@ TEST_F(SpellerScalesTest, MoneyAmountsInWordsAndDigits) {
 }
 
 TEST_F(SpellerScalesTest, RoundingCarriesIntoUnitsAndRangeIsChecked) {
-    EXPECT_EQ(speller.SpellMoneyUnits(9999950).toStdString(), "Одна тысяча рублей 00 копеек");
+    EXPECT_EQ(speller.SpellMoney(TCurrency::FromTenThousandths(9999950)).toStdString(), "Одна тысяча рублей 00 копеек");
     EXPECT_THROW(speller.SpellMoney(1e15), std::runtime_error);
     EXPECT_THROW(speller.SpellMoney(std::numeric_limits<double>::quiet_NaN()), std::runtime_error);
 }
@@ -178,7 +178,7 @@ TEST_F(SpellerScalesTest, SelectionByNameStaysUntilChanged) {
     EXPECT_EQ(SpellIntegerByScale(&speller, 2, QStringLiteral("NOSUCH")).toStdString(),
               "Два пункта");
     EXPECT_EQ(speller.StrIntSex(), QChar('M'));
-    EXPECT_EQ(SpellMoneyByScale(&speller, QStringLiteral("eur "), 5).toStdString(),
+    EXPECT_EQ(SpellMoneyByScale(&speller, QStringLiteral("eur "), TCurrency::FromUnits(5)).toStdString(),
               "Пять евро 00 сотых");
     speller.SelectMoneyScaleByIndex(7);
     EXPECT_EQ(speller.ssMoney().at(0), QStringLiteral("EUR"));
@@ -186,7 +186,7 @@ TEST_F(SpellerScalesTest, SelectionByNameStaysUntilChanged) {
 
 TEST_F(SpellerScalesTest, FailuresAreReportedAsErrors) {
     // The currency table is never filled, so every code is unknown.
-    EXPECT_THROW(SpellMoneyByCurrencyCode(&speller, QStringLiteral("810"), 1), std::runtime_error);
+    EXPECT_THROW(SpellMoneyByCurrencyCode(&speller, QStringLiteral("810"), TCurrency::FromUnits(1)), std::runtime_error);
     // No speller before the first login.
     EXPECT_THROW(SpellIntegerByScale(nullptr, 1, QStringLiteral("PIECE")), std::runtime_error);
     // A load without integer rows leaves no integer scale.

@@ -47,7 +47,12 @@ LoginHarness::~LoginHarness() {
 bool LoginHarness::Start(bool postgresDatabase, const QString& pgDatabase) {
     if (!(postgresDatabase ? world.BuildPostgres(pgDatabase) : world.BuildSqlite()))
         return false;
-    data::InitLocalIniName(world.programFile);
+    StartOn(world.programFile);
+    return true;
+}
+
+void LoginHarness::StartOn(const QString& programFile) {
+    data::InitLocalIniName(programFile);
     data::ReadLocalSettings();
     data::ReadLanguageFile();
     dataMd_ = std::make_unique<data::TDataMd>();
@@ -57,7 +62,6 @@ bool LoginHarness::Start(bool postgresDatabase, const QString& pgDatabase) {
         scriptsRun << name;
         return scriptBehaviour ? scriptBehaviour(name) : workbench::TScriptRunOutcome::Missing;
     };
-    return true;
 }
 
 workbench::TMainFm* LoginHarness::Window(const QStringList& arguments) {

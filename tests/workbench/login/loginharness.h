@@ -40,6 +40,8 @@ public:
     // Reads the world's settings and creates the modules; false with
     // world.error set when the world cannot be built.
     bool Start(bool postgresDatabase = false, const QString& pgDatabase = QString());
+    // The same on settings made elsewhere: the local ini file of programFile.
+    void StartOn(const QString& programFile);
     // A main window reading these program arguments.
     workbench::TMainFm* Window(const QStringList& arguments = {});
     // Logs in through the dialog, filling it with QTest as a user would.

@@ -7,6 +7,8 @@
 #include "data/windowlist.h"
 #include "workbench/login/loginharness.h"
 #include "script/host/lib_system.h"
+#include "data/languagesettings.h"
+#include "workbench/aboutfm.h"
 #include "workbench/commandline.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
@@ -15,8 +17,12 @@
 #include <QApplication>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -156,6 +162,95 @@ TEST(WorkbenchMainWindow, MissingHelpFileIsReported) {
     h.window->UserHelpA->trigger();
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MxUser.chm"));
     EXPECT_EQ(h.BoxTexts(), QStringList{QStringLiteral("Файл справки не найден: ") + path});
+}
+
+TEST(WorkbenchMainWindow, AboutBoxShowsTitleVersionsAndItsWholeCaption) {
+    LoginHarness h;
+    ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+    h.Window()->show();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!about) {
+            ADD_FAILURE() << "no about box";
+            return;
+        }
+        shown = true;
+        EXPECT_EQ(about->objectName(), "AboutFm");
+        EXPECT_EQ(about->windowTitle(), "О программе...");
+        QStringList texts;
+        for (QLabel* label : about->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(data::LanguageSettings().Title)) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains("Версия " + workbench::ProgramVersion())) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Qt ") + qVersion())) << texts.join('|').toStdString();
+        EXPECT_FALSE(workbench::ProgramVersion().isEmpty());
+        // The caption fits beside the title bar's icon and buttons.
+        EXPECT_GE(about->width(), about->fontMetrics().horizontalAdvance(about->windowTitle()) + 160);
+        QTest::keyClick(about, Qt::Key_Return);
+        if (about->isVisible()) {
+            ADD_FAILURE() << "Enter did not close the about box";
+            about->reject();
+        }
+    });
+    h.window->AboutA->trigger();
+    EXPECT_TRUE(shown);
+}
+
+TEST(WorkbenchMainWindow, LogoutClearsTheStatusBar) {
+    LoginHarness h;
+    ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+    h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("user"), QStringLiteral("user-pw"));
+    EXPECT_EQ(h.window->StatusBar1->currentMessage(), "Папка меню"); // the selected menu folder
+    ASSERT_TRUE(h.window->Disconnect());
+    EXPECT_EQ(h.window->StatusBar1->currentMessage(), "");
+}
+
+// The title bar's close button while a menu item's script runs: the question
+// comes at once, the script runs to its end, then the program closes.
+TEST(WorkbenchMainWindow, ClosingDuringARunWaitsForItsEnd) {
+    for (const int answer : {data::mrYes, data::mrNo}) {
+        LoginHarness h;
+        ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+        h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("user"), QStringLiteral("user-pw"));
+        workbench::TMainFm* w = h.window.get();
+        w->show();
+        bool closed = false;
+        QObject::connect(w, &workbench::TMainFm::Closed, [&] { closed = true; });
+        bool closedDuringRun = true, loggedInDuringRun = false;
+        h.scriptBehaviour = [&](const QString& name) {
+            if (name == QLatin1String("HELLO")) {
+                h.boxes.answers = {answer};
+                EXPECT_FALSE(w->close());
+                QTest::qWait(300); // the program keeps working while the script runs
+                closedDuringRun = closed || !w->isVisible();
+                loggedInDuringRun = data::AccessLevel() == 0;
+            }
+            return TScriptRunOutcome::Succeeded;
+        };
+        h.scriptsRun.clear();
+        QTreeWidgetItem* leaf = FindItem(w->MenuTree, QStringLiteral("Пункт"));
+        ASSERT_NE(leaf, nullptr);
+        w->MenuTree->TreeView->setCurrentItem(leaf);
+        w->UpdateActions();
+        w->RunScriptMenuA->trigger();
+        EXPECT_EQ(h.BoxTexts(), QStringList{"Завершить работу с программой?"});
+        EXPECT_FALSE(closedDuringRun);
+        EXPECT_TRUE(loggedInDuringRun);
+        if (answer == data::mrYes) {
+            // Once the run is over the window closes without asking again.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 3000));
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(data::AccessLevel(), -1);
+            EXPECT_EQ(h.scriptsRun, (QStringList{"HELLO", "MX_BEFOREDISCONNECT"}));
+            EXPECT_EQ(h.BoxTexts().size(), 1);
+        } else {
+            QTest::qWait(500);
+            EXPECT_FALSE(closed);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(data::AccessLevel(), 0);
+        }
+    }
 }
 
 TEST(WorkbenchMainWindow, ClosingAsksAndLogsOut) {

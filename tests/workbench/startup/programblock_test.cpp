@@ -6,11 +6,13 @@
 #include "data/localsettings.h"
 #include "data/loginstate.h"
 #include "data/messageboxui.h"
+#include "data/messagefm.h"
 #include "data/messagewindow.h"
 #include "data/windowlist.h"
 #include "workbench/login/loginfixture.h"
 #include "olap/cubedm.h"
 #include "platform/ini/inifile.h"
+#include "reports/printerselect.h"
 #include "reports/repdatamd.h"
 #include "script/host/lib_win.h"
 #include "script/host/scriptdm.h"
@@ -21,7 +23,11 @@
 #include "workbench/programblock.h"
 #include "workbench/splashfm.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -101,6 +107,71 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
     // The image module wrote the settings back with the main window's placement.
     ini::IniFile local(world.localIni());
     EXPECT_FALSE(local.keys(QStringLiteral("MainFm")).isEmpty());
+}
+
+// A machine without printers: the box about them comes while the splash is
+// up. It opens above the splash with the keyboard in it, Enter answers it,
+// and the start-up goes on.
+TEST_F(ProgramBlockStartup, BoxDuringStartUpComesAboveTheSplashAndEnterAnswersIt) {
+    ASSERT_TRUE(world.BuildSqlite()) << world.error.toStdString();
+    struct NoPrinters : reports::PrinterList {
+        QStringList printerNames() const override { return {}; }
+    } noPrinters;
+    reports::PrinterList* previousPrinters = reports::SetPrinterList(&noPrinters);
+    data::QtMessageBoxUi realBoxes;
+    data::ScopedMessageBoxUi useRealBoxes(realBoxes);
+
+    QString text;
+    bool aboveSplash = false, active = false, splashShown = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        watch.stop();
+        QWidget* splash = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<workbench::TLoadFm*>(w))
+                splash = w;
+        splashShown = splash && splash->isVisible();
+        aboveSplash = splash && box->windowHandle() && box->windowHandle()->transientParent() == splash->windowHandle() &&
+                      box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        active = QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000);
+        if (auto* plain = qobject_cast<QMessageBox*>(box))
+            text = plain->text();
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        if (box->isVisible()) {
+            ADD_FAILURE() << "Enter did not answer the box";
+            static_cast<QDialog*>(box)->done(0);
+        }
+    });
+    watch.start();
+    {
+        TProgramBlock block({world.programFile}, world.programFile);
+        block.CreateModules();
+        EXPECT_EQ(block.CreatedModules().size(), 13); // the start-up went on
+        EXPECT_FALSE(data::FatalErrorRaised());
+    }
+    reports::SetPrinterList(previousPrinters);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("В системе не найдено ни одного принтера!"))) << text.toStdString();
+    EXPECT_TRUE(splashShown);
+    EXPECT_TRUE(aboveSplash);
+    EXPECT_TRUE(active);
+}
+
+// On a first start the main window, the message window and the window list
+// open apart from one another.
+TEST_F(ProgramBlockStartup, FirstStartPlacesTheWindowsApart) {
+    ASSERT_TRUE(world.BuildSqlite()) << world.error.toStdString();
+    TProgramBlock block({world.programFile}, world.programFile);
+    block.CreateModules();
+    const QRect main = block.MainWindow()->geometry();
+    const QRect messages = data::ViewWindowFm()->geometry();
+    const QRect list = data::WindowsListFm()->geometry();
+    EXPECT_FALSE(main.intersects(messages));
+    EXPECT_FALSE(main.intersects(list));
+    EXPECT_NE(messages.topLeft(), list.topLeft());
 }
 
 TEST_F(ProgramBlockStartup, SplashLayoutFollowsItsPicture) {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 
@@ -145,6 +146,26 @@ TEST_F(TreeWindows, NodeDialogAddsAndChangesNodesOfTheWindowsTree) {
     t->TreeView->setCurrentItem(nullptr);
     EXPECT_FALSE(whileModal([&] { window->InsertA->trigger(); }, [](QWidget* modal) { modal->close(); }));
     EXPECT_FALSE(whileModal([&] { window->UpdateA->trigger(); }, [](QWidget* modal) { modal->close(); }));
+}
+
+TEST_F(TreeWindows, NodeDialogOpensCentredAndWideEnoughForItsCaption) {
+    window = NewTreeWindow<MenuTreeTestFm>();
+    window->show();
+    window->Tree->TreeView->setCurrentItem(findNode(window->Tree, 3));
+    for (QAction* action : {window->InsertA, window->UpdateA}) {
+        EXPECT_TRUE(whileModal([&] { action->trigger(); },
+                               [&](QWidget* dlg) {
+                                   const QSize screen = dlg->screen()->size();
+                                   // Centred within the frame's few pixels.
+                                   const QRect g = dlg->frameGeometry();
+                                   EXPECT_LE(std::abs(g.x() + g.width() / 2.0 - screen.width() / 2.0), 4) << g.x();
+                                   EXPECT_LE(std::abs(g.y() + g.height() / 2.0 - screen.height() / 2.0), 4) << g.y();
+                                   // Room for the whole caption beside the title bar's icon and buttons.
+                                   const int caption = dlg->fontMetrics().horizontalAdvance(dlg->windowTitle());
+                                   EXPECT_GE(dlg->width(), caption + 160) << dlg->windowTitle().toStdString();
+                                   QTest::keyClick(dlg, Qt::Key_Escape);
+                               }));
+    }
 }
 
 TEST_F(TreeWindows, DeleteAsksFirstAndSelectOpensFolders) {

@@ -1,0 +1,174 @@
+// The demo database as a new user meets it: the user's menu as the main
+// window loads it after the login, and an administrator adding and deleting
+// scripts in the script tree with the keys and the node dialog.
+#include "data/loginstate.h"
+#include "data/messagebox.h"
+#include "platform/ini/inifile.h"
+#include "support/testfiles.h"
+#include "workbench/login/loginharness.h"
+#include "workbench/mainfm.h"
+#include "workbench/mxdbtree.h"
+#include "workbench/treeeditfm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+using tamsel::test::LoginHarness;
+
+namespace {
+
+QStringList Captions(const QList<QTreeWidgetItem*>& items) {
+    QStringList out;
+    for (const QTreeWidgetItem* item : items)
+        out << item->text(0);
+    return out;
+}
+
+QStringList TopLevel(workbench::TMxDBTree* tree) {
+    QList<QTreeWidgetItem*> items;
+    for (int i = 0; i < tree->TreeView->topLevelItemCount(); ++i)
+        items << tree->TreeView->topLevelItem(i);
+    return Captions(items);
+}
+
+QStringList Children(QTreeWidgetItem* item) {
+    QList<QTreeWidgetItem*> items;
+    for (int i = 0; item && i < item->childCount(); ++i)
+        items << item->child(i);
+    return Captions(items);
+}
+
+class DemoDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        programFile = dir.filePath("bin/tamsel");
+        const QString failure = test::buildDemoDatabase(dir.filePath("demo"), programFile);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        demo.setFileName(test::sourceDir() + "/tools/demodb/demo.ini");
+        demo.reload();
+        h.StartOn(programFile);
+    }
+    // Logs in as the demo's account of the section ("User" or "Administrator").
+    void Login(const char* account) {
+        h.LoginFromCommandLine("DEMO=DBX", demo.readString(account, "Name"), demo.readString(account, "Password"));
+    }
+    // The first value a query of the demo database gives ("" for none).
+    QString scalar(const QString& sql) {
+        QString value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo_check");
+            db.setDatabaseName(dir.filePath("demo/" + demo.readString("Database", "File")));
+            QSqlQuery q(db);
+            if (db.open() && q.exec(sql) && q.next())
+                value = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("demo_check");
+        return value;
+    }
+
+    QTemporaryDir dir;
+    QString programFile;
+    ini::IniFile demo;
+    LoginHarness h;
+};
+
+TEST_F(DemoDatabase, UserSeesTheGrantedMenuItemsAsTheMainWindowLoadsThem) {
+    Login("User");
+    ASSERT_EQ(data::AccessLevel(), 0) << h.BoxTexts().join('\n').toStdString();
+    workbench::TMainFm* w = h.window.get();
+    EXPECT_TRUE(w->MenuTree->isVisibleTo(w));
+    // The folder of the granted items, opened by the login; "Сервис" is not granted.
+    EXPECT_EQ(TopLevel(w->MenuTree), QStringList{"Демонстрация"});
+    QTreeWidgetItem* folder = w->MenuTree->TreeView->topLevelItem(0);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_EQ(Children(folder), (QStringList{"Приветствие", "Обратный отсчёт"}));
+    EXPECT_EQ(h.BoxTexts(), QStringList());
+
+    // With the keyboard alone: Down to the first item, Enter runs its script.
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->MenuTree->TreeView->setFocus();
+    w->UpdateActions();
+    h.scriptsRun.clear();
+    QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Down);
+    QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Return);
+    EXPECT_EQ(h.scriptsRun, QStringList{"HELLO"});
+}
+
+TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
+    Login("Administrator");
+    ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
+    workbench::TMainFm* w = h.window.get();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    workbench::TMxDBTree* tree = w->ScriptTree;
+    ASSERT_EQ(w->MainPages->currentIndex(), workbench::TMainFm::ScriptPageIndex);
+    EXPECT_EQ(TopLevel(tree), QStringList{"Скрипты"});
+    QTreeWidgetItem* folder = tree->TreeView->topLevelItem(0);
+    ASSERT_NE(folder, nullptr);
+    const QStringList scripts = Children(folder);
+    EXPECT_EQ(scripts, (QStringList{"COUNTDOWN", "HELLO", "MX_AFTERCONNECT", "QUESTION"}));
+
+    // Ins on a script: the node dialog, then the new script beside it.
+    tree->TreeView->setCurrentItem(folder->child(scripts.indexOf("HELLO")));
+    tree->TreeView->setFocus();
+    w->UpdateActions();
+    ASSERT_TRUE(w->InsertA->isEnabled());
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<workbench::TTreeEditFm*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no node dialog";
+            return;
+        }
+        dialogShown = true;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        dialog->Edit1->setText("REPORT");
+        dialog->Edit2->setText("Отчёт за месяц");
+        QTest::keyClick(dialog, Qt::Key_F10);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "F10 did not save";
+            dialog->reject();
+        }
+    });
+    QTest::keyClick(tree->TreeView, Qt::Key_Insert);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(h.BoxTexts(), QStringList());
+    const QString folderId = scalar("select ID from MX_SCR where NAME='Скрипты'");
+    EXPECT_EQ(scalar("select IDPARENT || ' ' || ISFOLDER || ' ' || NAMEUP from MX_SCR where NAME='REPORT'"),
+              folderId + " 0 REPORT");
+    EXPECT_TRUE(Children(folder).contains("REPORT"));
+
+    // Del on it (answered Yes) deletes it; so does Del on the first script.
+    for (const QString name : {"REPORT", "COUNTDOWN"}) {
+        QTreeWidgetItem* node = nullptr;
+        for (int i = 0; i < folder->childCount(); ++i)
+            if (folder->child(i)->text(0) == name)
+                node = folder->child(i);
+        ASSERT_NE(node, nullptr) << name.toStdString();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        tree->TreeView->setCurrentItem(node);
+        tree->TreeView->setFocus();
+        w->UpdateActions();
+        ASSERT_TRUE(w->DeleteA->isEnabled());
+        h.boxes.answers = {data::mrYes};
+        QTest::keyClick(tree->TreeView, Qt::Key_Delete);
+        EXPECT_EQ(h.BoxTexts().value(0), "Удалить скрипт: " + name + " ?");
+        EXPECT_EQ(scalar("select count(*) from MX_SCR where NAME='" + name + "'"), "0") << name.toStdString();
+        EXPECT_FALSE(Children(folder).contains(name));
+        h.boxes.shown.clear();
+    }
+}
+
+} // namespace
