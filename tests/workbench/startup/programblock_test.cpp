@@ -150,7 +150,7 @@ TEST_F(ProgramBlockStartup, BoxDuringStartUpComesAboveTheSplashAndEnterAnswersIt
     {
         TProgramBlock block({world.programFile}, world.programFile);
         block.CreateModules();
-        EXPECT_EQ(block.CreatedModules().size(), 13); // the start-up went on
+        EXPECT_EQ(block.CreatedModules().size(), 14); // the start-up went on
         EXPECT_FALSE(data::FatalErrorRaised());
     }
     reports::SetPrinterList(previousPrinters);
