@@ -56,10 +56,10 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
         created = block.CreatedModules();
 
         // Every module built so far, in the fixed order.
-        const QStringList expected = {"TMainFm",       "TImageDm",       "TProgressFm", "TDataMd",
-                                      "TScriptDm",     "TIMPORT",        "TTreeEditFm", "TWindowsListFm",
-                                      "TViewWindowFm", "TImageLoadedDm", "TRepDataMd",  "TPRepDm",
-                                      "TCubeDm"};
+        const QStringList expected = {"TMainFm",         "TImageDm",       "TProgressFm",           "TDataMd",
+                                      "TScriptDm",       "TIMPORT",        "TTreeEditFm",           "TWindowsListFm",
+                                      "TConfirmReplaceDialog", "TViewWindowFm", "TGoToPositionFm", "TImageLoadedDm",
+                                      "TRepDataMd",      "TPRepDm",        "TCubeDm"};
         EXPECT_EQ(created, expected);
         int last = -1;
         for (const QString& name : created) {
@@ -123,7 +123,7 @@ TEST_F(ProgramBlockStartup, FatalSettingsErrorEndsTheProgramBeforeItsLoop) {
     TProgramBlock block({world.programFile}, world.programFile);
     block.CreateModules();
     // Every module is still created; the program then ends at once.
-    EXPECT_EQ(block.CreatedModules().size(), 13);
+    EXPECT_EQ(block.CreatedModules().size(), 15);
     EXPECT_TRUE(data::FatalErrorRaised());
     EXPECT_EQ(block.Run(), 1);
     EXPECT_FALSE(block.MainWindow()->isVisible());

@@ -1,0 +1,227 @@
+#include "workbench/highlighters.h"
+
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscilexerjava.h>
+#include <Qsci/qscilexerpascal.h>
+#include <Qsci/qscilexerperl.h>
+#include <Qsci/qscilexerproperties.h>
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qscilexerxml.h>
+#include <initializer_list>
+
+namespace tamsel::workbench {
+
+namespace {
+
+const QColor kGreen(0, 128, 0);
+const QColor kNavy(0, 0, 128);
+const QColor kBlue(0, 0, 255);
+
+void paint(QsciLexer* lexer, const QColor& colour, std::initializer_list<int> styles) {
+    for (int style : styles)
+        lexer->setColor(colour, style);
+}
+
+QsciLexer* pascal(QObject* parent) {
+    auto* l = new QsciLexerPascal(parent);
+    paint(l, kGreen, {QsciLexerPascal::Comment, QsciLexerPascal::CommentParenthesis, QsciLexerPascal::CommentLine});
+    paint(l, kNavy, {QsciLexerPascal::Identifier});
+    paint(l, kBlue,
+          {QsciLexerPascal::Number, QsciLexerPascal::HexNumber, QsciLexerPascal::SingleQuotedString,
+           QsciLexerPascal::UnclosedString, QsciLexerPascal::Character});
+    return l;
+}
+
+QsciLexer* sql(QObject* parent) {
+    auto* l = new QsciLexerSQL(parent);
+    paint(l, kGreen,
+          {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc, QsciLexerSQL::CommentLineHash,
+           QsciLexerSQL::CommentDocKeyword});
+    paint(l, kNavy, {QsciLexerSQL::Identifier, QsciLexerSQL::QuotedIdentifier});
+    paint(l, kBlue, {QsciLexerSQL::Number, QsciLexerSQL::SingleQuotedString, QsciLexerSQL::DoubleQuotedString});
+    return l;
+}
+
+QsciLexer* ini(QObject* parent) {
+    auto* l = new QsciLexerProperties(parent);
+    paint(l, kNavy,
+          {QsciLexerProperties::Default, QsciLexerProperties::Key, QsciLexerProperties::Assignment,
+           QsciLexerProperties::DefaultValue});
+    return l;
+}
+
+template <class Lexer> QsciLexer* cFamily(QObject* parent, bool numbersBlue) {
+    auto* l = new Lexer(parent);
+    paint(l, kGreen, {QsciLexerCPP::Comment, QsciLexerCPP::CommentLine, QsciLexerCPP::CommentDoc,
+                      QsciLexerCPP::CommentLineDoc});
+    paint(l, kNavy, {QsciLexerCPP::Identifier});
+    if (numbersBlue)
+        paint(l, kBlue, {QsciLexerCPP::Number, QsciLexerCPP::DoubleQuotedString, QsciLexerCPP::SingleQuotedString});
+    return l;
+}
+
+QsciLexer* perl(QObject* parent) {
+    auto* l = new QsciLexerPerl(parent);
+    paint(l, kGreen, {QsciLexerPerl::Comment, QsciLexerPerl::POD});
+    paint(l, kNavy, {QsciLexerPerl::Identifier});
+    return l;
+}
+
+template <class Lexer> QsciLexer* markup(QObject* parent) {
+    auto* l = new Lexer(parent);
+    paint(l, kGreen, {QsciLexerHTML::HTMLComment, QsciLexerHTML::SGMLComment});
+    return l;
+}
+
+} // namespace
+
+const QStringList& HighlighterNames() {
+    static const QStringList names = {QStringLiteral("Pascal"),   QStringLiteral("SQL"),    QStringLiteral("Ini-file"),
+                                      QStringLiteral("C++"),      QStringLiteral("FoxPro"), QStringLiteral("VBScript"),
+                                      QStringLiteral("Java"),     QStringLiteral("Perl"),   QStringLiteral("HTML"),
+                                      QStringLiteral("XML")};
+    return names;
+}
+
+QFont EditorFont() {
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(13);
+    return font;
+}
+
+QsciLexer* NewHighlighter(int index, QObject* parent) {
+    QsciLexer* lexer = nullptr;
+    switch (index) {
+    case 1: lexer = sql(parent); break;
+    case 2: lexer = ini(parent); break;
+    case 3: lexer = cFamily<QsciLexerCPP>(parent, true); break;
+    case 4: lexer = new TFoxProLexer(parent); break;
+    case 5: lexer = new TVBScriptLexer(parent); break;
+    case 6: lexer = cFamily<QsciLexerJava>(parent, false); break;
+    case 7: lexer = perl(parent); break;
+    case 8: lexer = markup<QsciLexerHTML>(parent); break;
+    case 9: lexer = markup<QsciLexerXML>(parent); break;
+    default: lexer = pascal(parent); break;
+    }
+    lexer->setFont(EditorFont(), -1);
+    return lexer;
+}
+
+// ------------------------------------------------------------------- FoxPro
+
+TFoxProLexer::TFoxProLexer(QObject* parent) : QsciLexer(parent) {}
+
+const char* TFoxProLexer::language() const { return "FoxPro"; }
+const char* TFoxProLexer::lexer() const { return "flagship"; }
+bool TFoxProLexer::caseSensitive() const { return false; }
+
+const char* TFoxProLexer::keywords(int set) const {
+    if (set == 1)
+        return "accept activate alias all and append array as average between blank browse build calculate "
+               "call cancel case cd chdir class clear close compile continue copy count create cursor declare "
+               "define delete dimension dir display do each edit else endcase enddo enddefine endfor endfunc "
+               "endif endproc endscan endtext endwith erase exit export external for from function gather go "
+               "goto help hide if import in index input insert into join keyboard label list local locate loop "
+               "lparameters menu modify move next note on or otherwise pack parameters pop private procedure "
+               "public push quit read recall reindex release rename replace report restore resume retry return "
+               "run save scan scatter seek select set show skip sort store sum suspend text to top total type "
+               "unlock update use wait where while with zap";
+    if (set == 2)
+        return "abs alltrim asc at bof cdow chr cmonth ctod date day deleted dow dtoc dtos empty eof exp "
+               "fcount field found iif int isnull len lower ltrim max min mod month occurs padl padr padc "
+               "recno reccount replicate round rtrim seconds space sqrt str strtran stuff substr time transform "
+               "trim type upper val year";
+    return nullptr;
+}
+
+QString TFoxProLexer::description(int style) const {
+    switch (style) {
+    case Default: return QStringLiteral("Default");
+    case Comment: return QStringLiteral("Comment");
+    case CommentLine: return QStringLiteral("Comment line");
+    case CommentDoc: return QStringLiteral("Documentation comment");
+    case CommentLineDoc: return QStringLiteral("Documentation comment line");
+    case Keyword: return QStringLiteral("Command");
+    case Keyword2: return QStringLiteral("Function");
+    case Keyword3: return QStringLiteral("Keyword 3");
+    case Keyword4: return QStringLiteral("Keyword 4");
+    case Number: return QStringLiteral("Number");
+    case String: return QStringLiteral("String");
+    case Preprocessor: return QStringLiteral("Preprocessor");
+    case Operator: return QStringLiteral("Operator");
+    case Identifier: return QStringLiteral("Identifier");
+    case Date: return QStringLiteral("Date");
+    case StringEol: return QStringLiteral("Unclosed string");
+    case Constant: return QStringLiteral("Constant");
+    case WordOperator: return QStringLiteral("Word operator");
+    default: return QString();
+    }
+}
+
+QColor TFoxProLexer::defaultColor(int style) const {
+    switch (style) {
+    case Comment:
+    case CommentLine:
+    case CommentDoc:
+    case CommentLineDoc: return kGreen;
+    case Identifier: return kNavy;
+    case Number:
+    case String:
+    case StringEol:
+    case Date: return kBlue;
+    case Keyword:
+    case Keyword2:
+    case WordOperator: return Qt::black;
+    default: return QsciLexer::defaultColor(style);
+    }
+}
+
+// ----------------------------------------------------------------- VBScript
+
+TVBScriptLexer::TVBScriptLexer(QObject* parent) : QsciLexer(parent) {}
+
+const char* TVBScriptLexer::language() const { return "VBScript"; }
+const char* TVBScriptLexer::lexer() const { return "vbscript"; }
+bool TVBScriptLexer::caseSensitive() const { return false; }
+
+const char* TVBScriptLexer::keywords(int set) const {
+    if (set == 1)
+        return "and as byref byval call case class const dim do each else elseif empty end eqv erase error "
+               "execute exit explicit false for function get goto if imp in is let loop me mod new next not "
+               "nothing null on option or preserve private property public randomize redim rem resume select "
+               "set step stop sub then to true until wend while with xor";
+    return nullptr;
+}
+
+QString TVBScriptLexer::description(int style) const {
+    switch (style) {
+    case Default: return QStringLiteral("Default");
+    case Comment: return QStringLiteral("Comment");
+    case Number: return QStringLiteral("Number");
+    case Keyword: return QStringLiteral("Keyword");
+    case String: return QStringLiteral("String");
+    case Preprocessor: return QStringLiteral("Preprocessor");
+    case Operator: return QStringLiteral("Operator");
+    case Identifier: return QStringLiteral("Identifier");
+    case Date: return QStringLiteral("Date");
+    case StringEol: return QStringLiteral("Unclosed string");
+    case Keyword2: return QStringLiteral("Keyword 2");
+    case Keyword3: return QStringLiteral("Keyword 3");
+    case Keyword4: return QStringLiteral("Keyword 4");
+    default: return QString();
+    }
+}
+
+QColor TVBScriptLexer::defaultColor(int style) const {
+    switch (style) {
+    case Comment: return kGreen;
+    case Identifier: return kNavy;
+    case Keyword: return Qt::black;
+    default: return QsciLexer::defaultColor(style);
+    }
+}
+
+} // namespace tamsel::workbench
