@@ -1,6 +1,7 @@
 #include "workbench/textsearch.h"
 
 #include "data/toolbarutils.h"
+#include "workbench/editorpositions.h"
 #include "workbench/searchdialogs.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -21,23 +22,35 @@ std::function<void()>& beepHook() {
 
 long send(QsciScintilla* e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
 
-QString textRange(QsciScintilla* e, long from, long to) {
-    QByteArray bytes(int(to - from + 1), '\0');
-    e->SendScintilla(Sci::SCI_GETTEXTRANGE, from, to, bytes.data());
-    bytes.truncate(int(to - from));
-    return QString::fromUtf8(bytes);
-}
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
-// Searches [from, to) of the target (backwards when from > to); the hit's
-// byte range, or false.
-bool findInTarget(QsciScintilla* e, const QByteArray& what, long from, long to, long& hitStart, long& hitEnd) {
-    send(e, Sci::SCI_SETTARGETSTART, from);
-    send(e, Sci::SCI_SETTARGETEND, to);
-    if (e->SendScintilla(Sci::SCI_SEARCHINTARGET, uintptr_t(what.size()), what.constData()) < 0)
-        return false;
-    hitStart = send(e, Sci::SCI_GETTARGETSTART);
-    hitEnd = send(e, Sci::SCI_GETTARGETEND);
-    return true;
+// The next hit of what in text within [scopeStart, scopeEnd) (characters):
+// forward the first one starting at pos or later, backward the last one
+// ending at pos or earlier. Case folding and word boundaries follow the
+// Unicode rules of QString, so Cyrillic letters match without regard to case.
+qsizetype findHit(const QString& text, const QString& what, qsizetype pos, qsizetype scopeStart, qsizetype scopeEnd,
+                  bool backward, Qt::CaseSensitivity cs, bool wholeWords) {
+    const qsizetype n = what.size();
+    const auto wholeWordAt = [&](qsizetype at) {
+        return (at == 0 || !isWordChar(text.at(at - 1))) && (at + n >= text.size() || !isWordChar(text.at(at + n)));
+    };
+    if (!backward) {
+        for (qsizetype at = text.indexOf(what, std::max(pos, scopeStart), cs); at >= 0 && at + n <= scopeEnd;
+             at = text.indexOf(what, at + 1, cs))
+            if (!wholeWords || wholeWordAt(at))
+                return at;
+        return -1;
+    }
+    qsizetype from = std::min(pos, scopeEnd) - n;
+    while (from >= scopeStart) {
+        const qsizetype at = text.lastIndexOf(what, from, cs);
+        if (at < scopeStart)
+            return -1;
+        if (!wholeWords || wholeWordAt(at))
+            return at;
+        from = at - 1;
+    }
+    return -1;
 }
 
 void showHit(QsciScintilla* e, long start, long end, bool backward) {
@@ -100,41 +113,45 @@ int OpenSearchDialog(QWidget* window, QsciScintilla* editor, bool& searchFromCar
 
 int ExecuteSearch(QWidget* window, QsciScintilla* editor, bool searchFromCaret, bool replace, bool backward) {
     const data::TTextSearchOptions o = data::TextSearchOptions();
-    const long selStart = send(editor, Sci::SCI_GETSELECTIONSTART);
-    const long selEnd = send(editor, Sci::SCI_GETSELECTIONEND);
+    // The search works on the text in characters; the control is told byte
+    // positions.
+    QString text = editor->text();
+    const auto charOf = [editor](long byte) { return qsizetype(CharPosFromByte(editor, byte)); };
+    const qsizetype selStart = charOf(send(editor, Sci::SCI_GETSELECTIONSTART));
+    const qsizetype selEnd = charOf(send(editor, Sci::SCI_GETSELECTIONEND));
     // The scope: the selection or the whole text. Within a selection the
     // search always starts at its edge.
     const bool inSelection = o.SelectedOnly && selStart != selEnd;
-    long scopeStart = inSelection ? selStart : 0;
-    long scopeEnd = inSelection ? selEnd : send(editor, Sci::SCI_GETLENGTH);
+    const qsizetype scopeStart = inSelection ? selStart : 0;
+    qsizetype scopeEnd = inSelection ? selEnd : text.size();
     const bool entireScope = !searchFromCaret || inSelection;
     // A find from the caret passes over the hit selected now; a replace
     // starts with it.
-    long pos;
+    qsizetype pos;
     if (backward)
         pos = entireScope ? scopeEnd : (replace ? selEnd : selStart);
     else
         pos = entireScope ? scopeStart : (replace ? selStart : selEnd);
 
-    send(editor, Sci::SCI_SETSEARCHFLAGS,
-         (o.CaseSensitive ? Sci::SCFIND_MATCHCASE : 0) | (o.WholeWords ? Sci::SCFIND_WHOLEWORD : 0));
-    const QByteArray what = o.SearchText.toUtf8();
-    const QByteArray replacement = o.ReplaceText.toUtf8();
+    const Qt::CaseSensitivity cs = o.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const qsizetype length = o.SearchText.size();
     int hits = 0;
     bool replaceAll = false;
     bool undoGroup = false;
-    long hitStart = 0, hitEnd = 0;
-    while (!what.isEmpty() && findInTarget(editor, what, pos, backward ? scopeStart : scopeEnd, hitStart, hitEnd)) {
+    while (length > 0) {
+        const qsizetype at = findHit(text, o.SearchText, pos, scopeStart, scopeEnd, backward, cs, o.WholeWords);
+        if (at < 0)
+            break;
         ++hits;
-        showHit(editor, hitStart, hitEnd, backward);
+        showHit(editor, BytePosFromChar(editor, int(at)), BytePosFromChar(editor, int(at + length)), backward);
         if (!replace)
             break;
         int answer = caYes;
         if (!replaceAll) {
-            if (textRange(editor, hitStart, hitEnd) == o.ReplaceText)
+            if (text.mid(at, length) == o.ReplaceText)
                 answer = caNo;
             else
-                answer = ConfirmReplace(window, editor, o.SearchText, hitStart);
+                answer = ConfirmReplace(window, editor, o.SearchText, BytePosFromChar(editor, int(at)));
         }
         if (answer == caYesToAll)
             replaceAll = true;
@@ -143,15 +160,18 @@ int ExecuteSearch(QWidget* window, QsciScintilla* editor, bool searchFromCaret, 
                 send(editor, Sci::SCI_BEGINUNDOACTION);
                 undoGroup = true;
             }
-            send(editor, Sci::SCI_SETTARGETSTART, hitStart);
-            send(editor, Sci::SCI_SETTARGETEND, hitEnd);
+            const long from = BytePosFromChar(editor, int(at));
+            send(editor, Sci::SCI_SETTARGETSTART, from);
+            send(editor, Sci::SCI_SETTARGETEND, BytePosFromChar(editor, int(at + length)));
+            const QByteArray replacement = o.ReplaceText.toUtf8();
             const long written =
                 editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(replacement.size()), replacement.constData());
-            scopeEnd += written - (hitEnd - hitStart);
-            showHit(editor, hitStart, hitStart + written, backward);
-            pos = backward ? hitStart : hitStart + written;
+            text.replace(at, length, o.ReplaceText);
+            scopeEnd += o.ReplaceText.size() - length;
+            showHit(editor, from, from + written, backward);
+            pos = backward ? at : at + o.ReplaceText.size();
         } else if (answer == caNo) {
-            pos = backward ? hitStart : hitEnd;
+            pos = backward ? at : at + length;
         } else {
             break;
         }
@@ -160,7 +180,7 @@ int ExecuteSearch(QWidget* window, QsciScintilla* editor, bool searchFromCaret, 
         send(editor, Sci::SCI_ENDUNDOACTION);
     if (hits == 0) {
         SearchBeep();
-        send(editor, Sci::SCI_SETEMPTYSELECTION, backward ? selStart : selEnd);
+        send(editor, Sci::SCI_SETEMPTYSELECTION, BytePosFromChar(editor, int(backward ? selStart : selEnd)));
     }
     delete ConfirmReplaceDialog();
     return hits;

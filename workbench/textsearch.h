@@ -6,6 +6,11 @@
 // search-from-caret flag, False until its first dialog search, so its first
 // repeated search covers the whole text.
 //
+// Matching works on the text as characters, with Unicode case folding and
+// word boundaries (Cyrillic letters match without regard to case, which the
+// control's own byte search does not do); positions are handed to the
+// control as bytes.
+//
 // A search covers the whole text, or the selection with "selected only",
 // from its start (its end backwards) or, with the window's flag on, from
 // the caret. A find selects the next hit. A replace walks every hit and
