@@ -15,6 +15,9 @@ QsciScintilla* NewEditorControl(QWidget* parent, const char* objectName) {
     editor->setUtf8(true);
     editor->setFont(EditorFont());
     editor->setMarginWidth(1, 0);
+    // The horizontal scroll bar follows the longest line shown.
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
     return editor;
 }
 

@@ -88,7 +88,8 @@ QFont EditorFont() {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPixelSize(13);
+    // 13 pixels at 96 dots per inch; the control takes sizes in points.
+    font.setPointSizeF(9.75);
     return font;
 }
 

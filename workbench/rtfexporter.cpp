@@ -14,7 +14,7 @@ namespace tamsel::workbench {
 
 namespace {
 
-// Font size in half-points: 13 pixels at 96 dpi are 9.75 points.
+// Font size in half-points (a size in pixels counts 96 to the inch).
 int halfPoints(const QFont& font) {
     if (font.pointSizeF() > 0)
         return int(std::lround(font.pointSizeF() * 2));

@@ -51,6 +51,8 @@ TScriptEditorFm::TScriptEditorFm(QWidget* parent) : QMainWindow(parent) {
 
     SynEditor = NewEditorControl(this, "SynEditor");
     setCentralWidget(SynEditor);
+    // Bringing the window to the front puts the caret into the text.
+    setFocusProxy(SynEditor);
 
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));

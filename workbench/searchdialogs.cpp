@@ -188,6 +188,9 @@ TTextReplaceDialog::TTextReplaceDialog(QWidget* parent) : TTextSearchDialog(pare
     replaceRow_->layout()->addWidget(label);
     replaceRow_->layout()->addWidget(cbReplaceText);
     replaceRow_->show();
+    // Tab goes from the search text to the replacement.
+    setTabOrder(cbSearchText, cbReplaceText);
+    setTabOrder(cbReplaceText, cbSearchCaseSensitive);
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setFixedSize(sizeHint());

@@ -107,6 +107,7 @@ TSQLViewFm::TSQLViewFm(QWidget* parent) : TModalFm(parent) {
     ToolBar2 = new QToolBar(Panel3);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setOrientation(Qt::Vertical);
+    ToolBar2->setIconSize(QSize(16, 16));
     SynEditor = NewEditorControl(Panel3, "SynEditor");
     SynEditor->setLexer(NewHighlighter(1, SynEditor));
     panelLayout->addWidget(ToolBar2);
