@@ -89,9 +89,9 @@ TFindScriptFm::TFindScriptFm(QWidget* parent) : TModalFm(parent), result_(std::m
     ToolBar1->addAction(CloseA);
 
     GridHelper = new TGridHelper(DBGrid1, Panel1, LocateA, this);
-    connect(FindA, &QAction::triggered, this, [this] { RunGuarded([this] { FindAExecute(); }); });
+    ConnectGuarded(FindA, this, [this] { FindAExecute(); });
     connect(StopFindA, &QAction::triggered, this, [this] { StopFindAExecute(); });
-    connect(ShowScriptA, &QAction::triggered, this, [this] { RunGuarded([this] { ShowScriptAExecute(); }); });
+    ConnectGuarded(ShowScriptA, this, [this] { ShowScriptAExecute(); });
     connect(CloseA, &QAction::triggered, this, [this] {
         StopFindAExecute();
         close();
@@ -122,11 +122,15 @@ TFindScriptFm::TFindScriptFm(QWidget* parent) : TModalFm(parent), result_(std::m
     timer->setInterval(200);
     connect(timer, &QTimer::timeout, this, &TFindScriptFm::UpdateActions);
     timer->start();
+    // Enter opens a hit as soon as the grid has the focus.
+    connect(qApp, &QApplication::focusChanged, this, &TFindScriptFm::UpdateActions);
     UpdateActions();
     ShowRecordStatus();
 }
 
 TFindScriptFm::~TFindScriptFm() {
+    // Hiding the dialog part later moves the focus: nothing may call back then.
+    disconnect(qApp, nullptr, this, nullptr);
     stop_ = true;
     data::SaveFormPlacement(this);
     data::SaveGridColumnWidths(this, DBGrid1);

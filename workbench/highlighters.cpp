@@ -111,118 +111,86 @@ QsciLexer* NewHighlighter(int index, QObject* parent) {
     return lexer;
 }
 
-// ------------------------------------------------------------------- FoxPro
+// ------------------------------------------------- built-in lexers by table
 
-TFoxProLexer::TFoxProLexer(QObject* parent) : QsciLexer(parent) {}
+TBuiltInLexer::TBuiltInLexer(const char* language, const char* lexerName, QList<const char*> keywordSets,
+                             QList<TStyleInfo> styles, QObject* parent)
+    : QsciLexer(parent), language_(language), lexerName_(lexerName), keywordSets_(std::move(keywordSets)),
+      styles_(std::move(styles)) {}
 
-const char* TFoxProLexer::language() const { return "FoxPro"; }
-const char* TFoxProLexer::lexer() const { return "flagship"; }
-bool TFoxProLexer::caseSensitive() const { return false; }
-
-const char* TFoxProLexer::keywords(int set) const {
-    if (set == 1)
-        return "accept activate alias all and append array as average between blank browse build calculate "
-               "call cancel case cd chdir class clear close compile continue copy count create cursor declare "
-               "define delete dimension dir display do each edit else endcase enddo enddefine endfor endfunc "
-               "endif endproc endscan endtext endwith erase exit export external for from function gather go "
-               "goto help hide if import in index input insert into join keyboard label list local locate loop "
-               "lparameters menu modify move next note on or otherwise pack parameters pop private procedure "
-               "public push quit read recall reindex release rename replace report restore resume retry return "
-               "run save scan scatter seek select set show skip sort store sum suspend text to top total type "
-               "unlock update use wait where while with zap";
-    if (set == 2)
-        return "abs alltrim asc at bof cdow chr cmonth ctod date day deleted dow dtoc dtos empty eof exp "
-               "fcount field found iif int isnull len lower ltrim max min mod month occurs padl padr padc "
-               "recno reccount replicate round rtrim seconds space sqrt str strtran stuff substr time transform "
-               "trim type upper val year";
-    return nullptr;
+const char* TBuiltInLexer::keywords(int set) const {
+    return set >= 1 && set <= keywordSets_.size() ? keywordSets_.at(set - 1) : nullptr;
 }
 
-QString TFoxProLexer::description(int style) const {
-    switch (style) {
-    case Default: return QStringLiteral("Default");
-    case Comment: return QStringLiteral("Comment");
-    case CommentLine: return QStringLiteral("Comment line");
-    case CommentDoc: return QStringLiteral("Documentation comment");
-    case CommentLineDoc: return QStringLiteral("Documentation comment line");
-    case Keyword: return QStringLiteral("Command");
-    case Keyword2: return QStringLiteral("Function");
-    case Keyword3: return QStringLiteral("Keyword 3");
-    case Keyword4: return QStringLiteral("Keyword 4");
-    case Number: return QStringLiteral("Number");
-    case String: return QStringLiteral("String");
-    case Preprocessor: return QStringLiteral("Preprocessor");
-    case Operator: return QStringLiteral("Operator");
-    case Identifier: return QStringLiteral("Identifier");
-    case Date: return QStringLiteral("Date");
-    case StringEol: return QStringLiteral("Unclosed string");
-    case Constant: return QStringLiteral("Constant");
-    case WordOperator: return QStringLiteral("Word operator");
-    default: return QString();
-    }
+QString TBuiltInLexer::description(int style) const {
+    for (const TStyleInfo& s : styles_)
+        if (s.style == style)
+            return QString::fromLatin1(s.description);
+    return QString();
 }
 
-QColor TFoxProLexer::defaultColor(int style) const {
-    switch (style) {
-    case Comment:
-    case CommentLine:
-    case CommentDoc:
-    case CommentLineDoc: return kGreen;
-    case Identifier: return kNavy;
-    case Number:
-    case String:
-    case StringEol:
-    case Date: return kBlue;
-    case Keyword:
-    case Keyword2:
-    case WordOperator: return Qt::black;
-    default: return QsciLexer::defaultColor(style);
-    }
+QColor TBuiltInLexer::defaultColor(int style) const {
+    for (const TStyleInfo& s : styles_)
+        if (s.style == style && s.colour.isValid())
+            return s.colour;
+    return QsciLexer::defaultColor(style);
 }
 
-// ----------------------------------------------------------------- VBScript
+TFoxProLexer::TFoxProLexer(QObject* parent)
+    : TBuiltInLexer(
+          "FoxPro", "flagship",
+          {"accept activate alias all and append array as average between blank browse build calculate "
+           "call cancel case cd chdir class clear close compile continue copy count create cursor declare "
+           "define delete dimension dir display do each edit else endcase enddo enddefine endfor endfunc "
+           "endif endproc endscan endtext endwith erase exit export external for from function gather go "
+           "goto help hide if import in index input insert into join keyboard label list local locate loop "
+           "lparameters menu modify move next note on or otherwise pack parameters pop private procedure "
+           "public push quit read recall reindex release rename replace report restore resume retry return "
+           "run save scan scatter seek select set show skip sort store sum suspend text to top total type "
+           "unlock update use wait where while with zap",
+           "abs alltrim asc at bof cdow chr cmonth ctod date day deleted dow dtoc dtos empty eof exp "
+           "fcount field found iif int isnull len lower ltrim max min mod month occurs padl padr padc "
+           "recno reccount replicate round rtrim seconds space sqrt str strtran stuff substr time transform "
+           "trim type upper val year"},
+          {{Default, "Default", QColor()},
+           {Comment, "Comment", kGreen},
+           {CommentLine, "Comment line", kGreen},
+           {CommentDoc, "Documentation comment", kGreen},
+           {CommentLineDoc, "Documentation comment line", kGreen},
+           {Keyword, "Command", Qt::black},
+           {Keyword2, "Function", Qt::black},
+           {Keyword3, "Keyword 3", QColor()},
+           {Keyword4, "Keyword 4", QColor()},
+           {Number, "Number", kBlue},
+           {String, "String", kBlue},
+           {Preprocessor, "Preprocessor", QColor()},
+           {Operator, "Operator", QColor()},
+           {Identifier, "Identifier", kNavy},
+           {Date, "Date", kBlue},
+           {StringEol, "Unclosed string", kBlue},
+           {Constant, "Constant", QColor()},
+           {WordOperator, "Word operator", Qt::black}},
+          parent) {}
 
-TVBScriptLexer::TVBScriptLexer(QObject* parent) : QsciLexer(parent) {}
-
-const char* TVBScriptLexer::language() const { return "VBScript"; }
-const char* TVBScriptLexer::lexer() const { return "vbscript"; }
-bool TVBScriptLexer::caseSensitive() const { return false; }
-
-const char* TVBScriptLexer::keywords(int set) const {
-    if (set == 1)
-        return "and as byref byval call case class const dim do each else elseif empty end eqv erase error "
-               "execute exit explicit false for function get goto if imp in is let loop me mod new next not "
-               "nothing null on option or preserve private property public randomize redim rem resume select "
-               "set step stop sub then to true until wend while with xor";
-    return nullptr;
-}
-
-QString TVBScriptLexer::description(int style) const {
-    switch (style) {
-    case Default: return QStringLiteral("Default");
-    case Comment: return QStringLiteral("Comment");
-    case Number: return QStringLiteral("Number");
-    case Keyword: return QStringLiteral("Keyword");
-    case String: return QStringLiteral("String");
-    case Preprocessor: return QStringLiteral("Preprocessor");
-    case Operator: return QStringLiteral("Operator");
-    case Identifier: return QStringLiteral("Identifier");
-    case Date: return QStringLiteral("Date");
-    case StringEol: return QStringLiteral("Unclosed string");
-    case Keyword2: return QStringLiteral("Keyword 2");
-    case Keyword3: return QStringLiteral("Keyword 3");
-    case Keyword4: return QStringLiteral("Keyword 4");
-    default: return QString();
-    }
-}
-
-QColor TVBScriptLexer::defaultColor(int style) const {
-    switch (style) {
-    case Comment: return kGreen;
-    case Identifier: return kNavy;
-    case Keyword: return Qt::black;
-    default: return QsciLexer::defaultColor(style);
-    }
-}
+TVBScriptLexer::TVBScriptLexer(QObject* parent)
+    : TBuiltInLexer("VBScript", "vbscript",
+                    {"and as byref byval call case class const dim do each else elseif empty end eqv erase error "
+                     "execute exit explicit false for function get goto if imp in is let loop me mod new next not "
+                     "nothing null on option or preserve private property public randomize redim rem resume select "
+                     "set step stop sub then to true until wend while with xor"},
+                    {{Default, "Default", QColor()},
+                     {Comment, "Comment", kGreen},
+                     {Number, "Number", QColor()},
+                     {Keyword, "Keyword", Qt::black},
+                     {String, "String", QColor()},
+                     {Preprocessor, "Preprocessor", QColor()},
+                     {Operator, "Operator", QColor()},
+                     {Identifier, "Identifier", kNavy},
+                     {Date, "Date", QColor()},
+                     {StringEol, "Unclosed string", QColor()},
+                     {Keyword2, "Keyword 2", QColor()},
+                     {Keyword3, "Keyword 3", QColor()},
+                     {Keyword4, "Keyword 4", QColor()}},
+                    parent) {}
 
 } // namespace tamsel::workbench

@@ -33,7 +33,35 @@ QsciLexer* NewHighlighter(int index, QObject* parent);
 // pixels' height.
 QFont EditorFont();
 
-class TFoxProLexer : public QsciLexer {
+// A highlighter over one of the control's built-in lexers, described by
+// tables: its keyword lists (set 1 first) and, per style, a description and
+// a colour (an invalid colour keeps the control's default).
+class TBuiltInLexer : public QsciLexer {
+    Q_OBJECT
+public:
+    struct TStyleInfo {
+        int style;
+        const char* description;
+        QColor colour;
+    };
+    TBuiltInLexer(const char* language, const char* lexerName, QList<const char*> keywordSets,
+                  QList<TStyleInfo> styles, QObject* parent);
+    const char* language() const override { return language_; }
+    const char* lexer() const override { return lexerName_; }
+    bool caseSensitive() const override { return false; }
+    const char* keywords(int set) const override;
+    QString description(int style) const override;
+    QColor defaultColor(int style) const override;
+
+private:
+    const char* language_;
+    const char* lexerName_;
+    QList<const char*> keywordSets_;
+    QList<TStyleInfo> styles_;
+};
+
+// FoxPro over the xBase lexer.
+class TFoxProLexer : public TBuiltInLexer {
     Q_OBJECT
 public:
     // Style numbers of the xBase lexer.
@@ -43,15 +71,10 @@ public:
         Operator = 14, Identifier = 15, Date = 16, StringEol = 17, Constant = 18, WordOperator = 19
     };
     explicit TFoxProLexer(QObject* parent = nullptr);
-    const char* language() const override;
-    const char* lexer() const override;
-    bool caseSensitive() const override;
-    const char* keywords(int set) const override;
-    QString description(int style) const override;
-    QColor defaultColor(int style) const override;
 };
 
-class TVBScriptLexer : public QsciLexer {
+// VBScript over the Visual Basic lexer.
+class TVBScriptLexer : public TBuiltInLexer {
     Q_OBJECT
 public:
     // Style numbers of the Visual Basic lexer.
@@ -60,12 +83,6 @@ public:
         Identifier = 7, Date = 8, StringEol = 9, Keyword2 = 10, Keyword3 = 11, Keyword4 = 12
     };
     explicit TVBScriptLexer(QObject* parent = nullptr);
-    const char* language() const override;
-    const char* lexer() const override;
-    bool caseSensitive() const override;
-    const char* keywords(int set) const override;
-    QString description(int style) const override;
-    QColor defaultColor(int style) const override;
 };
 
 } // namespace tamsel::workbench

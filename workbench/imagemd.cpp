@@ -218,27 +218,19 @@ bool TImageDm::ExecuteSaveDialog(QString& path, int kind) {
         save_->setDirectory(fi.absolutePath());
         save_->selectFile(fi.fileName());
     }
-    QString chosen;
-    bool confirmed;
-    if (dialogRunner()) {
-        confirmed = dialogRunner()(*save_, chosen);
-    } else {
-        confirmed = save_->exec() == QDialog::Accepted;
-        chosen = save_->selectedFiles().value(0);
-    }
-    if (confirmed)
-        path = chosen;
-    return confirmed;
+    return runDialog(*save_, path);
 }
 
-bool TImageDm::ExecuteOpenDialog(QString& path) {
+bool TImageDm::ExecuteOpenDialog(QString& path) { return runDialog(*open_, path); }
+
+bool TImageDm::runDialog(QFileDialog& dialog, QString& path) {
     QString chosen;
     bool confirmed;
     if (dialogRunner()) {
-        confirmed = dialogRunner()(*open_, chosen);
+        confirmed = dialogRunner()(dialog, chosen);
     } else {
-        confirmed = open_->exec() == QDialog::Accepted;
-        chosen = open_->selectedFiles().value(0);
+        confirmed = dialog.exec() == QDialog::Accepted;
+        chosen = dialog.selectedFiles().value(0);
     }
     if (confirmed)
         path = chosen;

@@ -132,6 +132,8 @@ public:
 
 private:
     void applyFilter(const QString& filter, const QString& defaultExt);
+    // Runs a file dialog (through the test runner when one is set).
+    bool runDialog(QFileDialog& dialog, QString& path);
 
     QWidget* mainWindow_;
     std::unique_ptr<TMxPasswordDlg> passwordDlg_;

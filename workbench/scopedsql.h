@@ -9,10 +9,11 @@ namespace tamsel::workbench {
 
 class TScopedSQL {
 public:
-    // Raises when the object cannot be created (no such connection).
+    // Raises when the object cannot be created (no such connection, or
+    // every slot taken).
     explicit TScopedSQL(int connection = 0) : handle_(data::CreateSQL(connection, 0, QString(), false)) {
         if (handle_ < 0)
-            throw data::EDataError(QStringLiteral("Нет соединения с базой данных"));
+            throw data::EDataError(QStringLiteral("No free SQL object"));
     }
     ~TScopedSQL() { data::FreeSQL(handle_); }
     TScopedSQL(const TScopedSQL&) = delete;

@@ -139,9 +139,7 @@ void TScriptEditorFm::CreateActions() {
     for (const auto& [action, pixmap] : pictures)
         action->setIcon(style()->standardIcon(pixmap));
 
-    const auto guarded = [this](QAction* a, std::function<void()> body) {
-        connect(a, &QAction::triggered, this, [body = std::move(body)] { RunGuarded(body); });
-    };
+    const auto guarded = [this](QAction* a, std::function<void()> body) { ConnectGuarded(a, this, std::move(body)); };
     guarded(SaveA, [this] { SaveText(); });
     guarded(SaveToFile, [this] { SaveToFileExecute(); });
     guarded(LoadFromFile, [this] { LoadFromFileExecute(); });

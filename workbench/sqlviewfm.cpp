@@ -174,7 +174,7 @@ TSQLViewFm::TSQLViewFm(QWidget* parent) : TModalFm(parent) {
     GridHelper = new TGridHelper(DBGrid1, Panel1, LocateA, this);
     GridHelper->TitlesAsFieldNames = true;
     const auto guarded = [this](QAction* a, void (TSQLViewFm::*method)()) {
-        connect(a, &QAction::triggered, this, [this, method] { RunGuarded([this, method] { (this->*method)(); }); });
+        ConnectGuarded(a, this, [this, method] { (this->*method)(); });
     };
     guarded(OpenSQLA, &TSQLViewFm::OpenSQLAExecute);
     guarded(CloseSQLA, &TSQLViewFm::CloseSQLAExecute);
@@ -185,13 +185,10 @@ TSQLViewFm::TSQLViewFm(QWidget* parent) : TModalFm(parent) {
     guarded(NextSQLA, &TSQLViewFm::NextSQLAExecute);
     guarded(ConvertToScriptA, &TSQLViewFm::ConvertToScriptAExecute);
     guarded(ConvertFromScriptA, &TSQLViewFm::ConvertFromScriptAExecute);
-    connect(StartTransactionDBA, &QAction::triggered, this,
-            [this] { RunGuarded([this] { TransactionAction(&data::StartTransaction); }); });
-    connect(CommitDBA, &QAction::triggered, this,
-            [this] { RunGuarded([this] { TransactionAction(&data::CommitTransaction); }); });
-    connect(RollbackDBA, &QAction::triggered, this,
-            [this] { RunGuarded([this] { TransactionAction(&data::RollbackTransaction); }); });
-    connect(LocateA, &QAction::triggered, this, [this] { RunGuarded([this] { GridHelper->LocateTyped(); }); });
+    ConnectGuarded(StartTransactionDBA, this, [this] { TransactionAction(&data::StartTransaction); });
+    ConnectGuarded(CommitDBA, this, [this] { TransactionAction(&data::CommitTransaction); });
+    ConnectGuarded(RollbackDBA, this, [this] { TransactionAction(&data::RollbackTransaction); });
+    ConnectGuarded(LocateA, this, [this] { GridHelper->LocateTyped(); });
     connect(ExitA, &QAction::triggered, this, &QWidget::close);
     connect(DBGrid1, &widgets::TDataSetGrid::currentRecordChanged, this, &TSQLViewFm::ShowRecordStatus);
 
