@@ -6,14 +6,10 @@
 #include "data/strutils.h"
 #include "workbench/passwordfm.h"
 
-#include <Qsci/qscilexercpp.h>
-#include <Qsci/qscilexerhtml.h>
-#include <Qsci/qscilexerjava.h>
-#include <Qsci/qscilexerpascal.h>
-#include <Qsci/qscilexerperl.h>
-#include <Qsci/qscilexerproperties.h>
-#include <Qsci/qscilexersql.h>
-#include <Qsci/qscilexerxml.h>
+#include "workbench/highlighters.h"
+#include "workbench/rtfexporter.h"
+
+#include <Qsci/qscilexer.h>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -93,15 +89,6 @@ TImageDm::DialogRunner& dialogRunner() {
     return runner;
 }
 
-const QColor kGreen(0, 128, 0);
-const QColor kNavy(0, 0, 128);
-const QColor kBlue(0, 0, 255);
-
-void paint(QsciLexer* lexer, const QColor& colour, std::initializer_list<int> styles) {
-    for (int style : styles)
-        lexer->setColor(colour, style);
-}
-
 void addStandardIcon(TImageList* list, QStyle::StandardPixmap which) {
     list->Add(QApplication::style()->standardIcon(which).pixmap(list->Width(), list->Height()));
 }
@@ -150,41 +137,12 @@ TImageDm::TImageDm(QWidget* mainWindow, QObject* parent) : QObject(parent), main
          {QStyle::SP_DirClosedIcon, QStyle::SP_DirOpenIcon, QStyle::SP_FileIcon, QStyle::SP_FileIcon})
         addStandardIcon(TreeIL, p);
 
-    SynPasSyn1 = new QsciLexerPascal(this);
-    paint(SynPasSyn1, kGreen,
-          {QsciLexerPascal::Comment, QsciLexerPascal::CommentParenthesis, QsciLexerPascal::CommentLine});
-    paint(SynPasSyn1, kNavy, {QsciLexerPascal::Identifier});
-    paint(SynPasSyn1, kBlue,
-          {QsciLexerPascal::Number, QsciLexerPascal::HexNumber, QsciLexerPascal::SingleQuotedString,
-           QsciLexerPascal::UnclosedString, QsciLexerPascal::Character});
-    SynSQLSyn1 = new QsciLexerSQL(this);
-    paint(SynSQLSyn1, kGreen,
-          {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc,
-           QsciLexerSQL::CommentLineHash, QsciLexerSQL::CommentDocKeyword});
-    paint(SynSQLSyn1, kNavy, {QsciLexerSQL::Identifier, QsciLexerSQL::QuotedIdentifier});
-    paint(SynSQLSyn1, kBlue,
-          {QsciLexerSQL::Number, QsciLexerSQL::SingleQuotedString, QsciLexerSQL::DoubleQuotedString});
-    SynIniSyn = new QsciLexerProperties(this);
-    paint(SynIniSyn, kNavy,
-          {QsciLexerProperties::Default, QsciLexerProperties::Key, QsciLexerProperties::Assignment,
-           QsciLexerProperties::DefaultValue});
-    SynCppSyn1 = new QsciLexerCPP(this);
-    SynJavaSyn1 = new QsciLexerJava(this);
-    for (QsciLexerCPP* l : {SynCppSyn1, static_cast<QsciLexerCPP*>(SynJavaSyn1)}) {
-        paint(l, kGreen,
-              {QsciLexerCPP::Comment, QsciLexerCPP::CommentLine, QsciLexerCPP::CommentDoc,
-               QsciLexerCPP::CommentLineDoc});
-        paint(l, kNavy, {QsciLexerCPP::Identifier});
-    }
-    paint(SynCppSyn1, kBlue,
-          {QsciLexerCPP::Number, QsciLexerCPP::DoubleQuotedString, QsciLexerCPP::SingleQuotedString});
-    SynPerlSyn1 = new QsciLexerPerl(this);
-    paint(SynPerlSyn1, kGreen, {QsciLexerPerl::Comment, QsciLexerPerl::POD});
-    paint(SynPerlSyn1, kNavy, {QsciLexerPerl::Identifier});
-    SynHTMLSyn1 = new QsciLexerHTML(this);
-    SynXMLSyn1 = new QsciLexerXML(this);
-    for (QsciLexerHTML* l : {SynHTMLSyn1, static_cast<QsciLexerHTML*>(SynXMLSyn1)})
-        paint(l, kGreen, {QsciLexerHTML::HTMLComment, QsciLexerHTML::SGMLComment});
+    QsciLexer** components[] = {&SynPasSyn1,      &SynSQLSyn1,  &SynIniSyn,   &SynCppSyn1,  &SynFoxproSyn1,
+                                &SynVBScriptSyn1, &SynJavaSyn1, &SynPerlSyn1, &SynHTMLSyn1, &SynXMLSyn1};
+    for (int i = 0; i < HighlighterCount; ++i)
+        *components[i] = NewHighlighter(i, this);
+    SynExporterRTF1 = new TRtfExporter(this);
+    SynExporterRTF1->setObjectName(QStringLiteral("SynExporterRTF1"));
 
     save_ = std::make_unique<QFileDialog>();
     save_->setObjectName(QStringLiteral("dlgFileSave"));
@@ -213,6 +171,12 @@ TImageDm::~TImageDm() {
         PasswordDlgSlot() = nullptr;
     if (imageDmSlot() == this)
         imageDmSlot() = nullptr;
+}
+
+QsciLexer* TImageDm::Highlighter(int index) const {
+    const QsciLexer* const components[] = {SynPasSyn1,      SynSQLSyn1,  SynIniSyn,   SynCppSyn1,  SynFoxproSyn1,
+                                           SynVBScriptSyn1, SynJavaSyn1, SynPerlSyn1, SynHTMLSyn1, SynXMLSyn1};
+    return const_cast<QsciLexer*>(index >= 0 && index < HighlighterCount ? components[index] : SynPasSyn1);
 }
 
 void TImageDm::applyFilter(const QString& filter, const QString& defaultExt) {
@@ -254,13 +218,19 @@ bool TImageDm::ExecuteSaveDialog(QString& path, int kind) {
         save_->setDirectory(fi.absolutePath());
         save_->selectFile(fi.fileName());
     }
+    return runDialog(*save_, path);
+}
+
+bool TImageDm::ExecuteOpenDialog(QString& path) { return runDialog(*open_, path); }
+
+bool TImageDm::runDialog(QFileDialog& dialog, QString& path) {
     QString chosen;
     bool confirmed;
     if (dialogRunner()) {
-        confirmed = dialogRunner()(*save_, chosen);
+        confirmed = dialogRunner()(dialog, chosen);
     } else {
-        confirmed = save_->exec() == QDialog::Accepted;
-        chosen = save_->selectedFiles().value(0);
+        confirmed = dialog.exec() == QDialog::Accepted;
+        chosen = dialog.selectedFiles().value(0);
     }
     if (confirmed)
         path = chosen;

@@ -24,18 +24,11 @@ class QFileDialog;
 class QImage;
 class QWidget;
 class QsciLexer;
-class QsciLexerCPP;
-class QsciLexerHTML;
-class QsciLexerJava;
-class QsciLexerPascal;
-class QsciLexerPerl;
-class QsciLexerProperties;
-class QsciLexerSQL;
-class QsciLexerXML;
 
 namespace tamsel::workbench {
 
 class TMxPasswordDlg;
+class TRtfExporter;
 
 // Pictures of one size, addressed by index from 0.
 class TImageList : public QObject {
@@ -89,17 +82,25 @@ public:
     TImageList* CubeIL;      // 16 x 16: cube windows
     TImageList* CubeIL1;     // 16 x 16: cube windows
 
-    // Highlighters of the editors: comments green, identifiers navy, numbers
-    // and strings blue (ini files: text, strings and symbols navy, numbers
-    // blue).
-    QsciLexerPascal* SynPasSyn1;
-    QsciLexerSQL* SynSQLSyn1;
-    QsciLexerProperties* SynIniSyn;
-    QsciLexerCPP* SynCppSyn1;
-    QsciLexerJava* SynJavaSyn1;
-    QsciLexerPerl* SynPerlSyn1;
-    QsciLexerHTML* SynHTMLSyn1;
-    QsciLexerXML* SynXMLSyn1;
+    // Highlighters of the editors, by the editors' index (highlighters.h):
+    // comments green, identifiers navy, numbers and strings blue (ini files:
+    // text, strings and symbols navy, numbers blue). An editor control takes
+    // a copy of its own (Highlighter(), NewHighlighter).
+    QsciLexer* SynPasSyn1;
+    QsciLexer* SynSQLSyn1;
+    QsciLexer* SynIniSyn;
+    QsciLexer* SynCppSyn1;
+    QsciLexer* SynFoxproSyn1;
+    QsciLexer* SynVBScriptSyn1;
+    QsciLexer* SynJavaSyn1;
+    QsciLexer* SynPerlSyn1;
+    QsciLexer* SynHTMLSyn1;
+    QsciLexer* SynXMLSyn1;
+    // The component of an index (others: SynPasSyn1).
+    QsciLexer* Highlighter(int index) const;
+    // The editors' RTF exporter: Courier New of 13 pixels, black, no
+    // background, title "Untitled".
+    TRtfExporter* SynExporterRTF1;
     // The highlighters' default file filters.
     static QString SqlDefaultFilter() { return QStringLiteral("SQL files (*.sql)|*.sql"); }
     static QString IniDefaultFilter() { return QStringLiteral("INI Files (*.ini)|*.ini"); }
@@ -118,6 +119,9 @@ public:
     // empty path). A kind below 0 offers all files without a default
     // extension. When the user confirms, path becomes the chosen file.
     bool ExecuteSaveDialog(QString& path, int kind);
+    // Runs the open dialog with its current filter; when the user confirms,
+    // path becomes the chosen file.
+    bool ExecuteOpenDialog(QString& path);
 
     TMxPasswordDlg* PasswordDlg() const { return passwordDlg_.get(); }
 
@@ -128,6 +132,8 @@ public:
 
 private:
     void applyFilter(const QString& filter, const QString& defaultExt);
+    // Runs a file dialog (through the test runner when one is set).
+    bool runDialog(QFileDialog& dialog, QString& path);
 
     QWidget* mainWindow_;
     std::unique_ptr<TMxPasswordDlg> passwordDlg_;

@@ -30,6 +30,7 @@
 #include "workbench/imagemd.h"
 #include "workbench/loginscripts.h"
 #include "workbench/passwordfm.h"
+#include "workbench/scopedsql.h"
 #include "workbench/treeselectfm.h"
 
 #include <QDateTime>
@@ -51,21 +52,6 @@ void HideProgress() {
         progress->HideProgress();
 }
 
-// A kind-0 SQL object on connection 0 without a name, freed at scope end.
-class TempSQL {
-public:
-    TempSQL() : handle_(data::CreateSQL(0, 0, QString(), false)) {
-        if (handle_ < 0)
-            throw data::EDataError(QStringLiteral("No free SQL object"));
-    }
-    ~TempSQL() { data::FreeSQL(handle_); }
-    TempSQL(const TempSQL&) = delete;
-    TempSQL& operator=(const TempSQL&) = delete;
-    int handle() const { return handle_; }
-
-private:
-    int handle_;
-};
 
 // The first column value of every row of an opened query.
 QStringList ColumnTexts(int handle, const QString& column) {
@@ -219,20 +205,20 @@ bool TMainFm::ReadUserAccount() {
         struct DisconnectAtEnd {
             ~DisconnectAtEnd() { data::DisconnectDatabase(0); }
         } disconnectAtEnd;
-        TempSQL sql;
+        TScopedSQL sql;
         const data::TConnectionLoginSettings& login = data::ConnectionLoginSettings();
         data::DefaultGetIdSQL() = login.SQLGetId;
         data::DefaultUpdateIdSQL() = login.SQLUpdateId;
         data::SetPasswordHook(login.CipherPassword ? &data::CipheredPassword : &data::PlainPassword);
-        data::SetSQLText(sql.handle(), login.SQLGetUserInfo, true);
-        sqlText = data::GetSQLText(sql.handle());
-        data::SetParamAs(sql.handle(), QStringLiteral("MXUSER"), state.UserName, data::vAsString);
-        data::SetParamAs(sql.handle(), QStringLiteral("MXPASS"), state.UserPassword, data::vAsString);
-        data::SQLOpen(sql.handle());
-        const bool found = !data::SQLEof(sql.handle());
-        state.DbUser = found ? data::VToStr(data::GetFieldAs(sql.handle(), QStringLiteral("uname"), data::vAsString))
+        data::SetSQLText(sql.Handle(), login.SQLGetUserInfo, true);
+        sqlText = data::GetSQLText(sql.Handle());
+        data::SetParamAs(sql.Handle(), QStringLiteral("MXUSER"), state.UserName, data::vAsString);
+        data::SetParamAs(sql.Handle(), QStringLiteral("MXPASS"), state.UserPassword, data::vAsString);
+        data::SQLOpen(sql.Handle());
+        const bool found = !data::SQLEof(sql.Handle());
+        state.DbUser = found ? data::VToStr(data::GetFieldAs(sql.Handle(), QStringLiteral("uname"), data::vAsString))
                              : QString();
-        state.DbPassword = found ? data::VToStr(data::GetFieldAs(sql.handle(), QStringLiteral("upass"), data::vAsString))
+        state.DbPassword = found ? data::VToStr(data::GetFieldAs(sql.Handle(), QStringLiteral("upass"), data::vAsString))
                                  : QString();
         return true;
     } catch (const std::exception& e) {
@@ -277,40 +263,40 @@ bool TMainFm::ConnectAsUser() {
 }
 
 bool TMainFm::IsAdministrator(const QString& userName) {
-    TempSQL sql;
-    data::SetSQLText(sql.handle(),
+    TScopedSQL sql;
+    data::SetSQLText(sql.Handle(),
                      QStringLiteral("select ug.idusgr from mx_us u,mx_usgru ug  where u.id=ug.idus and u.name=:NAME "
                                     "and ug.idusgr=1 "),
                      true);
-    data::SetParamAs(sql.handle(), QStringLiteral("NAME"), userName, data::vAsString);
-    data::SQLOpen(sql.handle());
-    return !data::SQLEof(sql.handle()) &&
-           !data::FieldIsNull(sql.handle(), QStringLiteral("idusgr"));
+    data::SetParamAs(sql.Handle(), QStringLiteral("NAME"), userName, data::vAsString);
+    data::SQLOpen(sql.Handle());
+    return !data::SQLEof(sql.Handle()) &&
+           !data::FieldIsNull(sql.Handle(), QStringLiteral("idusgr"));
 }
 
 QString TMainFm::ReadGroupIds(const QString& userName) {
-    TempSQL sql;
-    data::SetSQLText(sql.handle(),
+    TScopedSQL sql;
+    data::SetSQLText(sql.Handle(),
                      QStringLiteral("select ug.idusgr from mx_us u,mx_usgru ug  where u.id=ug.idus and u.name=:NAME "),
                      true);
-    data::SetParamAs(sql.handle(), QStringLiteral("NAME"), userName, data::vAsString);
-    data::SQLOpen(sql.handle());
-    return ColumnTexts(sql.handle(), QStringLiteral("idusgr")).join(QLatin1Char(','));
+    data::SetParamAs(sql.Handle(), QStringLiteral("NAME"), userName, data::vAsString);
+    data::SQLOpen(sql.Handle());
+    return ColumnTexts(sql.Handle(), QStringLiteral("idusgr")).join(QLatin1Char(','));
 }
 
 bool TMainFm::MayRunScript(const QString& scriptName) {
     const QString groups = data::LoginState().GroupIds;
     if (groups.isEmpty())
         return false;
-    TempSQL sql;
+    TScopedSQL sql;
     // The group ids are the integers ReadGroupIds read; the name is bound.
-    data::SetSQLText(sql.handle(),
+    data::SetSQLText(sql.Handle(),
                      QStringLiteral("select iduser from mx_perms where nameup=:NAMEUP and iduser in (") + groups +
                          QStringLiteral(")"),
                      true);
-    data::SetParamAs(sql.handle(), QStringLiteral("NAMEUP"), scriptName.trimmed().toUpper(), data::vAsString);
-    data::SQLOpen(sql.handle());
-    return !data::SQLEof(sql.handle()) && !data::FieldIsNull(sql.handle(), QStringLiteral("IDUSER"));
+    data::SetParamAs(sql.Handle(), QStringLiteral("NAMEUP"), scriptName.trimmed().toUpper(), data::vAsString);
+    data::SQLOpen(sql.Handle());
+    return !data::SQLEof(sql.Handle()) && !data::FieldIsNull(sql.Handle(), QStringLiteral("IDUSER"));
 }
 
 bool TMainFm::Disconnect() {

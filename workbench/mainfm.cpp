@@ -18,10 +18,12 @@
 #include "script/host/lib_win.h"
 #include "workbench/aboutfm.h"
 #include "workbench/commandline.h"
+#include "workbench/findscriptfm.h"
 #include "workbench/imagemd.h"
 #include "workbench/loginscripts.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/passwordfm.h"
+#include "workbench/sqlviewfm.h"
 #include "workbench/treeeditfm.h"
 
 #include <QCloseEvent>
@@ -123,7 +125,7 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
         a->setEnabled(false);
     data::SetActionHints(findChildren<QAction*>());
     // Tools of later parts of the program: present, disabled, saying why.
-    for (QAction* a : {ShowTraccer, ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA}) {
+    for (QAction* a : {ShowTraccer, ShowObjListA}) {
         a->setEnabled(false);
         a->setToolTip(a->text() + QStringLiteral(": ") + NotBuiltYetHint());
         a->setStatusTip(a->toolTip());
@@ -246,6 +248,8 @@ void TMainFm::CreateActions() {
     });
     connect(ShowOnTop, &QAction::toggled, this, [this](bool on) { data::SetStaysOnTop(this, on); });
     connect(ShowMainWindow, &QAction::triggered, this, [this] { data::BringWindowToFront(this); });
+    connect(ShowFindScriptA, &QAction::triggered, this, [] { RunGuarded([] { ShowFindScriptWindow(); }); });
+    connect(ShowNewSQLRunnerA, &QAction::triggered, this, [] { RunGuarded([] { OpenSQLRunner(); }); });
     connect(ShowLog, &QAction::triggered, this, [] {
         if (data::TViewWindowFm* log = data::ViewWindowFm())
             data::BringWindowToFront(log);
@@ -637,6 +641,8 @@ void TMainFm::UpdateActions() {
         ShowTraccer->setVisible(admin);
         for (QAction* a : {ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA})
             a->setVisible(admin);
+        for (QAction* a : {ShowFindScriptA, ShowNewSQLRunnerA})
+            a->setEnabled(admin && connected);
         AdminHelpA->setVisible(admin);
         PascalHelpA->setVisible(admin);
         AdminHelpA->setEnabled(admin);

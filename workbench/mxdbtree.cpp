@@ -12,6 +12,7 @@
 #include "data/transaction.h"
 #include "workbench/imagemd.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -110,6 +111,10 @@ void RunGuarded(const std::function<void()>& action) {
     } catch (...) {
         ShowError(QStringLiteral("Unknown error"));
     }
+}
+
+void ConnectGuarded(QAction* action, QObject* context, std::function<void()> body) {
+    QObject::connect(action, &QAction::triggered, context, [body = std::move(body)] { RunGuarded(body); });
 }
 
 QList<QIcon> TreeImages() {

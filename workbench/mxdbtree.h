@@ -29,6 +29,8 @@
 #include <QVariant>
 #include <functional>
 
+class QAction;
+
 namespace tamsel::workbench {
 
 class TMxDBTree;
@@ -197,5 +199,7 @@ QList<QIcon> TreeImages();
 QString ExceptionText(const std::exception& e);
 // Runs an action from a Qt slot: an exception becomes an error box.
 void RunGuarded(const std::function<void()>& action);
+// Runs body guarded whenever the action triggers (while context lives).
+void ConnectGuarded(QAction* action, QObject* context, std::function<void()> body);
 
 } // namespace tamsel::workbench

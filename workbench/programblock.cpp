@@ -19,6 +19,8 @@
 #include "workbench/mainfm.h"
 #include "workbench/passwordfm.h"
 #include "workbench/plugindm.h"
+#include "workbench/scripttools.h"
+#include "workbench/searchdialogs.h"
 #include "workbench/splashfm.h"
 #include "workbench/treeeditfm.h"
 
@@ -133,7 +135,10 @@ void TProgramBlock::CreateModules() {
         if (scripts->Engine())
             scripts->Engine()->OnLine = &host::HostLineHook;
     };
+    // The editors and the COMMONFORM windows the host reaches by name.
+    InstallScriptTools();
     Add(QStringLiteral("TScriptDm"), [scripts] {
+        UninstallScriptTools();
         ScriptHostHooks() = TScriptHostHooks();
         delete scripts;
     });
@@ -152,7 +157,9 @@ void TProgramBlock::CreateModules() {
     Add(QStringLiteral("TWindowsListFm"), WidgetDeleter(windowList));
     Dot();
 
-    Dot(); // TConfirmReplaceDialog
+    auto* confirmReplace = EnsureConfirmReplaceDialog();
+    Add(QStringLiteral("TConfirmReplaceDialog"), WidgetDeleter(confirmReplace));
+    Dot();
 
     auto* messages = new data::TViewWindowFm;
     if (IsUnattendedRun())
@@ -163,7 +170,9 @@ void TProgramBlock::CreateModules() {
     Add(QStringLiteral("TViewWindowFm"), WidgetDeleter(messages));
     Dot();
 
-    Dot(); // TGoToPositionFm
+    auto* goToPosition = GoToPositionFm();
+    Add(QStringLiteral("TGoToPositionFm"), WidgetDeleter(goToPosition));
+    Dot();
     auto* pictures = new TImageLoadedDm;
     Add(QStringLiteral("TImageLoadedDm"), Deleter(pictures));
     Dot();

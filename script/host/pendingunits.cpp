@@ -71,17 +71,6 @@ constexpr const char* kEnterDlgDeclarations[] = {
     "function EnterGetPropObj(Obj:integer;PropName:string):string",
     "procedure EnterSetPropObj(Obj:integer;PropName:string;Value:string)",
 };
-constexpr const char* kCommonFormDeclarations[] = {
-    "procedure ReportShowTree",
-    "procedure ReportPrShowTree",
-    "procedure ReportPrTxShowTree",
-    "procedure UserGroupShow",
-    "procedure MenuShowTree",
-    "procedure VarShowTree",
-    "procedure IniShowTree",
-    "procedure SQLRunnerShow",
-    "procedure CubeShowTree",
-};
 constexpr const char* kReportsDeclarations[] = {
     "procedure RepClickMemoSetProp(PropName:string;PropValue:string)",
     "procedure RepClosePreview",
@@ -134,7 +123,6 @@ template <size_t N> constexpr TPendingUnit Unit(const char* name, const char* co
 const TPendingUnit kPendingUnits[] = {
     Unit("ENTERDLG", kEnterDlgDeclarations), Unit("REPORTS", kReportsDeclarations),
     Unit("REPORTS", kPrintFormsDeclarations), Unit("CUBE", kCubeDeclarations),
-    Unit("COMMONFORM", kCommonFormDeclarations),
 };
 
 } // namespace

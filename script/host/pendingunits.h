@@ -1,5 +1,5 @@
-// Units registered by name whose libraries come later: ENTERDLG, REPORTS,
-// CUBE and COMMONFORM.
+// Units registered by name whose libraries come later: ENTERDLG, REPORTS
+// and CUBE.
 #pragma once
 
 #include "script/engine/engine.h"

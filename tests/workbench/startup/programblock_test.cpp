@@ -62,10 +62,10 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
         created = block.CreatedModules();
 
         // Every module built so far, in the fixed order.
-        const QStringList expected = {"TMainFm",       "TImageDm",       "TProgressFm", "TDataMd",
-                                      "TScriptDm",     "TIMPORT",        "TTreeEditFm", "TWindowsListFm",
-                                      "TViewWindowFm", "TImageLoadedDm", "TRepDataMd",  "TPluginDm",
-                                      "TPRepDm",       "TCubeDm"};
+        const QStringList expected = {"TMainFm",         "TImageDm",       "TProgressFm",           "TDataMd",
+                                      "TScriptDm",       "TIMPORT",        "TTreeEditFm",           "TWindowsListFm",
+                                      "TConfirmReplaceDialog", "TViewWindowFm", "TGoToPositionFm", "TImageLoadedDm",
+                                      "TRepDataMd",      "TPluginDm",      "TPRepDm",               "TCubeDm"};
         EXPECT_EQ(created, expected);
         int last = -1;
         for (const QString& name : created) {
@@ -150,7 +150,7 @@ TEST_F(ProgramBlockStartup, BoxDuringStartUpComesAboveTheSplashAndEnterAnswersIt
     {
         TProgramBlock block({world.programFile}, world.programFile);
         block.CreateModules();
-        EXPECT_EQ(block.CreatedModules().size(), 14); // the start-up went on
+        EXPECT_EQ(block.CreatedModules().size(), 16); // the start-up went on
         EXPECT_FALSE(data::FatalErrorRaised());
     }
     reports::SetPrinterList(previousPrinters);
@@ -194,7 +194,7 @@ TEST_F(ProgramBlockStartup, FatalSettingsErrorEndsTheProgramBeforeItsLoop) {
     TProgramBlock block({world.programFile}, world.programFile);
     block.CreateModules();
     // Every module is still created; the program then ends at once.
-    EXPECT_EQ(block.CreatedModules().size(), 14);
+    EXPECT_EQ(block.CreatedModules().size(), 16);
     EXPECT_TRUE(data::FatalErrorRaised());
     EXPECT_EQ(block.Run(), 1);
     EXPECT_FALSE(block.MainWindow()->isVisible());

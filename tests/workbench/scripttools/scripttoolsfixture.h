@@ -1,0 +1,50 @@
+// A demo-style world for the script tools: an administrator logged in on a
+// SQLite database with stored scripts, the real script host, the message
+// window, the image module and the tools installed as at start-up. Windows
+// the tools open are found by name and freed at the end.
+#pragma once
+
+#include "data/messagewindow.h"
+#include "script/host/scriptdm.h"
+#include "workbench/imagemd.h"
+#include "workbench/login/loginharness.h"
+
+#include <QKeySequence>
+#include <QString>
+#include <memory>
+
+class QWidget;
+class QsciScintilla;
+
+namespace tamsel::test {
+
+class ScriptToolsWorld {
+public:
+    ScriptToolsWorld();
+    ~ScriptToolsWorld();
+
+    // Builds the database, adds the scripts (name, text pairs) and logs the
+    // administrator in; false with world.error set on failure.
+    bool Start(const QList<std::pair<QString, QString>>& scripts);
+    // The first column of the first row of a query on the world's database.
+    QString Query(const QString& sql) { return harness.world.Query(sql); }
+    bool Exec(const QString& sql) { return harness.world.Exec(sql); }
+    QStringList BoxTexts() const { return harness.BoxTexts(); }
+    // The message window's lines.
+    QString LogText() const;
+
+    LoginHarness harness;
+    std::unique_ptr<workbench::TImageDm> images;
+    std::unique_ptr<data::TViewWindowFm> log;
+    std::unique_ptr<host::TScriptDm> host;
+};
+
+// Types text into a widget as key presses carrying the characters (any
+// letters; a line feed is the Return key).
+void TypeText(QWidget* widget, const QString& text);
+// A key press the window's shortcuts see first, as a user's would.
+void PressKey(QWidget* widget, const QKeySequence& key);
+// The top-level window of that object name, or nullptr.
+QWidget* TopLevel(const QString& name);
+
+} // namespace tamsel::test
