@@ -16,12 +16,14 @@ const QEvent::Type kStartEvent = QEvent::User;
 
 THProgressDlg::THProgressDlg(QWidget* owner, bool useProgressBar)
     : QDialog(owner), TCubeProgress(useProgressBar) {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(394, 88);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setGeometry(8, 24, 377, 17);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
     ProgressText = new QLabel(this);
     ProgressText->move(8, 24);
     ProgressText->resize(377, 17);
