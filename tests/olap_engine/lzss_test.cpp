@@ -68,7 +68,7 @@ TEST(Lzss, RoundTripsVariedInputs) {
         splayHeavy.append(char('a' + (i / 7 + (i % 13 == 0 ? 1 : 0)) % 2));
     QByteArray periodic;
     for (int i = 0; i < 100000; ++i)
-        periodic.append(char((i * i) % 3));
+        periodic.append(char((qint64(i) * i) % 3));
     const std::pair<const char*, QByteArray> inputs[] = {
         {"random", randomBytes(200000, 1)},
         {"small alphabet", randomBytes(150000, 2, 3)},
