@@ -120,15 +120,19 @@ void THierCube::Adopt(TCubeContent content) {
 
 void THierCube::ReadFromStream(TChunkReader& r) { Adopt(ParseStream(r)); }
 
-void THierCube::ActivateWith(TCubeContent content, bool notify) {
-    if (BeforeOpen)
-        BeforeOpen(this);
+void THierCube::completeLoad(TCubeContent content, bool notify) {
     Adopt(std::move(content));
     active_ = true;
     if (AfterOpen)
         AfterOpen(this);
     if (notify)
         NotifyClients(kCubeLoaded);
+}
+
+void THierCube::ActivateWith(TCubeContent content, bool notify) {
+    if (BeforeOpen)
+        BeforeOpen(this);
+    completeLoad(std::move(content), notify);
 }
 
 void THierCube::LoadFromStream(TChunkReader& r, bool notify) {
@@ -138,13 +142,7 @@ void THierCube::LoadFromStream(TChunkReader& r, bool notify) {
     }
     if (BeforeOpen)
         BeforeOpen(this);
-    TCubeContent content = ParseStream(r);
-    Adopt(std::move(content));
-    active_ = true;
-    if (AfterOpen)
-        AfterOpen(this);
-    if (notify)
-        NotifyClients(kCubeLoaded);
+    completeLoad(ParseStream(r), notify);
 }
 
 void THierCube::LoadFromFile(const QString& fileName) {
@@ -159,11 +157,7 @@ void THierCube::LoadFromFile(const QString& fileName) {
         if (r.remaining() != 0)
             TChunkReader::fail(r.pos());
     }
-    Adopt(std::move(content));
-    active_ = true;
-    if (AfterOpen)
-        AfterOpen(this);
-    NotifyClients(kCubeLoaded);
+    completeLoad(std::move(content), true);
 }
 
 // ---- view-state files -----------------------------------------------------

@@ -258,6 +258,10 @@ void TCubeView::EnsureHierarchyTotals(int fact) {
 
 void TCubeView::computeHierarchyTotals(TSummaryState& st) {
     st.HierarchyTotals = std::make_unique<TTotals>();
+    // The second pass holds statistics of the hierarchy totals: they must be
+    // computed again for the new ones.
+    if (st.FactData)
+        st.FactData->Dirty = true;
     if (!st.TotalsReady || hier_.empty())
         return;
     TSummaryArray acc;

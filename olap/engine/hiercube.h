@@ -147,6 +147,9 @@ public:
     QString GetDimensionDisplayName(int index) const;
 
 private:
+    // The end of every load: the content replaces the cube's, the cube is
+    // active, AfterOpen fires and, with notify, the clients get code 3.
+    void completeLoad(TCubeContent content, bool notify);
     void DeactivateAfterFailure();
     void UnwatchAll();
 

@@ -97,6 +97,9 @@ struct Encoder {
     int matchPosition = 0;
     int matchLength = 0;
     int depth = 0;
+    // Test aid: verify a tree's order after every splay.
+    bool checkOrder = false;
+    bool orderKept = true;
 
     Encoder() {
         parent.fill(kNil);
@@ -199,14 +202,19 @@ struct Encoder {
     void splay(int x) {
         for (;;) {
             const int p = parent[size_t(x)];
-            if (isRoot(p))
+            if (isRoot(p)) {
+                if (checkOrder)
+                    verifyOrder(p);
                 return;
+            }
             const int g = parent[size_t(p)];
             const bool xLeft = left[size_t(p)] == x;
             if (isRoot(g)) {
                 rotateUp(x, p, xLeft);
                 right[size_t(g)] = x;
                 parent[size_t(x)] = g;
+                if (checkOrder)
+                    verifyOrder(g);
                 return;
             }
             const int gg = parent[size_t(g)];
@@ -238,6 +246,26 @@ struct Encoder {
             }
             relink(gg, g, x);
             parent[size_t(x)] = gg;
+        }
+    }
+
+    // The keys of a tree must ascend in order (they are distinct: an equal
+    // string replaces the node that held it).
+    void verifyOrder(int root) {
+        std::vector<int> stack;
+        int node = right[size_t(root)];
+        int previous = -1;
+        while (node != kNil || !stack.empty()) {
+            while (node != kNil) {
+                stack.push_back(node);
+                node = left[size_t(node)];
+            }
+            node = stack.back();
+            stack.pop_back();
+            if (previous >= 0 && std::memcmp(&ring[size_t(previous)], &ring[size_t(node)], kF) >= 0)
+                orderKept = false;
+            previous = node;
+            node = right[size_t(node)];
         }
     }
 
@@ -368,6 +396,21 @@ void DecompressStream(QIODevice& input, QIODevice& output) {
         }
     }
     out.flush();
+}
+
+bool CompressKeepsTreeOrder(const QByteArray& plain) {
+    QByteArray source = plain;
+    QBuffer in(&source);
+    in.open(QIODevice::ReadOnly);
+    QByteArray packed;
+    QBuffer out(&packed);
+    out.open(QIODevice::WriteOnly);
+    auto encoder = std::make_unique<Encoder>();
+    encoder->checkOrder = true;
+    ByteSource bytesIn(in);
+    ByteSink bytesOut(out);
+    encoder->run(bytesIn, bytesOut);
+    return encoder->orderKept;
 }
 
 QByteArray CompressBytes(const QByteArray& plain) {

@@ -33,4 +33,8 @@ void DecompressStream(QIODevice& input, QIODevice& output);
 QByteArray CompressBytes(const QByteArray& plain);
 QByteArray DecompressBytes(const QByteArray& packed);
 
+// Test aid: compresses the bytes and tells whether every splay left its
+// tree's keys in ascending order (the order the match search relies on).
+bool CompressKeepsTreeOrder(const QByteArray& plain);
+
 }  // namespace tamsel::olap

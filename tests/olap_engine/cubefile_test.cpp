@@ -155,6 +155,36 @@ TEST(CubeFile, SavedAndLoadedCubesAreTheSame) {
             EXPECT_EQ(std::isnan(Cell(*a, v, f)) ? 0.0 : Cell(*a, v, f), std::isnan(Cell(*b, v, f)) ? 0.0 : Cell(*b, v, f));
 }
 
+TEST(CubeFile, ObjectLengthsFollowTheFormat) {
+    SampleCube sample;
+    const auto length = [](const std::function<void(TChunkWriter&)>& write) {
+        TChunkWriter w;
+        write(w);
+        return w.bytes().size();
+    };
+    const TDimension& g = *sample.cube.GetDimension(0);
+    const qsizetype keys = length([&](TChunkWriter& w) { g.IntegerValues().WriteToStream(w); });
+    EXPECT_EQ(keys, 26 + 5 * 4);
+    const qsizetype values = length([&](TChunkWriter& w) { g.WriteValueArray(w); });
+    EXPECT_EQ(values, 20 + keys);
+    const qsizetype base = length([&](TChunkWriter& w) { g.WriteBaseRecord(w); });
+    EXPECT_EQ(base, 54 + 1 + 1 + values);  // names "G" and "G"
+    qsizetype arrays = 0;
+    for (const TIntegerArray* a : {g.Parents.get(), g.Levels.get(), g.LeafCounts.get(), g.Roots.get()})
+        arrays += 26 + a->Count() * 4;
+    qsizetype children = 8;
+    for (const auto& c : *g.Children)
+        children += 12 + (c ? 26 + c->Count() * 4 : 0);
+    qsizetype captions = 0;
+    for (const QString& c : *g.Captions)
+        captions += c.size() + 2;
+    EXPECT_EQ(length([&](TChunkWriter& w) { g.WriteToStream(w); }), 131 + captions + arrays + children + base);
+    const qsizetype table = length([&](TChunkWriter& w) { sample.cube.FactTable()->WriteToStream(w); });
+    EXPECT_EQ(table, 24 + 26 + 5 * (3 * 4 + 2 * 8));
+    const qsizetype cache = length([&](TChunkWriter& w) { sample.cube.Cache.WriteToStream(w); });
+    EXPECT_EQ(length([&](TChunkWriter& w) { sample.cube.WriteToStream(w); }), 44 + cache + table);
+}
+
 TEST(CubeFile, AFileReadAndWrittenAgainIsByteIdenticalWithItsViewItemsKept) {
     SampleCube sample;
     // View items this module does not parse: kept as they were read.

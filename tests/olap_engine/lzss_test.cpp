@@ -27,6 +27,23 @@ QByteArray randomBytes(int n, quint32 seed, int alphabet = 256) {
     return b;
 }
 
+// Report lines: many strings share long beginnings and differ after them,
+// which makes match-tree paths of 30 steps and more, so nodes are splayed
+// (several thousand times, through every kind of rotation).
+QByteArray reportText() {
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("Строка %1 отчёта по кубу; сумма = %2\r\n").arg(i).arg(i * 37 % 1001).toUtf8();
+    return text;
+}
+
+QByteArray twoByteRuns() {
+    QByteArray b;
+    for (int i = 0; i < 40000; ++i)
+        b.append(char('a' + (i / 7 + (i % 13 == 0 ? 1 : 0)) % 2));
+    return b;
+}
+
 }  // namespace
 
 TEST(Lzss, ExamplesAreReproducedByteForByte) {
@@ -59,22 +76,16 @@ TEST(Lzss, DecoderStopsWhereTheInputEnds) {
 }
 
 TEST(Lzss, RoundTripsVariedInputs) {
-    QByteArray text;
-    for (int i = 0; i < 3000; ++i)
-        text += QStringLiteral("Строка %1 отчёта по кубу; сумма = %2\r\n").arg(i).arg(i * 37 % 1001).toUtf8();
-    // Long runs of few distinct bytes make deep match trees, which splay.
-    QByteArray splayHeavy;
-    for (int i = 0; i < 40000; ++i)
-        splayHeavy.append(char('a' + (i / 7 + (i % 13 == 0 ? 1 : 0)) % 2));
+    const QByteArray text = reportText();
     QByteArray periodic;
     for (int i = 0; i < 100000; ++i)
         periodic.append(char((qint64(i) * i) % 3));
     const std::pair<const char*, QByteArray> inputs[] = {
         {"random", randomBytes(200000, 1)},
         {"small alphabet", randomBytes(150000, 2, 3)},
-        {"text", text},
+        {"text (splay heavy)", text},
         {"zeros", QByteArray(300000, '\0')},
-        {"splay heavy", splayHeavy},
+        {"two-byte runs", twoByteRuns()},
         {"periodic", periodic},
         {"one byte", QByteArray("z")},
         {"window size", randomBytes(4096, 3, 4)},
@@ -87,6 +98,10 @@ TEST(Lzss, RoundTripsVariedInputs) {
     }
     EXPECT_LT(CompressBytes(QByteArray(300000, '\0')).size(), 300000 / 8);
     EXPECT_LT(CompressBytes(text).size(), text.size() / 2);
+}
+
+TEST(Lzss, SplayingKeepsTheOrderOfTheMatchTrees) {
+    EXPECT_TRUE(CompressKeepsTreeOrder(reportText()));
 }
 
 TEST(Lzss, EveryPrefixOfACompressedStreamDecodesToAPrefixOfThePlainText) {

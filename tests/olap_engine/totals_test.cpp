@@ -182,6 +182,17 @@ TEST(CubeTotals, KeyCapacityAndActiveDimensionLimits) {
     EXPECT_EQ(Cell(wideView, std::vector<int>(32, 0), FunctionCount), 1.0);
 }
 
+TEST(CubeTotals, ACellWithoutItsStatisticsIsEmptyNotZero) {
+    Goods g;
+    auto view = ViewOver(g.cube, {0, 1});
+    ASSERT_EQ(Cell(*view, {Goods::T, Goods::x}, FunctionMax), 3.0);
+    // A line whose statistics are marked done but missing.
+    TTotalLines& lines = view->State(0).TotalLines;
+    lines.LineAt(lines.IndexOf(view->TotalMask(std::vector<int>{-1, 0}.data()))).Stats.reset();
+    EXPECT_TRUE(std::isnan(Cell(*view, {Goods::T, Goods::x}, FunctionMax)));
+    EXPECT_EQ(Cell(*view, {Goods::T, Goods::x}, FunctionSum), 4.0);
+}
+
 TEST(CubeTotals, KeysEncodeAndDecode) {
     Goods g;
     auto view = ViewOver(g.cube, {0, 1});
