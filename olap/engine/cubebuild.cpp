@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <set>
 
 namespace tamsel::olap {
 
@@ -132,18 +133,21 @@ void THierCube::LoadLookup(TDimension& dimension) {
         return;
 
     const bool wasOpen = lookup->active();
+    // The table is closed again unless it was open; a table freed while the
+    // build processed events is left alone.
     struct Restore {
+        const std::set<TDataSet*>& alive;
         TDataSet* ds;
         bool wasOpen;
         ~Restore() {
-            if (!wasOpen && ds->active()) {
+            if (!wasOpen && alive.count(ds) && ds->active()) {
                 try {
                     ds->close();
                 } catch (...) {
                 }
             }
         }
-    } restore{lookup, wasOpen};
+    } restore{watched_, lookup, wasOpen};
     if (!wasOpen) {
         lookup->open();
         if (lookup->eof())
@@ -192,6 +196,9 @@ void THierCube::LoadLookup(TDimension& dimension) {
         if (nameField)
             names << nameField->asString();
         step(progress);
+        // Events processed during the step may have freed the table.
+        if (!watched_.count(lookup))
+            throw ECubeError(CubeMessage(8));
         lookup->next();
     }
 
@@ -364,6 +371,9 @@ void THierCube::BuildFactTable() {
                 }
         }
         step(progress);
+        // Events processed during the step may have freed the data set.
+        if (dataSet_ != &ds)
+            throw ECubeError(CubeMessage(18));
         ds.next();
     }
 

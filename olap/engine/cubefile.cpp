@@ -113,6 +113,7 @@ TCubeContent THierCube::ParseStream(TChunkReader& r) const {
 }
 
 void THierCube::Adopt(TCubeContent content) {
+    ++generation_;
     Cache.Dimensions = std::move(content.Dimensions);
     Cache.Summaries = std::move(content.Summaries);
     factTable_ = std::move(content.FactTable);

@@ -180,8 +180,20 @@ bool TCubeView::nextAncestor(int* v, const int* start) const {
 
 // ---- totals ---------------------------------------------------------------
 
+TSummaryState& TCubeView::state(int fact) {
+    if (fact < 0 || fact >= FactCount())
+        throw EArrayError(QStringLiteral("Индекс вышел из диапазона массива: %1").arg(fact));
+    return states_[size_t(fact)];
+}
+
+void TCubeView::refreshIfStale() {
+    if (cube_ && cube_->Generation() != generation_)
+        ComputeTotals();
+}
+
 void TCubeView::ComputeTotals() {
     states_.clear();
+    generation_ = cube_ ? cube_->Generation() : 0;
     const TFactTable* table = cube_ ? cube_->FactTable() : nullptr;
     if (!cube_ || !cube_->Active() || !table)
         return;
@@ -244,7 +256,8 @@ void TCubeView::ComputeTotals() {
 }
 
 void TCubeView::EnsureHierarchyTotals(int fact) {
-    TSummaryState& st = states_.at(size_t(fact));
+    refreshIfStale();
+    TSummaryState& st = state(fact);
     if (st.HierarchyReady)
         return;
     try {
@@ -303,8 +316,9 @@ int TCubeView::findSourceLine(const TSummaryState& st, quint64 mask) const {
 }
 
 int TCubeView::ComputeTotalLine(int fact, quint64 mask) {
+    refreshIfStale();
     EnsureHierarchyTotals(fact);
-    TSummaryState& st = states_.at(size_t(fact));
+    TSummaryState& st = state(fact);
     const int k = int(active_.size());
     std::vector<int> v(static_cast<size_t>(k));
     // Only roots are summed at the positions being totalled.
@@ -373,7 +387,7 @@ constexpr char kPassesFilters = 1;
 constexpr char kCounted = 2;
 
 TDPFactData& TCubeView::prepareFactData(int fact) {
-    TSummaryState& st = states_.at(size_t(fact));
+    TSummaryState& st = state(fact);
     const TFactTable& table = *cube_->FactTable();
     if (!st.FactData) {
         st.FactData = std::make_unique<TDPFactData>();
@@ -462,7 +476,7 @@ void TCubeView::ComputeLineStatistics(int fact, TTotals& line, quint64 mask) {
 }
 
 void TCubeView::computeLeafStatistics(int fact, int member) {
-    TSummaryState& st = states_.at(size_t(fact));
+    TSummaryState& st = state(fact);
     TTotals& leaf = *st.LeafTotals[size_t(member)];
     if (leaf.StatsReady)
         return;
@@ -489,6 +503,7 @@ void TCubeView::computeLeafStatistics(int fact, int member) {
 }
 
 bool TCubeView::GetAggregateValue(int fact, const std::vector<int>& vector, double& value, int function) {
+    refreshIfStale();
     if (fact < 0 || fact >= FactCount() || function < 0 || function >= kFunctionCount)
         return false;
     if (vector.size() != active_.size())

@@ -90,8 +90,11 @@ public:
     void ClearVisibility() { visible_.clear(); }
 
     // ---- totals ----
+    // Totals (and the operations below) always belong to the cube's current
+    // content: when the cube was rebuilt, loaded or closed since, the totals
+    // are computed again first.
     int FactCount() const { return int(states_.size()); }
-    TSummaryState& State(int fact) { return states_.at(size_t(fact)); }
+    TSummaryState& State(int fact) { return state(fact); }
     // Multipliers and capacity, then the leaf totals of every fact.
     void ComputeTotals();
     void EnsureHierarchyTotals(int fact);
@@ -128,7 +131,11 @@ private:
     void finishStatistics(TTotals& totals, const std::vector<TDoTwoPassHelper>& helpers) const;
     static std::vector<TDoTwoPassHelper> helpersFor(const TTotals& totals);
 
+    void refreshIfStale();
+    TSummaryState& state(int fact);
+
     THierCube* cube_;
+    quint64 generation_ = 0;           // the cube's content the totals belong to
     std::vector<int> active_;          // cache dimension per active position
     std::vector<TDimension*> dims_;    // dimension per active position (at the last ComputeTotals)
     std::vector<qint32> counts_;       // member count per active position

@@ -64,6 +64,7 @@ void THierCube::SetActive(bool value) {
             BeforeClose(this);
         active_ = false;
         Cache.Clear();
+        ++generation_;
         if (!destroying_ && AfterClose)
             AfterClose(this);
     }
@@ -73,6 +74,7 @@ void THierCube::SetActive(bool value) {
 void THierCube::DeactivateAfterFailure() {
     active_ = false;
     Cache.Clear();
+    ++generation_;
 }
 
 void THierCube::Loaded() {
@@ -222,6 +224,7 @@ void THierCube::Open() {
     if (active_)
         return;
     Cache.Reset();
+    ++generation_;
     Build();
     active_ = true;
 }

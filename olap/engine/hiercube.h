@@ -141,6 +141,10 @@ public:
     void NotifyClients(int code);
     int ClientCount() const { return int(clients_.size()); }
 
+    // Changes whenever the cache lists or the fact table are replaced or
+    // released, so that views holding totals of the old content notice.
+    quint64 Generation() const { return generation_; }
+
     // ---- queries ----
     TDimension* GetDimension(int index) const { return Cache.GetDimension(index); }
     QString GetDimensionName(int index) const;
@@ -157,6 +161,7 @@ private:
     bool loading_ = false;
     bool streamedActive_ = false;
     bool destroying_ = false;
+    quint64 generation_ = 0;
     dataset::TDataSet* dataSet_ = nullptr;
     std::set<dataset::TDataSet*> watched_;
     std::unique_ptr<TFactTable> factTable_;

@@ -125,3 +125,19 @@ TEST(CubeProgressDialog, AFailingBuildClosesTheDialogAndRaisesItsMessage) {
     }
     EXPECT_EQ(RunningDialog(), nullptr);
 }
+
+TEST(CubeProgressDialog, ADataSetFreedWhileTheBuildProcessesEventsStopsTheBuild) {
+    Dialogs dialogs;
+    auto ds = Rows(20000);
+    THierCube cube;
+    Classify(cube, *ds);
+    QTimer::singleShot(0, [&] { ds.reset(); });
+    try {
+        cube.SetActive(true);
+        FAIL();
+    } catch (const ECacheError& e) {
+        EXPECT_EQ(e.message(), CubeMessage(18));
+    }
+    EXPECT_FALSE(cube.Active());
+    EXPECT_EQ(cube.DataSet(), nullptr);
+}

@@ -193,6 +193,21 @@ TEST(CubeTotals, ACellWithoutItsStatisticsIsEmptyNotZero) {
     EXPECT_EQ(Cell(*view, {Goods::T, Goods::x}, FunctionSum), 4.0);
 }
 
+TEST(CubeTotals, TotalsFollowTheCubeWhenItIsBuiltAgain) {
+    Goods g;
+    auto view = ViewOver(g.cube, {0, 1});
+    ASSERT_EQ(Cell(*view, {-1, -1}, FunctionSum), 16.0);
+    g.cube.SetActive(false);
+    EXPECT_TRUE(std::isnan(Cell(*view, {-1, -1}, FunctionSum)));
+    // Rebuilt from changed rows: the old totals are not served.
+    g.facts->close();
+    g.facts = MakeDataSet({{"G", ftInteger}, {"C", ftString}, {"V", ftFloat}}, {{3, "x", 5.0}, {4, "z", 1.0}});
+    g.cube.SetDataSet(g.facts.get());
+    g.cube.SetActive(true);
+    EXPECT_EQ(Cell(*view, {-1, -1}, FunctionSum), 6.0);
+    EXPECT_EQ(Cell(*view, {-1, -1}, FunctionMedian), 3.0);
+}
+
 TEST(CubeTotals, KeysEncodeAndDecode) {
     Goods g;
     auto view = ViewOver(g.cube, {0, 1});
