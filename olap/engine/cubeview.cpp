@@ -448,58 +448,59 @@ TDPFactData& TCubeView::prepareFactData(int fact) {
     return fd;
 }
 
+// The statistics of one totals store: walks the fact's rows in ascending
+// order of value; keysOf(pos, row, v, add) calls add(key) for every key the
+// row counts in (v is scratch space of the active count). A row adds to an
+// entry at most once.
+template <class Keys>
+void TCubeView::accumulateStatistics(int fact, TTotals& totals, Keys keysOf) {
+    TDPFactData& fd = prepareFactData(fact);
+    const TFactTable& table = *cube_->FactTable();
+    std::vector<int> v(active_.size());
+    std::vector<TDoTwoPassHelper> helpers = helpersFor(totals);
+    for (int pos = 0; pos < int(fd.Rows.size()); ++pos) {
+        const int row = fd.Rows[size_t(pos)];
+        keysOf(fd, pos, row, v.data(), [&](qint64 key) {
+            const int e = totals.Find(key);
+            if (e >= 0)
+                helpers[size_t(e)].Add(pos, table.ValueAt(row, fact));
+        });
+    }
+    finishStatistics(totals, helpers);
+}
+
 void TCubeView::ComputeLineStatistics(int fact, TTotals& line, quint64 mask) {
     if (line.StatsReady)
         return;
-    TDPFactData& fd = prepareFactData(fact);
-    const TFactTable& table = *cube_->FactTable();
-    const int k = int(active_.size());
-    std::vector<int> v(static_cast<size_t>(k));
-    std::vector<TDoTwoPassHelper> helpers = helpersFor(line);
-    for (int pos = 0; pos < int(fd.Rows.size()); ++pos) {
+    // A counted row adds to the line's entries of its own vector and of each
+    // of its ancestor vectors.
+    accumulateStatistics(fact, line, [&](const TDPFactData& fd, int pos, int row, int* v, const auto& add) {
         if (!(fd.Counted[size_t(pos)] & kCounted))
-            continue;
-        const int row = fd.Rows[size_t(pos)];
-        const double x = table.ValueAt(row, fact);
-        rowVector(row, v.data());
-        int e = line.Find(MaskedKey(v.data(), mask));
-        if (e >= 0)
-            helpers[size_t(e)].Add(pos, x);
+            return;
+        rowVector(row, v);
+        add(MaskedKey(v, mask));
         for (int a = 0; a < fd.AltCount(pos); ++a) {
-            decodeInto(fd.Alt(pos)[a], v.data());
-            e = line.Find(MaskedKey(v.data(), mask));
-            if (e >= 0)
-                helpers[size_t(e)].Add(pos, x);
+            decodeInto(fd.Alt(pos)[a], v);
+            add(MaskedKey(v, mask));
         }
-    }
-    finishStatistics(line, helpers);
+    });
 }
 
 void TCubeView::computeLeafStatistics(int fact, int member) {
-    TSummaryState& st = state(fact);
-    TTotals& leaf = *st.LeafTotals[size_t(member)];
+    TTotals& leaf = *state(fact).LeafTotals[size_t(member)];
     if (leaf.StatsReady)
         return;
-    TDPFactData& fd = prepareFactData(fact);
-    const TFactTable& table = *cube_->FactTable();
-    const int k = int(active_.size());
-    std::vector<int> v(static_cast<size_t>(k));
-    std::vector<TDoTwoPassHelper> helpers = helpersFor(leaf);
     // The leaf totals hold every row that passes the filter dimensions,
     // hidden members of active dimensions included, so their statistics do
     // as well.
-    for (int pos = 0; pos < int(fd.Rows.size()); ++pos) {
+    const bool split = !active_.empty();
+    accumulateStatistics(fact, leaf, [&](const TDPFactData& fd, int pos, int row, int* v, const auto& add) {
         if (!(fd.Counted[size_t(pos)] & kPassesFilters))
-            continue;
-        const int row = fd.Rows[size_t(pos)];
-        rowVector(row, v.data());
-        if (k > 0 && v[0] != member)
-            continue;
-        const int e = leaf.Find(EncodeKey(v.data()));
-        if (e >= 0)
-            helpers[size_t(e)].Add(pos, table.ValueAt(row, fact));
-    }
-    finishStatistics(leaf, helpers);
+            return;
+        rowVector(row, v);
+        if (!split || v[0] == member)
+            add(EncodeKey(v));
+    });
 }
 
 bool TCubeView::GetAggregateValue(int fact, const std::vector<int>& vector, double& value, int function) {

@@ -128,6 +128,8 @@ private:
     int findSourceLine(const TSummaryState& st, quint64 mask) const;
     TDPFactData& prepareFactData(int fact);
     void computeLeafStatistics(int fact, int member);
+    template <class Keys>
+    void accumulateStatistics(int fact, TTotals& totals, Keys keysOf);
     void finishStatistics(TTotals& totals, const std::vector<TDoTwoPassHelper>& helpers) const;
     static std::vector<TDoTwoPassHelper> helpersFor(const TTotals& totals);
 

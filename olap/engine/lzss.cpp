@@ -351,13 +351,33 @@ struct Encoder {
 
 }  // namespace
 
-void CompressStream(QIODevice& input, QIODevice& output) {
+namespace {
+
+void compress(QIODevice& input, QIODevice& output, bool checkOrder, bool* orderKept) {
     auto encoder = std::make_unique<Encoder>();
+    encoder->checkOrder = checkOrder;
     ByteSource in(input);
     ByteSink out(output);
     encoder->run(in, out);
     out.flush();
+    if (orderKept)
+        *orderKept = encoder->orderKept;
 }
+
+QByteArray compressBytes(const QByteArray& plain, bool checkOrder, bool* orderKept) {
+    QByteArray source = plain;
+    QBuffer in(&source);
+    in.open(QIODevice::ReadOnly);
+    QByteArray packed;
+    QBuffer out(&packed);
+    out.open(QIODevice::WriteOnly);
+    compress(in, out, checkOrder, orderKept);
+    return packed;
+}
+
+}  // namespace
+
+void CompressStream(QIODevice& input, QIODevice& output) { compress(input, output, false, nullptr); }
 
 void DecompressStream(QIODevice& input, QIODevice& output) {
     std::array<unsigned char, kN + kF - 1> ring{};
@@ -399,30 +419,12 @@ void DecompressStream(QIODevice& input, QIODevice& output) {
 }
 
 bool CompressKeepsTreeOrder(const QByteArray& plain) {
-    QByteArray source = plain;
-    QBuffer in(&source);
-    in.open(QIODevice::ReadOnly);
-    QByteArray packed;
-    QBuffer out(&packed);
-    out.open(QIODevice::WriteOnly);
-    auto encoder = std::make_unique<Encoder>();
-    encoder->checkOrder = true;
-    ByteSource bytesIn(in);
-    ByteSink bytesOut(out);
-    encoder->run(bytesIn, bytesOut);
-    return encoder->orderKept;
+    bool kept = false;
+    compressBytes(plain, true, &kept);
+    return kept;
 }
 
-QByteArray CompressBytes(const QByteArray& plain) {
-    QByteArray source = plain;
-    QBuffer in(&source);
-    in.open(QIODevice::ReadOnly);
-    QByteArray packed;
-    QBuffer out(&packed);
-    out.open(QIODevice::WriteOnly);
-    CompressStream(in, out);
-    return packed;
-}
+QByteArray CompressBytes(const QByteArray& plain) { return compressBytes(plain, false, nullptr); }
 
 QByteArray DecompressBytes(const QByteArray& packed) {
     QByteArray source = packed;
