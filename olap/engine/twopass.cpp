@@ -44,10 +44,6 @@ void TDoTwoPassHelper::Finish(TStatRecord& record) const {
         return;
     const double n = n_;
     record.Variance = (sumD2_ - sumD_ * sumD_ / n) / (n - 1);
-    // Rounding can leave a hair below zero when every value is the same;
-    // a variance is never negative.
-    if (record.Variance < 0)
-        record.Variance = 0;
     record.MeanAbsDev = sumAbs_ / n;
     if (record.Variance != 0) {
         record.Skewness = sumD3_ / (std::sqrt(record.Variance) * (n * record.Variance));

@@ -214,7 +214,7 @@ protected:
             "       sum(dv) as sd, sum(dv * dv) as sd2, sum(dv * dv * dv) as sd3, sum(dv * dv * dv * dv) as sd4,"
             "       sum(abs(dv)) as sa, avg(case when rn in ((c + 1) / 2, (c + 2) / 2) then v end) as md"
             "       from w group by k0, k1, k2),"
-            " st as (select *, case when n < 2 then 0 else max((sd2 - sd * sd / n) / (n - 1), 0) end as var from g)"
+            " st as (select *, case when n < 2 then 0 else (sd2 - sd * sd / n) / (n - 1) end as var from g)"
             " select k0, k1, k2, s, n, s * 1.0 / n, mn, mx, var, sqrt(var),"
             "        case when n < 2 then 0 else sa / n end,"
             "        case when n < 2 or var = 0 then 0 else sd3 / (sqrt(var) * (n * var)) end,"
