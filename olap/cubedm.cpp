@@ -1,5 +1,7 @@
 #include "olap/cubedm.h"
 
+#include "olap/hprogressdlg.h"
+
 namespace tamsel::olap {
 
 namespace {
@@ -9,11 +11,18 @@ TCubeDm*& current() {
 }
 } // namespace
 
-TCubeDm::TCubeDm() : previous_(current()) { current() = this; }
+TCubeDm::TCubeDm() : previous_(current()) {
+    current() = this;
+    // Cube builds of the program run inside the progress dialog.
+    InstallCubeDialogs();
+}
 
 TCubeDm::~TCubeDm() {
-    if (current() == this)
+    if (current() == this) {
         current() = previous_;
+        if (!previous_)
+            RemoveCubeDialogs();
+    }
 }
 
 TCubeDm* TCubeDm::Instance() { return current(); }

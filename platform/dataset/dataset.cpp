@@ -18,7 +18,30 @@ void TDataSetProvider::closeDataSet(TDataSet&) {}
 TDataSetWriter::~TDataSetWriter() = default;
 
 TDataSet::TDataSet() = default;
-TDataSet::~TDataSet() = default;
+TDataSet::~TDataSet() {
+    // A callback may unsubscribe others; work on a copy.
+    auto subscribers = std::move(freeNotifications_);
+    freeNotifications_.clear();
+    for (auto& entry : subscribers)
+        entry.second(this);
+}
+
+void TDataSet::addFreeNotification(const void* subscriber, FreeNotification callback) {
+    for (auto& entry : freeNotifications_)
+        if (entry.first == subscriber) {
+            entry.second = std::move(callback);
+            return;
+        }
+    freeNotifications_.emplace_back(subscriber, std::move(callback));
+}
+
+void TDataSet::removeFreeNotification(const void* subscriber) {
+    for (auto it = freeNotifications_.begin(); it != freeNotifications_.end(); ++it)
+        if (it->first == subscriber) {
+            freeNotifications_.erase(it);
+            return;
+        }
+}
 
 void TDataSet::setCommandText(const QString& text) {
     commandText_ = text;

@@ -129,6 +129,15 @@ public:
     QString name;   // component name, for messages
     int tag = -1;   // owner's slot index
 
+    // Free notification: the callbacks run (in subscription order) when the
+    // dataset is destroyed, so that objects holding a pointer to it (a cube
+    // bound to it) can drop the pointer instead of keeping a dangling one.
+    // A subscriber is one entry, keyed by its address; subscribing again
+    // replaces its callback.
+    using FreeNotification = std::function<void(TDataSet*)>;
+    void addFreeNotification(const void* subscriber, FreeNotification callback);
+    void removeFreeNotification(const void* subscriber);
+
     // Collaborators (not owned; must outlive their use or be reset).
     void setProvider(TDataSetProvider* p) { provider_ = p; }
     TDataSetProvider* provider() const { return provider_; }
@@ -348,6 +357,7 @@ private:
     QStringList keyFields_;
 
     CalcFieldsHandler onCalcFields_;
+    std::vector<std::pair<const void*, FreeNotification>> freeNotifications_;
     mutable qint64 calcRow_ = -2;
     mutable bool inCalc_ = false;
 

@@ -1,0 +1,257 @@
+#include "olap/engine/cubefile.h"
+
+#include "olap/engine/cubeerrors.h"
+#include "olap/engine/cubeprogress.h"
+#include "olap/engine/lzss.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+
+namespace tamsel::olap {
+
+namespace {
+
+constexpr qint32 kCubeOpener = 0xC000, kCubeCloser = 0xCFFF;
+constexpr qint32 kViewOpener = 0x16000, kViewCloser = 0x16FFF;
+constexpr qint32 kViewCube = 0x16001, kViewFacts = 0x16002, kViewLayout = 0x16003, kViewSaved = 0x16004;
+
+// Every record must name a member of each dimension.
+void checkFactTable(const TFactTable& table, const TDimensions& dims, qint64 at) {
+    const int dimCount = int(dims.size());
+    std::vector<qint32> counts(static_cast<size_t>(dimCount));
+    for (int i = 0; i < dimCount; ++i)
+        counts[size_t(i)] = dims[size_t(i)]->GetMemberCount();
+    for (int row = 0; row < table.Count(); ++row)
+        for (int i = 0; i < dimCount; ++i) {
+            const qint32 m = table.DimAt(row, i);
+            if (m < 0 || m >= counts[size_t(i)])
+                TChunkReader::fail(at);
+        }
+}
+
+void writeKeptItem(TChunkWriter& w, qint32 tag, const std::optional<QByteArray>& payload) {
+    if (payload) {
+        w.bytesItem(tag, *payload);
+    } else {
+        w.writeInt32(tag);
+        w.writeInt32(4);
+        w.writeInt32(0);
+    }
+}
+
+QByteArray readKeptItem(TChunkReader& r) {
+    const qint64 at = r.pos();
+    const qint32 size = r.readSize();
+    if (size < 4)
+        TChunkReader::fail(at);
+    return r.readBytes(size);
+}
+
+}  // namespace
+
+// ---- the cube object ----------------------------------------------------
+
+void THierCube::WriteToStream(TChunkWriter& w) const {
+    if (!active_)
+        throw ECubeError(QStringLiteral("Невозможно сохранить не активный куб"));
+    w.writeInt32(kCubeOpener);
+    w.int32Item(0xC001, Version);
+    w.nestedItem(0xC004, true, [this](TChunkWriter& o) { Cache.WriteToStream(o); });
+    const TFactTable* table = factTable_.get();
+    w.nestedItem(0xC005, table != nullptr, [table](TChunkWriter& o) { table->WriteToStream(o); });
+    w.writeInt32(kCubeCloser);
+}
+
+TCubeContent THierCube::ParseStream(TChunkReader& r) const {
+    const qint64 objectAt = r.pos();
+    TCubeCache cache(nullptr);
+    TCubeContent content;
+    qint64 tableAt = objectAt;
+    r.readObject(kCubeOpener, kCubeCloser, [&](qint32 tag) {
+        switch (tag) {
+        case 0xC001: {
+            const qint32 version = r.int32Payload();
+            if (RefusedVersions.IndexOf(version) >= 0)
+                throw ECubeError(QStringLiteral("Cannot read from the stream of an early version"));
+            return true;
+        }
+        case 0xC004:
+            cache.Clear();
+            r.nestedPayload([&] { cache.ReadFromStream(r); });
+            return true;
+        case 0xC005:
+            content.FactTable.reset();
+            tableAt = r.pos();
+            r.nestedPayload([&] {
+                content.FactTable = TFactTable::ReadFromStream(r);
+                if (!content.FactTable)
+                    TChunkReader::fail(tableAt);
+            });
+            return true;
+        default:
+            return false;
+        }
+    });
+    // A cube becomes active only with both lists, no empty slots and a fact
+    // table whose records fit them.
+    if (!cache.Dimensions || !cache.Summaries || !content.FactTable)
+        TChunkReader::fail(objectAt);
+    for (const auto& d : *cache.Dimensions)
+        if (!d)
+            TChunkReader::fail(objectAt);
+    for (const auto& s : *cache.Summaries)
+        if (!s)
+            TChunkReader::fail(objectAt);
+    if (content.FactTable->DimCount() != int(cache.Dimensions->size()) ||
+        content.FactTable->SummaryCount() != int(cache.Summaries->size()))
+        TChunkReader::fail(tableAt);
+    checkFactTable(*content.FactTable, *cache.Dimensions, tableAt);
+    content.Dimensions = std::move(cache.Dimensions);
+    content.Summaries = std::move(cache.Summaries);
+    return content;
+}
+
+void THierCube::Adopt(TCubeContent content) {
+    ++generation_;
+    Cache.Dimensions = std::move(content.Dimensions);
+    Cache.Summaries = std::move(content.Summaries);
+    factTable_ = std::move(content.FactTable);
+}
+
+void THierCube::ReadFromStream(TChunkReader& r) { Adopt(ParseStream(r)); }
+
+void THierCube::completeLoad(TCubeContent content, bool notify) {
+    Adopt(std::move(content));
+    active_ = true;
+    if (AfterOpen)
+        AfterOpen(this);
+    if (notify)
+        NotifyClients(kCubeLoaded);
+}
+
+void THierCube::ActivateWith(TCubeContent content, bool notify) {
+    if (BeforeOpen)
+        BeforeOpen(this);
+    completeLoad(std::move(content), notify);
+}
+
+void THierCube::LoadFromStream(TChunkReader& r, bool notify) {
+    if (loading_) {
+        streamedActive_ = true;
+        return;
+    }
+    if (BeforeOpen)
+        BeforeOpen(this);
+    completeLoad(ParseStream(r), notify);
+}
+
+void THierCube::LoadFromFile(const QString& fileName) {
+    if (BeforeOpen)
+        BeforeOpen(this);
+    TCubeContent content;
+    {
+        TCubeWaitCursor wait;
+        const QByteArray plain = ReadCompressedFile(fileName);
+        TChunkReader r(plain);
+        content = ParseStream(r);
+        if (r.remaining() != 0)
+            TChunkReader::fail(r.pos());
+    }
+    completeLoad(std::move(content), true);
+}
+
+// ---- view-state files -----------------------------------------------------
+
+// Everything of a view-state object, read before anything changes: the cube
+// is replaced only after the whole view state was read.
+struct TViewStateFile::Parsed {
+    std::optional<TCubeContent> content;
+    std::optional<QByteArray> facts, saved, layout;
+};
+
+TViewStateFile::Parsed TViewStateFile::parse(const THierCube& cube, TChunkReader& r) {
+    Parsed p;
+    r.readObject(kViewOpener, kViewCloser, [&](qint32 tag) {
+        switch (tag) {
+        case kViewCube: {
+            std::optional<TCubeContent> item;
+            r.nestedPayload([&] { item = cube.ParseStream(r); });
+            if (item)
+                p.content = std::move(item);
+            return true;
+        }
+        case kViewFacts: p.facts = readKeptItem(r); return true;
+        case kViewSaved: p.saved = readKeptItem(r); return true;
+        case kViewLayout: p.layout = readKeptItem(r); return true;
+        default: return false;
+        }
+    });
+    return p;
+}
+
+void TViewStateFile::apply(THierCube& cube, Parsed parsed) {
+    if (parsed.content)
+        cube.ActivateWith(std::move(*parsed.content), false);
+    FactSettings = std::move(parsed.facts);
+    SavedViews = std::move(parsed.saved);
+    Layout = std::move(parsed.layout);
+}
+
+void TViewStateFile::ReadFromStream(THierCube& cube, TChunkReader& r) { apply(cube, parse(cube, r)); }
+
+void TViewStateFile::WriteToStream(const THierCube& cube, TChunkWriter& w) const {
+    if (!cube.Active())
+        throw Exception(CubeMessage(25));
+    w.writeInt32(kViewOpener);
+    w.nestedItem(kViewCube, true, [&cube](TChunkWriter& o) { cube.WriteToStream(o); });
+    writeKeptItem(w, kViewFacts, FactSettings);
+    writeKeptItem(w, kViewSaved, SavedViews);
+    writeKeptItem(w, kViewLayout, Layout);
+    w.writeInt32(kViewCloser);
+}
+
+void TViewStateFile::LoadFromFile(THierCube& cube, const QString& fileName) {
+    TCubeWaitCursor wait;
+    const QByteArray plain = ReadCompressedFile(fileName);
+    TChunkReader r(plain);
+    Parsed parsed = parse(cube, r);
+    if (r.remaining() != 0)
+        TChunkReader::fail(r.pos());
+    apply(cube, std::move(parsed));
+}
+
+void TViewStateFile::SaveToFile(const THierCube& cube, const QString& fileName) const {
+    TCubeWaitCursor wait;
+    TChunkWriter w;
+    WriteToStream(cube, w);
+    WriteCompressedFile(fileName, w.bytes());
+}
+
+// ---- files ------------------------------------------------------------------
+
+QByteArray ReadCompressedFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ECubeError(QStringLiteral("Невозможно открыть файл %1: %2").arg(fileName, file.errorString()));
+    QByteArray plain;
+    QBuffer out(&plain);
+    out.open(QIODevice::WriteOnly);
+    DecompressStream(file, out);
+    return plain;
+}
+
+void WriteCompressedFile(const QString& fileName, const QByteArray& plain) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ECubeError(QStringLiteral("Невозможно записать файл %1: %2").arg(fileName, file.errorString()));
+    QByteArray source = plain;
+    QBuffer in(&source);
+    in.open(QIODevice::ReadOnly);
+    // An exception leaves the save file uncommitted: the old file stays.
+    CompressStream(in, file);
+    if (!file.commit())
+        throw ECubeError(QStringLiteral("Невозможно записать файл %1: %2").arg(fileName, file.errorString()));
+}
+
+}  // namespace tamsel::olap
