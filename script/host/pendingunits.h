@@ -1,5 +1,6 @@
 // Units registered by name whose libraries come later: WIN, PLUGIN,
-// ENTERDLG, REPORTS, CUBE, RUNEXTERNAL, COMMONFORM and SQLEVENT.
+// ENTERDLG, REPORTS (its print-form routines), CUBE, RUNEXTERNAL,
+// COMMONFORM and SQLEVENT.
 #pragma once
 
 #include "script/engine/engine.h"

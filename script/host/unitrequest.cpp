@@ -7,6 +7,7 @@
 #include "script/host/lib_inifiles.h"
 #include "script/host/lib_log.h"
 #include "script/host/lib_progress.h"
+#include "script/host/lib_reports.h"
 #include "script/host/lib_sql.h"
 #include "script/host/lib_sqlconnection.h"
 #include "script/host/lib_sqldataset.h"
@@ -67,6 +68,7 @@ bool RegisterBuiltInUnit(TScriptEngine* engine, const QString& name) {
     else if (name == QLatin1String("INIFILES")) RegisterIniFilesUnit(engine);
     else if (name == QLatin1String("CONVERT")) RegisterConvertUnit(engine);
     else if (name == QLatin1String("FILEWORK")) RegisterFileWorkUnit(engine);
+    else if (name == QLatin1String("REPORTS")) RegisterReportsUnit(engine);
     else if (IsPendingUnit(name)) RegisterPendingUnit(engine, name);
     else return false;
     return true;
