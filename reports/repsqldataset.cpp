@@ -24,7 +24,17 @@ void TRepSQLDataSet::Open() {
         data::SQLOpen(slot_);
 }
 
-void TRepSQLDataSet::First() { dataSet().first(); }
+void TRepSQLDataSet::First() {
+    dataset::TDataSet& ds = dataSet();
+    // A one-way query cannot go back: it is run again instead, so that a
+    // report can walk it (twice, when it counts its pages first).
+    if (ds.uniDirectional() && ds.active() && !ds.isEmpty() && (ds.recNo() > 1 || ds.eof())) {
+        data::SQLClose(slot_);
+        data::SQLOpen(slot_);
+        return;
+    }
+    ds.first();
+}
 void TRepSQLDataSet::Next() { dataSet().next(); }
 bool TRepSQLDataSet::Eof() const { return !dataSet().active() || dataSet().eof(); }
 QStringList TRepSQLDataSet::FieldNames() const { return dataSet().fieldNames(); }

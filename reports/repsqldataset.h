@@ -22,6 +22,7 @@ public:
 
     // Opens the SQL object when the script left it closed.
     void Open() override;
+    // A one-way SQL object that has moved on is run again.
     void First() override;
     void Next() override;
     bool Eof() const override;

@@ -195,6 +195,10 @@ QVariant TRepEvaluator::Evaluate(const TRepExprPtr& node) {
 QVariant TRepEvaluator::Calc(const QString& expression) {
     if (expression.trimmed().isEmpty())
         return QString();
+    for (auto call = libraryCalls_.rbegin(); call != libraryCalls_.rend(); ++call)
+        for (int i = 0; i < (*call)->argTexts.size(); ++i)
+            if ((*call)->argTexts.at(i) == expression)
+                return Evaluate((*call)->args[size_t(i)]);
     TRepExprPtr node = cache_.value(expression);
     if (!node) {
         node = RepParseExpression(expression);
@@ -327,6 +331,11 @@ QVariant TRepEvaluator::call(const TRepExprNode& n) {
     if (n.argTexts.size() > 3)
         throw ERepError(QStringLiteral("%1 takes at most three arguments").arg(u));
     QVariant val = qint64(0);
+    libraryCalls_.push_back(&n);
+    struct Pop {
+        std::vector<const TRepExprNode*>& calls;
+        ~Pop() { calls.pop_back(); }
+    } pop{libraryCalls_};
     try {
         lib->DoFunction(no, n.argTexts.value(0), n.argTexts.value(1), n.argTexts.value(2), val);
     } catch (const ERepError&) {

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <vector>
 
 namespace tamsel::report {
 
@@ -70,6 +71,9 @@ private:
     TRepRunContext* run_;
     QHash<QString, TRepExprPtr> cache_;
     QStringList variableStack_; // variables being evaluated (a cycle is an error)
+    // Library calls under way: Calc of one of their argument texts
+    // evaluates the argument already parsed (a SUM inside keeps its total).
+    std::vector<const TRepExprNode*> libraryCalls_;
     int depth_ = 0;
 };
 

@@ -33,11 +33,14 @@ void TRepImageExport::BeginPage(int index, const TRepPreparedPage& page) {
     image_.setDotsPerMeterY(dpm);
     image_.fill(Qt::white);
     painter_ = std::make_unique<QPainter>(&image_);
+    TRepRenderer::BeginUnits(*painter_, scale, QPointF());
 }
 
 void TRepImageExport::AddObject(double x, double y, const TRepView& view) {
-    const double scale = Dpi / kUnitsPerInch;
-    TRepRenderer::DrawObject(*painter_, view, scale, QPointF((x - view.Left) * scale, (y - view.Top) * scale));
+    painter_->save();
+    painter_->translate(x - view.Left, y - view.Top);
+    TRepRenderer::DrawObjectInUnits(*painter_, view);
+    painter_->restore();
 }
 
 void TRepImageExport::EndPage() {

@@ -39,15 +39,21 @@ void TRepPdfExport::BeginPage(int index, const TRepPreparedPage& page) {
     } else {
         writer_->newPage();
     }
-    painter_.fillRect(QRectF(0, 0, page.Width * writer_->resolution() / kUnitsPerInch,
-                             page.Height * writer_->resolution() / kUnitsPerInch),
-                      Qt::white);
+    painter_.resetTransform();
+    const double scale = writer_->resolution() / kUnitsPerInch;
+    painter_.fillRect(QRectF(0, 0, page.Width * scale, page.Height * scale), Qt::white);
+    TRepRenderer::BeginUnits(painter_, scale, QPointF());
 }
 
 void TRepPdfExport::AddObject(double x, double y, const TRepView& view) {
-    // The object's own position is the one handed on (x, y).
-    const double scale = writer_->resolution() / kUnitsPerInch;
-    TRepRenderer::DrawObject(painter_, view, scale, QPointF((x - view.Left) * scale, (y - view.Top) * scale));
+    if (x == view.Left && y == view.Top) {
+        TRepRenderer::DrawObjectInUnits(painter_, view);
+        return;
+    }
+    painter_.save();
+    painter_.translate(x - view.Left, y - view.Top);
+    TRepRenderer::DrawObjectInUnits(painter_, view);
+    painter_.restore();
 }
 
 void TRepPdfExport::EndExport() {

@@ -20,17 +20,35 @@ constexpr double kGapY = 1;
 
 QColor color(QRgb c) { return QColor::fromRgba(c); }
 
-QFont fontFor(const TRepFont& f, const QPaintDevice* device) {
+QFont makeFont(const TRepFont& f, int dpi) {
     QFont font(f.Family);
     // A point is 1/72 inch: the painter draws in units of 1/96 inch, and
     // converts point sizes with the device's resolution.
-    const double dpi = device ? device->logicalDpiY() : 96.0;
     font.setPointSizeF(std::max(0.1, f.Size * kUnitsPerInch / dpi));
     font.setBold(f.Bold);
     font.setItalic(f.Italic);
     font.setUnderline(f.Underline);
     font.setStrikeOut(f.StrikeOut);
     return font;
+}
+
+// Pages use few fonts: the last ones made are kept (everything runs on the
+// user-interface thread).
+const QFont& fontFor(const TRepFont& f, const QPaintDevice* device) {
+    struct Entry {
+        TRepFont key;
+        int dpi;
+        QFont font;
+    };
+    static std::vector<Entry> cache;
+    const int dpi = device ? device->logicalDpiY() : 96;
+    for (const Entry& e : cache)
+        if (e.dpi == dpi && e.key == f)
+            return e.font;
+    if (cache.size() >= 16)
+        cache.erase(cache.begin());
+    cache.push_back(Entry{f, dpi, makeFont(f, dpi)});
+    return cache.back().font;
 }
 
 QPen pen(QRgb c, double width) {
@@ -58,8 +76,6 @@ void drawFrame(QPainter& p, const QRectF& r, const TRepFrame& frame) {
 void drawMemo(QPainter& p, const TRepMemoView& m) {
     const QRectF r = m.Rect();
     if (!m.Text.isEmpty()) {
-        p.save();
-        p.setClipRect(r, Qt::IntersectClip);
         p.setFont(fontFor(m.Font, p.device()));
         p.setPen(color(m.Font.Color));
         int flags = 0;
@@ -76,9 +92,12 @@ void drawMemo(QPainter& p, const TRepMemoView& m) {
         }
         if (m.WordWrap)
             flags |= Qt::TextWordWrap;
-        // Lines that do not fit run out of the memo and are clipped.
-        p.drawText(r.adjusted(kGapX, kGapY, -kGapX, -kGapY), flags, RepTextLines(m.Text).join(QLatin1Char('\n')));
-        p.restore();
+        // Only the lines the memo's height shows are drawn (drill-down tags
+        // and other lines below stay out of sight); what still runs over
+        // the memo, a wrapped line say, the painter clips to the memo.
+        const bool oneLine = !m.Text.contains(QLatin1Char('\n')) && !m.Text.contains(QLatin1Char('\r'));
+        p.drawText(r.adjusted(kGapX, kGapY, -kGapX, -kGapY), flags,
+                   oneLine ? m.Text : RepVisibleLines(m).join(QLatin1Char('\n')));
     }
     drawFrame(p, r, m.Frame);
 }
@@ -127,6 +146,8 @@ void drawCheckBox(QPainter& p, const TRepCheckBoxView& v) {
 } // namespace
 
 QStringList RepTextLines(const QString& text) {
+    if (!text.contains(QLatin1Char('\r')))
+        return text.split(QLatin1Char('\n'));
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -135,6 +156,8 @@ QStringList RepTextLines(const QString& text) {
 
 QStringList RepVisibleLines(const TRepMemoView& memo) {
     QStringList lines = RepTextLines(memo.Text);
+    if (lines.size() == 1)
+        return lines;
     static const QImage units = [] {
         QImage img(1, 1, QImage::Format_RGB32);
         img.setDotsPerMeterX(3780); // 96 dpi: one pixel is one unit
@@ -155,8 +178,21 @@ void TRepRenderer::DrawObject(QPainter& p, const TRepView& v, double scale, cons
     p.save();
     p.translate(origin);
     p.scale(scale, scale);
+    DrawObjectInUnits(p, v);
+    p.restore();
+}
+
+void TRepRenderer::BeginUnits(QPainter& p, double scale, const QPointF& origin) {
+    p.resetTransform();
+    p.translate(origin);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+void TRepRenderer::DrawObjectInUnits(QPainter& p, const TRepView& v) {
+    if (!v.Visible)
+        return;
     const QRectF r = v.Rect();
     if (!IsNoColor(v.FillColor) && v.Kind() != TRepViewKind::Line)
         p.fillRect(r, color(v.FillColor));
@@ -181,13 +217,15 @@ void TRepRenderer::DrawObject(QPainter& p, const TRepView& v, double scale, cons
         drawCheckBox(p, static_cast<const TRepCheckBoxView&>(v));
         break;
     }
-    p.restore();
 }
 
 void TRepRenderer::DrawPage(QPainter& p, const TRepPreparedPage& page, double scale, const QPointF& origin) {
+    p.save();
     p.fillRect(QRectF(origin, QSizeF(page.Width * scale, page.Height * scale)), Qt::white);
+    BeginUnits(p, scale, p.transform().map(origin));
     for (const auto& v : page.Objects)
-        DrawObject(p, *v, scale, origin);
+        DrawObjectInUnits(p, *v);
+    p.restore();
 }
 
 namespace {

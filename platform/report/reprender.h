@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QStringList>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -25,6 +26,11 @@ public:
     // Page background (white) and every visible object.
     static void DrawPage(QPainter& painter, const TRepPreparedPage& page, double scale, const QPointF& origin);
     static void DrawObject(QPainter& painter, const TRepView& view, double scale, const QPointF& origin);
+    // For many objects in a row: BeginUnits sets the painter to units once
+    // (origin in device coordinates), then DrawObjectInUnits draws each
+    // object without touching the transform.
+    static void BeginUnits(QPainter& painter, double scale, const QPointF& origin);
+    static void DrawObjectInUnits(QPainter& painter, const TRepView& view);
 };
 
 // The memo's text split into lines at CR LF, CR or LF.

@@ -1,7 +1,8 @@
 // demodb: builds the embedded demo database (SQLite) with every program
-// table, an administrator and a user, a menu tree, a few stored scripts and
-// the number-speller scales, and writes the local, connect, connection,
-// drivers, conversion and language ini files that point at it.
+// table, an administrator and a user, a menu tree, a few stored scripts, a
+// report template and the number-speller scales, and writes the local,
+// connect, connection, drivers, conversion and language ini files that
+// point at it.
 //
 //   demodb [--settings FILE] [--program PROGRAM] OUTPUT_FOLDER
 //
@@ -108,6 +109,20 @@ struct Builder {
                  QStringLiteral("insert into MX_SCR (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, SCRDATA, HL) "
                                 "values (?, 0, ?, ?, 0, ?, ?, 0)"),
                  {id, name, name.trimmed().toUpper(), v.section('|', 1).trimmed(), readText(file)});
+        }
+    }
+
+    void reports() {
+        for (const QString& name : settings.keys(QStringLiteral("Reports"))) {
+            const QString v = value(QStringLiteral("Reports"), name);
+            QFile file(QDir(settingsDir).filePath(QStringLiteral("reports/") + v.section('|', 0, 0).trimmed()));
+            if (!file.open(QIODevice::ReadOnly))
+                fail(QStringLiteral("cannot read %1").arg(file.fileName()));
+            const qint64 id = NextProgramId(db, QStringLiteral("MX_REPID"));
+            exec(db,
+                 QStringLiteral("insert into MX_REP (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, REPDATA) "
+                                "values (?, 0, ?, ?, 0, ?, ?)"),
+                 {id, name, name.trimmed().toUpper(), v.section('|', 1).trimmed(), file.readAll()});
         }
     }
 
@@ -285,6 +300,7 @@ int run(const QStringList& args) {
             fail(b.db.lastError().text());
         b.groupsAndUsers();
         b.scripts();
+        b.reports();
         b.rights(b.menu());
         b.scales();
         b.variables();

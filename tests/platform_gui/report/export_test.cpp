@@ -32,6 +32,12 @@ QString run(const QString& program, const QStringList& args, const QByteArray& i
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The rows a Python reader (readers/NAME) finds in a file.
+QString readRows(const QString& reader, const QString& file) {
+    return run(QStringLiteral("/usr/bin/python3"),
+               {sourceDir() + QStringLiteral("/tests/platform_gui/report/readers/") + reader, file});
+}
+
 QString readFile(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -146,18 +152,14 @@ TEST_F(ExportTest, PdfHoldsEveryRowAndPage) {
     EXPECT_TRUE(info.contains(QStringLiteral("300 x 225 pts"))) << info.toStdString();
     const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file(QStringLiteral("r.pdf")), QStringLiteral("-")});
     for (const char* s : {"Заказы за март", "Страница 1 из 2", "Страница 2 из 2", "Бумага", "1 250,50", "Степлер",
-                          "Итого: 6042,75 (12 строк)", "На странице: 3142,75", "Всего: 12085,5"})
+                          "Итого: 6042,75 (12 строк) = 6 042,75", "На странице: 3142,75", "Всего: 12085,5"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 }
 
 TEST_F(ExportTest, CsvRowsReadBackWithPythonsReader) {
     TRepCsvExport csv;
     ASSERT_TRUE(RepExport(*prepared, csv, file(QStringLiteral("r.csv"))));
-    const QString rows = run(QStringLiteral("/usr/bin/python3"),
-                             {QStringLiteral("-c"),
-                              QStringLiteral("import csv,sys\nfor r in csv.reader(open(sys.argv[1],encoding='utf-8'),"
-                                             "delimiter=';'): print('|'.join(r))"),
-                              file(QStringLiteral("r.csv"))});
+    const QString rows = readRows(QStringLiteral("csv_rows.py"), file(QStringLiteral("r.csv")));
     const QStringList lines = rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 17);
     EXPECT_EQ(lines.at(0), QStringLiteral("Заказы за март"));
@@ -180,32 +182,11 @@ TEST_F(ExportTest, TextPlacesCellsInColumns) {
 TEST_F(ExportTest, HtmlTablesReadBackWithPythonsParser) {
     TRepHtmlExport html;
     ASSERT_TRUE(RepExport(*prepared, html, file(QStringLiteral("r.html"))));
-    const QString rows = run(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"), QStringLiteral(R"(
-import sys
-from html.parser import HTMLParser
-class P(HTMLParser):
-    def __init__(self):
-        super().__init__(); self.row=None; self.cell=None; self.rows=[]
-    def handle_starttag(self, t, a):
-        if t=='tr': self.row=[]
-        if t=='td': self.cell=''
-    def handle_endtag(self, t):
-        if t=='td':
-            if self.cell.strip(): self.row.append(self.cell)
-            self.cell=None
-        if t=='tr': self.rows.append('|'.join(self.row))
-    def handle_data(self, d):
-        if self.cell is not None: self.cell+=d
-p=P(); p.feed(open(sys.argv[1],encoding='utf-8').read())
-print('\n'.join(p.rows))
-)"),
-         file(QStringLiteral("r.html"))});
+    const QString rows = readRows(QStringLiteral("html_rows.py"), file(QStringLiteral("r.html")));
     const QStringList lines = rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 17);
     EXPECT_EQ(lines.at(3), QStringLiteral("1|Бумага|1 250,50"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Итого: 6042,75 (12 строк)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Итого: 6042,75 (12 строк) = 6 042,75")));
 }
 
 TEST_F(ExportTest, RtfIsOneBalancedDocument) {

@@ -157,6 +157,13 @@ TEST_F(ReportsTest, ImportSqlWrapsAnObjectOnce) {
     ds->Open();
     ds->First();
     EXPECT_EQ(ds->FieldValue(QStringLiteral("N")).toInt(), 1);
+    // A one-way query walked to its end starts again.
+    data::SQLObjectOf(h).DataSet.setUniDirectional(true);
+    ds->Next();
+    ds->Next();
+    EXPECT_TRUE(ds->Eof());
+    ds->First();
+    EXPECT_EQ(ds->FieldValue(QStringLiteral("N")).toInt(), 1);
     // Freeing the SQL object frees its report dataset.
     data::FreeSQL(h);
     EXPECT_EQ(report::RepGlobalDataSets::Find(QStringLiteral("ORDERS_SCRIPT")), nullptr);
