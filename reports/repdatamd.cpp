@@ -13,6 +13,7 @@
 #include "reports/repdispatch.h"
 #include "reports/reportfunctions.h"
 #include "reports/repsqldataset.h"
+#include "reports/tempsql.h"
 #include "script/host/lib_reports.h"
 
 #include <QPrintDialog>
@@ -29,33 +30,22 @@ TRepDataMd*& current() {
     return module;
 }
 
-// Frees the SQL object of a handle when the scope ends, also on exceptions.
-struct SQLObjectGuard {
-    int handle = -1;
-    ~SQLObjectGuard() {
-        if (handle >= 0)
-            data::FreeSQL(handle);
-    }
-};
 
 // Every row of a query on connection 0, each as column name -> value.
 QList<TSpellerScaleRow> ReadScaleRows(const QString& objectName, const QString& sql) {
-    SQLObjectGuard guard;
-    guard.handle = data::CreateSQL(0, 0, objectName, false);
-    if (guard.handle < 0)
-        throw data::EDataError(QStringLiteral("Cannot create SQL object %1").arg(objectName));
-    data::SetSQLText(guard.handle, sql, true);
-    data::SQLOpen(guard.handle);
-    const dataset::TDataSet& ds = data::SQLObjectOf(guard.handle).DataSet;
+    TTempSQL guard(objectName);
+    data::SetSQLText(guard.handle(), sql, true);
+    data::SQLOpen(guard.handle());
+    const dataset::TDataSet& ds = data::SQLObjectOf(guard.handle()).DataSet;
     QList<TSpellerScaleRow> rows;
-    while (!data::SQLEof(guard.handle)) {
+    while (!data::SQLEof(guard.handle())) {
         QVariantMap columns;
         for (int i = 0; i < ds.fieldCount(); ++i) {
             const dataset::TField& f = ds.field(i);
             columns.insert(f.fieldName(), f.value());
         }
         rows << ScaleRowFromRecord(columns);
-        data::SQLNext(guard.handle);
+        data::SQLNext(guard.handle());
     }
     return rows;
 }

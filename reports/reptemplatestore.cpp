@@ -11,6 +11,7 @@
 #include "data/sqlobjectnav.h"
 #include "data/transaction.h"
 #include "reports/reptemplates.h"
+#include "reports/tempsql.h"
 
 #include <QFileDialog>
 
@@ -18,21 +19,6 @@ namespace tamsel::reports {
 
 namespace {
 
-// A kind-0 SQL object on connection 0, freed when the scope ends.
-class TempSQL {
-public:
-    explicit TempSQL(const QString& name = QString()) : handle_(data::CreateSQL(0, 0, name, false)) {
-        if (handle_ < 0)
-            throw data::EDataError(QStringLiteral("Cannot create the SQL object %1").arg(name));
-    }
-    ~TempSQL() { data::FreeSQL(handle_); }
-    TempSQL(const TempSQL&) = delete;
-    TempSQL& operator=(const TempSQL&) = delete;
-    int handle() const { return handle_; }
-
-private:
-    int handle_;
-};
 
 TReportDesigner& designer() {
     static TReportDesigner d;
@@ -92,7 +78,7 @@ void TRepDataMd::LoadReport(bool Design) {
     if (Design)
         DesignReportId = CurrentReportId;
     report::TRepReport& target = Design ? frDesReport : frReport1;
-    TempSQL sql;
+    TTempSQL sql;
     data::SetSQLText(sql.handle(), QStringLiteral(" select id,name,repdata from MX_REP where id=") +
                                        QString::number(CurrentReportId), true);
     data::SQLOpen(sql.handle());
@@ -115,7 +101,7 @@ void TRepDataMd::LoadReport(bool Design) {
 }
 
 int TRepDataMd::FindReportByName(const QString& Name) {
-    TempSQL sql;
+    TTempSQL sql;
     data::SetSQLText(sql.handle(), QStringLiteral(" select ID from MX_REP where NAMEUP=:NAMEUP and ISFOLDER<>1"), true);
     data::SetParamAs(sql.handle(), QStringLiteral("NAMEUP"), Name.toUpper(), data::vAsString);
     data::SQLOpen(sql.handle());
@@ -126,7 +112,7 @@ int TRepDataMd::FindReportByName(const QString& Name) {
 
 bool TRepDataMd::SaveReportToDatabase() {
     try {
-        TempSQL sql(QStringLiteral("MX_SQL"));
+        TTempSQL sql(QStringLiteral("MX_SQL"));
         const QString id = QString::number(DesignReportId);
         data::SetSQLText(sql.handle(), QStringLiteral(" UPDATE MX_REP SET REPDATA=:REPDATA where id=") + id, true);
         const QByteArray document = frDesReport.SaveToXml();
@@ -134,7 +120,7 @@ bool TRepDataMd::SaveReportToDatabase() {
         try {
             // An update that finds no row would change nothing and still
             // succeed: the row must be there, as a template, before it runs.
-            TempSQL check;
+            TTempSQL check;
             data::SetSQLText(check.handle(),
                              QStringLiteral(" select ID from MX_REP where ISFOLDER<>1 and id=") + id, true);
             data::SQLOpen(check.handle());
