@@ -95,10 +95,15 @@ TRepPreviewFm::TRepPreviewFm(QWidget* parent) : QDialog(parent) {
     data::SetActionHints(all);
     data::AddActionGroups(ToolBar1, groups);
     data::SetupToolBar(ToolBar1, false, true);
-    data::SetPopupMenu(frPreview1, groups);
-    PopupMenu1 = nullptr;
-    for (QMenu* m : frPreview1->findChildren<QMenu*>())
-        PopupMenu1 = m;
+    PopupMenu1 = new QMenu(this);
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        if (g > 0)
+            PopupMenu1->addSeparator();
+        PopupMenu1->addActions(groups.at(g));
+    }
+    frPreview1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(frPreview1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->exec(frPreview1->viewport()->mapToGlobal(at)); });
 
     frPreview1->OnPreparePrinter = [](QPrinter& printer) {
         if (!ProgramPrinterName().isEmpty())

@@ -10,6 +10,7 @@
 #include "data/sqlobjectfields.h"
 #include "data/sqlobjectnav.h"
 #include "data/transaction.h"
+#include "reports/repdrilldown.h"
 #include "reports/reptemplates.h"
 #include "reports/tempsql.h"
 
@@ -197,8 +198,12 @@ void TRepDataMd::DesignReport() {
     LoadReport(true);
     CopyVarsToReport(true);
     frDesReport.Designing = true;
-    frDesReport.OnObjectClick = frReport1.OnObjectClick;
-    frDesReport.OnMouseOverObject = frReport1.OnMouseOverObject;
+    // Previews made from the designer drill down as previews do.
+    frDesReport.OnObjectClick = [](report::TRepPreparedReport& pages, int, report::TRepView& view) {
+        ReportObjectClick(QPointer<TRepPreviewFm>(), pages, view);
+    };
+    frDesReport.OnMouseOverObject = [](report::TRepPreparedReport&, int, report::TRepView& view,
+                                       Qt::CursorShape& cursor) { ReportMouseOverObject(view, cursor); };
     if (!designer())
         throw report::ERepError(QStringLiteral("The report designer is not available yet"));
     designer()(frDesReport, [this](QString& name, bool saveAs, bool& saved) { DesignerSaveReport(name, saveAs, saved); });
