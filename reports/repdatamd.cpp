@@ -7,8 +7,14 @@
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectnav.h"
-
+#include "platform/report/repexportfilters.h"
+#include "platform/widgets/reppreview.h"
 #include "reports/printerselect.h"
+#include "reports/repdispatch.h"
+#include "reports/reportfunctions.h"
+#include "reports/repsqldataset.h"
+#include "reports/tempsql.h"
+#include "script/host/lib_reports.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -24,33 +30,22 @@ TRepDataMd*& current() {
     return module;
 }
 
-// Frees the SQL object of a handle when the scope ends, also on exceptions.
-struct SQLObjectGuard {
-    int handle = -1;
-    ~SQLObjectGuard() {
-        if (handle >= 0)
-            data::FreeSQL(handle);
-    }
-};
 
 // Every row of a query on connection 0, each as column name -> value.
 QList<TSpellerScaleRow> ReadScaleRows(const QString& objectName, const QString& sql) {
-    SQLObjectGuard guard;
-    guard.handle = data::CreateSQL(0, 0, objectName, false);
-    if (guard.handle < 0)
-        throw data::EDataError(QStringLiteral("Cannot create SQL object %1").arg(objectName));
-    data::SetSQLText(guard.handle, sql, true);
-    data::SQLOpen(guard.handle);
-    const dataset::TDataSet& ds = data::SQLObjectOf(guard.handle).DataSet;
+    TTempSQL guard(objectName);
+    data::SetSQLText(guard.handle(), sql, true);
+    data::SQLOpen(guard.handle());
+    const dataset::TDataSet& ds = data::SQLObjectOf(guard.handle()).DataSet;
     QList<TSpellerScaleRow> rows;
-    while (!data::SQLEof(guard.handle)) {
+    while (!data::SQLEof(guard.handle())) {
         QVariantMap columns;
         for (int i = 0; i < ds.fieldCount(); ++i) {
             const dataset::TField& f = ds.field(i);
             columns.insert(f.fieldName(), f.value());
         }
         rows << ScaleRowFromRecord(columns);
-        data::SQLNext(guard.handle);
+        data::SQLNext(guard.handle());
     }
     return rows;
 }
@@ -75,7 +70,29 @@ TPrinterSetupDialog& printerSetupDialog() {
     return dialog;
 }
 
+// The preview control's dialogs, with the program's message boxes.
+class TProgramPreviewUi : public report::TRepQtPreviewUi {
+public:
+    void ShowError(QWidget*, const QString& text) override { data::ShowError(text); }
+    void ShowInfo(QWidget*, const QString& text) override { data::ShowInfo(text); }
+};
+
+TProgramPreviewUi& programPreviewUi() {
+    static TProgramPreviewUi ui;
+    return ui;
+}
+
 } // namespace
+
+int& LastReportId() {
+    static int id = 0;
+    return id;
+}
+
+QString& LastReportName() {
+    static QString name;
+    return name;
+}
 
 TPrinterSetupDialog SetPrinterSetupDialog(TPrinterSetupDialog dialog) {
     TPrinterSetupDialog previous = printerSetupDialog();
@@ -101,11 +118,30 @@ void TRepDataMd::PrinterSetup(bool Store) {
 
 TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previous_(current()) {
     current() = this;
+    RegisterReportFunctionLibraries();
+    filters_.push_back(std::make_unique<report::TRepPdfExport>());
+    filters_.push_back(std::make_unique<report::TRepCsvExport>());
+    filters_.push_back(std::make_unique<report::TRepHtmlExport>());
+    filters_.push_back(std::make_unique<report::TRepTextExport>());
+    filters_.push_back(std::make_unique<report::TRepRtfExport>());
+    filters_.push_back(std::make_unique<report::TRepImageExport>(QStringLiteral("Рисунок JPEG (*.jpg)"),
+                                                                 QStringLiteral("*.jpg"), "JPG"));
+    filters_.push_back(std::make_unique<report::TRepImageExport>(QStringLiteral("Рисунок PNG (*.png)"),
+                                                                 QStringLiteral("*.png"), "PNG"));
+    host::SetReportsDispatcher(&DispatchReports);
+    if (!previous_)
+        report::SetRepPreviewUi(&programPreviewUi());
 }
 
 TRepDataMd::~TRepDataMd() {
-    if (current() == this)
+    FreeAllPreviews();
+    if (current() == this) {
         current() = previous_;
+        if (!previous_) {
+            host::SetReportsDispatcher(nullptr);
+            report::SetRepPreviewUi(nullptr);
+        }
+    }
 }
 
 TRepDataMd* TRepDataMd::Instance() { return current(); }
@@ -117,6 +153,44 @@ void TRepDataMd::LoadSpellerScales() {
     const QList<TSpellerScaleRow> integers =
         ReadScaleRows(QStringLiteral("MX_SQLInt"), QStringLiteral("select * from MX_STR where isint=1"));
     speller_->LoadScales(money, integers);
+}
+
+// ---------------------------------------------------------------------------
+// Variables
+
+void TRepDataMd::SetVar(const QString& Name, const QVariant& Value) {
+    ReportVariables.Set(kExternalVariables, QString());
+    ReportVariables.Set(Name, Value);
+}
+
+void TRepDataMd::SetVarLiteral(const QString& Name, const QString& Value) {
+    ReportVariables.Set(kExternalVariables, QString());
+    ReportVariables.SetLiteral(Name, Value);
+}
+
+QVariant TRepDataMd::GetVar(const QString& Name) const { return ReportVariables.Value(Name); }
+
+void TRepDataMd::DelVar(const QString& Name) { ReportVariables.Delete(Name); }
+
+void TRepDataMd::CopyVarsToReport(bool Design) {
+    report::TRepReport& r = Design ? frDesReport : frReport1;
+    for (int i = 0; i < ReportVariables.Count(); ++i) {
+        const report::TRepVariable& v = ReportVariables.At(i);
+        r.Variables.Put(v.Name, v.Value, v.Literal);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Report datasets of SQL objects
+
+void TRepDataMd::ImportSQL(int Index) {
+    if (!data::IsRegistryHandle(Index))
+        throw data::EDataError(QStringLiteral("RepImportSQL: there is no SQL object %1 (handles run from 0 to 500)")
+                                   .arg(Index));
+    data::TSQLObjectEntry* entry = data::SQLObjectOrNull(Index) ? &data::SQLEntryOf(Index) : nullptr;
+    if (!entry || entry->ReportWrapper)
+        return;
+    entry->ReportWrapper = std::make_unique<TRepSQLDataSet>(Index, entry->Name + QStringLiteral("_SCRIPT"));
 }
 
 } // namespace tamsel::reports

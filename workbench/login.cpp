@@ -318,8 +318,10 @@ bool TMainFm::Disconnect() {
         }
     }
     TMenuCheckFm::FreeInstance();
-    if (reports::TRepDataMd* reports = reports::TRepDataMd::Instance())
+    if (reports::TRepDataMd* reports = reports::TRepDataMd::Instance()) {
+        reports->FreeAllPreviews();
         reports->PreviewCounter = 0;
+    }
     if (!data::ContinueClosing())
         return false;
 

@@ -71,22 +71,6 @@ constexpr const char* kEnterDlgDeclarations[] = {
     "function EnterGetPropObj(Obj:integer;PropName:string):string",
     "procedure EnterSetPropObj(Obj:integer;PropName:string;Value:string)",
 };
-constexpr const char* kReportsDeclarations[] = {
-    "procedure RepClickMemoSetProp(PropName:string;PropValue:string)",
-    "procedure RepClosePreview",
-    "procedure RepClosePreviewName(WindowName:string)",
-    "procedure RepPreview(Id:integer;Modal:boolean)",
-    "procedure RepPrint(Id:integer)",
-    "procedure RepDesign(Id:integer)",
-    "function RepFindByName(Name:string):integer",
-    "procedure RepSetVar(VarName:string;VarValue:variant)",
-    "procedure RepClearVars",
-    "procedure RepDelVar(VarName:string)",
-    "function RepGetVar(VarName:string):variant",
-    "function RepGetVarStr(VarName:string):string",
-    "procedure RepSetVarStr(VarName:string;VarVal:string)",
-    "procedure RepImportSQL(Index:integer)",
-};
 constexpr const char* kPrintFormsDeclarations[] = {
     "procedure RepPrTxDesign(Id:integer)",
     "procedure RepPrDesign(Id:integer)",
@@ -121,8 +105,7 @@ template <size_t N> constexpr TPendingUnit Unit(const char* name, const char* co
 }
 
 const TPendingUnit kPendingUnits[] = {
-    Unit("ENTERDLG", kEnterDlgDeclarations), Unit("REPORTS", kReportsDeclarations),
-    Unit("REPORTS", kPrintFormsDeclarations), Unit("CUBE", kCubeDeclarations),
+    Unit("ENTERDLG", kEnterDlgDeclarations), Unit("REPORTS", kPrintFormsDeclarations), Unit("CUBE", kCubeDeclarations),
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // Units registered by name whose libraries come later: ENTERDLG, REPORTS
-// and CUBE.
+// (its print-form routines) and CUBE.
 #pragma once
 
 #include "script/engine/engine.h"

@@ -10,6 +10,7 @@
 #include "script/host/lib_plugin.h"
 #include "script/host/lib_progress.h"
 #include "script/host/lib_runexternal.h"
+#include "script/host/lib_reports.h"
 #include "script/host/lib_sql.h"
 #include "script/host/lib_sqlconnection.h"
 #include "script/host/lib_sqldataset.h"
@@ -77,6 +78,7 @@ bool RegisterBuiltInUnit(TScriptEngine* engine, const QString& name) {
     else if (name == QLatin1String("SQLEVENT")) RegisterSqlEventUnit(engine);
     else if (name == QLatin1String("PLUGIN")) RegisterPluginUnit(engine);
     else if (name == QLatin1String("COMMONFORM")) RegisterCommonFormUnit(engine);
+    else if (name == QLatin1String("REPORTS")) RegisterReportsUnit(engine);
     else if (IsPendingUnit(name)) RegisterPendingUnit(engine, name);
     else return false;
     return true;

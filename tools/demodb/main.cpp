@@ -1,8 +1,8 @@
 // demodb: builds the embedded demo database (SQLite) with every program
-// table, an administrator and a user, a menu tree, a few stored scripts (in
-// a root folder, as every tree starts with one) and the number-speller
-// scales, and writes the local, connect, connection,
-// drivers, conversion and language ini files that point at it.
+// table, an administrator and a user, a menu tree, a few stored scripts and
+// a report template (each tree in a root folder, as every tree starts with
+// one) and the number-speller scales, and writes the local, connect,
+// connection, drivers, conversion and language ini files that point at it.
 //
 //   demodb [--settings FILE] [--program PROGRAM] OUTPUT_FOLDER
 //
@@ -133,6 +133,21 @@ struct Builder {
     void textFolders() {
         rootFolder(QStringLiteral("MX_SQL"), QStringLiteral("MX_SCRID"), QStringLiteral("SQL"));
         rootFolder(QStringLiteral("MX_INI"), QStringLiteral("MX_INIID"), QStringLiteral("Ini"));
+    }
+
+    void reports() {
+        const qint64 folder = rootFolder(QStringLiteral("MX_REP"), QStringLiteral("MX_REPID"), QStringLiteral("Reports"));
+        for (const QString& name : settings.keys(QStringLiteral("Reports"))) {
+            const QString v = value(QStringLiteral("Reports"), name);
+            QFile file(QDir(settingsDir).filePath(QStringLiteral("reports/") + v.section('|', 0, 0).trimmed()));
+            if (!file.open(QIODevice::ReadOnly))
+                fail(QStringLiteral("cannot read %1").arg(file.fileName()));
+            const qint64 id = NextProgramId(db, QStringLiteral("MX_REPID"));
+            exec(db,
+                 QStringLiteral("insert into MX_REP (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, REPDATA) "
+                                "values (?, ?, ?, ?, 0, ?, ?)"),
+                 {id, folder, name, name.trimmed().toUpper(), v.section('|', 1).trimmed(), file.readAll()});
+        }
     }
 
     // Returns the menu ids by path.
@@ -322,6 +337,7 @@ int run(const QStringList& args) {
         b.groupsAndUsers();
         b.scripts();
         b.textFolders();
+        b.reports();
         b.rights(b.menu());
         b.scales();
         b.variables();

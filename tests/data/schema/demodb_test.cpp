@@ -113,10 +113,13 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
         ASSERT_EQ(groups, QStringList{"2"});
         EXPECT_EQ(rows("select NAMESCR from MX_MENU where ISFOLDER<>1 and id in (select idmenu from mx_perm  where "
                        "iduser in (2)  group by idmenu  ) order by SORTORD"),
-                  QStringList({"HELLO", "COUNTDOWN"}));
+                  QStringList({"HELLO", "COUNTDOWN", "INVOICE"}));
         EXPECT_EQ(rows("select count(*) from MX_MENU where ISFOLDER=1"), QStringList{"2"});
         EXPECT_EQ(rows("select NAMEUP from MX_SCR where ISFOLDER<>1 order by ID"),
-                  QStringList({"MX_AFTERCONNECT", "HELLO", "COUNTDOWN", "QUESTION"}));
+                  QStringList({"MX_AFTERCONNECT", "HELLO", "COUNTDOWN", "QUESTION", "INVOICE"}));
+        // The report template the INVOICE script previews.
+        EXPECT_EQ(rows("select NAMEUP from MX_REP where ISFOLDER<>1"), QStringList{"СЧЁТ"});
+        EXPECT_TRUE(rows("select REPDATA from MX_REP").value(0).contains("<tamsel-report version=\"1\""));
         EXPECT_TRUE(rows("select SCRDATA from MX_SCR where NAMEUP='HELLO'").value(0).contains("ShowOk"));
         // Every menu item names a stored script.
         EXPECT_TRUE(rows("select NAMESCR from MX_MENU where ISFOLDER=0 and NAMESCR not in (select NAME from MX_SCR)")
@@ -155,7 +158,7 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
         // the script tree's folder, four scripts and the SQL tree's folder).
         QString sql = getId;
         ReplaceMacroText(sql, "GETID", "MX_SCRID");
-        EXPECT_EQ(rows(sql), QStringList{"7"});
+        EXPECT_EQ(rows(sql), QStringList{"8"});
         db.close();
     }
     QSqlDatabase::removeDatabase("demodb_check");

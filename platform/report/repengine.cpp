@@ -1,0 +1,650 @@
+// Preparing a report: the band walk.
+//
+// Design notes.
+// - Layout. Each template page is laid out on its own sequence of prepared
+//   pages. Its bands, in layout order, are grouped into master units: a
+//   master data band with the master header and group headers before it
+//   and the detail bands, group footers and master footer after it.
+// - Walk. A master unit prints its header, then for every row of its
+//   dataset the group headers whose condition changed, the data band and
+//   each detail unit (all rows of the detail dataset), then closes its
+//   groups (footers innermost first) and prints its footer. A band that does
+//   not fit above the page footer starts a new page: the page footer is
+//   placed at the bottom of the page being closed, and the new page starts
+//   with the page header (the report title comes first on a layout's first
+//   page). A band taller than an empty page is printed anyway and clipped.
+// - Footers read the row they close. Moving to the next row happens before
+//   a group change is known, so when a unit has footers the preparer keeps
+//   a copy of each row's fields and footers read their dataset through it.
+// - Totals. Every SUM or COUNT call found in a band's expressions gets its
+//   own accumulator bound to a data band (named by the call's last argument,
+//   else the band's own master or detail band, else the layout's first
+//   master data band). Each printed row of that data band adds to it; a
+//   footer band (master, detail, group or page footer) starts its totals
+//   again after printing.
+// - TOTALPAGES. The first pass answers 0 and notes the use; the report is
+//   then prepared a second time with the page count of the first.
+#include "platform/report/repcommon.h"
+#include "platform/report/repdataset.h"
+#include "platform/report/repeval.h"
+#include "platform/report/repformat.h"
+#include "platform/report/reptemplate.h"
+
+#include <QHash>
+#include <cmath>
+#include <unordered_map>
+
+namespace tamsel::report {
+
+class TRepPreparer : public TRepRunContext {
+public:
+    explicit TRepPreparer(TRepReport& report);
+    ~TRepPreparer() override;
+    std::unique_ptr<TRepPreparedReport> Run();
+
+    int PageNumber() const override { return pageNo_; }
+    int TotalPages() override {
+        totalUsed_ = true;
+        return totalPages_;
+    }
+    int LineNumber() const override { return frames_.empty() ? 0 : frames_.back().line; }
+    bool CurrentField(const QString& name, QVariant& value) override;
+    QVariant DataSetField(TRepDataSet* dataSet, const QString& field) override;
+    QVariant Aggregate(const TRepExprNode* call) override;
+
+private:
+    using Snapshot = QHash<QString, QVariant>;
+    struct Total {
+        const TRepExprNode* call = nullptr;
+        TRepExprPtr argument; // SUM's expression; null for COUNT
+        const TRepBand* dataBand = nullptr;
+        QString owner;        // the object whose text holds the call
+        bool allIntegers = true;
+        qint64 intSum = 0;
+        double sum = 0;
+        qint64 count = 0;
+        void reset() {
+            allIntegers = true;
+            intSum = count = 0;
+            sum = 0;
+        }
+    };
+    struct CompiledView {
+        const TRepView* view = nullptr;
+        TRepTextTemplate text; // memos
+        TRepExprPtr check;     // check boxes
+    };
+    struct CompiledBand {
+        std::vector<CompiledView> views;
+        std::vector<Total*> resets;
+        TRepExprPtr condition;
+    };
+    struct DetailUnit {
+        TRepBand* header = nullptr;
+        TRepBand* data = nullptr;
+        TRepBand* footer = nullptr;
+    };
+    struct MasterUnit {
+        TRepBand* header = nullptr;
+        std::vector<TRepBand*> groups;
+        TRepBand* data = nullptr;
+        std::vector<DetailUnit> details;
+        std::vector<TRepBand*> groupFooters;
+        TRepBand* footer = nullptr;
+    };
+    struct Layout {
+        TRepPage* page = nullptr;
+        TRepBand *title = nullptr, *summary = nullptr, *pageHeader = nullptr, *pageFooter = nullptr;
+        std::vector<MasterUnit> masters;
+    };
+    struct Frame {
+        const TRepBand* band;
+        TRepDataSet* dataSet;
+        int line;
+    };
+
+    void buildLayouts();
+    void compileBand(TRepBand* band, const Layout& layout, const MasterUnit* unit, const DetailUnit* detail);
+    TRepDataSet* dataSetOf(const TRepBand* band);
+    void newPage();
+    void endPage();
+    // Starts a new page when the band does not fit above the page footer.
+    void ensureRoom(const TRepBand* band);
+    void printBand(const TRepBand* band, bool pageFooter = false);
+    void processMaster(const MasterUnit& unit);
+    void processDetail(const DetailUnit& detail);
+    void accumulate(const TRepBand* dataBand);
+    Snapshot snapshot(TRepDataSet* ds) const;
+    void pass();
+
+    TRepReport& report_;
+    TRepEvaluator eval_;
+    std::vector<Layout> layouts_;
+    std::unordered_map<const TRepBand*, CompiledBand> compiled_;
+    std::vector<std::unique_ptr<Total>> totals_;
+    std::unordered_map<const TRepExprNode*, Total*> totalOfCall_;
+    std::unordered_map<const TRepBand*, std::vector<Total*>> totalsOfDataBand_;
+
+    std::unique_ptr<TRepPreparedReport> out_;
+    const Layout* layout_ = nullptr;
+    TRepPreparedPage* page_ = nullptr;
+    double y_ = 0, limit_ = 0, bodyTop_ = 0;
+    bool firstPageOfLayout_ = false;
+    int pageNo_ = 0;
+    int totalPages_ = 0;
+    bool totalUsed_ = false;
+    std::vector<Frame> frames_;
+    std::unordered_map<TRepDataSet*, const Snapshot*> snapshots_;
+};
+
+namespace {
+
+bool isFooter(TRepBandType t) {
+    return t == TRepBandType::MasterFooter || t == TRepBandType::DetailFooter || t == TRepBandType::GroupFooter ||
+           t == TRepBandType::PageFooter;
+}
+
+[[noreturn]] void bandError(const TRepBand* band, const QString& text) {
+    throw ERepError(QStringLiteral("%1: %2").arg(band->Name, text));
+}
+
+// "[x]" or "x": the expression of a check box.
+QString bareExpression(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+        return t.mid(1, t.size() - 2);
+    return t;
+}
+
+} // namespace
+
+TRepPreparer::TRepPreparer(TRepReport& report) : report_(report), eval_(report, this) {
+    report_.evaluator_ = &eval_;
+    report_.runInfo_ = TRepRunInfo();
+}
+
+TRepPreparer::~TRepPreparer() {
+    report_.evaluator_ = nullptr;
+    report_.runInfo_ = TRepRunInfo();
+}
+
+void TRepPreparer::buildLayouts() {
+    for (const auto& pagePtr : report_.Pages) {
+        Layout layout;
+        layout.page = pagePtr.get();
+        TRepBand* pendingHeader = nullptr;
+        TRepBand* pendingDetailHeader = nullptr;
+        std::vector<TRepBand*> pendingGroups;
+        MasterUnit* unit = nullptr;
+        for (TRepBand* b : layout.page->OrderedBands()) {
+            auto single = [&](TRepBand*& slot) {
+                if (slot)
+                    bandError(b, QStringLiteral("a page may hold only one band of this kind"));
+                slot = b;
+            };
+            auto needUnit = [&] {
+                if (!unit)
+                    bandError(b, QStringLiteral("the band must follow a master data band"));
+            };
+            switch (b->Type) {
+            case TRepBandType::ReportTitle: single(layout.title); break;
+            case TRepBandType::ReportSummary: single(layout.summary); break;
+            case TRepBandType::PageHeader: single(layout.pageHeader); break;
+            case TRepBandType::PageFooter: single(layout.pageFooter); break;
+            case TRepBandType::MasterHeader: pendingHeader = b; break;
+            case TRepBandType::GroupHeader: pendingGroups.push_back(b); break;
+            case TRepBandType::MasterData:
+                layout.masters.push_back(MasterUnit());
+                unit = &layout.masters.back();
+                unit->header = pendingHeader;
+                unit->groups = pendingGroups;
+                unit->data = b;
+                pendingHeader = nullptr;
+                pendingGroups.clear();
+                break;
+            case TRepBandType::DetailHeader:
+                needUnit();
+                pendingDetailHeader = b;
+                break;
+            case TRepBandType::DetailData:
+                needUnit();
+                unit->details.push_back(DetailUnit{pendingDetailHeader, b, nullptr});
+                pendingDetailHeader = nullptr;
+                break;
+            case TRepBandType::DetailFooter:
+                needUnit();
+                if (unit->details.empty() || unit->details.back().footer)
+                    bandError(b, QStringLiteral("the band must follow a detail data band"));
+                unit->details.back().footer = b;
+                break;
+            case TRepBandType::GroupFooter:
+                needUnit();
+                if (unit->groupFooters.size() >= unit->groups.size())
+                    bandError(b, QStringLiteral("the group footer has no group header"));
+                unit->groupFooters.push_back(b);
+                break;
+            case TRepBandType::MasterFooter:
+                needUnit();
+                unit->footer = b;
+                break;
+            }
+        }
+        if (pendingHeader)
+            bandError(pendingHeader, QStringLiteral("the header has no master data band after it"));
+        if (!pendingGroups.empty())
+            bandError(pendingGroups.front(), QStringLiteral("the group header has no master data band after it"));
+        layouts_.push_back(std::move(layout));
+    }
+    for (const Layout& layout : layouts_) {
+        for (TRepBand* b : {layout.title, layout.summary, layout.pageHeader, layout.pageFooter})
+            if (b)
+                compileBand(b, layout, nullptr, nullptr);
+        for (const MasterUnit& u : layout.masters) {
+            for (TRepBand* b : {u.header, u.data, u.footer})
+                if (b)
+                    compileBand(b, layout, &u, nullptr);
+            for (TRepBand* b : u.groups)
+                compileBand(b, layout, &u, nullptr);
+            for (TRepBand* b : u.groupFooters)
+                compileBand(b, layout, &u, nullptr);
+            for (const DetailUnit& d : u.details)
+                for (TRepBand* b : {d.header, d.data, d.footer})
+                    if (b)
+                        compileBand(b, layout, &u, &d);
+        }
+    }
+}
+
+void TRepPreparer::compileBand(TRepBand* band, const Layout& layout, const MasterUnit* unit,
+                               const DetailUnit* detail) {
+    CompiledBand& cb = compiled_[band];
+    if (band->Type == TRepBandType::GroupHeader) {
+        try {
+            cb.condition = RepParseExpression(band->Condition);
+        } catch (const ERepError& e) {
+            bandError(band, QStringLiteral("%1 in the condition \"%2\"").arg(e.message(), band->Condition));
+        }
+    }
+    for (const auto& v : band->Objects) {
+        if (!v->Visible)
+            continue;
+        CompiledView cv;
+        cv.view = v.get();
+        std::vector<std::pair<TRepExprPtr, QString>> roots;
+        if (v->Kind() == TRepViewKind::Memo) {
+            cv.text = RepCompileText(static_cast<const TRepMemoView&>(*v).Text);
+            for (const TRepTextPart& p : cv.text)
+                if (p.expr)
+                    roots.push_back({p.expr, p.source});
+        } else if (v->Kind() == TRepViewKind::CheckBox) {
+            const QString expr = bareExpression(static_cast<const TRepCheckBoxView&>(*v).Expression);
+            if (!expr.isEmpty()) {
+                try {
+                    cv.check = RepParseExpression(expr);
+                } catch (const ERepError& e) {
+                    throw ERepError(QStringLiteral("%1: %2 in \"%3\"").arg(v->Name, e.message(), expr));
+                }
+                roots.push_back({cv.check, expr});
+            }
+        }
+        // Totals in the object's expressions.
+        for (const auto& root : roots) {
+            RepVisitNodes(root.first, [&](const TRepExprPtr& node) {
+                if (node->kind != TRepExprNode::Kind::Call ||
+                    (node->upper != QLatin1String("SUM") && node->upper != QLatin1String("COUNT")))
+                    return;
+                const bool count = node->upper == QLatin1String("COUNT");
+                auto total = std::make_unique<Total>();
+                total->call = node.get();
+                total->owner = v->Name;
+                const size_t bandArg = count ? 0 : 1;
+                if (!count) {
+                    if (node->args.empty())
+                        throw ERepError(QStringLiteral("%1: SUM needs an expression in \"%2\"").arg(v->Name, root.second));
+                    total->argument = node->args[0];
+                }
+                if (node->args.size() > bandArg + 1)
+                    throw ERepError(QStringLiteral("%1: too many arguments of %2 in \"%3\"")
+                                        .arg(v->Name, node->upper, root.second));
+                if (node->args.size() == bandArg + 1) {
+                    const TRepExprNode& a = *node->args[bandArg];
+                    const QString name = a.kind == TRepExprNode::Kind::Name ? a.name : a.value.toString();
+                    for (TRepBand* b : layout.page->OrderedBands())
+                        if (b->Name.compare(name, Qt::CaseInsensitive) == 0 &&
+                            (b->Type == TRepBandType::MasterData || b->Type == TRepBandType::DetailData))
+                            total->dataBand = b;
+                    if (!total->dataBand)
+                        throw ERepError(QStringLiteral("%1: no data band \"%2\" for %3 in \"%4\"")
+                                            .arg(v->Name, name, node->upper, root.second));
+                } else if (band->Type == TRepBandType::MasterData || band->Type == TRepBandType::DetailData) {
+                    total->dataBand = band;
+                } else if (detail) {
+                    total->dataBand = detail->data;
+                } else if (unit) {
+                    total->dataBand = unit->data;
+                } else if (!layout.masters.empty()) {
+                    total->dataBand = layout.masters.front().data;
+                } else {
+                    throw ERepError(QStringLiteral("%1: %2 needs a data band in \"%3\"").arg(v->Name, node->upper,
+                                                                                           root.second));
+                }
+                Total* t = total.get();
+                totals_.push_back(std::move(total));
+                totalOfCall_[t->call] = t;
+                totalsOfDataBand_[t->dataBand].push_back(t);
+                if (isFooter(band->Type))
+                    cb.resets.push_back(t);
+            });
+        }
+        cb.views.push_back(std::move(cv));
+    }
+}
+
+TRepDataSet* TRepPreparer::dataSetOf(const TRepBand* band) {
+    if (band->DataSet.trimmed().isEmpty())
+        return nullptr;
+    TRepDataSet* ds = report_.FindDataSet(band->DataSet);
+    if (!ds)
+        bandError(band, QStringLiteral("dataset \"%1\" not found").arg(band->DataSet));
+    return ds;
+}
+
+bool TRepPreparer::CurrentField(const QString& name, QVariant& value) {
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+        TRepDataSet* ds = it->dataSet;
+        if (ds && ds->HasField(name)) {
+            value = DataSetField(ds, name);
+            return true;
+        }
+    }
+    // Footers after their unit's rows: the rows they close.
+    for (const auto& s : snapshots_) {
+        if (s.second) {
+            const auto found = s.second->constFind(name.toUpper());
+            if (found != s.second->constEnd()) {
+                value = found.value();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QVariant TRepPreparer::DataSetField(TRepDataSet* dataSet, const QString& field) {
+    const auto s = snapshots_.find(dataSet);
+    if (s != snapshots_.end() && s->second) {
+        const auto found = s->second->constFind(field.toUpper());
+        if (found != s->second->constEnd())
+            return found.value();
+    }
+    return dataSet->FieldValue(field);
+}
+
+QVariant TRepPreparer::Aggregate(const TRepExprNode* call) {
+    const auto it = totalOfCall_.find(call);
+    if (it == totalOfCall_.end())
+        throw ERepError(QStringLiteral("%1 can be used only in the text of a band's object").arg(call->upper));
+    const Total& t = *it->second;
+    if (!t.argument)
+        return t.count;
+    if (t.allIntegers)
+        return t.intSum;
+    return t.sum;
+}
+
+void TRepPreparer::accumulate(const TRepBand* dataBand) {
+    const auto it = totalsOfDataBand_.find(dataBand);
+    if (it == totalsOfDataBand_.end())
+        return;
+    for (Total* t : it->second) {
+        ++t->count;
+        if (!t->argument)
+            continue;
+        QVariant v;
+        try {
+            v = eval_.Evaluate(t->argument);
+        } catch (const ERepError& e) {
+            throw ERepError(QStringLiteral("%1: %2 in SUM").arg(t->owner, e.message()));
+        }
+        if (v.isNull() || !v.isValid())
+            continue;
+        bool ok = false;
+        const double d = RepToNumber(v, &ok);
+        if (!ok)
+            throw ERepError(QStringLiteral("%1: SUM of \"%2\", which is not a number").arg(t->owner, RepValueToText(v)));
+        t->sum += d;
+        if (t->allIntegers) {
+            const bool integral = RepIsNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+            if (!integral || __builtin_add_overflow(t->intSum, v.toLongLong(), &t->intSum))
+                t->allIntegers = false;
+        }
+    }
+}
+
+TRepPreparer::Snapshot TRepPreparer::snapshot(TRepDataSet* ds) const {
+    Snapshot s;
+    if (!ds || ds->Eof())
+        return s;
+    for (const QString& f : ds->FieldNames())
+        s.insert(f.toUpper(), ds->FieldValue(f));
+    return s;
+}
+
+void TRepPreparer::newPage() {
+    const TRepPage& p = *layout_->page;
+    auto page = std::make_unique<TRepPreparedPage>();
+    page->Width = p.Width();
+    page->Height = p.Height();
+    page->Orientation = p.Orientation;
+    page->LeftMargin = p.LeftMargin;
+    page->TopMargin = p.TopMargin;
+    page->RightMargin = p.RightMargin;
+    page->BottomMargin = p.BottomMargin;
+    page_ = page.get();
+    out_->Pages.push_back(std::move(page));
+    ++pageNo_;
+    report_.runInfo_.CurrentPage = pageNo_;
+    y_ = p.TopMargin;
+    bodyTop_ = y_;
+    limit_ = p.Height() - p.BottomMargin - (layout_->pageFooter ? layout_->pageFooter->Height : 0);
+    if (firstPageOfLayout_ && layout_->title) {
+        firstPageOfLayout_ = false;
+        printBand(layout_->title);
+    }
+    firstPageOfLayout_ = false;
+    if (layout_->pageHeader)
+        printBand(layout_->pageHeader);
+    bodyTop_ = y_;
+}
+
+void TRepPreparer::endPage() {
+    if (layout_->pageFooter)
+        printBand(layout_->pageFooter, true);
+}
+
+void TRepPreparer::ensureRoom(const TRepBand* band) {
+    if (y_ + band->Height > limit_ + 1e-6 && y_ > bodyTop_ + 1e-6) {
+        endPage();
+        newPage();
+    }
+}
+
+void TRepPreparer::printBand(const TRepBand* band, bool pageFooter) {
+    const TRepPage& p = *layout_->page;
+    if (!pageFooter)
+        ensureRoom(band);
+    const double top = pageFooter ? p.Height() - p.BottomMargin - band->Height : y_;
+    CompiledBand& cb = compiled_[band];
+    report_.runInfo_.CurrentBand = band;
+    for (const CompiledView& cv : cb.views) {
+        report_.runInfo_.CurrentObject = cv.view;
+        std::unique_ptr<TRepView> copy = cv.view->Clone();
+        copy->Left += p.LeftMargin;
+        copy->Top += top;
+        try {
+            if (copy->Kind() == TRepViewKind::Memo)
+                static_cast<TRepMemoView&>(*copy).Text = eval_.Expand(cv.text);
+            else if (cv.check)
+                static_cast<TRepCheckBoxView&>(*copy).Checked = RepToBool(eval_.Evaluate(cv.check));
+        } catch (const ERepError& e) {
+            const QString text = copy->Kind() == TRepViewKind::Memo
+                                     ? static_cast<const TRepMemoView&>(*cv.view).Text
+                                     : static_cast<const TRepCheckBoxView&>(*cv.view).Expression;
+            throw ERepError(QStringLiteral("%1: %2 in \"%3\"").arg(cv.view->Name, e.message(), text));
+        }
+        page_->Objects.push_back(std::move(copy));
+    }
+    report_.runInfo_.CurrentObject = nullptr;
+    if (!pageFooter)
+        y_ += band->Height;
+    for (Total* t : cb.resets)
+        t->reset();
+}
+
+void TRepPreparer::processDetail(const DetailUnit& d) {
+    TRepDataSet* ds = dataSetOf(d.data);
+    if (!ds)
+        bandError(d.data, QStringLiteral("a detail data band needs a dataset"));
+    ds->Open();
+    ds->First();
+    if (ds->Eof())
+        return;
+    if (d.header)
+        printBand(d.header);
+    Snapshot last;
+    int line = 0;
+    while (!ds->Eof()) {
+        frames_.push_back(Frame{d.data, ds, ++line});
+        // The row's page is settled first, so that page totals count it there.
+        ensureRoom(d.data);
+        accumulate(d.data);
+        printBand(d.data);
+        if (d.footer)
+            last = snapshot(ds);
+        frames_.pop_back();
+        ds->Next();
+    }
+    if (d.footer) {
+        snapshots_[ds] = &last;
+        printBand(d.footer);
+        snapshots_.erase(ds);
+    }
+}
+
+void TRepPreparer::processMaster(const MasterUnit& u) {
+    TRepDataSet* ds = dataSetOf(u.data);
+    if (ds) {
+        ds->Open();
+        ds->First();
+    }
+    if (u.header)
+        printBand(u.header);
+    const bool keepRows = u.footer || !u.groupFooters.empty();
+    Snapshot last;
+    std::vector<QVariant> previous(u.groups.size());
+    auto closeGroups = [&](size_t level) {
+        if (ds && keepRows)
+            snapshots_[ds] = &last;
+        // Footer i closes the innermost open group first.
+        for (size_t g = u.groups.size(); g-- > level;) {
+            const size_t footer = u.groups.size() - 1 - g;
+            if (footer < u.groupFooters.size())
+                printBand(u.groupFooters[footer]);
+        }
+        if (ds)
+            snapshots_.erase(ds);
+    };
+    bool any = false;
+    int line = 0;
+    while (ds ? !ds->Eof() : !any) {
+        frames_.push_back(Frame{u.data, ds, line + 1});
+        std::vector<QVariant> values;
+        for (const TRepBand* g : u.groups) {
+            try {
+                values.push_back(eval_.Evaluate(compiled_[g].condition));
+            } catch (const ERepError& e) {
+                bandError(g, QStringLiteral("%1 in the condition \"%2\"").arg(e.message(), g->Condition));
+            }
+        }
+        size_t level = 0;
+        if (any) {
+            level = values.size();
+            for (size_t i = 0; i < values.size(); ++i)
+                if (values[i] != previous[i]) {
+                    level = i;
+                    break;
+                }
+            if (level < values.size()) {
+                frames_.pop_back();
+                closeGroups(level);
+                frames_.push_back(Frame{u.data, ds, line + 1});
+            }
+        }
+        for (size_t i = level; i < u.groups.size(); ++i)
+            printBand(u.groups[i]);
+        previous = values;
+        any = true;
+        ++line;
+        ensureRoom(u.data);
+        accumulate(u.data);
+        printBand(u.data);
+        frames_.pop_back();
+        for (const DetailUnit& d : u.details) {
+            frames_.push_back(Frame{u.data, ds, line});
+            processDetail(d);
+            frames_.pop_back();
+        }
+        if (keepRows)
+            last = snapshot(ds);
+        if (!ds)
+            break;
+        ds->Next();
+    }
+    if (any)
+        closeGroups(0);
+    if (u.footer) {
+        if (ds && keepRows)
+            snapshots_[ds] = &last;
+        printBand(u.footer);
+        if (ds)
+            snapshots_.erase(ds);
+    }
+}
+
+void TRepPreparer::pass() {
+    out_ = std::make_unique<TRepPreparedReport>();
+    for (auto& t : totals_)
+        t->reset();
+    pageNo_ = 0;
+    for (const Layout& layout : layouts_) {
+        layout_ = &layout;
+        firstPageOfLayout_ = true;
+        newPage();
+        for (const MasterUnit& u : layout.masters)
+            processMaster(u);
+        if (layout.summary)
+            printBand(layout.summary);
+        endPage();
+    }
+}
+
+std::unique_ptr<TRepPreparedReport> TRepPreparer::Run() {
+    buildLayouts();
+    pass();
+    if (totalUsed_) {
+        totalPages_ = out_->PageCount();
+        pass();
+    }
+    out_->Title = report_.Title;
+    out_->Copies = report_.Copies;
+    out_->OnObjectClick = report_.OnObjectClick;
+    out_->OnMouseOverObject = report_.OnMouseOverObject;
+    return std::move(out_);
+}
+
+std::unique_ptr<TRepPreparedReport> TRepReport::Prepare() {
+    TRepPreparer preparer(*this);
+    return preparer.Run();
+}
+
+} // namespace tamsel::report

@@ -1,0 +1,74 @@
+#include "platform/report/repexport.h"
+
+#include "platform/report/repcommon.h"
+
+#include <QSaveFile>
+
+namespace tamsel::report {
+
+namespace {
+QList<TRepExportFilter*>& registered() {
+    static QList<TRepExportFilter*> list;
+    return list;
+}
+} // namespace
+
+TRepExportFilter::TRepExportFilter(const QString& description, const QString& extension)
+    : Description(description), Extension(extension) {
+    registered().append(this);
+}
+
+TRepExportFilter::~TRepExportFilter() { registered().removeAll(this); }
+
+void TRepExportFilter::BeginPage(int index, const TRepPreparedPage& page) {
+    pageIndex_ = index;
+    page_ = &page;
+}
+
+QList<TRepExportFilter*> RepExportFilters() { return registered(); }
+
+bool RepExport(const TRepPreparedReport& report, TRepExportFilter& filter, const QString& fileName) {
+    filter.FileName = fileName;
+    filter.Report = &report;
+    bool cancel = false;
+    if (filter.OnBeforeExport)
+        filter.OnBeforeExport(fileName, cancel);
+    if (cancel || filter.ShowOptions() != 1)
+        return false;
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(fileName, out.errorString()));
+    filter.Stream = &out;
+    struct Reset {
+        TRepExportFilter& f;
+        ~Reset() { f.Stream = nullptr; }
+    } reset{filter};
+    try {
+        filter.BeginExport();
+        for (int i = 0; i < report.PageCount(); ++i) {
+            if (filter.Cancel)
+                throw TRepExportAbort();
+            const TRepPreparedPage& page = *report.Pages[size_t(i)];
+            filter.BeginPage(i, page);
+            for (const auto& v : page.Objects)
+                if (v->Visible)
+                    filter.AddObject(v->Left, v->Top, *v);
+            filter.EndPage();
+        }
+        filter.EndExport();
+    } catch (const TRepExportAbort&) {
+        out.cancelWriting();
+        return false;
+    } catch (...) {
+        out.cancelWriting();
+        throw;
+    }
+    if (!out.commit())
+        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(fileName, out.errorString()));
+    filter.Stream = nullptr;
+    if (filter.OnAfterExport)
+        filter.OnAfterExport(fileName);
+    return true;
+}
+
+} // namespace tamsel::report

@@ -1,0 +1,65 @@
+#include "platform/report/repcommon.h"
+#include "platform/report/repexportfilters.h"
+#include "platform/report/reprender.h"
+
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <cmath>
+
+namespace tamsel::report {
+
+TRepImageExport::TRepImageExport(const QString& description, const QString& extension, const char* format)
+    : TRepExportFilter(description, extension), format_(format) {
+    ShowDialog = false;
+}
+
+QString TRepImageExport::PageFileName(int index) const {
+    if (index == 0)
+        return FileName;
+    const QFileInfo info(FileName);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? FileName : FileName.chopped(suffix.size() + 1);
+    return base + QStringLiteral("_%1").arg(index + 1) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+void TRepImageExport::BeginPage(int index, const TRepPreparedPage& page) {
+    TRepExportFilter::BeginPage(index, page);
+    const double scale = Dpi / kUnitsPerInch;
+    image_ = QImage(QSize(std::max(1, int(std::ceil(page.Width * scale))), std::max(1, int(std::ceil(page.Height * scale)))),
+                    QImage::Format_RGB32);
+    const int dpm = int(std::lround(Dpi / 0.0254));
+    image_.setDotsPerMeterX(dpm);
+    image_.setDotsPerMeterY(dpm);
+    image_.fill(Qt::white);
+    painter_ = std::make_unique<QPainter>(&image_);
+    TRepRenderer::BeginUnits(*painter_, scale, QPointF());
+}
+
+void TRepImageExport::AddObject(double x, double y, const TRepView& view) {
+    painter_->save();
+    painter_->translate(x - view.Left, y - view.Top);
+    TRepRenderer::DrawObjectInUnits(*painter_, view);
+    painter_->restore();
+}
+
+void TRepImageExport::EndPage() {
+    painter_.reset();
+    if (PageIndex() == 0) {
+        QImageWriter writer(Stream, format_);
+        writer.setQuality(Quality);
+        if (!writer.write(image_))
+            throw ERepError(QStringLiteral("Cannot write %1: %2").arg(FileName, writer.errorString()));
+        return;
+    }
+    const QString name = PageFileName(PageIndex());
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(name, file.errorString()));
+    QImageWriter writer(&file, format_);
+    writer.setQuality(Quality);
+    if (!writer.write(image_) || !file.commit())
+        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(name, file.errorString()));
+}
+
+} // namespace tamsel::report

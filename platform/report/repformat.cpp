@@ -1,0 +1,424 @@
+#include "platform/report/repformat.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <cmath>
+
+namespace tamsel::report {
+
+TRepFormatSettings& RepFormatSettings() {
+    static TRepFormatSettings settings = [] {
+        TRepFormatSettings s;
+        const QLocale locale;
+        s.DecimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
+        s.ThousandSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(' ') : locale.groupSeparator().at(0);
+        return s;
+    }();
+    return settings;
+}
+
+namespace {
+
+const QDate kDayZero(1899, 12, 30);
+
+bool isIntegerType(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString withSeparator(QString text) {
+    const QChar sep = RepFormatSettings().DecimalSeparator;
+    if (sep != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), sep);
+    return text;
+}
+
+} // namespace
+
+bool RepIsNumber(const QVariant& v) {
+    return isIntegerType(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+bool RepIsText(const QVariant& v) { return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QChar; }
+bool RepIsDate(const QVariant& v) {
+    return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QTime;
+}
+
+QString RepValueToText(const QVariant& v) {
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return withSeparator(QString::number(d, 'g', 15));
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(RepFormatSettings().DateFormat);
+    case QMetaType::QTime:
+        return v.toTime().toString(RepFormatSettings().TimeFormat);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(RepFormatSettings().DateFormat);
+        return dt.toString(RepFormatSettings().DateFormat + QLatin1Char(' ') + RepFormatSettings().TimeFormat);
+    }
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+double RepDateTimeToDays(const QDateTime& dt) {
+    const double days = double(kDayZero.daysTo(dt.date()));
+    const double fraction = dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime RepDaysToDateTime(double days) {
+    if (!std::isfinite(days) || std::fabs(days) > 3e6)
+        return QDateTime();
+    const double whole = std::trunc(days);
+    const double fraction = std::fabs(days - whole);
+    const QDate date = kDayZero.addDays(qint64(whole));
+    const QTime time = QTime(0, 0).addMSecs(int(std::llround(fraction * 86400000.0)) % 86400000);
+    return QDateTime(date, time);
+}
+
+double RepToNumber(const QVariant& v, bool* ok) {
+    if (ok)
+        *ok = true;
+    if (v.isNull() || !v.isValid())
+        return 0;
+    if (RepIsNumber(v))
+        return v.toDouble();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::QDate:
+        return RepDateTimeToDays(QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QDateTime:
+        return RepDateTimeToDays(v.toDateTime());
+    case QMetaType::QTime:
+        return v.toTime().msecsSinceStartOfDay() / 86400000.0;
+    default:
+        break;
+    }
+    QString t = v.toString().trimmed();
+    const QChar sep = RepFormatSettings().DecimalSeparator;
+    if (sep != QLatin1Char('.'))
+        t.replace(sep, QLatin1Char('.'));
+    bool good = false;
+    const double d = t.toDouble(&good);
+    if (good && std::isfinite(d))
+        return d;
+    if (ok)
+        *ok = false;
+    return 0;
+}
+
+QDateTime RepToDateTime(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::QTime:
+        return QDateTime(kDayZero, v.toTime());
+    default:
+        break;
+    }
+    if (RepIsNumber(v))
+        return RepDaysToDateTime(v.toDouble());
+    const QString t = v.toString().trimmed();
+    const TRepFormatSettings& s = RepFormatSettings();
+    QDateTime dt = QDateTime::fromString(t, s.DateFormat + QLatin1Char(' ') + s.TimeFormat);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t, s.DateFormat);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    return dt;
+}
+
+// ---------------------------------------------------------------------------
+// FORMATFLOAT
+
+namespace {
+
+struct TNumberPattern {
+    QString prefix, suffix;
+    int minInt = 0;          // '0' placeholders before the decimal point
+    int minDec = 0, maxDec = 0;
+    bool point = false;
+    bool thousands = false;
+    bool exponent = false;
+    bool exponentSign = false; // "E+" shows "+" for positive exponents
+    int exponentDigits = 0;
+};
+
+TNumberPattern parsePattern(const QString& section) {
+    TNumberPattern p;
+    bool seenPlaceholder = false;
+    bool inInt = true;
+    int i = 0;
+    const int n = int(section.size());
+    while (i < n) {
+        const QChar c = section.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int close = int(section.indexOf(c, i + 1));
+            const QString lit = section.mid(i + 1, close < 0 ? -1 : close - i - 1);
+            (seenPlaceholder ? p.suffix : p.prefix) += lit;
+            i = close < 0 ? n : close + 1;
+            continue;
+        }
+        if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            seenPlaceholder = true;
+            if (!p.suffix.isEmpty()) // text between placeholders is not kept
+                p.suffix.clear();
+            if (inInt) {
+                if (c == QLatin1Char('0'))
+                    ++p.minInt;
+            } else {
+                ++p.maxDec;
+                if (c == QLatin1Char('0'))
+                    p.minDec = p.maxDec;
+            }
+        } else if (c == QLatin1Char('.') && inInt && !p.exponent) {
+            p.point = true;
+            inInt = false;
+            seenPlaceholder = true;
+        } else if (c == QLatin1Char(',') && inInt) {
+            p.thousands = true;
+        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < n &&
+                   (section.at(i + 1) == QLatin1Char('+') || section.at(i + 1) == QLatin1Char('-')) && seenPlaceholder) {
+            p.exponent = true;
+            p.exponentSign = section.at(i + 1) == QLatin1Char('+');
+            i += 2;
+            while (i < n && section.at(i) == QLatin1Char('0')) {
+                ++p.exponentDigits;
+                ++i;
+            }
+            continue;
+        } else {
+            (seenPlaceholder ? p.suffix : p.prefix) += c;
+        }
+        ++i;
+    }
+    return p;
+}
+
+// |value| rounded half away from zero to decimals places, as plain digits.
+QString fixedDigits(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = std::fabs(value) * scale;
+    if (scaled < 9e15) {
+        const qint64 r = qint64(std::floor(scaled + 0.5));
+        QString digits = QString::number(r);
+        if (decimals == 0)
+            return digits;
+        while (digits.size() <= decimals)
+            digits.prepend(QLatin1Char('0'));
+        return digits.left(digits.size() - decimals) + QLatin1Char('.') + digits.right(decimals);
+    }
+    return QString::number(std::fabs(value), 'f', decimals);
+}
+
+QString groupThousands(const QString& digits) {
+    const QChar sep = RepFormatSettings().ThousandSeparator;
+    QString out;
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += sep;
+        out += digits.at(i);
+    }
+    return out;
+}
+
+QString formatWith(const TNumberPattern& p, double value) {
+    double mantissa = std::fabs(value);
+    int exp10 = 0;
+    if (p.exponent && mantissa != 0) {
+        const int intDigits = qMax(1, p.minInt);
+        exp10 = int(std::floor(std::log10(mantissa))) - (intDigits - 1);
+        mantissa /= std::pow(10.0, exp10);
+    }
+    const QString fixed = fixedDigits(mantissa, p.maxDec);
+    const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
+    QString intPart = dot < 0 ? fixed : fixed.left(dot);
+    QString decPart = dot < 0 ? QString() : fixed.mid(dot + 1);
+    while (decPart.size() > p.minDec && decPart.endsWith(QLatin1Char('0')))
+        decPart.chop(1);
+    if (intPart == QLatin1String("0") && p.minInt == 0)
+        intPart.clear();
+    while (intPart.size() < p.minInt)
+        intPart.prepend(QLatin1Char('0'));
+    if (p.thousands)
+        intPart = groupThousands(intPart);
+    QString number = intPart;
+    if (!decPart.isEmpty())
+        number += RepFormatSettings().DecimalSeparator + decPart;
+    if (p.exponent) {
+        QString e = QString::number(std::abs(exp10));
+        while (e.size() < p.exponentDigits)
+            e.prepend(QLatin1Char('0'));
+        number += QLatin1Char('E') + (exp10 < 0 ? QStringLiteral("-") : (p.exponentSign ? QStringLiteral("+") : QString())) + e;
+    }
+    return number;
+}
+
+} // namespace
+
+QString RepFormatFloat(const QString& pattern, double value) {
+    if (pattern.isEmpty())
+        return RepValueToText(value);
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // Sections split at ";" outside quotes.
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (const QChar c : pattern) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    const TNumberPattern main = parsePattern(sections.at(0));
+    if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty()) {
+        const TNumberPattern neg = parsePattern(sections.at(1));
+        return neg.prefix + formatWith(neg, value) + neg.suffix;
+    }
+    const QString text = formatWith(main, value);
+    bool zero = true;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
+            zero = false;
+    if (zero && sections.size() >= 3 && !sections.at(2).isEmpty()) {
+        const TNumberPattern z = parsePattern(sections.at(2));
+        return z.prefix + formatWith(z, 0) + z.suffix;
+    }
+    const bool negative = value < 0 && !zero;
+    return (negative ? QStringLiteral("-") : QString()) + main.prefix + text + main.suffix;
+}
+
+// ---------------------------------------------------------------------------
+// FORMATDATETIME
+
+QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
+    const QLocale locale;
+    const QDate d = value.date();
+    const QTime t = value.time();
+    QString out;
+    bool lastWasHour = false;
+    const int n = int(pattern.size());
+    auto at = [&](int i) { return i < n ? pattern.at(i).toLower() : QChar(); };
+    auto run = [&](int i, QChar c) {
+        int k = i;
+        while (k < n && pattern.at(k).toLower() == c)
+            ++k;
+        return k - i;
+    };
+    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    int i = 0;
+    while (i < n) {
+        const QChar raw = pattern.at(i);
+        const QChar c = raw.toLower();
+        if (raw == QLatin1Char('\'') || raw == QLatin1Char('"')) {
+            const int close = int(pattern.indexOf(raw, i + 1));
+            out += pattern.mid(i + 1, close < 0 ? -1 : close - i - 1);
+            i = close < 0 ? n : close + 1;
+            continue;
+        }
+        if (pattern.mid(i, 5).toLower() == QLatin1String("am/pm")) {
+            out += t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+            i += 5;
+            continue;
+        }
+        if (c == QLatin1Char('d')) {
+            const int k = run(i, c);
+            if (k == 1) out += QString::number(d.day());
+            else if (k == 2) out += two(d.day());
+            else if (k == 3) out += locale.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            else out += locale.dayName(d.dayOfWeek(), QLocale::LongFormat);
+            i += k;
+            lastWasHour = false;
+        } else if (c == QLatin1Char('m')) {
+            const int k = run(i, c);
+            // Minutes right after an hour or right before seconds.
+            int next = i + k;
+            while (next < n && !QStringLiteral("dmyhnsz").contains(at(next)) && pattern.at(next) != QLatin1Char('\''))
+                ++next;
+            const bool minutes = k <= 2 && (lastWasHour || (next < n && at(next) == QLatin1Char('s')));
+            if (minutes) out += k == 1 ? QString::number(t.minute()) : two(t.minute());
+            else if (k == 1) out += QString::number(d.month());
+            else if (k == 2) out += two(d.month());
+            else if (k == 3) out += locale.monthName(d.month(), QLocale::ShortFormat);
+            else out += locale.standaloneMonthName(d.month(), QLocale::LongFormat);
+            i += k;
+            lastWasHour = false;
+        } else if (c == QLatin1Char('y')) {
+            const int k = run(i, c);
+            out += k <= 2 ? two(d.year() % 100) : QString::number(d.year());
+            i += k;
+            lastWasHour = false;
+        } else if (c == QLatin1Char('h')) {
+            const int k = run(i, c);
+            out += k == 1 ? QString::number(t.hour()) : two(t.hour());
+            i += k;
+            lastWasHour = true;
+        } else if (c == QLatin1Char('n')) {
+            const int k = run(i, c);
+            out += k == 1 ? QString::number(t.minute()) : two(t.minute());
+            i += k;
+            lastWasHour = false;
+        } else if (c == QLatin1Char('s')) {
+            const int k = run(i, c);
+            out += k == 1 ? QString::number(t.second()) : two(t.second());
+            i += k;
+            lastWasHour = false;
+        } else if (c == QLatin1Char('z')) {
+            const int k = run(i, c);
+            out += k >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) : QString::number(t.msec());
+            i += k;
+        } else if (raw == QLatin1Char('/')) {
+            out += QLatin1Char('.');
+            ++i;
+        } else {
+            out += raw;
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace tamsel::report

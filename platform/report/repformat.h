@@ -1,0 +1,54 @@
+// Values in report texts: how a computed value becomes text, how texts
+// and other values become numbers and dates, and the FORMATFLOAT and
+// FORMATDATETIME patterns.
+//
+// Dates also appear as numbers: the days since 30 December 1899 with the
+// time as the fraction, the way the program's scripts count them.
+#pragma once
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace tamsel::report {
+
+struct TRepFormatSettings {
+    QChar DecimalSeparator;  // the default locale's at start
+    QChar ThousandSeparator; // the default locale's at start
+    QString DateFormat = QStringLiteral("dd.MM.yyyy");
+    QString TimeFormat = QStringLiteral("hh:mm:ss");
+};
+// The process-wide settings (tests fix them).
+TRepFormatSettings& RepFormatSettings();
+
+// Null: ""; Booleans "True"/"False"; numbers without a fraction as
+// integers, others with up to 15 significant digits; dates, times and
+// date-times in the settings' formats (midnight leaves the time out).
+QString RepValueToText(const QVariant& value);
+
+bool RepIsNumber(const QVariant& value);
+bool RepIsText(const QVariant& value);
+bool RepIsDate(const QVariant& value);
+// Numbers, Booleans (1, 0), Null (0), dates (days since 30.12.1899) and
+// texts that read as numbers (with "." or the decimal separator); ok false
+// for anything else.
+double RepToNumber(const QVariant& value, bool* ok = nullptr);
+// Dates, date-times, day numbers and texts in the date format (with an
+// optional time); an invalid QDateTime when it does not convert.
+QDateTime RepToDateTime(const QVariant& value);
+double RepDateTimeToDays(const QDateTime& dt);
+QDateTime RepDaysToDateTime(double days);
+
+// The number by a pattern: "0" a digit always shown, "#" a digit shown when
+// significant, "." the decimal separator, "," anywhere before it groups
+// thousands, "E+"/"E-" an exponent, texts in quotes and other characters
+// as they stand. Up to three sections separated by ";": positive, negative
+// (shown without its sign), zero. An empty pattern gives the plain number.
+QString RepFormatFloat(const QString& pattern, double value);
+// The date and time by a pattern: d dd ddd dddd, m mm mmm mmmm (minutes
+// after h or before s), yy yyyy, h hh, n nn, s ss, z zzz, am/pm, "/" the
+// date separator ".", ":" the time separator, quoted texts as they stand.
+QString RepFormatDateTime(const QString& pattern, const QDateTime& value);
+
+} // namespace tamsel::report

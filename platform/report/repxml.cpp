@@ -1,0 +1,799 @@
+// Writing and reading templates and prepared reports (see repxml.h).
+#include "platform/report/repxml.h"
+
+#include "platform/report/repcommon.h"
+#include "platform/report/reptemplate.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <cmath>
+
+namespace tamsel::report {
+
+namespace {
+
+const QString kTemplateRoot = QStringLiteral("tamsel-report");
+const QString kPreparedRoot = QStringLiteral("tamsel-prepared-report");
+
+bool xmlChar(char16_t c) { return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF); }
+
+// Text content: a carriage return as a character reference (readers would
+// turn a raw one into a line feed); characters XML cannot hold become U+FFFD.
+void writeText(QXmlStreamWriter& w, const QString& text) {
+    QString chunk;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r')) {
+            w.writeCharacters(chunk);
+            chunk.clear();
+            w.writeEntityReference(QStringLiteral("#13"));
+        } else {
+            chunk += xmlChar(c.unicode()) ? c : QChar(0xFFFD);
+        }
+    }
+    w.writeCharacters(chunk);
+}
+
+QString cleanAttribute(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (!xmlChar(c.unicode()))
+            c = QChar(0xFFFD);
+    return out;
+}
+
+void attr(QXmlStreamWriter& w, const char* name, const QString& value) {
+    w.writeAttribute(QLatin1String(name), cleanAttribute(value));
+}
+void attr(QXmlStreamWriter& w, const char* name, double value) {
+    w.writeAttribute(QLatin1String(name), NumberToText(value));
+}
+void attrBool(QXmlStreamWriter& w, const char* name, bool value) {
+    w.writeAttribute(QLatin1String(name), value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString sidesText(int sides) {
+    QStringList parts;
+    if (sides & frLeft) parts << QStringLiteral("left");
+    if (sides & frTop) parts << QStringLiteral("top");
+    if (sides & frRight) parts << QStringLiteral("right");
+    if (sides & frBottom) parts << QStringLiteral("bottom");
+    return parts.join(QLatin1Char(' '));
+}
+
+const char* hAlignName(TRepHAlign a) {
+    switch (a) {
+    case TRepHAlign::Right: return "right";
+    case TRepHAlign::Center: return "center";
+    case TRepHAlign::Justify: return "justify";
+    default: return "left";
+    }
+}
+const char* vAlignName(TRepVAlign a) {
+    switch (a) {
+    case TRepVAlign::Center: return "center";
+    case TRepVAlign::Bottom: return "bottom";
+    default: return "top";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+class Writer {
+public:
+    explicit Writer(QByteArray& out) : w_(&out) { w_.setAutoFormatting(true); }
+
+    void begin(const QString& root, const QString& title, int copies) {
+        w_.writeStartDocument();
+        w_.writeStartElement(root);
+        w_.writeAttribute(QStringLiteral("version"), QString::number(kRepFormatVersion));
+        attr(w_, "title", title);
+        w_.writeAttribute(QStringLiteral("copies"), QString::number(copies));
+    }
+    void end() {
+        w_.writeEndElement();
+        w_.writeEndDocument();
+    }
+
+    // Collects the pictures' data so that each distinct image is written once.
+    void collectImages(const std::vector<const TRepView*>& views) {
+        for (const TRepView* v : views) {
+            if (v->Kind() != TRepViewKind::Picture)
+                continue;
+            const QByteArray& data = static_cast<const TRepPictureView*>(v)->ImageData;
+            if (data.isEmpty() || imageIds_.contains(data))
+                continue;
+            imageIds_.insert(data, int(images_.size()) + 1);
+            images_.append(data);
+        }
+        if (images_.isEmpty())
+            return;
+        w_.writeStartElement(QStringLiteral("images"));
+        for (int i = 0; i < images_.size(); ++i) {
+            w_.writeStartElement(QStringLiteral("image"));
+            w_.writeAttribute(QStringLiteral("id"), QString::number(i + 1));
+            w_.writeCharacters(QString::fromLatin1(images_.at(i).toBase64()));
+            w_.writeEndElement();
+        }
+        w_.writeEndElement();
+    }
+
+    void view(const TRepView& v) {
+        w_.writeStartElement(ViewKindName(v.Kind()));
+        attr(w_, "name", v.Name);
+        attr(w_, "left", v.Left);
+        attr(w_, "top", v.Top);
+        attr(w_, "width", v.Width);
+        attr(w_, "height", v.Height);
+        if (!v.Visible)
+            attrBool(w_, "visible", false);
+        if (!IsNoColor(v.FillColor))
+            attr(w_, "fill", ColorToText(v.FillColor));
+        switch (v.Kind()) {
+        case TRepViewKind::Memo: {
+            const auto& m = static_cast<const TRepMemoView&>(v);
+            attr(w_, "halign", QLatin1String(hAlignName(m.HAlign)));
+            attr(w_, "valign", QLatin1String(vAlignName(m.VAlign)));
+            attrBool(w_, "wrap", m.WordWrap);
+            break;
+        }
+        case TRepViewKind::Picture: {
+            const auto& p = static_cast<const TRepPictureView&>(v);
+            if (!p.ImageData.isEmpty())
+                w_.writeAttribute(QStringLiteral("image"), QString::number(imageIds_.value(p.ImageData)));
+            attrBool(w_, "stretch", p.Stretch);
+            attrBool(w_, "keep-aspect", p.KeepAspect);
+            attrBool(w_, "center", p.Center);
+            break;
+        }
+        case TRepViewKind::CheckBox: {
+            const auto& c = static_cast<const TRepCheckBoxView&>(v);
+            if (!c.Expression.isEmpty())
+                attr(w_, "expression", c.Expression);
+            attrBool(w_, "checked", c.Checked);
+            attr(w_, "check-color", ColorToText(c.CheckColor));
+            break;
+        }
+        default:
+            break;
+        }
+        const TRepFrame defaults;
+        if (v.Frame.Sides != 0 || v.Frame.Color != defaults.Color || v.Frame.Width != defaults.Width) {
+            w_.writeStartElement(QStringLiteral("frame"));
+            attr(w_, "sides", sidesText(v.Frame.Sides));
+            attr(w_, "color", ColorToText(v.Frame.Color));
+            attr(w_, "width", v.Frame.Width);
+            w_.writeEndElement();
+        }
+        if (v.Kind() == TRepViewKind::Memo) {
+            const auto& m = static_cast<const TRepMemoView&>(v);
+            w_.writeStartElement(QStringLiteral("font"));
+            attr(w_, "family", m.Font.Family);
+            attr(w_, "size", m.Font.Size);
+            if (m.Font.Bold) attrBool(w_, "bold", true);
+            if (m.Font.Italic) attrBool(w_, "italic", true);
+            if (m.Font.Underline) attrBool(w_, "underline", true);
+            if (m.Font.StrikeOut) attrBool(w_, "strikeout", true);
+            attr(w_, "color", ColorToText(m.Font.Color));
+            w_.writeEndElement();
+            w_.writeStartElement(QStringLiteral("text"));
+            writeText(w_, m.Text);
+            w_.writeEndElement();
+        }
+        w_.writeEndElement();
+    }
+
+    void variables(const TRepVariables& vars) {
+        if (vars.Count() == 0)
+            return;
+        w_.writeStartElement(QStringLiteral("variables"));
+        for (int i = 0; i < vars.Count(); ++i) {
+            const TRepVariable& v = vars.At(i);
+            w_.writeStartElement(QStringLiteral("variable"));
+            attr(w_, "name", v.Name);
+            QString type, text;
+            const QVariant& val = v.Value;
+            switch (val.typeId()) {
+            case QMetaType::Bool: type = QStringLiteral("boolean"); text = val.toBool() ? QStringLiteral("true") : QStringLiteral("false"); break;
+            case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Short:
+            case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+            case QMetaType::Long:
+                type = QStringLiteral("integer"); text = QString::number(val.toLongLong()); break;
+            case QMetaType::ULongLong: case QMetaType::ULong:
+                type = QStringLiteral("number"); text = NumberToText(val.toDouble()); break;
+            case QMetaType::Double: case QMetaType::Float:
+                type = QStringLiteral("number"); text = NumberToText(val.toDouble()); break;
+            case QMetaType::QDate: type = QStringLiteral("date"); text = val.toDate().toString(Qt::ISODate); break;
+            case QMetaType::QDateTime: type = QStringLiteral("datetime"); text = val.toDateTime().toString(Qt::ISODateWithMs); break;
+            case QMetaType::QTime: type = QStringLiteral("time"); text = val.toTime().toString(Qt::ISODateWithMs); break;
+            default:
+                if (val.isNull() || !val.isValid()) type = QStringLiteral("null");
+                else { type = QStringLiteral("text"); text = val.toString(); }
+            }
+            if (!(type == QLatin1String("text") && text.isEmpty() && !v.Literal))
+                attr(w_, "type", type);
+            if (v.Literal)
+                attrBool(w_, "literal", true);
+            writeText(w_, text);
+            w_.writeEndElement();
+        }
+        w_.writeEndElement();
+    }
+
+    void dialog(const std::vector<std::unique_ptr<TRepNonVisualObject>>& objects) {
+        if (objects.empty())
+            return;
+        w_.writeStartElement(QStringLiteral("dialog"));
+        for (const auto& o : objects) {
+            TRepRecordWriter record;
+            o->SaveRecord(record);
+            w_.writeStartElement(QStringLiteral("object"));
+            attr(w_, "class", o->ClassName());
+            attr(w_, "name", o->Name);
+            attr(w_, "left", o->Left);
+            attr(w_, "top", o->Top);
+            attr(w_, "width", o->Width);
+            attr(w_, "height", o->Height);
+            w_.writeAttribute(QStringLiteral("flags"), QString::number(o->Flags));
+            w_.writeAttribute(QStringLiteral("restrictions"), QString::number(o->Restrictions));
+            w_.writeAttribute(QStringLiteral("version"),
+                              QStringLiteral("%1.%2").arg(o->VersionMajor).arg(o->VersionMinor));
+            if (!o->Memo.isEmpty()) {
+                w_.writeStartElement(QStringLiteral("memo"));
+                writeText(w_, o->Memo.join(QLatin1Char('\n')));
+                w_.writeEndElement();
+            }
+            if (!record.Data().isEmpty())
+                w_.writeTextElement(QStringLiteral("record"), QString::fromLatin1(record.Data().toBase64()));
+            w_.writeEndElement();
+        }
+        w_.writeEndElement();
+    }
+
+    QXmlStreamWriter& stream() { return w_; }
+
+private:
+    QXmlStreamWriter w_;
+    QHash<QByteArray, int> imageIds_;
+    QList<QByteArray> images_;
+};
+
+void writePageAttributes(QXmlStreamWriter& w, TRepOrientation o, double l, double t, double r, double b) {
+    attr(w, "orientation", o == TRepOrientation::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    attr(w, "left-margin", l);
+    attr(w, "top-margin", t);
+    attr(w, "right-margin", r);
+    attr(w, "bottom-margin", b);
+}
+
+} // namespace
+
+QByteArray TRepReport::SaveToXml() const {
+    QByteArray out;
+    Writer wr(out);
+    QXmlStreamWriter& w = wr.stream();
+    wr.begin(kTemplateRoot, Title, Copies);
+    wr.variables(Variables);
+    std::vector<const TRepView*> all;
+    for (const auto& p : Pages)
+        for (const auto& b : p->Bands)
+            for (const auto& v : b->Objects)
+                all.push_back(v.get());
+    wr.collectImages(all);
+    wr.dialog(dialogObjects_);
+    for (const auto& p : Pages) {
+        w.writeStartElement(QStringLiteral("page"));
+        attr(w, "name", p->Name);
+        attr(w, "paper", p->Paper);
+        attr(w, "paper-width", p->PaperWidth);
+        attr(w, "paper-height", p->PaperHeight);
+        writePageAttributes(w, p->Orientation, p->LeftMargin, p->TopMargin, p->RightMargin, p->BottomMargin);
+        for (const auto& b : p->Bands) {
+            w.writeStartElement(QStringLiteral("band"));
+            attr(w, "name", b->Name);
+            attr(w, "type", BandTypeName(b->Type));
+            attr(w, "top", b->Top);
+            attr(w, "height", b->Height);
+            if (!b->DataSet.isEmpty())
+                attr(w, "dataset", b->DataSet);
+            if (!b->Condition.isEmpty())
+                attr(w, "condition", b->Condition);
+            for (const auto& v : b->Objects)
+                wr.view(*v);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    wr.end();
+    return out;
+}
+
+QByteArray TRepPreparedReport::SaveToXml() const {
+    QByteArray out;
+    Writer wr(out);
+    QXmlStreamWriter& w = wr.stream();
+    wr.begin(kPreparedRoot, Title, Copies);
+    std::vector<const TRepView*> all;
+    for (const auto& p : Pages)
+        for (const auto& v : p->Objects)
+            all.push_back(v.get());
+    wr.collectImages(all);
+    for (const auto& p : Pages) {
+        w.writeStartElement(QStringLiteral("page"));
+        attr(w, "width", p->Width);
+        attr(w, "height", p->Height);
+        writePageAttributes(w, p->Orientation, p->LeftMargin, p->TopMargin, p->RightMargin, p->BottomMargin);
+        for (const auto& v : p->Objects)
+            wr.view(*v);
+        w.writeEndElement();
+    }
+    wr.end();
+    return out;
+}
+
+void TRepPreparedReport::SaveToFile(const QString& fileName) const {
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(SaveToXml()) < 0 || !f.commit())
+        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(fileName, f.errorString()));
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+class TRepXmlReader {
+public:
+    TRepXmlReader(const QByteArray& data, const QString& root) : r_(data), root_(root) {}
+
+    void readTemplate(TRepReport& report);
+    std::unique_ptr<TRepPreparedReport> readPrepared();
+
+private:
+    [[noreturn]] void fail(const QString& what) {
+        throw ERepFormatError(QStringLiteral("Damaged report file (line %1): %2").arg(r_.lineNumber()).arg(what));
+    }
+    // The next start element inside the current one; false at its end.
+    bool nextChild();
+    void skipToEnd() { r_.skipCurrentElement(); }
+    QString name() const { return r_.name().toString(); }
+    [[noreturn]] void unexpected() { fail(QStringLiteral("unexpected element <%1>").arg(name())); }
+
+    QString text(const char* attrName, const QString& def = QString()) const {
+        const QXmlStreamAttributes a = r_.attributes();
+        return a.hasAttribute(QLatin1String(attrName)) ? a.value(QLatin1String(attrName)).toString() : def;
+    }
+    bool has(const char* attrName) const { return r_.attributes().hasAttribute(QLatin1String(attrName)); }
+    double number(const char* attrName, double def, double min, double max) {
+        if (!has(attrName))
+            return def;
+        bool ok = false;
+        const double d = text(attrName).toDouble(&ok);
+        if (!ok || !std::isfinite(d) || d < min || d > max)
+            fail(QStringLiteral("attribute %1=\"%2\" is not a number from %3 to %4")
+                     .arg(QLatin1String(attrName), text(attrName))
+                     .arg(min)
+                     .arg(max));
+        return d;
+    }
+    int integer(const char* attrName, int def, int min, int max) {
+        if (!has(attrName))
+            return def;
+        bool ok = false;
+        const int i = text(attrName).toInt(&ok);
+        if (!ok || i < min || i > max)
+            fail(QStringLiteral("attribute %1=\"%2\" is not a whole number from %3 to %4")
+                     .arg(QLatin1String(attrName), text(attrName))
+                     .arg(min)
+                     .arg(max));
+        return i;
+    }
+    bool boolean(const char* attrName, bool def) {
+        if (!has(attrName))
+            return def;
+        const QString t = text(attrName);
+        if (t == QLatin1String("true"))
+            return true;
+        if (t == QLatin1String("false"))
+            return false;
+        fail(QStringLiteral("attribute %1=\"%2\" is not true or false").arg(QLatin1String(attrName), t));
+    }
+    QRgb color(const char* attrName, QRgb def) {
+        if (!has(attrName))
+            return def;
+        QRgb c = 0;
+        if (!ColorFromText(text(attrName), c))
+            fail(QStringLiteral("attribute %1=\"%2\" is not a colour").arg(QLatin1String(attrName), text(attrName)));
+        return c;
+    }
+    QString elementText() {
+        const QString t = r_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        if (r_.hasError())
+            fail(r_.errorString());
+        return t;
+    }
+    QByteArray base64() {
+        const QString t = elementText();
+        const auto decoded = QByteArray::fromBase64Encoding(t.toLatin1().trimmed(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || t.contains(QChar(0xFFFD)))
+            fail(QStringLiteral("invalid base64 data"));
+        return *decoded;
+    }
+
+    void readRoot(QString& title, int& copies);
+    // After the root element: nothing but comments and white space.
+    void finish() {
+        for (;;) {
+            const QXmlStreamReader::TokenType t = r_.readNext();
+            if (t == QXmlStreamReader::EndDocument)
+                return;
+            if (t == QXmlStreamReader::Invalid)
+                fail(r_.errorString());
+        }
+    }
+    void readImages();
+    std::unique_ptr<TRepView> readView(TRepViewKind kind);
+    void readVariables(TRepVariables& vars);
+    void readDialog(TRepReport& report);
+    void readPageMargins(TRepOrientation& o, double& l, double& t, double& r, double& b, double w, double h);
+
+    QXmlStreamReader r_;
+    QString root_;
+    QHash<int, QByteArray> images_;
+};
+
+bool TRepXmlReader::nextChild() {
+    for (;;) {
+        const QXmlStreamReader::TokenType t = r_.readNext();
+        switch (t) {
+        case QXmlStreamReader::StartElement:
+            return true;
+        case QXmlStreamReader::EndElement:
+            return false;
+        case QXmlStreamReader::Characters:
+            if (!r_.isWhitespace())
+                fail(QStringLiteral("unexpected text"));
+            break;
+        case QXmlStreamReader::DTD:
+            fail(QStringLiteral("document type declarations are not allowed"));
+        case QXmlStreamReader::Invalid:
+            fail(r_.errorString());
+        case QXmlStreamReader::EndDocument:
+            fail(QStringLiteral("the document ends too early"));
+        default:
+            break; // comments, processing instructions
+        }
+    }
+}
+
+void TRepXmlReader::readRoot(QString& title, int& copies) {
+    // Up to the root element.
+    for (;;) {
+        const QXmlStreamReader::TokenType t = r_.readNext();
+        if (t == QXmlStreamReader::StartElement)
+            break;
+        if (t == QXmlStreamReader::DTD)
+            fail(QStringLiteral("document type declarations are not allowed"));
+        if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument) {
+            const QString kind = root_ == kTemplateRoot ? QStringLiteral("report template")
+                                                        : QStringLiteral("prepared report");
+            throw ERepFormatError(QStringLiteral("The file is not a Tamsel %1").arg(kind));
+        }
+    }
+    if (name() != root_) {
+        const QString kind = root_ == kTemplateRoot ? QStringLiteral("report template") : QStringLiteral("prepared report");
+        throw ERepFormatError(QStringLiteral("The file is not a Tamsel %1 (it holds <%2>)").arg(kind, name()));
+    }
+    bool ok = false;
+    const int version = text("version").toInt(&ok);
+    if (!ok || version < 1)
+        fail(QStringLiteral("the format version is missing"));
+    if (version > kRepFormatVersion)
+        throw ERepFormatError(
+            QStringLiteral("The report file has format version %1; this program reads up to version %2")
+                .arg(version)
+                .arg(kRepFormatVersion));
+    title = text("title");
+    copies = integer("copies", 1, 1, 999);
+}
+
+void TRepXmlReader::readImages() {
+    while (nextChild()) {
+        if (name() != QLatin1String("image"))
+            unexpected();
+        const int id = integer("id", 0, 1, 1000000);
+        if (id == 0 || images_.contains(id))
+            fail(QStringLiteral("image without a unique id"));
+        images_.insert(id, base64());
+    }
+}
+
+std::unique_ptr<TRepView> TRepXmlReader::readView(TRepViewKind kind) {
+    std::unique_ptr<TRepView> v = NewView(kind);
+    v->Name = text("name");
+    v->Left = number("left", 0, -kMaxUnits, kMaxUnits);
+    v->Top = number("top", 0, -kMaxUnits, kMaxUnits);
+    v->Width = number("width", 0, kind == TRepViewKind::Line ? -kMaxUnits : 0, kMaxUnits);
+    v->Height = number("height", 0, kind == TRepViewKind::Line ? -kMaxUnits : 0, kMaxUnits);
+    v->Visible = boolean("visible", true);
+    v->FillColor = color("fill", kNoColor);
+    if (kind == TRepViewKind::Memo) {
+        auto& m = static_cast<TRepMemoView&>(*v);
+        const QString h = text("halign", QStringLiteral("left"));
+        const QString va = text("valign", QStringLiteral("top"));
+        if (h == QLatin1String("left")) m.HAlign = TRepHAlign::Left;
+        else if (h == QLatin1String("right")) m.HAlign = TRepHAlign::Right;
+        else if (h == QLatin1String("center")) m.HAlign = TRepHAlign::Center;
+        else if (h == QLatin1String("justify")) m.HAlign = TRepHAlign::Justify;
+        else fail(QStringLiteral("unknown alignment \"%1\"").arg(h));
+        if (va == QLatin1String("top")) m.VAlign = TRepVAlign::Top;
+        else if (va == QLatin1String("center")) m.VAlign = TRepVAlign::Center;
+        else if (va == QLatin1String("bottom")) m.VAlign = TRepVAlign::Bottom;
+        else fail(QStringLiteral("unknown alignment \"%1\"").arg(va));
+        m.WordWrap = boolean("wrap", true);
+    } else if (kind == TRepViewKind::Picture) {
+        auto& p = static_cast<TRepPictureView&>(*v);
+        if (has("image")) {
+            const int id = integer("image", 0, 1, 1000000);
+            if (!images_.contains(id))
+                fail(QStringLiteral("picture names the missing image %1").arg(id));
+            p.ImageData = images_.value(id);
+        }
+        p.Stretch = boolean("stretch", true);
+        p.KeepAspect = boolean("keep-aspect", true);
+        p.Center = boolean("center", true);
+    } else if (kind == TRepViewKind::CheckBox) {
+        auto& c = static_cast<TRepCheckBoxView&>(*v);
+        c.Expression = text("expression");
+        c.Checked = boolean("checked", false);
+        c.CheckColor = color("check-color", kBlack);
+    }
+    bool sawFont = false, sawText = false, sawFrame = false;
+    while (nextChild()) {
+        const QString n = name();
+        if (n == QLatin1String("frame") && !sawFrame) {
+            sawFrame = true;
+            int sides = 0;
+            for (const QString& s : text("sides").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (s == QLatin1String("left")) sides |= frLeft;
+                else if (s == QLatin1String("top")) sides |= frTop;
+                else if (s == QLatin1String("right")) sides |= frRight;
+                else if (s == QLatin1String("bottom")) sides |= frBottom;
+                else fail(QStringLiteral("unknown frame side \"%1\"").arg(s));
+            }
+            v->Frame.Sides = sides;
+            v->Frame.Color = color("color", kBlack);
+            v->Frame.Width = number("width", 1, 0, 1000);
+            skipToEnd();
+        } else if (n == QLatin1String("font") && kind == TRepViewKind::Memo && !sawFont) {
+            sawFont = true;
+            TRepFont& f = static_cast<TRepMemoView&>(*v).Font;
+            f.Family = text("family", f.Family);
+            f.Size = number("size", f.Size, 0.5, 1000);
+            f.Bold = boolean("bold", false);
+            f.Italic = boolean("italic", false);
+            f.Underline = boolean("underline", false);
+            f.StrikeOut = boolean("strikeout", false);
+            f.Color = color("color", kBlack);
+            skipToEnd();
+        } else if (n == QLatin1String("text") && kind == TRepViewKind::Memo && !sawText) {
+            sawText = true;
+            static_cast<TRepMemoView&>(*v).Text = elementText();
+        } else {
+            unexpected();
+        }
+    }
+    return v;
+}
+
+void TRepXmlReader::readVariables(TRepVariables& vars) {
+    while (nextChild()) {
+        if (name() != QLatin1String("variable"))
+            unexpected();
+        const QString varName = text("name");
+        if (varName.isEmpty())
+            fail(QStringLiteral("variable without a name"));
+        const QString type = text("type", QStringLiteral("text"));
+        const bool literal = boolean("literal", false);
+        const QString value = elementText();
+        QVariant v;
+        bool ok = true;
+        if (type == QLatin1String("text")) v = value;
+        else if (type == QLatin1String("integer")) v = value.toLongLong(&ok);
+        else if (type == QLatin1String("number")) {
+            const double d = value.toDouble(&ok);
+            ok = ok && std::isfinite(d);
+            v = d;
+        } else if (type == QLatin1String("boolean")) {
+            ok = value == QLatin1String("true") || value == QLatin1String("false");
+            v = value == QLatin1String("true");
+        } else if (type == QLatin1String("date")) {
+            const QDate d = QDate::fromString(value, Qt::ISODate);
+            ok = d.isValid();
+            v = d;
+        } else if (type == QLatin1String("datetime")) {
+            const QDateTime d = QDateTime::fromString(value, Qt::ISODateWithMs);
+            ok = d.isValid();
+            v = d;
+        } else if (type == QLatin1String("time")) {
+            const QTime t = QTime::fromString(value, Qt::ISODateWithMs);
+            ok = t.isValid();
+            v = t;
+        } else if (type == QLatin1String("null")) v = QVariant();
+        else fail(QStringLiteral("unknown variable type \"%1\"").arg(type));
+        if (!ok)
+            fail(QStringLiteral("variable %1 has the invalid %2 value \"%3\"").arg(varName, type, value));
+        vars.Put(varName, v, literal);
+    }
+}
+
+void TRepXmlReader::readDialog(TRepReport& report) {
+    while (nextChild()) {
+        if (name() != QLatin1String("object"))
+            unexpected();
+        const QString className = text("class");
+        if (className.isEmpty())
+            fail(QStringLiteral("object without a class"));
+        std::unique_ptr<TRepNonVisualObject> o = CreateNonVisualObject(className);
+        o->Name = text("name");
+        o->Left = number("left", 0, -kMaxUnits, kMaxUnits);
+        o->Top = number("top", 0, -kMaxUnits, kMaxUnits);
+        o->Width = number("width", 28, 0, kMaxUnits);
+        o->Height = number("height", 28, 0, kMaxUnits);
+        o->Flags = integer("flags", 0, 0, 0x7fffffff);
+        o->Restrictions = integer("restrictions", 0, 0, 0x7fffffff);
+        const QStringList version = text("version", QStringLiteral("2.0")).split(QLatin1Char('.'));
+        bool okMajor = false, okMinor = false;
+        const int major = version.value(0).toInt(&okMajor), minor = version.value(1).toInt(&okMinor);
+        if (version.size() != 2 || !okMajor || !okMinor || major < 0 || major > 255 || minor < 0 || minor > 255)
+            fail(QStringLiteral("object %1 has an invalid version").arg(o->Name));
+        o->VersionMajor = quint8(major);
+        o->VersionMinor = quint8(minor);
+        TRepNonVisualObject* added = report.AddDialogObject(std::move(o));
+        added->ClearDeferred();
+        QByteArray record;
+        bool sawMemo = false, sawRecord = false;
+        while (nextChild()) {
+            if (name() == QLatin1String("memo") && !sawMemo) {
+                sawMemo = true;
+                added->Memo = elementText().split(QLatin1Char('\n'));
+            } else if (name() == QLatin1String("record") && !sawRecord) {
+                sawRecord = true;
+                record = base64();
+            } else {
+                unexpected();
+            }
+        }
+        TRepRecordReader reader(record);
+        try {
+            added->LoadRecord(reader);
+        } catch (const ERepError& e) {
+            throw ERepFormatError(QStringLiteral("Object %1 (%2): %3").arg(added->Name, className, e.message()));
+        }
+    }
+}
+
+void TRepXmlReader::readPageMargins(TRepOrientation& o, double& l, double& t, double& r, double& b, double w,
+                                    double h) {
+    const QString orientation = text("orientation", QStringLiteral("portrait"));
+    if (orientation == QLatin1String("portrait")) o = TRepOrientation::Portrait;
+    else if (orientation == QLatin1String("landscape")) o = TRepOrientation::Landscape;
+    else fail(QStringLiteral("unknown orientation \"%1\"").arg(orientation));
+    const double limit = qMax(w, h);
+    l = number("left-margin", l, 0, limit);
+    t = number("top-margin", t, 0, limit);
+    r = number("right-margin", r, 0, limit);
+    b = number("bottom-margin", b, 0, limit);
+}
+
+void TRepXmlReader::readTemplate(TRepReport& report) {
+    readRoot(report.Title, report.Copies);
+    bool sawVariables = false, sawImages = false, sawDialog = false;
+    while (nextChild()) {
+        const QString n = name();
+        if (n == QLatin1String("variables") && !sawVariables) {
+            sawVariables = true;
+            readVariables(report.Variables);
+        } else if (n == QLatin1String("images") && !sawImages && report.Pages.empty()) {
+            sawImages = true;
+            readImages();
+        } else if (n == QLatin1String("dialog") && !sawDialog) {
+            sawDialog = true;
+            readDialog(report);
+        } else if (n == QLatin1String("page")) {
+            auto page = std::make_unique<TRepPage>();
+            page->Name = text("name");
+            page->Paper = text("paper", QStringLiteral("A4"));
+            page->PaperWidth = number("paper-width", page->PaperWidth, 1, kMaxUnits);
+            page->PaperHeight = number("paper-height", page->PaperHeight, 1, kMaxUnits);
+            readPageMargins(page->Orientation, page->LeftMargin, page->TopMargin, page->RightMargin,
+                            page->BottomMargin, page->PaperWidth, page->PaperHeight);
+            while (nextChild()) {
+                if (name() != QLatin1String("band"))
+                    unexpected();
+                auto band = std::make_unique<TRepBand>();
+                band->Name = text("name");
+                if (!BandTypeFromName(text("type"), band->Type))
+                    fail(QStringLiteral("unknown band type \"%1\"").arg(text("type")));
+                band->Top = number("top", 0, -kMaxUnits, kMaxUnits);
+                band->Height = number("height", 0, 0, kMaxUnits);
+                band->DataSet = text("dataset");
+                band->Condition = text("condition");
+                while (nextChild()) {
+                    TRepViewKind kind;
+                    if (!ViewKindFromName(name(), kind))
+                        unexpected();
+                    band->Objects.push_back(readView(kind));
+                }
+                page->Bands.push_back(std::move(band));
+            }
+            report.Pages.push_back(std::move(page));
+        } else {
+            unexpected();
+        }
+    }
+    finish();
+}
+
+std::unique_ptr<TRepPreparedReport> TRepXmlReader::readPrepared() {
+    auto out = std::make_unique<TRepPreparedReport>();
+    readRoot(out->Title, out->Copies);
+    bool sawImages = false;
+    while (nextChild()) {
+        const QString n = name();
+        if (n == QLatin1String("images") && !sawImages && out->Pages.empty()) {
+            sawImages = true;
+            readImages();
+        } else if (n == QLatin1String("page")) {
+            auto page = std::make_unique<TRepPreparedPage>();
+            page->Width = number("width", MmToUnits(210), 1, kMaxUnits);
+            page->Height = number("height", MmToUnits(297), 1, kMaxUnits);
+            readPageMargins(page->Orientation, page->LeftMargin, page->TopMargin, page->RightMargin,
+                            page->BottomMargin, page->Width, page->Height);
+            while (nextChild()) {
+                TRepViewKind kind;
+                if (!ViewKindFromName(name(), kind))
+                    unexpected();
+                page->Objects.push_back(readView(kind));
+            }
+            out->Pages.push_back(std::move(page));
+        } else {
+            unexpected();
+        }
+    }
+    finish();
+    return out;
+}
+
+void TRepReport::LoadFromXml(const QByteArray& data) {
+    if (data.trimmed().isEmpty())
+        throw ERepFormatError(QStringLiteral("The report template is empty"));
+    TRepReport loaded;
+    {
+        TRepXmlReader reader(data, kTemplateRoot);
+        reader.readTemplate(loaded);
+    }
+    for (const auto& o : loaded.dialogObjects_)
+        o->AfterLoad();
+    TakeContents(loaded);
+}
+
+std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromXml(const QByteArray& data) {
+    if (data.trimmed().isEmpty())
+        throw ERepFormatError(QStringLiteral("The prepared report file is empty"));
+    TRepXmlReader reader(data, kPreparedRoot);
+    return reader.readPrepared();
+}
+
+std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromFile(const QString& fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ERepError(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
+    return LoadFromXml(f.readAll());
+}
+
+} // namespace tamsel::report

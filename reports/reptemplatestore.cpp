@@ -1,0 +1,212 @@
+// Templates in MX_REP: loading into the run or design report, finding by
+// name, the designer's saves to the table and to a file.
+#include "reports/repdatamd.h"
+
+#include "data/messagebox.h"
+#include "data/registry.h"
+#include "data/sqlmacro.h"
+#include "data/sqlobject.h"
+#include "data/sqlobjectexec.h"
+#include "data/sqlobjectfields.h"
+#include "data/sqlobjectnav.h"
+#include "data/transaction.h"
+#include "reports/repdrilldown.h"
+#include "reports/reptemplates.h"
+#include "reports/tempsql.h"
+
+#include <QFileDialog>
+
+namespace tamsel::reports {
+
+namespace {
+
+
+TReportDesigner& designer() {
+    static TReportDesigner d;
+    return d;
+}
+
+TReportSaveDialog& saveDialog() {
+    static TReportSaveDialog d;
+    return d;
+}
+
+const QString kTemplateFilter = QStringLiteral("Форма отчета (*.frf)|*.frf|Все файлы (*.*)|*.*");
+
+bool SystemSaveDialog(QString& fileName, const QString& filter) {
+    QStringList filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts.at(i);
+    QFileDialog dialog(nullptr, QStringLiteral("Сохранить форму отчета"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QStringLiteral("frf"));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().first();
+    return true;
+}
+
+} // namespace
+
+TReportDesigner SetReportDesigner(TReportDesigner d) {
+    TReportDesigner previous = designer();
+    designer() = std::move(d);
+    return previous;
+}
+
+TReportSaveDialog SetReportSaveDialog(TReportSaveDialog d) {
+    TReportSaveDialog previous = saveDialog();
+    saveDialog() = std::move(d);
+    return previous;
+}
+
+void LoadReportFromSQLField(int slot, const QString& fieldName, report::TRepReport& report, bool allowEmpty) {
+    const QByteArray bytes = data::GetFieldAs(slot, fieldName, data::vAsBlob).toByteArray();
+    if (bytes.trimmed().isEmpty()) {
+        if (!allowEmpty)
+            throw report::ERepError(QStringLiteral("The report template is empty"));
+        report.Clear();
+        return;
+    }
+    report.LoadFromXml(bytes);
+}
+
+void TRepDataMd::LoadReport(bool Design) {
+    if (Design)
+        DesignReportId = CurrentReportId;
+    report::TRepReport& target = Design ? frDesReport : frReport1;
+    TTempSQL sql;
+    data::SetSQLText(sql.handle(), QStringLiteral(" select id,name,repdata from MX_REP where id=") +
+                                       QString::number(CurrentReportId), true);
+    data::SQLOpen(sql.handle());
+    if (data::SQLEof(sql.handle()))
+        throw report::ERepError(QStringLiteral("Report template %1 not found").arg(CurrentReportId));
+    const QString name = data::GetFieldAs(sql.handle(), QStringLiteral("Name"), data::vAsString).toString();
+    try {
+        LoadReportFromSQLField(sql.handle(), QStringLiteral("REPDATA"), target, Design);
+    } catch (const report::ERepError& e) {
+        throw report::ERepError(QStringLiteral("Report template \"%1\" (id %2): %3")
+                                    .arg(name)
+                                    .arg(CurrentReportId)
+                                    .arg(e.message()));
+    }
+    LastReportName() = name;
+    target.Title = name;
+    target.FileName = name;
+    if (Design)
+        CurrentReportName = name;
+}
+
+int TRepDataMd::FindReportByName(const QString& Name) {
+    TTempSQL sql;
+    data::SetSQLText(sql.handle(), QStringLiteral(" select ID from MX_REP where NAMEUP=:NAMEUP and ISFOLDER<>1"), true);
+    data::SetParamAs(sql.handle(), QStringLiteral("NAMEUP"), Name.toUpper(), data::vAsString);
+    data::SQLOpen(sql.handle());
+    if (data::FieldIsNull(sql.handle(), QStringLiteral("ID")))
+        return -1;
+    return data::GetFieldAs(sql.handle(), QStringLiteral("ID"), data::vAsInteger).toInt();
+}
+
+bool TRepDataMd::SaveReportToDatabase() {
+    try {
+        TTempSQL sql(QStringLiteral("MX_SQL"));
+        const QString id = QString::number(DesignReportId);
+        data::SetSQLText(sql.handle(), QStringLiteral(" UPDATE MX_REP SET REPDATA=:REPDATA where id=") + id, true);
+        const QByteArray document = frDesReport.SaveToXml();
+        data::StartTransaction(0);
+        try {
+            // An update that finds no row would change nothing and still
+            // succeed: the row must be there, as a template, before it runs.
+            TTempSQL check;
+            data::SetSQLText(check.handle(),
+                             QStringLiteral(" select ID from MX_REP where ISFOLDER<>1 and id=") + id, true);
+            data::SQLOpen(check.handle());
+            if (data::SQLEof(check.handle()))
+                throw data::EDataError(QStringLiteral("Report template %1 no longer exists").arg(id));
+            data::SetParamAs(sql.handle(), QStringLiteral("REPDATA"), document, data::vAsBlob);
+            data::SQLExecute(sql.handle());
+            data::CommitTransaction(0);
+        } catch (...) {
+            try {
+                data::RollbackTransaction(0);
+            } catch (...) {
+            }
+            throw;
+        }
+        frDesReport.Title = CurrentReportName;
+        frDesReport.FileName = CurrentReportName;
+        return true;
+    } catch (const std::exception& e) {
+        data::ShowErrorWithException(QStringLiteral("Ошибка сохранения отчета в базе данных!"), e);
+        return false;
+    }
+}
+
+bool TRepDataMd::SaveReportToFile() {
+    QString fileName = frDesReport.Title + QStringLiteral(".frf");
+    const bool chosen = saveDialog() ? saveDialog()(fileName, kTemplateFilter) : SystemSaveDialog(fileName, kTemplateFilter);
+    if (!chosen)
+        return false;
+    try {
+        frDesReport.SaveToFile(fileName);
+    } catch (const std::exception& e) {
+        data::ShowErrorWithException(QStringLiteral("Ошибка сохранения отчета в файл!"), e);
+        return false;
+    }
+    frDesReport.Title = CurrentReportName;
+    frDesReport.FileName = CurrentReportName;
+    return true;
+}
+
+void TRepDataMd::DesignerSaveReport(QString& ReportName, bool SaveAs, bool& Saved) {
+    if (SaveAs) {
+        SaveReportToFile();
+        Saved = false; // a copy in a file does not save the template
+        return;
+    }
+    const bool fileVariant = frDesReport.FileName != CurrentReportName;
+    const QString question =
+        fileVariant ? QStringLiteral("Сохранить ") + QStringLiteral(" файл ") + QLatin1Char('"') + frDesReport.FileName +
+                          QLatin1Char('"') + QStringLiteral(" как печатную форму ") + QLatin1Char('"') +
+                          CurrentReportName + QLatin1Char('"') + QLatin1Char('?')
+                    : QStringLiteral("Сохранить ") + QStringLiteral(" печатную форму ") + QLatin1Char('"') +
+                          frDesReport.Title + QLatin1Char('"') + QLatin1Char('?');
+    Saved = data::AskYesNo(question) == data::mrYes;
+    if (!Saved)
+        return;
+    Saved = SaveReportToDatabase();
+    if (Saved && fileVariant)
+        ReportName = CurrentReportName;
+}
+
+void TRepDataMd::DesignReport() {
+    if (data::AskYesNo(QStringLiteral("Загрузить ") + QStringLiteral(" печатную форму ") + CurrentReportName +
+                       QStringLiteral(" в редактор?")) != data::mrYes)
+        return;
+    frDesReport.Clear();
+    struct Clear {
+        report::TRepReport& r;
+        ~Clear() {
+            r.Clear();
+            r.Designing = false;
+        }
+    } clear{frDesReport};
+    LoadReport(true);
+    CopyVarsToReport(true);
+    frDesReport.Designing = true;
+    // Previews made from the designer drill down as previews do.
+    frDesReport.OnObjectClick = [](report::TRepPreparedReport& pages, int, report::TRepView& view) {
+        ReportObjectClick(QPointer<TRepPreviewFm>(), pages, view);
+    };
+    frDesReport.OnMouseOverObject = [](report::TRepPreparedReport&, int, report::TRepView& view,
+                                       Qt::CursorShape& cursor) { ReportMouseOverObject(view, cursor); };
+    if (!designer())
+        throw report::ERepError(QStringLiteral("The report designer is not available yet"));
+    designer()(frDesReport, [this](QString& name, bool saveAs, bool& saved) { DesignerSaveReport(name, saveAs, saved); });
+}
+
+} // namespace tamsel::reports

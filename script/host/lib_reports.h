@@ -1,0 +1,20 @@
+// The REPORTS unit. Its report routines (previews, printing, templates,
+// report variables, the SQL objects' report datasets, drill-down) belong to
+// the report data module, which the script host cannot reach: the module
+// installs its dispatcher here when it is created. Until then, and for the
+// print-form routines of the same unit, a call answers
+// "REPORTS.<ROUTINE> is not available yet".
+#pragma once
+
+#include "script/host/libsupport.h"
+
+namespace tamsel::host {
+
+// Registers the fourteen report routines and the print-form routines.
+void RegisterReportsUnit(TScriptEngine* engine);
+
+// Installs the dispatcher of the report routines and returns the previous
+// one; nullptr uninstalls.
+NativeDispatcher SetReportsDispatcher(NativeDispatcher dispatcher);
+
+} // namespace tamsel::host

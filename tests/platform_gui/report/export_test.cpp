@@ -1,0 +1,269 @@
+// The renderer and the export filters: the notification protocol, and each
+// format read back by a real reader (pdftotext and pdfinfo for PDF, Python's
+// csv and html.parser, Qt's image readers).
+#include "reptestsupport.h"
+
+#include "platform/report/repcommon.h"
+#include "platform/report/repexportfilters.h"
+#include "platform/report/repformat.h"
+#include "platform/report/reprender.h"
+#include "platform/report/reptemplate.h"
+#include "support/testfiles.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tamsel::report;
+using namespace tamsel::test;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The rows a Python reader (readers/NAME) finds in a file.
+QString readRows(const QString& reader, const QString& file) {
+    return run(QStringLiteral("/usr/bin/python3"),
+               {sourceDir() + QStringLiteral("/tests/platform_gui/report/readers/") + reader, file});
+}
+
+QString readFile(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+// The "bands" golden template: twelve orders on two small pages.
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RepFormatSettings().DecimalSeparator = QLatin1Char(',');
+        RepFormatSettings().ThousandSeparator = QLatin1Char(' ');
+        const QString base = sourceDir() + QStringLiteral("/tests/platform_gui/report/golden/bands");
+        data = LoadTestDataSets(readFile(base + QStringLiteral(".data")));
+        TRepReport report;
+        report.LoadFromFile(base + QStringLiteral(".xml"));
+        prepared = report.Prepare();
+        ASSERT_EQ(prepared->PageCount(), 2);
+    }
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+    std::vector<std::unique_ptr<TTableDataSet>> data;
+    std::unique_ptr<TRepPreparedReport> prepared;
+    QTemporaryDir dir;
+};
+
+// Records every notification.
+class TRecordingFilter : public TRepExportFilter {
+public:
+    TRecordingFilter() : TRepExportFilter(QStringLiteral("Test (*.tst)"), QStringLiteral("*.tst")) {}
+    int ShowOptions() override {
+        log << QStringLiteral("options");
+        return options;
+    }
+    void BeginExport() override {
+        TRepExportFilter::BeginExport();
+        log << QStringLiteral("begin export, stream %1").arg(Stream ? QStringLiteral("open") : QStringLiteral("none"));
+    }
+    void BeginPage(int index, const TRepPreparedPage& page) override {
+        TRepExportFilter::BeginPage(index, page);
+        log << QStringLiteral("begin page %1").arg(index);
+        if (abortAtPage == index)
+            throw TRepExportAbort();
+    }
+    void AddObject(double x, double y, const TRepView& view) override {
+        log << QStringLiteral("object %1 at %2,%3").arg(view.Name).arg(x).arg(y);
+        Stream->write("x");
+    }
+    void EndPage() override { log << QStringLiteral("end page"); }
+    void EndExport() override { log << QStringLiteral("end export"); }
+    QStringList log;
+    int options = 1;
+    int abortAtPage = -1;
+};
+
+TEST_F(ExportTest, FiltersAreToldEverythingInOrder) {
+    TRecordingFilter filter;
+    EXPECT_TRUE(RepExportFilters().contains(&filter));
+    QStringList after;
+    filter.OnAfterExport = [&](const QString& f) { after << f; };
+    // Hidden objects are not handed on.
+    prepared->Pages[1]->Objects.back()->Visible = false;
+    ASSERT_TRUE(RepExport(*prepared, filter, file(QStringLiteral("a.tst"))));
+    EXPECT_EQ(filter.log.mid(0, 4), QStringList({QStringLiteral("options"), QStringLiteral("begin export, stream open"),
+                                                 QStringLiteral("begin page 0"),
+                                                 QStringLiteral("object TitleMemo at 10,10")}));
+    EXPECT_EQ(filter.log.count(QStringLiteral("end page")), 2);
+    EXPECT_EQ(filter.log.last(), QStringLiteral("end export"));
+    EXPECT_EQ(filter.log.count(QStringLiteral("object PageSum at 10,270")), 1);
+    EXPECT_EQ(after, QStringList({file(QStringLiteral("a.tst"))}));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("a.tst"))));
+    EXPECT_EQ(filter.Stream, nullptr);
+
+    // Cancelled before, refused options, aborted on a page: no file, no after-export.
+    const struct {
+        bool cancelBefore;
+        int options;
+        int abortAt;
+        bool cancelFlag;
+    } cases[] = {{true, 1, -1, false}, {false, 2, -1, false}, {false, 1, 1, false}, {false, 1, -1, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        TRecordingFilter f;
+        f.options = c.options;
+        f.abortAtPage = c.abortAt;
+        f.OnBeforeExport = [&](const QString&, bool& cancel) {
+            cancel = c.cancelBefore;
+            f.Cancel = c.cancelFlag; // BeginExport clears it again
+        };
+        bool called = false;
+        f.OnAfterExport = [&](const QString&) { called = true; };
+        const QString name = file(QStringLiteral("c%1.tst").arg(n++));
+        const bool written = RepExport(*prepared, f, name);
+        EXPECT_EQ(written, !c.cancelBefore && c.options == 1 && c.abortAt < 0);
+        EXPECT_EQ(called, written);
+        EXPECT_EQ(QFile::exists(name), written);
+    }
+    // A filter's error ends the export without a file and reaches the caller.
+    struct TFailing : TRecordingFilter {
+        void EndPage() override { throw ERepError(QStringLiteral("disk full")); }
+    } failing;
+    EXPECT_THROW(RepExport(*prepared, failing, file(QStringLiteral("f.tst"))), ERepError);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("f.tst"))));
+}
+
+TEST_F(ExportTest, PdfHoldsEveryRowAndPage) {
+    TRepPdfExport pdf;
+    ASSERT_TRUE(RepExport(*prepared, pdf, file(QStringLiteral("r.pdf"))));
+    const QString info = run(QStringLiteral("pdfinfo"), {file(QStringLiteral("r.pdf"))});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2")))) << info.toStdString();
+    // 400 x 300 units are 300 x 225 points.
+    EXPECT_TRUE(info.contains(QStringLiteral("300 x 225 pts"))) << info.toStdString();
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file(QStringLiteral("r.pdf")), QStringLiteral("-")});
+    for (const char* s : {"Заказы за март", "Страница 1 из 2", "Страница 2 из 2", "Бумага", "1 250,50", "Степлер",
+                          "Итого: 6042,75 (12 строк) = 6 042,75", "На странице: 3142,75", "Всего: 12085,5"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+}
+
+TEST_F(ExportTest, CsvRowsReadBackWithPythonsReader) {
+    TRepCsvExport csv;
+    ASSERT_TRUE(RepExport(*prepared, csv, file(QStringLiteral("r.csv"))));
+    const QString rows = readRows(QStringLiteral("csv_rows.py"), file(QStringLiteral("r.csv")));
+    const QStringList lines = rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 17);
+    EXPECT_EQ(lines.at(0), QStringLiteral("Заказы за март"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("Страница 1 из 2"));
+    EXPECT_EQ(lines.at(3), QStringLiteral("1|Бумага|1 250,50"));
+    EXPECT_EQ(lines.at(13), QStringLiteral("На странице: 3142,75"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("12|Степлер|400,00")));
+}
+
+TEST_F(ExportTest, TextPlacesCellsInColumns) {
+    TRepTextExport text;
+    ASSERT_TRUE(RepExport(*prepared, text, file(QStringLiteral("r.txt"))));
+    const QString all = readFile(file(QStringLiteral("r.txt")));
+    EXPECT_EQ(all.count(QLatin1Char('\f')), 2);
+    const QStringList lines = all.split(QLatin1Char('\n'));
+    // Number at column 0, name at column 30/8 = 4, amount right-aligned in 150/8 = 19 columns from 230/8 = 29.
+    EXPECT_EQ(lines.at(3), QStringLiteral("1   Бумага") + QString(29 - 10, QLatin1Char(' ')) + QString(19 - 8, QLatin1Char(' ')) + QStringLiteral("1 250,50"));
+}
+
+TEST_F(ExportTest, HtmlTablesReadBackWithPythonsParser) {
+    TRepHtmlExport html;
+    ASSERT_TRUE(RepExport(*prepared, html, file(QStringLiteral("r.html"))));
+    const QString rows = readRows(QStringLiteral("html_rows.py"), file(QStringLiteral("r.html")));
+    const QStringList lines = rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 17);
+    EXPECT_EQ(lines.at(3), QStringLiteral("1|Бумага|1 250,50"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Итого: 6042,75 (12 строк) = 6 042,75")));
+}
+
+TEST_F(ExportTest, RtfIsOneBalancedDocument) {
+    TRepRtfExport rtf;
+    ASSERT_TRUE(RepExport(*prepared, rtf, file(QStringLiteral("r.rtf"))));
+    const QString doc = readFile(file(QStringLiteral("r.rtf")));
+    EXPECT_TRUE(doc.startsWith(QStringLiteral("{\\rtf1")));
+    EXPECT_EQ(doc.count(QLatin1Char('{')), doc.count(QLatin1Char('}')));
+    EXPECT_EQ(doc.count(QStringLiteral("\\page")), 1);
+    EXPECT_EQ(doc.count(QStringLiteral("\\row")), 20);
+    // "Бумага" as Unicode escapes.
+    EXPECT_TRUE(doc.contains(QStringLiteral("\\u1041?\\u1091?\\u1084?\\u1072?\\u1075?\\u1072?")));
+}
+
+TEST_F(ExportTest, ImagesOnePerPage) {
+    TRepImageExport png(QStringLiteral("Рисунок PNG (*.png)"), QStringLiteral("*.png"), "PNG");
+    png.Dpi = 96;
+    ASSERT_TRUE(RepExport(*prepared, png, file(QStringLiteral("r.png"))));
+    const QImage first(file(QStringLiteral("r.png")));
+    const QImage second(file(QStringLiteral("r_2.png")));
+    EXPECT_EQ(first.size(), QSize(400, 300));
+    EXPECT_EQ(second.size(), QSize(400, 300));
+    TRepImageExport jpeg(QStringLiteral("Рисунок JPEG (*.jpg)"), QStringLiteral("*.jpg"), "JPG");
+    ASSERT_TRUE(RepExport(*prepared, jpeg, file(QStringLiteral("r.jpg"))));
+    EXPECT_EQ(QImage(file(QStringLiteral("r.jpg"))).size(), QSize(625, 469));
+}
+
+TEST_F(ExportTest, PrintingRepeatsPagesCollatedOrNot) {
+    for (const bool collate : {true, false}) {
+        const QString name = file(collate ? QStringLiteral("c.pdf") : QStringLiteral("n.pdf"));
+        {
+            QPdfWriter writer(name);
+            RepPrintPages(writer, *prepared, 2, collate);
+        }
+        QStringList order;
+        for (int page = 1; page <= 4; ++page) {
+            const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                             QString::number(page), name, QStringLiteral("-")});
+            order << (text.contains(QStringLiteral("Страница 1")) ? QStringLiteral("1") : QStringLiteral("2"));
+        }
+        EXPECT_EQ(order.join(QString()), collate ? QStringLiteral("1212") : QStringLiteral("1122"));
+    }
+}
+
+TEST(RepRender, MemosAreFilledFramedAndClipped) {
+    TRepPreparedPage page;
+    page.Width = 200;
+    page.Height = 100;
+    auto memo = std::make_unique<TRepMemoView>();
+    memo->Left = 10;
+    memo->Top = 10;
+    memo->Width = 100;
+    memo->Height = 20;
+    memo->FillColor = 0xffffff00;
+    memo->Frame = TRepFrame{frAll, 0xffff0000, 2};
+    memo->Text = QStringLiteral("one\r\ntwo\rthree\nfour");
+    memo->Font.Size = 10;
+    const TRepMemoView& m = *memo;
+    page.Objects.push_back(std::move(memo));
+    auto hidden = std::make_unique<TRepRectView>();
+    hidden->Left = 150;
+    hidden->Top = 50;
+    hidden->Width = hidden->Height = 20;
+    hidden->FillColor = 0xff0000ff;
+    hidden->Visible = false;
+    page.Objects.push_back(std::move(hidden));
+
+    EXPECT_EQ(RepTextLines(m.Text), QStringList({"one", "two", "three", "four"}));
+    EXPECT_EQ(RepVisibleLines(m), QStringList({"one"}));
+    const QImage img = RepPageImage(page, 96);
+    EXPECT_EQ(img.pixel(60, 20) & 0xffffff, 0xffff00u) << "fill";
+    EXPECT_EQ(img.pixel(10, 20) & 0xffffff, 0xff0000u) << "left side of the frame";
+    EXPECT_EQ(img.pixel(160, 60) & 0xffffff, 0xffffffu) << "hidden objects are not drawn";
+    // Nothing of the later lines below the memo.
+    for (int y = 32; y < 60; ++y)
+        for (int x = 10; x < 110; ++x)
+            ASSERT_EQ(img.pixel(x, y) & 0xffffff, 0xffffffu) << x << "," << y;
+}
+
+} // namespace

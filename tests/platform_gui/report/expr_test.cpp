@@ -1,0 +1,211 @@
+// Report expressions evaluated outside a preparation: a table of texts and
+// the values (as text) they give, and a table of texts and the errors.
+#include "reptestsupport.h"
+
+#include "platform/report/repcommon.h"
+#include "platform/report/repformat.h"
+#include "platform/report/repfunctions.h"
+#include "platform/report/reptemplate.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamsel::report;
+using namespace tamsel::test;
+
+namespace {
+
+// An object answering one property, one method and an indexed property.
+class TProbe : public TRepNonVisualObject {
+public:
+    QString ClassName() const override { return QStringLiteral("TProbe"); }
+    QVariant GetProp(const QString& name) override {
+        QVariant v = TRepNonVisualObject::GetProp(name);
+        if (v.isNull() && name == QLatin1String("COUNT"))
+            v = 3;
+        return v;
+    }
+    QVariant DoMethod(const QString& name, const QVariant& a1, const QVariant& a2, const QVariant&) override {
+        if (name == QLatin1String("TWICE"))
+            return a1.toInt() * 2;
+        if (name == QLatin1String("GETINDEXPROPERTY") && a1 == QLatin1String("ITEMS"))
+            return QStringLiteral("item ") + a2.toString();
+        return QVariant();
+    }
+};
+
+class ExpressionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RepFormatSettings().DecimalSeparator = QLatin1Char('.');
+        RepFormatSettings().ThousandSeparator = QLatin1Char(',');
+        report.Variables.Set(QStringLiteral("N"), qint64(5));
+        report.Variables.Set(QStringLiteral("T"), QStringLiteral("'It''s'"));
+        report.Variables.Set(QStringLiteral("E"), QStringLiteral("N * 2"));
+        report.Variables.Set(QStringLiteral("LOOP"), QStringLiteral("LOOP + 1"));
+        report.Variables.SetLiteral(QStringLiteral("L"), QStringLiteral("SCRIPTRUN('X')"));
+        auto probe = std::make_unique<TProbe>();
+        probe->Name = QStringLiteral("Probe");
+        report.AddDialogObject(std::move(probe));
+        data = LoadTestDataSets(QStringLiteral("# dataset ROWS\nID;NAME\n7;Семь\n"));
+        data.front()->First();
+    }
+    QString calc(const QString& text) { return RepValueToText(report.Calc(text)); }
+
+    TRepReport report;
+    std::vector<std::unique_ptr<TTableDataSet>> data;
+};
+
+TEST_F(ExpressionTest, Values) {
+    const struct {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"1 + 2 * 3", "7"},
+        {"(1 + 2) * 3", "9"},
+        {"7 / 2", "3.5"},
+        {"7 div 2", "3"},
+        {"-7 mod 3", "-1"},
+        {"-(2 - 5)", "3"},
+        {"1.5e2", "150"},
+        {"'a' + 'b'", "ab"},
+        {"'n=' + 5", "n=5"},
+        {"'O''Brien'", "O'Brien"},
+        {"2 < 3", "True"},
+        {"'abc' = 'abc'", "True"},
+        {"'10' = 10", "True"},
+        {"1 < 2 and 2 < 3", "True"},
+        {"not (1 = 1) or false", "False"},
+        {"N * 2 + E", "20"},
+        {"T", "It's"},
+        {"L", "SCRIPTRUN('X')"},
+        {"IIF(N > 3, 'big', 1 div 0)", "big"},
+        {"FORMATFLOAT('#,##0.00', 1234567.891)", "1,234,567.89"},
+        {"FORMATFLOAT('0.0', -0.04)", "0.0"},
+        {"FORMATDATETIME('dd.mm.yyyy hh:nn', '05.03.2024')", "05.03.2024 00:00"},
+        {"Probe.Count", "3"},
+        {"Probe.Name", "Probe"},
+        {"Probe.Twice(21)", "42"},
+        {"Probe.Items[4]", "item 4"},
+        {"TEST.ROWS.\"NAME\"", "Семь"},
+        {"ROWS.ID + 1", "8"},
+        {"[N] + 1", "6"},
+        {"9223372036854775807 + 1", "9.22337203685478e+18"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(calc(QString::fromUtf8(c.text)).toStdString(), c.value) << c.text;
+}
+
+TEST_F(ExpressionTest, Errors) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"1 +", "Operand expected instead of end of expression at position 4"},
+        {"(1", "\")\" expected instead of end of expression at position 3"},
+        {"'open", "Unterminated text at position 1"},
+        {"1 $ 2", "Unexpected character \"$\" at position 3"},
+        {"NOSUCH", "Unknown name \"NOSUCH\""},
+        {"NOFUNC(1)", "Unknown function \"NOFUNC\""},
+        {"1 / 0", "Division by zero"},
+        {"'a' * 2", "\"a\" is not a number"},
+        {"IIF(1, 2)", "IIF needs three arguments"},
+        {"IIF('maybe', 1, 2)", "\"maybe\" is not a Boolean value"},
+        {"LOOP", "Variable LOOP: Variable LOOP refers to itself"},
+        {"SUM(N)", "SUM can be used only in the bands of a report being prepared"},
+        {"Nobody.Prop", "Unknown dataset or object \"Nobody\""},
+        {"TEST.ROWS.\"NOPE\"", "Field 'NOPE' not found"},
+        {"FORMATFLOAT('0', 'x')", "FORMATFLOAT: \"x\" is not a number"},
+        {"FORMATFLOAT('0', 1, 2, 3)", "FORMATFLOAT takes at most three arguments"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const QString v = calc(QString::fromUtf8(c.text));
+            ADD_FAILURE() << c.text << " gave " << v.toStdString();
+        } catch (const ERepError& e) {
+            EXPECT_EQ(e.message().toStdString(), c.error) << c.text;
+        }
+    }
+}
+
+TEST_F(ExpressionTest, DeepNestingEndsInAnError) {
+    EXPECT_THROW(report.Calc(QString(5000, QLatin1Char('(')) + QLatin1Char('1') + QString(5000, QLatin1Char(')'))),
+                 ERepError);
+    EXPECT_THROW(report.Calc(QString(5000, QLatin1Char('-')) + QLatin1Char('1')), ERepError);
+}
+
+// A library registered by class gets one instance, is found by upper-cased
+// name, receives its arguments as texts and evaluates them itself.
+class TTestLibrary : public TRepFunctionLibrary {
+public:
+    TTestLibrary() {
+        ++instances;
+        List << QStringLiteral("ECHOARGS") << QStringLiteral("PLUSONE");
+        AddFunctionDesc(QStringLiteral("ECHOARGS"), QStringLiteral("Тест"), QStringLiteral("ECHOARGS(a,b,c)/texts"));
+    }
+    void DoFunction(int FNo, const QString& P1, const QString& P2, const QString& P3, QVariant& Val) override {
+        if (FNo == 0)
+            Val = P1 + QLatin1Char('|') + P2 + QLatin1Char('|') + P3;
+        else if (FNo == 1)
+            Val = Calc(P1).toLongLong() + 1;
+    }
+    static int instances;
+};
+int TTestLibrary::instances = 0;
+
+TEST_F(ExpressionTest, LibrariesGetArgumentTextsAndEvaluateThem) {
+    RegisterFunctionLibrary<TTestLibrary>();
+    RegisterFunctionLibrary<TTestLibrary>();
+    EXPECT_EQ(TTestLibrary::instances, 1);
+    EXPECT_EQ(calc(QStringLiteral("echoargs(N + 1, 'x')")), QStringLiteral("N + 1|'x'|"));
+    EXPECT_EQ(calc(QStringLiteral("PlusOne(N * 2)")), QStringLiteral("11"));
+    bool described = false;
+    for (const TRepFunctionDesc& d : ReportFunctionCatalogue())
+        described = described || (d.Name == QLatin1String("ECHOARGS") && d.Category == QStringLiteral("Тест"));
+    EXPECT_TRUE(described);
+    // The engine's own functions are described first.
+    EXPECT_EQ(ReportFunctionCatalogue().front().Name, QStringLiteral("IIF"));
+}
+
+TEST(RepFormat, FloatPatterns) {
+    RepFormatSettings().DecimalSeparator = QLatin1Char(',');
+    RepFormatSettings().ThousandSeparator = QLatin1Char(' ');
+    const struct {
+        const char* pattern;
+        double value;
+        const char* text;
+    } cases[] = {
+        {"0.00", 1234.5, "1234,50"},  {"#,##0.00", 1234.5, "1 234,50"}, {"#.##", 0.5, ",5"},
+        {"0.###", 2.1, "2,1"},        {"000", 7, "007"},               {"0", 2.5, "3"},
+        {"0.00", -2.005, "-2,01"},    {"0.00;(0.00)", -3, "(3,00)"},   {"0.0;-0.0;'ноль'", 0, "ноль"},
+        {"0.00E+00", 12345, "1,23E+04"}, {"'№ '0", 12, "№ 12"},       {"", 2.5, "2,5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RepFormatFloat(QString::fromUtf8(c.pattern), c.value).toStdString(), c.text) << c.pattern;
+}
+
+TEST(RepFormat, DateTimePatterns) {
+    const QDateTime dt(QDate(2024, 3, 5), QTime(14, 7, 9));
+    EXPECT_EQ(RepFormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), dt), QStringLiteral("05.03.2024 14:07:09"));
+    EXPECT_EQ(RepFormatDateTime(QStringLiteral("d/m/yy h:mm"), dt), QStringLiteral("5.3.24 14:07"));
+    EXPECT_EQ(RepFormatDateTime(QStringLiteral("'год' yyyy"), dt), QStringLiteral("год 2024"));
+}
+
+TEST(RepVariablesTest, CategoriesGroupTheVariablesAfterThem) {
+    TRepVariables v;
+    v.Set(QStringLiteral("FREE"), 1);
+    v.Set(QStringLiteral(" Первая"), QString());
+    v.Set(QStringLiteral("A"), 2);
+    v.Set(QStringLiteral("B"), 3);
+    v.Set(QStringLiteral(" Вторая"), QString());
+    v.Set(QStringLiteral("C"), 4);
+    v.Set(QStringLiteral("a"), 5); // an existing name keeps its place
+    EXPECT_EQ(v.Categories(), QStringList({QStringLiteral(" Первая"), QStringLiteral(" Вторая")}));
+    EXPECT_EQ(v.VariablesOf(QStringLiteral(" Первая")), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(v.VariablesOf(QString()), QStringList({QStringLiteral("FREE")}));
+    EXPECT_EQ(v.Value(QStringLiteral("A")).toInt(), 5);
+    EXPECT_TRUE(v.Value(QStringLiteral("none")).isNull());
+    v.Delete(QStringLiteral("b"));
+    EXPECT_EQ(v.Count(), 5);
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// The preview control: fitting modes, paging, finding, the object events
+// with their cursor, printing, saving and loading through the dialog seam.
+#include "reptestsupport.h"
+
+#include "platform/report/repexportfilters.h"
+#include "platform/report/reptemplate.h"
+#include "platform/widgets/reppreview.h"
+#include "support/testfiles.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tamsel::report;
+using namespace tamsel::test;
+
+namespace {
+
+class TScriptedUi : public TRepPreviewUi {
+public:
+    bool AskFindText(QWidget*, QString& text, bool& cs) override {
+        text = findText;
+        cs = false;
+        return !findText.isEmpty();
+    }
+    bool ChooseSaveFile(QWidget*, const QStringList& filters, QString& fileName, int& filter) override {
+        offered = filters;
+        fileName = saveName;
+        filter = saveFilter;
+        return true;
+    }
+    bool ChooseOpenFile(QWidget*, const QStringList&, QString& fileName) override {
+        fileName = openName;
+        return true;
+    }
+    bool RunPrintDialog(QWidget*, QPrinter& printer, int pages) override {
+        printedPages = pages;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printName);
+        printer.setCopyCount(2);
+        printer.setCollateCopies(false);
+        return true;
+    }
+    void ShowError(QWidget*, const QString& text) override { errors << text; }
+    void ShowInfo(QWidget*, const QString& text) override { infos << text; }
+
+    QString findText, saveName, openName, printName;
+    int saveFilter = 0, printedPages = 0;
+    QStringList offered, errors, infos;
+};
+
+// Three pages, each with one memo "Page N" and, on page 2, a memo "<NEWREPORT>".
+std::shared_ptr<TRepPreparedReport> threePages() {
+    auto r = std::make_shared<TRepPreparedReport>();
+    for (int i = 1; i <= 3; ++i) {
+        auto page = std::make_unique<TRepPreparedPage>();
+        page->Width = 400;
+        page->Height = 300;
+        auto memo = std::make_unique<TRepMemoView>();
+        memo->Name = QStringLiteral("M%1").arg(i);
+        memo->Left = 50;
+        memo->Top = 100;
+        memo->Width = 200;
+        memo->Height = 20;
+        memo->Text = i == 2 ? QStringLiteral("Страница 2\n<NEWREPORT>") : QStringLiteral("Страница %1").arg(i);
+        page->Objects.push_back(std::move(memo));
+        r->Pages.push_back(std::move(page));
+    }
+    return r;
+}
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = SetRepPreviewUi(&ui);
+        preview.resize(500, 400);
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        report = threePages();
+        preview.SetReport(report);
+    }
+    void TearDown() override { SetRepPreviewUi(previous); }
+    QPoint centerOf(int page, const TRepView& v) {
+        const QRect r = preview.PageRect(page);
+        const double s = r.width() / 400.0;
+        return QPoint(r.left() + int((v.Left + v.Width / 2) * s), r.top() + int((v.Top + v.Height / 2) * s));
+    }
+
+    TScriptedUi ui;
+    TRepPreviewUi* previous = nullptr;
+    TRepPreview preview;
+    std::shared_ptr<TRepPreparedReport> report;
+    QTemporaryDir dir;
+};
+
+TEST_F(PreviewTest, ZoomModesFitTheWindow) {
+    preview.SetZoom(100);
+    EXPECT_EQ(preview.PageRect(0).width(), int(400 * preview.logicalDpiX() / 96.0 + 0.5));
+    preview.SetZoomMode(TRepPreview::TZoomMode::PageWidth);
+    EXPECT_NEAR(preview.PageRect(0).width(), preview.viewport()->width() - 20, 1);
+    preview.SetZoomMode(TRepPreview::TZoomMode::WholePage);
+    EXPECT_LE(preview.PageRect(0).height(), preview.viewport()->height() - 19);
+    EXPECT_LE(preview.PageRect(0).width(), preview.viewport()->width() - 19);
+    preview.SetZoomMode(TRepPreview::TZoomMode::TwoPages);
+    EXPECT_EQ(preview.PageRect(0).top(), preview.PageRect(1).top()) << "two pages side by side";
+    const double z = preview.Zoom();
+    preview.SetZoom(z + 2);
+    EXPECT_EQ(preview.ZoomMode(), TRepPreview::TZoomMode::Percent);
+    EXPECT_DOUBLE_EQ(preview.Zoom(), z + 2);
+}
+
+TEST_F(PreviewTest, PagesAndFind) {
+    preview.SetZoom(100);
+    EXPECT_EQ(preview.PageCount(), 3);
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    preview.Last();
+    EXPECT_EQ(preview.CurrentPage(), 3);
+    preview.Prior();
+    EXPECT_EQ(preview.CurrentPage(), 2);
+    preview.First();
+    ui.findText = QStringLiteral("страница 2");
+    preview.Find();
+    EXPECT_EQ(preview.FoundPage(), 2);
+    EXPECT_EQ(preview.FoundObject(), report->Pages[1]->Objects[0].get());
+    EXPECT_FALSE(preview.FindNext());
+    ui.findText = QStringLiteral("nowhere");
+    preview.Find();
+    EXPECT_EQ(ui.infos, QStringList({QStringLiteral("Текст \"nowhere\" не найден.")}));
+}
+
+TEST_F(PreviewTest, ClickAndMouseOverReachTheReportWithTheObject) {
+    preview.SetZoom(100);
+    QStringList clicked;
+    report->OnObjectClick = [&](TRepPreparedReport& r, int page, TRepView& v) {
+        EXPECT_EQ(&r, report.get());
+        clicked << QStringLiteral("%1 on %2").arg(v.Name).arg(page);
+        static_cast<TRepMemoView&>(v).Text = QStringLiteral("changed");
+    };
+    report->OnMouseOverObject = [](TRepPreparedReport&, int, TRepView& v, Qt::CursorShape& cursor) {
+        if (static_cast<TRepMemoView&>(v).Text.contains(QStringLiteral("<NEWREPORT>")))
+            cursor = Qt::PointingHandCursor;
+    };
+    preview.GotoPage(2);
+    const QPoint at = centerOf(1, *report->Pages[1]->Objects[0]);
+    QTest::mouseMove(preview.viewport(), at);
+    EXPECT_EQ(preview.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(preview.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicked, QStringList({QStringLiteral("M2 on 1")}));
+    EXPECT_EQ(static_cast<TRepMemoView&>(*report->Pages[1]->Objects[0]).Text, QStringLiteral("changed"));
+    QTest::mouseMove(preview.viewport(), QPoint(2, 2));
+    EXPECT_EQ(preview.viewport()->cursor().shape(), Qt::ArrowCursor);
+    // A click on empty paper does nothing.
+    QTest::mouseClick(preview.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(clicked.size(), 1);
+}
+
+TEST_F(PreviewTest, SaveLoadAndPrint) {
+    TRepPdfExport pdf;
+    ui.saveName = dir.filePath(QStringLiteral("saved"));
+    ui.saveFilter = 0;
+    preview.SaveToFile();
+    EXPECT_EQ(ui.offered.first(), QStringLiteral("Подготовленный отчет (*.frp)"));
+    EXPECT_TRUE(ui.offered.contains(QStringLiteral("Файл PDF (*.pdf)")));
+    ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("saved.frp"))));
+    ui.saveFilter = int(ui.offered.indexOf(QStringLiteral("Файл PDF (*.pdf)")));
+    preview.SaveToFile();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("saved.pdf"))));
+
+    // A file that is not a prepared report: an error, the pages stay.
+    writeTextFile(dir.filePath(QStringLiteral("bad.frp")), QStringLiteral("<tamsel-report version=\"1\"/>"));
+    EXPECT_FALSE(preview.LoadFromFile(dir.filePath(QStringLiteral("bad.frp"))));
+    EXPECT_EQ(ui.errors.size(), 1);
+    EXPECT_EQ(preview.Report(), report);
+    EXPECT_FALSE(preview.LoadFromFile(dir.filePath(QStringLiteral("missing.frp"))));
+    EXPECT_EQ(preview.Report(), report);
+    bool clicked = false;
+    report->OnObjectClick = [&](TRepPreparedReport&, int, TRepView&) { clicked = true; };
+    ASSERT_TRUE(preview.LoadFromFile(dir.filePath(QStringLiteral("saved.frp"))));
+    EXPECT_NE(preview.Report(), report);
+    EXPECT_EQ(preview.PageCount(), 3);
+    EXPECT_TRUE(bool(preview.Report()->OnObjectClick)) << "the loaded pages keep the events";
+
+    ui.printName = dir.filePath(QStringLiteral("printed.pdf"));
+    preview.Print();
+    EXPECT_EQ(ui.printedPages, 3);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {ui.printName});
+    info.waitForFinished();
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+6"))));
+}
+
+} // namespace

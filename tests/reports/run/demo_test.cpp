@@ -1,0 +1,171 @@
+// The demo database's report, run as a user runs it: the stored script
+// INVOICE opens its SQL object, sets the report variables and previews the
+// stored template "Счёт". The preview's pages saved as PDF show every row,
+// the variables (one with an apostrophe), the amount in words and the page
+// numbers; the CSV, HTML and text exports hold the same rows.
+//
+// With TAMSEL_DOCS_DIR set, the test also writes the pictures the README
+// shows there: the pages (through pdftoppm) and the preview window.
+#include "reportsfixture.h"
+
+#include "data/sqlobject.h"
+#include "data/sqlobjectnav.h"
+#include "platform/ini/inifile.h"
+#include "platform/report/repexport.h"
+#include "platform/report/repformat.h"
+#include "support/testfiles.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace tamsel;
+using namespace tamsel::test;
+
+namespace {
+
+QString runTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString squeezed(QString text) { return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")); }
+
+QString readFile(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+class DemoReportTest : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        report::RepFormatSettings().DecimalSeparator = QLatin1Char(',');
+        report::RepFormatSettings().ThousandSeparator = QLatin1Char(' ');
+        const QString demo = sourceDir() + QStringLiteral("/tools/demodb/");
+        // The demo's speller scales, template and script, as tools/demodb stores them.
+        ini::IniFile settings(demo + QStringLiteral("demo.ini"));
+        for (int isInt = 0; isInt <= 1; ++isInt) {
+            const QString section = isInt ? QStringLiteral("IntegerScales") : QStringLiteral("MoneyScales");
+            for (const QString& code : settings.keys(section)) {
+                QStringList p = settings.readString(section, code).split(QLatin1Char('|'));
+                while (p.size() < 9)
+                    p << QString();
+                exec(QStringLiteral("insert into MX_STR (CODE, DESCR, ONAME1, ONAME2, ONAME3, OPOL, DNAME1, DNAME2, "
+                                    "DNAME3, DPOL, ISINT) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {code, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], isInt});
+            }
+        }
+        reports->LoadSpellerScales();
+        QFile xml(demo + QStringLiteral("reports/invoice.xml"));
+        ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+        storeTemplate(1, QStringLiteral("Счёт"), xml.readAll());
+        storeScript(QStringLiteral("INVOICE"), readFile(demo + QStringLiteral("scripts/invoice.pas")));
+    }
+};
+
+TEST_F(DemoReportTest, PreviewSavedAsPdfCsvHtmlAndText) {
+    ASSERT_EQ(dm->RunScriptByName(QStringLiteral("INVOICE"), true), host::TScriptDm::TRunResult::Succeeded)
+        << log.Lines.join(QLatin1Char('\n')).toStdString();
+    reports::TRepPreviewFm* fm = preview(QStringLiteral("FrPreviewFm1"));
+    ASSERT_TRUE(fm);
+    EXPECT_EQ(fm->windowTitle(), QStringLiteral("Счёт - просмотр 1"));
+    ASSERT_EQ(fm->frPreview1->PageCount(), 2);
+
+    // The rows as the SQL object holds them, formatted as the report shows them.
+    const int h = data::FindSQL(QStringLiteral("INVOICE_ITEMS"));
+    ASSERT_GE(h, 0);
+    QStringList rows;
+    QStringList names;
+    double total = 0;
+    const dataset::TDataSet& ds = data::SQLObjectOf(h).DataSet;
+    int n = 0;
+    for (data::SQLObjectOf(h).DataSet.first(); !ds.eof(); data::SQLObjectOf(h).DataSet.next()) {
+        const QString name = ds.fieldByName(QStringLiteral("NAME")).asString();
+        const qint64 qty = ds.fieldByName(QStringLiteral("QTY")).asInteger();
+        const double price = ds.fieldByName(QStringLiteral("PRICE")).asFloat();
+        total += qty * price;
+        names << name;
+        rows << QStringLiteral("%1|%2|%3|%4|%5")
+                    .arg(++n)
+                    .arg(name)
+                    .arg(qty)
+                    .arg(report::RepFormatFloat(QStringLiteral("#,##0.00"), price),
+                         report::RepFormatFloat(QStringLiteral("#,##0.00"), qty * price));
+    }
+    ASSERT_EQ(rows.size(), 60);
+    const QString words = reports::SpellMoneyByScale(reports->Speller(), QStringLiteral("RUR"), total);
+
+    QDir out(dir.path());
+    if (!qEnvironmentVariableIsEmpty("TAMSEL_DOCS_DIR"))
+        out = QDir(qEnvironmentVariable("TAMSEL_DOCS_DIR"));
+    const QStringList filters = report::TRepPreview::SaveFilters();
+    auto save = [&](const QString& file, const QString& filterStart) {
+        int index = -1;
+        for (int i = 0; i < filters.size(); ++i)
+            if (filters.at(i).startsWith(filterStart))
+                index = i;
+        EXPECT_GE(index, 0) << filterStart.toStdString();
+        return fm->frPreview1->SaveAs(dir.filePath(file), index);
+    };
+
+    ASSERT_TRUE(save(QStringLiteral("invoice.pdf"), QStringLiteral("Файл PDF")));
+    const QString pdf = squeezed(runTool(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("invoice.pdf")), QStringLiteral("-")}));
+    for (const QString& name : names)
+        EXPECT_TRUE(pdf.contains(name)) << name.toStdString();
+    for (const QString& s : {QStringLiteral("ООО «Демонстрация»"), QStringLiteral("Покупатель: O'Brien & Partners Ltd."),
+                             QStringLiteral("Счёт № 17 от ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                             QStringLiteral("Сумма прописью: ") + words, QStringLiteral("Страница 1 из 2"),
+                             QStringLiteral("Страница 2 из 2"), QStringLiteral("Всего наименований 60")})
+        EXPECT_TRUE(pdf.contains(s)) << s.toStdString() << "\n" << pdf.toStdString();
+
+    ASSERT_TRUE(save(QStringLiteral("invoice.csv"), QStringLiteral("Файл CSV")));
+    const QStringList csv = runTool(QStringLiteral("/usr/bin/python3"),
+                                {sourceDir() + QStringLiteral("/tests/platform_gui/report/readers/csv_rows.py"),
+                                 dir.filePath(QStringLiteral("invoice.csv"))})
+                                .split(QLatin1Char('\n'));
+    ASSERT_TRUE(save(QStringLiteral("invoice.html"), QStringLiteral("Файл HTML")));
+    const QStringList html = runTool(QStringLiteral("/usr/bin/python3"),
+                                 {sourceDir() + QStringLiteral("/tests/platform_gui/report/readers/html_rows.py"),
+                                  dir.filePath(QStringLiteral("invoice.html"))})
+                                 .split(QLatin1Char('\n'));
+    for (const QString& row : rows) {
+        EXPECT_TRUE(csv.contains(row)) << "CSV: " << row.toStdString();
+        EXPECT_TRUE(html.contains(row)) << "HTML: " << row.toStdString();
+    }
+    ASSERT_TRUE(save(QStringLiteral("invoice.txt"), QStringLiteral("Текстовый файл")));
+    const QString text = readFile(dir.filePath(QStringLiteral("invoice.txt")));
+    EXPECT_EQ(text.count(QStringLiteral(", партия ")), 60);
+    EXPECT_TRUE(text.contains(QStringLiteral("O'Brien & Partners Ltd.")));
+
+    // A click on an item's name runs the script's ShowItem.
+    log.Lines.clear();
+    report::TRepPreparedReport& pages = *fm->frPreview1->Report();
+    report::TRepView* name = nullptr;
+    for (const auto& v : pages.Pages[0]->Objects)
+        if (v->Name == QLatin1String("Name") && !name)
+            name = v.get();
+    ASSERT_TRUE(name);
+    pages.OnObjectClick(pages, 0, *name);
+    EXPECT_EQ(log.Lines, QStringList({QStringLiteral("Выбрана позиция: ") + names.first()}));
+    EXPECT_EQ(name->FillColor & 0xffffff, 0xffff00u);
+
+    if (!qEnvironmentVariableIsEmpty("TAMSEL_DOCS_DIR")) {
+        runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"),
+                                         dir.filePath(QStringLiteral("invoice.pdf")), out.filePath(QStringLiteral("report-page"))});
+        fm->resize(1000, 720);
+        fm->setWindowState(Qt::WindowNoState);
+        fm->show();
+        fm->frPreview1->SetZoomMode(report::TRepPreview::TZoomMode::PageWidth);
+        QCoreApplication::processEvents();
+        fm->grab().save(out.filePath(QStringLiteral("report-preview.png")));
+    }
+    fm->close();
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// Shared set-up of the report module tests: the script host on a fresh
+// SQLite database with the program tables, the report data module, and
+// helpers that store templates in MX_REP and find the preview windows.
+#pragma once
+
+#include "data/languagesettings.h"
+#include "platform/widgets/reppreview.h"
+#include "reports/repdatamd.h"
+#include "reports/reppreviewfm.h"
+#include "script/host/hostfixture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPrinter>
+
+namespace tamsel::test {
+
+// Answers the preview control's dialogs without anyone clicking.
+class TAnsweringPreviewUi : public report::TRepPreviewUi {
+public:
+    bool AskFindText(QWidget*, QString& text, bool&) override {
+        text = findText;
+        return !text.isEmpty();
+    }
+    bool ChooseSaveFile(QWidget*, const QStringList&, QString& fileName, int& filter) override {
+        fileName = saveName;
+        filter = saveFilter;
+        return !saveName.isEmpty();
+    }
+    bool ChooseOpenFile(QWidget*, const QStringList&, QString& fileName) override {
+        fileName = openName;
+        return !openName.isEmpty();
+    }
+    bool RunPrintDialog(QWidget*, QPrinter&, int) override { return false; }
+    void ShowError(QWidget*, const QString& text) override { errors << text; }
+    void ShowInfo(QWidget*, const QString& text) override { infos << text; }
+
+    QString findText, saveName, openName;
+    int saveFilter = 0;
+    QStringList errors, infos;
+};
+
+class ReportsTest : public ::testing::Test, public HostFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(setUpHost(HostDb::SQLite));
+        data::SetLanguageLoaded(true);
+        reports = std::make_unique<reports::TRepDataMd>();
+        previousUi = report::SetRepPreviewUi(&previewUi);
+        reports::LastReportId() = 0;
+        reports::LastReportName().clear();
+    }
+    void TearDown() override {
+        reports.reset();
+        flushDeletes();
+        report::SetRepPreviewUi(previousUi);
+        tearDownHost();
+        data::SetLanguageLoaded(false);
+    }
+
+    // A template row of MX_REP (REPDATA as given, NULL when null).
+    void storeTemplate(int id, const QString& name, const QByteArray& data, int parent = 0, int isFolder = 0) {
+        exec(QStringLiteral("insert into MX_REP (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, REPDATA) values (?, ?, ?, ?, ?, ?)"),
+             {id, parent, name, name.toUpper(), isFolder, data.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(data)});
+    }
+
+    // Every open preview window, by object name.
+    static QList<reports::TRepPreviewFm*> previews() {
+        QList<reports::TRepPreviewFm*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* fm = qobject_cast<reports::TRepPreviewFm*>(w))
+                if (!fm->objectName().isEmpty())
+                    out << fm;
+        return out;
+    }
+    static reports::TRepPreviewFm* preview(const QString& name) {
+        for (reports::TRepPreviewFm* fm : previews())
+            if (fm->objectName() == name)
+                return fm;
+        return nullptr;
+    }
+    static void flushDeletes() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static int liveWindows() {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<reports::TRepPreviewFm*>(w))
+                ++n;
+        return n;
+    }
+
+    std::unique_ptr<reports::TRepDataMd> reports;
+    TAnsweringPreviewUi previewUi;
+    report::TRepPreviewUi* previousUi = nullptr;
+};
+
+// A one-band template whose title memo shows text.
+inline QByteArray TitleTemplate(const QString& text, const QString& title = QString()) {
+    return QStringLiteral("<tamsel-report version=\"1\" title=\"%2\"><page name=\"P\">"
+                          "<band name=\"T\" type=\"report-title\" height=\"30\">"
+                          "<memo name=\"M\" width=\"400\" height=\"30\"><text>%1</text></memo>"
+                          "</band></page></tamsel-report>")
+        .arg(text.toHtmlEscaped(), title.toHtmlEscaped())
+        .toUtf8();
+}
+
+} // namespace tamsel::test
