@@ -72,12 +72,30 @@ qint64 toInteger(const QVariant& v, const char* function) {
     return qint64(std::llround(d));
 }
 
-double toCurrency(const QVariant& v, const char* function) {
-    bool ok = false;
-    const double d = report::RepToNumber(v, &ok);
-    if (!ok || !std::isfinite(d))
-        throw ERepError(QStringLiteral("%1: \"%2\" is not a number").arg(QLatin1String(function), report::RepValueToText(v)));
-    return std::round(d * 10000.0) / 10000.0; // currency: four decimals
+// An amount as exact ten-thousandths: texts and integers convert without a
+// detour through a double, reals round once at the fourth decimal.
+TCurrency toCurrency(const QVariant& v, const char* function) {
+    try {
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            try {
+                return TCurrency::FromText(v.toString());
+            } catch (const std::exception&) {
+                break; // other number texts the report engine reads
+            }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt: return TCurrency::FromUnits(v.toLongLong());
+        default: break;
+        }
+        bool ok = false;
+        const double d = report::RepToNumber(v, &ok);
+        if (ok && std::isfinite(d))
+            return TCurrency::FromReal(d);
+    } catch (const std::exception&) {
+        // out of range: reported below
+    }
+    throw ERepError(QStringLiteral("%1: \"%2\" is not a number").arg(QLatin1String(function), report::RepValueToText(v)));
 }
 
 TFormatSpeller* speller() {
@@ -207,7 +225,7 @@ void TMxFrFunPropisLib::DoFunction(int FNo, const QString& P1, const QString& P2
     case 2: {
         // The currency table is empty unless a scale is given one: a code
         // also names a money scale directly.
-        const double amount = toCurrency(Calc(P1), "SUMPROPISVAL");
+        const TCurrency amount = toCurrency(Calc(P1), "SUMPROPISVAL");
         const QString code = text(P2).trimmed();
         TFormatSpeller* s = speller();
         if (s && !s->ValutaCode().contains(code, Qt::CaseInsensitive)) {

@@ -119,7 +119,7 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
                   QStringList({"MX_AFTERCONNECT", "HELLO", "COUNTDOWN", "QUESTION", "INVOICE"}));
         // The report template the INVOICE script previews.
         EXPECT_EQ(rows("select NAMEUP from MX_REP where ISFOLDER<>1"), QStringList{"СЧЁТ"});
-        EXPECT_TRUE(rows("select REPDATA from MX_REP").value(0).contains("<tamsel-report version=\"1\""));
+        EXPECT_TRUE(rows("select REPDATA from MX_REP where ISFOLDER<>1").value(0).contains("<tamsel-report version=\"1\""));
         EXPECT_TRUE(rows("select SCRDATA from MX_SCR where NAMEUP='HELLO'").value(0).contains("ShowOk"));
         // Every menu item names a stored script.
         EXPECT_TRUE(rows("select NAMESCR from MX_MENU where ISFOLDER=0 and NAMESCR not in (select NAME from MX_SCR)")

@@ -99,7 +99,7 @@ TEST_F(DemoReportTest, PreviewSavedAsPdfCsvHtmlAndText) {
                          report::RepFormatFloat(QStringLiteral("#,##0.00"), qty * price));
     }
     ASSERT_EQ(rows.size(), 60);
-    const QString words = reports::SpellMoneyByScale(reports->Speller(), QStringLiteral("RUR"), total);
+    const QString words = reports::SpellMoneyByScale(reports->Speller(), QStringLiteral("RUR"), reports::TCurrency::FromReal(total));
 
     QDir out(dir.path());
     if (!qEnvironmentVariableIsEmpty("TAMSEL_DOCS_DIR"))

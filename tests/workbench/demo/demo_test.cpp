@@ -91,7 +91,7 @@ TEST_F(DemoDatabase, UserSeesTheGrantedMenuItemsAsTheMainWindowLoadsThem) {
     QTreeWidgetItem* folder = w->MenuTree->TreeView->topLevelItem(0);
     ASSERT_NE(folder, nullptr);
     EXPECT_TRUE(folder->isExpanded());
-    EXPECT_EQ(Children(folder), (QStringList{"Приветствие", "Обратный отсчёт"}));
+    EXPECT_EQ(Children(folder), (QStringList{"Приветствие", "Обратный отсчёт", "Счёт"}));
     EXPECT_EQ(h.BoxTexts(), QStringList());
 
     // With the keyboard alone: Down to the first item, Enter runs its script.
@@ -117,7 +117,7 @@ TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
     QTreeWidgetItem* folder = tree->TreeView->topLevelItem(0);
     ASSERT_NE(folder, nullptr);
     const QStringList scripts = Children(folder);
-    EXPECT_EQ(scripts, (QStringList{"COUNTDOWN", "HELLO", "MX_AFTERCONNECT", "QUESTION"}));
+    EXPECT_EQ(scripts, (QStringList{"COUNTDOWN", "HELLO", "INVOICE", "MX_AFTERCONNECT", "QUESTION"}));
 
     // Ins on a script: the node dialog, then the new script beside it.
     tree->TreeView->setCurrentItem(folder->child(scripts.indexOf("HELLO")));
