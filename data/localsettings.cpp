@@ -6,6 +6,7 @@
 #include "data/placement.h"
 #include "data/strutils.h"
 #include "data/textconvert.h"
+#include "data/toolbarutils.h"
 #include "platform/ini/inifile.h"
 
 #include <QCoreApplication>
@@ -158,6 +159,7 @@ void ResetLocalSettings() {
 }
 
 void ReadLocalSettings(QWidget* mainWindow) {
+    ResetScriptToolStartValues();
     ResetTextConversion();
     TLocalSettings& s = LocalSettings();
     s = TLocalSettings();

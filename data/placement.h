@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/widgets/gridsort.h"
+
 class QWidget;
 class QTableView;
 
@@ -43,7 +45,7 @@ void WriteFormValue(const QWidget* form, const QString& key, const QString& valu
 // Column widths keyed by grid name + "_" + field name. The field name of a
 // column is the model's horizontal header data for FieldNameRole, else its
 // display text.
-constexpr int FieldNameRole = 0x0100 + 77; // Qt::UserRole + 77
+constexpr int FieldNameRole = widgets::FieldNameRole;
 void LoadGridColumnWidths(const QWidget* form, QTableView* grid);
 void SaveGridColumnWidths(const QWidget* form, const QTableView* grid);
 

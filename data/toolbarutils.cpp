@@ -241,6 +241,24 @@ void ApplyGridSort(const QStringList& sortList, TGridSortTarget* dataset,
 }
 
 // ---------------------------------------------------------------------------
+// Script-tool state
+
+TTextSearchOptions& TextSearchOptions() {
+    static TTextSearchOptions options;
+    return options;
+}
+
+int& SQLRunnerCounter() {
+    static int counter = 0;
+    return counter;
+}
+
+void ResetScriptToolStartValues() {
+    SQLRunnerCounter() = 0;
+    TextSearchOptions().FromCaret = true;
+}
+
+// ---------------------------------------------------------------------------
 // Editors of stored texts
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/widgets/gridsort.h"
+
 class QAbstractItemModel;
 class QAbstractScrollArea;
 class QVariant;
@@ -76,18 +78,10 @@ void GridKeyPress(QChar ch, QString& searchText, QTimer* timer, QLabel* statusPa
 void GridKeyUp(bool& ctrl);
 void GridSearchTimeout(QLabel* statusPanel, QString& searchText, QTimer* timer);
 
-// The dataset side of grid sorting: a temporary index over the sort fields.
-class TGridSortTarget {
-public:
-    virtual ~TGridSortTarget() = default;
-    virtual bool IsActive() const = 0;
-    virtual bool HasIndexSelected() const = 0;
-    virtual void DeleteIndex(const QString& name) = 0;
-    // fields and descFields are ";"-terminated lists of field names.
-    virtual void AddIndex(const QString& name, const QString& fields, const QString& descFields,
-                          bool caseInsensitive) = 0;
-    virtual void SelectIndex(const QString& name) = 0;
-};
+// The dataset side of grid sorting: a temporary index over the sort fields
+// (TDataSetSortTarget of platform/widgets/datasetgrid.h for grids over a
+// dataset).
+using widgets::TGridSortTarget;
 
 inline const char* const GridSortIndexName = "MX_TEMPSQL_INX";
 
@@ -99,6 +93,30 @@ void GridTitleClickSort(int column, bool ctrl, QStringList& sortList, QAbstractI
                         TGridSortTarget* dataset, bool titlesAsFieldNames);
 void ApplyGridSort(const QStringList& sortList, TGridSortTarget* dataset,
                    QAbstractItemModel* grid, bool titlesAsFieldNames);
+
+// The search-and-replace options shared by every text editor window and
+// the tracer for the whole run of the program; only the search dialog
+// changes them. Histories hold their items separated by CR LF, newest first.
+struct TTextSearchOptions {
+    bool Backward = false;
+    bool CaseSensitive = false;
+    bool FromCaret = true;
+    bool SelectedOnly = false;
+    bool WholeWords = false;
+    QString SearchText;
+    QString SearchHistory;
+    QString ReplaceText;
+    QString ReplaceHistory;
+};
+TTextSearchOptions& TextSearchOptions();
+
+// The number of the last SQL runner opened (its caption "SQL Runner N" and
+// its window name "SQLViewFm_N"); never decreases while the program runs.
+int& SQLRunnerCounter();
+
+// What reading the local settings resets in the script tools: the runner
+// counter to 0 and the search-from-caret option on.
+void ResetScriptToolStartValues();
 
 // The single editor window of a stored script (kind 0), SQL text (1) or ini
 // text (2). The editor itself is a window of the workbench, made by the

@@ -206,6 +206,9 @@ public:
     // view (stably: equal keys keep their natural order); an empty text
     // returns to the natural order. The two settings replace each other.
     void addIndex(const TIndexDef& def);  // raises for an empty or duplicate name
+    // Drops a definition (case ignored; nothing for an unknown name); when it
+    // is the selected index the view returns to the natural order.
+    void deleteIndex(const QString& name);
     const std::vector<TIndexDef>& indexDefs() const { return indexDefs_; }
     const QString& indexName() const { return indexName_; }
     void setIndexName(const QString& name);        // raises for an unknown name

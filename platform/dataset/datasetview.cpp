@@ -266,6 +266,17 @@ void TDataSet::addIndex(const TIndexDef& def) {
     indexDefs_.push_back(d);
 }
 
+void TDataSet::deleteIndex(const QString& name) {
+    const QString n = name.trimmed();
+    const auto it = std::find_if(indexDefs_.begin(), indexDefs_.end(), [&n](const TIndexDef& d) {
+        return d.name.compare(n, Qt::CaseInsensitive) == 0;
+    });
+    if (it == indexDefs_.end()) return;
+    const bool selected = indexName_.compare(it->name, Qt::CaseInsensitive) == 0;
+    indexDefs_.erase(it);
+    if (selected) setIndex(QString(), QString());
+}
+
 void TDataSet::setIndexName(const QString& name) {
     const QString n = name.trimmed();
     if (!n.isEmpty()) {

@@ -121,17 +121,6 @@ constexpr const char* kEnterDlgDeclarations[] = {
     "function EnterGetPropObj(Obj:integer;PropName:string):string",
     "procedure EnterSetPropObj(Obj:integer;PropName:string;Value:string)",
 };
-constexpr const char* kCommonFormDeclarations[] = {
-    "procedure ReportShowTree",
-    "procedure ReportPrShowTree",
-    "procedure ReportPrTxShowTree",
-    "procedure UserGroupShow",
-    "procedure MenuShowTree",
-    "procedure VarShowTree",
-    "procedure IniShowTree",
-    "procedure SQLRunnerShow",
-    "procedure CubeShowTree",
-};
 constexpr const char* kReportsDeclarations[] = {
     "procedure RepClickMemoSetProp(PropName:string;PropValue:string)",
     "procedure RepClosePreview",
@@ -186,7 +175,7 @@ const TPendingUnit kPendingUnits[] = {
     Unit("PLUGIN", kPluginDeclarations),
     Unit("ENTERDLG", kEnterDlgDeclarations), Unit("REPORTS", kReportsDeclarations),
     Unit("REPORTS", kPrintFormsDeclarations), Unit("CUBE", kCubeDeclarations),
-    Unit("RUNEXTERNAL", kRunExternalDeclarations), Unit("COMMONFORM", kCommonFormDeclarations),
+    Unit("RUNEXTERNAL", kRunExternalDeclarations),
     Unit("SQLEVENT", kSqlEventDeclarations),
 };
 

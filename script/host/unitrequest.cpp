@@ -1,6 +1,7 @@
 #include "script/host/unitrequest.h"
 
 #include "script/host/lib_dblog.h"
+#include "script/host/lib_commonform.h"
 #include "script/host/lib_convert.h"
 #include "script/host/lib_dialogs.h"
 #include "script/host/lib_filework.h"
@@ -67,6 +68,7 @@ bool RegisterBuiltInUnit(TScriptEngine* engine, const QString& name) {
     else if (name == QLatin1String("INIFILES")) RegisterIniFilesUnit(engine);
     else if (name == QLatin1String("CONVERT")) RegisterConvertUnit(engine);
     else if (name == QLatin1String("FILEWORK")) RegisterFileWorkUnit(engine);
+    else if (name == QLatin1String("COMMONFORM")) RegisterCommonFormUnit(engine);
     else if (IsPendingUnit(name)) RegisterPendingUnit(engine, name);
     else return false;
     return true;

@@ -3,6 +3,7 @@
 // conversion hooks, connection lists and the language file.
 #include "data/languagesettings.h"
 #include "data/localsettings.h"
+#include "data/toolbarutils.h"
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
@@ -130,6 +131,18 @@ TEST_F(LocalSettingsFixture, ReadsEveryFileAndResolvesPaths) {
     EXPECT_EQ(LanguageText("ab"), "ab");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(FatalErrorRaised());
+}
+
+TEST_F(LocalSettingsFixture, ReadingResetsTheRunnerCounterAndSearchFromCaret) {
+    writeAll("");
+    SQLRunnerCounter() = 7;
+    TextSearchOptions().FromCaret = false;
+    TextSearchOptions().SearchText = "kept";
+    ReadLocalSettings();
+    EXPECT_EQ(SQLRunnerCounter(), 0);
+    EXPECT_TRUE(TextSearchOptions().FromCaret);
+    EXPECT_EQ(TextSearchOptions().SearchText, "kept"); // the rest lives for the whole run
+    TextSearchOptions() = TTextSearchOptions();
 }
 
 TEST_F(LocalSettingsFixture, MissingFileGivesDefaultsAndTheConnectFileFatalError) {

@@ -2,6 +2,8 @@
 // title clicks, tool-bar set-up and opening the editor of a stored text.
 #include "data/placement.h"
 #include "data/toolbarutils.h"
+#include "platform/dataset/dataset.h"
+#include "platform/widgets/datasetgrid.h"
 #include "windowtestsupport.h"
 
 #include <QAction>
@@ -177,6 +179,59 @@ TEST(ToolBarUtilsGridSort, TwoDigitSortNumbersLeaveTitlesIntact) {
     GridTitleClickSort(3, false, sort, &grid, &data, false);
     EXPECT_EQ(title(&grid, 11), QStringLiteral("C11"));
     EXPECT_EQ(title(&grid, 3), QStringLiteral(" ^ 1 C3")); // it was ascending
+}
+
+// Title clicks on a data grid sort its dataset: the sort list, the index
+// and the titles go together, and the current record stays.
+TEST(ToolBarUtilsGridSort, TitleClicksSortTheDatasetOfADataGrid) {
+    using namespace tamsel::dataset;
+    TDataSet ds;
+    ds.fieldDefs().add("ID", ftInteger);
+    ds.fieldDefs().add("NAME", ftString, 20);
+    ds.createDataSet();
+    const std::pair<int, const char*> rows[] = {{1, "b"}, {2, "A"}, {3, "c"}, {4, "a"}};
+    for (const auto& [id, name] : rows) {
+        ds.append();
+        ds.fieldByName("ID").setValue(id);
+        ds.fieldByName("NAME").setValue(name);
+        ds.post();
+    }
+    tamsel::widgets::TDataSetGrid grid;
+    grid.SetDataSet(&ds);
+    grid.SetColumns({{"ID", "Код", -1}, {"NAME", "Имя", -1}});
+    tamsel::widgets::TDataSetSortTarget target(&grid);
+    const auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < grid.Model()->rowCount(); ++r)
+            out << grid.Model()->index(r, 1).data().toString();
+        return out;
+    };
+    ds.setRecNo(3); // "c"
+    QStringList sort;
+    GridTitleClickSort(1, false, sort, grid.Model(), &target, false);
+    EXPECT_EQ(names(), QStringList({"A", "a", "b", "c"})); // case ignored, equal keys in load order
+    EXPECT_EQ(title(grid.Model(), 1), QStringLiteral(" v 1 Имя"));
+    EXPECT_EQ(ds.fieldByName("NAME").asString(), "c");
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    GridTitleClickSort(1, false, sort, grid.Model(), &target, false);
+    EXPECT_EQ(names(), QStringList({"c", "b", "A", "a"}));
+    EXPECT_EQ(title(grid.Model(), 1), QStringLiteral(" ^ 1 Имя"));
+    GridTitleClickSort(0, true, sort, grid.Model(), &target, false);
+    EXPECT_EQ(sort, QStringList({"NAME=-1", "ID=0"}));
+    EXPECT_EQ(title(grid.Model(), 0), QStringLiteral(" v 2 Код"));
+    // A rebuilt dataset of the same fields takes the same sort again.
+    ds.close();
+    ds.createDataSet();
+    for (const auto& [id, name] : rows) {
+        ds.append();
+        ds.fieldByName("ID").setValue(id);
+        ds.fieldByName("NAME").setValue(name);
+        ds.post();
+    }
+    grid.Reload();
+    ApplyGridSort(sort, &target, grid.Model(), false);
+    EXPECT_EQ(names(), QStringList({"c", "b", "A", "a"}));
+    EXPECT_EQ(title(grid.Model(), 1), QStringLiteral(" ^ 1 Имя"));
 }
 
 TEST(ToolBarUtilsToolBar, HintsAndAutoSize) {

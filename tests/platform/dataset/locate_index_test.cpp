@@ -76,6 +76,23 @@ TEST_F(DatasetLocateIndex, NamedIndexesWithDescendingAndCaseOptions) {
     EXPECT_EQ(ds.indexName(), "");
 }
 
+TEST_F(DatasetLocateIndex, DeletingTheSelectedIndexReturnsToNaturalOrderAndFreesItsName) {
+    ds.addIndex({"TMP", "NAME", ixDescending, "", ""});
+    ds.addIndex({"OTHER", "ID", 0, "", ""});
+    ds.setIndexName("TMP");
+    ASSERT_EQ(Ids(ds), (std::vector<int>{5, 3, 1, 2, 4}));
+    ds.deleteIndex("other");  // not selected: the order stays
+    EXPECT_EQ(ds.indexName(), "TMP");
+    ds.deleteIndex("tmp");
+    EXPECT_EQ(ds.indexName(), "");
+    EXPECT_EQ(Ids(ds), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(ds.indexDefs().empty());
+    ds.deleteIndex("TMP");  // unknown: nothing
+    ds.addIndex({"TMP", "ID", ixDescending, "", ""});  // the name is free again
+    ds.setIndexName("TMP");
+    EXPECT_EQ(Ids(ds), (std::vector<int>{5, 4, 3, 2, 1}));
+}
+
 TEST_F(DatasetLocateIndex, IndexKeepsTheCurrentRecordAndRecNoFollowsTheView) {
     ds.setRecNo(2);  // Boris
     ds.setIndexFieldNames("NAME");
