@@ -1,5 +1,5 @@
 // Units registered by name whose libraries come later: WIN, PLUGIN,
-// ENTERDLG, REPORTS, CUBE, RUNEXTERNAL and SQLEVENT.
+// REPORTS, CUBE, RUNEXTERNAL and SQLEVENT.
 #pragma once
 
 #include "script/engine/engine.h"

@@ -19,6 +19,8 @@
 #include "workbench/imagemd.h"
 #include "workbench/mainfm.h"
 #include "workbench/programblock.h"
+#include "workbench/userdlgfm.h"
+#include "script/host/lib_enterdlg.h"
 #include "workbench/splashfm.h"
 
 #include <QElapsedTimer>
@@ -58,8 +60,8 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
         // Every module built so far, in the fixed order.
         const QStringList expected = {"TMainFm",       "TImageDm",       "TProgressFm", "TDataMd",
                                       "TScriptDm",     "TIMPORT",        "TTreeEditFm", "TWindowsListFm",
-                                      "TViewWindowFm", "TImageLoadedDm", "TRepDataMd",  "TPRepDm",
-                                      "TCubeDm"};
+                                      "TViewWindowFm", "TImageLoadedDm", "TUserDlgFm",  "TRepDataMd",
+                                      "TPRepDm",       "TCubeDm"};
         EXPECT_EQ(created, expected);
         int last = -1;
         for (const QString& name : created) {
@@ -76,6 +78,10 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
         EXPECT_NE(data::ViewWindowFm(), nullptr);
         EXPECT_NE(reports::TRepDataMd::Instance(), nullptr);
         EXPECT_NE(olap::TCubeDm::Instance(), nullptr);
+        // The parameter dialog serves the ENTERDLG unit.
+        ASSERT_NE(workbench::TUserDlgFm::Instance(), nullptr);
+        EXPECT_EQ(host::EnterDlg(), workbench::TUserDlgFm::Instance());
+        EXPECT_FALSE(workbench::TUserDlgFm::Instance()->Unattended());
         EXPECT_EQ(workbench::MainFm(), block.MainWindow());
         ASSERT_TRUE(host::MainWindowHandle);
         EXPECT_EQ(host::MainWindowHandle(), qint32(block.MainWindow()->winId()));
@@ -98,6 +104,7 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
     EXPECT_EQ(destroyed, reversed);
     EXPECT_EQ(data::TDataMd::Instance(), nullptr);
     EXPECT_EQ(workbench::MainFm(), nullptr);
+    EXPECT_EQ(host::EnterDlg(), nullptr);
     // The image module wrote the settings back with the main window's placement.
     ini::IniFile local(world.localIni());
     EXPECT_FALSE(local.keys(QStringLiteral("MainFm")).isEmpty());
@@ -123,7 +130,7 @@ TEST_F(ProgramBlockStartup, FatalSettingsErrorEndsTheProgramBeforeItsLoop) {
     TProgramBlock block({world.programFile}, world.programFile);
     block.CreateModules();
     // Every module is still created; the program then ends at once.
-    EXPECT_EQ(block.CreatedModules().size(), 13);
+    EXPECT_EQ(block.CreatedModules().size(), 14);
     EXPECT_TRUE(data::FatalErrorRaised());
     EXPECT_EQ(block.Run(), 1);
     EXPECT_FALSE(block.MainWindow()->isVisible());
