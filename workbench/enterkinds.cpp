@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QPushButton>
+#include <climits>
 
 namespace tamsel::workbench {
 
@@ -24,6 +25,19 @@ namespace {
 template <class W> W* Control(const QPointer<QWidget>& obj) { return static_cast<W*>(obj.data()); }
 
 } // namespace
+
+void FitLabel(QLabel* label, int width) {
+    const QFontMetrics fm(label->font());
+    const QString text = label->text();
+    QSize size;
+    if (text.isEmpty())
+        size = QSize(fm.horizontalAdvance(QLatin1Char(' ')), fm.height());
+    else
+        size = fm.boundingRect(QRect(0, 0, std::max(width, 1), INT_MAX / 2),
+                               int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), text)
+                   .size();
+    label->resize(size);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -201,7 +215,8 @@ void TEnterBoolean::ReadIni(const ini::IniFile& ini, const QString& section) {
 
 // ---------------------------------------------------------------------------
 
-TEnterLabel2::TEnterLabel2(const QString& name, QWidget* parent, const QString& valueText) : TMxEnter(6, name) {
+TEnterLabel2::TEnterLabel2(const QString& name, QWidget* parent, const QString& valueText, int width)
+    : TMxEnter(6, name), width_(width) {
     auto* l = new QLabel(valueText, parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
@@ -211,7 +226,10 @@ TEnterLabel2::TEnterLabel2(const QString& name, QWidget* parent, const QString& 
 
 QLabel* TEnterLabel2::label() const { return Control<QLabel>(Obj); }
 QString TEnterLabel2::Value() const { return label()->text(); }
-void TEnterLabel2::SetValue(const QString& text) { label()->setText(text); }
+void TEnterLabel2::SetValue(const QString& text) {
+    label()->setText(text);
+    FitLabel(label(), width_);
+}
 
 // ---------------------------------------------------------------------------
 

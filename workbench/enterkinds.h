@@ -19,6 +19,11 @@ namespace tamsel::workbench {
 
 class TMaskEdit;
 
+// Measures a word-wrapped label within width (its text's own width when
+// narrower, a long word's when wider) and gives it that size, as an
+// auto-sizing label takes.
+void FitLabel(QLabel* label, int width);
+
 // Kind 1: its value is the text as the mask keeps it.
 class TEnterString : public TMxEnter {
 public:
@@ -109,10 +114,11 @@ private:
     QCheckBox* box() const;
 };
 
-// Kind 6: a second label shows the value text; it is read only.
+// Kind 6: a second label shows the value text, wrapped within the item's
+// width; it is read only.
 class TEnterLabel2 : public TMxEnter {
 public:
-    TEnterLabel2(const QString& name, QWidget* parent, const QString& valueText);
+    TEnterLabel2(const QString& name, QWidget* parent, const QString& valueText, int width);
     bool CentredOnLabel() const override { return false; }
     QString Value() const override;
     void SetValue(const QString& text) override;
@@ -120,6 +126,7 @@ public:
 
 private:
     QLabel* label() const;
+    int width_;
 };
 
 // Kind 22: a click runs the script procedure named by the button's hint

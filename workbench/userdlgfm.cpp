@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -68,19 +67,6 @@ void ApplyLabelFont(QLabel* label, int fontSize, const QString& color, bool bold
 }
 
 } // namespace
-
-void FitLabel(QLabel* label, int width) {
-    const QFontMetrics fm(label->font());
-    const QString text = label->text();
-    QSize size;
-    if (text.isEmpty())
-        size = QSize(fm.horizontalAdvance(QLatin1Char(' ')), fm.height());
-    else
-        size = fm.boundingRect(QRect(0, 0, std::max(width, 1), INT_MAX / 2),
-                               int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), text)
-                   .size();
-    label->resize(size);
-}
 
 TUserDlgFm::TUserDlgFm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("UserDlgFm"));
@@ -332,7 +318,7 @@ int TUserDlgFm::AddLabel2(const QString& name, int width, const QString& caption
                           int fontSize, const QString& color, bool bold) {
     const QString n = ComponentName(name);
     CheckName(n, false);
-    auto item = std::make_unique<TEnterLabel2>(n, ScrollContent, valueText);
+    auto item = std::make_unique<TEnterLabel2>(n, ScrollContent, valueText, width);
     item->Lb = NewCaptionLabel(caption);
     auto* value = static_cast<QLabel*>(item->Obj.data());
     value->setObjectName(n);
@@ -556,6 +542,7 @@ QString TUserDlgFm::GetValue(int index) const {
 void TUserDlgFm::SetValue(int index, const QString& text) {
     if (TMxEnter* item = ItemAt(index))
         item->SetValue(text);
+    UpdateContentSize(); // a value label grows with its text
 }
 
 QString TUserDlgFm::GetNameText(int index) const {

@@ -183,8 +183,4 @@ private:
     TUserDlgFm* previousInstance_ = nullptr;
 };
 
-// Measures a word-wrapped label within width (its text's own width when
-// narrower) and gives it that size, as an auto-sizing label would take.
-void FitLabel(QLabel* label, int width);
-
 } // namespace tamsel::workbench

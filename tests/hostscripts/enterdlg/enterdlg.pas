@@ -84,6 +84,7 @@ begin
            IntToStr(EnterGetListIndex(b)));
 
   { read-only, hidden, by name }
+  WriteLog('button caption ' + EnterGetPropObj(bt, 'btncaption'));
   EnterSetObjReadOnly(s, True);
   EnterSetObjReadOnly(n, True);
   EnterSetObjReadOnly(bt, True);

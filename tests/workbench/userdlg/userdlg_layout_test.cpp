@@ -64,6 +64,12 @@ TEST_F(UserDlgTest, RowsStackLabelsAtTenControlsAt120CentredOnTheirLabels) {
     EXPECT_EQ(dialog->MaxRight(), right);
     EXPECT_FALSE(dialog->Start(0));
     EXPECT_EQ(dialog->StartSize(), QSize(std::max(dialog->MaxRight() + 10, 189) + 20, 40 + top + 30));
+
+    // A new value text wraps within the item's width and grows downwards.
+    const int oneLine = dialog->Item(v)->Obj->height();
+    dialog->SetValue(v, QString("Длинный текст справки ").repeated(6));
+    EXPECT_LE(dialog->Item(v)->Obj->width(), 300);
+    EXPECT_GT(dialog->Item(v)->Obj->height(), 2 * oneLine);
 }
 
 TEST_F(UserDlgTest, TallDialogIsClippedToTheScreenAndScrolls) {
