@@ -82,7 +82,7 @@ public:
 };
 
 // What an Add call asks for.
-struct TEnterItemSpec {
+struct TEnterItemRequest {
     int Kind = 0;
     QString Name;       // trimmed and upper-cased
     int Width = 0;
@@ -94,7 +94,7 @@ struct TEnterItemSpec {
 // Makes an item of a kind with its control (and, for kind -100, its own
 // caption label) as children of parent. The dialog checks the name before,
 // and places the item, sets its tag and watches its changes after.
-using TEnterItemFactory = std::function<std::unique_ptr<TMxEnter>(const TEnterItemSpec& spec, QWidget* parent)>;
+using TEnterItemFactory = std::function<std::unique_ptr<TMxEnter>(const TEnterItemRequest& request, QWidget* parent)>;
 
 // Installs the factory of a kind (7 to 11, -100); an empty one removes it.
 void RegisterEnterItemKind(int kind, TEnterItemFactory factory);

@@ -348,7 +348,7 @@ int TUserDlgFm::AddPicker(int kind, const QString& name, int width, int height, 
     if (!factory)
         throw data::EDataError(
             QStringLiteral("The dialog cannot create items of kind %1 (database pickers) in this build").arg(kind));
-    std::unique_ptr<TMxEnter> item = factory(TEnterItemSpec{kind, n, width, height, caption, 0}, ScrollContent);
+    std::unique_ptr<TMxEnter> item = factory(TEnterItemRequest{kind, n, width, height, caption, 0}, ScrollContent);
     if (!item || !item->Obj)
         throw data::EDataError(QStringLiteral("No control was made for the item %1").arg(n));
     item->Lb = NewCaptionLabel(caption);
@@ -364,7 +364,7 @@ int TUserDlgFm::CreateObj(const QString& name, int objectType) {
     if (!factory)
         throw data::EDataError(
             QStringLiteral("The dialog cannot create objects (item kind -100) in this build"));
-    std::unique_ptr<TMxEnter> item = factory(TEnterItemSpec{-100, n, 0, 0, QString(), objectType}, this);
+    std::unique_ptr<TMxEnter> item = factory(TEnterItemRequest{-100, n, 0, 0, QString(), objectType}, this);
     if (!item || !item->Obj)
         throw data::EDataError(QStringLiteral("No control was made for the item %1").arg(n));
     item->Obj->setObjectName(n);

@@ -122,9 +122,9 @@ end.)";
 // The picker kinds plug in through a factory: this stand-in shows the seam.
 class TFakePicker : public workbench::TMxEnter {
 public:
-    TFakePicker(const workbench::TEnterItemSpec& spec, QWidget* parent) : TMxEnter(spec.Kind, spec.Name) {
+    TFakePicker(const workbench::TEnterItemRequest& request, QWidget* parent) : TMxEnter(request.Kind, request.Name) {
         auto* edit = new QLineEdit(parent);
-        edit->resize(spec.Width, 40);
+        edit->resize(request.Width, 40);
         Obj = edit;
     }
     void WatchChanges(QObject* context, std::function<void()> notify) override {
@@ -138,8 +138,8 @@ public:
 };
 
 TEST_F(UserDlgTest, PickerKindsComeFromTheirFactory) {
-    workbench::RegisterEnterItemKind(7, [](const workbench::TEnterItemSpec& spec, QWidget* parent) {
-        return std::make_unique<TFakePicker>(spec, parent);
+    workbench::RegisterEnterItemKind(7, [](const workbench::TEnterItemRequest& request, QWidget* parent) {
+        return std::make_unique<TFakePicker>(request, parent);
     });
     run(R"(
 uses ENTERDLG, LOG;
