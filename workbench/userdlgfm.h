@@ -37,7 +37,6 @@
 #include <memory>
 #include <vector>
 
-class QActionGroup;
 class QFrame;
 class QMenu;
 class QPushButton;
