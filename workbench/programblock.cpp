@@ -23,6 +23,7 @@
 #include "workbench/searchdialogs.h"
 #include "workbench/splashfm.h"
 #include "workbench/treeeditfm.h"
+#include "workbench/userdlgfm.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -176,7 +177,12 @@ void TProgramBlock::CreateModules() {
     auto* pictures = new TImageLoadedDm;
     Add(QStringLiteral("TImageLoadedDm"), Deleter(pictures));
     Dot();
-    Dot(); // TUserDlgFm
+
+    // The parameter dialog; it serves the ENTERDLG unit while it exists.
+    auto* userDlg = new TUserDlgFm;
+    userDlg->SetUnattended(IsUnattendedRun());
+    Add(QStringLiteral("TUserDlgFm"), WidgetDeleter(userDlg));
+    Dot();
 
     auto* reports = new reports::TRepDataMd;
     Add(QStringLiteral("TRepDataMd"), Deleter(reports));

@@ -9,10 +9,9 @@
 #include "data/sqlobjectfields.h"
 #include "data/strutils.h"
 #include "script/engine/rtl_datetime.h"
+#include "script/host/inidates.h"
 #include "script/host/lib_stringlist.h"
 
-#include <QRegularExpression>
-#include <cmath>
 #include <memory>
 
 namespace tamsel::host {
@@ -103,71 +102,8 @@ void DeleteStoredText(const TIniObject& o) {
 }
 
 // ---------------------------------------------------------------------------
-// Dates and times in ini values: "yyyy-mm-dd", "hh:mm:ss" with ".zzz" when
-// there are milliseconds, and both separated by a blank. Reads also accept
-// the script's own date and time texts (StrToDate, StrToTime, StrToDateTime).
-
-[[noreturn]] void RaiseInvalidDate() { throw data::EDataError(QStringLiteral("Invalid date")); }
-
-QString DateText(double value) {
-    const rtl::DateParts d = rtl::decodeDate(value);
-    if (d.year == 0)
-        RaiseInvalidDate();
-    return QStringLiteral("%1-%2-%3")
-        .arg(d.year, 4, 10, QLatin1Char('0'))
-        .arg(d.month, 2, 10, QLatin1Char('0'))
-        .arg(d.day, 2, 10, QLatin1Char('0'));
-}
-
-QString TimeText(double value) {
-    if (!std::isfinite(value))
-        RaiseInvalidDate();
-    const rtl::TimeParts t = rtl::decodeTime(value);
-    QString s = QStringLiteral("%1:%2:%3")
-                    .arg(t.hour, 2, 10, QLatin1Char('0'))
-                    .arg(t.minute, 2, 10, QLatin1Char('0'))
-                    .arg(t.second, 2, 10, QLatin1Char('0'));
-    if (t.msec != 0)
-        s += QStringLiteral(".%1").arg(t.msec, 3, 10, QLatin1Char('0'));
-    return s;
-}
-
-// Day and time combined as the date-time convention has it: before
-// 30 December 1899 the time counts away from zero.
-double Combine(double day, double time) { return day < 0 ? day - time : day + time; }
-
-bool ParseIsoDate(const QString& text, double& out) {
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    const auto r = rtl::encodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    out = r.value;
-    return r.ok();
-}
-
-bool ParseIsoTime(const QString& text, double& out) {
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?$"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    const QString ms = m.captured(4);
-    const int msec = ms.isEmpty() ? 0 : (ms + QStringLiteral("00")).left(3).toInt();
-    const auto r = rtl::encodeTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), msec);
-    out = r.value;
-    return r.ok();
-}
-
-bool ParseIsoDateTime(const QString& text, double& out) {
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    double day = 0, time = 0;
-    if (blank < 0)
-        return ParseIsoDate(text, out);
-    if (!ParseIsoDate(text.left(blank), day) || !ParseIsoTime(text.mid(blank + 1).trimmed(), time))
-        return false;
-    out = Combine(day, time);
-    return true;
-}
+// Dates and times in ini values (inidates.h). Reads also accept the script's
+// own date and time texts (StrToDate, StrToTime, StrToDateTime).
 
 enum class TDateKind { Date, Time, DateTime };
 
@@ -178,15 +114,15 @@ double ReadDateValue(const TIniObject& o, const QString& section, const QString&
     double v = 0;
     switch (kind) {
     case TDateKind::Date:
-        if (ParseIsoDate(text, v))
+        if (ParseIniDate(text, v))
             return v;
         return rtl::strToDate(text).valueOr(def);
     case TDateKind::Time:
-        if (ParseIsoTime(text, v))
+        if (ParseIniTime(text, v))
             return v;
         return rtl::strToTime(text).valueOr(def);
     case TDateKind::DateTime:
-        if (ParseIsoDateTime(text, v) || ParseIsoTime(text, v))
+        if (ParseIniDateTime(text, v) || ParseIniTime(text, v))
             return v;
         return rtl::strToDateTime(text).valueOr(def);
     }
@@ -196,9 +132,9 @@ double ReadDateValue(const TIniObject& o, const QString& section, const QString&
 void WriteDateValue(TIniObject& o, const QString& section, const QString& key, double value, TDateKind kind) {
     QString text;
     switch (kind) {
-    case TDateKind::Date: text = DateText(value); break;
-    case TDateKind::Time: text = TimeText(value); break;
-    case TDateKind::DateTime: text = DateText(value) + QLatin1Char(' ') + TimeText(value); break;
+    case TDateKind::Date: text = IniDateText(value); break;
+    case TDateKind::Time: text = IniTimeText(value); break;
+    case TDateKind::DateTime: text = IniDateTimeText(value); break;
     }
     o.Ini.writeString(section, key, text);
 }

@@ -13,64 +13,6 @@ using namespace tamsel::engine;
 
 namespace {
 
-constexpr const char* kEnterDlgDeclarations[] = {
-    "procedure ENTERSETBTCAPTION(IsOk:boolean;Caption:string)",
-    // The unit's documentation names this parameter Is, a reserved word that
-    // the declaration reader refuses as a parameter name.
-    "procedure ENTERSETISTOOLBAR(IsOn:boolean)",
-    "procedure ENTERCLOSE(IsOk:boolean)",
-    "procedure ENTERHIDEOBJ(Index:integer)",
-    "procedure ENTERSHOWOBJ(Index:integer)",
-    "procedure ENTERWRITEOBJINI(SectionName:string)",
-    "procedure ENTERREADOBJINI(SectionName:string)",
-    "function EnterAddLabel2(obname:string;ObLen:integer;CaptionText:string;ValueText:string;FontSize:integer;FontColor:string;IsBold:boolean):integer",
-    "procedure EnterObjClearValue(index:integer)",
-    "procedure EnterSetObjReadOnly(index:integer; Value:boolean)",
-    "function EnterGetObjReadOnly(index:integer):boolean",
-    "procedure EnterSetCaption(Caption:string)",
-    "procedure EnterInit",
-    "function EnterGetObjCount:integer",
-    "function EnterGetObjCaption(index:integer):string",
-    "function EnterStart(ObjIndex:integer):boolean",
-    "function EnterFindObj(ObjName:string):integer",
-    "function EnterGetValue(ObjIndex:integer):string",
-    "procedure EnterSetValue(ObjIndex:integer;Value:string)",
-    "function EnterAddString(obname:string;ObLen:integer;CaptionText:string;EnterMask:string):integer",
-    "function EnterAddButton(obname:string;ObLen:integer;CaptionBtn:string;CaptionText:string;ProcOnClick:string):integer",
-    "function EnterAddBoolean(obname:string;CaptionText:string):integer",
-    "function EnterAddDate(obname:string;ObLen:integer;CaptionText:string):integer",
-    "function EnterAddNum(obname:string;ObLen:integer;CaptionText:string;Len:integer;Dig:integer):integer",
-    "function EnterAddList(obname:string;ObLen:integer;CaptionText:string;ListValues:string):integer",
-    "procedure EnterSetSQLProp(obindex:integer;ConnectionId:integer;SQLText:string;FieldName:string;FieldId:string)",
-    "function EnterAddSQLList(obname:string;ObLen:integer;CaptionText:string):integer",
-    "function EnterGetNameText(ObjIndex:integer):string",
-    "procedure EnterSetNameText(ObjIndex:integer;Value:string)",
-    "function EnterAddSQLCheckList(obname:string;ObLen:integer;CaptionText:string):integer",
-    "function EnterAddSQLCheckOrderList(obname:string;ObLen:integer;ObHeight:integer;CaptionText:string):integer",
-    "function EnterAddSQLGridList(obname:string;ObLen:integer;CaptionText:string):integer",
-    "function EnterAddSQLTreeList(obname:string;ObLen:integer;CaptionText:string):integer",
-    "procedure EnterSetSQLGridCol(obindex:integer;ColDef:string)",
-    "procedure EnterSetSQLGridFilter(obindex:integer;FilterDef:string)",
-    "procedure EnterSetFilterName(obindex:integer;FilterNum:integer)",
-    "function EnterChOb:integer",
-    "function EnterGetOnChange:string",
-    "procedure EnterSetOnChange(Value:string)",
-    "function EnterGetOnClose:string",
-    "procedure EnterSetOnClose(Value:string)",
-    "function EnterGetCanClose:boolean",
-    "procedure EnterSetCanClose(Value:boolean)",
-    "function EnterGetIsOk:boolean",
-    "procedure EnterSetIsOk(Value:boolean)",
-    "function EnterGetListIndex(ObjIndex:integer):integer",
-    "function EnterAddLabel(obname:string;ObLen:integer;CaptionText:string;FontSize:integer;FontColor:string;IsBold:boolean):integer",
-    "procedure EnterSetListIndex(ObjIndex:integer;Value:integer)",
-    "function EnterGetBooleanValue(ObjIndex:integer):boolean",
-    "procedure EnterSetBooleanValue(ObjIndex:integer;Value:boolean)",
-    "function EnterCreateObj(ObjName:string;ObjType:integer):integer",
-    "function EnterGetPropListObj(Obj:integer):string",
-    "function EnterGetPropObj(Obj:integer;PropName:string):string",
-    "procedure EnterSetPropObj(Obj:integer;PropName:string;Value:string)",
-};
 constexpr const char* kPrintFormsDeclarations[] = {
     "procedure RepPrTxDesign(Id:integer)",
     "procedure RepPrDesign(Id:integer)",
@@ -105,7 +47,7 @@ template <size_t N> constexpr TPendingUnit Unit(const char* name, const char* co
 }
 
 const TPendingUnit kPendingUnits[] = {
-    Unit("ENTERDLG", kEnterDlgDeclarations), Unit("REPORTS", kPrintFormsDeclarations), Unit("CUBE", kCubeDeclarations),
+    Unit("REPORTS", kPrintFormsDeclarations), Unit("CUBE", kCubeDeclarations),
 };
 
 } // namespace

@@ -1,5 +1,5 @@
-// Units registered by name whose libraries come later: ENTERDLG, REPORTS
-// (its print-form routines) and CUBE.
+// Units registered by name whose libraries come later: REPORTS (its
+// print-form routines) and CUBE.
 #pragma once
 
 #include "script/engine/engine.h"

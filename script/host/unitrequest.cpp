@@ -4,6 +4,7 @@
 #include "script/host/lib_commonform.h"
 #include "script/host/lib_convert.h"
 #include "script/host/lib_dialogs.h"
+#include "script/host/lib_enterdlg.h"
 #include "script/host/lib_filework.h"
 #include "script/host/lib_inifiles.h"
 #include "script/host/lib_log.h"
@@ -79,6 +80,7 @@ bool RegisterBuiltInUnit(TScriptEngine* engine, const QString& name) {
     else if (name == QLatin1String("PLUGIN")) RegisterPluginUnit(engine);
     else if (name == QLatin1String("COMMONFORM")) RegisterCommonFormUnit(engine);
     else if (name == QLatin1String("REPORTS")) RegisterReportsUnit(engine);
+    else if (name == QLatin1String("ENTERDLG")) RegisterEnterDlgUnit(engine);
     else if (IsPendingUnit(name)) RegisterPendingUnit(engine, name);
     else return false;
     return true;

@@ -8,6 +8,7 @@
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
 #include "script/host/scriptdm.h"
+#include "workbench/userdlgfm.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +97,10 @@ int RunScriptWithHost(const QStringList& args) {
     {
         auto md = std::make_unique<data::TDataMd>();
         auto dm = std::make_unique<host::TScriptDm>();
+        // The parameter dialog, unattended: scripts build, fill, read and
+        // store it; showing it answers Cancel.
+        auto dialog = std::make_unique<workbench::TUserDlgFm>();
+        dialog->SetUnattended(true);
         if (!runName.isEmpty()) {
             if (!OpenMainConnection(section)) {
                 status = Fail(QStringLiteral("cannot open connection section %1: %2")
@@ -112,6 +117,7 @@ int RunScriptWithHost(const QStringList& args) {
                 status = dm->RunLoadedScript() == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
             }
         }
+        dialog.reset();
         dm.reset();
         md->FreeAllObjects();
     }

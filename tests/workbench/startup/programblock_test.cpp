@@ -21,6 +21,8 @@
 #include "workbench/imagemd.h"
 #include "workbench/mainfm.h"
 #include "workbench/programblock.h"
+#include "workbench/userdlgfm.h"
+#include "script/host/lib_enterdlg.h"
 #include "workbench/splashfm.h"
 
 #include <QApplication>
@@ -65,7 +67,8 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
         const QStringList expected = {"TMainFm",         "TImageDm",       "TProgressFm",           "TDataMd",
                                       "TScriptDm",       "TIMPORT",        "TTreeEditFm",           "TWindowsListFm",
                                       "TConfirmReplaceDialog", "TViewWindowFm", "TGoToPositionFm", "TImageLoadedDm",
-                                      "TRepDataMd",      "TPluginDm",      "TPRepDm",               "TCubeDm"};
+                                      "TUserDlgFm",      "TRepDataMd",     "TPluginDm",             "TPRepDm",
+                                      "TCubeDm"};
         EXPECT_EQ(created, expected);
         int last = -1;
         for (const QString& name : created) {
@@ -82,6 +85,10 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
         EXPECT_NE(data::ViewWindowFm(), nullptr);
         EXPECT_NE(reports::TRepDataMd::Instance(), nullptr);
         EXPECT_NE(olap::TCubeDm::Instance(), nullptr);
+        // The parameter dialog serves the ENTERDLG unit.
+        ASSERT_NE(workbench::TUserDlgFm::Instance(), nullptr);
+        EXPECT_EQ(host::EnterDlg(), workbench::TUserDlgFm::Instance());
+        EXPECT_FALSE(workbench::TUserDlgFm::Instance()->Unattended());
         EXPECT_EQ(workbench::MainFm(), block.MainWindow());
         ASSERT_TRUE(host::MainWindowHandle);
         EXPECT_EQ(host::MainWindowHandle(), qint32(block.MainWindow()->winId()));
@@ -104,6 +111,7 @@ TEST_F(ProgramBlockStartup, ModulesComeUpInOrderWithADotEachAndGoInReverse) {
     EXPECT_EQ(destroyed, reversed);
     EXPECT_EQ(data::TDataMd::Instance(), nullptr);
     EXPECT_EQ(workbench::MainFm(), nullptr);
+    EXPECT_EQ(host::EnterDlg(), nullptr);
     // The image module wrote the settings back with the main window's placement.
     ini::IniFile local(world.localIni());
     EXPECT_FALSE(local.keys(QStringLiteral("MainFm")).isEmpty());
@@ -150,7 +158,7 @@ TEST_F(ProgramBlockStartup, BoxDuringStartUpComesAboveTheSplashAndEnterAnswersIt
     {
         TProgramBlock block({world.programFile}, world.programFile);
         block.CreateModules();
-        EXPECT_EQ(block.CreatedModules().size(), 16); // the start-up went on
+        EXPECT_EQ(block.CreatedModules().size(), 17); // the start-up went on
         EXPECT_FALSE(data::FatalErrorRaised());
     }
     reports::SetPrinterList(previousPrinters);
@@ -194,7 +202,7 @@ TEST_F(ProgramBlockStartup, FatalSettingsErrorEndsTheProgramBeforeItsLoop) {
     TProgramBlock block({world.programFile}, world.programFile);
     block.CreateModules();
     // Every module is still created; the program then ends at once.
-    EXPECT_EQ(block.CreatedModules().size(), 16);
+    EXPECT_EQ(block.CreatedModules().size(), 17);
     EXPECT_TRUE(data::FatalErrorRaised());
     EXPECT_EQ(block.Run(), 1);
     EXPECT_FALSE(block.MainWindow()->isVisible());

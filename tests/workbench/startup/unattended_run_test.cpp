@@ -118,4 +118,33 @@ TEST_F(UnattendedProgramRun, WrongPasswordFailsWithoutHanging) {
     EXPECT_EQ(Rows(), 0);
 }
 
+// The parameter dialog in an unattended run: built and read as usual,
+// showing it answers Cancel at once; a failing ENTERDLG call ends the run
+// with its message and a non-zero status.
+TEST_F(UnattendedProgramRun, ParameterDialogAnswersCancelAndItsErrorsFailTheRun) {
+    ASSERT_TRUE(world.AddScript(QStringLiteral("AskDlg"), QStringLiteral(R"(uses ENTERDLG, SQL;
+var i: integer;
+begin
+  EnterInit;
+  i := EnterAddString('Client', 100, 'Клиент', '');
+  EnterSetValue(i, 'Иванов');
+  if not EnterStart(i) then
+    ExecSQL('insert into DEMO_ROWS (TXT) values (''' + EnterGetValue(i) + ''')', 0);
+end.
+)")));
+    ASSERT_TRUE(world.AddScript(QStringLiteral("BadDlg"),
+                                QStringLiteral("uses ENTERDLG;\nbegin\n  EnterInit;\n  EnterHideObj(-1);\nend.\n")));
+    const RunResult asked = Run({"MAIN=DBX", "admin", "-", "AskDlg", "TRUE"}, QStringLiteral("admin-pw"));
+    ASSERT_TRUE(asked.finished) << asked.errors.toStdString();
+    EXPECT_EQ(asked.exitCode, 0) << asked.errors.toStdString();
+    EXPECT_TRUE(asked.errors.contains(QStringLiteral("Введите параметры [Ok, Отмена] -> Отмена")))
+        << asked.errors.toStdString();
+    EXPECT_EQ(world.Query(QStringLiteral("select TXT from DEMO_ROWS")), QStringLiteral("Иванов"));
+
+    const RunResult bad = Run({"MAIN=DBX", "admin", "-", "BadDlg", "TRUE"}, QStringLiteral("admin-pw"));
+    ASSERT_TRUE(bad.finished) << bad.errors.toStdString();
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_TRUE(bad.errors.contains(QStringLiteral("List index out of bounds (-1)"))) << bad.errors.toStdString();
+}
+
 } // namespace
