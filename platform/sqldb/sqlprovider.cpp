@@ -25,15 +25,17 @@ void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     } else {
         ok = q.prepare(text);
         if (ok) {
+            // Qt's SQLite driver would write date-times in its own "T" form.
+            const bool sqlite = q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite;
             for (const QVariant& v : values)
-                q.addBindValue(v);
+                q.addBindValue(sqlite ? SqliteBindable(v) : v);
             ok = q.exec();
         }
     }
-    if (!ok) {
-        QString msg = q.lastError().text().trimmed();
-        throw SqlError(msg.isEmpty() ? QStringLiteral("Statement failed") : msg);
-    }
+    if (!ok)
+        throw DriverError(q.lastError(), q.driver() && !q.driver()->isOpen()
+                                             ? QStringLiteral("The connection is not open (it may have been lost)")
+                                             : QStringLiteral("Statement failed"));
 }
 
 QString CheckObjectName(const QString& name) {
@@ -359,7 +361,7 @@ void loadSqliteDirect(Connection& c, const QString& text, const QVariantList& va
     QByteArray sql = text.toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
+        throw SqliteError(h);
     if (!st)
         throw SqlError(QStringLiteral("SQL text is empty"));
     struct Finalize {
@@ -376,7 +378,7 @@ void loadSqliteDirect(Connection& c, const QString& text, const QVariantList& va
         throw SqlError(QStringLiteral("The statement returned no result set"));
     int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
+        throw SqliteError(h);
     std::vector<ColumnType> cols(static_cast<size_t>(n));
     QStringList names;
     for (int i = 0; i < n; ++i) {
@@ -395,7 +397,7 @@ void loadSqliteDirect(Connection& c, const QString& text, const QVariantList& va
         rc = sqlite3_step(st);
     }
     if (rc != SQLITE_DONE)
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
+        throw SqliteError(h);
 }
 
 QVariant paramValue(const TParam& p) {
@@ -551,6 +553,10 @@ void SqlProvider::openDataSet(TDataSet& ds) {
     Connection& c = resolve_();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
+    c.statement([&] { open(c, ds); });
+}
+
+void SqlProvider::open(Connection& c, TDataSet& ds) {
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
     switch (kind_) {
@@ -591,6 +597,10 @@ void SqlProvider::executeDataSet(TDataSet& ds) {
         throw SqlError(QStringLiteral("The connection is not open"));
     if (kind_ == SourceKind::Table)
         return;
+    c.statement([&] { execute(c, ds); });
+}
+
+void SqlProvider::execute(Connection& c, TDataSet& ds) {
     QSqlQuery q(c.database());
     if (kind_ == SourceKind::StoredProc) {
         callProcedure(c, ds, q);
@@ -655,6 +665,24 @@ QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& 
     return keys;
 }
 
+// "column = ?" for a key value. On SQLite, whose columns keep what they
+// were given, dates and times are compared as points in time (a value
+// written as "2024-01-02T10:00:00" by another program still matches) and
+// currency at the four decimals the dataset holds it with.
+QString keyComparison(const Connection& c, const QString& column, TFieldDataType type) {
+    if (c.isSqlite()) {
+        switch (type) {
+        case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
+            return QStringLiteral("julianday(%1) = julianday(?)").arg(column);
+        case ftCurrency:
+            return QStringLiteral("round(%1, 4) = ?").arg(column);
+        default:
+            break;
+        }
+    }
+    return column + QStringLiteral(" = ?");
+}
+
 } // namespace
 
 void SqlWriter::applyCustom(Connection& c, const QString& text, const TRowUpdate& u) {
@@ -672,10 +700,43 @@ void SqlWriter::applyCustom(Connection& c, const QString& text, const TRowUpdate
     ExecBound(q, scan.names.isEmpty() ? text : scan.positionalText, values);
 }
 
+void SqlWriter::beginBatch() {
+    Connection& c = resolve_();
+    if (!c.isOpen())
+        throw SqlError(QStringLiteral("The connection is not open"));
+    batch_ = c.beginAtomic();
+}
+
+void SqlWriter::commitBatch() {
+    if (!batch_)
+        return;
+    const Connection::AtomicScope scope = *batch_;
+    batch_.reset();
+    resolve_().commitAtomic(scope);
+}
+
+void SqlWriter::rollbackBatch() noexcept {
+    if (!batch_)
+        return;
+    const Connection::AtomicScope scope = *batch_;
+    batch_.reset();
+    try {
+        resolve_().rollbackAtomic(scope);
+    } catch (...) {
+        // the connection is gone; so is what the batch wrote
+    }
+}
+
 void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
     Connection& c = resolve_();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
+    // All of it or nothing: a write that touches another number of rows
+    // than one is undone before it is reported.
+    c.atomically([&] { write(c, u); });
+}
+
+void SqlWriter::write(Connection& c, TRowUpdate& u) {
     const QString& custom = custom_[size_t(u.kind)];
     if (!custom.trimmed().isEmpty()) {
         applyCustom(c, custom, u);
@@ -720,13 +781,14 @@ void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
     QStringList where;
     QVariantList whereValues;
     for (const QString& k : keyFieldsFor(c, table, u)) {
-        const QVariant& old = u.oldValues[size_t(fieldIndex(u, k))];
+        const int f = fieldIndex(u, k);
+        const QVariant& old = u.oldValues[size_t(f)];
         if (IsNullValue(old)) {
             where << col(k) + QStringLiteral(" is null");
-        } else {
-            where << col(k) + QStringLiteral(" = ?");
-            whereValues << old;
+            continue;
         }
+        where << keyComparison(c, col(k), u.fieldTypes[size_t(f)]);
+        whereValues << old;
     }
     QString text;
     if (u.kind == TUpdateKind::ukModify) {
@@ -747,9 +809,10 @@ void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
         text += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
     values += whereValues;
     ExecBound(q, text, values);
-    if (q.numRowsAffected() != 1)
-        throw SqlError(q.numRowsAffected() == 0 ? QStringLiteral("Record not found or changed by another user")
-                                                : QStringLiteral("The key matches more than one record"));
+    const int affected = q.numRowsAffected();
+    if (affected != 1)
+        throw SqlError(affected == 0 ? QStringLiteral("Record not found or changed by another user")
+                                     : QStringLiteral("The key matches %1 records; nothing was changed").arg(affected));
 }
 
 } // namespace tamsel::sqldb
