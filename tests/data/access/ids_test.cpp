@@ -130,7 +130,7 @@ TEST_F(AccessFixture, CopiesIntoClientDatasetsAndFieldsAndParams) {
     EXPECT_TRUE(ParIsNull(p, "X"));
 }
 
-TEST_F(AccessFixture, AdsTemporaryTablesDropOnlyWhatThisProgramCreated) {
+TEST_F(AccessFixture, AdsTemporaryTablesAreReplacedAndDroppedAcrossRuns) {
     EXPECT_EQ(TempAdsTableName(QDateTime(QDate(2024, 3, 25), QTime(14, 5, 9, 370))), "oz050937");
     EXPECT_EQ(TempAdsTableName(QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0, 995))).size(), 9);
     EXPECT_EQ(TempAdsTableName(QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0, 5))), "ab000000"); // 0.5 to even
@@ -141,8 +141,10 @@ TEST_F(AccessFixture, AdsTemporaryTablesDropOnlyWhatThisProgramCreated) {
     EXPECT_FALSE(IsTempAdsTableName("ab-12345"));
 
     int c = sqliteConnection("main");
+    // ab123456 and prices stand for tables an earlier run of the program left.
     ExecSQL("create table src(id integer, name varchar(10)); insert into src values (1, 'x'), (2, 'y');"
-            "create table ab123456(keep integer); insert into ab123456 values (7)", c);
+            "create table ab123456(keep integer); insert into ab123456 values (7);"
+            "create table prices(old integer); create table orders(keep integer)", c);
     int a = CreateSQL(c, oADSQuery, "a", false);
     SetSQLText(a, "select * from src", false);
     SQLOpen(a);
@@ -154,12 +156,17 @@ TEST_F(AccessFixture, AdsTemporaryTablesDropOnlyWhatThisProgramCreated) {
     EXPECT_EQ(CopyToAdsTable(a, t, 1), name); // its own table is replaced
     EXPECT_EQ(scalarInt(c, "select count(*) from " + name), 1);
     EXPECT_THROW(CopyToAdsTable(a, a, -1), EDataError);
+    int named = CreateSQL(c, oADSTable, "named", false);
+    SetSQLText(named, "prices", false);
+    EXPECT_EQ(CopyToAdsTable(a, named, -1), "prices"); // the earlier run's table is replaced
+    EXPECT_EQ(scalarInt(c, "select count(*) from prices where name is not null"), 2);
 
     EXPECT_TRUE(DropAllADSTempTables(c));
     EXPECT_EQ(scalarInt(c, "select count(*) from " + name), -999);
-    EXPECT_EQ(scalarInt(c, "select keep from ab123456"), 7); // not ours: kept
+    EXPECT_EQ(scalarInt(c, "select count(*) from ab123456"), -999); // an earlier run's temporary table
+    EXPECT_EQ(scalarInt(c, "select count(*) from orders"), 0);      // no generated name: kept
     EXPECT_FALSE(DropADSTable(c, "no_such_table").isEmpty());
-    EXPECT_EQ(DropADSTable(c, "ab123456"), "");
+    EXPECT_EQ(DropADSTable(c, "orders"), "");
     int bde = CreateConnectionFromLines(1, "bde", "BDE", {"DATABASE NAME=" + sqliteFile()});
     ASSERT_EQ(bde, 1);
     try {
