@@ -3,6 +3,7 @@
 #include "data/languagesettings.h"
 #include "data/localsettings.h"
 #include "data/messageboxui.h"
+#include "data/passwords.h"
 #include "data/schema.h"
 #include "data/sqlitefunctions.h"
 #include "data/strutils.h"
@@ -141,22 +142,19 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
                         .isEmpty());
         EXPECT_EQ(rows("select count(*) from MX_STR where isint=0"), QStringList{"3"});
         EXPECT_EQ(rows("select count(*) from MX_STR where isint=1"), QStringList{"2"});
-        // The user-info statement answers an account only for its right password.
-        ASSERT_TRUE(RegisterSqliteFunctions(db));
-        auto userInfoRows = [&](const QString& name, const QString& password) {
+        // The user-info statement asks for no password (it runs on a server
+        // as it stands) and returns the user's hash, which the login checks.
+        EXPECT_FALSE(userInfo.contains("MXPASS", Qt::CaseInsensitive)) << userInfo.toStdString();
+        auto userInfoHash = [&](const QString& name) {
             QSqlQuery q(db);
             EXPECT_TRUE(q.prepare(userInfo)) << q.lastError().text().toStdString();
             q.bindValue(":MXUSER", name);
-            q.bindValue(":MXPASS", password);
             EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-            int n = 0;
-            while (q.next())
-                ++n;
-            return n;
+            return q.next() ? q.value("namepass").toString() : QString();
         };
-        EXPECT_EQ(userInfoRows(user, demo.readString("User", "Password")), 1);
-        EXPECT_EQ(userInfoRows(user, demo.readString("User", "Password") + "x"), 0);
-        EXPECT_EQ(userInfoRows(admin, demo.readString("User", "Password")), 0);
+        EXPECT_TRUE(CheckPassword(userInfoHash(user), demo.readString("User", "Password")));
+        EXPECT_FALSE(CheckPassword(userInfoHash(user), demo.readString("User", "Password") + "x"));
+        EXPECT_FALSE(CheckPassword(userInfoHash(admin), demo.readString("User", "Password")));
         // The connection's own id statement draws the next script id.
         QString sql = getId;
         ReplaceMacroText(sql, "GETID", "MX_SCRID");
