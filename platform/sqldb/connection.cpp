@@ -382,8 +382,8 @@ void Connection::execDirect(const QString& text) {
         execSqliteScript(text, {});
         return;
     }
+    QSqlQuery q(db); // outlives the savepoint of statement()
     statement([&] {
-        QSqlQuery q(db);
         if (!q.exec(text))
             fail(QStringLiteral("Statement failed"), q.lastError());
     });

@@ -553,11 +553,13 @@ void SqlProvider::openDataSet(TDataSet& ds) {
     Connection& c = resolve_();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
-    c.statement([&] { open(c, ds); });
+    // The query outlives the statement's savepoint: Qt frees a prepared
+    // statement when its query goes, which a failed transaction refuses.
+    QSqlQuery q(c.database());
+    c.statement([&] { open(c, ds, q); });
 }
 
-void SqlProvider::open(Connection& c, TDataSet& ds) {
-    QSqlQuery q(c.database());
+void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
     q.setForwardOnly(true);
     switch (kind_) {
     case SourceKind::Query: {
@@ -597,11 +599,11 @@ void SqlProvider::executeDataSet(TDataSet& ds) {
         throw SqlError(QStringLiteral("The connection is not open"));
     if (kind_ == SourceKind::Table)
         return;
-    c.statement([&] { execute(c, ds); });
+    QSqlQuery q(c.database());
+    c.statement([&] { execute(c, ds, q); });
 }
 
-void SqlProvider::execute(Connection& c, TDataSet& ds) {
-    QSqlQuery q(c.database());
+void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
     if (kind_ == SourceKind::StoredProc) {
         callProcedure(c, ds, q);
         if (!q.isSelect() || !q.next())
@@ -685,7 +687,7 @@ QString keyComparison(const Connection& c, const QString& column, TFieldDataType
 
 } // namespace
 
-void SqlWriter::applyCustom(Connection& c, const QString& text, const TRowUpdate& u) {
+void SqlWriter::applyCustom(const QString& text, const TRowUpdate& u, QSqlQuery& q) {
     TSQLParamScan scan = ScanSQLParams(text);
     QVariantList values;
     for (int idx : scan.placeholderParams) {
@@ -696,7 +698,6 @@ void SqlWriter::applyCustom(Connection& c, const QString& text, const TRowUpdate
             (old || u.kind == TUpdateKind::ukDelete) ? u.oldValues : u.newValues;
         values << (f >= 0 && size_t(f) < row.size() ? row[size_t(f)] : QVariant());
     }
-    QSqlQuery q(c.database());
     ExecBound(q, scan.names.isEmpty() ? text : scan.positionalText, values);
 }
 
@@ -733,13 +734,15 @@ void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
         throw SqlError(QStringLiteral("The connection is not open"));
     // All of it or nothing: a write that touches another number of rows
     // than one is undone before it is reported.
-    c.atomically([&] { write(c, u); });
+    // The query outlives the savepoint (see SqlProvider::openDataSet).
+    QSqlQuery q(c.database());
+    c.atomically([&] { write(c, u, q); });
 }
 
-void SqlWriter::write(Connection& c, TRowUpdate& u) {
+void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     const QString& custom = custom_[size_t(u.kind)];
     if (!custom.trimmed().isEmpty()) {
-        applyCustom(c, custom, u);
+        applyCustom(custom, u, q);
         return;
     }
     QString table = tableName_();
@@ -748,7 +751,6 @@ void SqlWriter::write(Connection& c, TRowUpdate& u) {
     table = CheckObjectName(table);
     QSqlDriver* drv = c.database().driver();
     auto col = [&](const QString& f) { return drv->escapeIdentifier(f, QSqlDriver::FieldName); };
-    QSqlQuery q(c.database());
     QVariantList values;
 
     if (u.kind == TUpdateKind::ukInsert) {
@@ -775,6 +777,9 @@ void SqlWriter::write(Connection& c, TRowUpdate& u) {
                     u.newValues[size_t(f)] = q.value(i);
             }
         }
+        // SQLite cannot end a transaction or savepoint while a statement
+        // still has rows to give.
+        q.finish();
         return;
     }
 

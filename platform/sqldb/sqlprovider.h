@@ -48,8 +48,8 @@ public:
     void executeDataSet(dataset::TDataSet& ds) override;
 
 private:
-    void open(Connection& c, dataset::TDataSet& ds);
-    void execute(Connection& c, dataset::TDataSet& ds);
+    void open(Connection& c, dataset::TDataSet& ds, QSqlQuery& q);
+    void execute(Connection& c, dataset::TDataSet& ds, QSqlQuery& q);
 
     ConnectionResolver resolve_;
     SourceKind kind_;
@@ -84,8 +84,8 @@ public:
     void rollbackBatch() noexcept override;
 
 private:
-    void write(Connection& c, dataset::TRowUpdate& u);
-    void applyCustom(Connection& c, const QString& text, const dataset::TRowUpdate& u);
+    void write(Connection& c, dataset::TRowUpdate& u, QSqlQuery& q);
+    void applyCustom(const QString& text, const dataset::TRowUpdate& u, QSqlQuery& q);
 
     ConnectionResolver resolve_;
     std::function<QString()> tableName_;
