@@ -25,6 +25,17 @@ QString messageOf(const std::function<void()>& f) {
     return QStringLiteral("<no error>");
 }
 
+// The parameters of an Oracle-layer section on the test server's database db.
+ConnectParams pgParams(const QString& db, const QStringList& extra = {}) {
+    PgServer& pg = PgServer::instance();
+    return readLayerSettings(dtDOA, SectionKeys(QStringList{QStringLiteral("LogonDatabase=%1:%2/%3")
+                                                                 .arg(pg.host())
+                                                                 .arg(pg.port())
+                                                                 .arg(db)} +
+                                                extra))
+        .params;
+}
+
 // The texts PostgreSQL's driver gives for values it was handed.
 TEST(SqldbServerErrors, ParameterValuesAreRemovedAndNamesKept) {
     const struct {
@@ -60,10 +71,7 @@ TEST(SqldbServerErrors, PostgresErrorsOfBoundValuesDoNotRepeatThem) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
     ASSERT_TRUE(pg.createDatabase("sqldb_errors"));
-    Connection c(readLayerSettings(dtDOA, SectionKeys({QStringLiteral("LogonDatabase=%1:%2/sqldb_errors")
-                                                          .arg(pg.host())
-                                                          .arg(pg.port())}))
-                     .params);
+    Connection c(pgParams("sqldb_errors"));
     ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
     c.execDirect("drop table if exists u; create table u(a text primary key, b integer not null)");
     c.execDirect("insert into u values ('Secret-Taken-Key', 1)");
@@ -107,11 +115,7 @@ TEST(SqldbServerErrors, PostgresStatementTimeLimit) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
     ASSERT_TRUE(pg.createDatabase("sqldb_errors"));
-    Connection c(readLayerSettings(dtDOA, SectionKeys({QStringLiteral("LogonDatabase=%1:%2/sqldb_errors")
-                                                           .arg(pg.host())
-                                                           .arg(pg.port()),
-                                                       QStringLiteral("MXStatementTimeout=1")}))
-                     .params);
+    Connection c(pgParams("sqldb_errors", {QStringLiteral("MXStatementTimeout=1")}));
     ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
     tamsel::dataset::TDataSet ds;
     SqlProvider provider([&]() -> Connection& { return c; }, SourceKind::Query);
