@@ -5,7 +5,6 @@
 #include "platform/sqldb/drivertype.h"
 #include "platform/sqldb/tablesql.h"
 
-#include <QSet>
 #include <QThread>
 #include <cmath>
 
@@ -14,18 +13,6 @@ namespace tamsel::data {
 using namespace tamsel::dataset;
 
 namespace {
-
-// Tables this program created, by database and lower-case name.
-QSet<QString>& CreatedTables() {
-    static QSet<QString> tables;
-    return tables;
-}
-
-QString TableKey(const sqldb::Connection& c, const QString& table) {
-    const sqldb::ConnectParams& s = c.params();
-    return s.qtDriver + '|' + s.host + '|' + QString::number(s.port) + '|' + s.database + '|' +
-           table.trimmed().toLower();
-}
 
 sqldb::Connection& AdsConnection(int connection) {
     if (!IsRegistryHandle(connection) || !DataMd().Connections[connection].Connection ||
@@ -79,18 +66,16 @@ QString CopyToAdsTable(int from, int adsTable, int limit) {
     if (name.isEmpty()) {
         // Names change every hundredth of a second; wait for a free one.
         name = TempAdsTableName();
-        for (int tries = 0; tries < 100 && (TableExists(c, name) || CreatedTables().contains(TableKey(c, name))); ++tries) {
+        for (int tries = 0; tries < 100 && TableExists(c, name); ++tries) {
             QThread::msleep(10);
             name = TempAdsTableName();
         }
         SetSQLText(adsTable, name, false);
     }
-    if (CreatedTables().contains(TableKey(c, name))) {
-        try {
-            sqldb::DropTable(c, name);
-        } catch (const std::exception&) {
-            // it may be gone already
-        }
+    try {
+        sqldb::DropTable(c, name);
+    } catch (const std::exception&) {
+        // it may not exist
     }
     TFieldDefs& defs = t.DataSet.fieldDefs();
     defs.clear();
@@ -98,7 +83,6 @@ QString CopyToAdsTable(int from, int adsTable, int limit) {
         if (d.kind == TFieldKind::fkData)
             defs.add(d.name, d.dataType, d.size, d.required);
     sqldb::CreateTable(c, name, defs);
-    CreatedTables().insert(TableKey(c, name));
     if (!a.uniDirectional())
         a.first();
     t.DataSet.open();
@@ -128,7 +112,6 @@ QString DropADSTable(int connection, const QString& tableName) {
     try {
         SetSQLText(sql, tableName, false);
         sqldb::DropTable(c, tableName);
-        CreatedTables().remove(TableKey(c, tableName));
     } catch (const std::exception& e) {
         result = QString::fromUtf8(e.what());
     }
@@ -138,12 +121,9 @@ QString DropADSTable(int connection, const QString& tableName) {
 
 bool DropAllADSTempTables(int connection) {
     sqldb::Connection& c = AdsConnection(connection);
-    for (const QString& table : sqldb::ListTables(c)) {
-        if (!IsTempAdsTableName(table) || !CreatedTables().contains(TableKey(c, table)))
-            continue;
-        sqldb::DropTable(c, table);
-        CreatedTables().remove(TableKey(c, table));
-    }
+    for (const QString& table : sqldb::ListTables(c))
+        if (IsTempAdsTableName(table))
+            sqldb::DropTable(c, table);
     return true;
 }
 

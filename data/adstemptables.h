@@ -2,9 +2,9 @@
 //
 // A temporary name is 8 characters taken from the local time: the hour and
 // the day of the month as one base-36 letter each, then minutes, seconds and
-// hundredths. Only tables that this program created (CopyToAdsTable) are
-// ever dropped as temporary ones: a table of another program whose name
-// merely looks generated is left alone.
+// hundredths. CopyToAdsTable replaces its table (dropping one that an
+// earlier run left behind), and DropAllADSTempTables drops every table whose
+// name has the generated form, whichever run made it.
 #pragma once
 
 #include <QDateTime>

@@ -166,7 +166,7 @@ bool FreeConnection(int handle) {
     TDataMd& md = DataMd();
     if (!md.Connections.isLive(handle))
         return false;
-    RollbackTransaction(handle);
+    DiscardTransaction(handle);
     TConnectionEntry& e = md.Connections[handle];
     e.Connection.reset();
     e.AdoCommand = false;

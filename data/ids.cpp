@@ -4,6 +4,9 @@
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
+#include "platform/sqldb/sqlerror.h"
+
+#include <QThread>
 
 namespace tamsel::data {
 
@@ -19,24 +22,55 @@ QString& DefaultUpdateIdSQL() {
 
 namespace {
 
-// Runs draw() as one step with the generator held, committing a
-// transaction begun here and rolling it back on failure.
+// Runs draw() as one step with the generator held: the statements of a
+// two-text generator (read, then advance) in one transaction in which this
+// session holds the generator, so two sessions never draw the same id.
+//
+// Outside the caller's transaction the generator is taken before the
+// transaction begins (SQLite: BEGIN IMMEDIATE takes the write lock;
+// PostgreSQL: a session lock on the name, released after the end), so the
+// transaction's snapshot is taken after the previous holder committed and a
+// serializable session reads the advanced value. A busy answer from SQLite
+// (another program held the file longer than the busy wait) draws again.
+// Inside the caller's transaction the lock joins that transaction.
 template <class F> int Atomically(sqldb::Connection& c, const QString& generator, bool twoSteps, F draw) {
-    if (!twoSteps)
+    const QString key = QStringLiteral("tamsel.id.") + generator.trimmed().toUpper();
+    if (c.inTransaction()) {
+        if (twoSteps)
+            c.lockKey(key);
         return draw();
-    bool own = !c.inTransaction();
-    if (own)
-        c.beginImmediate();
-    try {
-        c.lockKey(QStringLiteral("tamsel.id.") + generator.trimmed().toUpper());
-        int id = draw();
-        if (own)
-            c.commit();
-        return id;
-    } catch (...) {
-        if (own && c.inTransaction())
-            c.rollback();
-        throw;
+    }
+    constexpr int kAttempts = 8;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            if (!twoSteps)
+                return draw();
+            c.lockKeyForSession(key, true);
+            struct Unlock {
+                sqldb::Connection& c;
+                const QString& key;
+                ~Unlock() {
+                    try {
+                        c.lockKeyForSession(key, false);
+                    } catch (...) {
+                    }
+                }
+            } unlock{c, key};
+            c.beginImmediate();
+            try {
+                int id = draw();
+                c.commit();
+                return id;
+            } catch (...) {
+                if (c.inTransaction())
+                    c.rollback();
+                throw;
+            }
+        } catch (const sqldb::SqlError& e) {
+            if (!e.busy() || attempt == kAttempts)
+                throw;
+            QThread::msleep(20 * attempt);
+        }
     }
 }
 

@@ -4,9 +4,11 @@
 // (when there is one) advances the generator; both carry the macro #GETID,
 // replaced by the generator's name. With two texts, reading and advancing
 // run as one step: inside a transaction in which this session holds the
-// generator (SQLite's write lock, a PostgreSQL advisory lock on the name),
-// so two sessions never draw the same id. A generator that returns no row
-// is an error, never id 0.
+// generator (SQLite's write lock, a PostgreSQL advisory lock on the name,
+// taken before the transaction's snapshot), so two sessions never draw the
+// same id, whatever their isolation. SQLite's busy answers are waited out
+// and the draw is tried again. A generator that returns no row is an error,
+// never id 0.
 #pragma once
 
 #include <QString>

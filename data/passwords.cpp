@@ -60,11 +60,20 @@ std::string readPasswordLine(std::istream& input) {
     return line;
 }
 
+void requireBcryptLength(const QByteArray& password) {
+    if (password.size() > kMaxPasswordBytes)
+        throw EDataError(QStringLiteral("A password may have at most %1 bytes in UTF-8 (this one has %2; a Cyrillic "
+                                        "letter takes 2): a longer one cannot be told apart from its beginning")
+                             .arg(kMaxPasswordBytes)
+                             .arg(password.size()));
+}
+
 } // namespace
 
 QByteArray HashPasswordBytes(const QByteArray& password, int cost) {
     if (password.contains('\0'))
         throw EDataError(QStringLiteral("A password may not contain the character NUL"));
+    requireBcryptLength(password);
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
     if (!crypt_gensalt_rn("$2a$", static_cast<unsigned long>(cost), nullptr, 0, salt, sizeof salt))
         throw EDataError(QStringLiteral("The system gave no bcrypt salt"));
@@ -94,6 +103,7 @@ bool IsPasswordHash(const QByteArray& text) {
 }
 
 bool CheckPasswordBytes(const QByteArray& hash, const QByteArray& typed) {
+    requireBcryptLength(typed);
     if (!IsPasswordHash(hash) || typed.contains('\0'))
         return false;
     CryptScratch scratch;

@@ -6,8 +6,11 @@
 // crypt(typed, hash) = hash; on SQLite the program registers functions that
 // do the same (sqlitefunctions.h).
 //
-// bcrypt reads at most the first 72 bytes of a password (UTF-8); a password
-// holding a NUL character can neither be hashed nor match.
+// bcrypt reads at most the first 72 bytes of a password (UTF-8), so a
+// longer one would match whatever followed its first 72 bytes: setting or
+// checking such a password is refused with an error (36 Cyrillic letters
+// already make 72 bytes). A password holding a NUL character can neither be
+// hashed nor match.
 #pragma once
 
 #include <QByteArray>
@@ -18,9 +21,12 @@ namespace tamsel::data {
 
 // The work factor of new hashes (2^cost rounds); 4..31.
 inline constexpr int kPasswordHashCost = 10;
+// The longest password bcrypt reads whole, in bytes of UTF-8.
+inline constexpr int kMaxPasswordBytes = 72;
 
 // A fresh "$2a$" hash of the password with a random salt. Raises EDataError
-// when the system gives no salt or no hash, or for a password holding NUL.
+// when the system gives no salt or no hash, for a password holding NUL and
+// for one longer than kMaxPasswordBytes.
 QString HashPassword(const QString& password, int cost = kPasswordHashCost);
 QByteArray HashPasswordBytes(const QByteArray& password, int cost = kPasswordHashCost);
 
@@ -30,7 +36,8 @@ bool IsPasswordHash(const QByteArray& text);
 
 // True when the typed password matches the hash. Anything that is not a
 // bcrypt hash (an empty column, a password stored in the clear) never
-// matches; the final comparison takes the same time wherever it differs.
+// matches; the final comparison takes the same time wherever it differs. A
+// typed password longer than kMaxPasswordBytes raises EDataError.
 bool CheckPassword(const QString& hash, const QString& typed);
 bool CheckPasswordBytes(const QByteArray& hash, const QByteArray& typed);
 

@@ -6,9 +6,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
 
 namespace tamsel::data {
 
@@ -99,15 +102,36 @@ QByteArray ReadCipherKeyFile(const QString& path) {
 
 void WriteCipherKeyFile(const QString& path, const QByteArray& key) {
     Wiped text{CipherKeyToText(key) + '\n'};
-    if (QFileInfo::exists(path))
-        throw EDataError(QStringLiteral("The file \"%1\" exists already; a key file is never overwritten").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EDataError(QStringLiteral("The key file \"%1\" cannot be written: %2").arg(path, file.errorString()));
-    // Restricted before the key goes in, so the key is never readable by others.
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (file.write(text.bytes) != text.bytes.size() || !file.commit())
-        throw EDataError(QStringLiteral("The key file \"%1\" cannot be written: %2").arg(path, file.errorString()));
+    // Created here and now, or not at all: an existing file, also a link
+    // that points nowhere (which would create its target somewhere else), is
+    // refused, and the file is readable by its owner only from the start.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST)
+            throw EDataError(
+                QStringLiteral("The file \"%1\" exists already; a key file is never overwritten").arg(path));
+        throw EDataError(QStringLiteral("The key file \"%1\" cannot be created: %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    qsizetype written = 0;
+    while (written < text.bytes.size()) {
+        const ssize_t n = ::write(fd, text.bytes.constData() + written, size_t(text.bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool ok = written == text.bytes.size() && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(native.constData());
+        throw EDataError(QStringLiteral("The key file \"%1\" cannot be written: %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
 }
 
 QString EncryptPassword(const QString& password, const QByteArray& key) {

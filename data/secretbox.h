@@ -34,8 +34,9 @@ QByteArray CipherKeyToText(const QByteArray& key);
 QByteArray CipherKeyFromText(const QByteArray& text);
 // Reads a key file; raises when it is missing, unreadable or malformed.
 QByteArray ReadCipherKeyFile(const QString& path);
-// Writes a new key file readable and writable by its owner only; raises when
-// the file exists already or cannot be written.
+// Creates a new key file, readable and writable by its owner only; raises
+// when anything exists under the name already (also a dangling link, which
+// is never followed) or the file cannot be written.
 void WriteCipherKeyFile(const QString& path, const QByteArray& key);
 
 // The stored form of a password, with a fresh nonce each time.

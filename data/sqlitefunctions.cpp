@@ -22,9 +22,13 @@ void checkPassword(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     QByteArray typed = textArgument(argv[1]);
-    const bool match = CheckPasswordBytes(textArgument(argv[0]), typed);
+    try {
+        const bool match = CheckPasswordBytes(textArgument(argv[0]), typed);
+        sqlite3_result_int(ctx, match ? 1 : 0);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
     typed.fill('\0');
-    sqlite3_result_int(ctx, match ? 1 : 0);
 }
 
 void hashPassword(sqlite3_context* ctx, int, sqlite3_value** argv) {

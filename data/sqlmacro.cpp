@@ -7,27 +7,21 @@
 namespace tamsel::data {
 
 void SetSQLText(int handle, const QString& text, bool keepTemplate) {
-    TSQLObject* o = SQLObjectOrNull(handle);
-    if (!o)
-        return;
+    TSQLObject* o = &SQLObjectOf(handle);
     o->SetText(text);
     if (!keepTemplate)
         DataMd().SQLObjects[handle].Template = text;
 }
 
 QString GetSQLText(int handle) {
-    TSQLObject* o = SQLObjectOrNull(handle);
-    if (!o)
-        return {};
+    TSQLObject* o = &SQLObjectOf(handle);
     if (o->Kind() == oSQLClientDataSet)
         return FromDatabaseText(o->Text());
     return o->Text();
 }
 
 int GetSQLTextType(int handle) {
-    TSQLObject* o = SQLObjectOrNull(handle);
-    if (!o)
-        return ctUnknown;
+    TSQLObject* o = &SQLObjectOf(handle);
     switch (o->Kind()) {
     case oSQLDataSet:
     case oSQLClientDataSet: return o->CommandType();

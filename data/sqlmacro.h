@@ -12,12 +12,11 @@
 
 namespace tamsel::data {
 
-// Free slots are no-ops for these three (neutral results).
+// All of these need a live object ("invalid handle N" otherwise): a text
+// set on a handle that holds nothing would be lost without a word.
 void SetSQLText(int handle, const QString& text, bool keepTemplate);
 QString GetSQLText(int handle);
 int GetSQLTextType(int handle);
-
-// These need a live object ("invalid handle N" otherwise).
 void PrepareMacro(int handle);
 void SetSQLTextType(int handle, int textType);
 void SetMacroInt(int handle, const QString& macroName, int value);

@@ -45,10 +45,7 @@ void SQLOpen(int handle) {
     }
 }
 
-void SQLClose(int handle) {
-    if (TSQLObject* o = SQLObjectOrNull(handle))
-        o->DataSet.close();
-}
+void SQLClose(int handle) { SQLObjectOf(handle).DataSet.close(); }
 
 bool SQLActive(int handle) {
     TSQLObject* o = SQLObjectOrNull(handle);
@@ -56,19 +53,17 @@ bool SQLActive(int handle) {
 }
 
 void SQLExecute(int handle) {
-    TSQLObject* o = SQLObjectOrNull(handle);
-    if (!o || o->IsTable() || o->IsPlainClientDataSet() || o->Kind() == oADODataSet)
+    TSQLObject* o = &SQLObjectOf(handle);
+    if (o->IsTable() || o->IsPlainClientDataSet() || o->Kind() == oADODataSet)
         return;
     o->Conn();
     o->DataSet.execute();
 }
 
 void ExecSQL(const QString& text, int connection) {
-    if (!IsRegistryHandle(connection))
+    if (!IsRegistryHandle(connection) || !DataMd().Connections[connection].Connection)
         RaiseInvalidHandle(connection);
     TConnectionEntry& e = DataMd().Connections[connection];
-    if (!e.Connection)
-        return;
     QString t = ToDatabaseText(text);
     if (e.DriverType == sqldb::dtDbExpress || e.DriverType == sqldb::dtBDE) {
         e.Connection->execDirect(t);

@@ -6,16 +6,19 @@
 
 namespace tamsel::data {
 
-// Needs a live object; raises when its connection has been freed.
+// Every routine that acts on an object raises "invalid handle N" for a
+// handle that holds none, so a script that lost its object stops instead of
+// running on as if its statement had run.
+
+// Raises besides when the object's connection has been freed.
 void SQLOpen(int handle);
-// A free slot: nothing / False.
 void SQLClose(int handle);
+// False also for a handle that holds no object.
 bool SQLActive(int handle);
-// Runs a statement that returns no rows; tables, plain client datasets, ADO
-// datasets and free slots do nothing.
+// Runs a statement that returns no rows; tables, plain client datasets and
+// ADO datasets do nothing.
 void SQLExecute(int handle);
-// Runs a text on a connection (through ToDatabaseText). A slot without
-// connection does nothing; a handle outside 0..500 raises.
+// Runs a text on a connection (through ToDatabaseText).
 void ExecSQL(const QString& text, int connection);
 // Runs a text through an ADO connection: command type 1 text, 2 stored
 // procedure, 3 file, 4 table, other unknown (taken as text).

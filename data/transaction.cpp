@@ -7,78 +7,128 @@ namespace tamsel::data {
 
 namespace {
 
-// The slot of a handle in range that holds a connection; nullptr for a
-// handle out of range; raises for an empty slot when strict.
-TConnectionEntry* Slot(int handle, bool strict) {
-    if (!IsRegistryHandle(handle))
-        return nullptr;
-    TConnectionEntry& e = DataMd().Connections[handle];
-    if (!e.Connection) {
-        if (strict)
-            RaiseInvalidHandle(handle);
-        return nullptr;
-    }
-    return &e;
+// The slot of a handle that holds a connection; "invalid handle N" otherwise.
+TConnectionEntry& Slot(int handle) {
+    if (!IsRegistryHandle(handle) || !DataMd().Connections[handle].Connection)
+        RaiseInvalidHandle(handle);
+    return DataMd().Connections[handle];
 }
 
 bool AsksConnection(const TConnectionEntry& e) {
     return e.DriverType == sqldb::dtDbExpress || e.DriverType == sqldb::dtBDE;
 }
 
+// A transaction was open when the connection went away: the server has
+// rolled it back. The slot forgets it, and the caller is told.
+bool Lost(TConnectionEntry& e) {
+    sqldb::Connection& c = *e.Connection;
+    if (!c.transactionLost() && !(e.InTransaction == 1 && !c.isOpen()))
+        return false;
+    c.forgetTransaction();
+    e.InTransaction = 0;
+    return true;
+}
+
 } // namespace
 
 void StartTransaction(int connection) {
-    TConnectionEntry* e = Slot(connection, true);
-    if (!e)
-        return;
-    sqldb::Connection& c = *e->Connection;
-    if (AsksConnection(*e)) {
+    TConnectionEntry& e = Slot(connection);
+    sqldb::Connection& c = *e.Connection;
+    if (AsksConnection(e)) {
         if (!c.inTransaction())
             c.begin();
-        e->InTransaction = c.inTransaction() ? 1 : 0;
+        e.InTransaction = c.inTransaction() ? 1 : 0;
         return;
     }
-    if (e->InTransaction != 0)
+    if (e.InTransaction != 0 && !Lost(e))
         return;
     // Oracle runs every statement in an implicit transaction; here the
     // server commits each statement unless one is begun, so one is.
     try {
         c.begin();
     } catch (...) {
-        e->InTransaction = 0;
+        e.InTransaction = 0;
         throw;
     }
-    e->InTransaction = 1;
+    e.InTransaction = 1;
 }
 
 void CommitTransaction(int connection) {
-    TConnectionEntry* e = Slot(connection, true);
-    if (!e)
-        return;
-    sqldb::Connection& c = *e->Connection;
-    if (AsksConnection(*e)) {
+    TConnectionEntry& e = Slot(connection);
+    sqldb::Connection& c = *e.Connection;
+    if (Lost(e))
+        throw EDataError(QStringLiteral("The connection %1 was lost: its transaction was not committed "
+                                        "(the server has rolled it back)")
+                             .arg(e.Name));
+    if (AsksConnection(e)) {
         if (c.inTransaction()) {
             c.commit();
-            e->InTransaction = c.inTransaction() ? 1 : 0;
+            e.InTransaction = c.inTransaction() ? 1 : 0;
         }
         return;
     }
-    if (e->InTransaction != 1)
+    if (e.InTransaction != 1)
         return;
     if (c.inTransaction())
         c.commit();
-    e->InTransaction = 0;
+    e.InTransaction = 0;
 }
 
 void RollbackTransaction(int connection) {
-    TConnectionEntry* e = Slot(connection, false);
-    if (!e)
-        return;
-    sqldb::Connection& c = *e->Connection;
-    bool roll = (AsksConnection(*e) || e->DriverType == sqldb::dtDOA) ? c.inTransaction() : e->InTransaction == 1;
+    TConnectionEntry& e = Slot(connection);
+    sqldb::Connection& c = *e.Connection;
+    if (Lost(e))
+        throw EDataError(QStringLiteral("The connection %1 was lost: the server has rolled its transaction back")
+                             .arg(e.Name));
+    bool roll = (AsksConnection(e) || e.DriverType == sqldb::dtDOA) ? c.inTransaction() : e.InTransaction == 1;
     if (roll && c.inTransaction())
         c.rollback();
-    e->InTransaction = 0;
+    e.InTransaction = 0;
+}
+
+void DiscardTransaction(int connection) noexcept {
+    if (!IsRegistryHandle(connection))
+        return;
+    TConnectionEntry& e = DataMd().Connections[connection];
+    if (!e.Connection)
+        return;
+    try {
+        if (!Lost(e) && e.Connection->inTransaction())
+            e.Connection->rollback();
+    } catch (...) {
+        // the connection goes anyway
+    }
+    e.InTransaction = 0;
+}
+
+std::vector<TDiscardedTransaction> RollbackOpenTransactions() {
+    std::vector<TDiscardedTransaction> out;
+    TDataMd* md = TDataMd::Instance();
+    if (!md)
+        return out;
+    for (int h = 0; h < RegistrySize; ++h) {
+        TConnectionEntry& e = md->Connections[h];
+        if (!e.Connection)
+            continue;
+        TDiscardedTransaction d;
+        d.Handle = h;
+        d.Name = e.Name;
+        if (Lost(e)) {
+            d.Lost = true;
+        } else if (e.InTransaction == 1 || e.Connection->inTransaction()) {
+            try {
+                if (e.Connection->inTransaction())
+                    e.Connection->rollback();
+            } catch (const std::exception& ex) {
+                d.Error = QString::fromUtf8(ex.what());
+            }
+            e.InTransaction = 0;
+        } else {
+            continue;
+        }
+        out.push_back(d);
+    }
+    return out;
 }
 
 } // namespace tamsel::data

@@ -5,14 +5,36 @@
 // Borland Database Engine ask the connection, Oracle, Advantage and ADO
 // trust the flag). A start that the database refuses raises on every layer,
 // so statements meant for a transaction never commit one by one unnoticed.
-// Handles outside 0..500 do nothing; Start and Commit on an empty slot raise
-// "invalid handle N", Rollback there does nothing (it runs in clean-ups).
+// A handle that holds no connection raises "invalid handle N" in all three.
+//
+// A transaction whose connection was lost (the server went away) cannot be
+// committed: CommitTransaction and RollbackTransaction then raise an error
+// naming the connection instead of passing, so nothing is reported as
+// committed that the server has dropped.
 #pragma once
+
+#include <QString>
+#include <vector>
 
 namespace tamsel::data {
 
 void StartTransaction(int connection);
 void CommitTransaction(int connection);
 void RollbackTransaction(int connection);
+
+// Rolls back whatever transaction the slot has open and clears its flag;
+// never raises (connection clean-ups).
+void DiscardTransaction(int connection) noexcept;
+
+// What RollbackOpenTransactions did on one connection.
+struct TDiscardedTransaction {
+    int Handle = -1;
+    QString Name;
+    bool Lost = false; // the connection was lost: the server had dropped it already
+    QString Error;     // the rollback failed with this message
+};
+// Rolls back the open transaction of every connection slot (the clean-up
+// of a failed script run) and tells which ones there were.
+std::vector<TDiscardedTransaction> RollbackOpenTransactions();
 
 } // namespace tamsel::data

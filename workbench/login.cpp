@@ -1,11 +1,19 @@
 // The login and the logout of the main window.
 //
 // Three stages on the connection "DEFAULT" (slot 0): connect as the
-// connection's technical zero user, read the user's database account with
-// the connection file's user-info SQL (which compares the typed password
-// with the stored hash), reconnect with that account. Every value that
-// reaches SQL is bound as a parameter; the typed and the database passwords
-// never reach a box, a log or the message window.
+// connection's technical zero user (its password deciphered first when the
+// section stores passwords ciphered), read the user's row with the
+// connection file's user-info SQL, check the typed password against the
+// stored hash it returns, and reconnect with the database account of the
+// row. Every value that reaches SQL is bound as a parameter.
+//
+// The typed password never leaves the program: the user-info SQL selects
+// the row by :MXUSER and returns the bcrypt hash in the column NAMEPASS,
+// which is checked here with the same routine on every database layer. A
+// text that still asks for :MXPASS gets it only on SQLite, which runs inside
+// the program; a database server would see it in its statement log and
+// error texts, so there such a text is refused. The typed and the database
+// passwords never reach a box, a log or the message window.
 #include "workbench/mainfm.h"
 
 #include "data/connection.h"
@@ -15,6 +23,7 @@
 #include "data/localsettings.h"
 #include "data/loginstate.h"
 #include "data/messagebox.h"
+#include "data/passwords.h"
 #include "data/progresswindow.h"
 #include "data/sqlitefunctions.h"
 #include "data/sqlmacro.h"
@@ -180,7 +189,11 @@ bool TMainFm::ConnectAsZeroUser() {
             throw data::EDataError(QStringLiteral("The connection DEFAULT cannot take slot 0"));
         }
         const data::TConnectionLoginSettings& login = data::ConnectionLoginSettings();
-        if (handle < 0 || !data::ConnectDatabase(0, login.ZeroUser, login.ZeroUserPassword)) {
+        // A section that stores passwords ciphered stores this one so too.
+        const QString zeroPassword = login.CipherPassword
+                                         ? data::CipheredPassword(login.ZeroUserPassword, login.ZeroUser, true)
+                                         : login.ZeroUserPassword;
+        if (handle < 0 || !data::ConnectDatabase(0, login.ZeroUser, zeroPassword)) {
             HideProgress();
             data::ShowError(text);
             return false;
@@ -213,9 +226,24 @@ bool TMainFm::ReadUserAccount() {
         data::SetSQLText(sql.Handle(), login.SQLGetUserInfo, true);
         sqlText = data::GetSQLText(sql.Handle());
         data::SetParamAs(sql.Handle(), QStringLiteral("MXUSER"), state.UserName, data::vAsString);
-        data::SetParamAs(sql.Handle(), QStringLiteral("MXPASS"), state.UserPassword, data::vAsString);
+        if (data::SQLObjectOf(sql.Handle()).DataSet.params().findParam(QStringLiteral("MXPASS"))) {
+            if (!data::SQLObjectOf(sql.Handle()).Conn().isSqlite())
+                throw data::EDataError(QStringLiteral(
+                    "The user-info SQL (MXSQLGetUserInfo) would send the typed password to the database server "
+                    "(:MXPASS). Select the user by :MXUSER and return the stored password hash as NAMEPASS; "
+                    "the program checks the password itself."));
+            data::SetParamAs(sql.Handle(), QStringLiteral("MXPASS"), state.UserPassword, data::vAsString);
+        }
         data::SQLOpen(sql.Handle());
-        const bool found = !data::SQLEof(sql.Handle());
+        bool found = !data::SQLEof(sql.Handle());
+        if (found) {
+            if (!data::SQLFindField(sql.Handle(), QStringLiteral("namepass")))
+                throw data::EDataError(QStringLiteral("The user-info SQL (MXSQLGetUserInfo) returns no column "
+                                                      "NAMEPASS with the stored password hash"));
+            const QString hash =
+                data::VToStr(data::GetFieldAs(sql.Handle(), QStringLiteral("namepass"), data::vAsString));
+            found = data::CheckPassword(hash, state.UserPassword);
+        }
         state.DbUser = found ? data::VToStr(data::GetFieldAs(sql.Handle(), QStringLiteral("uname"), data::vAsString))
                              : QString();
         state.DbPassword = found ? data::VToStr(data::GetFieldAs(sql.Handle(), QStringLiteral("upass"), data::vAsString))

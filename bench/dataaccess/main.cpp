@@ -1,9 +1,11 @@
 // Opens a 1,000,000-row, 6-column SQLite table and reads every field of
-// every row, once directly with QSqlQuery and once through a SQL object
-// (connection, kind-0 query, open, navigation, field reads). Each run is a
-// child process of its own, so each reports its own time and peak memory.
+// every row into a value, once with the raw SQLite C API (prepare, step,
+// one QVariant per cell) and once through a SQL object (connection, kind-0
+// query, open, navigation, field reads). Each run is a child process of its
+// own, so each reports its own time and peak memory; every reading runs
+// several times and the best time counts.
 //
-//   bench_dataaccess [rows]
+//   bench_dataaccess [rows] [runs]
 #include "data/connection.h"
 #include "data/datamd.h"
 #include "data/sqlmacro.h"
@@ -14,9 +16,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -59,20 +60,32 @@ bool makeTable(const QString& file, int rows) {
 // Counts the cells read and their non-null ones.
 inline quint64 touch(const QVariant& v) { return (quint64(1) << 32) + (v.isNull() ? 0 : 1); }
 
-quint64 readWithQSqlQuery(const QString& file) {
-    quint64 sum = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
-        db.setDatabaseName(file);
-        db.open();
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("select * from t"));
-        while (q.next())
-            for (int i = 0; i < kColumns; ++i)
-                sum += touch(q.value(i));
+// One cell as a value, the way a reader of the C API keeps it.
+QVariant cellValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("direct"));
+}
+
+quint64 readWithSqliteApi(const QString& file) {
+    quint64 sum = 0;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 0;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select * from t", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int i = 0; i < kColumns; ++i)
+            sum += touch(cellValue(st, i));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
     return sum;
 }
 
@@ -126,24 +139,43 @@ template <class F> Result inChild(F work) {
     return r;
 }
 
+// The best of several runs: the shortest time, and the largest peak seen.
+template <class F> Result best(int runs, F work) {
+    Result b;
+    for (int i = 0; i < runs; ++i) {
+        Result r = inChild(work);
+        if (r.seconds < 0)
+            continue;
+        if (b.seconds < 0 || r.seconds < b.seconds) {
+            b.seconds = r.seconds;
+            b.sum = r.sum;
+        }
+        b.peakKb = std::max(b.peakKb, r.peakKb);
+    }
+    return b;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int rows = argc > 1 ? atoi(argv[1]) : 1000000;
+    const int rows = argc > 1 ? atoi(argv[1]) : 1000000;
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("bench.db"));
     if (!makeTable(file, rows)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(file));
         return 1;
     }
-    Result direct = inChild([&] { return readWithQSqlQuery(file); });
-    Result object = inChild([&] { return readWithSqlObject(file); });
-    std::printf("rows %d, columns %d\n", rows, kColumns);
-    std::printf("QSqlQuery   %8.3f s   peak %8ld KiB\n", direct.seconds, direct.peakKb);
-    std::printf("SQL object  %8.3f s   peak %8ld KiB\n", object.seconds, object.peakKb);
-    std::printf("ratio (SQL object / QSqlQuery) %.2f\n", direct.seconds > 0 ? object.seconds / direct.seconds : 0.0);
-    std::printf("cells read: QSqlQuery %llu, SQL object %llu\n", (unsigned long long)(direct.sum >> 32),
+    Result direct = best(runs, [&] { return readWithSqliteApi(file); });
+    Result object = best(runs, [&] { return readWithSqlObject(file); });
+    std::printf("rows %d, columns %d, best of %d runs\n", rows, kColumns, runs);
+    std::printf("SQLite C API %8.3f s   peak %8ld KiB\n", direct.seconds, direct.peakKb);
+    std::printf("SQL object   %8.3f s   peak %8ld KiB\n", object.seconds, object.peakKb);
+    std::printf("ratio (SQL object / C API): time %.2f, peak memory %.2f\n",
+                direct.seconds > 0 ? object.seconds / direct.seconds : 0.0,
+                direct.peakKb > 0 ? double(object.peakKb) / double(direct.peakKb) : 0.0);
+    std::printf("cells read: C API %llu, SQL object %llu\n", (unsigned long long)(direct.sum >> 32),
                 (unsigned long long)(object.sum >> 32));
     if (direct.sum != object.sum)
         std::printf("warning: the two reads saw different cells\n");

@@ -88,10 +88,15 @@ public:
 
 // Writes one change to the database; raises to refuse it. The writer may
 // change newValues (a generated key, a default): the row takes them over.
+// applyUpdates hands its changes over between beginBatch and commitBatch
+// (or rollbackBatch, when it gives up), so a writer can make them one unit.
 class TDataSetWriter {
 public:
     virtual ~TDataSetWriter();
     virtual void applyUpdate(TDataSet& ds, TRowUpdate& update) = 0;
+    virtual void beginBatch() {}
+    virtual void commitBatch() {}
+    virtual void rollbackBatch() noexcept {}
 };
 
 struct TLocateOptions {
@@ -241,10 +246,12 @@ public:
     bool cachedUpdates() const { return cachedUpdates_; }
     void setCachedUpdates(bool on);  // turning it off cancels pending changes
     int changeCount() const { return int(changeLog_.size()); }
-    // Hands every cached change to the writer in the order made; the first
-    // refused change stops and is raised once more than maxErrors failed
-    // (changes applied before it leave the log). Without a writer the log
-    // is merged. Returns the number of failed changes.
+    // Hands every cached change to the writer in the order made, as one
+    // batch. Once more than maxErrors (-1: any number) were refused, the
+    // batch is rolled back, every change stays in the log and the refusal
+    // is raised; otherwise the batch is committed and the written changes
+    // leave the log (refused ones stay). Without a writer the log is
+    // merged. Returns the number of refused changes.
     int applyUpdates(int maxErrors = 0);
     void cancelUpdates();
     // Key fields named in TRowUpdate for the writer ("ID" or "A;B").

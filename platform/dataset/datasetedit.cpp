@@ -1,11 +1,11 @@
 // Editing: the edit buffer, posting through the writer, and the change log
 // of cached updates.
 #include "platform/dataset/dataset.h"
-
 #include "platform/dataset/filterexpr.h"
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace tamsel::dataset {
 
@@ -226,37 +226,46 @@ int TDataSet::applyUpdates(int maxErrors) {
         changeOfRow_.clear();
         return 0;
     }
+    if (changeLog_.empty()) return 0;
     int errors = 0;
-    std::vector<bool> done(changeLog_.size(), false);
-    auto dropDone = [&] {
-        std::vector<ChangeEntry> rest;
-        for (size_t k = 0; k < changeLog_.size(); ++k)
-            if (!done[k]) rest.push_back(std::move(changeLog_[k]));
-        changeLog_.swap(rest);
-        changeOfRow_.clear();
-        for (size_t k = 0; k < changeLog_.size(); ++k) changeOfRow_.insert(changeLog_[k].row, int(k));
-    };
-    for (size_t k = 0; k < changeLog_.size(); ++k) {
-        ChangeEntry& e = changeLog_[k];
-        QVariant* cells = rowCells(e.row);
-        TRowUpdate u = e.kind == TUpdateKind::ukInsert   ? makeUpdate(e.kind, nullptr, cells)
-                       : e.kind == TUpdateKind::ukModify ? makeUpdate(e.kind, e.original.data(), cells)
-                                                         : makeUpdate(e.kind, e.original.data(), nullptr);
-        try {
-            writer_->applyUpdate(*this, u);
-        } catch (...) {
-            ++errors;
-            if (maxErrors >= 0 && errors > maxErrors) {
-                dropDone();
-                invalidateCalc();
-                throw;
+    // What the writer made of each written change (generated keys and
+    // defaults); rows take it over only once the batch is committed.
+    std::vector<std::optional<TRowUpdate>> written(changeLog_.size());
+    writer_->beginBatch();
+    try {
+        for (size_t k = 0; k < changeLog_.size(); ++k) {
+            ChangeEntry& e = changeLog_[k];
+            QVariant* cells = rowCells(e.row);
+            TRowUpdate u = e.kind == TUpdateKind::ukInsert   ? makeUpdate(e.kind, nullptr, cells)
+                           : e.kind == TUpdateKind::ukModify ? makeUpdate(e.kind, e.original.data(), cells)
+                                                             : makeUpdate(e.kind, e.original.data(), nullptr);
+            try {
+                writer_->applyUpdate(*this, u);
+            } catch (...) {
+                ++errors;
+                if (maxErrors >= 0 && errors > maxErrors) throw;
+                continue;
             }
+            written[k] = std::move(u);
+        }
+        writer_->commitBatch();
+    } catch (...) {
+        writer_->rollbackBatch();
+        invalidateCalc();
+        throw;
+    }
+    std::vector<ChangeEntry> rest;
+    for (size_t k = 0; k < changeLog_.size(); ++k) {
+        if (!written[k]) {
+            rest.push_back(std::move(changeLog_[k]));
             continue;
         }
-        if (e.kind != TUpdateKind::ukDelete) takeNewValues(u, dataFields_, fields_, cells);
-        done[k] = true;
+        if (changeLog_[k].kind != TUpdateKind::ukDelete)
+            takeNewValues(*written[k], dataFields_, fields_, rowCells(changeLog_[k].row));
     }
-    dropDone();
+    changeLog_.swap(rest);
+    changeOfRow_.clear();
+    for (size_t k = 0; k < changeLog_.size(); ++k) changeOfRow_.insert(changeLog_[k].row, int(k));
     invalidateCalc();
     return errors;
 }

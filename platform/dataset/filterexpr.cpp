@@ -203,6 +203,17 @@ private:
         return make(op, std::move(k));
     }
 
+    // left op right, where a chain of one operator (a OR b OR c, a + b + c)
+    // becomes one node with a child per operand, evaluated from the left:
+    // however long the chain, the tree stays flat and needs no depth limit.
+    NodePtr chain(Op op, NodePtr left, NodePtr right) {
+        if (left->op != op) return make(op, std::move(left), std::move(right));
+        left->height = std::max(left->height, right->height + 1);
+        if (left->height > kMaxHeight) fail(QStringLiteral("expression too deeply nested"));
+        left->kids.push_back(std::move(right));
+        return left;
+    }
+
     void enter(int depth) {
         if (depth > kMaxHeight) fail(QStringLiteral("expression too deeply nested"));
     }
@@ -213,7 +224,7 @@ private:
         NodePtr left = parseAnd(depth + 1);
         while (isKeyword("OR")) {
             advance();
-            left = make(Op::Or, std::move(left), parseAnd(depth + 1));
+            left = chain(Op::Or, std::move(left), parseAnd(depth + 1));
         }
         return left;
     }
@@ -223,7 +234,7 @@ private:
         NodePtr left = parseNot(depth);
         while (isKeyword("AND")) {
             advance();
-            left = make(Op::And, std::move(left), parseNot(depth));
+            left = chain(Op::And, std::move(left), parseNot(depth));
         }
         return left;
     }
@@ -306,7 +317,7 @@ private:
         while (isOp("+") || isOp("-")) {
             const Op op = isOp("+") ? Op::Add : Op::Sub;
             advance();
-            left = make(op, std::move(left), parseProduct(depth));
+            left = chain(op, std::move(left), parseProduct(depth));
         }
         return left;
     }
@@ -317,7 +328,7 @@ private:
         while (isOp("*") || isOp("/")) {
             const Op op = isOp("*") ? Op::Mul : Op::Div;
             advance();
-            left = make(op, std::move(left), parseUnary(depth));
+            left = chain(op, std::move(left), parseUnary(depth));
         }
         return left;
     }
@@ -533,22 +544,23 @@ public:
             const int t = truth(v);
             return t < 0 ? QVariant() : QVariant(t == 0);
         }
-        case Op::And: {
-            const int a = truth(eval(*n.kids[0]));
-            if (a == 0) return false;
-            const int b = truth(eval(*n.kids[1]));
-            if (b == 0) return false;
-            return a < 0 || b < 0 ? QVariant() : QVariant(true);
+        case Op::And: case Op::Or: {
+            // Three-valued: a deciding operand ends the chain; otherwise
+            // any unknown operand makes the result unknown.
+            const int decides = n.op == Op::And ? 0 : 1;
+            bool unknown = false;
+            for (const NodePtr& k : n.kids) {
+                const int t = truth(eval(*k));
+                if (t == decides) return decides == 1;
+                if (t < 0) unknown = true;
+            }
+            return unknown ? QVariant() : QVariant(decides == 0);
         }
-        case Op::Or: {
-            const int a = truth(eval(*n.kids[0]));
-            if (a == 1) return true;
-            const int b = truth(eval(*n.kids[1]));
-            if (b == 1) return true;
-            return a < 0 || b < 0 ? QVariant() : QVariant(false);
+        case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: {
+            QVariant acc = eval(*n.kids[0]);
+            for (size_t i = 1; i < n.kids.size(); ++i) acc = arith(n.op, acc, eval(*n.kids[i]));
+            return acc;
         }
-        case Op::Add: case Op::Sub: case Op::Mul: case Op::Div:
-            return arith(n.op, eval(*n.kids[0]), eval(*n.kids[1]));
         case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge: {
             const QVariant a = eval(*n.kids[0]), b = eval(*n.kids[1]);
             if (kindOf(a) == Kind::Null || kindOf(b) == Kind::Null) return QVariant();

@@ -1,21 +1,91 @@
 #include "platform/ini/inifile.h"
 
+#include "platform/ini/codepage1251.h"
+
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <functional>
 
 namespace tamsel::ini {
+
+namespace {
+
+// Splits at CR LF, LF and CR; each piece keeps the line end that followed it
+// ("" for a last line without one). A final empty piece is no line.
+template <class Piece, class Make>
+std::vector<Piece> splitLines(qsizetype size, const std::function<char16_t(qsizetype)>& at, Make make) {
+    std::vector<Piece> out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        const qsizetype eolLength = (c == '\r' && i + 1 < size && at(i + 1) == '\n') ? 2 : 1;
+        out.push_back(make(from, i - from, i, eolLength));
+        i += eolLength - 1;
+        from = i + 1;
+    }
+    if (from < size)
+        out.push_back(make(from, size - from, size, 0));
+    return out;
+}
+
+} // namespace
 
 IniFile::IniFile(const QString& fileName) : fileName_(fileName) { reload(); }
 
 void IniFile::reload() {
     sections_.clear();
+    encoding_ = Encoding::Utf8;
+    byteOrderMark_ = false;
+    eol_ = "\n";
     QFile f(fileName_);
     if (fileName_.isEmpty() || !f.open(QIODevice::ReadOnly))
         return;
-    setText(QString::fromUtf8(f.readAll()));
+    QByteArray data = f.readAll();
+    // Editors on other systems often start UTF-8 files with a byte-order
+    // mark; it must not hide the first section header, and it is written
+    // back.
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        byteOrderMark_ = true;
+        data.remove(0, 3);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString probe = utf8.decode(data); // converts: the decoder reports invalid bytes
+    if (utf8.hasError())
+        encoding_ = Encoding::Windows1251;
+    std::vector<RawLine> raw = splitLines<RawLine>(
+        data.size(), [&](qsizetype i) { return char16_t(static_cast<unsigned char>(data[i])); },
+        [&](qsizetype from, qsizetype length, qsizetype eolAt, qsizetype eolLength) {
+            const QByteArray bytes = data.mid(from, length);
+            return RawLine{encoding_ == Encoding::Utf8 ? QString::fromUtf8(bytes) : DecodeCp1251(bytes), bytes,
+                           data.mid(eolAt, eolLength)};
+        });
+    parse(raw);
 }
 
 bool IniFile::save() { return saveAs(fileName_); }
+
+QByteArray IniFile::toBytes() const {
+    std::vector<const Line*> all;
+    for (const Section& s : sections_) {
+        if (!s.leading)
+            all.push_back(&s.header);
+        for (const Line& l : s.lines)
+            all.push_back(&l);
+    }
+    QByteArray data;
+    if (byteOrderMark_)
+        data += "\xEF\xBB\xBF";
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Line& l = *all[i];
+        data += l.bytes ? *l.bytes : encoding_ == Encoding::Utf8 ? l.text.toUtf8() : EncodeCp1251(l.text);
+        // A last line without a line end gets one when lines follow it now.
+        data += (l.eol && (!l.eol->isEmpty() || i + 1 == all.size())) ? *l.eol : eol_;
+    }
+    return data;
+}
 
 bool IniFile::saveAs(const QString& fileName) {
     error_.clear();
@@ -24,9 +94,7 @@ bool IniFile::saveAs(const QString& fileName) {
         error_ = f.errorString();
         return false;
     }
-    QByteArray data;
-    for (const QString& line : lines())
-        data += line.toUtf8() + '\n';
+    const QByteArray data = toBytes();
     if (f.write(data) != data.size() || !f.commit()) {
         error_ = f.errorString();
         return false;
@@ -39,34 +107,57 @@ QStringList IniFile::lines() const {
     QStringList out;
     for (const Section& s : sections_) {
         if (!s.leading)
-            out << QStringLiteral("[%1]").arg(s.name);
+            out << s.header.text;
         for (const Line& l : s.lines)
-            out << (l.isEntry ? l.key + '=' + l.value : l.value);
+            out << l.text;
     }
     return out;
 }
 
 void IniFile::setText(const QString& text) {
     QString t = text;
-    // Editors on other systems often start UTF-8 files with a byte-order
-    // mark; it must not hide the first section header.
-    if (t.startsWith(QChar(0xFEFF)))
+    byteOrderMark_ = t.startsWith(QChar(0xFEFF));
+    if (byteOrderMark_)
         t.remove(0, 1);
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace('\r', '\n');
-    QStringList l = t.split('\n');
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
-    setLines(l);
+    std::vector<RawLine> raw = splitLines<RawLine>(
+        t.size(), [&](qsizetype i) { return t[i].unicode(); },
+        [&](qsizetype from, qsizetype length, qsizetype eolAt, qsizetype eolLength) {
+            return RawLine{t.mid(from, length), std::nullopt, t.mid(eolAt, eolLength).toLatin1()};
+        });
+    eol_ = "\n";
+    for (const RawLine& r : raw)
+        if (!r.eol.isEmpty()) {
+            eol_ = r.eol;
+            break;
+        }
+    parse(raw);
 }
 
 void IniFile::setLines(const QStringList& lines) {
+    std::vector<RawLine> raw;
+    raw.reserve(size_t(lines.size()));
+    for (const QString& l : lines)
+        raw.push_back(RawLine{l, std::nullopt, eol_});
+    parse(raw);
+}
+
+void IniFile::parse(const std::vector<RawLine>& raw) {
     sections_.clear();
-    for (const QString& raw : lines) {
-        QString trimmed = raw.trimmed();
+    bool eolSeen = false;
+    for (const RawLine& r : raw) {
+        if (!eolSeen && !r.eol.isEmpty()) {
+            eol_ = r.eol; // new lines end like the file's first line
+            eolSeen = true;
+        }
+        Line line;
+        line.text = r.text;
+        line.bytes = r.bytes;
+        line.eol = r.eol;
+        const QString trimmed = r.text.trimmed();
         if (trimmed.startsWith('[') && trimmed.endsWith(']') && trimmed.size() >= 2) {
             Section s;
             s.name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+            s.header = std::move(line);
             sections_.push_back(std::move(s));
             continue;
         }
@@ -75,17 +166,23 @@ void IniFile::setLines(const QStringList& lines) {
             lead.leading = true;
             sections_.push_back(std::move(lead));
         }
-        Line line;
-        int eq = raw.indexOf('=');
-        if (!trimmed.startsWith(';') && eq > 0 && !raw.left(eq).trimmed().isEmpty()) {
+        const qsizetype eq = r.text.indexOf('=');
+        if (!trimmed.startsWith(';') && eq > 0 && !r.text.left(eq).trimmed().isEmpty()) {
             line.isEntry = true;
-            line.key = raw.left(eq).trimmed();
-            line.value = raw.mid(eq + 1).trimmed();
-        } else {
-            line.value = raw;
+            line.key = r.text.left(eq).trimmed();
+            line.value = r.text.mid(eq + 1).trimmed();
         }
         sections_.back().lines.push_back(std::move(line));
     }
+}
+
+IniFile::Line IniFile::makeEntry(const QString& key, const QString& value) {
+    Line l;
+    l.isEntry = true;
+    l.key = key;
+    l.value = value;
+    l.text = key + '=' + value;
+    return l;
 }
 
 void IniFile::clear() { sections_.clear(); }
@@ -159,24 +256,26 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     if (!s) {
         Section n;
         n.name = section.trimmed();
+        n.header.text = QStringLiteral("[%1]").arg(n.name);
         sections_.push_back(std::move(n));
         s = &sections_.back();
     }
-    QString k = key.trimmed();
+    const QString k = key.trimmed();
+    const QString v = value.trimmed();
     for (Line& l : s->lines)
         if (l.isEntry && same(l.key, k)) {
-            l.value = value.trimmed();
+            if (l.value == v)
+                return; // unchanged: the line keeps its bytes
+            Line changed = makeEntry(l.key, v);
+            changed.eol = l.eol;
+            l = std::move(changed);
             return;
         }
     // New keys go after the last entry, ahead of trailing blank lines.
     auto pos = s->lines.end();
-    while (pos != s->lines.begin() && !(pos - 1)->isEntry && (pos - 1)->value.trimmed().isEmpty())
+    while (pos != s->lines.begin() && !(pos - 1)->isEntry && (pos - 1)->text.trimmed().isEmpty())
         --pos;
-    Line l;
-    l.isEntry = true;
-    l.key = k;
-    l.value = value.trimmed();
-    s->lines.insert(pos, std::move(l));
+    s->lines.insert(pos, makeEntry(k, v));
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {

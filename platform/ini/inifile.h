@@ -10,13 +10,22 @@
 // Section and key names are compared without regard to case unless the
 // case-sensitive switch is on (then exactly). Values are plain text: typed
 // reads and writes convert at the edge and a failed conversion yields the
-// caller's default. Files are read and written as UTF-8; writing goes through
-// QSaveFile, so a failed write leaves the old file intact.
+// caller's default.
+//
+// Round trip. A file is read as UTF-8 (a byte-order mark is remembered), or,
+// when its bytes are not valid UTF-8, as Windows-1251. Every line keeps the
+// bytes and the line end it was read with, so saving writes the lines that
+// were not changed back byte for byte (spacing, "[ Section ]" headers, CR LF
+// or LF, the mark) and only changed or new lines in the program's own form
+// ("Key=value", "[Section]"), encoded the way the file was read and ended the
+// way the file's first line was. Writing goes through QSaveFile, so a failed
+// write leaves the old file intact.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace tamsel::ini {
@@ -40,9 +49,16 @@ public:
     bool caseSensitive() const { return caseSensitive_; }
     void setCaseSensitive(bool on) { caseSensitive_ = on; }
 
-    // The whole content as text lines, and replacing it from lines.
+    // The whole content as text lines (unchanged lines as they were
+    // written), and replacing it from lines (the file's encoding, mark and
+    // line end stay).
     QStringList lines() const;
     void setLines(const QStringList& lines);
+    // The bytes save() writes.
+    QByteArray toBytes() const;
+
+    enum class Encoding { Utf8, Windows1251 };
+    Encoding encoding() const { return encoding_; }
     QString text() const { return lines().join('\n'); }
     void setText(const QString& text);
 
@@ -74,14 +90,28 @@ private:
     struct Line {
         bool isEntry = false;
         QString key;   // entries: trimmed key
-        QString value; // entries: trimmed value; other lines: the raw text
+        QString value; // entries: trimmed value
+        QString text;  // the whole line as written, without its line end
+        // The bytes the line was read with; unset once it changes.
+        std::optional<QByteArray> bytes;
+        // The line end it was read with ("" for a last line without one);
+        // unset for new lines, which take the file's line end.
+        std::optional<QByteArray> eol;
     };
     struct Section {
         QString name; // empty for the leading lines before any header
         bool leading = false;
+        Line header;
         std::vector<Line> lines;
     };
+    struct RawLine {
+        QString text;
+        std::optional<QByteArray> bytes;
+        QByteArray eol;
+    };
 
+    void parse(const std::vector<RawLine>& raw);
+    static Line makeEntry(const QString& key, const QString& value);
     bool same(const QString& a, const QString& b) const;
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
@@ -91,6 +121,9 @@ private:
     QString error_;
     bool caseSensitive_ = false;
     std::vector<Section> sections_;
+    Encoding encoding_ = Encoding::Utf8;
+    bool byteOrderMark_ = false;
+    QByteArray eol_ = "\n"; // the line end of new lines
 };
 
 } // namespace tamsel::ini

@@ -29,7 +29,40 @@ QString isolationName(Isolation i) {
     return {};
 }
 
+// Adds key=value to a ";"-separated option text unless the text sets the key.
+void addDefault(QString& options, const QString& key, const QString& value) {
+    for (const QString& item : options.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (item.section(QLatin1Char('='), 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return;
+    if (!options.trimmed().isEmpty() && !options.trimmed().endsWith(QLatin1Char(';')))
+        options += QLatin1Char(';');
+    options += key + QLatin1Char('=') + value;
+}
+
 } // namespace
+
+QString EffectiveConnectOptions(const ConnectParams& params) {
+    QString options = params.options;
+    const QString& driver = params.qtDriver;
+    if (driver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0) {
+        // Several programs drawing ids from one file wait for each other's
+        // write lock; 30 s covers heavy contention on a slow disk.
+        addDefault(options, QStringLiteral("QSQLITE_BUSY_TIMEOUT"), QStringLiteral("30000"));
+        if (params.readOnly && !options.contains(QLatin1String("QSQLITE_OPEN_READONLY"), Qt::CaseInsensitive))
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    } else if (driver.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0) {
+        // A server that cannot be reached, or stops answering, is noticed:
+        // the connect gives up, and a dead peer is found by keepalives (and
+        // by unacknowledged data) within about a minute.
+        addDefault(options, QStringLiteral("connect_timeout"), QStringLiteral("15"));
+        addDefault(options, QStringLiteral("keepalives"), QStringLiteral("1"));
+        addDefault(options, QStringLiteral("keepalives_idle"), QStringLiteral("30"));
+        addDefault(options, QStringLiteral("keepalives_interval"), QStringLiteral("10"));
+        addDefault(options, QStringLiteral("keepalives_count"), QStringLiteral("3"));
+        addDefault(options, QStringLiteral("tcp_user_timeout"), QStringLiteral("60000"));
+    }
+    return options;
+}
 
 Connection::Connection(const ConnectParams& params) : params_(params) {
     name_ = QStringLiteral("tamsel_connection_%1").arg(++connectionCounter);
@@ -73,17 +106,14 @@ bool Connection::open(const QString& user, const QString& password) {
     db.setDatabaseName(params_.database);
     db.setHostName(params_.host);
     db.setPort(params_.port);
-    QString options = params_.options;
-    if (isSqlite() && params_.readOnly)
-        options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("QSQLITE_OPEN_READONLY");
-    db.setConnectOptions(options);
+    db.setConnectOptions(EffectiveConnectOptions(params_));
     db.setUserName(user);
     db.setPassword(password);
     bool ok = db.open();
     // The password stays with the driver only as long as logging on takes.
     db.setPassword(QString());
     if (!ok) {
-        QString text = db.lastError().text();
+        QString text = RemoveParameterValues(db.lastError().text());
         if (!password.isEmpty())
             text.replace(password, QStringLiteral("***"));
         lastError_ = text.isEmpty() ? QStringLiteral("Connection failed") : text;
@@ -107,9 +137,12 @@ void Connection::applySessionSettings() {
         QString level = isolationName(params_.isolation);
         if (!level.isEmpty() &&
             !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL ") + level))
-            fail(QStringLiteral("Setting the isolation level failed"), q.lastError().text());
+            fail(QStringLiteral("Setting the isolation level failed"), q.lastError());
         if (params_.readOnly && !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
-            fail(QStringLiteral("Setting read-only mode failed"), q.lastError().text());
+            fail(QStringLiteral("Setting read-only mode failed"), q.lastError());
+        if (params_.statementTimeout > 0 &&
+            !q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(params_.statementTimeout) * 1000)))
+            fail(QStringLiteral("Setting the statement time limit failed"), q.lastError());
     } else if (isSqlite() && params_.isolation == Isolation::ReadUncommitted) {
         q.exec(QStringLiteral("PRAGMA read_uncommitted = 1"));
     }
@@ -127,31 +160,108 @@ void Connection::close() {
 
 bool Connection::isOpen() const { return database().isOpen(); }
 
-void Connection::fail(const QString& what, const QString& driverText) {
-    throw SqlError(driverText.trimmed().isEmpty() ? what : driverText.trimmed());
-}
+void Connection::fail(const QString& what, const QSqlError& error) { throw DriverError(error, what); }
 
 void Connection::begin() {
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw SqlError(QStringLiteral("Cannot start a transaction: the connection is not open"));
     if (!db.transaction())
-        fail(QStringLiteral("Cannot start a transaction"), db.lastError().text());
+        fail(QStringLiteral("Cannot start a transaction"), db.lastError());
     inTransaction_ = true;
 }
 
 void Connection::commit() {
     QSqlDatabase db = database();
+    if (!db.isOpen()) {
+        const bool lost = inTransaction_;
+        inTransaction_ = false;
+        throw SqlError(lost ? QStringLiteral("The connection was lost: its transaction was not committed")
+                            : QStringLiteral("Cannot commit: the connection is not open"));
+    }
     if (!db.commit())
-        fail(QStringLiteral("Commit failed"), db.lastError().text());
+        fail(QStringLiteral("Commit failed"), db.lastError());
     inTransaction_ = false;
 }
 
 void Connection::rollback() {
     QSqlDatabase db = database();
+    if (!db.isOpen()) {
+        const bool lost = inTransaction_;
+        inTransaction_ = false;
+        throw SqlError(lost ? QStringLiteral("The connection was lost: the server rolled its transaction back")
+                            : QStringLiteral("Cannot roll back: the connection is not open"));
+    }
     if (!db.rollback())
-        fail(QStringLiteral("Rollback failed"), db.lastError().text());
+        fail(QStringLiteral("Rollback failed"), db.lastError());
     inTransaction_ = false;
+}
+
+bool Connection::transactionLost() const { return inTransaction_ && !database().isOpen(); }
+
+void Connection::execPlain(const QString& text) {
+    QSqlQuery q(database());
+    if (!q.exec(text))
+        fail(QStringLiteral("Statement failed"), q.lastError());
+}
+
+Connection::AtomicScope Connection::beginAtomic() {
+    AtomicScope scope;
+    if (!inTransaction()) {
+        begin();
+        scope.kind = AtomicScope::OwnTransaction;
+    } else if (hasSavepoints()) {
+        scope.kind = AtomicScope::Savepoint;
+        scope.savepoint = QStringLiteral("tamsel_sp_%1").arg(++savepoints_);
+        execPlain(QStringLiteral("SAVEPOINT ") + scope.savepoint);
+    }
+    return scope;
+}
+
+void Connection::commitAtomic(const AtomicScope& scope) {
+    switch (scope.kind) {
+    case AtomicScope::OwnTransaction: commit(); break;
+    case AtomicScope::Savepoint: execPlain(QStringLiteral("RELEASE SAVEPOINT ") + scope.savepoint); break;
+    case AtomicScope::Joined: break;
+    }
+}
+
+void Connection::rollbackAtomic(const AtomicScope& scope) noexcept {
+    try {
+        switch (scope.kind) {
+        case AtomicScope::OwnTransaction:
+            if (transactionLost())
+                forgetTransaction();
+            else
+                rollback();
+            break;
+        case AtomicScope::Savepoint:
+            execPlain(QStringLiteral("ROLLBACK TO SAVEPOINT ") + scope.savepoint);
+            execPlain(QStringLiteral("RELEASE SAVEPOINT ") + scope.savepoint);
+            break;
+        case AtomicScope::Joined: break;
+        }
+    } catch (...) {
+        // The failure that brought us here is the one to report.
+    }
+}
+
+void Connection::atomically(const std::function<void()>& work) {
+    const AtomicScope scope = beginAtomic();
+    try {
+        work();
+    } catch (...) {
+        rollbackAtomic(scope);
+        throw;
+    }
+    commitAtomic(scope);
+}
+
+void Connection::statement(const std::function<void()>& work) {
+    if (isPostgres() && inTransaction())
+        atomically(work);
+    else
+        work();
 }
 
 void Connection::beginImmediate() {
@@ -168,10 +278,22 @@ void Connection::lockKey(const QString& key) {
         return;
     QSqlQuery q(database());
     if (!q.prepare(QStringLiteral("select pg_advisory_xact_lock(hashtext(?))")))
-        fail(QStringLiteral("Lock failed"), q.lastError().text());
+        fail(QStringLiteral("Lock failed"), q.lastError());
     q.addBindValue(key);
     if (!q.exec())
-        fail(QStringLiteral("Lock failed"), q.lastError().text());
+        fail(QStringLiteral("Lock failed"), q.lastError());
+}
+
+void Connection::lockKeyForSession(const QString& key, bool lock) {
+    if (!isPostgres())
+        return;
+    QSqlQuery q(database());
+    if (!q.prepare(lock ? QStringLiteral("select pg_advisory_lock(hashtext(?))")
+                        : QStringLiteral("select pg_advisory_unlock(hashtext(?))")))
+        fail(QStringLiteral("Lock failed"), q.lastError());
+    q.addBindValue(key);
+    if (!q.exec())
+        fail(QStringLiteral("Lock failed"), q.lastError());
 }
 
 bool Connection::inTransaction() const {
@@ -223,7 +345,7 @@ void Connection::execSqliteScript(const QString& text, const std::vector<std::pa
         sqlite3_stmt* st = nullptr;
         const char* next = nullptr;
         if (sqlite3_prepare_v2(h, tail, int(end - tail), &st, &next) != SQLITE_OK)
-            throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
+            throw SqliteError(h);
         if (st) {
             for (int i = 1, n = sqlite3_bind_parameter_count(st); i <= n; ++i) {
                 const char* pname = sqlite3_bind_parameter_name(st, i);
@@ -240,9 +362,9 @@ void Connection::execSqliteScript(const QString& text, const std::vector<std::pa
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             }
             if (rc != SQLITE_DONE) {
-                QString msg = QString::fromUtf8(sqlite3_errmsg(h));
+                SqlError error = SqliteError(h);
                 sqlite3_finalize(st);
-                throw SqlError(msg);
+                throw error;
             }
             sqlite3_finalize(st);
         }
@@ -260,9 +382,11 @@ void Connection::execDirect(const QString& text) {
         execSqliteScript(text, {});
         return;
     }
-    QSqlQuery q(db);
-    if (!q.exec(text))
-        fail(QStringLiteral("Statement failed"), q.lastError().text());
+    QSqlQuery q(db); // outlives the savepoint of statement()
+    statement([&] {
+        if (!q.exec(text))
+            fail(QStringLiteral("Statement failed"), q.lastError());
+    });
 }
 
 } // namespace tamsel::sqldb

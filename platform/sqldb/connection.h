@@ -2,9 +2,25 @@
 // component stands for it.
 //
 // Each Connection owns a QSqlDatabase under a name of its own. Opening keeps
-// the failure's message (never the password) for the caller. Transactions
-// are tracked here: SQLite is asked through its own API whether one is open,
-// the other drivers are tracked by what was begun, committed and rolled back.
+// the failure's message (never the password) for the caller. Options the
+// section does not set get defaults (EffectiveConnectOptions): SQLite waits
+// for a lock held by another program instead of answering "database is
+// locked" at once, and PostgreSQL connections time out and send keepalives,
+// so a server that stops answering fails a statement instead of hanging it.
+//
+// Transactions are tracked here: SQLite is asked through its own API whether
+// one is open, the other drivers are tracked by what was begun, committed
+// and rolled back. A transaction whose connection was lost (the server or
+// the network went away; Qt then closes the connection) stays pending, so
+// that committing it fails instead of passing as done.
+//
+// Atomic work. atomically() runs work that must take full effect or none: in
+// a transaction of its own, or, inside an open transaction, under a
+// savepoint. statement() runs one statement so that its failure undoes only
+// itself: PostgreSQL aborts a whole transaction on a failed statement, so
+// there the statement runs under a savepoint; the other databases keep the
+// transaction going by themselves.
+//
 // Texts without parameters may hold several statements; on SQLite, whose Qt
 // driver refuses that, they run statement by statement through the SQLite
 // API.
@@ -13,11 +29,18 @@
 #include "platform/sqldb/layersettings.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace tamsel::sqldb {
+
+// The connect options handed to the driver: the section's options, then the
+// defaults for the keys they leave out (SQLite: a 30 s busy wait; PostgreSQL:
+// connect timeout, TCP keepalives and a TCP user timeout).
+QString EffectiveConnectOptions(const ConnectParams& params);
 
 class Connection {
 public:
@@ -42,9 +65,16 @@ public:
     bool isPostgres() const;
 
     void begin();    // SqlError when the driver refuses
-    void commit();   // SqlError when the driver refuses
-    void rollback(); // SqlError when the driver refuses
+    // SqlError when the driver refuses, and when the connection was lost
+    // (the transaction is then forgotten: the server has rolled it back).
+    void commit();
+    void rollback();
+    // Open, and a transaction is running.
     bool inTransaction() const;
+    // A transaction was begun and the connection was lost before it ended.
+    bool transactionLost() const;
+    // Forgets a transaction of a lost connection without asking the server.
+    void forgetTransaction() { inTransaction_ = false; }
     // Begins a transaction that takes the write lock at once (SQLite's
     // BEGIN IMMEDIATE; a plain begin elsewhere).
     void beginImmediate();
@@ -53,9 +83,26 @@ public:
     // key waits for (PostgreSQL advisory lock; SQLite's write lock already
     // serializes, other databases nothing).
     void lockKey(const QString& key);
+    // The same lock held by the session, outside any transaction, until it
+    // is released (lock false); taken before a transaction begins, it is
+    // held before the transaction's snapshot is (PostgreSQL only).
+    void lockKeyForSession(const QString& key, bool lock);
 
     // Runs a text that needs no parameters and returns no rows; SqlError on failure.
     void execDirect(const QString& text);
+
+    // See the notes at the top. The savepoint names are the connection's own.
+    void atomically(const std::function<void()>& work);
+    void statement(const std::function<void()>& work);
+    // The open-ended form of atomically(): begin, then end with either.
+    struct AtomicScope {
+        enum Kind { OwnTransaction, Savepoint, Joined } kind = Joined;
+        QString savepoint;
+    };
+    AtomicScope beginAtomic();
+    void commitAtomic(const AtomicScope& scope);
+    // Never raises: it runs on the way out of a failure.
+    void rollbackAtomic(const AtomicScope& scope) noexcept;
 
     // True when the text holds more than one statement (SQLite only; others false).
     bool hasSeveralStatements(const QString& text) const;
@@ -65,12 +112,15 @@ public:
 
 private:
     void applySessionSettings();
-    [[noreturn]] void fail(const QString& what, const QString& driverText);
+    bool hasSavepoints() const { return isSqlite() || isPostgres(); }
+    void execPlain(const QString& text);
+    [[noreturn]] void fail(const QString& what, const QSqlError& error);
 
     ConnectParams params_;
     QString name_;
     QString lastError_;
     bool inTransaction_ = false;
+    int savepoints_ = 0;
 };
 
 } // namespace tamsel::sqldb

@@ -1,5 +1,7 @@
 #include "platform/sqldb/layersettings.h"
 
+#include <algorithm>
+
 #include "platform/sqldb/adostring.h"
 #include "platform/sqldb/drivertype.h"
 #include "platform/sqldb/sqlerror.h"
@@ -277,6 +279,7 @@ LayerSettings readLayerSettings(int driverType, const SectionKeys& s, const Sect
         params.port = s.integer(QStringLiteral("MXQtPort"), params.port);
     if (s.has(QStringLiteral("MXQtOptions")))
         params.options = s.text(QStringLiteral("MXQtOptions"));
+    params.statementTimeout = std::max(0, s.integer(QStringLiteral("MXStatementTimeout"), 0));
     return ls;
 }
 

@@ -8,7 +8,9 @@
 // section reads the same here as it did for its own layer.
 //
 // Any section may carry MXQtDriver, MXQtDatabase, MXQtHost, MXQtPort and
-// MXQtOptions, which override what the layer's keys derive.
+// MXQtOptions, which override what the layer's keys derive, and
+// MXStatementTimeout, the seconds a statement may run on PostgreSQL before
+// the server cancels it (0 or missing: no limit).
 #pragma once
 
 #include "platform/sqldb/sectionkeys.h"
@@ -90,8 +92,9 @@ struct ConnectParams {
     QString database;
     QString host;
     int port = -1;
-    QString options;    // QSqlDatabase::setConnectOptions
+    QString options;    // QSqlDatabase::setConnectOptions (the section's; see EffectiveConnectOptions)
     bool readOnly = false;
+    int statementTimeout = 0; // seconds; 0 = no limit
     Isolation isolation = Isolation::Unchanged;
     // Not empty when the section cannot run here; opening then fails with it.
     QString unavailable;

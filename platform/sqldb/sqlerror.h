@@ -1,20 +1,48 @@
 // The exception the database layers raise: a database's own message, or a
 // layer's message for something it cannot do.
+//
+// Messages that come from a database server pass through
+// RemoveParameterValues first: a server quotes the values it was given in
+// some of its messages (PostgreSQL's "invalid input syntax for type
+// integer: "...""; its DETAIL lines "Key (a)=(...)" and "Failing row
+// contains (...)"; the echoed statement "LINE 1: EXECUTE ... ('...')"), and
+// those values (a password among them) must not reach a box, a log or the
+// message window.
 #pragma once
 
 #include <QString>
 #include <stdexcept>
 
+class QSqlError;
+struct sqlite3;
+
 namespace tamsel::sqldb {
 
 class SqlError : public std::runtime_error {
 public:
-    explicit SqlError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit SqlError(const QString& message, const QString& nativeCode = QString(), bool busy = false)
+        : std::runtime_error(message.toStdString()), message_(message), nativeCode_(nativeCode), busy_(busy) {}
     const QString& message() const { return message_; }
+    // The database's own code (SQLSTATE on PostgreSQL, the result code on SQLite).
+    const QString& nativeCode() const { return nativeCode_; }
+    // The database was locked by another session (SQLite's busy answer):
+    // the same work may succeed when tried again.
+    bool busy() const { return busy_; }
 
 private:
     QString message_;
+    QString nativeCode_;
+    bool busy_;
 };
+
+// A server's error text without the parameter values quoted in it.
+QString RemoveParameterValues(const QString& serverText);
+
+// The SqlError for a failed Qt SQL call: the driver's text without parameter
+// values, or fallback when the driver gave none.
+SqlError DriverError(const QSqlError& error, const QString& fallback);
+
+// The SqlError for a failed SQLite C API call on h (its message and code).
+SqlError SqliteError(sqlite3* h);
 
 } // namespace tamsel::sqldb

@@ -1,6 +1,7 @@
 #include "platform/sqldb/sqliteapi.h"
 
 #include <QDateTime>
+#include <QTime>
 #include <QSqlDriver>
 #include <sqlite3.h>
 
@@ -13,6 +14,23 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(v.constData());
+}
+
+QVariant SqliteBindable(const QVariant& v) {
+    if (v.isNull() || !v.isValid())
+        return v;
+    auto timeText = [](const QTime& t) {
+        return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    };
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + timeText(dt.time());
+    }
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime: return timeText(v.toTime());
+    default: return v;
+    }
 }
 
 void BindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v) {
@@ -40,13 +58,8 @@ void BindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v) {
         sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    case QMetaType::QDateTime: {
-        QByteArray t = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
-        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
     default: {
-        QByteArray t = v.toString().toUtf8();
+        QByteArray t = SqliteBindable(v).toString().toUtf8();
         sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         break;
     }

@@ -25,15 +25,17 @@ void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     } else {
         ok = q.prepare(text);
         if (ok) {
+            // Qt's SQLite driver would write date-times in its own "T" form.
+            const bool sqlite = q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite;
             for (const QVariant& v : values)
-                q.addBindValue(v);
+                q.addBindValue(sqlite ? SqliteBindable(v) : v);
             ok = q.exec();
         }
     }
-    if (!ok) {
-        QString msg = q.lastError().text().trimmed();
-        throw SqlError(msg.isEmpty() ? QStringLiteral("Statement failed") : msg);
-    }
+    if (!ok)
+        throw DriverError(q.lastError(), q.driver() && !q.driver()->isOpen()
+                                             ? QStringLiteral("The connection is not open (it may have been lost)")
+                                             : QStringLiteral("Statement failed"));
 }
 
 QString CheckObjectName(const QString& name) {
@@ -359,7 +361,7 @@ void loadSqliteDirect(Connection& c, const QString& text, const QVariantList& va
     QByteArray sql = text.toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
+        throw SqliteError(h);
     if (!st)
         throw SqlError(QStringLiteral("SQL text is empty"));
     struct Finalize {
@@ -376,7 +378,7 @@ void loadSqliteDirect(Connection& c, const QString& text, const QVariantList& va
         throw SqlError(QStringLiteral("The statement returned no result set"));
     int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
+        throw SqliteError(h);
     std::vector<ColumnType> cols(static_cast<size_t>(n));
     QStringList names;
     for (int i = 0; i < n; ++i) {
@@ -395,7 +397,7 @@ void loadSqliteDirect(Connection& c, const QString& text, const QVariantList& va
         rc = sqlite3_step(st);
     }
     if (rc != SQLITE_DONE)
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(h)));
+        throw SqliteError(h);
 }
 
 QVariant paramValue(const TParam& p) {
@@ -551,7 +553,13 @@ void SqlProvider::openDataSet(TDataSet& ds) {
     Connection& c = resolve_();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
+    // The query outlives the statement's savepoint: Qt frees a prepared
+    // statement when its query goes, which a failed transaction refuses.
     QSqlQuery q(c.database());
+    c.statement([&] { open(c, ds, q); });
+}
+
+void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
     q.setForwardOnly(true);
     switch (kind_) {
     case SourceKind::Query: {
@@ -592,6 +600,10 @@ void SqlProvider::executeDataSet(TDataSet& ds) {
     if (kind_ == SourceKind::Table)
         return;
     QSqlQuery q(c.database());
+    c.statement([&] { execute(c, ds, q); });
+}
+
+void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
     if (kind_ == SourceKind::StoredProc) {
         callProcedure(c, ds, q);
         if (!q.isSelect() || !q.next())
@@ -655,9 +667,27 @@ QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& 
     return keys;
 }
 
+// "column = ?" for a key value. On SQLite, whose columns keep what they
+// were given, dates and times are compared as points in time (a value
+// written as "2024-01-02T10:00:00" by another program still matches) and
+// currency at the four decimals the dataset holds it with.
+QString keyComparison(const Connection& c, const QString& column, TFieldDataType type) {
+    if (c.isSqlite()) {
+        switch (type) {
+        case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
+            return QStringLiteral("julianday(%1) = julianday(?)").arg(column);
+        case ftCurrency:
+            return QStringLiteral("round(%1, 4) = ?").arg(column);
+        default:
+            break;
+        }
+    }
+    return column + QStringLiteral(" = ?");
+}
+
 } // namespace
 
-void SqlWriter::applyCustom(Connection& c, const QString& text, const TRowUpdate& u) {
+void SqlWriter::applyCustom(const QString& text, const TRowUpdate& u, QSqlQuery& q) {
     TSQLParamScan scan = ScanSQLParams(text);
     QVariantList values;
     for (int idx : scan.placeholderParams) {
@@ -668,17 +698,51 @@ void SqlWriter::applyCustom(Connection& c, const QString& text, const TRowUpdate
             (old || u.kind == TUpdateKind::ukDelete) ? u.oldValues : u.newValues;
         values << (f >= 0 && size_t(f) < row.size() ? row[size_t(f)] : QVariant());
     }
-    QSqlQuery q(c.database());
     ExecBound(q, scan.names.isEmpty() ? text : scan.positionalText, values);
+}
+
+void SqlWriter::beginBatch() {
+    Connection& c = resolve_();
+    if (!c.isOpen())
+        throw SqlError(QStringLiteral("The connection is not open"));
+    batch_ = c.beginAtomic();
+}
+
+void SqlWriter::commitBatch() {
+    if (!batch_)
+        return;
+    const Connection::AtomicScope scope = *batch_;
+    batch_.reset();
+    resolve_().commitAtomic(scope);
+}
+
+void SqlWriter::rollbackBatch() noexcept {
+    if (!batch_)
+        return;
+    const Connection::AtomicScope scope = *batch_;
+    batch_.reset();
+    try {
+        resolve_().rollbackAtomic(scope);
+    } catch (...) {
+        // the connection is gone; so is what the batch wrote
+    }
 }
 
 void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
     Connection& c = resolve_();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
+    // All of it or nothing: a write that touches another number of rows
+    // than one is undone before it is reported.
+    // The query outlives the savepoint (see SqlProvider::openDataSet).
+    QSqlQuery q(c.database());
+    c.atomically([&] { write(c, u, q); });
+}
+
+void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     const QString& custom = custom_[size_t(u.kind)];
     if (!custom.trimmed().isEmpty()) {
-        applyCustom(c, custom, u);
+        applyCustom(custom, u, q);
         return;
     }
     QString table = tableName_();
@@ -687,7 +751,6 @@ void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
     table = CheckObjectName(table);
     QSqlDriver* drv = c.database().driver();
     auto col = [&](const QString& f) { return drv->escapeIdentifier(f, QSqlDriver::FieldName); };
-    QSqlQuery q(c.database());
     QVariantList values;
 
     if (u.kind == TUpdateKind::ukInsert) {
@@ -714,19 +777,23 @@ void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
                     u.newValues[size_t(f)] = q.value(i);
             }
         }
+        // SQLite cannot end a transaction or savepoint while a statement
+        // still has rows to give.
+        q.finish();
         return;
     }
 
     QStringList where;
     QVariantList whereValues;
     for (const QString& k : keyFieldsFor(c, table, u)) {
-        const QVariant& old = u.oldValues[size_t(fieldIndex(u, k))];
+        const int f = fieldIndex(u, k);
+        const QVariant& old = u.oldValues[size_t(f)];
         if (IsNullValue(old)) {
             where << col(k) + QStringLiteral(" is null");
-        } else {
-            where << col(k) + QStringLiteral(" = ?");
-            whereValues << old;
+            continue;
         }
+        where << keyComparison(c, col(k), u.fieldTypes[size_t(f)]);
+        whereValues << old;
     }
     QString text;
     if (u.kind == TUpdateKind::ukModify) {
@@ -747,9 +814,10 @@ void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
         text += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
     values += whereValues;
     ExecBound(q, text, values);
-    if (q.numRowsAffected() != 1)
-        throw SqlError(q.numRowsAffected() == 0 ? QStringLiteral("Record not found or changed by another user")
-                                                : QStringLiteral("The key matches more than one record"));
+    const int affected = q.numRowsAffected();
+    if (affected != 1)
+        throw SqlError(affected == 0 ? QStringLiteral("Record not found or changed by another user")
+                                     : QStringLiteral("The key matches %1 records; nothing was changed").arg(affected));
 }
 
 } // namespace tamsel::sqldb

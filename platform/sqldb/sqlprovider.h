@@ -9,10 +9,14 @@
 //
 // SqlWriter writes one change of a dataset with generated SQL on the
 // table's key: the key fields the dataset names, else the table's primary
-// key, else every field's old value. A statement that touches no row is
-// refused, so a record changed by someone else is never overwritten blindly.
-// Custom texts may replace the generated ones (":NAME" is the new value of a
-// field, ":OLD_NAME" its old value).
+// key, else every field's old value. Each change runs atomically (its own
+// transaction, or a savepoint inside an open one), and an update or delete
+// that touches another number of rows than exactly one is undone and
+// refused: a record changed by someone else is never overwritten blindly,
+// and a key that matches several rows changes none of them. The changes of
+// one applyUpdates run as one batch: all of them or none. Custom texts may
+// replace the generated ones (":NAME" is the new value of a field,
+// ":OLD_NAME" its old value).
 //
 // Field types come from the driver; on SQLite they are refined from the
 // declared column types, and columns without one take the type of their
@@ -25,6 +29,7 @@
 #include <QSqlQuery>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace tamsel::sqldb {
 
@@ -43,6 +48,9 @@ public:
     void executeDataSet(dataset::TDataSet& ds) override;
 
 private:
+    void open(Connection& c, dataset::TDataSet& ds, QSqlQuery& q);
+    void execute(Connection& c, dataset::TDataSet& ds, QSqlQuery& q);
+
     ConnectionResolver resolve_;
     SourceKind kind_;
 };
@@ -71,13 +79,18 @@ public:
     const QString& customText(dataset::TUpdateKind kind) const { return custom_[size_t(kind)]; }
 
     void applyUpdate(dataset::TDataSet& ds, dataset::TRowUpdate& update) override;
+    void beginBatch() override;
+    void commitBatch() override;
+    void rollbackBatch() noexcept override;
 
 private:
-    void applyCustom(Connection& c, const QString& text, const dataset::TRowUpdate& u);
+    void write(Connection& c, dataset::TRowUpdate& u, QSqlQuery& q);
+    void applyCustom(const QString& text, const dataset::TRowUpdate& u, QSqlQuery& q);
 
     ConnectionResolver resolve_;
     std::function<QString()> tableName_;
     std::array<QString, 3> custom_;
+    std::optional<Connection::AtomicScope> batch_;
 };
 
 // Prepares (when there are values) and runs a statement; SqlError on failure.

@@ -27,32 +27,32 @@ void RequireUntyped(const TFileArea& a) {
 
 void RequireOpen(const TFileArea& a) {
     if (a.Mode == TFileArea::Closed)
-        Raise(QStringLiteral("File not open: ") + a.FileName);
+        Raise(QStringLiteral("File not open: ") + a.AssignedName);
 }
 void RequireInput(const TFileArea& a) {
     RequireOpen(a);
     if (a.Mode == TFileArea::Output)
-        Raise(QStringLiteral("File not open for input: ") + a.FileName);
+        Raise(QStringLiteral("File not open for input: ") + a.AssignedName);
 }
 void RequireOutput(const TFileArea& a) {
     RequireOpen(a);
     if (a.Mode == TFileArea::Input)
-        Raise(QStringLiteral("File not open for output: ") + a.FileName);
+        Raise(QStringLiteral("File not open for output: ") + a.AssignedName);
 }
 
 [[noreturn]] void RaiseOpenError(const TFileArea& a) {
-    if (!QFileInfo::exists(a.FileName))
-        Raise(QStringLiteral("File not found: ") + a.FileName);
-    Raise(QStringLiteral("Cannot open %1: %2").arg(a.FileName, a.File.errorString()));
+    if (!QFileInfo::exists(a.AssignedName))
+        Raise(QStringLiteral("File not found: ") + a.AssignedName);
+    Raise(QStringLiteral("Cannot open %1: %2").arg(a.AssignedName, a.File.errorString()));
 }
 
 void Open(TFileArea& a, QIODevice::OpenMode mode, TFileArea::TMode as, bool mustExist) {
     a.close();
-    if (a.FileName.isEmpty())
+    if (a.AssignedName.isEmpty())
         Raise(QStringLiteral("No file name is assigned"));
-    a.File.setFileName(a.FileName);
-    if (mustExist && !QFileInfo::exists(a.FileName))
-        Raise(QStringLiteral("File not found: ") + a.FileName);
+    a.File.setFileName(a.AssignedName);
+    if (mustExist && !QFileInfo::exists(a.AssignedName))
+        Raise(QStringLiteral("File not found: ") + a.AssignedName);
     if (!a.File.open(mode))
         RaiseOpenError(a);
     a.Mode = as;
@@ -132,17 +132,17 @@ void SkipBlanks(TFileArea& a, bool lineEnds) {
 
 void WriteBytes(TFileArea& a, const QByteArray& bytes) {
     if (a.File.write(bytes) != bytes.size())
-        Raise(QStringLiteral("Cannot write %1: %2").arg(a.FileName, a.File.errorString()));
+        Raise(QStringLiteral("Cannot write %1: %2").arg(a.AssignedName, a.File.errorString()));
 }
 
 QString ReadBytes(TFileArea& a, qint32 count) {
     if (count <= 0)
         return QString();
     if (a.File.pos() + count > a.File.size())
-        Raise(QStringLiteral("Read beyond end of file: ") + a.FileName);
+        Raise(QStringLiteral("Read beyond end of file: ") + a.AssignedName);
     const QByteArray bytes = a.File.read(count);
     if (bytes.size() != count)
-        Raise(QStringLiteral("Cannot read %1: %2").arg(a.FileName, a.File.errorString()));
+        Raise(QStringLiteral("Cannot read %1: %2").arg(a.AssignedName, a.File.errorString()));
     return rtl::bytesToText(bytes);
 }
 
@@ -268,10 +268,25 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
             SetResultBool(result, FileFreeArea(ArgInt(params, 0)));
             return 0;
         }
+        if (n == QLatin1String("FILECLOSE")) {
+            // Never fails: a freed or unknown area has nothing to close.
+            const int handle = ArgInt(params, 0);
+            data::TDataMd& md = data::DataMd();
+            if (auto* area = md.FileAreas.isLive(handle) ? dynamic_cast<TFileArea*>(md.FileAreas[handle].Object.get())
+                                                         : nullptr) {
+                try {
+                    area->close();
+                } catch (...) {
+                }
+                area->FileName.clear();
+            }
+            return 0;
+        }
         TFileArea& a = FileAreaOf(ArgInt(params, 0));
         if (n == QLatin1String("FILEASSIGN")) {
             a.close();
-            a.FileName = ArgStr(params, 1);
+            a.AssignedName = ArgStr(params, 1);
+            a.FileName = a.AssignedName;
         } else if (n == QLatin1String("FILERESET")) {
             if (a.IsText)
                 Open(a, QIODevice::ReadOnly, TFileArea::Input, true);
@@ -287,12 +302,6 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
                 Open(a, QIODevice::WriteOnly | QIODevice::Append, TFileArea::Output, true);
             else
                 Open(a, QIODevice::ReadWrite, TFileArea::InOut, true);
-        } else if (n == QLatin1String("FILECLOSE")) {
-            try {
-                a.close();
-            } catch (...) {
-            }
-            a.FileName.clear();
         } else if (n == QLatin1String("FILEREAD")) {
             const qint32 count = ArgInt(params, 1);
             RequireInput(a);
@@ -336,7 +345,7 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
             RequireOpen(a);
             const qint32 to = ArgInt(params, 1);
             if (to < 0 || !a.File.seek(to))
-                Raise(QStringLiteral("Cannot seek to %1 in %2").arg(to).arg(a.FileName));
+                Raise(QStringLiteral("Cannot seek to %1 in %2").arg(to).arg(a.AssignedName));
         } else if (n == QLatin1String("FILESIZE")) {
             RequireUntyped(a);
             RequireOpen(a);
@@ -345,12 +354,12 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
             RequireUntyped(a);
             RequireOpen(a);
             if (!a.File.resize(a.File.pos()))
-                Raise(QStringLiteral("Cannot truncate %1: %2").arg(a.FileName, a.File.errorString()));
+                Raise(QStringLiteral("Cannot truncate %1: %2").arg(a.AssignedName, a.File.errorString()));
         } else if (n == QLatin1String("FILEFLUSH")) {
             RequireText(a);
             RequireOutput(a);
             if (!a.File.flush())
-                Raise(QStringLiteral("Cannot write %1: %2").arg(a.FileName, a.File.errorString()));
+                Raise(QStringLiteral("Cannot write %1: %2").arg(a.AssignedName, a.File.errorString()));
         } else if (n == QLatin1String("FILEPOS")) {
             // A text area has no record position.
             RequireUntyped(a);
@@ -358,21 +367,22 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
             SetResultInt(result, qint32(a.File.pos()));
         } else if (n == QLatin1String("FILEERASE")) {
             if (a.Mode != TFileArea::Closed)
-                Raise(QStringLiteral("File is open: ") + a.FileName);
-            if (!QFileInfo::exists(a.FileName) && !QFileInfo(a.FileName).isSymLink())
-                Raise(QStringLiteral("File not found: ") + a.FileName);
-            QFile f(a.FileName);
+                Raise(QStringLiteral("File is open: ") + a.AssignedName);
+            if (!QFileInfo::exists(a.AssignedName) && !QFileInfo(a.AssignedName).isSymLink())
+                Raise(QStringLiteral("File not found: ") + a.AssignedName);
+            QFile f(a.AssignedName);
             if (!f.remove())
-                Raise(QStringLiteral("Cannot erase %1: %2").arg(a.FileName, f.errorString()));
+                Raise(QStringLiteral("Cannot erase %1: %2").arg(a.AssignedName, f.errorString()));
         } else if (n == QLatin1String("FILERENAME")) {
             const QString to = ArgStr(params, 1);
             if (a.Mode != TFileArea::Closed)
-                Raise(QStringLiteral("File is open: ") + a.FileName);
-            if (!QFileInfo::exists(a.FileName))
-                Raise(QStringLiteral("File not found: ") + a.FileName);
-            QFile f(a.FileName);
+                Raise(QStringLiteral("File is open: ") + a.AssignedName);
+            if (!QFileInfo::exists(a.AssignedName))
+                Raise(QStringLiteral("File not found: ") + a.AssignedName);
+            QFile f(a.AssignedName);
             if (!f.rename(to))
-                Raise(QStringLiteral("Cannot rename %1 to %2: %3").arg(a.FileName, to, f.errorString()));
+                Raise(QStringLiteral("Cannot rename %1 to %2: %3").arg(a.AssignedName, to, f.errorString()));
+            a.AssignedName = to;
             a.FileName = to;
         }
         return 0;

@@ -28,7 +28,11 @@ struct TFileArea : data::TScriptObject {
     ~TFileArea() override { close(); }
     void close();
 
-    QString FileName; // set by FileAssign, cleared by FileClose
+    // The area's file name as the table shows it: set by FileAssign, cleared
+    // by FileClose. The file stays assigned (AssignedName) until the next
+    // FileAssign, so it can be opened, renamed or erased again after a close.
+    QString FileName;
+    QString AssignedName;
     bool IsText = false;
     TMode Mode = Closed;
     QFile File;

@@ -9,6 +9,7 @@
 #include "data/sqlobjectfields.h"
 #include "data/strutils.h"
 #include "data/textconvert.h"
+#include "data/transaction.h"
 #include "data/toolbarutils.h"
 #include "script/host/hoststate.h"
 #include "script/host/lib_stringlist.h"
@@ -33,6 +34,20 @@ TScriptDm*& CurrentModule() {
 void HideProgressWhenShown() {
     if (data::TProgressFm* p = data::ProgressFm())
         p->HideProgress();
+}
+
+// A failed run must not leave its changes waiting in an open transaction
+// for the next script's Commit: every open transaction is rolled back, and
+// the message window says which.
+void RollBackAfterFailedRun() {
+    for (const data::TDiscardedTransaction& t : data::RollbackOpenTransactions()) {
+        if (t.Lost)
+            WriteLog(QStringLiteral("Соединение %1 потеряно: его транзакция не подтверждена").arg(t.Name));
+        else if (!t.Error.isEmpty())
+            WriteLog(QStringLiteral("Откат транзакции соединения %1 не удался: %2").arg(t.Name, t.Error));
+        else
+            WriteLog(QStringLiteral("Транзакция соединения %1 отменена: скрипт завершился с ошибкой").arg(t.Name));
+    }
 }
 
 // Frees a SQL object when the scope ends, whatever happens.
@@ -178,6 +193,7 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
             result = TRunResult::Failed;
             data::ShowError(QStringLiteral("Script Error: Error in ") + where);
             WriteLog(QStringLiteral("Ошибка в модуле: ") + where);
+            RollBackAfterFailedRun();
         } else {
             WriteLog(QStringLiteral("Скрипт закончил работу без ошибок (") + e.ModuleName + QLatin1Char(')'));
         }

@@ -1,7 +1,8 @@
 // TScriptDm: the script host. It owns the application's script engine,
 // reads stored scripts from MX_SCR by name, compiles and runs them with the
 // host's line hook, reports each run in the message window (and failures in
-// an error box), and calls single script procedures by name.
+// an error box; a failed run's open transactions are rolled back and
+// reported), and calls single script procedures by name.
 //
 // One instance is created at start-up, right after the main data module;
 // Instance() is that one. Everything runs on the user-interface thread.

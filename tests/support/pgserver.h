@@ -31,6 +31,8 @@ public:
     // Creates an empty database owned by the superuser; returns false with
     // error() set when it fails. Creating an existing database is no error.
     bool createDatabase(const QString& name);
+    // The server's log file (statements appear there when a database logs them).
+    QString logFile() const { return dir_ + QStringLiteral("/server.log"); }
     // Runs one SQL text through psql on the given database as the superuser.
     bool psql(const QString& database, const QString& sql, QString* output = nullptr);
 

@@ -1,14 +1,16 @@
 // ciphertool: for administrators of connections with MxCipherPassword=True.
 //
-//   ciphertool newkey KEYFILE    writes a new random key, readable by its
-//                                owner only; an existing file is kept
+//   ciphertool newkey KEYFILE    creates a new key file with a random key,
+//                                readable by its owner only; it refuses a
+//                                name that exists (a link included)
 //   ciphertool encrypt KEYFILE   prints the ciphered form of a database
 //                                password, to be stored in MX_US.DBPASS
 //
 // encrypt takes the password from the environment variable TAMSEL_PASSWORD
 // or, when that is unset, from one line of standard input, never from the
-// command line, so that it does not show in the process list. The key file
-// is the one the local ini file names in [Path] CipherKeyFile.
+// command line, so that it does not show in the process list; an empty
+// password (an unset variable and an empty line, say) is refused. The key
+// file is the one the local ini file names in [Path] CipherKeyFile.
 #include "data/passwords.h"
 #include "data/registry.h"
 #include "data/secretbox.h"
@@ -41,7 +43,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[1], "encrypt") == 0) {
             const QByteArray key = ReadCipherKeyFile(keyFile);
-            const QString stored = EncryptPassword(ResolveCommandLinePassword(QStringLiteral("-")), key);
+            const QString password = ResolveCommandLinePassword(QStringLiteral("-"));
+            if (password.isEmpty())
+                throw EDataError(QStringLiteral("the password is empty; nothing was enciphered"));
+            const QString stored = EncryptPassword(password, key);
             std::printf("%s\n", stored.toLatin1().constData());
             return 0;
         }

@@ -239,8 +239,10 @@ void writeIniFiles(const IniFile& settings, const QString& out, const QString& d
               QStringLiteral("MXZeroUserPassword=") +
                   settings.readString(QStringLiteral("Database"), QStringLiteral("ZeroUserPassword")),
               QStringLiteral("MxCipherPassword=False"),
+              // The user's row with its password hash; the login checks the
+              // typed password itself, so the text suits a database server too.
               QStringLiteral("MXSQLGetUserInfo=select DBNAME as uname, DBPASS as upass, NAMEPASS as namepass "
-                             "from MX_US where NAME=:MXUSER and mx_check_password(NAMEPASS, :MXPASS)=1"),
+                             "from MX_US where NAME=:MXUSER"),
               QStringLiteral("MXSQLGetId=") + getId, QStringLiteral("MXSQLUpdateId=")},
              true);
     writeIni(outDir.filePath(QStringLiteral("dbxdrivers.ini")),

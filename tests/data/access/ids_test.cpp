@@ -14,8 +14,16 @@
 
 #include "data/schema.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <chrono>
+#include <future>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace tamsel::data;
 using tamsel::test::AccessFixture;
@@ -122,7 +130,7 @@ TEST_F(AccessFixture, CopiesIntoClientDatasetsAndFieldsAndParams) {
     EXPECT_TRUE(ParIsNull(p, "X"));
 }
 
-TEST_F(AccessFixture, AdsTemporaryTablesDropOnlyWhatThisProgramCreated) {
+TEST_F(AccessFixture, AdsTemporaryTablesAreReplacedAndDroppedAcrossRuns) {
     EXPECT_EQ(TempAdsTableName(QDateTime(QDate(2024, 3, 25), QTime(14, 5, 9, 370))), "oz050937");
     EXPECT_EQ(TempAdsTableName(QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0, 995))).size(), 9);
     EXPECT_EQ(TempAdsTableName(QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0, 5))), "ab000000"); // 0.5 to even
@@ -133,8 +141,10 @@ TEST_F(AccessFixture, AdsTemporaryTablesDropOnlyWhatThisProgramCreated) {
     EXPECT_FALSE(IsTempAdsTableName("ab-12345"));
 
     int c = sqliteConnection("main");
+    // ab123456 and prices stand for tables an earlier run of the program left.
     ExecSQL("create table src(id integer, name varchar(10)); insert into src values (1, 'x'), (2, 'y');"
-            "create table ab123456(keep integer); insert into ab123456 values (7)", c);
+            "create table ab123456(keep integer); insert into ab123456 values (7);"
+            "create table prices(old integer); create table orders(keep integer)", c);
     int a = CreateSQL(c, oADSQuery, "a", false);
     SetSQLText(a, "select * from src", false);
     SQLOpen(a);
@@ -146,12 +156,17 @@ TEST_F(AccessFixture, AdsTemporaryTablesDropOnlyWhatThisProgramCreated) {
     EXPECT_EQ(CopyToAdsTable(a, t, 1), name); // its own table is replaced
     EXPECT_EQ(scalarInt(c, "select count(*) from " + name), 1);
     EXPECT_THROW(CopyToAdsTable(a, a, -1), EDataError);
+    int named = CreateSQL(c, oADSTable, "named", false);
+    SetSQLText(named, "prices", false);
+    EXPECT_EQ(CopyToAdsTable(a, named, -1), "prices"); // the earlier run's table is replaced
+    EXPECT_EQ(scalarInt(c, "select count(*) from prices where name is not null"), 2);
 
     EXPECT_TRUE(DropAllADSTempTables(c));
     EXPECT_EQ(scalarInt(c, "select count(*) from " + name), -999);
-    EXPECT_EQ(scalarInt(c, "select keep from ab123456"), 7); // not ours: kept
+    EXPECT_EQ(scalarInt(c, "select count(*) from ab123456"), -999); // an earlier run's temporary table
+    EXPECT_EQ(scalarInt(c, "select count(*) from orders"), 0);      // no generated name: kept
     EXPECT_FALSE(DropADSTable(c, "no_such_table").isEmpty());
-    EXPECT_EQ(DropADSTable(c, "ab123456"), "");
+    EXPECT_EQ(DropADSTable(c, "orders"), "");
     int bde = CreateConnectionFromLines(1, "bde", "BDE", {"DATABASE NAME=" + sqliteFile()});
     ASSERT_EQ(bde, 1);
     try {
@@ -218,3 +233,90 @@ TEST_P(AccessProgramIds, GeneratorsOfTheProgramTablesCountUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, AccessProgramIds, ::testing::Values(false, true));
+
+// Several programs draw ids from one two-text generator at once, each
+// through the product's own GetIdField (the tool iddraw): every draw
+// succeeds and no id comes twice. On SQLite the drawers meet the file's
+// write lock (in WAL mode, where readers never wait); on PostgreSQL the
+// sessions are serializable, so a snapshot taken before the generator is
+// held would read a stale value or fail.
+class AccessIdsAtOnce : public AccessFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AccessIdsAtOnce, ProcessesDrawingTogetherNeverFailNorRepeatAnId) {
+    const bool pg = GetParam();
+    const QString program = QCoreApplication::applicationDirPath() + "/tools/iddraw/iddraw";
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    const QStringList ids{"MXSQLGetId=select NEXTID as ID from gens where NAME = '#GETID'",
+                          "MXSQLUpdateId=update gens set NEXTID = NEXTID + 1 where NAME = '#GETID'"};
+    QStringList section = ids;
+    int c = -1;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (pg) {
+        section << "IsolationLever=ilSerializable";
+        c = pgConnection("main", "access_ids_at_once", section);
+        ASSERT_GE(c, 0);
+        tamsel::test::PgServer& server = tamsel::test::PgServer::instance();
+        section << QStringLiteral("LogonDatabase=%1:%2/access_ids_at_once").arg(server.host()).arg(server.port());
+        env.insert("IDDRAW_USER", server.superUser());
+        env.insert("IDDRAW_PASSWORD", server.superPassword());
+        ExecSQL("drop table if exists gens", c);
+    } else {
+        c = sqliteConnection("main", ids);
+        section << "ConnectionPath=" + sqliteFile();
+        // Readers do not wait for a writer's commit here, so a draw that
+        // read outside the writer's lock would see the old value.
+        ExecSQL("pragma journal_mode=wal", c);
+    }
+    ExecSQL("create table gens(NAME varchar(20) primary key, NEXTID integer)", c);
+    ExecSQL("insert into gens values ('MX_LOGID', 1)", c);
+
+    constexpr int kProcesses = 4, kDraws = 40;
+    std::vector<std::unique_ptr<QProcess>> drawers;
+    for (int i = 0; i < kProcesses; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(program, QStringList{pg ? "4" : "3", QString::number(kDraws), "MX_LOGID"} + section);
+        drawers.push_back(std::move(p));
+    }
+    QSet<int> seen;
+    int drawn = 0;
+    for (auto& p : drawers) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        for (const QByteArray& line : p->readAllStandardOutput().split('\n'))
+            if (!line.isEmpty()) {
+                seen.insert(line.toInt());
+                ++drawn;
+            }
+    }
+    EXPECT_EQ(drawn, kProcesses * kDraws);
+    EXPECT_EQ(seen.size(), kProcesses * kDraws);
+    EXPECT_EQ(scalarInt(c, "select NEXTID from gens"), 1 + kProcesses * kDraws);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, AccessIdsAtOnce, ::testing::Values(false, true));
+
+// Another program holds the SQLite file's write lock a little longer than
+// the connection waits: the draw answers busy, waits and draws again.
+TEST_F(AccessFixture, IdDrawWaitsOutABusyDatabase) {
+    int c = sqliteConnection("main", {"MXSQLGetId=select NEXTID as ID from gens where NAME = '#GETID'",
+                                      "MXSQLUpdateId=update gens set NEXTID = NEXTID + 1 where NAME = '#GETID'",
+                                      "MXQtOptions=QSQLITE_BUSY_TIMEOUT=10"});
+    ExecSQL("create table gens(NAME varchar(20) primary key, NEXTID integer); insert into gens values ('G', 7)", c);
+    std::promise<void> locked;
+    std::thread other([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(sqliteFile().toUtf8().constData(), &db);
+        sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    locked.get_future().wait();
+    int id = -1;
+    EXPECT_NO_THROW(id = GetIdField("G", c, "ID"));
+    other.join();
+    EXPECT_EQ(id, 7);
+    EXPECT_EQ(scalarInt(c, "select NEXTID from gens"), 8);
+}

@@ -106,6 +106,44 @@ TEST_F(AccessFixture, FreeAllObjectsEmptiesEveryRegistryAndSurvivesFailures) {
     md->SetFreeRoutine(rkIniObjects, nullptr);
 }
 
+// The clean-up frees registry after registry, SQL objects first (before the
+// connections they run on), each from handle 0 upward.
+TEST_F(AccessFixture, FreeAllObjectsFreesRegistryAfterRegistryInOrder) {
+    QStringList freed;
+    for (int kind = 0; kind < RegistryKindCount; ++kind)
+        md->SetFreeRoutine(kind, [&, kind](int h) {
+            const bool live = kind == rkSQLObjects    ? md->SQLObjects.isLive(h)
+                              : kind == rkConnections ? md->Connections.isLive(h)
+                              : kind == rkStreams     ? md->Streams.isLive(h)
+                                                      : md->ObjectRegistry(kind)->isLive(h);
+            if (!live)
+                return;
+            freed << QString("%1:%2").arg(kind).arg(h);
+            if (kind == rkSQLObjects)
+                FreeSQL(h);
+            else if (kind == rkConnections)
+                FreeConnection(h);
+            else if (kind == rkStreams)
+                StreamFree(h);
+            else
+                (*md->ObjectRegistry(kind))[h] = TObjectEntry();
+        });
+    for (int kind = RegistryKindCount - 1; kind >= rkFileAreas; --kind)
+        for (int h : {9, 2})
+            (*md->ObjectRegistry(kind))[h].Name = QString("K%1H%2").arg(kind).arg(h);
+    StreamCreate("");
+    StreamCreate("");
+    int c = sqliteConnection("main");
+    sqliteConnection("second");
+    CreateSQL(c, oADSQuery, "", false);
+    CreateSQL(c, oADSQuery, "", false);
+    md->FreeAllObjects();
+    EXPECT_EQ(freed, QStringList({"0:0", "0:1", "1:0", "1:1", "2:0", "2:1", "3:2", "3:9", "4:2", "4:9", "5:2", "5:9",
+                                  "6:2", "6:9", "7:2", "7:9"}));
+    for (int kind = 0; kind < RegistryKindCount; ++kind)
+        md->SetFreeRoutine(kind, nullptr);
+}
+
 TEST_F(AccessFixture, CalcFieldsHandlerRunsTheSlotsProcedure) {
     QStringList calls;
     md->SetProcedureCaller([&](const QString& p) { calls << p; });

@@ -7,6 +7,7 @@
 #include "data/transaction.h"
 
 #include <QSqlQuery>
+#include <functional>
 
 using namespace tamsel::data;
 using tamsel::test::AccessFixture;
@@ -60,7 +61,6 @@ TEST_F(AccessFixture, SqlFactoryResolvesKindsAndKeepsTheRegistryRules) {
     EXPECT_EQ(TypeOfSQL(-5), -1);
     EXPECT_EQ(GetSQLTextType(3), ctQuery);   // kind 7
     EXPECT_EQ(GetSQLTextType(1), ctTable);   // plain client dataset
-    EXPECT_EQ(GetSQLTextType(400), -1);
 }
 
 TEST_F(AccessFixture, SqlMacrosReplaceWholeWordsAndPrepareMacroRestores) {
@@ -80,14 +80,31 @@ TEST_F(AccessFixture, SqlMacrosReplaceWholeWordsAndPrepareMacroRestores) {
     EXPECT_EQ(md->SQLObjects[h].Template, t);
     SetMacroAsIs(h, "ID", "2");
     EXPECT_EQ(md->SQLObjects[h].Template, t);
-    // Free slots are harmless for the text routines, not for the macros.
-    SetSQLText(300, "x", false);
-    EXPECT_EQ(GetSQLText(300), "");
-    SQLClose(300);
+    // A handle that holds no object ends every operation with "invalid
+    // handle N" (a text set on it would be lost without a word); only the
+    // question whether it is open has an answer.
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"SetSQLText", [] { SetSQLText(300, "x", false); }},
+        {"GetSQLText", [] { GetSQLText(300); }},
+        {"GetSQLTextType", [] { GetSQLTextType(300); }},
+        {"SQLClose", [] { SQLClose(300); }},
+        {"SQLExecute", [] { SQLExecute(300); }},
+        {"SetMacroInt", [] { SetMacroInt(300, "ID", 1); }},
+        {"PrepareMacro", [] { PrepareMacro(300); }},
+        {"ExecSQL", [] { ExecSQL("select 1", 300); }},
+        {"CommitTransaction", [] { CommitTransaction(300); }},
+        {"RollbackTransaction", [] { RollbackTransaction(300); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        try {
+            operation();
+            ADD_FAILURE() << name << " passed on a free handle";
+        } catch (const EDataError& e) {
+            EXPECT_EQ(e.message(), "invalid handle 300") << name;
+        }
+    }
+    EXPECT_THROW(SetSQLText(-1, "x", false), EDataError); // after a failed CreateSQL
     EXPECT_FALSE(SQLActive(500));
-    SQLExecute(300);
-    EXPECT_THROW(SetMacroInt(300, "ID", 1), EDataError);
-    EXPECT_THROW(PrepareMacro(-1), EDataError);
     try {
         SQLOpen(301);
     } catch (const EDataError& e) {
@@ -135,7 +152,6 @@ TEST_F(AccessFixture, SqlExecuteAndExecSqlOnSqlite) {
     SetSQLText(table, "t", false);
     SQLExecute(table); // a table: nothing
     EXPECT_THROW(ExecSQL("x", -1), EDataError);
-    ExecSQL("x", 200); // a slot without connection: nothing
     EXPECT_THROW(ExecADOCommand("select 1", c, 1), EDataError);
     SetSQLText(h, "select 1", false);
     SQLOpen(h);
@@ -182,8 +198,8 @@ TEST_P(AccessTransactions, RolledBackIsGoneCommittedIsSeenBySecondSession) {
     EXPECT_THROW(StartTransaction(a), std::exception);
     EXPECT_EQ(md->Connections[a].InTransaction, 0);
     EXPECT_THROW(StartTransaction(300), EDataError);
-    RollbackTransaction(300);
-    StartTransaction(-1);
+    EXPECT_THROW(RollbackTransaction(300), EDataError);
+    EXPECT_THROW(StartTransaction(-1), EDataError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, AccessTransactions, ::testing::Values(1, 2, 3, 4));

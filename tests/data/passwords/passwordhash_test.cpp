@@ -66,6 +66,38 @@ TEST(PasswordHash, NothingButABcryptHashEverMatches) {
     EXPECT_THROW(HashPassword(QStringLiteral("a") + QChar(0) + QStringLiteral("b")), EDataError);
 }
 
+// bcrypt reads 72 bytes: a longer password would match any password that
+// shares its first 72 bytes, so setting or checking one is refused. 36
+// Cyrillic letters are 72 bytes, one more is too many.
+TEST(PasswordHash, PasswordsLongerThanBcryptReadsAreRefused) {
+    const QString longest = QString(36, QChar(0x0436)); // 36 × "ж"
+    const QString hash = HashPassword(longest, kFastCost);
+    EXPECT_TRUE(CheckPassword(hash, longest));
+    const QString tooLong = longest + QStringLiteral("a");
+    EXPECT_THROW(HashPassword(tooLong, kFastCost), EDataError);
+    EXPECT_THROW(CheckPassword(hash, tooLong), EDataError);
+    try {
+        CheckPassword(hash, longest + QStringLiteral("b"));
+    } catch (const EDataError& e) {
+        EXPECT_TRUE(e.message().contains("72")) << e.message().toStdString();
+    }
+    // The SQL functions refuse the same way.
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "long_passwords");
+    db.setDatabaseName(":memory:");
+    ASSERT_TRUE(db.open() && RegisterSqliteFunctions(db));
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare("select mx_check_password(?, ?)"));
+        q.addBindValue(hash);
+        q.addBindValue(tooLong);
+        EXPECT_FALSE(q.exec() && q.next() && q.value(0).toInt() == 1);
+        EXPECT_TRUE(q.lastError().text().contains("72")) << q.lastError().text().toStdString();
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("long_passwords");
+}
+
 TEST(PasswordHash, AcceptsTheOtherBcryptPrefixes) {
     QByteArray hash = HashPasswordBytes("pw", kFastCost);
     hash[2] = 'b';

@@ -7,8 +7,10 @@
 #include "data/textconvert.h"
 #include "support/testfiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -104,6 +106,51 @@ TEST_F(CipherKeyFileFixture, WritesOwnerOnlyKeyFilesAndNeverOverwrites) {
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_THROW(WriteCipherKeyFile(file, GenerateCipherKey()), EDataError);
     EXPECT_EQ(ReadCipherKeyFile(file), key) << "the first key stays";
+}
+
+// A link under the key file's name is never followed, also when it points
+// nowhere yet: the key would land where the link's owner chose.
+TEST_F(CipherKeyFileFixture, NewKeyFilesFollowNoLink) {
+    const QString target = dir.filePath("elsewhere.key");
+    const QString link = dir.filePath("link.key");
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_TRUE(messageOf([&] { WriteCipherKeyFile(link, GenerateCipherKey()); }).contains("exists already"));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(messageOf([&] { WriteCipherKeyFile(dir.filePath("no/folder.key"), GenerateCipherKey()); })
+                    .contains("cannot be created"));
+}
+
+// The tool refuses an empty password instead of printing the ciphered form
+// of nothing, and makes key files only where nothing is.
+TEST_F(CipherKeyFileFixture, CipherToolRefusesEmptyPasswordsAndExistingNames) {
+    const QString tool = QCoreApplication::applicationDirPath() + "/../tools/ciphertool/ciphertool";
+    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << tool.toStdString();
+    const QString key = dir.filePath("tool.key");
+    auto runTool = [&](const QStringList& args, const QByteArray& input, const QString* password) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("TAMSEL_PASSWORD");
+        if (password)
+            env.insert("TAMSEL_PASSWORD", *password);
+        p.setProcessEnvironment(env);
+        p.start(tool, args);
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(10000));
+        return std::make_pair(p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    EXPECT_EQ(runTool({"newkey", key}, {}, nullptr).first, 0);
+    EXPECT_NE(runTool({"newkey", key}, {}, nullptr).first, 0);
+    const QString empty, secret = "Пароль";
+    const auto fromEnvironment = runTool({"encrypt", key}, {}, &empty);
+    EXPECT_EQ(fromEnvironment.first, 1);
+    EXPECT_TRUE(fromEnvironment.second.contains("empty")) << fromEnvironment.second.toStdString();
+    EXPECT_FALSE(fromEnvironment.second.contains(kCipheredPasswordPrefix));
+    EXPECT_EQ(runTool({"encrypt", key}, "\n", nullptr).first, 1);
+    const auto good = runTool({"encrypt", key}, {}, &secret);
+    EXPECT_EQ(good.first, 0);
+    EXPECT_EQ(DecryptPassword(good.second.trimmed(), ReadCipherKeyFile(key)), secret);
 }
 
 TEST_F(CipherKeyFileFixture, ReadingReportsMissingMalformedAndOpenFiles) {

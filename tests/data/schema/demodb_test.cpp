@@ -3,6 +3,7 @@
 #include "data/languagesettings.h"
 #include "data/localsettings.h"
 #include "data/messageboxui.h"
+#include "data/passwords.h"
 #include "data/schema.h"
 #include "data/sqlitefunctions.h"
 #include "data/strutils.h"
@@ -126,24 +127,21 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
                         .isEmpty());
         EXPECT_EQ(rows("select count(*) from MX_STR where isint=0"), QStringList{"3"});
         EXPECT_EQ(rows("select count(*) from MX_STR where isint=1"), QStringList{"2"});
-        // The user-info statement answers an account only for its right password.
-        ASSERT_TRUE(RegisterSqliteFunctions(db));
-        auto userInfoRows = [&](const QString& name, const QString& password) {
+        // The user-info statement asks for no password (it runs on a server
+        // as it stands) and returns the user's hash, which the login checks.
+        EXPECT_FALSE(userInfo.contains("MXPASS", Qt::CaseInsensitive)) << userInfo.toStdString();
+        auto userInfoHash = [&](const QString& name) {
             QSqlQuery q(db);
             EXPECT_TRUE(q.prepare(userInfo)) << q.lastError().text().toStdString();
             q.bindValue(":MXUSER", name);
-            q.bindValue(":MXPASS", password);
             EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-            int n = 0;
-            while (q.next())
-                ++n;
-            return n;
+            return q.next() ? q.value("namepass").toString() : QString();
         };
-        EXPECT_EQ(userInfoRows(user, demo.readString("User", "Password")), 1);
-        EXPECT_EQ(userInfoRows(user, demo.readString("User", "Password") + "x"), 0);
-        EXPECT_EQ(userInfoRows(admin, demo.readString("User", "Password")), 0);
+        EXPECT_TRUE(CheckPassword(userInfoHash(user), demo.readString("User", "Password")));
+        EXPECT_FALSE(CheckPassword(userInfoHash(user), demo.readString("User", "Password") + "x"));
+        EXPECT_FALSE(CheckPassword(userInfoHash(admin), demo.readString("User", "Password")));
         // Every tree starts with a folder holding the rest of its rows.
-        for (const char* table : {"MX_SCR", "MX_SQL", "MX_INI", "MX_VAR"}) {
+        for (const char* table : {"MX_SCR", "MX_SQL", "MX_INI", "MX_VAR", "MX_REP"}) {
             const QString t = QLatin1String(table);
             EXPECT_EQ(rows("select ISFOLDER from " + t + " where IDPARENT=0"), QStringList{"1"}) << table;
             EXPECT_EQ(rows("select count(*) from " + t + " where IDPARENT not in (select ID from " + t + ")"),
@@ -155,7 +153,7 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
                        "iduser in (2)  group by idmenu  )"),
                   QStringList{"Демонстрация"});
         // The connection's own id statement draws the next script id (after
-        // the script tree's folder, four scripts and the SQL tree's folder).
+        // the script tree's folder, five scripts and the SQL tree's folder).
         QString sql = getId;
         ReplaceMacroText(sql, "GETID", "MX_SCRID");
         EXPECT_EQ(rows(sql), QStringList{"8"});

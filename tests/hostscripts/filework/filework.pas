@@ -44,11 +44,8 @@ begin
     WriteLog(GetErText);
   end;
   FileFreeArea(b);
-  try
-    FileClose(b);
-  except
-    WriteLog(GetErText);
-  end;
+  FileClose(b);
+  WriteLog('a freed area closes quietly');
   FileAssign(t, 'out/report.txt');
   FileErase(t);
   FileAssign(t, 'out/data.bin');

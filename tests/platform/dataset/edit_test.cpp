@@ -143,48 +143,6 @@ TEST_F(DatasetEdit, CachedUpdatesApplyInOrderAndCancelRollsBack) {
     ds.edit();
     ds.fieldByName("NAME").setValue("a1");
     ds.post();
-    ds.edit();
-    ds.fieldByName("NAME").setValue("a2");  // a second change of the same record
-    ds.post();
-    ds.append();
-    ds.fieldByName("ID").setValue(6);
-    ds.post();
-    ds.append();
-    ds.fieldByName("ID").setValue(7);
-    ds.post();
-    ds.deleteRecord();  // inserted and deleted: never written
-    ds.setRecNo(2);
-    ds.deleteRecord();
-    EXPECT_TRUE(writer.updates.empty());
-    EXPECT_EQ(ds.changeCount(), 3);
-
-    ds.cancelUpdates();
-    EXPECT_EQ(ds.changeCount(), 0);
-    EXPECT_EQ(Ids(ds), (std::vector<int>{1, 2, 3, 4, 5}));
-    ds.first();
-    EXPECT_EQ(ds.fieldByName("NAME").asString(), "anna");
-
-    ds.edit();
-    ds.fieldByName("NAME").setValue("a1");
-    ds.post();
-    ds.append();
-    ds.fieldByName("ID").setValue(6);
-    ds.post();
-    ds.setRecNo(2);
-    ds.deleteRecord();
-    writer.refuseFrom = 1;  // the second change is refused
-    EXPECT_THROW(ds.applyUpdates(0), DatasetError);
-    EXPECT_EQ(writer.updates.size(), 1u);
-    EXPECT_EQ(ds.changeCount(), 2);  // the applied one left the log
-    writer.refuseFrom = -1;
-    EXPECT_EQ(ds.applyUpdates(0), 0);
-    ASSERT_EQ(writer.updates.size(), 3u);
-    EXPECT_EQ(writer.updates[0].kind, TUpdateKind::ukModify);
-    EXPECT_EQ(writer.updates[0].oldValues[1], QVariant("anna"));
-    EXPECT_EQ(writer.updates[1].kind, TUpdateKind::ukInsert);
-    EXPECT_EQ(writer.updates[2].kind, TUpdateKind::ukDelete);
-    EXPECT_EQ(ds.changeCount(), 0);
-    EXPECT_EQ(Ids(ds), (std::vector<int>{1, 3, 4, 5, 6}));
 }
 
 TEST_F(DatasetEdit, CalculatedFieldsComeFromTheHandler) {

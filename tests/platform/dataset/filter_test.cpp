@@ -101,12 +101,34 @@ TEST(DatasetFilterExpr, DeepNestingIsRefusedNotOverflowed) {
     const auto anyField = [](const QString&, TFieldDataType*) { return 0; };
     QString deep = QString("(").repeated(5000) + "1" + QString(")").repeated(5000);
     EXPECT_THROW(TFilterExpr::parse(deep, anyField), DatasetError);
-    QString chain = "1";
-    for (int i = 0; i < 5000; ++i) chain += "+1";
-    EXPECT_THROW(TFilterExpr::parse(chain + " = 1", anyField), DatasetError);
     QString nots = QString("NOT ").repeated(5000) + "1=1";
     EXPECT_THROW(TFilterExpr::parse(nots, anyField), DatasetError);
     EXPECT_NO_THROW(TFilterExpr::parse(QString("(").repeated(50) + "1" + QString(")").repeated(50), anyField));
+}
+
+// A flat chain of one operator is no nesting: hundreds of OR terms (a filter
+// built from a list of chosen ids) or a long sum parse and evaluate.
+TEST(DatasetFilterExpr, LongChainsOfOneOperatorHaveNoDepthLimit) {
+    const auto idField = [](const QString& name, TFieldDataType* type) {
+        *type = ftInteger;
+        return name.compare("ID", Qt::CaseInsensitive) == 0 ? 0 : -1;
+    };
+    QStringList terms;
+    for (int i = 1; i <= 1000; ++i) terms << QString("ID = %1").arg(i * 2);
+    const auto ors = TFilterExpr::parse(terms.join(" OR "), idField);
+    const QVariant even(40), odd(41), null;
+    EXPECT_TRUE(ors->matches(&even));
+    EXPECT_FALSE(ors->matches(&odd));
+    EXPECT_FALSE(ors->evaluate(&null).isValid()); // unknown, as SQL has it
+    const auto ands = TFilterExpr::parse(QString("ID > 0 AND ").repeated(1000) + "ID < 41", idField);
+    EXPECT_TRUE(ands->matches(&even));
+    EXPECT_FALSE(ands->matches(&odd));
+    // 1 - 1 - ... - 1 still counts from the left; a real nesting stays limited.
+    EXPECT_EQ(TFilterExpr::parse("10" + QString(" - 1").repeated(5000), idField)->evaluate(&null).toLongLong(), -4990);
+    EXPECT_EQ(TFilterExpr::parse("2 * 3" + QString(" + 1").repeated(300) + " * 2", idField)->evaluate(&null).toLongLong(),
+              307);
+    EXPECT_THROW(TFilterExpr::parse(QString("-(").repeated(300) + "1" + QString(")").repeated(300), idField),
+                 DatasetError);
 }
 
 TEST(DatasetFilterExpr, ValuesFollowSqlRules) {

@@ -49,6 +49,15 @@ public:
         if (u.kind == TUpdateKind::ukInsert && generatedId.isValid()) u.newValues[0] = generatedId;
         updates.push_back(u);
     }
+    // A batch that is rolled back takes its updates with it, as a database
+    // transaction would.
+    void beginBatch() override { batchStart = updates.size(); }
+    void rollbackBatch() noexcept override {
+        updates.resize(batchStart);
+        ++rollbacks;
+    }
+    size_t batchStart = 0;
+    int rollbacks = 0;
 };
 
 // ID integer, NAME string, PRICE currency, BORN date: five people.

@@ -88,3 +88,69 @@ TEST(IniFile, MissingFileReadsEmptyAndSaveCreatesItAtomically) {
     EXPECT_FALSE(bad.save());
     EXPECT_FALSE(bad.errorString().isEmpty());
 }
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+// Rewriting a settings file changes the one line that changed: byte-order
+// mark, CR LF and LF line ends, spacing around "=", "[ Path ]" headers,
+// comments and a last line without a line end stay byte for byte.
+TEST(IniFile, UnchangedLinesAreWrittenBackByteForByte) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("local.ini");
+    const QByteArray before = "\xEF\xBB\xBF; настройки\r\n"
+                              "[ User ]\r\n"
+                              "DefaultUserName   =   Анна  \r\n"
+                              "DefaultDataBaseCode=MAIN=DBX\r\n"
+                              "\r\n"
+                              "[Path]\n"
+                              "  TempPath = tmp/ \r\n"
+                              "junk without equals\r\n"
+                              "[Main_Fm]\r\n"
+                              "1024x768=0,0,10,10";
+    writeBytes(path, before);
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("user", "DefaultUserName"), "Анна");
+    ini.writeString("User", "DefaultDataBaseCode", "TEST=DBX");
+    ini.writeString("Path", "TempPath", "tmp/"); // the same value: the line stays as it is
+    ASSERT_TRUE(ini.save()) << ini.errorString().toStdString();
+    QByteArray expected = before;
+    expected.replace("DefaultDataBaseCode=MAIN=DBX", "DefaultDataBaseCode=TEST=DBX");
+    EXPECT_EQ(readBytes(path), expected);
+
+    // New lines end like the file's first line; the last line gets its line end.
+    ini.writeString("Main_Fm", "800x600", "1,2,3,4");
+    ini.writeString("New", "K", "v");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readBytes(path), expected + "\r\n800x600=1,2,3,4\r\n[New]\r\nK=v\r\n");
+}
+
+// A file that is not UTF-8 is read as Windows-1251 and written back in it.
+TEST(IniFile, Windows1251FilesKeepTheirEncoding) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cp1251.ini");
+    // "[User]", "DefaultUserName=Пётр" and a line holding 0x98, the byte the code page leaves undefined.
+    const QByteArray before = "[User]\r\nDefaultUserName=\xCF\xB8\xF2\xF0\r\nOdd=\x98\xB9\r\nPrinter=1\r\n";
+    writeBytes(path, before);
+    IniFile ini(path);
+    EXPECT_EQ(ini.encoding(), IniFile::Encoding::Windows1251);
+    EXPECT_EQ(ini.readString("User", "DefaultUserName"), "Пётр");
+    EXPECT_EQ(ini.readString("User", "Odd").right(1), "№");
+    ini.writeString("User", "Printer", "Принтер");
+    ASSERT_TRUE(ini.save());
+    QByteArray expected = before;
+    expected.replace("Printer=1", "Printer=\xCF\xF0\xE8\xED\xF2\xE5\xF0");
+    EXPECT_EQ(readBytes(path), expected);
+}

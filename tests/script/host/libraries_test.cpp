@@ -200,6 +200,34 @@ end.)");
     EXPECT_FALSE(host::LastErrorText.isEmpty());
 }
 
+// A run that fails leaves no transaction open for the next script to
+// commit: it is rolled back and the message window says so.
+TEST_P(HostDbTest, FailedRunRollsBackTheTransactionItLeftOpen) {
+    exec("create table T_FAIL (X integer)");
+    storeScript("Fails", R"(uses SQL;
+begin
+  StartTransaction(0);
+  ExecSQL('insert into T_FAIL values (1)', 0);
+  ExecSQL('insert into NO_SUCH_TABLE values (1)', 0);
+end.)");
+    storeScript("Next", R"(uses SQL;
+begin
+  ExecSQL('insert into T_FAIL values (2)', 0);
+  Commit(0);
+end.)");
+    EXPECT_EQ(dm->RunScriptByName("Fails", true), host::TScriptDm::TRunResult::Failed);
+    EXPECT_TRUE(log.Lines.contains("Транзакция соединения MAIN отменена: скрипт завершился с ошибкой"))
+        << log.Lines.join('|').toStdString();
+    EXPECT_FALSE(md->Connections[0].Connection->inTransaction());
+    EXPECT_EQ(md->Connections[0].InTransaction, 0);
+    EXPECT_EQ(dm->RunScriptByName("Next", true), host::TScriptDm::TRunResult::Succeeded);
+    EXPECT_EQ(value("select sum(X) from T_FAIL").toInt(), 2);
+    // A run that succeeds leaves its transaction to the script.
+    run("uses SQL;\nbegin\n  StartTransaction(0);\n  ExecSQL('insert into T_FAIL values (4)', 0);\nend.");
+    EXPECT_TRUE(md->Connections[0].Connection->inTransaction());
+    data::RollbackTransaction(0);
+}
+
 TEST_P(HostDbTest, DbLogWritesRunRows) {
     data::LoginState().UserName = "ann";
     storeScript("Logged", "uses DBLOG, LOG;\nbegin\n  DBLogStart('it''s mine');\n  WriteLog('work');\n  DBLogStop;\nend.");

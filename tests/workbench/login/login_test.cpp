@@ -171,6 +171,27 @@ TEST(WorkbenchLoginSqlite, EveryStageFailsWithItsOwnText) {
     }
 }
 
+// Passwords bcrypt cannot read whole are refused, and the user-info SQL
+// must hand over the stored hash: the program checks the password itself.
+TEST(WorkbenchLoginSqlite, TooLongPasswordsAndUserInfoWithoutTheHashAreRefused) {
+    LoginHarness h;
+    ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
+    const QString tooLong = QString(37, QChar(0x0436)); // 74 bytes
+    h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), tooLong);
+    ASSERT_EQ(h.BoxTexts().size(), 1);
+    EXPECT_TRUE(h.BoxTexts()[0].startsWith("Ошибка запуска процедуры подключения к базе данных.")) << h.BoxTexts()[0].toStdString();
+    EXPECT_TRUE(h.BoxTexts()[0].contains("72")) << h.BoxTexts()[0].toStdString();
+    EXPECT_FALSE(h.BoxTexts()[0].contains(tooLong));
+    EXPECT_EQ(data::AccessLevel(), -1);
+
+    ASSERT_TRUE(h.world.SetMainKey("MXSQLGetUserInfo", "select DBNAME as uname, DBPASS as upass from MX_US where NAME=:MXUSER"));
+    h.boxes.shown.clear();
+    h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), QStringLiteral("wrong-pw"));
+    ASSERT_EQ(h.BoxTexts().size(), 1);
+    EXPECT_TRUE(h.BoxTexts()[0].contains("NAMEPASS")) << h.BoxTexts()[0].toStdString();
+    EXPECT_EQ(data::AccessLevel(), -1);
+}
+
 TEST(WorkbenchLoginSqlite, AfterLoginErrorKeepsTheTextAndAddsItsCause) {
     LoginHarness h;
     ASSERT_TRUE(h.Start()) << h.world.error.toStdString();

@@ -2,6 +2,7 @@
 
 #include "data/passwords.h"
 #include "data/schema.h"
+#include "platform/ini/inifile.h"
 #include "support/pgserver.h"
 #include "support/testfiles.h"
 
@@ -106,8 +107,9 @@ bool LoginWorld::BuildSqlite() {
         return false;
     return writeInis({QStringLiteral("DriverName=SQLite"), QStringLiteral("Database=") + sqliteFile,
                       QStringLiteral("MXZeroUser=zero"), QStringLiteral("MXZeroUserPassword=zero"),
-                      QStringLiteral("MXSQLGetUserInfo=select DBNAME as uname, DBPASS as upass from MX_US "
-                                     "where NAME=:MXUSER and mx_check_password(NAMEPASS, :MXPASS)=1"),
+                      // SQLite runs inside the program, so the password may go into its SQL.
+                      QStringLiteral("MXSQLGetUserInfo=select DBNAME as uname, DBPASS as upass, NAMEPASS as namepass "
+                                     "from MX_US where NAME=:MXUSER and mx_check_password(NAMEPASS, :MXPASS)=1"),
                       QStringLiteral("MXSQLGetId=") + data::ProgramGetIdSQL(data::SchemaDialect::SQLite)});
 }
 
@@ -151,8 +153,9 @@ bool LoginWorld::BuildPostgres(const QString& database) {
                       QStringLiteral("HostName=") + pg.host(), QStringLiteral("MXQtPort=") + QString::number(pg.port()),
                       QStringLiteral("MXZeroUser=") + pg.superUser(),
                       QStringLiteral("MXZeroUserPassword=") + pg.superPassword(),
-                      QStringLiteral("MXSQLGetUserInfo=select DBNAME as uname, DBPASS as upass from MX_US "
-                                     "where NAME=:MXUSER and NAMEPASS = crypt(:MXPASS, NAMEPASS)"),
+                      // The stored hash comes back; the program checks the password.
+                      QStringLiteral("MXSQLGetUserInfo=select DBNAME as uname, DBPASS as upass, NAMEPASS as namepass "
+                                     "from MX_US where NAME=:MXUSER"),
                       QStringLiteral("MXSQLGetId=") + data::ProgramGetIdSQL(data::SchemaDialect::PostgreSQL)});
 }
 
@@ -217,6 +220,16 @@ bool LoginWorld::withDatabase(const std::function<bool(QSqlDatabase&)>& work) {
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+bool LoginWorld::SetMainKey(const QString& key, const QString& value) {
+    ini::IniFile dbx(QDir(dir.path()).filePath(QStringLiteral("dbx.ini")));
+    dbx.writeString(QStringLiteral("MAIN"), key, value);
+    if (!dbx.save()) {
+        error = dbx.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool LoginWorld::Exec(const QString& sql) {

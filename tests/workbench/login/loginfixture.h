@@ -29,6 +29,8 @@ struct LoginWorld {
 
     // Adds a stored script row to MX_SCR of the world's database.
     bool AddScript(const QString& name, const QString& text);
+    // Sets a key of the connection section MAIN in the connection file.
+    bool SetMainKey(const QString& key, const QString& value);
     // Runs statements on the world's database.
     bool Exec(const QString& sql);
     // The first column of the first row of a query ("" when none).

@@ -81,6 +81,48 @@ TEST_F(HostTest, FileTextAreasWriteAndReadLines) {
     EXPECT_EQ(output(), (QStringList{"a", "б"})) << log.Lines.join('|').toStdString();
 }
 
+// A closed area keeps its file until the next FileAssign: it opens, appends,
+// renames and erases again; the table's file name is cleared by the close.
+// FileClose never fails, also on a freed area.
+TEST_F(HostTest, FileCloseKeepsTheAssignedFile) {
+    const QString file = dir.filePath("kept.txt");
+    const QString renamed = dir.filePath("renamed.txt");
+    run(QStringLiteral("uses FILEWORK, LOG;\n"
+                       "var f: integer;\n"
+                       "begin\n"
+                       "  f := FileCreateArea('K', True);\n"
+                       "  FileAssign(f, '%1');\n"
+                       "  FileRewrite(f);\n"
+                       "  FileWriteLn(f, 'one');\n"
+                       "  FileClose(f);\n"
+                       "  FileAppend(f);\n"
+                       "  FileWriteLn(f, 'two');\n"
+                       "  FileClose(f);\n"
+                       "  FileReset(f);\n"
+                       "  WriteLog(FileReadLn(f) + ' ' + FileReadLn(f));\n"
+                       "  FileClose(f);\n"
+                       "  FileRename(f, '%2');\n"
+                       "  FileClose(f);\n"
+                       "  FileReset(f);\n"
+                       "  WriteLog(FileReadLn(f));\n"
+                       "  FileClose(f);\n"
+                       "  FileErase(f);\n"
+                       "  FileFreeArea(f);\n"
+                       "  FileClose(f);\n"
+                       "  FileClose(-1);\n"
+                       "  WriteLog('closed');\n"
+                       "end.")
+            .arg(file, renamed));
+    EXPECT_EQ(output(), (QStringList{"one two", "one", "closed"})) << log.Lines.join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(renamed));
+    run(QStringLiteral("uses FILEWORK;\nvar f: integer;\nbegin\n  f := FileCreateArea('', True);\n"
+                       "  FileAssign(f, '%1');\n  FileClose(f);\nend.")
+            .arg(file));
+    EXPECT_EQ(host::FileAreaOf(0).FileName, "");
+    EXPECT_EQ(host::FileAreaOf(0).AssignedName, file);
+}
+
 // Untyped areas carry bytes: character b is byte b, both ways.
 TEST_F(HostTest, FileUntypedAreasKeepEveryByte) {
     const QString file = dir.filePath("bytes.bin");
@@ -156,7 +198,7 @@ TEST_F(HostTest, FileErrorsEndTheCallWithTheirMessage) {
          "File not found: " + dir.filePath("no/dir/x.txt")},
         {"FileWrite(1, 'a'); FileErase(1)", "File is open: " + dir.filePath("u.bin")},
         {"FileRead(501, 1)", "invalid handle 501"},
-        {"FileClose(-1)", "invalid handle -1"},
+        {"FileReset(-1)", "invalid handle -1"},
         {"FileEOF(7)", "invalid handle 7"},
         {"FileRmDir('" + dir.filePath("nodir") + "')", "Cannot remove directory " + dir.filePath("nodir")},
         {"FileAge('" + missing + "')", "No date for a missing file: " + missing},

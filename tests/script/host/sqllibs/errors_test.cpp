@@ -69,6 +69,15 @@ TEST_F(SqlLibsFixture, BadAndStaleHandlesAreRefused) {
         {"SetSQLText(q, 'select ID from T'); Open(q); FreeConnection(c); First(q); Close(q); Open(q)", "freed"},
         {"t := CREATESQL(c, oSQLClientDataSet, 'C2'); CopyToTemp(q, t)", "Component is not oClientDataSet"},
         {"DropADSTable(c, 'X')", "Connection 0 is not dtADS"},
+        // Nothing that was asked for may pass unnoticed on a handle that holds nothing.
+        {"FreeConnection(c); ExecSQL('insert into T values (1)', c)", "invalid handle 0"},
+        {"ExecSQL('insert into T values (1)', 300)", "invalid handle 300"},
+        {"t := CREATESQL(c, 99, ''); SetSQLText(t, 'insert into T values (1)')", "invalid handle -1"},
+        {"Execute(-1)", "invalid handle -1"},
+        {"FreeSQL(q); GetSQLText(q)", "invalid handle 0"},
+        {"FreeSQL(q); Close(q)", "invalid handle 0"},
+        {"RollBack(300)", "invalid handle 300"},
+        {"Commit(300)", "invalid handle 300"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statements);
@@ -94,12 +103,11 @@ TEST_F(SqlLibsFixture, LookupsAndFreesOfMissingObjectsAnswerQuietly) {
   if not FreeSQL(300) then WriteLog('no sql 300');
   if not FreeConnection(300) then WriteLog('no connection 300');
   if StreamFree(300) then WriteLog('stream free is always true');
-  WriteLog('[' + GetSQLText(300) + ']' + IntToStr(CREATESQL(c, oUniQuery, '_5')) + ' ' +
+  WriteLog(IntToStr(CREATESQL(c, oUniQuery, '_5')) + ' ' +
            IntToStr(CREATESQL(c, oUniQuery, 'q')) + ' ' + IntToStr(CREATESQL(c, 99, '')));
   if not Active(300) then WriteLog('not active');
-  Close(300);
 end.)"));
     EXPECT_EQ(r.code, 0) << r.param.toStdString();
     EXPECT_EQ(r.text(), Lines({"-1 -1 -1", "no sql 300", "no connection 300", "stream free is always true",
-                                    "[]-1 -1 -1", "not active"}));
+                                    "-1 -1 -1", "not active"}));
 }

@@ -1,0 +1,102 @@
+#include "platform/sqldb/sqlerror.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QStringList>
+#include <sqlite3.h>
+
+namespace tamsel::sqldb {
+
+namespace {
+
+// Words after which a server quotes a name, not a value: what follows them
+// is kept (relation "mx_us", constraint "u_pkey", at or near "from").
+bool namesFollow(const QString& text, qsizetype quoteAt) {
+    static const QStringList words = {
+        QStringLiteral("relation"),  QStringLiteral("column"),     QStringLiteral("constraint"),
+        QStringLiteral("table"),     QStringLiteral("index"),      QStringLiteral("sequence"),
+        QStringLiteral("schema"),    QStringLiteral("function"),   QStringLiteral("procedure"),
+        QStringLiteral("type"),      QStringLiteral("database"),   QStringLiteral("role"),
+        QStringLiteral("user"),      QStringLiteral("view"),       QStringLiteral("trigger"),
+        QStringLiteral("operator"),  QStringLiteral("encoding"),   QStringLiteral("collation"),
+        QStringLiteral("extension"), QStringLiteral("domain"),     QStringLiteral("cursor"),
+        QStringLiteral("statement"), QStringLiteral("savepoint"),  QStringLiteral("tablespace"),
+        QStringLiteral("near"),      QStringLiteral("parameter"),  QStringLiteral("aggregate"),
+        QStringLiteral("language"),  QStringLiteral("server"),     QStringLiteral("policy"),
+    };
+    qsizetype end = quoteAt;
+    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && text[start - 1].isLetter())
+        --start;
+    const QString word = text.mid(start, end - start);
+    for (const QString& w : words)
+        if (word.compare(w, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString RemoveParameterValues(const QString& serverText) {
+    QString t = serverText;
+    // Whole parts that carry values: the detail of a failure (keys, rows),
+    // the context and query texts, and the echoed statement with its caret.
+    static const QRegularExpression blocks(
+        QStringLiteral("^(DETAIL|CONTEXT|QUERY|STATEMENT):[\\s\\S]*?(?=^(ERROR|FATAL|PANIC|WARNING|HINT):|^\\([0-9A-Z]{5}\\)|\\z)"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression echoed(QStringLiteral("^LINE \\d+:.*(\\n[ \\t]*\\^[ \\t]*$)?\\n?"),
+                                           QRegularExpression::MultilineOption);
+    t.remove(blocks);
+    t.remove(echoed);
+    // Quoted values: every double-quoted part that does not follow a word
+    // naming an object, also one that runs over lines or never closes.
+    QString out;
+    out.reserve(t.size());
+    qsizetype i = 0;
+    while (i < t.size()) {
+        const qsizetype open = t.indexOf(QLatin1Char('"'), i);
+        if (open < 0) {
+            out += QStringView(t).mid(i);
+            break;
+        }
+        const qsizetype close = t.indexOf(QLatin1Char('"'), open + 1);
+        out += QStringView(t).mid(i, open - i);
+        if (namesFollow(t, open) && close > open) {
+            out += QStringView(t).mid(open, close - open + 1);
+        } else {
+            out += QStringLiteral("\"...\"");
+            if (close < 0) {
+                // An unclosed quote: the value runs to the end of its line.
+                const qsizetype lineEnd = t.indexOf(QLatin1Char('\n'), open);
+                if (lineEnd < 0)
+                    break;
+                i = lineEnd;
+                continue;
+            }
+        }
+        i = close < 0 ? t.size() : close + 1;
+    }
+    return out.trimmed();
+}
+
+SqlError DriverError(const QSqlError& error, const QString& fallback) {
+    const QString code = error.nativeErrorCode();
+    QString text = RemoveParameterValues(error.text());
+    if (code == QLatin1String("57014") && text.contains(QLatin1String("statement timeout")))
+        text = QStringLiteral("The statement ran longer than the connection's time limit (MXStatementTimeout) "
+                              "and was cancelled. ") + text;
+    // SQLite's result codes SQLITE_BUSY and SQLITE_LOCKED (PostgreSQL's
+    // codes have five characters).
+    const bool busy = code == QLatin1String("5") || code == QLatin1String("6");
+    return SqlError(text.isEmpty() ? fallback : text, code, busy);
+}
+
+SqlError SqliteError(sqlite3* h) {
+    const int code = sqlite3_errcode(h) & 0xff;
+    return SqlError(QString::fromUtf8(sqlite3_errmsg(h)), QString::number(code),
+                    code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
+
+} // namespace tamsel::sqldb

@@ -1,0 +1,132 @@
+// What a database server says back: its error texts without the values it
+// was given, the connect options that keep a silent server from hanging a
+// statement, and the statement time limit.
+#include "platform/dataset/dataset.h"
+#include "platform/sqldb/connection.h"
+#include "platform/sqldb/drivertype.h"
+#include "platform/sqldb/sqlerror.h"
+#include "platform/sqldb/sqlprovider.h"
+#include "support/pgserver.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace tamsel::sqldb;
+using tamsel::test::PgServer;
+
+namespace {
+
+QString messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const SqlError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// The parameters of an Oracle-layer section on the test server's database db.
+ConnectParams pgParams(const QString& db, const QStringList& extra = {}) {
+    PgServer& pg = PgServer::instance();
+    return readLayerSettings(dtDOA, SectionKeys(QStringList{QStringLiteral("LogonDatabase=%1:%2/%3")
+                                                                 .arg(pg.host())
+                                                                 .arg(pg.port())
+                                                                 .arg(db)} +
+                                                extra))
+        .params;
+}
+
+// The texts PostgreSQL's driver gives for values it was handed.
+TEST(SqldbServerErrors, ParameterValuesAreRemovedAndNamesKept) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"ERROR:  invalid input syntax for type integer: \"12a-secret\"\n"
+         "LINE 1: EXECUTE qpsqlpstmt_1 ('12a-secret')\n"
+         "                              ^\n(22P02) QPSQL: Unable to create query",
+         "ERROR:  invalid input syntax for type integer: \"...\"\n(22P02) QPSQL: Unable to create query"},
+        {"ERROR:  duplicate key value violates unique constraint \"u_pkey\"\nDETAIL:  Key (a)=(secret) already "
+         "exists.\n(23505) QPSQL: Unable to create query",
+         "ERROR:  duplicate key value violates unique constraint \"u_pkey\"\n(23505) QPSQL: Unable to create query"},
+        {"ERROR:  null value in column \"b\" of relation \"u\" violates not-null constraint\nDETAIL:  Failing row "
+         "contains (secret, null).\n(23502) QPSQL: Unable to create query",
+         "ERROR:  null value in column \"b\" of relation \"u\" violates not-null constraint\n(23502) QPSQL: Unable "
+         "to create query"},
+        {"ERROR:  value \"99999999999secret\" is out of range for type integer",
+         "ERROR:  value \"...\" is out of range for type integer"},
+        {"ERROR:  invalid input syntax for type date: \"two\nlines secret\"", "ERROR:  invalid input syntax for type date: \"...\""},
+        {"ERROR:  invalid input syntax for type uuid: \"unclosed secret", "ERROR:  invalid input syntax for type uuid: \"...\""},
+        {"ERROR:  relation \"mx_nothing\" does not exist", "ERROR:  relation \"mx_nothing\" does not exist"},
+        {"ERROR:  syntax error at or near \"form\"", "ERROR:  syntax error at or near \"form\""},
+        {"FATAL:  password authentication failed for user \"postgres\"",
+         "FATAL:  password authentication failed for user \"postgres\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RemoveParameterValues(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+}
+
+// The same through a real server: the value never comes back in the message.
+TEST(SqldbServerErrors, PostgresErrorsOfBoundValuesDoNotRepeatThem) {
+    PgServer& pg = PgServer::instance();
+    ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
+    ASSERT_TRUE(pg.createDatabase("sqldb_errors"));
+    Connection c(pgParams("sqldb_errors"));
+    ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
+    c.execDirect("drop table if exists u; create table u(a text primary key, b integer not null)");
+    c.execDirect("insert into u values ('Secret-Taken-Key', 1)");
+    const QString secret = "Secret-Value-7";
+    for (const auto& [sql, values] : std::vector<std::pair<QString, QVariantList>>{
+             {"insert into u values (?, ?)", {secret, QString("12") + secret}},
+             {"insert into u values (?, ?)", {secret, QVariant(QMetaType::fromType<int>())}},
+             {"insert into u values (?, ?)", {QString("Secret-Taken-Key"), 2}},
+         }) {
+        QSqlQuery q(c.database());
+        const QString message = messageOf([&] { ExecBound(q, sql, values); });
+        EXPECT_NE(message, "<no error>") << sql.toStdString();
+        EXPECT_FALSE(message.contains(secret)) << message.toStdString();
+        EXPECT_FALSE(message.contains("Secret")) << message.toStdString();
+    }
+}
+
+TEST(SqldbServerErrors, DefaultConnectOptionsUnlessTheSectionSetsThem) {
+    auto options = [](const char* driver, const char* given) {
+        ConnectParams p;
+        p.qtDriver = QString::fromLatin1(driver);
+        p.options = QString::fromLatin1(given);
+        return EffectiveConnectOptions(p);
+    };
+    EXPECT_EQ(options("QSQLITE", ""), "QSQLITE_BUSY_TIMEOUT=30000");
+    EXPECT_EQ(options("QSQLITE", "QSQLITE_BUSY_TIMEOUT=10"), "QSQLITE_BUSY_TIMEOUT=10");
+    EXPECT_EQ(options("QPSQL", ""), "connect_timeout=15;keepalives=1;keepalives_idle=30;keepalives_interval=10;"
+                                    "keepalives_count=3;tcp_user_timeout=60000");
+    EXPECT_EQ(options("QPSQL", "keepalives=0;connect_timeout=2"),
+              "keepalives=0;connect_timeout=2;keepalives_idle=30;keepalives_interval=10;keepalives_count=3;"
+              "tcp_user_timeout=60000");
+    EXPECT_EQ(options("QODBC", "x=1"), "x=1");
+    // The section's key reaches the parameters.
+    EXPECT_EQ(readLayerSettings(dtDOA, SectionKeys({"LogonDatabase=h/db", "MXStatementTimeout=7"})).params.statementTimeout,
+              7);
+}
+
+// A statement that runs longer than the section's limit is cancelled and
+// says why, and the connection stays usable.
+TEST(SqldbServerErrors, PostgresStatementTimeLimit) {
+    PgServer& pg = PgServer::instance();
+    ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
+    ASSERT_TRUE(pg.createDatabase("sqldb_errors"));
+    Connection c(pgParams("sqldb_errors", {QStringLiteral("MXStatementTimeout=1")}));
+    ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
+    tamsel::dataset::TDataSet ds;
+    SqlProvider provider([&]() -> Connection& { return c; }, SourceKind::Query);
+    ds.setProvider(&provider);
+    ds.setCommandText("select pg_sleep(5)");
+    const QString message = messageOf([&] { ds.open(); });
+    EXPECT_TRUE(message.contains("MXStatementTimeout")) << message.toStdString();
+    ds.setCommandText("select 1 as one");
+    ds.open();
+    EXPECT_EQ(ds.fieldByName("one").value().toInt(), 1);
+    ds.setProvider(nullptr);
+}
+
+} // namespace
