@@ -194,14 +194,6 @@ void TScriptEngine::ReleasePending(size_t mark) {
     }
 }
 
-void TScriptEngine::UnpinKeeping(TScriptVariant* v) {
-    if (v->pins == 1 && v->orphan) {
-        v->orphan = 0;
-        pending_.push_back(v);
-    }
-    UnpinValue(v);
-}
-
 void TScriptEngine::RecordException(quint16 code, const QString& text) {
     try {
         SetErrorText(code, text);

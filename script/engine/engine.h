@@ -238,7 +238,13 @@ private:
     void ReleasePending(size_t mark);
     // Unpins an array read through; when its owner freed it meanwhile, it
     // stays in the pending list instead of going at once.
-    void UnpinKeeping(TScriptVariant* v);
+    void UnpinKeeping(TScriptVariant* v) {
+        if (v->pins == 1 && v->orphan) {
+            v->orphan = 0;
+            pending_.push_back(v);
+        }
+        UnpinValue(v);
+    }
     // Frees every instance still alive (cycles); records still referred to
     // from elsewhere are let go and freed by their last reference.
     void FreeInstances();

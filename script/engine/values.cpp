@@ -231,13 +231,13 @@ void DestroyVariant(TScriptVariant* v) {
     delete v;
 }
 
-void PinValue(TScriptVariant* v) {
-    ++v->pins;
-    if (v->kind() == btPropRef && v->prop && v->prop->inst) RetainInstance(v->prop->inst);
+void PinPropertyInstance(TScriptVariant* v) {
+    if (v->prop && v->prop->inst) RetainInstance(v->prop->inst);
 }
 
-void UnpinValue(TScriptVariant* v) {
-    TInstance* held = v->kind() == btPropRef && v->prop ? v->prop->inst : nullptr;
+// The pin goes first (an orphan goes with it), then the instance's record.
+void UnpinPropertyInstance(TScriptVariant* v) {
+    TInstance* held = v->prop ? v->prop->inst : nullptr;
     if (--v->pins == 0 && v->orphan) {
         v->orphan = 0;
         DestroyVariant(v);

@@ -238,8 +238,22 @@ TScriptVariant* ChangeVariantType(TScriptVariant* v, TTypeRec* type);
 // Frees the value; a pinned one becomes an orphan instead (see TScriptVariant).
 void DestroyVariant(TScriptVariant* v);
 // A pin on a property reference also keeps its instance's record.
-void PinValue(TScriptVariant* v);
-void UnpinValue(TScriptVariant* v);
+void PinPropertyInstance(TScriptVariant* v);
+void UnpinPropertyInstance(TScriptVariant* v);
+inline void PinValue(TScriptVariant* v) {
+    ++v->pins;
+    if (v->kind() == btPropRef) PinPropertyInstance(v);
+}
+inline void UnpinValue(TScriptVariant* v) {
+    if (v->kind() == btPropRef) {
+        UnpinPropertyInstance(v);
+        return;
+    }
+    if (--v->pins == 0 && v->orphan) {
+        v->orphan = 0;
+        DestroyVariant(v);
+    }
+}
 // Pins a value for the lifetime of the scope.
 class TPin {
 public:

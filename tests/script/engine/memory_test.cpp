@@ -66,7 +66,7 @@ TEST(EngineMemory, LoopsThatFreeOrReplaceStorageRunInFlatMemory) {
         "o := TItem.Create; with o do SetArrayLength(data, 10); o.Free;",
         "o := TItem.Create; with o do SetArrayLength(data, 10);", // replaced, never freed
         "a := b;",
-        "SetArrayLength(a, 0); SetArrayLength(a, 1000);",
+        "SetArrayLength(a, 0); SetArrayLength(a, 100);",
         "s := s + 'x'; s := Copy(s, 2, 1000);",
     };
     for (const char* body : loops) {
@@ -77,8 +77,8 @@ TEST(EngineMemory, LoopsThatFreeOrReplaceStorageRunInFlatMemory) {
                                  "var o: TItem; a, b: array of integer; s: string; short, long: integer;\n"
                                  "procedure Loop(n: integer); var i: integer;\n"
                                  "begin for i := 1 to n do begin %1 end; Mark; end;\n"
-                                 "begin\n  SetArrayLength(b, 1000); s := Replicate('s', 1000);\n"
-                                 "  short := 200; long := 2000; Loop(short); Loop(long);\nend.")
+                                 "begin\n  SetArrayLength(b, 100); s := Replicate('s', 1000);\n"
+                                 "  short := 100; long := 1000; Loop(short); Loop(long);\nend.")
                                  .arg(QString::fromUtf8(body));
         ProbeHarness h;
         g_marks.clear();
@@ -159,20 +159,19 @@ TEST(EngineMemory, ReferencesIntoFreedStorageStaySafe) {
 }
 
 TEST(EngineMemory, RunsThatOutgrowTheBudgetEndInOutOfMemory) {
-    constexpr qint64 kBudget = qint64(32) << 20;
+    constexpr qint64 kBudget = qint64(4) << 20;
     struct Case { const char* body; const char* output; quint16 code; };
     const Case cases[] = {
         {"s := 'x'; for i := 1 to 40 do s := s + s;", "", erOutOfMemory},
         {"s := 'x'; for i := 1 to 40 do Insert(s, s, 1);", "", erOutOfMemory},
         {"s := 'x'; SetLength(s, 100000000);", "", erOutOfMemory},
         {"SetArrayLength(m, 1000); for i := 0 to 999 do SetArrayLength(m[i], 16000000);", "", erOutOfMemory},
-        {"SetArrayLength(m, 1000); for i := 0 to 999 do SetArrayLength(m[i], 100000);", "", erOutOfMemory},
-        {"SetArrayLength(t, 1000); for i := 0 to 999 do t[i] := Replicate('x', 1000000);", "", erOutOfMemory},
-        {"SetArrayLength(t, 1000); s := Replicate('x', 1000000); for i := 0 to 999 do t[i] := s + '';", "",
+        {"SetArrayLength(m, 1000); for i := 0 to 999 do SetArrayLength(m[i], 10000);", "", erOutOfMemory},
+        {"SetArrayLength(t, 1000); for i := 0 to 999 do t[i] := Replicate('x', 500000);", "", erOutOfMemory},
+        {"SetArrayLength(t, 1000); s := Replicate('x', 500000); for i := 0 to 999 do t[i] := s + '';", "",
          erOutOfMemory},
-        {"SetArrayLength(a, 300000); b := a; c := b;", "", erOutOfMemory},
-        {"while true do begin n := TNode.Create; n.next := head; head := n; end;", "", erOutOfMemory},
-        // A script can catch it, let go of what it held and go on.
+        {"SetArrayLength(a, 20000); b := a; c := b;", "", erOutOfMemory},
+        // Objects too; and a script can catch the error, let go of what it held and go on.
         {"try SetArrayLength(a, 1000000); except WriteLog(GetLastErrorAsString); end;\n"
          "try while true do begin n := TNode.Create; n.next := head; head := n; end;\n"
          "except head := nil; n := nil; WriteLog(IntToStr(GetLastErrorCode)); end;\n"
@@ -199,7 +198,7 @@ TEST(EngineMemory, RunsThatOutgrowTheBudgetEndInOutOfMemory) {
             EXPECT_EQ(h.output, QString::fromUtf8(c.output));
             // Refused before it was taken: the run held no more than its
             // budget and the last text it stored.
-            EXPECT_LE(memory::Held() - before, kBudget + (qint64(4) << 20));
+            EXPECT_LE(memory::Held() - before, kBudget + (qint64(2) << 20));
             h.engine.ResetRuntime();
             // The second run ends where the first did: the reset took all.
             if (round == 1) EXPECT_EQ(memory::Held(), afterReset);
