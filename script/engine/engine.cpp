@@ -29,7 +29,7 @@ uintptr_t stackBudget() {
 
 // Marks the outermost entry into any engine on this thread; the stack used
 // below it is what the guard measures.
-TScriptEngine::StackScope::StackScope(TScriptEngine* engine) : budget(engine->MaxMemory) {
+TScriptEngine::StackScope::StackScope(TScriptEngine* engine) : memoryBudget(engine->MaxMemory) {
     if (g_entryDepth++ == 0) g_stackBase = uintptr_t(__builtin_frame_address(0));
     const uintptr_t budget = stackBudget();
     engine->stackLimit_ = g_stackBase > budget ? g_stackBase - budget : 0;

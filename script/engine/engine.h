@@ -222,7 +222,7 @@ private:
     struct StackScope {
         explicit StackScope(TScriptEngine* engine);
         ~StackScope();
-        memory::BudgetScope budget;
+        memory::BudgetScope memoryBudget;
     };
     uintptr_t stackLimit_ = 0;
 

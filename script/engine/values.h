@@ -168,6 +168,9 @@ struct TScriptVariant {
     bool readOnly() const { return flags & 1; }
 };
 
+// Operands are made and freed by the million: a value stays one cache line.
+static_assert(sizeof(TScriptVariant) <= 64);
+
 // What one value costs the memory account: the record and the list slot
 // that holds it.
 inline constexpr qint64 kValueBytes = qint64(sizeof(TScriptVariant) + sizeof(void*));

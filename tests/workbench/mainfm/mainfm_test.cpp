@@ -121,6 +121,10 @@ TEST(WorkbenchMainWindow, MenuItemThatExhaustsMemoryFailsAndTheNextItemRuns) {
     data::TViewWindowFm log;
     host::TScriptDm scripts;
     scripts.Engine()->MaxMemory = qint64(32) << 20;
+    // The logout at the harness's end must not reach this host once it is gone.
+    struct HostHooksReset {
+        ~HostHooksReset() { workbench::ScriptHostHooks() = workbench::TScriptHostHooks(); }
+    } hooksReset;
     workbench::ScriptHostHooks().RunScriptByName = [&scripts](const QString& name, bool reportMissing) {
         switch (scripts.RunScriptByName(name, reportMissing)) {
         case host::TScriptDm::TRunResult::Succeeded: return TScriptRunOutcome::Succeeded;
