@@ -2,7 +2,6 @@
 // references into freed storage stay safe), a run that outgrows its budget
 // ends in "out of memory", and exceptions never leave the engine.
 #include "script/engine/memory.h"
-#include "script/engine/system_libraries.h"
 #include "script_harness.h"
 
 #include <gtest/gtest.h>
@@ -29,30 +28,14 @@ quint16 failing(TScriptEngine*, void*, TProcedure* proc, TVarList*, TScriptVaria
     throw std::runtime_error("disk on fire");
 }
 
-quint16 writeLine(TScriptEngine* engine, void*, TProcedure*, TVarList* params, TScriptVariant*) {
-    static_cast<ScriptHarness*>(engine->HostContext)->output +=
-        GetVarString(FollowVarRef(GetVarListValue(params, 0))) + QLatin1Char('\n');
+// The harness's units and PROBE: Mark records the bytes scripts hold,
+// Exhaust and Burn throw from inside a native routine.
+quint16 units(void* context, TScriptEngine* engine, const QString& name) {
+    if (name != QLatin1String("PROBE")) return tamsel::engine::test::HarnessUnitRequest(context, engine, name);
+    engine->RegisterNativeFunction(mark, QStringLiteral("procedure Mark"), nullptr);
+    engine->RegisterNativeFunction(failing, QStringLiteral("procedure Exhaust"), nullptr);
+    engine->RegisterNativeFunction(failing, QStringLiteral("procedure Burn"), nullptr);
     return 0;
-}
-
-// SYSTEM and LOG as the harness registers them, and PROBE: Mark records the
-// bytes scripts hold, Exhaust and Burn throw from inside a native routine.
-quint16 units(void*, TScriptEngine* engine, const QString& name) {
-    if (name == QLatin1String("SYSTEM")) {
-        RegisterEngineSystemLibraries(engine, false);
-        return 0;
-    }
-    if (name == QLatin1String("LOG")) {
-        engine->RegisterNativeFunction(writeLine, QStringLiteral("procedure WriteLog(logtext: string)"), nullptr);
-        return 0;
-    }
-    if (name == QLatin1String("PROBE")) {
-        engine->RegisterNativeFunction(mark, QStringLiteral("procedure Mark"), nullptr);
-        engine->RegisterNativeFunction(failing, QStringLiteral("procedure Exhaust"), nullptr);
-        engine->RegisterNativeFunction(failing, QStringLiteral("procedure Burn"), nullptr);
-        return 0;
-    }
-    return erUnitNotFound;
 }
 
 struct ProbeHarness : ScriptHarness {
