@@ -28,7 +28,8 @@ namespace tamsel::engine::memory {
 extern __attribute__((tls_model("initial-exec"))) thread_local qint64 g_held;
 extern __attribute__((tls_model("initial-exec"))) thread_local qint64 g_budget;
 
-inline constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max();
+// Half the range, so that comparing with it can never overflow.
+inline constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max() / 2;
 
 inline void Charge(qint64 bytes) { g_held += bytes; }
 inline qint64 Held() { return g_held; }

@@ -32,7 +32,7 @@ void setText(TScriptVariant* v, const QString& s) { SetVarString(v, s); }
 // What a new value of the type costs the memory account (a record brings
 // its fields), saturated far above any budget.
 qint64 newValueBytes(TTypeRec* t, int depth = 0) {
-    constexpr qint64 kCap = qint64(1) << 40;
+    constexpr qint64 kCap = qint64(1) << 36; // times 2^24 elements still fits 64 bits
     t = ResolveAlias(t);
     qint64 bytes = kValueBytes;
     if (t && t->kind == btRecord && t->rec && depth < 32)
