@@ -28,8 +28,7 @@ void RecordRunError(TScriptEngine* engine, const QString& message, bool storeLas
 }
 
 quint16 RecordOutOfMemory(TScriptEngine* engine, bool storeLastError) {
-    // Whatever the routine was building is gone with the stack that held it;
-    // what is left to record needs no more than a shared text.
+    // Recording allocates nothing: the message is a literal, the module a shared text.
     if (storeLastError) {
         try {
             LastErrorText = ErrorCodeToText(erOutOfMemory, QString());
