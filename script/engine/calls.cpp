@@ -17,7 +17,7 @@ bool acceptsAnyOf(TTypeRec* declared, TTypeRec* actual, TTypeRec* varRef) {
 
 TScriptVariant* TScriptEngine::InstanceValue(TTypeRec* cls, TInstance* inst) {
     TScriptVariant* v = CreateVariant(cls);
-    v->inst = inst;
+    SetInstance(v, inst);
     v->flags |= 1;
     return v;
 }
@@ -82,12 +82,20 @@ bool TScriptEngine::ReadArguments(TWithList& with, TProcedure* proc, TVarList& c
 
 TScriptVariant* TScriptEngine::CallNative(TProcedure* proc, TVarList& params, bool wantResult) {
     TScriptVariant* result = wantResult && proc->sig.result ? CreateVariant(proc->sig.result) : nullptr;
-    quint16 code = proc->dispatcher ? proc->dispatcher(proc->owner, proc->owner->HostContext, proc, &params, result)
-                                    : quint16(erNotSupported);
+    quint16 code = erNotSupported;
+    if (proc->dispatcher) {
+        // Dispatchers answer codes, but one that lets an exception out (a
+        // failed allocation above all) must not take the run with it.
+        if (!Guarded([&] { code = proc->dispatcher(proc->owner, proc->owner->HostContext, proc, &params, result); }))
+            code = error_.code;
+    }
     if (code == erStop) {
         if (error_.code == erStop) ClearError();
     } else if (code) {
         SetError(code);
+    } else {
+        // What the routine stored (texts, arrays, its result) counts now.
+        OutOfMemory();
     }
     if (error_.code) {
         DestroyVariant(result);
@@ -172,6 +180,21 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
 
 TScriptVariant* TScriptEngine::CallScriptProcedure(TProcedure* proc, TVarList* params) {
     StackScope scope(this);
+    const size_t depth = callStack_.size();
+    TVarList* const savedParams = currentParams_;
+    TScriptVariant* const savedOpenArray = openArrayArg_;
+    TScriptVariant* result = nullptr;
+    if (!Guarded([&] { result = CallProcedureBody(proc, params); })) {
+        // The frames the exception skipped left these as they were.
+        callStack_.resize(depth);
+        currentParams_ = savedParams;
+        openArrayArg_ = savedOpenArray;
+        jump_ = 0;
+    }
+    return result;
+}
+
+TScriptVariant* TScriptEngine::CallProcedureBody(TProcedure* proc, TVarList* params) {
     ClearError();
     auto paramError = [&](qint32 pos) {
         error_.code = erParameter;
@@ -290,11 +313,16 @@ TScriptVariant* TScriptEngine::CallConstructor(TWithList& with, TTypeRec* cls, T
         return nullptr;
     }
     if (StackExhausted()) return nullptr;
+    const qint64 slotCount = qint64(cls->cls->totalFields()) + cls->cls->totalProps();
+    if (OutOfMemory(qint64(sizeof(TInstance)) + slotCount * (kValueBytes + qint64(sizeof(TIFNamedVariable)))))
+        return nullptr;
     TInstance* inst = NewInstance(cls);
     std::vector<TTypeRec*> chain;
     for (TTypeRec* c = cls; c && c->cls; c = c->cls->ancestor) chain.push_back(c);
-    const int totalFields = cls->cls->totalFields();
-    inst->fields.reserve(size_t(totalFields + cls->cls->totalProps()));
+    inst->fields.reserve(size_t(slotCount));
+    const qint64 slotBytes = qint64(inst->fields.capacity() * sizeof(TIFNamedVariable));
+    inst->charged += slotBytes;
+    memory::Charge(slotBytes);
     for (size_t i = chain.size(); i-- > 0;)
         for (const TClassField& f : chain[i]->cls->fields) {
             TScriptVariant* v = CreateVariant(f.type);
@@ -318,7 +346,7 @@ TScriptVariant* TScriptEngine::CallConstructor(TWithList& with, TTypeRec* cls, T
             inst->fields.push_back({QString(), 0, v});
         }
     TScriptVariant* instValue = CreateVariant(cls);
-    instValue->inst = inst;
+    SetInstance(instValue, inst);
     TVarList params;
     params.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")), InstanceValue(ctor->classType, inst)});
     parser_.Next(); // the constructor's name

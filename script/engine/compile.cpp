@@ -14,6 +14,17 @@ namespace tamsel::engine {
 
 quint16 TScriptEngine::LoadSource(const QString& text) {
     StackScope scope(this);
+    ClearError();
+    quint16 code = 0;
+    if (!Guarded([&] { code = LoadSourceBody(text); })) {
+        // Nothing of a compile that broke off can run.
+        MainPosition = -1;
+        code = error_.code;
+    }
+    return code;
+}
+
+quint16 TScriptEngine::LoadSourceBody(const QString& text) {
     TScriptParser::Failure failure;
     if (!parser_.SetText(text, &failure)) {
         quint16 code = failure.code == sfComment ? erComment

@@ -29,7 +29,7 @@ uintptr_t stackBudget() {
 
 // Marks the outermost entry into any engine on this thread; the stack used
 // below it is what the guard measures.
-TScriptEngine::StackScope::StackScope(TScriptEngine* engine) {
+TScriptEngine::StackScope::StackScope(TScriptEngine* engine) : memoryBudget(engine->MaxMemory) {
     if (g_entryDepth++ == 0) g_stackBase = uintptr_t(__builtin_frame_address(0));
     const uintptr_t budget = stackBudget();
     engine->stackLimit_ = g_stackBase > budget ? g_stackBase - budget : 0;
@@ -163,10 +163,43 @@ bool TScriptEngine::IsNameInUse(bool includeGlobals, const TVarList* list, const
 }
 
 TInstance* TScriptEngine::NewInstance(TTypeRec* cls) {
-    instances_.push_back(std::make_unique<TInstance>());
-    TInstance* inst = instances_.back().get();
+    auto* inst = new TInstance();
     inst->cls = cls;
+    inst->charged = qint64(sizeof(TInstance));
+    memory::Charge(inst->charged);
+    instances_.Link(inst);
     return inst;
+}
+
+void TScriptEngine::FreeInstances() {
+    std::vector<TInstance*> all;
+    for (TInstance* i = instances_.head; i; i = i->next) all.push_back(i);
+    // Held while their slots go, so that no release frees one meanwhile.
+    for (TInstance* i : all) RetainInstance(i);
+    for (TInstance* i : all) {
+        i->destroyed = true;
+        DestroyInstanceFields(i);
+    }
+    for (TInstance* i : all) {
+        instances_.Unlink(i);
+        ReleaseInstance(i);
+    }
+}
+
+void TScriptEngine::ReleasePending(size_t mark) {
+    while (pending_.size() > mark) {
+        TScriptVariant* v = pending_.back();
+        pending_.pop_back();
+        DestroyVariant(v);
+    }
+}
+
+void TScriptEngine::RecordException(quint16 code, const QString& text) {
+    try {
+        SetErrorText(code, text);
+    } catch (...) {
+        SetError(code);
+    }
 }
 
 // ---- main run
@@ -179,10 +212,17 @@ bool TScriptEngine::ExecuteMain() {
     ClearError();
     jump_ = 0;
     parser_.SetCurrentPos(MainPosition);
-    TWithList with;
-    bool ok = ExecuteStatements(with, nullptr, false);
-    if (ok && error_.code == 0 && parser_.CurrentKind() != tkPeriod && !IsUnit) SetError(erPeriodExpected);
+    Guarded([&] {
+        TWithList with;
+        bool ok = ExecuteStatements(with, nullptr, false);
+        if (ok && error_.code == 0 && parser_.CurrentKind() != tkPeriod && !IsUnit) SetError(erPeriodExpected);
+    });
     if (error_.code == erStop) error_.code = 0;
+    // After an exception the frames it skipped left these as they were.
+    callStack_.clear();
+    currentParams_ = nullptr;
+    openArrayArg_ = nullptr;
+    ReleasePending(0);
     jump_ = 0;
     NestingDepth = 0;
     return error_.code == 0;
@@ -212,10 +252,8 @@ void TScriptEngine::ResetRuntime() {
         cleanups_.pop_back();
         if (c.callback) c.callback(HostContext, c.resource);
     }
-    for (auto& inst : instances_) ClearVariableList(inst->fields);
-    instances_.clear();
-    for (TScriptVariant* v : graveyard_) DestroyVariant(v);
-    graveyard_.clear();
+    ReleasePending(0);
+    FreeInstances();
 }
 
 void TScriptEngine::RegisterCleanup(CleanupCallback callback, void* resource) {

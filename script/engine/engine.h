@@ -11,8 +11,21 @@
 // type declarations) is bounded twice: by MaxNesting for statement blocks,
 // and by the C++ stack actually used since the outermost engine entry, so
 // no script can overflow the stack; both end in error 0x800A.
+//
+// Storage is bounded as well: values, texts and instances count against the
+// run's budget MaxMemory (memory.h), and a failed allocation that escapes
+// anyway is caught at every entry into the engine and at every native call;
+// both end in error 0x800A too.
+//
+// Storage is freed as soon as nothing refers to it: values by their owners
+// (pinned ones live on as orphans while referenced, values.h), instances by
+// their reference counts. A frame that reaches storage through a temporary
+// (a field of an instance that only the temporary refers to, an array freed
+// while its index was computed) keeps it in the pending list until the
+// expression or statement that uses it ends.
 #pragma once
 
+#include "script/engine/memory.h"
 #include "script/engine/nameindex.h"
 #include "script/engine/parser.h"
 #include "script/engine/script_utils.h"
@@ -21,7 +34,9 @@
 #include <QHash>
 #include <QVarLengthArray>
 #include <QString>
+#include <exception>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -139,6 +154,9 @@ public:
 
     // ---- execution
     bool ApplyOperator(TScriptVariant* left, TScriptVariant* right, int op);
+    // True when a text of `have` characters may grow by `add`: within the
+    // longest text a script may build and within the budget; else error 0x800A.
+    bool TextFits(qint64 have, qint64 add);
     bool EvaluateExpression(TWithList& with, TVarList* locals, quint8 terminator, TScriptVariant* target);
     quint8 ReadDesignator(TWithList& with, TVarList* locals, TScriptVariant*& out, quint8 mode);
     bool ExecuteStatements(TWithList& with, TVarList* locals, bool skip);
@@ -152,9 +170,16 @@ public:
     TProcedure* CurrentProcedure() const { return callStack_.empty() ? nullptr : callStack_.back(); }
     void PopCallStack() { if (!callStack_.empty()) callStack_.pop_back(); }
     TVarList* CurrentParams() const { return currentParams_; }
+    // A new instance of the class, not yet referred to: the caller points a
+    // class value at it (SetInstance), else it lives until the reset.
     TInstance* NewInstance(TTypeRec* cls);
-    // Keeps a value alive until the run is reset (elements removed under a live reference).
-    void Retire(TScriptVariant* v) { if (v) graveyard_.push_back(v); }
+    // True, with error 0x800A set, when holding `more` bytes on top of what
+    // scripts hold would pass the run's budget (0: when it is passed already).
+    bool OutOfMemory(qint64 more = 0) {
+        if (!memory::WouldExceed(more)) return false;
+        SetError(erOutOfMemory);
+        return true;
+    }
 
     // ---- public fields
     void* HostContext = nullptr;
@@ -163,6 +188,9 @@ public:
     ExternalHandler OnExternal = nullptr;
     qint32 MaxNesting = 2147483647;
     qint32 MaxArrayLength = 2147483647;
+    // Bytes that the scripts of a run may hold (memory.h); the outermost
+    // engine entered on a thread sets it for the whole run.
+    qint64 MaxMemory = memory::DefaultBudget();
     qint32 NestingDepth = 0;
     bool IsOwned = false;
     bool IsUnit = false;
@@ -194,9 +222,39 @@ private:
     struct StackScope {
         explicit StackScope(TScriptEngine* engine);
         ~StackScope();
+        memory::BudgetScope memoryBudget;
     };
     uintptr_t stackLimit_ = 0;
 
+    // Values kept alive until the expression or statement that reads them ends.
+    struct PendingScope {
+        explicit PendingScope(TScriptEngine& e) : engine(e), mark(e.pending_.size()) {}
+        ~PendingScope() {
+            if (engine.pending_.size() > mark) engine.ReleasePending(mark);
+        }
+        TScriptEngine& engine;
+        size_t mark;
+    };
+    void ReleasePending(size_t mark);
+    // Unpins an array read through; when its owner freed it meanwhile, it
+    // stays in the pending list instead of going at once.
+    void UnpinKeeping(TScriptVariant* v) {
+        if (v->pins == 1 && v->orphan) {
+            v->orphan = 0;
+            pending_.push_back(v);
+        }
+        UnpinValue(v);
+    }
+    // Frees every instance still alive (cycles); records still referred to
+    // from elsewhere are let go and freed by their last reference.
+    void FreeInstances();
+    // Runs an entry into the engine, turning any exception into the error
+    // state: a failed allocation is 0x800A, anything else 0x8009. False when
+    // the body did not complete.
+    template <class Body> bool Guarded(Body&& body);
+    void RecordException(quint16 code, const QString& text);
+
+    quint16 LoadSourceBody(const QString& text);
     void RegisterBaseTypes();
     void FreeAttachedUnits();
     void ClearTables();
@@ -242,6 +300,7 @@ private:
     bool RunBody(TProcedure* proc, TVarList& params, TInstance* self);
     TScriptVariant* CallNative(TProcedure* proc, TVarList& params, bool wantResult);
     TScriptVariant* CallInOwner(TProcedure* proc, TVarList& params);
+    TScriptVariant* CallProcedureBody(TProcedure* proc, TVarList* params);
     TScriptVariant* InstanceValue(TTypeRec* cls, TInstance* inst);
 
     TScriptError error_;
@@ -267,8 +326,8 @@ private:
     TNameIndex procIndex_;
     std::vector<TProcedure*> callStack_;
     TVarList* currentParams_ = nullptr;
-    std::vector<std::unique_ptr<TInstance>> instances_;
-    std::vector<TScriptVariant*> graveyard_;
+    TInstanceList instances_;
+    std::vector<TScriptVariant*> pending_;
     std::vector<TScriptEngine*> attached_;
     struct Cleanup { CleanupCallback callback; void* resource; };
     std::vector<Cleanup> cleanups_;
@@ -288,5 +347,19 @@ private:
 // Adds an untyped var-reference type under the upper-cased name (used by
 // routines declared for native calls).
 TTypeRec* DeclareVarRefType(TScriptEngine* engine, const QString& name);
+
+template <class Body> bool TScriptEngine::Guarded(Body&& body) {
+    try {
+        body();
+        return true;
+    } catch (const std::bad_alloc&) {
+        RecordException(erOutOfMemory, QString());
+    } catch (const std::exception& e) {
+        RecordException(erCustom, QString::fromUtf8(e.what()));
+    } catch (...) {
+        RecordException(erCustom, QStringLiteral("unknown error"));
+    }
+    return false;
+}
 
 } // namespace tamsel::engine

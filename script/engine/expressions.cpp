@@ -55,8 +55,11 @@ struct Item { quint8 level; quint8 op; TScriptVariant* v; bool owned; };
 
 TScriptVariant* TScriptEngine::MakeReference(TScriptVariant* v) {
     TScriptVariant* r = CreateVariant(varRefType_);
-    r->ref = FollowVarRef(v);
-    if (r->ref == r) r->ref = nullptr;
+    TScriptVariant* target = FollowVarRef(v);
+    if (target && target != r) {
+        PinValue(target);
+        r->ref = target;
+    }
     return r;
 }
 
@@ -68,6 +71,7 @@ TScriptVariant* TScriptEngine::NewBooleanValue(bool b) {
 
 bool TScriptEngine::EvaluateExpression(TWithList& with, TVarList* locals, quint8 terminator, TScriptVariant* target) {
     if (StackExhausted()) return false;
+    PendingScope pending(*this);
     target = FollowVarRef(target);
     QVarLengthArray<Item, 16> list;
     bool ok = true;
@@ -301,6 +305,7 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
         }
         v = CreateVariant(baseTypes_[btString]);
         v->str = s;
+        AccountText(v);
         break;
     }
     case tkAt: {
@@ -369,7 +374,7 @@ quint8 TScriptEngine::CallProcedureDesignator(TWithList& with, TVarList* locals,
     parser_.Next();
     if (mode == dmAddress) {
         out = CreateVariant(bareProcType_);
-        out->pv = {proc, inst};
+        SetProcValue(out, {proc, inst});
         return drTemporary;
     }
     out = CallWithArguments(with, inst, locals, proc);
@@ -639,7 +644,11 @@ quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScript
             parser_.Next();
             for (;;) {
                 TScriptVariant* idx = CreateVariant(baseTypes_[btLongInt]);
+                // The index may run code that frees the array: it is kept
+                // for the rest of the designator's expression or statement.
+                PinValue(f);
                 bool ok = EvaluateExpression(with, locals, tkCloseBlock, idx);
+                UnpinKeeping(f);
                 qint32 i = GetVarInteger(idx);
                 DestroyVariant(idx);
                 if (!ok) return fail();
@@ -710,8 +719,10 @@ quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScript
             TScriptVariant* field = nullptr;
             if (FindInstanceField(inst, f->type, name, parser_.CurrentHash(), false, field)) {
                 parser_.Next();
-                if (!isRef) DestroyVariant(v);
-                v = field; // instance slots live until the run is reset
+                // A temporary may be the instance's only reference: it stays
+                // until the expression or statement that reads the slot ends.
+                if (!isRef) pending_.push_back(v);
+                v = field;
                 isRef = true;
                 continue;
             }

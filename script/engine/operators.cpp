@@ -3,8 +3,10 @@
 // operand is never changed. Integer arithmetic wraps in unsigned types, so
 // no script can reach undefined behaviour in C++.
 #include "script/engine/engine.h"
+#include "script/engine/rtl_outcome.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tamsel::engine {
 
@@ -48,6 +50,14 @@ QString textOf(TScriptVariant* v) {
 
 } // namespace
 
+bool TScriptEngine::TextFits(qint64 have, qint64 add) {
+    if (have + add > rtl::kMaxTextLength) {
+        SetError(erOutOfMemory);
+        return false;
+    }
+    return !OutOfMemory(2 * add);
+}
+
 TScriptVariant* TScriptEngine::CopyValue(TScriptVariant* v) {
     if (!v) return nullptr;
     if (v->kind() == btPropRef) return ReadProperty(v);
@@ -57,7 +67,10 @@ TScriptVariant* TScriptEngine::CopyValue(TScriptVariant* v) {
         TScriptVariant* c = new TScriptVariant();
         c->type = v->type;
         c->x = v->x;
-        if (k == btString) c->str = v->str;
+        if (k == btString) {
+            c->str = v->str;
+            AccountText(c);
+        }
         return c;
     }
     TScriptVariant* c = CreateVariant(v->type);
@@ -144,7 +157,8 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
         case btString:
             if (rk == btChar) l->str = QString(QChar(char16_t(r->u)));
             else l->str = r->str;
-            return true;
+            AccountText(l);
+            return !OutOfMemory();
         case btReal: case btDouble: l->d = double(GetVarReal(r)); return true;
         case btSingle: l->f = float(GetVarReal(r)); return true;
         case btExtended: l->x = GetVarReal(r); return true;
@@ -183,7 +197,9 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
         case btArray: {
             if (rk != btArray) break;
             if (l == r) return true;
+            if (OutOfMemory(r->list->size() * kValueBytes)) return false;
             QList<TScriptVariant*> fresh;
+            fresh.reserve(r->list->size());
             for (TScriptVariant* e : *r->list) {
                 TScriptVariant* n = CreateVariant(e->type);
                 if (!ApplyOperator(n, e, opAssign)) {
@@ -194,11 +210,10 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
                 }
                 fresh.append(n);
             }
-            // The old elements are retired, not freed: a var parameter, a WITH
-            // entry or a designator read before the right side may still point
-            // into them; they go with the run's other retired storage at reset.
-            for (TScriptVariant* e : *l->list) Retire(e);
-            *l->list = fresh;
+            // An old element still referred to (a var parameter, a WITH entry)
+            // lives on as an orphan until that reference goes.
+            const QList<TScriptVariant*> old = std::exchange(*l->list, fresh);
+            for (TScriptVariant* e : old) DestroyVariant(e);
             return true;
         }
         case btRecord:
@@ -210,9 +225,9 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
                 }
             return true;
         case btClass:
-            if (rk == btNil || !r->inst) { l->inst = nullptr; return true; }
+            if (rk == btNil || !r->inst) { SetInstance(l, nullptr); return true; }
             if (rk != btClass || !IsRelatedClass(l->type, r->inst->cls, false)) break;
-            l->inst = r->inst;
+            SetInstance(l, r->inst);
             return true;
         case btResource: l->rp[0] = r->rp[0]; l->rp[1] = r->rp[1]; return true;
         case btClassRef:
@@ -221,12 +236,12 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
             l->cref = r->cref;
             return true;
         case btProcType: {
-            if (rk == btNil) { l->pv = {nullptr, nullptr}; return true; }
-            if (r->type == l->type) { l->pv = r->pv; return true; }
+            if (rk == btNil) { SetProcValue(l, {nullptr, nullptr}); return true; }
+            if (r->type == l->type) { SetProcValue(l, r->pv); return true; }
             if (r->type->proc || !l->type->proc || !r->pv.proc) break; // another declared procedure type
             bool isMethod = r->pv.proc->classType != nullptr;
             if (isMethod != l->type->proc->ofObject || r->pv.proc->paramText != l->type->proc->sig.text) break;
-            l->pv = r->pv;
+            SetProcValue(l, r->pv);
             return true;
         }
         case btNil: l->rp[0] = r->rp[0]; return true;
@@ -349,14 +364,18 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
             return true;
         }
         if (lk == btChar && op == opAdd && IsTextKind(rk)) {
+            if (!TextFits(1, rk == btChar ? 1 : r->str.size())) return false;
             QString s = QString(QChar(char16_t(l->u))) + textOf(r);
             ChangeVariantType(l, baseTypes_[btString]);
             l->str = s;
+            AccountText(l);
             return true;
         }
         if (lk == btString && op == opAdd && IsTextKind(rk)) {
+            if (!TextFits(l->str.size(), rk == btChar ? 1 : r->str.size())) return false;
             if (rk == btChar) l->str += QChar(char16_t(r->u));
             else l->str += r->str;
+            AccountText(l);
             return true;
         }
         break;

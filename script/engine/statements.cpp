@@ -174,6 +174,7 @@ bool TScriptEngine::ExecuteStatement(TWithList& with, TVarList* locals) {
 
 bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals) {
     if (RunLine()) return false;
+    PendingScope pending(*this);
     TScriptVariant* d = nullptr;
     quint8 r = ReadDesignator(with, locals, d, dmAny);
     if (r == drFail) return false;
@@ -187,6 +188,8 @@ bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals) {
         return false;
     }
     if (!Consume(tkAssign, erAssignmentExpected)) return false;
+    // The right side may run code that frees the target's owner.
+    TPin pin(target);
     if (target && target->kind() == btPropRef) {
         TScriptVariant* slot = CreateVariant(varRefType_);
         bool ok = EvaluateExpression(with, locals, tkSemicolon, slot) && WriteProperty(target, slot);
@@ -318,6 +321,11 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals) {
     if (!Consume(kwDo, erDoExpected)) return false;
     const qint32 body = parser_.Index();
     if (dir == kwTo ? stop >= start : start >= stop) {
+        // Read-only while the loop runs, whichever way it is left.
+        struct ReadOnlyMark {
+            TScriptVariant* v;
+            ~ReadOnlyMark() { v->flags &= quint8(~1); }
+        } mark{ctrl};
         ctrl->flags |= 1;
         const qint64 step = dir == kwTo ? 1 : -1;
         bool ok = true;
@@ -333,7 +341,6 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals) {
             }
             if (i == stop) break;
         }
-        ctrl->flags &= quint8(~1);
         if (!ok) return false;
     }
     parser_.SetIndex(body);
@@ -400,6 +407,7 @@ bool TScriptEngine::ExecRepeat(TWithList& with, TVarList* locals) {
 
 bool TScriptEngine::ExecWith(TWithList& with, TVarList* locals) {
     parser_.Next();
+    PendingScope pending(*this);
     TWithList inner;
     size_t created = 0;
     auto cleanup = [&]() {

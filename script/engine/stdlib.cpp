@@ -29,6 +29,20 @@ enum ErrorRoutine { elCode = 1, elParam, elModule, elAsString, elRaise, elPositi
 
 void setText(TScriptVariant* v, const QString& s) { SetVarString(v, s); }
 
+// What a new value of the type costs the memory account (a record brings
+// its fields), saturated far above any budget.
+qint64 newValueBytes(TTypeRec* t, int depth = 0) {
+    constexpr qint64 kCap = qint64(1) << 36; // times 2^24 elements still fits 64 bits
+    t = ResolveAlias(t);
+    qint64 bytes = kValueBytes;
+    if (t && t->kind == btRecord && t->rec && depth < 32)
+        for (const TRecordField& f : t->rec->fields) {
+            bytes += newValueBytes(f.type, depth + 1);
+            if (bytes >= kCap) return kCap;
+        }
+    return bytes;
+}
+
 } // namespace
 
 void TScriptEngine::RegisterStdLibrary(bool noMath) {
@@ -109,9 +123,11 @@ quint16 TObjectDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVarLi
     if (!inst) return erClassNotCreated;
     if (name == QLatin1String("!DESTROY")) {
         if (inst->destroyed) return erClassFreed;
-        // The slots stay allocated until the run is reset: references into
-        // them (var parameters, WITH entries, SELF) must never dangle.
+        // The slots go now; a slot still referred to (a var parameter, a
+        // WITH entry) lives on as an orphan, and the record stays while
+        // class values point at it, so their use answers "class already freed".
         inst->destroyed = true;
+        DestroyInstanceFields(inst);
         return 0;
     }
     if (inst->destroyed) return erClassFreed;
@@ -122,7 +138,7 @@ quint16 TObjectDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVarLi
         if (!destroy) return erNotSupported;
         TVarList list;
         TScriptVariant* sv = CreateVariant(inst->cls);
-        sv->inst = inst;
+        SetInstance(sv, inst);
         AddVariable(list, sv, QStringLiteral("SELF"));
         TScriptVariant* r = engine->CallScriptProcedure(destroy, &list);
         DestroyVariant(r);
@@ -201,7 +217,9 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
     }
     case srInsert: {
         QString t = s(1);
-        rtl::insertText(s(0), t, n(2));
+        const QString what = s(0);
+        if (!engine->TextFits(t.size(), what.size())) return erOutOfMemory;
+        rtl::insertText(what, t, n(2));
         SetVarString(arg(params, 1), t);
         return 0;
     }
@@ -223,6 +241,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
     case srFloatToStr: setText(result, FloatToText(x(0))); return 0;
     case srReplicate:
     case srStringOfChar: {
+        if (memory::WouldExceed(2 * qint64(n(1)))) return erOutOfMemory;
         auto o = rtl::replicate(s(0), n(1));
         if (!o.ok()) return OutcomeCode(engine, o);
         setText(result, o.value);
@@ -232,6 +251,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
     case srLeft: setText(result, rtl::left(s(0), n(1))); return 0;
     case srSetLength: {
         QString t = s(0);
+        if (memory::WouldExceed(2 * (qint64(n(1)) - t.size()))) return erOutOfMemory;
         quint16 code = rtl::setLength(t, n(1));
         if (code) return code;
         SetVarString(arg(params, 0), t);
@@ -242,6 +262,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
     case srPadR:
     case srPadZ: {
         intptr_t id = intptr_t(proc->user);
+        if (memory::WouldExceed(2 * qint64(n(1)))) return erOutOfMemory;
         auto o = id == srPadL ? rtl::padL(s(0), n(1)) : id == srPadR ? rtl::padR(s(0), n(1)) : rtl::padZ(s(0), n(1));
         if (!o.ok()) return OutcomeCode(engine, o);
         setText(result, o.value);
@@ -264,8 +285,11 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
         qint32 len = n(1);
         if (len > engine->MaxArrayLength || len > (1 << 24)) return erOutOfMemory;
         if (len < 0) len = 0;
-        while (a->list->size() > len) engine->Retire(a->list->takeLast());
         TTypeRec* elem = a->type->ext ? a->type->ext : engine->BaseType(btVarRef);
+        if (len > a->list->size() && memory::WouldExceed((len - a->list->size()) * newValueBytes(elem)))
+            return erOutOfMemory;
+        // A removed element still referred to lives on as an orphan.
+        while (a->list->size() > len) DestroyVariant(a->list->takeLast());
         a->list->reserve(len);
         while (a->list->size() < len) a->list->append(CreateVariant(elem));
         return 0;

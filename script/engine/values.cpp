@@ -104,13 +104,17 @@ void* TScriptVariant::operator new(size_t size) {
     if (size == sizeof(TScriptVariant) && !free.empty()) {
         void* p = free.back();
         free.pop_back();
+        memory::Charge(kValueBytes);
         return p;
     }
 #endif
-    return ::operator new(size);
+    void* p = ::operator new(size);
+    memory::Charge(kValueBytes);
+    return p;
 }
 
 void TScriptVariant::operator delete(void* p) noexcept {
+    if (p) memory::Charge(-kValueBytes);
 #if TAMSEL_VALUE_POOL
     std::vector<void*>& free = pool();
     if (p && free.size() < 4096) {
@@ -121,8 +125,38 @@ void TScriptVariant::operator delete(void* p) noexcept {
     ::operator delete(p);
 }
 
+static void creditText(TScriptVariant* v) {
+    if (v->textCharge) {
+        memory::Charge(-2 * qint64(v->textCharge));
+        v->textCharge = 0;
+    }
+}
+
+// Frees what the value owns and drops what it refers to; the payload
+// pointers are left stale for the caller to overwrite.
 static void freePayload(TScriptVariant* v) {
     switch (v->kind()) {
+    case btVarRef:
+        if (v->ref) {
+            TScriptVariant* target = v->ref;
+            v->ref = nullptr;
+            UnpinValue(target);
+        }
+        break;
+    case btClass:
+        if (v->inst) {
+            TInstance* inst = v->inst;
+            v->inst = nullptr;
+            ReleaseInstance(inst);
+        }
+        break;
+    case btProcType:
+        if (v->pv.inst) {
+            TInstance* inst = v->pv.inst;
+            v->pv.inst = nullptr;
+            ReleaseInstance(inst);
+        }
+        break;
     case btVariant:
         DestroyVariant(v->ref);
         v->ref = nullptr;
@@ -174,7 +208,8 @@ TScriptVariant* ChangeVariantType(TScriptVariant* v, TTypeRec* type) {
     type = ResolveAlias(type);
     if (!v || !type) return nullptr;
     freePayload(v);
-    if (v->kind() != btString) v->str.clear();
+    v->str.clear();
+    creditText(v);
     // Pointer payloads must not survive a change of kind: only numbers keep their bytes.
     quint16 old = v->kind();
     bool numeric = IsNumberKind(old) || old == btChar || old == btBoolean || old == btEnum;
@@ -187,8 +222,111 @@ TScriptVariant* ChangeVariantType(TScriptVariant* v, TTypeRec* type) {
 
 void DestroyVariant(TScriptVariant* v) {
     if (!v) return;
+    if (v->pins) {
+        v->orphan = 1;
+        return;
+    }
     if (v->type) freePayload(v);
+    creditText(v);
     delete v;
+}
+
+void PinPropertyInstance(TScriptVariant* v) {
+    if (v->prop && v->prop->inst) RetainInstance(v->prop->inst);
+}
+
+// The pin goes first (an orphan goes with it), then the instance's record.
+void UnpinPropertyInstance(TScriptVariant* v) {
+    TInstance* held = v->prop ? v->prop->inst : nullptr;
+    if (--v->pins == 0 && v->orphan) {
+        v->orphan = 0;
+        DestroyVariant(v);
+    }
+    if (held) ReleaseInstance(held);
+}
+
+// ---- instances
+
+void TInstanceList::Link(TInstance* inst) {
+    inst->home = this;
+    inst->prev = nullptr;
+    inst->next = head;
+    if (head) head->prev = inst;
+    head = inst;
+}
+
+void TInstanceList::Unlink(TInstance* inst) {
+    if (inst->prev) inst->prev->next = inst->next;
+    else if (head == inst) head = inst->next;
+    if (inst->next) inst->next->prev = inst->prev;
+    inst->prev = inst->next = nullptr;
+    inst->home = nullptr;
+}
+
+void DestroyInstanceFields(TInstance* inst) {
+    // Each slot is emptied before its value goes, so a release that comes
+    // back to this instance meanwhile finds no value twice.
+    for (TIFNamedVariable& f : inst->fields) {
+        TScriptVariant* v = f.value;
+        f.value = nullptr;
+        DestroyVariant(v);
+    }
+}
+
+namespace {
+
+void freeInstance(TInstance* inst) {
+    if (inst->home) inst->home->Unlink(inst);
+    inst->destroyed = true;
+    DestroyInstanceFields(inst);
+    memory::Charge(-inst->charged);
+    delete inst;
+}
+
+// Instances whose last reference went while another one was being freed:
+// freed by the outermost release one after the other, so that a long chain
+// of instances referring to the next never nests the C++ stack.
+struct DyingInstances {
+    std::vector<TInstance*> queue;
+    bool draining = false;
+};
+DyingInstances& dying() {
+    __attribute__((tls_model("initial-exec"))) thread_local DyingInstances* d = nullptr;
+    if (!d) d = new DyingInstances(); // never destroyed, like the value pool
+    return *d;
+}
+
+} // namespace
+
+void ReleaseInstance(TInstance* inst) {
+    if (--inst->refs != 0) return;
+    DyingInstances& d = dying();
+    if (d.draining) {
+        d.queue.push_back(inst);
+        return;
+    }
+    d.draining = true;
+    freeInstance(inst);
+    while (!d.queue.empty()) {
+        TInstance* next = d.queue.back();
+        d.queue.pop_back();
+        freeInstance(next);
+    }
+    d.draining = false;
+}
+
+void SetInstance(TScriptVariant* v, TInstance* inst) {
+    TInstance* old = v->inst;
+    if (inst) RetainInstance(inst);
+    v->inst = inst;
+    if (old) ReleaseInstance(old);
+}
+
+void SetProcValue(TScriptVariant* v, TProcValue pv) {
+    TInstance* old = v->pv.inst;
+    if (pv.inst) RetainInstance(pv.inst);
+    v->pv = pv;
+    if (old) ReleaseInstance(old);
 }
 
 void StoreInteger(TScriptVariant* v, quint32 bits) {
@@ -271,7 +409,10 @@ void SetVarReal(TScriptVariant* v, long double r) {
 
 void SetVarString(TScriptVariant* v, const QString& s) {
     v = FollowVarRef(v);
-    if (v && v->kind() == btString) v->str = s;
+    if (v && v->kind() == btString) {
+        v->str = s;
+        AccountText(v);
+    }
 }
 
 void SetVarBoolean(TScriptVariant* v, bool b) {

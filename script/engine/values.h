@@ -11,6 +11,7 @@
 #pragma once
 
 #include "script/engine/errorcodes.h"
+#include "script/engine/memory.h"
 
 #include <QList>
 #include <QString>
@@ -127,9 +128,19 @@ struct TProcValue { TProcedure* proc; TInstance* inst; };
 
 // A script value. Integers keep their bits in u, masked to the kind's width;
 // a CHAR keeps its UTF-16 code in u and its text always follows from it.
+//
+// Lifetime: a value has one owner (a variable list, an array or record, a
+// Variant box, an engine frame) that frees it with DestroyVariant. Holders
+// that point at it without owning it pin it: references (var parameters,
+// WITH entries, RESULT, a unit's variables seen from the main text) and
+// engine frames that still use it after running script code. A pinned value
+// whose owner frees it becomes an orphan: it keeps its contents and goes
+// when its last pin does, so no holder is ever left with freed storage.
 struct TScriptVariant {
     TTypeRec* type = nullptr;
-    quint8 flags = 0; // bit 0 read-only; bits 1-2 visibility of an instance slot
+    quint8 flags = 0;  // bit 0 read-only; bits 1-2 visibility of an instance slot
+    quint8 orphan = 0; // its owner freed it while it was pinned
+    quint32 pins = 0;
     union {
         quint32 u;
         float f;
@@ -146,14 +157,23 @@ struct TScriptVariant {
         TPropRef* prop;                // property reference (owned)
     };
     QString str;
+    quint32 textCharge = 0; // characters of str charged to the memory account
 
     TScriptVariant() : x(0) { pv = {nullptr, nullptr}; }
     // Values are made and freed for every operand: they come from a free list.
+    // Each live record is charged to the memory account (memory.h).
     static void* operator new(size_t size);
     static void operator delete(void* p) noexcept;
     quint16 kind() const { return type ? type->kind : 0; }
     bool readOnly() const { return flags & 1; }
 };
+
+// Operands are made and freed by the million: a value stays one cache line.
+static_assert(sizeof(TScriptVariant) <= 64);
+
+// What one value costs the memory account: the record and the list slot
+// that holds it.
+inline constexpr qint64 kValueBytes = qint64(sizeof(TScriptVariant) + sizeof(void*));
 
 struct TIFNamedVariable {
     QString name;
@@ -163,13 +183,34 @@ struct TIFNamedVariable {
 
 using TVarList = std::vector<TIFNamedVariable>;
 
+struct TInstanceList;
+
 // An instance of a script class: one slot per field of the whole ancestry,
-// then one property reference per property. A destroyed instance keeps its
-// slots until the run is reset, so references into them stay valid.
+// then one property reference per property.
+//
+// Class values and method pointers that point at an instance are its
+// references, and the last one to go frees it. Destroy frees the slots at
+// once (a slot still pinned stays as an orphan) but keeps the record while
+// references remain, so that using the instance afterwards answers "class
+// already freed". Instances that only refer to each other in a cycle live
+// until their engine's run is reset.
 struct TInstance {
-    TVarList fields;
+    TVarList fields; // a destroyed instance keeps the names, its values are nil
     TTypeRec* cls = nullptr;
     bool destroyed = false;
+    quint32 refs = 0;
+    TInstanceList* home = nullptr; // the live instances of the creating engine; nil once it let go
+    TInstance* prev = nullptr;
+    TInstance* next = nullptr;
+    qint64 charged = 0; // bytes of the record and its slot list on the memory account
+};
+
+// The live instances an engine created, so that its reset can free those
+// that cycles keep alive.
+struct TInstanceList {
+    TInstance* head = nullptr;
+    void Link(TInstance* inst);
+    void Unlink(TInstance* inst);
 };
 
 using NativeDispatcher = quint16 (*)(TScriptEngine* engine, void* hostContext, TProcedure* proc,
@@ -194,8 +235,62 @@ struct TProcedure {
 
 // ---- values
 TScriptVariant* CreateVariant(TTypeRec* type);
+// Re-creates the value with the type, freeing its old contents (the record
+// itself, its flags and pins stay).
 TScriptVariant* ChangeVariantType(TScriptVariant* v, TTypeRec* type);
+// Frees the value; a pinned one becomes an orphan instead (see TScriptVariant).
 void DestroyVariant(TScriptVariant* v);
+// A pin on a property reference also keeps its instance's record.
+void PinPropertyInstance(TScriptVariant* v);
+void UnpinPropertyInstance(TScriptVariant* v);
+inline void PinValue(TScriptVariant* v) {
+    ++v->pins;
+    if (v->kind() == btPropRef) PinPropertyInstance(v);
+}
+inline void UnpinValue(TScriptVariant* v) {
+    if (v->kind() == btPropRef) {
+        UnpinPropertyInstance(v);
+        return;
+    }
+    if (--v->pins == 0 && v->orphan) {
+        v->orphan = 0;
+        DestroyVariant(v);
+    }
+}
+// Pins a value for the lifetime of the scope.
+class TPin {
+public:
+    explicit TPin(TScriptVariant* v) : v_(v) {
+        if (v_) PinValue(v_);
+    }
+    ~TPin() {
+        if (v_) UnpinValue(v_);
+    }
+    TPin(const TPin&) = delete;
+    TPin& operator=(const TPin&) = delete;
+
+private:
+    TScriptVariant* v_;
+};
+
+// Brings the memory account up to date with the value's text.
+inline void AccountText(TScriptVariant* v) {
+    const quint32 n = quint32(v->str.size());
+    if (n != v->textCharge) {
+        memory::Charge(2 * (qint64(n) - qint64(v->textCharge)));
+        v->textCharge = n;
+    }
+}
+
+// ---- instances
+inline void RetainInstance(TInstance* inst) { ++inst->refs; }
+void ReleaseInstance(TInstance* inst);
+// Points a class value at an instance (or nil), counting the references.
+void SetInstance(TScriptVariant* v, TInstance* inst);
+// Stores a procedure value, counting the reference to its instance.
+void SetProcValue(TScriptVariant* v, TProcValue pv);
+// Frees the values of the instance's slots, keeping the slot names.
+void DestroyInstanceFields(TInstance* inst);
 inline TScriptVariant* FollowVarRef(TScriptVariant* v) {
     while (v && v->type && v->type->kind == btVarRef && v->ref) v = v->ref;
     return v;

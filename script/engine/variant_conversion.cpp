@@ -45,6 +45,7 @@ bool TScriptEngine::VariantToScriptValue(const TVariant& variant, TScriptVariant
     case TVariant::String:
         retype(btString);
         v->str = variant.toString();
+        AccountText(v);
         return true;
     case TVariant::Boolean:
         retype(btBoolean);

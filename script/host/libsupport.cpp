@@ -27,6 +27,20 @@ void RecordRunError(TScriptEngine* engine, const QString& message, bool storeLas
         engine->SetRunErrorText(engine, kRunErrorCode, message);
 }
 
+quint16 RecordOutOfMemory(TScriptEngine* engine, bool storeLastError) {
+    // Recording allocates nothing: the message is a literal, the module a shared text.
+    if (storeLastError) {
+        try {
+            LastErrorText = ErrorCodeToText(erOutOfMemory, QString());
+        } catch (...) {
+            LastErrorText.clear();
+        }
+    }
+    if (engine)
+        engine->SetRunError(engine, erOutOfMemory);
+    return erOutOfMemory;
+}
+
 QString NativeDeclaration(const char* declaration) {
     // A CONST parameter of a native routine is read like a value parameter;
     // the mark is dropped because calls to routines declared with it fail.

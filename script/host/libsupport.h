@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <initializer_list>
 #include <utility>
 
@@ -55,12 +56,19 @@ QString ExceptionMessage(const std::exception& e);
 // Run-time error 0x8009 with message (also kept in LastErrorText when asked).
 void RecordRunError(TScriptEngine* engine, const QString& message, bool storeLastError);
 
+// Run-time error 0x800A "out of memory" for a failed allocation (also kept in
+// LastErrorText when asked); answers 0x800A.
+quint16 RecordOutOfMemory(TScriptEngine* engine, bool storeLastError);
+
 // Runs body; an exception becomes run-time error 0x8009 with its message in
 // engine (and in LastErrorText when storeLastError), and the answer 0x8009.
+// A failed allocation becomes 0x800A "out of memory" instead.
 template <class Body> quint16 GuardedCall(TScriptEngine* engine, bool storeLastError, Body&& body) {
     QString message;
     try {
         return std::forward<Body>(body)();
+    } catch (const std::bad_alloc&) {
+        return RecordOutOfMemory(engine, storeLastError);
     } catch (const std::exception& e) {
         message = ExceptionMessage(e);
     } catch (...) {

@@ -179,12 +179,17 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
             SetWriteLogTrace(0);
             try {
                 e.ExecuteMain();
+            } catch (const std::bad_alloc&) {
+                e.SetRunError(&e, erOutOfMemory);
             } catch (const std::exception& ex) {
                 e.SetRunErrorText(&e, kRunErrorCode, ExceptionMessage(ex));
             } catch (...) {
                 e.SetRunErrorText(&e, kRunErrorCode, QStringLiteral("unknown error"));
             }
         }
+        // The run's storage goes before anything is reported, so that a run
+        // that ran out of memory leaves enough for its report.
+        e.ResetRuntime();
         if (e.LastErrorCode() != 0) {
             HideProgressWhenShown();
             const QString text = ErrorCodeToText(e.LastErrorCode(), e.LastErrorParam());
@@ -198,7 +203,6 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
             WriteLog(QStringLiteral("Скрипт закончил работу без ошибок (") + e.ModuleName + QLatin1Char(')'));
         }
         finish();
-        e.ResetRuntime();
         FreeStringListsMarkedForEndOfRun();
         if (data::ProgressFm())
             data::FreeProgressFm();

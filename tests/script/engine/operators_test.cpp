@@ -62,7 +62,7 @@ protected:
     // A class value of the named class, bound to a new instance of instClass (nil: no instance).
     TScriptVariant* object(const char* cls, const char* instClass) {
         TScriptVariant* v = of(cls);
-        if (instClass) v->inst = engine.NewInstance(engine.FindType(QLatin1String(instClass)));
+        if (instClass) SetInstance(v, engine.NewInstance(engine.FindType(QLatin1String(instClass))));
         return v;
     }
     TScriptVariant* classRef(const char* cls) {
@@ -314,7 +314,7 @@ TEST_F(EngineOperators, ClassTestsAndCasts) {
     EXPECT_TRUE(GetVarBoolean(nilEq));
     TScriptVariant* same = object("TA", "TA");
     TScriptVariant* alias = object("TA", nullptr);
-    alias->inst = same->inst;
+    SetInstance(alias, same->inst);
     ASSERT_TRUE(engine.ApplyOperator(same, alias, Eq));
     EXPECT_TRUE(GetVarBoolean(same));
 

@@ -12,7 +12,9 @@ quint16 writeLog(TScriptEngine* engine, void*, TProcedure*, TVarList* params, TS
     return 0;
 }
 
-quint16 units(void*, TScriptEngine* engine, const QString& name) {
+} // namespace
+
+quint16 HarnessUnitRequest(void*, TScriptEngine* engine, const QString& name) {
     if (name == QLatin1String("SYSTEM")) {
         RegisterEngineSystemLibraries(engine, false);
         return 0;
@@ -24,10 +26,8 @@ quint16 units(void*, TScriptEngine* engine, const QString& name) {
     return erUnitNotFound;
 }
 
-} // namespace
-
 ScriptHarness::ScriptHarness() : engine(this) {
-    engine.OnUnitRequest = units;
+    engine.OnUnitRequest = HarnessUnitRequest;
     engine.MaxNesting = 1000;
 }
 

@@ -17,6 +17,9 @@ struct ScriptRun {
     QString module;
 };
 
+// The harness's unit request handler: SYSTEM and LOG.
+quint16 HarnessUnitRequest(void* hostContext, TScriptEngine* engine, const QString& name);
+
 class ScriptHarness {
 public:
     ScriptHarness();

@@ -9,8 +9,8 @@
 #include "data/messagewindow.h"
 #include "script/host/scriptdm.h"
 #include "workbench/userdlgfm.h"
+#include "scriptfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <memory>
@@ -109,11 +109,11 @@ int RunScriptWithHost(const QStringList& args) {
                 status = dm->RunScriptByName(runName, true) == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
             }
         } else {
-            QFile file(scriptFile);
-            if (!file.open(QIODevice::ReadOnly)) {
-                status = Fail(QStringLiteral("cannot read %1: %2").arg(scriptFile, file.errorString()));
+            QString text, error;
+            if (!ReadScriptFile(scriptFile, text, error)) {
+                status = Fail(error);
             } else {
-                dm->Engine()->LoadSource(QString::fromUtf8(file.readAll()));
+                dm->Engine()->LoadSource(text);
                 status = dm->RunLoadedScript() == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
             }
         }

@@ -6,7 +6,7 @@
 // nesting limit of 1000 and prints the host's error line on failure. Date
 // texts use the fixed short date format dd.MM.yyyy, so the output does not
 // depend on the machine's locale. Exit status: 0 success, 1 script error,
-// 2 no file.
+// 2 no file (or one larger than 64 MB).
 //
 // With --local-ini the script runs through the script host instead, with every
 // host library and the local settings of the given file (see hostrun.h).
@@ -14,12 +14,11 @@
 #include "script/engine/rtl_datetime.h"
 #include "script/engine/system_libraries.h"
 #include "hostrun.h"
+#include "scriptfile.h"
 
 #include <QApplication>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -64,12 +63,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: scriptrun FILE.pas\n");
         return 2;
     }
-    QFile file(QString::fromLocal8Bit(argv[1]));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "scriptrun: cannot read %s: %s\n", argv[1], qPrintable(file.errorString()));
+    QString text, error;
+    if (!ReadScriptFile(QString::fromLocal8Bit(argv[1]), text, error)) {
+        std::fprintf(stderr, "scriptrun: %s\n", error.toUtf8().constData());
         return 2;
     }
-    const QString text = QString::fromUtf8(file.readAll());
     TScriptEngine engine;
     engine.OnUnitRequest = unitRequest;
     engine.MaxNesting = 1000;

@@ -1,0 +1,1 @@
+type T = class n: T; s: string; end; var h, n: T; begin while true do begin n := T.Create; n.n := h; h := n; n.s := Replicate('x', 100000); end; end.

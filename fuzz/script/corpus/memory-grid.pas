@@ -1,0 +1,1 @@
+type TRow = array of integer; var m: array of TRow; i: integer; begin SetArrayLength(m, 1000); for i := 0 to 999 do SetArrayLength(m[i], 10000); end.

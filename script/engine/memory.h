@@ -1,0 +1,60 @@
+// The memory account of the scripts that run on a thread.
+//
+// Every value record, every character of a value's text and every instance
+// of a script class is charged to a per-thread account when it is made and
+// credited back when it is freed. The engine compares the account with the
+// budget of the run (TScriptEngine::MaxMemory of the outermost engine entered
+// on the thread, or a smaller one of a nested engine) wherever a script can
+// make storage grow: before it builds a long text or a long array, when it
+// creates an instance, after it stores a text, and after every native
+// routine. Exceeding the budget is the run-time error 0x800A "out of memory"
+// instead of an allocation that fails or takes the machine's memory.
+//
+// The account counts what scripts hold, not what the allocator hands out: a
+// text shared by two values is charged twice. Keeping it so costs one
+// addition per change, and the budget does not depend on how the container
+// library shares or rounds its storage.
+#pragma once
+
+#include <QtGlobal>
+
+#include <limits>
+
+namespace tamsel::engine::memory {
+
+// Bytes held by script values on this thread, and the budget of the run
+// under way (no limit outside a run). Initial-exec: a plain thread-pointer
+// offset, so that charging stays a single addition.
+extern __attribute__((tls_model("initial-exec"))) thread_local qint64 g_held;
+extern __attribute__((tls_model("initial-exec"))) thread_local qint64 g_budget;
+
+// Half the range, so that comparing with it can never overflow.
+inline constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max() / 2;
+
+inline void Charge(qint64 bytes) { g_held += bytes; }
+inline qint64 Held() { return g_held; }
+inline qint64 Budget() { return g_budget; }
+// True when holding `more` bytes on top of what is held would pass the budget.
+inline bool WouldExceed(qint64 more) { return more > g_budget - g_held; }
+inline bool Exceeded() { return g_held > g_budget; }
+
+// Sets the budget of a run for the lifetime of the scope: an engine entered
+// inside another one's run can only lower it.
+class BudgetScope {
+public:
+    explicit BudgetScope(qint64 budget) : saved_(g_budget) {
+        if (budget < g_budget) g_budget = budget;
+    }
+    ~BudgetScope() { g_budget = saved_; }
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+
+private:
+    qint64 saved_;
+};
+
+// The budget an engine starts with: a quarter of the physical memory, or of
+// the address space the process may use when that is smaller.
+qint64 DefaultBudget();
+
+} // namespace tamsel::engine::memory

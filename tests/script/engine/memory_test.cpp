@@ -1,0 +1,233 @@
+// Memory of a run: storage is freed as soon as nothing refers to it (while
+// references into freed storage stay safe), a run that outgrows its budget
+// ends in "out of memory", and exceptions never leave the engine.
+#include "script/engine/memory.h"
+#include "script_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+using namespace tamsel::engine;
+using tamsel::engine::test::ScriptHarness;
+using tamsel::engine::test::ScriptRun;
+
+namespace {
+
+std::vector<qint64> g_marks;
+
+quint16 mark(TScriptEngine*, void*, TProcedure*, TVarList*, TScriptVariant*) {
+    g_marks.push_back(memory::Held());
+    return 0;
+}
+
+quint16 failing(TScriptEngine*, void*, TProcedure* proc, TVarList*, TScriptVariant*) {
+    if (proc->name == QLatin1String("EXHAUST")) throw std::bad_alloc();
+    throw std::runtime_error("disk on fire");
+}
+
+// The harness's units and PROBE: Mark records the bytes scripts hold,
+// Exhaust and Burn throw from inside a native routine.
+quint16 units(void* context, TScriptEngine* engine, const QString& name) {
+    if (name != QLatin1String("PROBE")) return tamsel::engine::test::HarnessUnitRequest(context, engine, name);
+    engine->RegisterNativeFunction(mark, QStringLiteral("procedure Mark"), nullptr);
+    engine->RegisterNativeFunction(failing, QStringLiteral("procedure Exhaust"), nullptr);
+    engine->RegisterNativeFunction(failing, QStringLiteral("procedure Burn"), nullptr);
+    return 0;
+}
+
+struct ProbeHarness : ScriptHarness {
+    ProbeHarness() { engine.OnUnitRequest = units; }
+};
+
+TEST(EngineMemory, LoopsThatFreeOrReplaceStorageRunInFlatMemory) {
+    // Each kind of loop runs a little, marks, runs twenty times as long,
+    // marks again: what the longer run left behind must be nothing.
+    const char* const loops[] = {
+        "o := TItem.Create; with o do SetArrayLength(data, 10); o.Free;",
+        "o := TItem.Create; with o do SetArrayLength(data, 10);", // replaced, never freed
+        "a := b;",
+        "SetArrayLength(a, 0); SetArrayLength(a, 100);",
+        "s := s + 'x'; s := Copy(s, 2, 1000);",
+    };
+    for (const char* body : loops) {
+        SCOPED_TRACE(body);
+        const QString text = QStringLiteral(
+                                 "uses PROBE;\n"
+                                 "type TItem = class data: array of integer; end;\n"
+                                 "var o: TItem; a, b: array of integer; s: string; short, long: integer;\n"
+                                 "procedure Loop(n: integer); var i: integer;\n"
+                                 "begin for i := 1 to n do begin %1 end; Mark; end;\n"
+                                 "begin\n  SetArrayLength(b, 100); s := Replicate('s', 1000);\n"
+                                 "  short := 100; long := 1000; Loop(short); Loop(long);\nend.")
+                                 .arg(QString::fromUtf8(body));
+        ProbeHarness h;
+        g_marks.clear();
+        ScriptRun r = h.run(text);
+        ASSERT_EQ(r.code, 0) << r.message.toStdString();
+        ASSERT_EQ(g_marks.size(), 2u);
+        EXPECT_EQ(g_marks[1], g_marks[0]);
+    }
+}
+
+TEST(EngineMemory, ReferencesIntoFreedStorageStaySafe) {
+    struct Case { const char* text; const char* output; quint16 code; };
+    const Case cases[] = {
+        // A var parameter whose element the callee frees.
+        {"var a: array of integer;\n"
+         "procedure P(var x: integer); begin SetArrayLength(a, 0); x := 5; WriteLog(IntToStr(x)); end;\n"
+         "begin SetArrayLength(a, 4); P(a[3]); WriteLog(IntToStr(GetArrayLength(a))); end.",
+         "5\n0\n", 0},
+        // A right side that frees the element being assigned.
+        {"var a: array of integer;\n"
+         "function Shrink: integer; begin SetArrayLength(a, 0); Result := 9; end;\n"
+         "begin SetArrayLength(a, 3); a[2] := Shrink; WriteLog(IntToStr(GetArrayLength(a))); end.",
+         "0\n", 0},
+        // An index that frees the row it indexes.
+        {"type TRow = array of integer;\nvar m: array of TRow; x: integer;\n"
+         "function Drop: integer; begin SetArrayLength(m, 0); Result := 1; end;\n"
+         "begin SetArrayLength(m, 1); SetArrayLength(m[0], 2); m[0][1] := 4;\n"
+         "  x := m[0][Drop]; WriteLog(IntToStr(x) + ' ' + IntToStr(GetArrayLength(m)));\n"
+         "  SetArrayLength(m, 1); SetArrayLength(m[0], 2); m[0][Drop] := 3; end.",
+         "4 0\n", 0},
+        // A WITH entry on an element of an array replaced in the WITH body.
+        {"type R = record n: integer; end;\nvar a, b: array of R;\n"
+         "begin SetArrayLength(a, 1); SetArrayLength(b, 1); a[0].n := 1; b[0].n := 2;\n"
+         "  with a[0] do begin a := b; n := 7; WriteLog(IntToStr(n) + IntToStr(a[0].n)); end; end.",
+         "72\n", 0},
+        // A slot of an instance that only a temporary refers to.
+        {"type T = class v: integer; constructor Make; end;\n"
+         "constructor T.Make; begin v := 3; end;\nvar x: integer;\n"
+         "begin x := T.Make.v; WriteLog(IntToStr(x)); T.Make.v := 4; end.",
+         "3\n", 0},
+        // A var parameter into an instance the callee frees and forgets.
+        {"type T = class v: integer; end;\nvar o: T;\n"
+         "procedure P(var x: integer); begin o.Free; o := nil; x := 8; WriteLog(IntToStr(x)); end;\n"
+         "begin o := T.Create; with o do P(v); if Assigned(o) then WriteLog('live') else WriteLog('gone'); end.",
+         "8\ngone\n", 0},
+        // A property whose instance the right side frees.
+        {"type T = class private f: integer; procedure SetF(x: integer);\n"
+         "  public property P: integer read f write SetF; end;\n"
+         "procedure T.SetF(x: integer); begin f := x; end;\nvar o: T;\n"
+         "function Kill: integer; begin o.Free; o := nil; Result := 1; end;\n"
+         "begin o := T.Create; o.P := Kill; end.",
+         "", erClassFreed},
+        // A method pointer keeps its instance; a freed one is still known as freed.
+        {"type T = class v: integer; procedure Show; end; TShow = procedure of object;\n"
+         "procedure T.Show; begin WriteLog(IntToStr(v)); end;\nvar o, p: T; m: TShow;\n"
+         "begin o := T.Create; o.v := 6; m := @o.Show; o := nil; m^;\n"
+         "  p := T.Create; o := p; p.Free; p := nil; o.v := 1; end.",
+         "6\n", erClassFreed},
+        // Objects that refer to each other are left to the reset.
+        {"type T = class other: T; end;\nvar a, b: T;\n"
+         "begin a := T.Create; b := T.Create; a.other := b; b.other := a; a := nil; b := nil; WriteLog('ok'); end.",
+         "ok\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptHarness h;
+        const QString text = QStringLiteral("uses LOG;\n") + QString::fromUtf8(c.text);
+        ScriptRun r = h.run(text);
+        EXPECT_EQ(r.code, c.code) << r.message.toStdString();
+        EXPECT_EQ(r.output, QString::fromUtf8(c.output));
+        // The reset leaves nothing of a run behind: a second run ends where the first did.
+        const qint64 afterFirst = memory::Held();
+        ASSERT_EQ(h.compile(text), 0);
+        h.engine.ExecuteMain();
+        h.engine.ResetRuntime();
+        EXPECT_EQ(memory::Held(), afterFirst);
+    }
+}
+
+TEST(EngineMemory, RunsThatOutgrowTheBudgetEndInOutOfMemory) {
+    constexpr qint64 kBudget = qint64(4) << 20;
+    struct Case { const char* body; const char* output; quint16 code; };
+    const Case cases[] = {
+        {"s := 'x'; for i := 1 to 40 do s := s + s;", "", erOutOfMemory},
+        {"s := 'x'; for i := 1 to 40 do Insert(s, s, 1);", "", erOutOfMemory},
+        {"s := 'x'; SetLength(s, 100000000);", "", erOutOfMemory},
+        {"SetArrayLength(m, 1000); for i := 0 to 999 do SetArrayLength(m[i], 16000000);", "", erOutOfMemory},
+        {"SetArrayLength(m, 1000); for i := 0 to 999 do SetArrayLength(m[i], 10000);", "", erOutOfMemory},
+        {"SetArrayLength(t, 1000); for i := 0 to 999 do t[i] := Replicate('x', 500000);", "", erOutOfMemory},
+        {"SetArrayLength(t, 1000); s := Replicate('x', 500000); for i := 0 to 999 do t[i] := s + '';", "",
+         erOutOfMemory},
+        {"SetArrayLength(a, 20000); b := a; c := b;", "", erOutOfMemory},
+        // Objects too; and a script can catch the error, let go of what it held and go on.
+        {"try SetArrayLength(a, 1000000); except WriteLog(GetLastErrorAsString); end;\n"
+         "try while true do begin n := TNode.Create; n.next := head; head := n; end;\n"
+         "except head := nil; n := nil; WriteLog(IntToStr(GetLastErrorCode)); end;\n"
+         "SetArrayLength(a, 1000); WriteLog('on');",
+         "out of memory\n32778\non\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        ScriptHarness h;
+        h.engine.MaxMemory = kBudget;
+        ASSERT_EQ(h.compile(QStringLiteral("uses LOG;\n"
+                                           "type TRow = array of integer; TNode = class next: TNode; pad: string; end;\n"
+                                           "var s: string; i: integer; a, b, c: TRow; m: array of TRow;\n"
+                                           "  t: array of string; n, head: TNode;\nbegin\n") +
+                            QString::fromUtf8(c.body) + QStringLiteral("\nend.")),
+                  0);
+        qint64 afterReset = -1;
+        for (int round = 0; round < 2; ++round) {
+            const qint64 before = memory::Held();
+            h.output.clear();
+            h.engine.ExecuteMain();
+            EXPECT_EQ(h.engine.LastErrorCode(), c.code)
+                << ErrorCodeToText(h.engine.LastErrorCode(), h.engine.LastErrorParam()).toStdString();
+            EXPECT_EQ(h.output, QString::fromUtf8(c.output));
+            // Refused before it was taken: the run held no more than its
+            // budget and the last text it stored.
+            EXPECT_LE(memory::Held() - before, kBudget + (qint64(2) << 20));
+            h.engine.ResetRuntime();
+            // The second run ends where the first did: the reset took all.
+            if (round == 1) EXPECT_EQ(memory::Held(), afterReset);
+            afterReset = memory::Held();
+        }
+    }
+}
+
+int g_hookCalls = 0;
+quint16 throwingHook(void*, TScriptEngine*, qint32) {
+    if (++g_hookCalls == 2) throw std::bad_alloc();
+    return 0;
+}
+
+TEST(EngineMemory, ExceptionsNeverLeaveTheEngine) {
+    struct Case { const char* body; const char* output; quint16 code; const char* message; };
+    const Case cases[] = {
+        {"WriteLog('a'); Exhaust; WriteLog('b');", "a\n", erOutOfMemory, "out of memory"},
+        {"Burn;", "", erCustom, "disk on fire"},
+        {"try Exhaust; except WriteLog(GetLastErrorAsString); end;", "out of memory\n", 0, "no error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        ProbeHarness h;
+        ScriptRun r = h.run(QStringLiteral("uses LOG, PROBE;\nbegin\n") + QString::fromUtf8(c.body) +
+                            QStringLiteral("\nend."));
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.output, QString::fromUtf8(c.output));
+    }
+
+    // From the host's own line hook, at the main block and in a called procedure.
+    ProbeHarness h;
+    ASSERT_EQ(h.compile(QStringLiteral("uses LOG; procedure P; begin WriteLog('p'); end;\n"
+                                       "begin WriteLog('1'); WriteLog('2'); end.")),
+              0);
+    h.engine.OnLine = throwingHook;
+    g_hookCalls = 0;
+    EXPECT_FALSE(h.engine.ExecuteMain());
+    EXPECT_EQ(h.engine.LastErrorCode(), erOutOfMemory);
+    EXPECT_EQ(h.output, QStringLiteral("1\n"));
+    g_hookCalls = 1;
+    TVarList none;
+    EXPECT_EQ(h.engine.CallScriptProcedure(h.engine.FindScriptProcedure(QStringLiteral("P")), &none), nullptr);
+    EXPECT_EQ(h.engine.LastErrorCode(), erOutOfMemory);
+    h.engine.ResetRuntime();
+}
+
+} // namespace
