@@ -269,7 +269,7 @@ void TfrXLSExport::buildPageGrid() {
             const int ct = int(i) / TExcelWriter::MaxCols;
             if (ct >= colTiles)
                 break;
-            const double chars = std::min(pattern_[i].Width * kColWidthFactor, kMaxExportColWidth);
+            const double chars = std::clamp(pattern_[i].Width * kColWidthFactor, 0.0, kMaxExportColWidth);
             const int w = RoundEven(chars * 256);
             for (int rt = firstRowTile; rt <= lastRowTile; ++rt)
                 tile(rt, ct).Col(int(i) % TExcelWriter::MaxCols).Width = w;

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tamsel::reports::xls {
 
-int RoundEven(double value) { return int(std::nearbyint(value)); }
+int RoundEven(double value) {
+    const double r = std::nearbyint(value);
+    if (!(r > -2147483648.0)) // also NaN
+        return r < 0 ? std::numeric_limits<int>::min() : 0;
+    return r < 2147483647.0 ? int(r) : std::numeric_limits<int>::max();
+}
 
 TCellVal FillerCell(const TXLSFont& font) {
     TCellVal cell;

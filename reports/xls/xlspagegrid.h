@@ -78,7 +78,8 @@ private:
     QHash<int, size_t> rowOfTop_; // valid while collecting
 };
 
-// The nearest whole number, halves to the even one.
+// The nearest whole number, halves to the even one (clamped to int; NaN
+// gives 0).
 int RoundEven(double value);
 
 } // namespace tamsel::reports::xls
