@@ -43,13 +43,25 @@ TEST(XlsCellText, Cleaning) {
         EXPECT_EQ(CleanCellText(c.given), c.clean) << c.given.toStdString();
 }
 
+struct NumberCase {
+    QString text;
+    QString format;
+    double value;
+};
+
+void checkNumbers(const std::vector<NumberCase>& cases, QChar decimal, QChar group) {
+    for (const NumberCase& c : cases) {
+        const TCellNumber n = ChooseNumberFormat(c.text, decimal, group);
+        EXPECT_EQ(n.Format, c.format) << c.text.toStdString();
+        if (c.format != kTextFormat) {
+            EXPECT_DOUBLE_EQ(n.Value, c.value) << c.text.toStdString();
+        }
+    }
+}
+
 TEST(XlsCellText, NumberOrText) {
     // Separators as amounts are printed in Russian: "1 234,50".
-    const struct {
-        QString text;
-        QString format;
-        double value;
-    } cases[] = {
+    checkNumbers({
         {"1234", kIntegerFormat, 1234},
         {"1234,50", kFractionFormat, 1234.5},
         {"-3,25", kFractionFormat, -3.25},
@@ -83,22 +95,11 @@ TEST(XlsCellText, NumberOrText) {
         {"-", kTextFormat, 0},
         {"abc", kTextFormat, 0},
         {"", kTextFormat, 0},
-    };
-    for (const auto& c : cases) {
-        const TCellNumber n = ChooseNumberFormat(c.text, ',', ' ');
-        EXPECT_EQ(n.Format, c.format) << c.text.toStdString();
-        if (c.format != kTextFormat) {
-            EXPECT_DOUBLE_EQ(n.Value, c.value) << c.text.toStdString();
-        }
-    }
+    }, ',', ' ');
 }
 
 TEST(XlsCellText, NumbersPrintedWithAPointAndCommaGroups) {
-    const struct {
-        QString text;
-        QString format;
-        double value;
-    } cases[] = {
+    checkNumbers({
         {"1,250.00", kFractionFormat, 1250},
         {"1,250", kIntegerFormat, 1250}, // a group, not a fraction
         {"24.50", kFractionFormat, 24.5},
@@ -106,14 +107,7 @@ TEST(XlsCellText, NumbersPrintedWithAPointAndCommaGroups) {
         {"12,345,678.9", kFractionFormat, 12345678.9},
         {"1,25,000", kTextFormat, 0},
         {"007", kTextFormat, 0},
-    };
-    for (const auto& c : cases) {
-        const TCellNumber n = ChooseNumberFormat(c.text, '.', ',');
-        EXPECT_EQ(n.Format, c.format) << c.text.toStdString();
-        if (c.format != kTextFormat) {
-            EXPECT_DOUBLE_EQ(n.Value, c.value) << c.text.toStdString();
-        }
-    }
+    }, '.', ',');
 }
 
 // ---- Page lists -------------------------------------------------------------
