@@ -14,6 +14,8 @@
 #include "reports/reportfunctions.h"
 #include "reports/repsqldataset.h"
 #include "reports/tempsql.h"
+#include "reports/xls/xlsexport.h"
+#include "reports/xlsexportfm.h"
 #include "script/host/lib_reports.h"
 
 #include <QPrintDialog>
@@ -128,9 +130,12 @@ TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previou
                                                                  QStringLiteral("*.jpg"), "JPG"));
     filters_.push_back(std::make_unique<report::TRepImageExport>(QStringLiteral("Рисунок PNG (*.png)"),
                                                                  QStringLiteral("*.png"), "PNG"));
+    filters_.push_back(std::make_unique<xls::TfrXLSExport>());
     host::SetReportsDispatcher(&DispatchReports);
-    if (!previous_)
+    if (!previous_) {
         report::SetRepPreviewUi(&programPreviewUi());
+        xls::SetXLSExportDialog(&RunXLSExportForm);
+    }
 }
 
 TRepDataMd::~TRepDataMd() {
@@ -140,6 +145,7 @@ TRepDataMd::~TRepDataMd() {
         if (!previous_) {
             host::SetReportsDispatcher(nullptr);
             report::SetRepPreviewUi(nullptr);
+            xls::SetXLSExportDialog(nullptr);
         }
     }
 }

@@ -58,14 +58,19 @@ bool RepExport(const TRepPreparedReport& report, TRepExportFilter& filter, const
         filter.EndExport();
     } catch (const TRepExportAbort&) {
         out.cancelWriting();
+        filter.ExportFinished(false);
         return false;
     } catch (...) {
         out.cancelWriting();
+        filter.ExportFinished(false);
         throw;
     }
-    if (!out.commit())
+    if (!out.commit()) {
+        filter.ExportFinished(false);
         throw ERepError(QStringLiteral("Cannot write %1: %2").arg(fileName, out.errorString()));
+    }
     filter.Stream = nullptr;
+    filter.ExportFinished(true);
     if (filter.OnAfterExport)
         filter.OnAfterExport(fileName);
     return true;

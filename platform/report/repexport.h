@@ -14,9 +14,12 @@
 //      the object's left and top on the page (units of 1/96 inch); then
 //      EndPage();
 //   5. EndExport();
-//   6. the run commits the file, clears Stream, and calls OnAfterExport
-//      with the file name (a filter may replace the handler for its own
-//      use, for instance to write the file itself).
+//   6. the run commits the file, clears Stream, calls ExportFinished(true)
+//      and then OnAfterExport with the file name.
+//
+// ExportFinished(false) ends every run that reached BeginExport but wrote
+// no file (cancelled or failed), so a filter always gets the chance to drop
+// its working state; it must not throw.
 //
 // Cancel is the run's cancel flag: whoever wants the export to stop sets
 // it; the run checks it before each page, and a filter may check it too
@@ -69,6 +72,7 @@ public:
     virtual void AddObject(double x, double y, const TRepView& view) = 0;
     virtual void EndPage() {}
     virtual void EndExport() {}
+    virtual void ExportFinished(bool /*written*/) noexcept {}
 
 protected:
     int PageIndex() const { return pageIndex_; }

@@ -322,6 +322,11 @@ TBiffBuffer BuildWorkbookStream(const TXLSWorkbook& workbook) {
     return std::move(c.Stream);
 }
 
+void TExcelWriter::Write(const TXLSWorkbook& workbook, QIODevice& out) {
+    const TBiffBuffer stream = BuildWorkbookStream(workbook);
+    WriteCompoundFile(QStringLiteral("Workbook"), stream.Data(), stream.Size(), out);
+}
+
 void TExcelWriter::Save(const TXLSWorkbook& workbook, const QString& fileName) {
     const TBiffBuffer stream = BuildWorkbookStream(workbook);
     QSaveFile out(fileName);

@@ -18,6 +18,7 @@
 #include "reports/xls/xlstypes.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 namespace tamsel::reports::xls {
@@ -43,6 +44,10 @@ public:
     // (message in UTF-8) when the workbook does not fit the format or the
     // file cannot be written; the file is then as it was.
     void Save(const TXLSWorkbook& workbook, const QString& fileName) override;
+
+    // The same file written to out (an export's output device, say), built
+    // completely before the first byte goes out. Throws as Save does.
+    static void Write(const TXLSWorkbook& workbook, QIODevice& out);
 
     // The "Workbook" stream that Save stores: BIFF8 records, globals first,
     // then one substream per sheet. Throws as Save does.

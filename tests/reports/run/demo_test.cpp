@@ -13,13 +13,22 @@
 #include "platform/ini/inifile.h"
 #include "platform/report/repexport.h"
 #include "platform/report/repformat.h"
+#include "reports/xls/xlsexport.h"
+#include "reports/xlsexportfm.h"
 #include "support/testfiles.h"
+#include "../xls/xlsreaders.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QCheckBox>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -86,14 +95,15 @@ TEST_F(DemoReportTest, PreviewSavedAsPdfCsvHtmlAndText) {
     const dataset::TDataSet& ds = data::SQLObjectOf(h).DataSet;
     int n = 0;
     for (data::SQLObjectOf(h).DataSet.first(); !ds.eof(); data::SQLObjectOf(h).DataSet.next()) {
+        const QString code = ds.fieldByName(QStringLiteral("CODE")).asString();
         const QString name = ds.fieldByName(QStringLiteral("NAME")).asString();
         const qint64 qty = ds.fieldByName(QStringLiteral("QTY")).asInteger();
         const double price = ds.fieldByName(QStringLiteral("PRICE")).asFloat();
         total += qty * price;
         names << name;
-        rows << QStringLiteral("%1|%2|%3|%4|%5")
+        rows << QStringLiteral("%1|%2|%3|%4|%5|%6")
                     .arg(++n)
-                    .arg(name)
+                    .arg(code, name)
                     .arg(qty)
                     .arg(report::RepFormatFloat(QStringLiteral("#,##0.00"), price),
                          report::RepFormatFloat(QStringLiteral("#,##0.00"), qty * price));
@@ -165,6 +175,133 @@ TEST_F(DemoReportTest, PreviewSavedAsPdfCsvHtmlAndText) {
         QCoreApplication::processEvents();
         fm->grab().save(out.filePath(QStringLiteral("report-preview.png")));
     }
+    fm->close();
+}
+
+// The same report saved through the preview's save as an Excel workbook:
+// the options dialog comes up and the user confirms it with Enter. xlrd
+// reads a sheet per page (or one sheet for the whole report): the same
+// values as the CSV export, numbers as numbers, the codes with their
+// leading zeros as text.
+TEST_F(DemoReportTest, PreviewSavedAsExcel) {
+    ASSERT_EQ(dm->RunScriptByName(QStringLiteral("INVOICE"), true), host::TScriptDm::TRunResult::Succeeded)
+        << log.Lines.join(QLatin1Char('\n')).toStdString();
+    reports::TRepPreviewFm* fm = preview(QStringLiteral("FrPreviewFm1"));
+    ASSERT_TRUE(fm);
+    QStringList opened;
+    const reports::xls::TXLSFileOpener previousOpener =
+        reports::xls::SetXLSFileOpener([&opened](const QString& file) { opened << file; });
+    struct RestoreOpener {
+        reports::xls::TXLSFileOpener previous;
+        ~RestoreOpener() { reports::xls::SetXLSFileOpener(previous); }
+    } restoreOpener{previousOpener};
+
+    const QStringList filters = report::TRepPreview::SaveFilters();
+    const int excel = int(filters.indexOf(QStringLiteral("Excel file (*.xls)")));
+    ASSERT_GE(excel, 0) << filters.join(QLatin1Char(';')).toStdString();
+    const int csvFilter = int(filters.indexOf(QStringLiteral("Файл CSV (*.csv)")));
+    ASSERT_TRUE(fm->frPreview1->SaveAs(dir.filePath(QStringLiteral("invoice.csv")), csvFilter));
+    QStringList csv;
+    for (const QString& line : runTool(QStringLiteral("/usr/bin/python3"),
+                                       {sourceDir() + QStringLiteral("/tests/platform_gui/report/readers/csv_rows.py"),
+                                        dir.filePath(QStringLiteral("invoice.csv"))})
+                                   .split(QLatin1Char('\n'))) {
+        QStringList fields;
+        for (const QString& f : line.split(QLatin1Char('|')))
+            if (!f.trimmed().isEmpty())
+                fields << f.trimmed();
+        if (!fields.isEmpty())
+            csv << fields.join(QLatin1Char('|'));
+    }
+    ASSERT_GT(csv.size(), 60);
+
+    // Saves through the dialog (changed by the user first) and reads the
+    // workbook back: its rows as "value|value", numbers marked "#".
+    auto saveAsExcel = [&](const QString& name, const std::function<void(reports::TfrXLSExportForm&)>& user) {
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<reports::TfrXLSExportForm*>(QApplication::activeModalWidget());
+            if (!form) {
+                ADD_FAILURE() << "no options dialog";
+                return;
+            }
+            user(*form);
+            QTest::keyClick(form->ePage, Qt::Key_Return);
+        });
+        EXPECT_TRUE(fm->frPreview1->SaveAs(dir.filePath(name), excel));
+        EXPECT_EQ(previewUi.errors, QStringList());
+        QString problem;
+        const QJsonObject dump = xlrdDump(QStringLiteral("xlsexportdump.py"), dir.filePath(name), problem);
+        EXPECT_EQ(problem, QString()) << problem.toStdString();
+        return dump;
+    };
+    struct Sheet {
+        QString name;
+        QStringList rows;   // every value, numbers written back as the CSV has them
+        QStringList typed;  // the same with "#" before each number
+    };
+    auto sheetsOf = [](const QJsonObject& dump) {
+        QList<Sheet> sheets;
+        for (const QJsonValue& v : dump[QStringLiteral("sheets")].toArray()) {
+            const QJsonObject s = v.toObject();
+            QMap<int, QStringList> values, typed;
+            for (const QJsonValue& c : s[QStringLiteral("cells")].toArray()) {
+                const QJsonArray cell = c.toArray();
+                const int row = cell[0].toInt();
+                if (cell[2].toString() == QLatin1String("n")) {
+                    const double number = cell[3].toDouble();
+                    const QString pattern = cell[4].toString() == QLatin1String("#,##0.00") ? QStringLiteral("#,##0.00")
+                                                                                            : QStringLiteral("0");
+                    values[row] << report::RepFormatFloat(pattern, number);
+                    typed[row] << QLatin1Char('#') + report::RepFormatFloat(pattern, number);
+                } else {
+                    values[row] << cell[3].toString();
+                    typed[row] << cell[3].toString();
+                }
+            }
+            Sheet sheet{s[QStringLiteral("name")].toString(), {}, {}};
+            for (const QStringList& r : values)
+                sheet.rows << r.join(QLatin1Char('|'));
+            for (const QStringList& r : typed)
+                sheet.typed << r.join(QLatin1Char('|'));
+            sheets << sheet;
+        }
+        return sheets;
+    };
+
+    const QList<Sheet> pages = sheetsOf(saveAsExcel(QStringLiteral("invoice.xls"), [&](reports::TfrXLSExportForm& form) {
+        EXPECT_TRUE(form.chkBreakPage->isChecked());
+        EXPECT_TRUE(form.chkOpen->isChecked());
+        EXPECT_EQ(form.ePage->text(), QString());
+        if (!qEnvironmentVariableIsEmpty("TAMSEL_DOCS_DIR"))
+            form.grab().save(QDir(qEnvironmentVariable("TAMSEL_DOCS_DIR")).filePath(QStringLiteral("xls-export-dialog.png")));
+    }));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].name, QStringLiteral("Page 1"));
+    EXPECT_EQ(pages[1].name, QStringLiteral("Page 2"));
+    EXPECT_EQ(pages[0].rows + pages[1].rows, csv);
+    // The first item: its line number, quantity, price and sum are numbers,
+    // its code keeps the leading zeros as text.
+    const QString first = QStringLiteral("#1|001|Бумага офисная А4, пачка, партия 1|#");
+    const auto item = std::find_if(pages[0].typed.begin(), pages[0].typed.end(),
+                                   [&first](const QString& r) { return r.startsWith(first); });
+    ASSERT_NE(item, pages[0].typed.end()) << pages[0].typed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(item->count(QLatin1Char('#')), 4) << item->toStdString();
+    for (const Sheet& p : pages)
+        for (const QString& r : p.typed)
+            if (r.contains(QStringLiteral("партия"))) {
+                EXPECT_TRUE(r.section(QLatin1Char('|'), 1, 1).startsWith(QLatin1Char('0'))) << r.toStdString();
+            }
+    EXPECT_EQ(opened, QStringList{dir.filePath(QStringLiteral("invoice.xls"))});
+
+    // One sheet for the whole report: the user unchecks "Разбить на страницы".
+    const QList<Sheet> whole = sheetsOf(saveAsExcel(QStringLiteral("whole.xls"), [](reports::TfrXLSExportForm& form) {
+        QTest::mouseClick(form.chkBreakPage, Qt::LeftButton, {}, QPoint(6, form.chkBreakPage->height() / 2));
+        QTest::mouseClick(form.chkOpen, Qt::LeftButton, {}, QPoint(6, form.chkOpen->height() / 2));
+    }));
+    ASSERT_EQ(whole.size(), 1);
+    EXPECT_EQ(whole[0].name, QStringLiteral("Report"));
+    EXPECT_EQ(whole[0].rows, csv);
+    EXPECT_EQ(opened.size(), 1);
     fm->close();
 }
 

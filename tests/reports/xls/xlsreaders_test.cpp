@@ -3,39 +3,20 @@
 // missing reader fails these tests.
 #include "reports/xls/xlswriter.h"
 #include "support/testfiles.h"
+#include "xlsreaders.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tamsel::reports::xls;
+using tamsel::test::ReaderRun;
+using tamsel::test::runReader;
 
 namespace {
-
-struct ReaderRun {
-    QString problem; // empty when the reader ran and exited with 0
-    QByteArray out;
-};
-
-// Runs a reader; a reader that is not installed is a problem, not a skip.
-ReaderRun runReader(const QString& program, const QStringList& args, const QString& package) {
-    QProcess p;
-    p.start(program, args);
-    ReaderRun run;
-    if (!p.waitForStarted(10000)) {
-        run.problem = program + " is missing (tools/setup installs " + package + ")";
-        return run;
-    }
-    p.waitForFinished(120000);
-    run.out = p.readAllStandardOutput();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        run.problem = program + " failed: " + QString::fromUtf8(p.readAllStandardError());
-    return run;
-}
 
 QString randomText(QRandomGenerator& random, int length) {
     static const QString pool = QStringLiteral(

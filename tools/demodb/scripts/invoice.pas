@@ -27,7 +27,8 @@ begin
     '(13, ''Линейка 30 см'', 32.00), (14, ''Конверт С4, 50 шт.'', 410.00), ' +
     '(15, ''Тетрадь общая, 96 листов'', 96.00)), ' +
     'lots(lot) as (values (1), (2), (3), (4)) ' +
-    'select name || '', партия '' || lot as NAME, (k * 3 + lot) % 9 + 1 as QTY, price as PRICE ' +
+    'select substr(''00'' || k, -3) as CODE, name || '', партия '' || lot as NAME, ' +
+    '(k * 3 + lot) % 9 + 1 as QTY, price as PRICE ' +
     'from goods, lots order by lot, k');
   Open(h);
   RepImportSQL(h);

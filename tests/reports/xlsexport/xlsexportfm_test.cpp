@@ -1,0 +1,130 @@
+// The Excel export's options dialog, driven with the keyboard and mouse as
+// a user would, offscreen.
+#include "data/messagebox.h"
+#include "data/messageboxui.h"
+#include "reports/xls/xlsexport.h"
+#include "reports/xlsexportfm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+using reports::TfrXLSExportForm;
+using reports::xls::TfrXLSExport;
+
+namespace {
+
+// Clicks a check box on its box (a wide one's middle may lie past its
+// caption, where clicks do nothing).
+void click(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+
+// Runs body once the dialog of RunXLSExportForm is up, and answers its
+// result.
+int runWith(TfrXLSExport& filter, const std::function<void(TfrXLSExportForm&)>& body) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TfrXLSExportForm*>(QApplication::activeModalWidget());
+        if (!form) {
+            ADD_FAILURE() << "the options dialog is not shown";
+            return;
+        }
+        ran = true;
+        body(*form);
+    });
+    const int result = reports::RunXLSExportForm(filter);
+    EXPECT_TRUE(ran);
+    return result;
+}
+
+TEST(XlsExportForm, ShowsTheOptionsAndWritesThemBackOnOk) {
+    TfrXLSExport filter;
+    filter.ExportPages = "2-";
+    filter.RowFormat = false;
+    filter.OpenAfterExport = false;
+    const int result = runWith(filter, [](TfrXLSExportForm& form) {
+        EXPECT_EQ(form.windowTitle(), "Экспорт в Excel.");
+        EXPECT_EQ(form.ePage->text(), "2-");
+        EXPECT_EQ(form.focusWidget(), form.ePage);
+        EXPECT_FALSE(form.chkOpen->isChecked());
+        EXPECT_TRUE(form.chkBreakPage->isChecked());
+        EXPECT_TRUE(form.chkFormat->isChecked()); // some format option is on
+        EXPECT_FALSE(form.chkHeight->isChecked());
+        EXPECT_TRUE(form.chkFont->isEnabled());
+        // Only digits, "," and "-" reach the field.
+        form.ePage->clear();
+        QTest::keyClicks(form.ePage, "1a,b3-x5 ;");
+        EXPECT_EQ(form.ePage->text(), "1,3-5");
+        QTest::keyClick(form.ePage, Qt::Key_Backspace);
+        QTest::keyClicks(form.ePage, "6");
+        click(form.chkBreakPage);
+        QTest::keyClick(form.ePage, Qt::Key_Return); // the default button
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(filter.ExportPages, "1,3-6");
+    EXPECT_FALSE(filter.BreakPage);
+    EXPECT_FALSE(filter.RowFormat);
+    EXPECT_TRUE(filter.FontFormat);
+}
+
+TEST(XlsExportForm, FormattingSwitchesTheSixOptions) {
+    TfrXLSExport filter;
+    filter.FontFormat = filter.ColorFormat = filter.AlignFormat = false;
+    filter.RowFormat = filter.ColFormat = filter.BorderFormat = false;
+    const int result = runWith(filter, [](TfrXLSExportForm& form) {
+        const QList<QCheckBox*> six = {form.chkFont, form.chkHeight, form.chkColor,
+                                       form.chkWidth, form.chkAlign, form.chkBorder};
+        EXPECT_FALSE(form.chkFormat->isChecked());
+        for (QCheckBox* b : six)
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        click(form.chkFormat);
+        for (QCheckBox* b : six)
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        click(form.chkFont);
+        click(form.chkBorder);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(filter.FontFormat);
+    EXPECT_TRUE(filter.BorderFormat);
+    EXPECT_FALSE(filter.RowFormat);
+
+    // Unchecking "Форматирование" unchecks all six; Cancel (Escape) still
+    // writes the boxes back, and answers 2.
+    const int cancelled = runWith(filter, [](TfrXLSExportForm& form) {
+        click(form.chkFormat);
+        EXPECT_FALSE(form.chkFont->isChecked());
+        EXPECT_FALSE(form.chkFont->isEnabled());
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(cancelled, 2);
+    EXPECT_FALSE(filter.FontFormat);
+    EXPECT_FALSE(filter.BorderFormat);
+}
+
+TEST(XlsExportForm, AMalformedPageListIsRefusedOnOk) {
+    data::RecordingMessageBoxUi boxes;
+    data::ScopedMessageBoxUi scoped(boxes);
+    TfrXLSExport filter;
+    const int result = runWith(filter, [&boxes](TfrXLSExportForm& form) {
+        // Pasted text passes the key filter; OK refuses it.
+        form.ePage->setText("1,,3");
+        QTest::keyClick(form.ePage, Qt::Key_Return);
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_TRUE(boxes.shown[0].request.text.contains("Неверный список страниц"))
+            << boxes.shown[0].request.text.toStdString();
+        EXPECT_EQ(form.focusWidget(), form.ePage);
+        form.ePage->setText("1,3");
+        QTest::keyClick(form.ePage, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(filter.ExportPages, "1,3");
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+} // namespace
