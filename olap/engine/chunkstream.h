@@ -62,6 +62,8 @@ public:
     const char* take(qint64 n);
     QByteArray readBytes(qint64 n) { return QByteArray(take(n), n); }
     void skip(qint64 n) { take(n); }
+    // Moves to a position inside the data (one this reader has passed).
+    void seek(qint64 position);
 
     // The stream error at a position.
     [[noreturn]] static void fail(qint64 position);
