@@ -168,6 +168,7 @@ void TGridInfo::doUpdateWork(int kind) {
 
 void TGridInfo::clearAll() {
     totals_.SetCube(nullptr);  // detaches the visibility bits before the states go
+    totals_.SetActiveDimensions({});
     activeStale_ = true;
     activePositions_.clear();
     cellMembers_.clear();
