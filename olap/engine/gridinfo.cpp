@@ -687,6 +687,7 @@ void TGridInfo::applyPivotStateParts(const TPivotState& state) {
         const int levels = s.DimensionObject->HierarchyBuilt ? std::max(1, s.DimensionObject->MaxLevel) : 1;
         s.ShownLevels = std::clamp(s.ShownLevels, 1, levels);
         s.BuildPositions();
+        s.UpdateFiltered();
     }
     activeStale_ = true;
     updateActiveSetAndTotals();

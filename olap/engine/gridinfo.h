@@ -213,8 +213,9 @@ public:
     // Builds the colour hint of a data cell (drops it when there is none).
     void BuildColorHint(int row, int col);
 
-    // Saved views: makes a saved layout current; null does nothing.
-    // ECubeError (nothing changes) when the state does not fit the cube.
+    // Saved views: makes a saved layout current; null (or an inactive view)
+    // does nothing. ECubeError (nothing changes) when the state does not
+    // fit the cube.
     void ApplyPivotState(const TPivotState* state);
 
     // Facts: after facts or their switches changed; with reload the fact

@@ -4,7 +4,9 @@
 #include "pivotfixture.h"
 
 #include "olap/engine/cubeerrors.h"
+#include "olap/engine/cubefile.h"
 
+#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -354,4 +356,32 @@ TEST(PivotView, ModelsClientsAndCubesLeaveEachOtherSafely) {
     view->SetShowTotals(false);
     // The model freed before its grid: the grid is not called afterwards.
     view.reset();
+}
+
+TEST(PivotView, ACubeActivatedFromAFileBringsItsOwnFacts) {
+    Shop shop;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cube.hc");
+    TChunkWriter w;
+    shop.cube.WriteToStream(w);
+    WriteCompressedFile(path, w.bytes());
+
+    Shop other({dgCol, dgRow, dgNone, dgNone});
+    Recorder grid;
+    TGridInfo view(&grid);
+    view.SetCube(&other.cube);
+    view.SummarySettings().AddSummary("Доля", "\"V\" / 2");
+    ASSERT_EQ(view.SummarySettings().Count(), 3);
+    grid.kinds.clear();
+    other.cube.SetActive(false);
+    other.cube.ActivateFromFile = true;
+    other.cube.FileName = path;
+    other.cube.SetActive(true);
+    // The facts are the cube's, with their defaults; the layout follows the
+    // groups stored with the cube's dimensions.
+    ASSERT_EQ(view.SummarySettings().Count(), 2);
+    EXPECT_EQ(view.SummarySettings().GetItem(0)->FieldName, "V");
+    EXPECT_EQ(grid.kinds.back(), kUpdateReset);
+    EXPECT_EQ(Ints(view.RowDimensions()), std::vector<int>{Shop::G});
+    ExpectValues(ColumnValues(view, 0), {30, 40, 70}, "V in blue");
 }
