@@ -114,8 +114,7 @@ void TDimensionState::WriteToStream(TChunkWriter& w) const {
     w.int32Item(0x12001, Dimension);
     w.nestedItem(0x12002, true, [this](TChunkWriter& o) { Order.WriteToStream(o); });
     w.byteItem(0x12003, SortType);
-    const TIntegerArray* positions = Positions.get();
-    w.nestedItem(0x12004, positions != nullptr, [positions](TChunkWriter& o) { positions->WriteToStream(o); });
+    WriteObjectItem(w, 0x12004, Positions.get());
     w.int32Item(0x12005, ShownLevels);
     w.byteItem(0x12006, Group);
     w.byteItem(0x12007, Filtered ? 1 : 0);
@@ -132,14 +131,7 @@ void TDimensionState::ReadFromStream(TChunkReader& r) {
             r.nestedPayload([&] { Order.ReadFromStream(r); });
             return true;
         case 0x12003: SortType = r.bytePayload(); return true;
-        case 0x12004: {
-            auto positions = std::make_unique<TIntegerArray>();
-            if (r.nestedPayload([&] { positions->ReadFromStream(r); }))
-                Positions = std::move(positions);
-            else
-                Positions.reset();
-            return true;
-        }
+        case 0x12004: ReadObjectItem(r, Positions); return true;
         case 0x12005: ShownLevels = r.int32Payload(); return true;
         case 0x12006: Group = r.bytePayload(); return true;
         case 0x12007: Filtered = r.bytePayload() != 0; return true;

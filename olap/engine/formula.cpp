@@ -218,92 +218,78 @@ void TFormulaParser::replaceFactOperands() {
     }
 }
 
-namespace {
-
-// The leftmost start of a pattern in which kName stands for a token name;
-// names receives the names matched, in order.
-template <class IsName>
-qsizetype findPattern(const QString& text, const QString& pattern, IsName isName, QStringList& names) {
-    for (qsizetype start = 0; start < text.size(); ++start) {
+std::optional<TFormulaParser::TMatch> TFormulaParser::match(const QString& pattern) const {
+    for (qsizetype start = 0; start < text_.size(); ++start) {
         qsizetype pos = start;
-        names.clear();
+        QStringList names;
         bool ok = true;
         for (QChar p : pattern) {
             if (p == kName) {
-                if (!isName(pos)) {
+                if (!isNameAt(pos)) {
                     ok = false;
                     break;
                 }
-                names << text.mid(pos, 4);
+                names << text_.mid(pos, 4);
                 pos += 4;
-            } else if (pos < text.size() && text[pos] == p) {
+            } else if (pos < text_.size() && text_[pos] == p) {
                 ++pos;
             } else {
                 ok = false;
                 break;
             }
         }
-        if (ok) {
-            names << QString::number(pos - start);  // the match's length, last
-            return start;
-        }
+        if (!ok)
+            continue;
+        TMatch m{start, pos - start, {}};
+        for (const QString& name : names)
+            m.operands.push_back(tokenNamed(name, int(start) + 1));
+        return m;
     }
-    return -1;
+    return std::nullopt;
 }
 
-}  // namespace
+TToken* TFormulaParser::reduce(const TMatch& m, int operation) {
+    TToken* t = newToken(operation, lengthOf(m.at, m.length));
+    replace(m.at, m.length, t);
+    return t;
+}
 
 bool TFormulaParser::reduceBinary(const QString& operators, int opFirst) {
-    qsizetype best = -1;
-    QStringList bestNames;
+    std::optional<TMatch> best;
     int op = 0;
-    const auto isName = [this](qsizetype i) { return isNameAt(i); };
     for (int k = 0; k < operators.size(); ++k) {
-        QStringList names;
-        const qsizetype at = findPattern(text_, QString(kName) + operators[k] + QString(kName), isName, names);
-        if (at >= 0 && (best < 0 || at < best)) {
-            best = at;
-            bestNames = names;
+        std::optional<TMatch> m = match(QString(kName) + operators[k] + QString(kName));
+        if (m && (!best || m->at < best->at)) {
+            best = m;
             op = opFirst + k;
         }
     }
-    if (best < 0)
+    if (!best)
         return false;
-    const qsizetype length = bestNames.last().toInt();
-    TToken* left = tokenNamed(bestNames[0], int(best) + 1);
-    TToken* right = tokenNamed(bestNames[1], int(best) + 1);
-    TToken* t = newToken(op, lengthOf(best, length));
-    t->Left = left;
-    t->Right = right;
-    replace(best, length, t);
+    TToken* t = reduce(*best, op);
+    t->Left = best->operands[0];
+    t->Right = best->operands[1];
     return true;
 }
 
 bool TFormulaParser::reduceFunctions() {
-    const auto isName = [this](qsizetype i) { return isNameAt(i); };
     for (const TFunctionDef& f : kFunctions) {
         const QString name = QString::fromUtf16(f.name);
         for (int arguments = 1; arguments <= 2; ++arguments) {
             if ((arguments == 1 && !f.oneArgument) || (arguments == 2 && !f.twoArguments))
                 continue;
-            const QString pattern = arguments == 1 ? name + u'(' + kName + u')'
-                                                   : name + u'(' + kName + u',' + kName + u')';
-            QStringList names;
-            const qsizetype at = findPattern(text_, pattern, isName, names);
-            if (at < 0)
+            const std::optional<TMatch> m = match(arguments == 1 ? name + u'(' + kName + u')'
+                                                                 : name + u'(' + kName + u',' + kName + u')');
+            if (!m)
                 continue;
-            const qsizetype length = names.last().toInt();
-            TToken* left = tokenNamed(names[0], int(at) + 1);
-            TToken* right = arguments == 2 ? tokenNamed(names[1], int(at) + 1) : nullptr;
-            const int tokenLength = lengthOf(at, length);
+            TToken* right = arguments == 2 ? m->operands[1] : nullptr;
             if (arguments == 1 && f.defaultRight) {
                 right = newToken(opConstant, 0);
                 right->Value = 1;
             }
-            TToken* t = newToken(f.operation, tokenLength);
-            t->Left = left;
+            TToken* t = reduce(*m, f.operation);
+            t->Left = m->operands[0];
             t->Right = right;
-            replace(at, length, t);
             return true;
         }
     }
@@ -311,15 +297,10 @@ bool TFormulaParser::reduceFunctions() {
 }
 
 bool TFormulaParser::reduceParentheses() {
-    QStringList names;
-    const qsizetype at =
-        findPattern(text_, QString(u'(') + kName + u')', [this](qsizetype i) { return isNameAt(i); }, names);
-    if (at < 0)
+    const std::optional<TMatch> m = match(QString(u'(') + kName + u')');
+    if (!m)
         return false;
-    TToken* inner = tokenNamed(names[0], int(at) + 1);
-    TToken* t = newToken(opParentheses, lengthOf(at, 6));
-    t->Left = inner;
-    replace(at, 6, t);
+    reduce(*m, opParentheses)->Left = m->operands[0];
     return true;
 }
 
@@ -330,43 +311,30 @@ bool TFormulaParser::reduceComparison() {
     } comparisons[] = {{u"<", opLess},       {u">", opGreater},         {u"=", opEqual},
                        {u"<=", opLessEqual}, {u">=", opGreaterEqual}, {u"<>", opNotEqual}};
     for (const auto& c : comparisons) {
-        QStringList names;
-        const qsizetype at = findPattern(text_, QString(kName) + QString::fromUtf16(c.op) + QString(kName),
-                                         [this](qsizetype i) { return isNameAt(i); }, names);
-        if (at < 0)
+        const std::optional<TMatch> m = match(QString(kName) + QString::fromUtf16(c.op) + QString(kName));
+        if (!m)
             continue;
-        const qsizetype length = names.last().toInt();
-        TToken* left = tokenNamed(names[0], int(at) + 1);
-        TToken* right = tokenNamed(names[1], int(at) + 1);
-        TToken* t = newToken(c.operation, lengthOf(at, length));
-        t->Left = left;
-        t->Right = right;
-        replace(at, length, t);
+        TToken* t = reduce(*m, c.operation);
+        t->Left = m->operands[0];
+        t->Right = m->operands[1];
         return true;
     }
     return false;
 }
 
 bool TFormulaParser::reduceIf() {
-    const auto isName = [this](qsizetype i) { return isNameAt(i); };
     for (int arguments = 3; arguments >= 2; --arguments) {
         QString pattern = QStringLiteral("IF(") + kName + u',' + kName;
         if (arguments == 3)
             pattern += QString(u',') + kName;
         pattern += u')';
-        QStringList names;
-        const qsizetype at = findPattern(text_, pattern, isName, names);
-        if (at < 0)
+        const std::optional<TMatch> m = match(pattern);
+        if (!m)
             continue;
-        const qsizetype length = names.last().toInt();
-        TToken* condition = tokenNamed(names[0], int(at) + 1);
-        TToken* then = tokenNamed(names[1], int(at) + 1);
-        TToken* otherwise = arguments == 3 ? tokenNamed(names[2], int(at) + 1) : nullptr;
-        TToken* t = newToken(arguments == 3 ? opIf3 : opIf2, lengthOf(at, length));
-        t->Condition = condition;
-        t->Left = then;
-        t->Right = otherwise;
-        replace(at, length, t);
+        TToken* t = reduce(*m, arguments == 3 ? opIf3 : opIf2);
+        t->Condition = m->operands[0];
+        t->Left = m->operands[1];
+        t->Right = arguments == 3 ? m->operands[2] : nullptr;
         return true;
     }
     return false;

@@ -38,6 +38,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tamsel::olap {
@@ -124,6 +125,18 @@ private:
     void compact();
     void replaceNumbers();
     void replaceFactOperands();
+    // A pattern found in the working text: where, how long, and the tokens
+    // that stand at its name places.
+    struct TMatch {
+        qsizetype at;
+        qsizetype length;
+        std::vector<TToken*> operands;
+    };
+    // The leftmost occurrence of a pattern in which U+0001 stands for a
+    // token name.
+    std::optional<TMatch> match(const QString& pattern) const;
+    // Replaces a match by a new token of the operation.
+    TToken* reduce(const TMatch& m, int operation);
     bool reduceBinary(const QString& operators, int opFirst);
     bool reduceFunctions();
     bool reduceParentheses();

@@ -373,6 +373,16 @@ void TGridInfo::rebuildLabelTrees() {
     }
     savedOpenRows_.Capture(rowLabels_.get());
     savedOpenColumns_.Capture(columnLabels_.get());
+    newLabelTrees();
+    if (rowLabels_ && !savedOpenRows_.Empty())
+        reopenNodes(false, savedOpenRows_);
+    if (columnLabels_ && !savedOpenColumns_.Empty())
+        reopenNodes(true, savedOpenColumns_);
+    sortAndLayout();
+}
+
+void TGridInfo::newLabelTrees() {
+    // Everything that points into the old trees goes with them.
     rowNodes_.clear();
     columnNodes_.clear();
     dataColumns_.clear();
@@ -385,11 +395,6 @@ void TGridInfo::rebuildLabelTrees() {
         rowLabels_ = buildTopLabels(kAxisRows, rowLabelCount_);
     if (columns_->Count() > 0)
         columnLabels_ = buildTopLabels(kAxisColumns, columnLabelCount_);
-    if (rowLabels_ && !savedOpenRows_.Empty())
-        reopenNodes(false, savedOpenRows_);
-    if (columnLabels_ && !savedOpenColumns_.Empty())
-        reopenNodes(true, savedOpenColumns_);
-    sortAndLayout();
 }
 
 void TGridInfo::sortAndLayout() {
@@ -532,6 +537,20 @@ void TGridInfo::checkCapacity(int joining, int leaving) const {
         throw ECubeError(CubeMessage(23));
 }
 
+template <class Body>
+void TGridInfo::rearrange(Body body) {
+    BeginUpdate();
+    try {
+        body();
+    } catch (...) {
+        updateCount_ = 0;
+        waitCursor_.reset();
+        throw;
+    }
+    updateCount_ = 0;
+    waitCursor_.reset();
+}
+
 void TGridInfo::SwapDimensionsAt(int groupA, int groupB, int posA, int posB) {
     SwapDimensions(GetDimensionAt(groupA, posA), GetDimensionAt(groupB, posB));
 }
@@ -547,12 +566,7 @@ void TGridInfo::SwapDimensions(int dimA, int dimB) {
         BeforeSwapDims(dimA, dimB, allow);
     if (!allow)
         return;
-    const auto close = [this] {
-        updateCount_ = 0;
-        waitCursor_.reset();
-    };
-    BeginUpdate();
-    try {
+    rearrange([&] {
         TDimensionState& a = *DimensionState(dimA);
         TDimensionState& b = *DimensionState(dimB);
         TIntegerArray* axisA = axis(a.Group);
@@ -569,11 +583,7 @@ void TGridInfo::SwapDimensions(int dimA, int dimB) {
             std::swap(a.Group, b.Group);
             EndUpdate(kUpdateLayout);
         }
-    } catch (...) {
-        close();
-        throw;
-    }
-    close();
+    });
     if (AfterSwapDims)
         AfterSwapDims(dimA, dimB);
 }
@@ -596,12 +606,7 @@ void TGridInfo::MoveDimension(int dim, int toGroup, int toPos) {
         BeforeMoveDim(dim, toGroup, toPos, allow);
     if (!allow)
         return;
-    const auto close = [this] {
-        updateCount_ = 0;
-        waitCursor_.reset();
-    };
-    BeginUpdate();
-    try {
+    rearrange([&] {
         TDimensionState& state = *DimensionState(dim);
         TIntegerArray* source = axis(state.Group);
         const int p = source ? axisIndexOf(*source, dim) : -1;
@@ -620,11 +625,7 @@ void TGridInfo::MoveDimension(int dim, int toGroup, int toPos) {
             }
             EndUpdate(kUpdateLayout);
         }
-    } catch (...) {
-        close();
-        throw;
-    }
-    close();
+    });
     if (AfterMoveDim)
         AfterMoveDim(dim, toGroup, toPos);
 }
@@ -691,19 +692,9 @@ void TGridInfo::applyPivotStateParts(const TPivotState& state) {
     }
     activeStale_ = true;
     updateActiveSetAndTotals();
-    rowNodes_.clear();
-    columnNodes_.clear();
-    dataColumns_.clear();
-    columnHeaders_.clear();
-    rowLabels_.reset();
-    columnLabels_.reset();
     savedOpenRows_.Clear();
     savedOpenColumns_.Clear();
-    rowLabelCount_ = columnLabelCount_ = 1;
-    if (rows_->Count() > 0)
-        rowLabels_ = buildTopLabels(kAxisRows, rowLabelCount_);
-    if (columns_->Count() > 0)
-        columnLabels_ = buildTopLabels(kAxisColumns, columnLabelCount_);
+    newLabelTrees();
     if (rowLabels_ && state.OpenRows)
         reopenNodes(false, *state.OpenRows);
     if (columnLabels_ && state.OpenColumns)

@@ -259,6 +259,10 @@ private:
     // whatever happens.
     template <class Body>
     void inUpdate(int kind, Body body);
+    // The bracket of a swap or move: body ends it with EndUpdate when it
+    // changed something; on every way out the bracket is closed.
+    template <class Body>
+    void rearrange(Body body);
     void notifyClients(int kind, TGridInfo* sender);
     void resetFromCube();
     void clearAll();
@@ -267,6 +271,8 @@ private:
     void doUpdateWork(int kind);
     void updateActiveSetAndTotals();
     void rebuildLabelTrees();
+    // Frees the label trees and builds their top levels again (collapsed).
+    void newLabelTrees();
     void sortAndLayout();
     void layout();
     void prepareTotalLines();

@@ -67,8 +67,7 @@ void TOpenDimNodes::WriteToStream(TChunkWriter& w) const {
             o.writeInt32(n->DepthPlusOne);
             o.writeInt32(n->Dimension);
             o.endItem(at);
-            const TOpenDimNodes* children = n->Children.get();
-            o.nestedItem(kNodeChildren, children != nullptr, [children](TChunkWriter& c) { children->WriteToStream(c); });
+            WriteObjectItem(o, kNodeChildren, n->Children.get());
             o.writeInt32(kNodeCloser);
         });
     }

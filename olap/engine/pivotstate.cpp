@@ -20,32 +20,6 @@ std::unique_ptr<TIntegerArray> copyOf(const TIntegerArray* a) {
     return c;
 }
 
-void writeArrayItem(TChunkWriter& w, qint32 tag, const TIntegerArray* a) {
-    w.nestedItem(tag, a != nullptr, [a](TChunkWriter& o) { a->WriteToStream(o); });
-}
-
-void readArrayItem(TChunkReader& r, std::unique_ptr<TIntegerArray>& target) {
-    auto a = std::make_unique<TIntegerArray>();
-    if (r.nestedPayload([&] { a->ReadFromStream(r); }))
-        target = std::move(a);
-    else
-        target.reset();
-}
-
-template <class T>
-void writeObjectItem(TChunkWriter& w, qint32 tag, const T* object) {
-    w.nestedItem(tag, object != nullptr, [object](TChunkWriter& o) { object->WriteToStream(o); });
-}
-
-template <class T>
-void readObjectItem(TChunkReader& r, std::unique_ptr<T>& target) {
-    auto object = std::make_unique<T>();
-    if (r.nestedPayload([&] { object->ReadFromStream(r); }))
-        target = std::move(object);
-    else
-        target.reset();
-}
-
 }  // namespace
 
 // ---- one view -----------------------------------------------------------------
@@ -129,12 +103,12 @@ bool TPivotState::Fits(const TDimensions& dimensions) const {
 
 void TPivotState::WriteToStream(TChunkWriter& w) const {
     w.writeInt32(kViewOpener);
-    writeArrayItem(w, 0xD001, RowDimensions.get());
-    writeArrayItem(w, 0xD002, ColumnDimensions.get());
-    writeArrayItem(w, 0xD003, FilterDimensions.get());
-    writeObjectItem(w, 0xD005, OpenRows.get());
-    writeObjectItem(w, 0xD006, OpenColumns.get());
-    writeObjectItem(w, 0xD007, DimensionStates.get());
+    WriteObjectItem(w, 0xD001, RowDimensions.get());
+    WriteObjectItem(w, 0xD002, ColumnDimensions.get());
+    WriteObjectItem(w, 0xD003, FilterDimensions.get());
+    WriteObjectItem(w, 0xD005, OpenRows.get());
+    WriteObjectItem(w, 0xD006, OpenColumns.get());
+    WriteObjectItem(w, 0xD007, DimensionStates.get());
     w.writeInt32(kViewCloser);
 }
 
@@ -142,12 +116,12 @@ void TPivotState::ReadFromStream(TChunkReader& r) {
     Clear();
     r.readObject(kViewOpener, kViewCloser, [&](qint32 tag) {
         switch (tag) {
-        case 0xD001: readArrayItem(r, RowDimensions); return true;
-        case 0xD002: readArrayItem(r, ColumnDimensions); return true;
-        case 0xD003: readArrayItem(r, FilterDimensions); return true;
-        case 0xD005: readObjectItem(r, OpenRows); return true;
-        case 0xD006: readObjectItem(r, OpenColumns); return true;
-        case 0xD007: readObjectItem(r, DimensionStates); return true;
+        case 0xD001: ReadObjectItem(r, RowDimensions); return true;
+        case 0xD002: ReadObjectItem(r, ColumnDimensions); return true;
+        case 0xD003: ReadObjectItem(r, FilterDimensions); return true;
+        case 0xD005: ReadObjectItem(r, OpenRows); return true;
+        case 0xD006: ReadObjectItem(r, OpenColumns); return true;
+        case 0xD007: ReadObjectItem(r, DimensionStates); return true;
         default: return false;
         }
     });
@@ -195,7 +169,7 @@ void TPivotStates::WriteToStream(TChunkWriter& w) const {
     w.writeRaw(LinesToText(Names));
     w.endItem(at);
     for (const auto& s : states_)
-        writeObjectItem(w, kSavedView, s.get());
+        WriteObjectItem(w, kSavedView, s.get());
     w.writeInt32(kSavedCloser);
 }
 

@@ -57,25 +57,11 @@ protected:
         sqlite3_open(":memory:", &db_);
         exec("create table facts(r text, p integer, m integer, x real, y integer)");
         exec("create table lk(id integer, parent integer)");
-        exec("begin");
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, "insert into facts values (?, ?, ?, ?, ?)", -1, &st, nullptr);
-        for (const QVariantList& r : rows_) {
-            const QByteArray region = r[0].toString().toUtf8();
-            sqlite3_bind_text(st, 1, region.constData(), int(region.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 2, r[1].toInt());
-            sqlite3_bind_int(st, 3, r[2].toInt());
-            r[3].isValid() ? sqlite3_bind_double(st, 4, r[3].toDouble()) : sqlite3_bind_null(st, 4);
-            sqlite3_bind_int(st, 5, r[4].toInt());
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
+        InsertRows(db_, "facts", rows_);
+        std::vector<QVariantList> lk;
         for (const QVariantList& l : lookup_)
-            exec(QStringLiteral("insert into lk values (%1, %2)")
-                     .arg(l[0].toInt())
-                     .arg(l[2].isValid() ? QString::number(l[2].toInt()) : QStringLiteral("null")));
-        exec("commit");
+            lk.push_back({l[0], l[2]});
+        InsertRows(db_, "lk", lk);
         // The rows the view counts: regions Юг and Урал filtered out, month
         // 5 and product 203 hidden.
         exec("create table e as select * from facts where r not in ('Юг', 'Урал') and m <> 5 and p <> 203");
@@ -86,10 +72,7 @@ protected:
         lookup_.clear();
     }
 
-    static void exec(const QString& sql) {
-        char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << error;
-    }
+    static void exec(const QString& sql) { ExecSql(db_, sql); }
     static std::vector<std::vector<Value>> query(const QString& sql) {
         sqlite3_stmt* st = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
@@ -116,11 +99,7 @@ protected:
         Classify(cube_, *facts_, {"R", "P", "M"}, {"X", "Y"});
         cube_.DimensionMap.FindByFieldName("R")->DimGroup = dgPage;
         cube_.DimensionMap.FindByFieldName("M")->DimGroup = dgCol;
-        TDimSum* p = cube_.DimensionMap.FindByFieldName("P");
-        p->SetLookupDataSet(lookupSet_.get());
-        p->ID_Field = "ID";
-        p->Name_Field = "NAME";
-        p->ParentID_Field = "PARENT";
+        SetLookup(cube_, "P", lookupSet_.get());
         cube_.SetActive(true);
         view_.SetCube(&cube_);
     }

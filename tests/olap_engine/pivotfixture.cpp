@@ -29,11 +29,7 @@ Shop::Shop(std::vector<TDimGroup> groups) {
     const char* names[] = {"G", "C", "M", "S"};
     for (int i = 0; i < 4; ++i)
         cube.DimensionMap.FindByFieldName(names[i])->DimGroup = groups[size_t(i)];
-    TDimSum* g = cube.DimensionMap.FindByFieldName("G");
-    g->SetLookupDataSet(lookup.get());
-    g->ID_Field = "ID";
-    g->Name_Field = "NAME";
-    g->ParentID_Field = "PARENT";
+    SetLookup(cube, "G", lookup.get());
     cube.SetActive(true);
 }
 

@@ -19,18 +19,6 @@ using namespace cubetest;
 
 namespace {
 
-QByteArray Int32(qint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 QByteArray StreamOf(TGridInfo& view) {
     TChunkWriter w;
     view.WriteToStream(w);
