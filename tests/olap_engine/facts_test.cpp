@@ -100,7 +100,8 @@ TEST(PivotFacts, CopiesWrittenBackReportWhetherTheFactsChanged) {
 
 TEST(PivotFacts, UserFactsAreComputedFromTheirFormulas) {
     Shop shop({dgNone, dgRow, dgNone, dgNone});  // rows C
-    TGridInfo view;
+    Recorder grid;
+    TGridInfo view(&grid);
     view.SetCube(&shop.cube);
     TSummarySettings& facts = view.SummarySettings();
     TSummaryInfo* ratio = facts.AddSummary("Цена", "\"V\" / \"Q\".\"Колич\"");
@@ -133,7 +134,9 @@ TEST(PivotFacts, UserFactsAreComputedFromTheirFormulas) {
 
     // A malformed formula fails when its cells are computed, and leaves no
     // header pointing at freed labels.
+    grid.kinds.clear();
     EXPECT_THROW(facts.AddSummary("Сломанная", "\"V\" +"), EParseError);
+    EXPECT_EQ(grid.kinds, std::vector<int>{kUpdateReset});  // the grid learns of the rebuilt labels
     EXPECT_TRUE(view.DataColumns().empty());
     EXPECT_EQ(view.GetDataColCount(), 1);
 }

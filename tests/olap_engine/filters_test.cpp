@@ -61,6 +61,15 @@ TEST(PivotOrder, SortTypesOrderTheLabels) {
     std::copy(std::begin(custom), std::end(custom), n.Order.items());
     n.SetSortType(stCustom);
     EXPECT_EQ(CaptionsOf(view.RowNodes()), (QStringList{"10", "2", "9", "Итого"}));
+    // Equal captions keep their members' order.
+    auto names = MakeDataSet({{"ID", dataset::ftInteger}, {"NAME", dataset::ftString}, {"PARENT", dataset::ftInteger}},
+                             {{2, "Б", QVariant()}, {9, "Б", QVariant()}, {10, "А", QVariant()}});
+    cube.SetActive(false);
+    SetLookup(cube, "N", names.get());
+    cube.SetActive(true);
+    view.DimensionState(0)->SetSortType(stCaptionAscending);
+    EXPECT_EQ(std::vector<int>(view.DimensionState(0)->Order.items(), view.DimensionState(0)->Order.items() + 3),
+              (std::vector<int>{2, 0, 1}));
     view.DimensionState(1)->SetSortType(stCaptionDescending);
     EXPECT_EQ(CaptionsOf(view.ColumnNodes()), (QStringList{"2", "1", "Итого"}));
     EXPECT_EQ(grid.kinds.back(), kUpdateColumnOrder);

@@ -72,7 +72,14 @@ TEST(Formula, MalformedTextsRaiseTheirMessages) {
         EXPECT_EQ(error, kBad) << text;
         EXPECT_GE(position, 1) << text;
     }
+    // 340 numbers and 339 sums need more than the 676 token names.
+    QString many = "1";
+    for (int i = 0; i < 339; ++i)
+        many += "+1";
     QString error;
+    EXPECT_FALSE(Eval(many, u'.', &error).has_value());
+    EXPECT_EQ(error, kBad);
+    EXPECT_EQ(Eval(many.mid(200), u'.').value_or(-1), 240);
     Eval("\"V", u'.', &error);
     EXPECT_EQ(error, kBad + ": V");
     int position = 0;

@@ -163,6 +163,7 @@ TEST(PivotView, LevelsAndExpandingOwnLevels) {
     view.HideLevel(view.RowCaptions()[0].get());
     EXPECT_EQ(s.State(Shop::G).ShownLevels, 1);
     view.HideLevel(view.RowCaptions()[0].get());  // never below one level
+    view.SetShownLevels(s.State(Shop::G), 0);
     EXPECT_EQ(s.State(Shop::G).ShownLevels, 1);
 }
 

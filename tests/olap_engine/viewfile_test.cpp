@@ -218,3 +218,34 @@ TEST(ViewFile, AFileWithoutLayoutOrFactsLoadsTheCubeAsANewView) {
     // Absent items are written back absent.
     EXPECT_EQ(StreamOf(view), w.bytes());
 }
+
+TEST(ViewFile, OtherViewsOfTheCubeFollowAndDeepOpenPathsAreRefused) {
+    Prepared p;
+    const QByteArray stream = StreamOf(p.view);
+    Shop shop({dgCol, dgRow, dgNone, dgNone});
+    TGridInfo reader, other;
+    reader.SetCube(&shop.cube);
+    other.SetCube(&shop.cube);
+    Recorder otherGrid;
+    other.AddChart(&otherGrid);
+    otherGrid.kinds.clear();
+    TChunkReader r(stream);
+    reader.ReadFromStream(r);
+    // The other view lays out the new content afresh.
+    EXPECT_EQ(otherGrid.kinds, std::vector<int>{kUpdateReset});
+    EXPECT_EQ(CaptionsOf(other.RowNodes()), (QStringList{"А", "Б", "Итого"}));
+
+    // Open label paths nested deeper than any label tree.
+    TOpenDimNodes deep;
+    TOpenDimNodes* level = &deep;
+    for (int i = 0; i < TOpenDimNodes::kMaxDepth + 2; ++i) {
+        TOpenDimNode* n = level->Add(nullptr, 0, i + 1, 0);
+        n->Children = std::make_unique<TOpenDimNodes>();
+        level = n->Children.get();
+    }
+    TChunkWriter w;
+    deep.WriteToStream(w);
+    TOpenDimNodes read;
+    TChunkReader rd(w.bytes());
+    EXPECT_THROW(read.ReadFromStream(rd), EStreamReadingError);
+}
