@@ -28,7 +28,15 @@
 // Layout flattens the trees, derives the labelled dimensions and their
 // captions, computes every cell of every shown fact, function and
 // sub-function, and builds the header tree of the data columns. Drawing
-// then reads stored values only.
+// then reads stored values only. When the work fails (a capacity error,
+// which also closes the cube; a malformed formula) the bracket is closed
+// and the clients are notified all the same, since the trees may have been
+// rebuilt, before the error reaches the caller.
+//
+// Filters. Each dimension state's visibility bits are lent to the view
+// totals: hiding members of a filter dimension recomputes the totals from
+// the fact table, hiding members of a row or column dimension recomputes
+// only what depends on it (ApplyDimensionFilter).
 //
 // States. Unbound or inactive (no active cube with dimensions and facts):
 // no layout structures; queries answer empty values (one data row, one
