@@ -6,8 +6,15 @@
 // the rows are in memory before the clock starts (the cube's in-memory data
 // set, SQLite's table in a database file read through the page cache).
 //
+// Then a pivot view over the built cube: products on the rows, months on
+// the columns, regions as a page filter with ten regions hidden, each cell
+// with its share of the row and its running sum down the column, and the
+// rows sorted by their totals; against SQLite computing the same grid with
+// GROUP BY and window functions.
+//
 //   bench_olap [rows]
 #include "olap/engine/cubeview.h"
+#include "olap/engine/gridinfo.h"
 #include "olap/engine/hiercube.h"
 
 #include <QCoreApplication>
@@ -173,6 +180,77 @@ void cubeWork(std::unique_ptr<dataset::TDataSet>& ds, Result& r) {
     cube.SetDataSet(nullptr);
 }
 
+// The cube built before the clock starts, with regions on the page axis,
+// products on the rows and months on the columns.
+struct Built {
+    std::unique_ptr<dataset::TDataSet> ds;
+    std::unique_ptr<olap::THierCube> cube;
+};
+
+Built buildPivotCube(const std::vector<Row>& rows) {
+    Built b{dataSetOf(rows), std::make_unique<olap::THierCube>()};
+    olap::THierCube& cube = *b.cube;
+    cube.Options.ShowProgressBar = false;
+    cube.SetDataSet(b.ds.get());
+    cube.UpdateDimensionMap();
+    cube.UseFieldAsDimension(QStringLiteral("REGION"), olap::dgPage);
+    cube.UseFieldAsDimension(QStringLiteral("MONTH"), olap::dgCol);
+    cube.UseFieldAsDimension(QStringLiteral("PRODUCT"), olap::dgRow);
+    cube.UseFieldAsSummary(QStringLiteral("V"));
+    cube.SetActive(true);
+    return b;
+}
+
+void pivotWork(Built& b, Result& r) {
+    olap::TGridInfo view;
+    view.SetCube(b.cube.get());
+    olap::TSummaryInfo& v = *view.SummarySettings().GetItem(0);
+    v.Function(olap::FunctionSum).SubFunction(olap::SubFunctionPercentByRow).Visible = true;
+    v.Function(olap::FunctionSum).SubFunction(olap::SubFunctionCumulativeSumByCol).Visible = true;
+    view.SummariesChanged(false);
+    olap::TDimensionState& regions = *view.DimensionState(0);
+    for (int i = 0; i < 10; ++i)
+        regions.Visible.SetBit(i, false);
+    view.ApplyDimensionFilter(regions);
+    view.ValueSort().SetPath(view.ColumnNodes().back());
+    view.ValueSort().Direction = olap::sdDescending;
+    view.ApplyValueSort();
+    r.cells = qint64(view.GetDataRowCount()) * view.GetDataColCount();
+    double grand = 0;
+    view.GetCellValue(view.GetDataRowCount() - 1, view.GetDataColCount() - 3, grand);
+    r.grandSum = grand;
+}
+
+void sqlitePivotWork(sqlite3*& db, Result& r) {
+    QStringList hidden;
+    for (int i = 1; i <= 10; ++i)
+        hidden << QStringLiteral("'%1'").arg(regionName(i));
+    // Cells and totals of the filtered rows, each with its row's total, its
+    // running sum down its column, ordered by the rows' totals.
+    const QByteArray sql = QStringLiteral(
+        "with e as (select product, month, coalesce(v, 0) as v from t where region not in (%1)),"
+        " c as (select product, month, sum(v) as s from e group by product, month"
+        "       union all select product, 13, sum(v) from e group by product"
+        "       union all select 1000, month, sum(v) from e group by month"
+        "       union all select 1000, 13, sum(v) from e),"
+        " w as (select product, month, s,"
+        "       s * 100.0 / (max(case when month = 13 then s end) over (partition by product)) as share,"
+        "       case when product < 1000 then sum(s) over (partition by month order by product) end as running,"
+        "       max(case when month = 13 then s end) over (partition by product) as total from c)"
+        " select product, month, s, share, running from w order by product = 1000, total desc, product, month")
+                              .arg(hidden.join(QStringLiteral(", ")))
+                              .toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        r.cells += 3;
+        if (sqlite3_column_int(st, 0) == 1000 && sqlite3_column_int(st, 1) == 13)
+            r.grandSum = sqlite3_column_double(st, 2);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
 sqlite3* openDb(const QString& file) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -227,6 +305,19 @@ int main(int argc, char** argv) {
                 cube.cells, sql.cells, cube.grandSum, cube.grandCount, sql.grandSum, sql.grandCount);
     if (cube.cells != sql.cells || cube.grandCount != sql.grandCount ||
         std::fabs(cube.grandSum - sql.grandSum) > 1e-6 * std::fabs(sql.grandSum))
+        std::printf("warning: the two sides disagree\n");
+
+    const Result pivot = inChild([&] { return buildPivotCube(rows); }, pivotWork);
+    const Result pivotSql = inChild([&] { return openDb(file); }, sqlitePivotWork);
+    std::printf("\npivot view: products x months, ten of 50 regions filtered out, value, share of the row,\n"
+                "running sum down the column, rows sorted by their totals\n");
+    std::printf("pivot view           %8.3f s   peak %8ld KiB (%ld KiB before: rows and cube)\n", pivot.seconds,
+                pivot.peakKb, pivot.peakBeforeKb);
+    std::printf("SQLite               %8.3f s   peak %8ld KiB\n", pivotSql.seconds, pivotSql.peakKb);
+    std::printf("ratio (view / SQLite) %.2f\n", pivotSql.seconds > 0 ? pivot.seconds / pivotSql.seconds : 0.0);
+    std::printf("cells: view %lld, SQLite %lld; grand total: view %.2f, SQLite %.2f\n", pivot.cells, pivotSql.cells,
+                pivot.grandSum, pivotSql.grandSum);
+    if (pivot.cells != pivotSql.cells || std::fabs(pivot.grandSum - pivotSql.grandSum) > 1e-6 * std::fabs(pivotSql.grandSum))
         std::printf("warning: the two sides disagree\n");
     return 0;
 }

@@ -76,6 +76,12 @@ const char* TChunkReader::take(qint64 n) {
     return p;
 }
 
+void TChunkReader::seek(qint64 position) {
+    if (position < 0 || position > size_)
+        fail(pos_);
+    pos_ = position;
+}
+
 qint32 TChunkReader::readInt32() { return qFromLittleEndian<qint32>(take(4)); }
 
 quint8 TChunkReader::readByte() { return static_cast<quint8>(*take(1)); }

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace tamsel::olap {
 
@@ -62,6 +63,8 @@ public:
     const char* take(qint64 n);
     QByteArray readBytes(qint64 n) { return QByteArray(take(n), n); }
     void skip(qint64 n) { take(n); }
+    // Moves to a position inside the data (one this reader has passed).
+    void seek(qint64 position);
 
     // The stream error at a position.
     [[noreturn]] static void fail(qint64 position);
@@ -95,5 +98,21 @@ private:
     qint64 size_;
     qint64 pos_ = 0;
 };
+
+// A nested object item of an optional object: written with flag 0 when the
+// object is null; read into a new object, or null for flag 0.
+template <class T>
+void WriteObjectItem(TChunkWriter& w, qint32 tag, const T* object) {
+    w.nestedItem(tag, object != nullptr, [object](TChunkWriter& o) { object->WriteToStream(o); });
+}
+
+template <class T>
+void ReadObjectItem(TChunkReader& r, std::unique_ptr<T>& target) {
+    auto object = std::make_unique<T>();
+    if (r.nestedPayload([&] { object->ReadFromStream(r); }))
+        target = std::move(object);
+    else
+        target.reset();
+}
 
 }  // namespace tamsel::olap

@@ -163,62 +163,67 @@ void THierCube::LoadFromFile(const QString& fileName) {
 
 // ---- view-state files -----------------------------------------------------
 
-// Everything of a view-state object, read before anything changes: the cube
-// is replaced only after the whole view state was read.
-struct TViewStateFile::Parsed {
-    std::optional<TCubeContent> content;
-    std::optional<QByteArray> facts, saved, layout;
-};
-
-TViewStateFile::Parsed TViewStateFile::parse(const THierCube& cube, TChunkReader& r) {
-    Parsed p;
+TViewStateParts TViewStateFile::Parse(const THierCube& cube, TChunkReader& r) {
+    TViewStateParts p;
+    const auto kept = [&r](std::optional<TViewStateParts::Item>& item) {
+        const qint64 at = r.pos();
+        item = TViewStateParts::Item{readKeptItem(r), at};
+    };
     r.readObject(kViewOpener, kViewCloser, [&](qint32 tag) {
         switch (tag) {
         case kViewCube: {
-            std::optional<TCubeContent> item;
-            r.nestedPayload([&] { item = cube.ParseStream(r); });
-            if (item)
-                p.content = std::move(item);
+            std::optional<TCubeContent> content;
+            r.nestedPayload([&] { content = cube.ParseStream(r); });
+            if (content)
+                p.Content = std::move(content);
             return true;
         }
-        case kViewFacts: p.facts = readKeptItem(r); return true;
-        case kViewSaved: p.saved = readKeptItem(r); return true;
-        case kViewLayout: p.layout = readKeptItem(r); return true;
+        case kViewFacts: kept(p.FactSettings); return true;
+        case kViewSaved: kept(p.SavedViews); return true;
+        case kViewLayout: kept(p.Layout); return true;
         default: return false;
         }
     });
     return p;
 }
 
-void TViewStateFile::apply(THierCube& cube, Parsed parsed) {
-    if (parsed.content)
-        cube.ActivateWith(std::move(*parsed.content), false);
-    FactSettings = std::move(parsed.facts);
-    SavedViews = std::move(parsed.saved);
-    Layout = std::move(parsed.layout);
+void TViewStateFile::apply(THierCube& cube, TViewStateParts parts) {
+    if (parts.Content)
+        cube.ActivateWith(std::move(*parts.Content), false);
+    const auto raw = [](const std::optional<TViewStateParts::Item>& item) {
+        return item ? std::optional<QByteArray>(item->Raw) : std::nullopt;
+    };
+    FactSettings = raw(parts.FactSettings);
+    SavedViews = raw(parts.SavedViews);
+    Layout = raw(parts.Layout);
 }
 
-void TViewStateFile::ReadFromStream(THierCube& cube, TChunkReader& r) { apply(cube, parse(cube, r)); }
+void TViewStateFile::ReadFromStream(THierCube& cube, TChunkReader& r) { apply(cube, Parse(cube, r)); }
 
-void TViewStateFile::WriteToStream(const THierCube& cube, TChunkWriter& w) const {
+void TViewStateFile::Write(TChunkWriter& w, const THierCube& cube, const std::optional<QByteArray>& factSettings,
+                           const std::optional<QByteArray>& savedViews, const std::optional<QByteArray>& layout) {
     if (!cube.Active())
         throw Exception(CubeMessage(25));
     w.writeInt32(kViewOpener);
     w.nestedItem(kViewCube, true, [&cube](TChunkWriter& o) { cube.WriteToStream(o); });
-    writeKeptItem(w, kViewFacts, FactSettings);
-    writeKeptItem(w, kViewSaved, SavedViews);
-    writeKeptItem(w, kViewLayout, Layout);
+    writeKeptItem(w, kViewFacts, factSettings);
+    writeKeptItem(w, kViewSaved, savedViews);
+    writeKeptItem(w, kViewLayout, layout);
     w.writeInt32(kViewCloser);
+}
+
+void TViewStateFile::WriteToStream(const THierCube& cube, TChunkWriter& w) const {
+    Write(w, cube, FactSettings, SavedViews, Layout);
 }
 
 void TViewStateFile::LoadFromFile(THierCube& cube, const QString& fileName) {
     TCubeWaitCursor wait;
     const QByteArray plain = ReadCompressedFile(fileName);
     TChunkReader r(plain);
-    Parsed parsed = parse(cube, r);
+    TViewStateParts parts = Parse(cube, r);
     if (r.remaining() != 0)
         TChunkReader::fail(r.pos());
-    apply(cube, std::move(parsed));
+    apply(cube, std::move(parts));
 }
 
 void TViewStateFile::SaveToFile(const THierCube& cube, const QString& fileName) const {

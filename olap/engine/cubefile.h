@@ -2,12 +2,13 @@
 // cube object followed by the view's fact settings, saved views and current
 // layout.
 //
-// This module reads and writes the cube object and carries the other three
-// items through unchanged: reading keeps their bytes, writing puts them
-// back, so a file that is read and written again comes out byte for byte
-// the same. (The pivot view model will parse them.) Files are built in
-// memory, compressed and written through QSaveFile, so a failure never
-// leaves a damaged or truncated file where a good one was.
+// This module reads and writes the cube object and the view-state
+// container; the pivot view model (TGridInfo) parses and writes the other
+// three items. TViewStateFile carries them through unchanged for a reader
+// without a view: reading keeps their bytes, writing puts them back, so a
+// file that is read and written again comes out byte for byte the same.
+// Files are built in memory, compressed and written through QSaveFile, so a
+// failure never leaves a damaged or truncated file where a good one was.
 #pragma once
 
 #include "olap/engine/hiercube.h"
@@ -17,6 +18,21 @@
 #include <optional>
 
 namespace tamsel::olap {
+
+// The items of a view-state object as read: the cube object parsed (not
+// yet part of a cube), the other three kept as their payload bytes (the
+// presence flag and the object) with the reader position of their size, so
+// that the pivot view model can parse them from there.
+struct TViewStateParts {
+    struct Item {
+        QByteArray Raw;
+        qint64 At = 0;
+    };
+    std::optional<TCubeContent> Content;  // 0x16001
+    std::optional<Item> FactSettings;     // 0x16002
+    std::optional<Item> SavedViews;       // 0x16004
+    std::optional<Item> Layout;           // 0x16003
+};
 
 class TViewStateFile {
 public:
@@ -38,10 +54,15 @@ public:
     void LoadFromFile(THierCube& cube, const QString& fileName);
     void SaveToFile(const THierCube& cube, const QString& fileName) const;
 
+    // Reads a view-state object without changing anything.
+    static TViewStateParts Parse(const THierCube& cube, TChunkReader& r);
+    // Writes a view-state object of an active cube with the given payloads
+    // of the other three items (absent ones with flag 0).
+    static void Write(TChunkWriter& w, const THierCube& cube, const std::optional<QByteArray>& factSettings,
+                      const std::optional<QByteArray>& savedViews, const std::optional<QByteArray>& layout);
+
 private:
-    struct Parsed;
-    static Parsed parse(const THierCube& cube, TChunkReader& r);
-    void apply(THierCube& cube, Parsed parsed);
+    void apply(THierCube& cube, TViewStateParts parts);
 };
 
 // The whole content of a file, decompressed; ECubeError when it cannot be

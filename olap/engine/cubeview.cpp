@@ -29,7 +29,7 @@ void TCubeView::SetCube(THierCube* cube) {
     cube_ = cube;
     states_.clear();
     dims_.clear();
-    visible_.clear();
+    ClearVisibility();
 }
 
 // ---- layout ---------------------------------------------------------------
@@ -56,19 +56,44 @@ int TCubeView::ActivePosition(int dimension) const {
 TBitArray* TCubeView::Visible(int dimension) const {
     if (dimension < 0 || size_t(dimension) >= visible_.size())
         return nullptr;
-    return visible_[size_t(dimension)].get();
+    return visible_[size_t(dimension)];
 }
 
 TBitArray& TCubeView::EnsureVisible(int dimension) {
     const TDimension* d = cube_ ? cube_->GetDimension(dimension) : nullptr;
     if (!d)
         throw EArrayError(QStringLiteral("Индекс вышел из диапазона массива: %1").arg(dimension));
+    if (TBitArray* bits = Visible(dimension))
+        return *bits;
+    ownVisible_.push_back(std::make_unique<TBitArray>(d->GetMemberCount(), 1));
+    AttachVisible(dimension, ownVisible_.back().get());
+    return *ownVisible_.back();
+}
+
+void TCubeView::AttachVisible(int dimension, TBitArray* bits) {
+    if (dimension < 0)
+        return;
     if (size_t(dimension) >= visible_.size())
-        visible_.resize(size_t(dimension) + 1);
-    auto& bits = visible_[size_t(dimension)];
-    if (!bits)
-        bits = std::make_unique<TBitArray>(d->GetMemberCount(), 1);
-    return *bits;
+        visible_.resize(size_t(dimension) + 1, nullptr);
+    visible_[size_t(dimension)] = bits;
+}
+
+void TCubeView::ClearVisibility() {
+    visible_.clear();
+    ownVisible_.clear();
+}
+
+void TCubeView::ActiveVisibilityChanged() {
+    for (TSummaryState& st : states_) {
+        if (st.HierarchyReady) {
+            st.HierarchyReady = false;
+            computeHierarchyTotals(st);
+            st.HierarchyReady = true;
+        }
+        st.TotalLines.Clear();
+        if (st.FactData)
+            st.FactData->Dirty = true;
+    }
 }
 
 // ---- keys -----------------------------------------------------------------

@@ -85,9 +85,17 @@ public:
     const std::vector<int>& FilterDimensions() const { return filters_; }
     // Visible members of a cache dimension; null means all are visible.
     TBitArray* Visible(int dimension) const;
-    // The dimension's visibility bits, created with every member visible.
+    // The dimension's visibility bits, created (owned by the view) with
+    // every member visible unless bits are attached.
     TBitArray& EnsureVisible(int dimension);
-    void ClearVisibility() { visible_.clear(); }
+    // Lends the view a dimension's visibility bits (the pivot view model's
+    // dimension state keeps them); null detaches them.
+    void AttachVisible(int dimension, TBitArray* bits);
+    void ClearVisibility();
+    // After visibility bits of active dimensions changed: the hierarchy
+    // totals are computed again, the total lines dropped and the second
+    // pass prepared again. (Bits of filter dimensions need ComputeTotals.)
+    void ActiveVisibilityChanged();
 
     // ---- totals ----
     // Totals (and the operations below) always belong to the cube's current
@@ -145,7 +153,8 @@ private:
     std::vector<int> hier_;            // active positions whose dimension has a hierarchy
     qint64 capacity_ = 1;
     std::vector<int> filters_;
-    std::vector<std::unique_ptr<TBitArray>> visible_;
+    std::vector<TBitArray*> visible_;  // per cache dimension, null: all visible
+    std::vector<std::unique_ptr<TBitArray>> ownVisible_;
     std::vector<TSummaryState> states_;
     std::vector<int> decoded_;
 };

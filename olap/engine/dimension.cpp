@@ -18,18 +18,6 @@ constexpr qint32 kCacheOpener = 0xA000, kCacheCloser = 0xAFFF;
 
 bool isStringFieldType(int fieldType) { return dataset::IsStringType(fieldType); }
 
-void writeIntArrayItem(TChunkWriter& w, qint32 tag, const TIntegerArray* a) {
-    w.nestedItem(tag, a != nullptr, [a](TChunkWriter& o) { a->WriteToStream(o); });
-}
-
-void readIntArrayItem(TChunkReader& r, std::unique_ptr<TIntegerArray>& target) {
-    auto a = std::make_unique<TIntegerArray>();
-    if (r.nestedPayload([&] { a->ReadFromStream(r); }))
-        target = std::move(a);
-    else
-        target.reset();
-}
-
 void writeLinesItem(TChunkWriter& w, qint32 tag, const QStringList* lines) {
     const qint64 at = w.beginItem(tag);
     w.writeInt32(lines ? 1 : 0);
@@ -299,11 +287,11 @@ void TDimension::Validate(qint64 at) const {
 void TDimension::WriteToStream(TChunkWriter& w) const {
     w.writeInt32(kDimOpener);
     writeLinesItem(w, 0x5001, Captions.get());
-    writeIntArrayItem(w, 0x5002, Parents.get());
-    writeIntArrayItem(w, 0x5003, Levels.get());
-    writeIntArrayItem(w, 0x5004, LeafCounts.get());
+    WriteObjectItem(w, 0x5002, Parents.get());
+    WriteObjectItem(w, 0x5003, Levels.get());
+    WriteObjectItem(w, 0x5004, LeafCounts.get());
     w.int32Item(0x5005, MaxLevel);
-    writeIntArrayItem(w, 0x5006, Roots.get());
+    WriteObjectItem(w, 0x5006, Roots.get());
     writeLinesItem(w, 0x5007, StringValues.get());
     w.byteItem(0x5008, IsString ? 1 : 0);
     w.byteItem(0x500B, HierarchyBuilt ? 1 : 0);
@@ -312,7 +300,7 @@ void TDimension::WriteToStream(TChunkWriter& w) const {
     w.nestedItem(0x500D, children != nullptr, [children](TChunkWriter& o) {
         o.writeInt32(kChildrenOpener);
         for (const auto& c : *children)
-            writeIntArrayItem(o, kChildrenItem, c.get());
+            WriteObjectItem(o, kChildrenItem, c.get());
         o.writeInt32(kChildrenCloser);
     });
     WriteBaseRecord(w);
@@ -323,11 +311,11 @@ void TDimension::ReadFromStream(TChunkReader& r) {
     r.readObject(kDimOpener, kDimCloser, [&](qint32 tag) {
         switch (tag) {
         case 0x5001: readLinesItem(r, Captions); return true;
-        case 0x5002: readIntArrayItem(r, Parents); return true;
-        case 0x5003: readIntArrayItem(r, Levels); return true;
-        case 0x5004: readIntArrayItem(r, LeafCounts); return true;
+        case 0x5002: ReadObjectItem(r, Parents); return true;
+        case 0x5003: ReadObjectItem(r, Levels); return true;
+        case 0x5004: ReadObjectItem(r, LeafCounts); return true;
         case 0x5005: MaxLevel = r.int32Payload(); return true;
-        case 0x5006: readIntArrayItem(r, Roots); return true;
+        case 0x5006: ReadObjectItem(r, Roots); return true;
         case 0x5007: readLinesItem(r, StringValues); return true;
         case 0x5008: IsString = r.bytePayload() != 0; return true;
         case 0x500B: HierarchyBuilt = r.bytePayload() != 0; return true;
@@ -339,7 +327,7 @@ void TDimension::ReadFromStream(TChunkReader& r) {
                     if (item != kChildrenItem)
                         return false;
                     std::unique_ptr<TIntegerArray> c;
-                    readIntArrayItem(r, c);
+                    ReadObjectItem(r, c);
                     children->push_back(std::move(c));
                     return true;
                 });

@@ -29,9 +29,12 @@ THierCube::~THierCube() {
             // A data set that refuses to close is left as it is.
         }
     }
-    for (TCubeClient* c : clients_)
-        c->cube_ = nullptr;
+    const std::vector<TCubeClient*> clients = std::move(clients_);
     clients_.clear();
+    for (TCubeClient* c : clients) {
+        c->cube_ = nullptr;
+        c->CubeFreed();
+    }
 }
 
 // ---- component life ----------------------------------------------------
@@ -276,13 +279,13 @@ void THierCube::RemoveGridInfo(TCubeClient* client) {
         client->cube_ = nullptr;
 }
 
-void THierCube::NotifyClients(int code) {
+void THierCube::NotifyClients(int code, TCubeClient* except) {
     if (destroying_)
         return;
     // A client may leave (or another join) while it is notified.
     const std::vector<TCubeClient*> snapshot = clients_;
     for (TCubeClient* c : snapshot)
-        if (std::find(clients_.begin(), clients_.end(), c) != clients_.end())
+        if (c != except && std::find(clients_.begin(), clients_.end(), c) != clients_.end())
             c->CubeNotify(code, this);
 }
 

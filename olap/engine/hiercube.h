@@ -43,6 +43,9 @@ public:
     virtual ~TCubeClient();
     // Code 2 or 3 (see above); cube is null for the registration message.
     virtual void CubeNotify(int code, THierCube* cube) = 0;
+    // The cube is being destroyed; the client is no longer registered and
+    // must drop everything that points into the cube.
+    virtual void CubeFreed() {}
     THierCube* Cube() const { return cube_; }
 
 private:
@@ -138,7 +141,9 @@ public:
     // ---- clients ----
     void AddGridInfo(TCubeClient* client);
     void RemoveGridInfo(TCubeClient* client);
-    void NotifyClients(int code);
+    // Notifies every client in registration order; except (when given) is
+    // left out.
+    void NotifyClients(int code, TCubeClient* except = nullptr);
     int ClientCount() const { return int(clients_.size()); }
 
     // Changes whenever the cache lists or the fact table are replaced or

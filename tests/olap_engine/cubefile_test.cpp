@@ -39,11 +39,7 @@ struct SampleCube {
 
     SampleCube() {
         Classify(cube, *facts, {"G", "C", "N"}, {"V", "Q"});
-        TDimSum* g = cube.DimensionMap.FindByFieldName("G");
-        g->SetLookupDataSet(lookup.get());
-        g->ID_Field = "ID";
-        g->Name_Field = "NAME";
-        g->ParentID_Field = "PARENT";
+        SetLookup(cube, "G", lookup.get());
         cube.DimensionMap.FindByFieldName("C")->DisplayName = "Цвет";
         cube.DimensionMap.FindByFieldName("C")->DimGroup = dgCol;
         cube.SetActive(true);
@@ -60,24 +56,6 @@ QByteArray ViewStream(const THierCube& cube, const TViewStateFile& items = TView
     TChunkWriter w;
     items.WriteToStream(cube, w);
     return w.bytes();
-}
-
-QByteArray Int32(qint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    return QByteArray(b, 4);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 std::vector<int> Ints(const TIntegerArray* a) {

@@ -1,7 +1,11 @@
 #include "cubefixture.h"
 
+#include <QFile>
+#include <QtEndian>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
+#include <sqlite3.h>
 
 using namespace tamsel;
 
@@ -61,6 +65,14 @@ void Build(olap::THierCube& cube, dataset::TDataSet& ds, const QStringList& dime
     cube.SetActive(true);
 }
 
+void SetLookup(olap::THierCube& cube, const QString& field, dataset::TDataSet* lookup) {
+    olap::TDimSum* d = cube.DimensionMap.FindByFieldName(field);
+    d->SetLookupDataSet(lookup);
+    d->ID_Field = "ID";
+    d->Name_Field = "NAME";
+    d->ParentID_Field = "PARENT";
+}
+
 QStringList Captions(const olap::THierCube& cube, int dimension) {
     QStringList out;
     const olap::TDimension* d = cube.GetDimension(dimension);
@@ -81,6 +93,61 @@ double Cell(olap::TCubeView& view, const std::vector<int>& v, int function, int 
     if (!view.GetAggregateValue(fact, v, value, function))
         return std::numeric_limits<double>::quiet_NaN();
     return value;
+}
+
+QByteArray Int32(qint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    return QByteArray(b, 4);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void ExecSql(sqlite3* db, const QString& sql) {
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << error;
+}
+
+void InsertRows(sqlite3* db, const QString& table, const std::vector<QVariantList>& rows) {
+    if (rows.empty())
+        return;
+    QStringList marks;
+    for (qsizetype i = 0; i < rows.front().size(); ++i)
+        marks << "?";
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QStringLiteral("insert into %1 values (%2)").arg(table, marks.join(", ")).toUtf8();
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ExecSql(db, "begin");
+    for (const QVariantList& row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            const QVariant& v = row[i];
+            const int at = int(i) + 1;
+            if (!v.isValid() || v.isNull()) {
+                sqlite3_bind_null(st, at);
+            } else if (v.typeId() == QMetaType::QString) {
+                const QByteArray text = v.toString().toUtf8();
+                sqlite3_bind_text(st, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            } else if (v.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(st, at, v.toDouble());
+            } else {
+                sqlite3_bind_int64(st, at, v.toLongLong());
+            }
+        }
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    ExecSql(db, "commit");
 }
 
 }  // namespace cubetest

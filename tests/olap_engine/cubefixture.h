@@ -6,9 +6,12 @@
 #include "olap/engine/hiercube.h"
 #include "platform/dataset/dataset.h"
 
+#include <QByteArray>
 #include <QVariant>
 #include <memory>
 #include <vector>
+
+struct sqlite3;
 
 namespace cubetest {
 
@@ -47,6 +50,9 @@ void Classify(tamsel::olap::THierCube& cube, tamsel::dataset::TDataSet& ds, cons
 void Build(tamsel::olap::THierCube& cube, tamsel::dataset::TDataSet& ds, const QStringList& dimensions,
            const QStringList& facts);
 
+// Gives a dimension its lookup table with the columns ID, NAME and PARENT.
+void SetLookup(tamsel::olap::THierCube& cube, const QString& field, tamsel::dataset::TDataSet* lookup);
+
 // The member captions of a dimension, in member order.
 QStringList Captions(const tamsel::olap::THierCube& cube, int dimension);
 
@@ -55,5 +61,15 @@ std::unique_ptr<tamsel::olap::TCubeView> ViewOver(tamsel::olap::THierCube& cube,
 
 // The value of a cell, or NaN for an empty one.
 double Cell(tamsel::olap::TCubeView& view, const std::vector<int>& v, int function, int fact = 0);
+
+// A 32-bit integer as it stands in a cube stream (little-endian).
+QByteArray Int32(qint32 v);
+QByteArray ReadFile(const QString& path);
+void WriteFile(const QString& path, const QByteArray& bytes);
+
+// SQLite on the same rows: a statement that must succeed, and rows
+// inserted into a table (an invalid QVariant is NULL).
+void ExecSql(sqlite3* db, const QString& sql);
+void InsertRows(sqlite3* db, const QString& table, const std::vector<QVariantList>& rows);
 
 }  // namespace cubetest

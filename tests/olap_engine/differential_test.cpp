@@ -78,31 +78,8 @@ protected:
         sqlite3_open(":memory:", &db_);
         exec("create table facts(s text, b integer, h integer, x real, y integer)");
         exec("create table lk(id integer, name text, parent integer)");
-        exec("begin");
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, "insert into facts values (?, ?, ?, ?, ?)", -1, &st, nullptr);
-        for (const QVariantList& r : rows_) {
-            const QByteArray s = r[0].toString().toUtf8();
-            sqlite3_bind_text(st, 1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-            r[1].isValid() ? sqlite3_bind_int(st, 2, r[1].toInt()) : sqlite3_bind_null(st, 2);
-            sqlite3_bind_int(st, 3, r[2].toInt());
-            r[3].isValid() ? sqlite3_bind_double(st, 4, r[3].toDouble()) : sqlite3_bind_null(st, 4);
-            sqlite3_bind_int(st, 5, r[4].toInt());
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_prepare_v2(db_, "insert into lk values (?, ?, ?)", -1, &st, nullptr);
-        for (const LookupRow& l : lookup_) {
-            sqlite3_bind_int(st, 1, l.id);
-            const QByteArray n = l.name.toUtf8();
-            sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-            l.parent ? sqlite3_bind_int(st, 3, l.parent) : sqlite3_bind_null(st, 3);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        exec("commit");
+        InsertRows(db_, "facts", rows_);
+        InsertRows(db_, "lk", lookupRows());
         // Every member with each of its ancestors and itself.
         exec("create table closure as with recursive walk(id, anc) as ("
              "  select id, id from lk"
@@ -118,9 +95,13 @@ protected:
         lookup_.clear();
     }
 
-    static void exec(const char* sql) {
-        char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+    static void exec(const char* sql) { ExecSql(db_, sql); }
+
+    static std::vector<QVariantList> lookupRows() {
+        std::vector<QVariantList> lk;
+        for (const LookupRow& l : lookup_)
+            lk.push_back({l.id, l.name, l.parent ? QVariant(l.parent) : QVariant()});
+        return lk;
     }
 
     void SetUp() override {
@@ -130,17 +111,10 @@ protected:
                               {"X", dataset::ftFloat},
                               {"Y", dataset::ftInteger}},
                              rows_);
-        std::vector<QVariantList> lk;
-        for (const LookupRow& l : lookup_)
-            lk.push_back({l.id, l.name, l.parent ? QVariant(l.parent) : QVariant()});
         lookupSet_ = MakeDataSet({{"ID", dataset::ftInteger}, {"NAME", dataset::ftString}, {"PARENT", dataset::ftInteger}},
-                                 lk, QStringLiteral("LK"));
+                                 lookupRows(), QStringLiteral("LK"));
         Classify(cube_, *facts_, {"S", "B", "H"}, {"X", "Y"});
-        TDimSum* h = cube_.DimensionMap.FindByFieldName("H");
-        h->SetLookupDataSet(lookupSet_.get());
-        h->ID_Field = "ID";
-        h->Name_Field = "NAME";
-        h->ParentID_Field = "PARENT";
+        SetLookup(cube_, "H", lookupSet_.get());
         cube_.SetActive(true);
         ASSERT_TRUE(cube_.GetDimension(kH)->HierarchyBuilt);
     }

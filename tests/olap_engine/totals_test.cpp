@@ -41,11 +41,7 @@ struct Goods {
 
     Goods() {
         Classify(cube, *facts, {"G", "C"}, {"V"});
-        TDimSum* g = cube.DimensionMap.FindByFieldName("G");
-        g->SetLookupDataSet(lookup.get());
-        g->ID_Field = "ID";
-        g->Name_Field = "NAME";
-        g->ParentID_Field = "PARENT";
+        SetLookup(cube, "G", lookup.get());
         cube.SetActive(true);
     }
 };
