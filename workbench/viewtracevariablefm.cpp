@@ -159,6 +159,8 @@ TViewTraceVariableFm::TViewTraceVariableFm(QWidget* parent)
     DBGrid1 = new widgets::TDataSetGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The values take what room the window has.
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
     ClientLayout()->addWidget(DBGrid1, 1);
     Panel0 = new QLabel(StatusBar1);
     Panel0->setMinimumWidth(80);

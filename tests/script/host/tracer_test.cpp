@@ -424,3 +424,31 @@ TEST_F(TracerTest, BreakpointsStaySortedAndMarkTheirLines) {
     EXPECT_EQ(tracer->LineStart(2), 3);
     EXPECT_EQ(tracer->LineStart(4), 7);
 }
+
+// A traced run that fails leaves no transaction open, as a host run does.
+TEST_F(TracerTest, AFailedTracedRunRollsBackItsTransaction) {
+    exec("create table T_TRACE (X integer)");
+    storeScript("FAILS", "uses SQL;\nbegin\n  StartTransaction(0);\n  ExecSQL('insert into T_TRACE values (1)', 0);\n"
+                         "  ExecSQL('insert into NO_SUCH_TABLE values (1)', 0);\nend.");
+    ASSERT_TRUE(tracer->LoadScript("FAILS"));
+    tracer->Run();
+    EXPECT_TRUE(log.Lines.contains("Транзакция соединения MAIN отменена: скрипт завершился с ошибкой"))
+        << log.Lines.join('|').toStdString();
+    EXPECT_FALSE(md->Connections[0].Connection->inTransaction());
+    EXPECT_EQ(value("select count(*) from T_TRACE").toInt(), 0);
+}
+
+// While the tracer holds the engine outside a run: a procedure called by
+// name runs whole, and a listener's hook gives the engine back.
+TEST_F(TracerTest, OutsideARunProceduresRunWholeAndTheListenerHookUnloads) {
+    storeScript("PROCS", "uses LOG;\nprocedure Greet;\nbegin\n  WriteLog('one');\n  WriteLog('two');\nend;\n"
+                         "begin\nend.");
+    ASSERT_TRUE(tracer->LoadScript("PROCS"));
+    host::CallProcedureByName(engine(), "Greet");
+    EXPECT_EQ(written(), (QStringList{"one", "two"}));
+    EXPECT_EQ(engine()->OnLine, &host::TraceLineHook);
+    ASSERT_TRUE(host::UnloadTracerScriptHook);
+    host::UnloadTracerScriptHook();
+    EXPECT_FALSE(tracer->Loaded());
+    EXPECT_EQ(engine()->OnLine, &host::HostLineHook);
+}
