@@ -168,22 +168,17 @@ void TTracer::UnloadScript() {
 
 // --------------------------------------------------------------- commands
 
-void TTracer::StepOver() {
-    if (!loaded_ || ScriptRunState == 1)
-        return;
-    tracing_ = true;
-    if (view_)
-        view_->ShowRunStatus(QStringLiteral("Скрипт выполняется пошагово..."));
-    StepRun();
-}
+void TTracer::StepOver() { Command(TMode::Step, QStringLiteral("Скрипт выполняется пошагово...")); }
 
-void TTracer::Run() {
+void TTracer::Run() { Command(TMode::Run, QStringLiteral("Скрипт выполняется...")); }
+
+void TTracer::Command(TMode mode, const QString& status) {
     if (!loaded_ || ScriptRunState == 1)
         return;
     tracing_ = true;
     if (view_)
-        view_->ShowRunStatus(QStringLiteral("Скрипт выполняется..."));
-    RunToBreakpoint();
+        view_->ShowRunStatus(status);
+    Start(mode);
 }
 
 void TTracer::Pause() {
@@ -206,24 +201,19 @@ void TTracer::RequestStop() {
         ScriptRunState = 0;
 }
 
-void TTracer::StepRun() {
-    if (ScriptRunState == 3) {
-        ScriptRunState = 2;
-        return;
-    }
-    if (ScriptRunState != 0 || running_ || !HostEngine() || HostEngineInRun())
-        return;
-    Execute(TMode::Step);
-}
+void TTracer::StepRun() { Start(TMode::Step); }
 
-void TTracer::RunToBreakpoint() {
+void TTracer::RunToBreakpoint() { Start(TMode::Run); }
+
+void TTracer::Start(TMode mode) {
+    // While paused the same run goes on, stepping or to the next breakpoint.
     if (ScriptRunState == 3) {
-        ScriptRunState = 1;
+        ScriptRunState = mode == TMode::Step ? 2 : 1;
         return;
     }
     if (ScriptRunState != 0 || running_ || !HostEngine() || HostEngineInRun())
         return;
-    Execute(TMode::Run);
+    Execute(mode);
 }
 
 // ------------------------------------------------------------------- runs

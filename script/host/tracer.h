@@ -133,6 +133,8 @@ public:
 
 private:
     enum class TMode { Step, Run };
+    void Command(TMode mode, const QString& status);
+    void Start(TMode mode);
     void Execute(TMode mode);
     void ExecuteMain(engine::TScriptEngine& engine);
     void ReportError(engine::TScriptEngine& engine);
