@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <charconv>
 
 namespace tamsel::workbench {
 
@@ -43,21 +44,27 @@ const QString kDateTime = QStringLiteral("TDateTime");
 // The window whose refresh is the WatchRefreshHook.
 TViewTraceVariableFm* refreshingWindow = nullptr;
 
-// Floating-point texts: the shortest general form of the value's precision.
-QString FloatText(long double value, int digits) { return QString::number(double(value), 'g', digits); }
+// Floating-point texts: the shortest text that reads back as the same
+// value of the type's precision (a SINGLE's 0.1 is "0.1", not the digits of
+// its double).
+template <class Real> QString FloatText(Real value) {
+    char buffer[64];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, end.ptr - buffer);
+}
 
 QString DateTimeText(double value) {
     const rtl::Outcome<QString> text = rtl::dateTimeToStr(value);
-    return text.ok() ? text.value : FloatText(value, 15);
+    return text.ok() ? text.value : FloatText(value);
 }
 
 QString VariantText(const TVariant& v) {
     switch (v.type()) {
     case TVariant::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case TVariant::String: return v.toString();
-    case TVariant::Single: return FloatText(v.toDouble(), 7);
+    case TVariant::Single: return FloatText(float(v.toDouble()));
     case TVariant::Double:
-    case TVariant::Currency: return FloatText(v.toDouble(), 15);
+    case TVariant::Currency: return FloatText(v.toDouble());
     case TVariant::Date: return DateTimeText(v.toDouble());
     default: return v.isInteger() ? QString::number(v.toInt64()) : QString();
     }
@@ -86,11 +93,11 @@ QString WatchValueText(TScriptEngine* engine, TScriptVariant* v, bool asDateTime
     case btEnum: return QString::number(v->u);
     case btChar: return QString(QChar(char16_t(v->u)));
     case btString: return v->str;
-    case btReal: return FloatText(v->d, 15);
-    case btSingle: return FloatText(v->f, 7);
-    case btDouble: return asDateTime ? DateTimeText(v->d) : FloatText(v->d, 15);
-    case btExtended: return FloatText(v->x, 18);
-    case btComp: return FloatText((long double)v->c, 15);
+    case btReal: return FloatText(v->d);
+    case btSingle: return FloatText(v->f);
+    case btDouble: return asDateTime ? DateTimeText(v->d) : FloatText(v->d);
+    case btExtended: return FloatText(double(v->x));
+    case btComp: return FloatText(double(v->c));
     case btBoolean: return v->b ? QStringLiteral("True") : QStringLiteral("False");
     case btVariant: {
         TVariant variant;

@@ -50,7 +50,7 @@ const QString kVars = QStringLiteral(
     "  r: real; sg: single; e: extended; cp: comp; v: variant; dt: double;\n"
     "begin\n"
     "  b := 200; i := -123456; c := 4000000; c := c * 1000; ch := 'Я'; s := 'строка'; bo := True; col := cBlue;\n"
-    "  r := 1.5; sg := 0.25; e := 3.75; cp := 123456789; v := 'вариант'; dt := EncodeDate(2024, 3, 15) + EncodeTime(13, 45, 30, 0);\n"
+    "  r := 1.5; sg := 0.1; e := 3.75; cp := 123456789; v := 'вариант'; dt := EncodeDate(2024, 3, 15) + EncodeTime(13, 45, 30, 0);\n"
     "  WriteLog('Значения присвоены');\n"
     "end.");
 
@@ -188,7 +188,7 @@ TEST(Tracer, EditorHandsOverAScriptThatIsSteppedAndWatched) {
     QList<WatchRow> rows;
     TTracerFm::TLineMarks marks6, marks8;
     int caretLine = 0;
-    QString runStatus;
+    QString runStatus, selected;
     {
         AtPauses pauses({[&] { PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8)); },
                          [&] { PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8)); },
@@ -197,6 +197,9 @@ TEST(Tracer, EditorHandsOverAScriptThatIsSteppedAndWatched) {
                              marks6 = tracer->MarksOfLine(6);
                              marks8 = tracer->MarksOfLine(8);
                              caretLine = workbench::CaretPlace(tracer->SynEditor).Line;
+                             // Cyrillic letters stand before it: the character
+                             // offset became the right byte offset.
+                             selected = tracer->SynEditor->selectedText();
                              tracer->UpdateActions();
                              runStatus = tracer->Panel1->text();
                              EXPECT_TRUE(tracer->StepOverA->isEnabled());
@@ -215,13 +218,14 @@ TEST(Tracer, EditorHandsOverAScriptThatIsSteppedAndWatched) {
     EXPECT_EQ(marks6.Glyph, 0);
     EXPECT_FALSE(marks6.Current);
     EXPECT_EQ(caretLine, 8);
+    EXPECT_EQ(selected, "W");
     EXPECT_EQ(runStatus, "Скрипт выполняется пошагово...");
 
     const QString dateTime = engine::rtl::dateTimeToStr(engine::rtl::toDateTime(QDate(2024, 3, 15), QTime(13, 45, 30))).value;
     const QList<WatchRow> expected = {
         {"b", "BYTE", "200"},           {" i ", "LONGINT", "-123456"},  {"c", "CARDINAL", "4000000000"},
         {"ch", "CHAR", "Я"},            {"s", "STRING", "строка"},      {"bo", "BOOLEAN", "True"},
-        {"col", "TCOLOUR", "2"},        {"r", "REAL", "1.5"},           {"sg", "SINGLE", "0.25"},
+        {"col", "TCOLOUR", "2"},        {"r", "REAL", "1.5"},           {"sg", "SINGLE", "0.1"},
         {"e", "EXTENDED", "3.75"},      {"cp", "COMP", "123456789"},    {"v", "VARIANT", "вариант"},
         {"dt", "TDateTime", dateTime},  {"S", "STRING", "строка"},      {"nosuch", "none", "Variable not defined"}};
     ASSERT_EQ(rows.size(), expected.size());
