@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <exception>
 #include <initializer_list>
@@ -110,6 +112,41 @@ QStringList nameFilters(const QString& filter) {
 
 TImageDm* ImageDm() { return imageDmSlot(); }
 
+QPixmap GutterGlyphPicture(int index) {
+    if (index < 0 || index > 3)
+        return QPixmap();
+    QPixmap picture(11, 14);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (index == 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 128, 0));
+        p.drawEllipse(QRectF(4, 5.5, 3, 3));
+        return picture;
+    }
+    if (index == 2 || index == 3) {
+        p.setPen(QColor(128, 0, 0));
+        p.setBrush(QColor(230, 0, 0));
+        p.drawEllipse(QRectF(0.5, 2, 10, 10));
+    }
+    if (index == 1 || index == 2) {
+        QPainterPath arrow;
+        arrow.moveTo(1, 4.5);
+        arrow.lineTo(5, 4.5);
+        arrow.lineTo(5, 1.5);
+        arrow.lineTo(10.5, 7);
+        arrow.lineTo(5, 12.5);
+        arrow.lineTo(5, 9.5);
+        arrow.lineTo(1, 9.5);
+        arrow.closeSubpath();
+        p.setPen(QColor(0, 64, 0));
+        p.setBrush(QColor(0, 200, 0));
+        p.drawPath(arrow);
+    }
+    return picture;
+}
+
 void TImageDm::SetDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
 
 TImageDm::TImageDm(QWidget* mainWindow, QObject* parent) : QObject(parent), mainWindow_(mainWindow) {
@@ -136,6 +173,8 @@ TImageDm::TImageDm(QWidget* mainWindow, QObject* parent) : QObject(parent), main
     for (QStyle::StandardPixmap p :
          {QStyle::SP_DirClosedIcon, QStyle::SP_DirOpenIcon, QStyle::SP_FileIcon, QStyle::SP_FileIcon})
         addStandardIcon(TreeIL, p);
+    for (int i = 0; i < 4; ++i)
+        imglGutterGlyphs->Add(GutterGlyphPicture(i));
 
     QsciLexer** components[] = {&SynPasSyn1,      &SynSQLSyn1,  &SynIniSyn,   &SynCppSyn1,  &SynFoxproSyn1,
                                 &SynVBScriptSyn1, &SynJavaSyn1, &SynPerlSyn1, &SynHTMLSyn1, &SynXMLSyn1};

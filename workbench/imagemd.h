@@ -146,6 +146,11 @@ private:
 // The image module while it exists, else nullptr.
 TImageDm* ImageDm();
 
+// The editor gutter marks of imglGutterGlyphs (11 x 14): 0 a line that can
+// run, 1 the current line (an arrow), 2 the current line on a breakpoint,
+// 3 a breakpoint (a red disc). Null for other indexes.
+QPixmap GutterGlyphPicture(int index);
+
 class TImageLoadedDm : public QObject {
 public:
     explicit TImageLoadedDm(QObject* parent = nullptr);

@@ -40,6 +40,7 @@
 #include "workbench/loginscripts.h"
 #include "workbench/passwordfm.h"
 #include "workbench/scopedsql.h"
+#include "workbench/tracerlink.h"
 #include "workbench/treeselectfm.h"
 
 #include <QDateTime>
@@ -335,6 +336,8 @@ bool TMainFm::Disconnect() {
             data::ShowErrorWithException(QStringLiteral("Error in script MX_BEFOREDISCONNECT:"), e);
         }
     }
+    if (TracerExists() && TracerLink().Unload)
+        TracerLink().Unload();
     data::ContinueClosing() = true;
     if (data::TWindowsListFm* list = data::WindowsListFm()) {
         while (list->List()->Count() > 0 && data::ContinueClosing()) {

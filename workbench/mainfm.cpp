@@ -24,6 +24,7 @@
 #include "workbench/mxdbtree.h"
 #include "workbench/passwordfm.h"
 #include "workbench/sqlviewfm.h"
+#include "workbench/tracerlink.h"
 #include "workbench/treeeditfm.h"
 
 #include <QCloseEvent>
@@ -125,7 +126,7 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
         a->setEnabled(false);
     data::SetActionHints(findChildren<QAction*>());
     // Tools of later parts of the program: present, disabled, saying why.
-    for (QAction* a : {ShowTraccer, ShowObjListA}) {
+    for (QAction* a : {ShowObjListA}) {
         a->setEnabled(false);
         a->setToolTip(a->text() + QStringLiteral(": ") + NotBuiltYetHint());
         a->setStatusTip(a->toolTip());
@@ -249,6 +250,10 @@ void TMainFm::CreateActions() {
     connect(ShowOnTop, &QAction::toggled, this, [this](bool on) { data::SetStaysOnTop(this, on); });
     connect(ShowMainWindow, &QAction::triggered, this, [this] { data::BringWindowToFront(this); });
     connect(ShowFindScriptA, &QAction::triggered, this, [] { RunGuarded([] { ShowFindScriptWindow(); }); });
+    connect(ShowTraccer, &QAction::triggered, this, [] {
+        if (TracerLink().Show)
+            RunGuarded(TracerLink().Show);
+    });
     connect(ShowNewSQLRunnerA, &QAction::triggered, this, [] { RunGuarded([] { OpenSQLRunner(); }); });
     connect(ShowLog, &QAction::triggered, this, [] {
         if (data::TViewWindowFm* log = data::ViewWindowFm())
@@ -440,6 +445,8 @@ void TMainFm::ShowTrees(bool show, bool reload) {
     }
     SetEditActionsEnabled(false);
     ShowTraccer->setEnabled(false);
+    if (TracerExists() && TracerLink().Hide)
+        TracerLink().Hide();
     MainPages->setCurrentIndex(0);
     MainPages->setTabVisible(ScriptPageIndex, false);
     MainPages->setVisible(show);
@@ -462,7 +469,6 @@ void TMainFm::SetTreeActionsEnabled(bool enabled) {
             a->setEnabled(enabled);
     }
     RefreshA->setEnabled(enabled);
-    ShowTraccer->setEnabled(false); // the tracer is not part of the program yet
 }
 
 void TMainFm::SetEditActionsEnabled(bool enabled) {
@@ -480,6 +486,14 @@ QString TMainFm::MenuRightsFilter() const {
 }
 
 void TMainFm::RunScriptOfNode(TMxDBTree* tree, const QString& column, bool menu) {
+    // The tracer holds the host engine: it is asked for back first.
+    TTracerLink& tracer = TracerLink();
+    if (TracerExists() && tracer.HasLoadedScript && tracer.HasLoadedScript() &&
+        data::AskYesNo(QStringLiteral("Выгрузить скрипт ") + (tracer.ScriptName ? tracer.ScriptName() : QString()) +
+                       QStringLiteral(" из окна трассировки?")) != data::mrYes)
+        return;
+    if (TracerExists() && tracer.Unload)
+        tracer.Unload();
     if (ScriptHostHooks().RestoreLineHook)
         ScriptHostHooks().RestoreLineHook();
     if (SelectedFolderFlag(tree) != 0)

@@ -290,7 +290,7 @@ void TScriptEditorFm::SetRunActions(bool enabled) {
     }
     stepAllowed_ = enabled;
     SaveAndRunA->setEnabled(enabled);
-    SaveAndRunStep->setEnabled(enabled && TracerExists() && host::ScriptRunState == 0);
+    SaveAndRunStep->setEnabled(enabled && TracerLink().LoadAndShow && host::ScriptRunState == 0);
     ScriptStopA->setEnabled(!enabled);
 }
 
@@ -304,8 +304,8 @@ void TScriptEditorFm::UpdateActions() {
     const bool tracing = TracerExists() && TracerLink().Tracing && TracerLink().Tracing();
     ScriptStopA->setEnabled(!idle && !tracing);
     // Stepping recompiles the host engine: never under a running script,
-    // and only when there is a tracer to step in.
-    SaveAndRunStep->setEnabled(stepAllowed_ && idle && TracerExists());
+    // and only when a tracer can be had to step in.
+    SaveAndRunStep->setEnabled(stepAllowed_ && idle && TracerLink().LoadAndShow);
 }
 
 void TScriptEditorFm::ShowCaret() {
@@ -459,10 +459,10 @@ void TScriptEditorFm::SaveAndRunAExecute() {
 }
 
 void TScriptEditorFm::SaveAndRunStepExecute() {
-    if (!IsScript() || !TracerExists() || host::ScriptRunState != 0)
-        return;
     TTracerLink& tracer = TracerLink();
-    if (tracer.HasLoadedScript && tracer.HasLoadedScript()) {
+    if (!IsScript() || !tracer.LoadAndShow || host::ScriptRunState != 0)
+        return;
+    if (TracerExists() && tracer.HasLoadedScript && tracer.HasLoadedScript()) {
         const QString traced = tracer.ScriptName ? tracer.ScriptName() : QString();
         if (data::AskYesNo(QStringLiteral("Выгрузить скрипт ") + traced +
                            QStringLiteral(" из окна трассировки и загрузить скрипт ") + scriptName_ +
@@ -471,9 +471,9 @@ void TScriptEditorFm::SaveAndRunStepExecute() {
             return;
         }
     }
-    if (tracer.StopAndUnload)
+    if (TracerExists() && tracer.StopAndUnload)
         tracer.StopAndUnload();
-    if (SaveText() && tracer.LoadAndShow)
+    if (SaveText())
         tracer.LoadAndShow(scriptName_);
     UpdateActions();
 }

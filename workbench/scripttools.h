@@ -1,7 +1,9 @@
 // Installs the script tools into the lower layers at start-up: the text
-// editor factory that OpenTextEditor (data/toolbarutils.h) uses, and the
-// COMMONFORM procedures whose windows exist (SQLRunnerShow). The windows
-// built later add their COMMONFORM handlers here.
+// editor factory that OpenTextEditor (data/toolbarutils.h) uses, the
+// COMMONFORM procedures whose windows exist (SQLRunnerShow) and the calls
+// that reach the tracer (tracerlink.h). The windows built later add their
+// COMMONFORM handlers here. Uninstalling frees the tracer and the watch
+// window, which use the script host.
 #pragma once
 
 namespace tamsel::workbench {

@@ -1,9 +1,10 @@
-// What the script editor needs of the tracer window.
+// What the script editor, the main window and the logout need of the tracer
+// window (workbench/tracerfm.h).
 //
-// The tracer installs these calls when its window is created and clears
-// them when it goes; while Exists is not installed (or answers false) there
-// is no tracer window: the editor runs scripts on the host directly and its
-// step action stays off.
+// The script tools install these calls at start-up (scripttools.h) and
+// clear them at the end; while Exists is not installed (or answers false)
+// there is no tracer window, and while LoadAndShow is not installed no
+// tracer can be made: the editor's step action stays off.
 #pragma once
 
 #include <QString>
@@ -25,8 +26,14 @@ struct TTracerLink {
     std::function<void()> StopAndUnload;
     // Its own run is under way (its tracing flag).
     std::function<bool()> Tracing;
-    // Loads the stored script of that name and shows the tracer, focused.
+    // Loads the stored script of that name and shows the tracer, focused,
+    // making the window when there is none.
     std::function<void(const QString& scriptName)> LoadAndShow;
+    // Gives the host engine back (the logout, a menu item's run).
+    std::function<void()> Unload;
+    // Shows the tracer, making it when there is none; hides it.
+    std::function<void()> Show;
+    std::function<void()> Hide;
 };
 TTracerLink& TracerLink();
 

@@ -10,8 +10,9 @@
 
 namespace tamsel::host {
 
-quint8 ScriptRunState = 0;
+TScriptRunState ScriptRunState;
 quint8 TracedRun = 0;
+int TracedLine = 0;
 std::function<void()> MessagePumpHook = ProcessPendingMessages;
 std::function<void(const QString&)> WriteLogTraceTarget;
 std::function<void()> WatchRefreshHook;
@@ -71,6 +72,7 @@ QString ComputerNameWithFallback() {
 void ResetHostState() {
     ScriptRunState = 0;
     TracedRun = 0;
+    TracedLine = 0;
     MessagePumpHook = ProcessPendingMessages;
     WriteLogTraceTarget = nullptr;
     WatchRefreshHook = nullptr;

@@ -12,10 +12,33 @@
 
 namespace tamsel::host {
 
-// 0 idle (or: stop requested), 1 running, 2 stepping, 3 paused.
-extern quint8 ScriptRunState;
+// The run state: 0 idle (or: stop requested), 1 running, 2 stepping,
+// 3 paused. It reads and assigns like a byte; an assignment that changes
+// the value calls ScriptRunStateChanged, so a run paused in an event loop
+// wakes up as soon as anyone changes the state.
+class TScriptRunState {
+public:
+    operator quint8() const { return value_; }
+    TScriptRunState& operator=(quint8 value) {
+        if (value != value_) {
+            value_ = value;
+            if (ScriptRunStateChanged)
+                ScriptRunStateChanged();
+        }
+        return *this;
+    }
+    // Set by whoever waits for the state to change (the tracer's pause).
+    static inline void (*ScriptRunStateChanged)() = nullptr;
+
+private:
+    quint8 value_ = 0;
+};
+extern TScriptRunState ScriptRunState;
 // 1 while the tracer runs a script; every host run clears it.
 extern quint8 TracedRun;
+// The line of the statement at which the tracer last stopped or moved the
+// caret (0: none); a traced run pauses only on a line other than this one.
+extern int TracedLine;
 // Called by the line hooks before every statement: processes the pending
 // window messages, or does nothing after SetRunScriptSpeed(non-zero).
 extern std::function<void()> MessagePumpHook;

@@ -15,6 +15,7 @@
 #include "script/host/lib_stringlist.h"
 #include "script/host/lib_system.h"
 #include "script/host/libsupport.h"
+#include "script/host/tracer.h"
 #include "script/host/unitrequest.h"
 
 #include <QCoreApplication>
@@ -36,20 +37,6 @@ void HideProgressWhenShown() {
         p->HideProgress();
 }
 
-// A failed run must not leave its changes waiting in an open transaction
-// for the next script's Commit: every open transaction is rolled back, and
-// the message window says which.
-void RollBackAfterFailedRun() {
-    for (const data::TDiscardedTransaction& t : data::RollbackOpenTransactions()) {
-        if (t.Lost)
-            WriteLog(QStringLiteral("Соединение %1 потеряно: его транзакция не подтверждена").arg(t.Name));
-        else if (!t.Error.isEmpty())
-            WriteLog(QStringLiteral("Откат транзакции соединения %1 не удался: %2").arg(t.Name, t.Error));
-        else
-            WriteLog(QStringLiteral("Транзакция соединения %1 отменена: скрипт завершился с ошибкой").arg(t.Name));
-    }
-}
-
 // Frees a SQL object when the scope ends, whatever happens.
 struct TempSQL {
     int handle = -1;
@@ -65,6 +52,29 @@ struct TempSQL {
 };
 
 } // namespace
+
+void ExecuteMainGuarded(TScriptEngine& e) {
+    try {
+        e.ExecuteMain();
+    } catch (const std::bad_alloc&) {
+        e.SetRunError(&e, erOutOfMemory);
+    } catch (const std::exception& ex) {
+        e.SetRunErrorText(&e, kRunErrorCode, ExceptionMessage(ex));
+    } catch (...) {
+        e.SetRunErrorText(&e, kRunErrorCode, QStringLiteral("unknown error"));
+    }
+}
+
+void RollBackAfterFailedRun() {
+    for (const data::TDiscardedTransaction& t : data::RollbackOpenTransactions()) {
+        if (t.Lost)
+            WriteLog(QStringLiteral("Соединение %1 потеряно: его транзакция не подтверждена").arg(t.Name));
+        else if (!t.Error.isEmpty())
+            WriteLog(QStringLiteral("Откат транзакции соединения %1 не удался: %2").arg(t.Name, t.Error));
+        else
+            WriteLog(QStringLiteral("Транзакция соединения %1 отменена: скрипт завершился с ошибкой").arg(t.Name));
+    }
+}
 
 TScriptDm::TScriptDm() : previous_(CurrentModule()) {
     CurrentModule() = this;
@@ -135,7 +145,9 @@ bool TScriptDm::LoadScriptByName(const QString& name, bool reportMissing) {
 }
 
 TScriptDm::TRunResult TScriptDm::RunScriptByName(const QString& name, bool reportMissing) {
-    if (ScriptRunState == 0) {
+    // A stop requested from inside a run leaves the state 0 before that run
+    // has returned: its engine is still executing and must not be recompiled.
+    if (ScriptRunState == 0 && !EngineInRun()) {
         bool loaded = false;
         try {
             loaded = LoadScriptByName(name, reportMissing);
@@ -159,10 +171,11 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
         ScriptRunState = 1;
         return TRunResult::NotRun;
     }
-    if (ScriptRunState != 0)
+    if (ScriptRunState != 0 || EngineInRun())
         return TRunResult::NotRun;
     TRunResult result = TRunResult::Succeeded;
     ScriptRunState = 1;
+    TRunScope inRun(*this);
     TScriptEngine& e = *engine_;
     bool finished = false;
     auto finish = [&] {
@@ -177,15 +190,7 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
             WriteLog(QStringLiteral("Скрипт запущен (") + e.ModuleName + QLatin1Char(')'));
             TracedRun = 0;
             SetWriteLogTrace(0);
-            try {
-                e.ExecuteMain();
-            } catch (const std::bad_alloc&) {
-                e.SetRunError(&e, erOutOfMemory);
-            } catch (const std::exception& ex) {
-                e.SetRunErrorText(&e, kRunErrorCode, ExceptionMessage(ex));
-            } catch (...) {
-                e.SetRunErrorText(&e, kRunErrorCode, QStringLiteral("unknown error"));
-            }
+            ExecuteMainGuarded(e);
         }
         // The run's storage goes before anything is reported, so that a run
         // that ran out of memory leaves enough for its report.
@@ -245,11 +250,11 @@ void CallProcedureByName(TScriptEngine* engine, const QString& procName) {
     TProcedure* proc = FindProcedureByName(engine, procName);
     if (!proc)
         return;
-    // Outside a run ScriptRunState is 0, which the host's line hook reads as
-    // a stop request: a call made then runs without the hook, so it is not
-    // cut off at its first statement.
+    // Outside a run ScriptRunState is 0, which the host's and the tracer's
+    // line hooks read as a stop request: a call made then runs without the
+    // hook, so it is not cut off at its first statement.
     const LineHook hook = engine->OnLine;
-    const bool outsideRun = hook == HostLineHook && ScriptRunState == 0;
+    const bool outsideRun = (hook == HostLineHook || hook == TraceLineHook) && ScriptRunState == 0;
     if (outsideRun)
         engine->OnLine = nullptr;
     TVarList params;

@@ -49,6 +49,22 @@ public:
     // Runs what the host engine holds.
     TRunResult RunLoadedScript();
 
+    // True while a run (the host's or the tracer's) executes on the host
+    // engine: nothing may compile into it or reset it until that run has
+    // returned, even when a stop has already been requested.
+    bool EngineInRun() const { return runDepth_ > 0; }
+    // Marks a run on the host engine for the lifetime of the scope.
+    class TRunScope {
+    public:
+        explicit TRunScope(TScriptDm& dm) : dm_(dm) { ++dm_.runDepth_; }
+        ~TRunScope() { --dm_.runDepth_; }
+        TRunScope(const TRunScope&) = delete;
+        TRunScope& operator=(const TRunScope&) = delete;
+
+    private:
+        TScriptDm& dm_;
+    };
+
 private:
     void DataModuleCreate();
     void DataModuleDestroy();
@@ -56,6 +72,7 @@ private:
     std::unique_ptr<engine::TScriptEngine> engine_;
     QString currentScriptText_;
     TScriptDm* previous_ = nullptr;
+    int runDepth_ = 0;
 };
 
 // The line hook of the host engine: pumps window messages, refreshes the
@@ -70,6 +87,14 @@ engine::TProcedure* FindProcedureByName(engine::TScriptEngine* engine, const QSt
 // script without arguments; nothing for an empty or unknown name. Errors stay
 // in that engine's error state.
 void CallProcedureByName(engine::TScriptEngine* engine, const QString& procName);
+
+// Runs the engine's main block; an exception that escapes it becomes the
+// run-time error 0x8009 with its message (0x800A for a failed allocation).
+void ExecuteMainGuarded(engine::TScriptEngine& engine);
+
+// Rolls back every open transaction after a failed run and says so in the
+// message window, so that a later Commit cannot keep half of its changes.
+void RollBackAfterFailedRun();
 
 // The line of the host engine's error position in the current script text (1 when none).
 int GetLineError();

@@ -64,7 +64,7 @@ TEST(WorkbenchMainWindow, RoleDecidesWhatTheWindowOffers) {
         EXPECT_EQ(w->UserHelpA->shortcut(), admin ? QKeySequence() : QKeySequence(Qt::Key_F1));
         EXPECT_EQ(w->MainPages->isTabVisible(workbench::TMainFm::ScriptPageIndex), admin);
         // Tools of later parts: present, disabled, saying so.
-        for (QAction* a : {w->ShowTraccer, w->ShowObjListA}) {
+        for (QAction* a : {w->ShowObjListA}) {
             EXPECT_FALSE(a->isEnabled());
             EXPECT_TRUE(a->toolTip().contains(workbench::NotBuiltYetHint()));
         }

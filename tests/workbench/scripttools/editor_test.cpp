@@ -302,7 +302,7 @@ TEST(ScriptEditor, RunAndStepActionsFollowTheRunStateAndTheTracer) {
     editor->UpdateActions();
     EXPECT_TRUE(editor->SaveAndRunA->isEnabled());
     EXPECT_FALSE(editor->ScriptStopA->isEnabled());
-    EXPECT_FALSE(editor->SaveAndRunStep->isEnabled()); // there is no tracer
+    EXPECT_TRUE(editor->SaveAndRunStep->isEnabled()); // it makes the tracer when there is none
 
     // A tracer holding another script.
     bool tracing = false, cleared = false, unloaded = false;

@@ -1,0 +1,424 @@
+// The tracer and the watch window on a demo-style database: a stored script
+// handed over by the editor and stepped with F8, its globals watched, a
+// breakpoint set in the gutter and reached with F9, the main window's
+// question before a menu item, the logout and the window list freeing the
+// windows in the middle of a paused run.
+#include "scripttoolsfixture.h"
+
+#include "data/loginstate.h"
+#include "data/messagebox.h"
+#include "data/toolbarutils.h"
+#include "data/windowlist.h"
+#include "platform/dataset/dataset.h"
+#include "platform/widgets/datasetgrid.h"
+#include "script/engine/rtl_datetime.h"
+#include "script/host/hoststate.h"
+#include "workbench/editorpositions.h"
+#include "workbench/mainfm.h"
+#include "workbench/mxdbtree.h"
+#include "workbench/scripteditorfm.h"
+#include "workbench/searchdialogs.h"
+#include "workbench/tracerfm.h"
+#include "workbench/tracerlink.h"
+#include "workbench/viewtracevariablefm.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace tamsel;
+using tamsel::test::PressKey;
+using tamsel::test::ScriptToolsWorld;
+using workbench::TTracerFm;
+using workbench::TViewTraceVariableFm;
+
+namespace {
+
+// Lines 6 and 7 give every global its value; the third step stands at line 8.
+const QString kVars = QStringLiteral(
+    "uses LOG;\n"
+    "type TColour = (cRed, cGreen, cBlue);\n"
+    "var b: byte; i: integer; c: cardinal; ch: char; s: string; bo: boolean; col: TColour;\n"
+    "  r: real; sg: single; e: extended; cp: comp; v: variant; dt: double;\n"
+    "begin\n"
+    "  b := 200; i := -123456; c := 4000000; c := c * 1000; ch := 'Я'; s := 'строка'; bo := True; col := cBlue;\n"
+    "  r := 1.5; sg := 0.1; e := 3.75; cp := 123456789; v := 'вариант'; dt := EncodeDate(2024, 3, 15) + EncodeTime(13, 45, 30, 0);\n"
+    "  WriteLog('Значения присвоены');\n"
+    "end.");
+
+// Runs the actions one at a time, each at the next pause of a traced run,
+// as a user's keys while the run waits. Once they are done, a run still
+// paused after a while is stopped, so a failing test cannot hang.
+class AtPauses {
+public:
+    explicit AtPauses(std::vector<std::function<void()>> actions) : actions_(std::move(actions)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (host::ScriptRunState != 3 || busy_)
+                return;
+            if (next_ >= actions_.size()) {
+                if (++idle_ > 400)
+                    host::ScriptRunState = 0;
+                return;
+            }
+            busy_ = true;
+            const auto action = actions_[next_++];
+            action();
+            busy_ = false;
+        });
+        timer_.start();
+    }
+    size_t Done() const { return next_; }
+
+private:
+    QTimer timer_;
+    std::vector<std::function<void()>> actions_;
+    size_t next_ = 0;
+    int idle_ = 0;
+    bool busy_ = false;
+};
+
+workbench::TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& name) {
+    const int id = w.Query(QStringLiteral("select ID from MX_SCR where NAME='%1'").arg(name)).toInt();
+    data::OpenTextEditor(name, id, QString(), 0);
+    return qobject_cast<workbench::TScriptEditorFm*>(test::TopLevel(data::TextEditorWindowName(name, 0)));
+}
+
+// Adds a watched name through the entry dialog, as typed by a user.
+void AddWatch(TViewTraceVariableFm* watch, const QString& name, bool asDateTime = false) {
+    workbench::SetTextToolDialogRunner([&](QDialog& dialog) {
+        auto* entry = qobject_cast<workbench::TViewTraceVariableEdFm*>(&dialog);
+        if (!entry)
+            return int(QDialog::Rejected);
+        entry->NameVarEd->setText(name);
+        entry->CheckBox1->setChecked(asDateTime);
+        entry->SaveA->trigger();
+        return dialog.result();
+    });
+    watch->AddA->trigger();
+    workbench::SetTextToolDialogRunner(nullptr);
+}
+
+struct WatchRow {
+    QString Name, Type, Value;
+};
+
+QList<WatchRow> WatchRows(TViewTraceVariableFm* watch) {
+    QList<WatchRow> rows;
+    dataset::TDataSet& ds = watch->List();
+    const int saved = ds.recNo();
+    for (ds.first(); !ds.eof(); ds.next())
+        rows << WatchRow{ds.fieldByName("NAMEVAR").asString(), ds.fieldByName("TYPEVAR").asString(),
+                         ds.fieldByName("VALVAR").asString()};
+    ds.setRecNo(saved);
+    return rows;
+}
+
+QColor RowColour(TViewTraceVariableFm* watch, int row) {
+    const QModelIndex index = watch->DBGrid1->Model()->index(row, 0);
+    return watch->DBGrid1->Model()->data(index, Qt::ForegroundRole).value<QColor>();
+}
+
+// Selects a window's entry in the window list and deletes it from there.
+void DeleteThroughWindowList(ScriptToolsWorld& w, const QString& text) {
+    data::TMxWindowsList* list = w.harness.windowList->List();
+    const int index = list->IndexOfText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    list->setCurrentRow(index);
+    w.harness.windowList->DelWindowExecute();
+}
+
+} // namespace
+
+TEST(Tracer, EditorHandsOverAScriptThatIsSteppedAndWatched) {
+    ScriptToolsWorld w;
+    ASSERT_TRUE(w.Start({{"VARS", kVars}})) << w.harness.world.error.toStdString();
+    ASSERT_EQ(TTracerFm::Existing(), nullptr);
+
+    // The editor's F8 makes the tracer and loads the stored script into it.
+    workbench::TScriptEditorFm* editor = OpenEditor(w, "VARS");
+    ASSERT_NE(editor, nullptr);
+    editor->UpdateActions();
+    ASSERT_TRUE(editor->SaveAndRunStep->isEnabled());
+    PressKey(editor->SynEditor, QKeySequence(Qt::Key_F8));
+    TTracerFm* tracer = TTracerFm::Existing();
+    ASSERT_NE(tracer, nullptr);
+    EXPECT_TRUE(tracer->isVisible());
+    EXPECT_EQ(tracer->windowTitle(), "Трассировка - VARS");
+    EXPECT_EQ(tracer->SynEditor->text(), kVars);
+    EXPECT_TRUE(tracer->SynEditor->isReadOnly());
+    EXPECT_EQ(w.harness.windowList->List()->IndexOfText("Трассировка"), 0);
+    // The main window's tracer command shows the same window.
+    workbench::TMainFm* main = w.harness.window.get();
+    main->SetTreeActionsEnabled(true);
+    ASSERT_TRUE(main->ShowTraccer->isEnabled());
+    main->ShowTraccer->trigger();
+    EXPECT_EQ(TTracerFm::Existing(), tracer);
+
+    // The watch window with one name of every kind, a DOUBLE and a STRING
+    // shown as date and time, and a name that is no global.
+    tracer->DebuggerShowA->trigger();
+    TViewTraceVariableFm* watch = TViewTraceVariableFm::Existing();
+    ASSERT_NE(watch, nullptr);
+    EXPECT_GE(w.harness.windowList->List()->IndexOfText("Просмотр значений переменных"), 0);
+    watch->UpdateActions();
+    EXPECT_FALSE(watch->RefreshA->isEnabled());
+    EXPECT_FALSE(watch->UpdateA->isEnabled());
+    EXPECT_FALSE(watch->DelA->isEnabled());
+    for (const char* name : {"b", " i ", "c", "ch", "s", "bo", "col", "r", "sg", "e", "cp", "v"})
+        AddWatch(watch, name);
+    AddWatch(watch, "dt", true);
+    AddWatch(watch, "S", true);
+    AddWatch(watch, "nosuch");
+    watch->UpdateActions();
+    EXPECT_TRUE(watch->RefreshA->isEnabled());
+    EXPECT_EQ(watch->List().recordCount(), 15);
+    watch->CheckBox1->setChecked(true);
+    EXPECT_TRUE(host::WatchRefreshHook);
+
+    // Three steps; the third stands at line 8.
+    QList<WatchRow> rows;
+    TTracerFm::TLineMarks marks6, marks8;
+    int caretLine = 0;
+    QString runStatus, selected;
+    {
+        AtPauses pauses({[&] { PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8)); },
+                         [&] { PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8)); },
+                         [&] {
+                             rows = WatchRows(watch);
+                             marks6 = tracer->MarksOfLine(6);
+                             marks8 = tracer->MarksOfLine(8);
+                             caretLine = workbench::CaretPlace(tracer->SynEditor).Line;
+                             // Cyrillic letters stand before it: the character
+                             // offset became the right byte offset.
+                             selected = tracer->SynEditor->selectedText();
+                             tracer->UpdateActions();
+                             runStatus = tracer->Panel1->text();
+                             EXPECT_TRUE(tracer->StepOverA->isEnabled());
+                             EXPECT_TRUE(tracer->StopA->isEnabled());
+                             EXPECT_FALSE(tracer->PauseA->isEnabled());
+                             EXPECT_EQ(RowColour(watch, 14), QColor(255, 0, 0));
+                             EXPECT_EQ(RowColour(watch, 12), QColor(0, 0, 255));
+                             EXPECT_FALSE(RowColour(watch, 0).isValid());
+                             PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+                         }});
+        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+        EXPECT_EQ(pauses.Done(), 3u);
+    }
+    EXPECT_EQ(marks8.Glyph, 1);
+    EXPECT_TRUE(marks8.Current);
+    EXPECT_EQ(marks6.Glyph, 0);
+    EXPECT_FALSE(marks6.Current);
+    EXPECT_EQ(caretLine, 8);
+    EXPECT_EQ(selected, "W");
+    EXPECT_EQ(runStatus, "Скрипт выполняется пошагово...");
+
+    const QString dateTime = engine::rtl::dateTimeToStr(engine::rtl::toDateTime(QDate(2024, 3, 15), QTime(13, 45, 30))).value;
+    const QList<WatchRow> expected = {
+        {"b", "BYTE", "200"},           {" i ", "LONGINT", "-123456"},  {"c", "CARDINAL", "4000000000"},
+        {"ch", "CHAR", "Я"},            {"s", "STRING", "строка"},      {"bo", "BOOLEAN", "True"},
+        {"col", "TCOLOUR", "2"},        {"r", "REAL", "1.5"},           {"sg", "SINGLE", "0.1"},
+        {"e", "EXTENDED", "3.75"},      {"cp", "COMP", "123456789"},    {"v", "VARIANT", "вариант"},
+        {"dt", "TDateTime", dateTime},  {"S", "STRING", "строка"},      {"nosuch", "none", "Variable not defined"}};
+    ASSERT_EQ(rows.size(), expected.size());
+    for (int k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].Name, expected[k].Name);
+        EXPECT_EQ(rows[k].Type, expected[k].Type) << rows[k].Name.toStdString();
+        EXPECT_EQ(rows[k].Value, expected[k].Value) << rows[k].Name.toStdString();
+    }
+
+    // The run has ended: its lines are in the message window, the text and
+    // the marks are back, and the globals of the reset engine show.
+    const QString log = w.LogText();
+    EXPECT_TRUE(log.contains("Скрипт запущен (VARS)")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Значения присвоены"));
+    EXPECT_TRUE(log.contains("Скрипт закончил работу без ошибок (VARS)"));
+    EXPECT_EQ(host::ScriptRunState, 0);
+    EXPECT_EQ(tracer->MarksOfLine(8).Glyph, 0);
+    EXPECT_FALSE(tracer->MarksOfLine(8).Current);
+    EXPECT_EQ(workbench::CaretPlace(tracer->SynEditor).Line, 1);
+    watch->RefreshA->trigger();
+    EXPECT_EQ(WatchRows(watch)[0].Value, "0");
+    EXPECT_TRUE(w.BoxTexts().isEmpty()) << w.BoxTexts().join('|').toStdString();
+
+    // The window goes without leaving its refresh behind.
+    delete watch;
+    EXPECT_FALSE(host::WatchRefreshHook);
+}
+
+TEST(Tracer, BreakpointInTheGutterThenF9RunsToIt) {
+    ScriptToolsWorld w;
+    ASSERT_TRUE(w.Start({{"VARS", kVars}})) << w.harness.world.error.toStdString();
+    workbench::TracerLink().LoadAndShow("VARS");
+    TTracerFm* tracer = TTracerFm::Existing();
+    ASSERT_NE(tracer, nullptr);
+    tracer->resize(700, 400);
+    tracer->show();
+
+    // A click in the gutter beside line 7.
+    QsciScintilla* text = tracer->SynEditor;
+    const long line7 = text->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 6);
+    const int y = int(text->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, line7)) +
+                  int(text->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 6)) / 2;
+    const int x = text->marginWidth(0) + text->marginWidth(1) / 2;
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+    EXPECT_EQ(tracer->Tracer().Breakpoints(), std::vector<int>{7});
+    EXPECT_EQ(tracer->MarksOfLine(7).Glyph, 3);
+    EXPECT_TRUE(tracer->MarksOfLine(7).Breakpoint);
+
+    // F9: the breakpoint line runs, the run pauses at the line after it.
+    TTracerFm::TLineMarks marks7, marks8;
+    QString written;
+    {
+        AtPauses pauses({[&] {
+            marks7 = tracer->MarksOfLine(7);
+            marks8 = tracer->MarksOfLine(8);
+            written = w.LogText();
+            PressKey(text, QKeySequence(Qt::Key_F9));
+        }});
+        PressKey(text, QKeySequence(Qt::Key_F9));
+        EXPECT_EQ(pauses.Done(), 1u);
+    }
+    EXPECT_TRUE(marks8.Current);
+    EXPECT_EQ(marks8.Glyph, 1);
+    EXPECT_TRUE(marks7.Breakpoint);
+    EXPECT_FALSE(marks7.Current);
+    EXPECT_TRUE(written.contains("Скрипт запущен (VARS)"));
+    EXPECT_FALSE(written.contains("Значения присвоены"));
+    EXPECT_TRUE(w.LogText().contains("Скрипт закончил работу без ошибок (VARS)"));
+
+    // The command on the caret's line toggles it off; a second click on the
+    // gutter of line 7 puts it back, "delete all" clears it.
+    workbench::SetCaretChar(text, int(kVars.indexOf("  r := 1.5")));
+    tracer->BreakPointA->trigger();
+    EXPECT_TRUE(tracer->Tracer().Breakpoints().empty());
+    EXPECT_EQ(tracer->MarksOfLine(7).Glyph, 0);
+    EXPECT_FALSE(tracer->MarksOfLine(7).Breakpoint);
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+    tracer->DelBreakPointsA->trigger();
+    EXPECT_TRUE(tracer->Tracer().Breakpoints().empty());
+    EXPECT_EQ(tracer->MarksOfLine(7).Glyph, 0);
+}
+
+TEST(Tracer, MenuItemAsksForTheEngineAndTheLogoutTakesIt) {
+    ScriptToolsWorld w;
+    ASSERT_TRUE(w.Start({{"VARS", kVars}, {"HELLO", "uses LOG; begin WriteLog('hello'); end."}}))
+        << w.harness.world.error.toStdString();
+    workbench::TMainFm* main = w.harness.window.get();
+    w.harness.scriptBehaviour = [&](const QString& name) {
+        return w.host->RunScriptByName(name, true) == host::TScriptDm::TRunResult::Succeeded
+                   ? workbench::TScriptRunOutcome::Succeeded
+                   : workbench::TScriptRunOutcome::Failed;
+    };
+    workbench::TracerLink().LoadAndShow("VARS");
+    TTracerFm* tracer = TTracerFm::Existing();
+    ASSERT_NE(tracer, nullptr);
+    main->MainPages->setCurrentIndex(0);
+    QTreeWidgetItem* leaf = nullptr;
+    for (QTreeWidgetItem* item : main->MenuTree->TreeView->findItems("Пункт", Qt::MatchExactly | Qt::MatchRecursive))
+        leaf = item;
+    ASSERT_NE(leaf, nullptr);
+    main->MenuTree->TreeView->setCurrentItem(leaf);
+    main->UpdateActions();
+    ASSERT_TRUE(main->RunScriptMenuA->isEnabled());
+
+    // No: nothing runs, the tracer keeps its script.
+    w.harness.boxes.answers = {data::mrNo};
+    main->RunMenuItem();
+    EXPECT_EQ(w.BoxTexts(), QStringList{"Выгрузить скрипт VARS из окна трассировки?"});
+    EXPECT_FALSE(w.LogText().contains("hello"));
+    EXPECT_TRUE(tracer->Tracer().Loaded());
+    EXPECT_EQ(w.host->Engine()->OnLine, &host::TraceLineHook);
+
+    // Yes: the tracer gives the engine back and the item runs.
+    w.harness.boxes.shown.clear();
+    w.harness.boxes.answers = {data::mrYes};
+    main->RunMenuItem();
+    EXPECT_FALSE(tracer->Tracer().Loaded());
+    EXPECT_EQ(tracer->windowTitle(), "Трассировка");
+    EXPECT_TRUE(w.LogText().contains("hello"));
+
+    // A logout while a run is paused: the run stops before its statement,
+    // the windows go, the tracer's script is unloaded.
+    w.harness.boxes.shown.clear();
+    tracer->Tracer().LoadScript("VARS");
+    tracer->UpdateActions();
+    QPointer<TTracerFm> guard(tracer);
+    bool loggedOut = false;
+    {
+        AtPauses pauses({[&] { loggedOut = main->Disconnect(); }});
+        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+        EXPECT_EQ(pauses.Done(), 1u);
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(loggedOut);
+    EXPECT_EQ(data::AccessLevel(), -1);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(TTracerFm::Existing(), nullptr);
+    EXPECT_EQ(w.host->Engine()->OnLine, &host::HostLineHook);
+    EXPECT_EQ(host::ScriptRunState, 0);
+    EXPECT_FALSE(w.LogText().contains("Значения присвоены"));
+    EXPECT_FALSE(w.host->EngineInRun());
+}
+
+TEST(Tracer, WindowListFreesTheWindowsOfAPausedRunAndAMenuItemRunsAfterwards) {
+    ScriptToolsWorld w;
+    ASSERT_TRUE(w.Start({{"VARS", kVars}, {"HELLO", "uses LOG; begin WriteLog('hello'); end."}}))
+        << w.harness.world.error.toStdString();
+    workbench::TracerLink().LoadAndShow("VARS");
+    QPointer<TTracerFm> tracer(TTracerFm::Existing());
+    ASSERT_FALSE(tracer.isNull());
+    tracer->DebuggerShowA->trigger();
+    QPointer<TViewTraceVariableFm> watch(TViewTraceVariableFm::Existing());
+    ASSERT_FALSE(watch.isNull());
+    AddWatch(watch, "b");
+    watch->CheckBox1->setChecked(true);
+
+    bool watchGoneInPause = false, tracerStillThere = false;
+    {
+        AtPauses pauses({[&] { DeleteThroughWindowList(w, "Просмотр значений переменных"); },
+                         [&] {
+                             // The watch window went inside the pause; its refresh with it.
+                             watchGoneInPause = watch.isNull() && !host::WatchRefreshHook;
+                             DeleteThroughWindowList(w, "Трассировка");
+                             tracerStillThere = !tracer.isNull();
+                         }});
+        // The first action deletes the watch window, which goes at once;
+        // the run stays paused until the tracer is deleted too.
+        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+        EXPECT_EQ(pauses.Done(), 2u);
+    }
+    EXPECT_TRUE(watchGoneInPause);
+    EXPECT_TRUE(tracerStillThere);
+    EXPECT_EQ(host::ScriptRunState, 0);
+    EXPECT_FALSE(w.LogText().contains("Значения присвоены"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tracer.isNull());
+    EXPECT_EQ(w.harness.windowList->List()->Count(), 0);
+    EXPECT_EQ(w.host->Engine()->OnLine, &host::HostLineHook);
+
+    // A menu item then runs as usual.
+    workbench::TMainFm* main = w.harness.window.get();
+    w.harness.scriptBehaviour = [&](const QString& name) {
+        return w.host->RunScriptByName(name, true) == host::TScriptDm::TRunResult::Succeeded
+                   ? workbench::TScriptRunOutcome::Succeeded
+                   : workbench::TScriptRunOutcome::Failed;
+    };
+    main->MainPages->setCurrentIndex(0);
+    for (QTreeWidgetItem* item : main->MenuTree->TreeView->findItems("Пункт", Qt::MatchExactly | Qt::MatchRecursive))
+        main->MenuTree->TreeView->setCurrentItem(item);
+    main->UpdateActions();
+    main->RunMenuItem();
+    EXPECT_TRUE(w.LogText().contains("hello"));
+    EXPECT_TRUE(w.BoxTexts().isEmpty()) << w.BoxTexts().join('|').toStdString();
+    // The world's logout at the end runs without the host, which goes first.
+    w.harness.scriptBehaviour = nullptr;
+}
