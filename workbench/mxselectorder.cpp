@@ -80,6 +80,7 @@ TMxSelectMoreOrder::TMxSelectMoreOrder(QWidget* parent) : QFrame(parent) {
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setOrientation(Qt::Vertical);
+    ToolBar1->setIconSize(QSize(16, 16));
     ToolBar1->setFixedWidth(29);
     data::AddActionGroups(ToolBar1, {{Selecta, DeleteA}, {MoveUpA, MoveDownA}});
     layout->addWidget(ToolBar1);
@@ -89,6 +90,9 @@ TMxSelectMoreOrder::TMxSelectMoreOrder(QWidget* parent) : QFrame(parent) {
 
     data::SetActionHints(ActionList1);
     data::SetupToolBar(ToolBar1, false, true);
+    // Tight buttons, so all four fit beside a list of a few lines.
+    ToolBar1->setStyleSheet(ToolBar1->styleSheet() +
+                            QStringLiteral(" QToolBar { spacing: 0px; padding: 0px; } QToolButton { padding: 1px; }"));
     UpdateActions();
     form_ = new TMxSelectMoreFm(this);
     form_->setObjectName(QStringLiteral("_Spr"));

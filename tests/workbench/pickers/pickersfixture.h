@@ -14,6 +14,7 @@
 #include "script/host/hostfixture.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -29,26 +30,28 @@ inline void CreateClients(HostFixture& f) {
         f.exec("insert into CLIENTS (ID, NAME, CITY) values (?, ?, ?)", row);
 }
 
+// The drivers of WhenModal still waiting for their window.
+inline QList<QPointer<QTimer>>& PendingModalDrivers() {
+    static QList<QPointer<QTimer>> drivers;
+    return drivers;
+}
+
 // Runs act on the next modal window that shows (one other than the window
 // modal now), once it is active. act may itself open further modal windows.
-// A window that never shows fails the test after five seconds; one that act
-// leaves open is closed, so no test can hang on it.
+// A window that never shows fails the test (at the latest when the test
+// ends, so no driver outlives its test); one that act leaves open is
+// closed, so no test can hang on it.
 inline void WhenModal(std::function<void(QWidget*)> act) {
     QWidget* before = QApplication::activeModalWidget();
     auto* timer = new QTimer;
-    auto polls = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, before, act, polls] {
+    PendingModalDrivers().append(timer);
+    QObject::connect(timer, &QTimer::timeout, [timer, before, act] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == before || !modal->isVisible()) {
-            if (++*polls > 500) {
-                timer->stop();
-                timer->deleteLater();
-                ADD_FAILURE() << "no modal window showed";
-            }
+        if (!modal || modal == before || !modal->isVisible())
             return;
-        }
         timer->stop();
         timer->deleteLater();
+        PendingModalDrivers().removeAll(timer);
         modal->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(modal, 2000));
         act(modal);
@@ -58,6 +61,16 @@ inline void WhenModal(std::function<void(QWidget*)> act) {
         }
     });
     timer->start(10);
+}
+
+// Ends the drivers whose window never showed.
+inline void EndModalDrivers() {
+    for (const QPointer<QTimer>& timer : PendingModalDrivers())
+        if (timer) {
+            ADD_FAILURE() << "no modal window showed";
+            delete timer.data();
+        }
+    PendingModalDrivers().clear();
 }
 
 // Types text into a widget key by key, each key carrying its character (any
@@ -73,7 +86,10 @@ protected:
         ASSERT_TRUE(setUpHost(HostDb::SQLite));
         CreateClients(*this);
     }
-    void TearDown() override { tearDownHost(); }
+    void TearDown() override {
+        EndModalDrivers();
+        tearDownHost();
+    }
 };
 
 } // namespace tamsel::test
