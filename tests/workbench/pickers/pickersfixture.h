@@ -52,8 +52,10 @@ inline void WhenModal(std::function<void(QWidget*)> act) {
         timer->stop();
         timer->deleteLater();
         PendingModalDrivers().removeAll(timer);
+        // Active itself: a window's handle counts as active while the
+        // window it belongs to still has the focus.
         modal->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(modal, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }, 2000));
         act(modal);
         if (modal->isVisible()) {
             ADD_FAILURE() << "the modal window " << modal->objectName().toStdString() << " stayed open";
