@@ -6,6 +6,7 @@
 #include "platform/ini/inifile.h"
 #include "script/host/scriptdm.h"
 #include "workbench/enterkinds.h"
+#include "workbench/enterpickers.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -69,6 +70,7 @@ void ApplyLabelFont(QLabel* label, int fontSize, const QString& color, bool bold
 } // namespace
 
 TUserDlgFm::TUserDlgFm(QWidget* parent) : QDialog(parent) {
+    RegisterEnterPickerKinds();
     setObjectName(QStringLiteral("UserDlgFm"));
     setWindowTitle(QStringLiteral("Введите параметры"));
     auto* layout = new QVBoxLayout(this);

@@ -180,12 +180,8 @@ begin
   try EnterAddString('1st', 100, 'Bad', ''); except WriteLog('name: ' + Err); end;
   try EnterAddNum('Поле', 100, 'Bad', 1, 0); except WriteLog('name: ' + Err); end;
   try EnterAddBoolean(' amount ', 'Twice'); except WriteLog('name: ' + Err); end;
-  try EnterAddSQLList('Pick', 100, 'Выбор'); except WriteLog('picker: ' + Err); end;
-  try EnterAddSQLCheckList('Pick', 100, 'Выбор'); except WriteLog('picker: ' + Err); end;
-  try EnterAddSQLGridList('Pick', 100, 'Выбор'); except WriteLog('picker: ' + Err); end;
-  try EnterAddSQLTreeList('Pick', 100, 'Выбор'); except WriteLog('picker: ' + Err); end;
-  try EnterAddSQLCheckOrderList('Pick', 100, 50, 'Выбор'); except WriteLog('picker: ' + Err); end;
-  try EnterCreateObj('Obj', 1); except WriteLog('object: ' + Err); end;
+  try EnterAddSQLList('2Pick', 100, 'Выбор'); except WriteLog('name: ' + Err); end;
+  try EnterCreateObj(' okbt ', 1); except WriteLog('name: ' + Err); end;
   WriteLog('count ' + IntToStr(EnterGetObjCount));
   { an unnamed item is fine, and so is an item named like the dialog's buttons }
   WriteLog('unnamed ' + IntToStr(EnterAddString('', 50, '', '')) + ' ' + IntToStr(EnterAddString('OkBt', 50, '', '')));

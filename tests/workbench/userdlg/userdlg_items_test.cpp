@@ -5,6 +5,7 @@
 
 #include "script/engine/rtl_datetime.h"
 #include "script/host/unitrequest.h"
+#include "workbench/enterpickers.h"
 #include "workbench/maskedit.h"
 
 #include <QLineEdit>
@@ -38,7 +39,9 @@ TEST_F(UserDlgTest, AFailedNameLeavesNoLabelOrControlBehind) {
         EXPECT_EQ(dialog->ScrollContent->findChildren<QWidget*>().size(), widgets);
     }
     // A picker kind without its module fails the same way.
+    workbench::RegisterEnterItemKind(7, nullptr);
     EXPECT_THROW(dialog->AddPicker(7, "Pick", 100, 0, "Выбор"), data::EDataError);
+    workbench::RegisterEnterPickerKinds();
     EXPECT_EQ(dialog->ScrollContent->findChildren<QWidget*>().size(), widgets);
     EXPECT_EQ(dialog->AddDate("_day2", 0, "Дата"), 1);
 }
@@ -155,7 +158,7 @@ begin
   EnterSetSQLProp(p, 0, 'select * from STORES', 'NAME', 'ID');
   WriteLog(IntToStr(p) + ' ' + EnterGetObjCaption(p) + ' ' + IntToStr(EnterFindObj('store')));
 end.)");
-    workbench::RegisterEnterItemKind(7, nullptr);
+    workbench::RegisterEnterPickerKinds();
     EXPECT_EQ(output(), (QStringList{"change 1 0 select * from STORES NAME ID", "1 Склад 1"}));
     const workbench::TMxEnter* item = dialog->Item(1);
     ASSERT_NE(item, nullptr);
