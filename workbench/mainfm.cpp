@@ -17,6 +17,7 @@
 #include "script/host/lib_system.h"
 #include "script/host/lib_win.h"
 #include "workbench/aboutfm.h"
+#include "workbench/adminwindows.h"
 #include "workbench/commandline.h"
 #include "workbench/findscriptfm.h"
 #include "workbench/imagemd.h"
@@ -125,7 +126,7 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
         a->setEnabled(false);
     data::SetActionHints(findChildren<QAction*>());
     // Tools of later parts of the program: present, disabled, saying why.
-    for (QAction* a : {ShowTraccer, ShowObjListA}) {
+    for (QAction* a : {ShowTraccer}) {
         a->setEnabled(false);
         a->setToolTip(a->text() + QStringLiteral(": ") + NotBuiltYetHint());
         a->setStatusTip(a->toolTip());
@@ -249,6 +250,7 @@ void TMainFm::CreateActions() {
     connect(ShowOnTop, &QAction::toggled, this, [this](bool on) { data::SetStaysOnTop(this, on); });
     connect(ShowMainWindow, &QAction::triggered, this, [this] { data::BringWindowToFront(this); });
     connect(ShowFindScriptA, &QAction::triggered, this, [] { RunGuarded([] { ShowFindScriptWindow(); }); });
+    connect(ShowObjListA, &QAction::triggered, this, [] { RunGuarded([] { ShowObjViewerWindow(); }); });
     connect(ShowNewSQLRunnerA, &QAction::triggered, this, [] { RunGuarded([] { OpenSQLRunner(); }); });
     connect(ShowLog, &QAction::triggered, this, [] {
         if (data::TViewWindowFm* log = data::ViewWindowFm())
@@ -641,7 +643,7 @@ void TMainFm::UpdateActions() {
         ShowTraccer->setVisible(admin);
         for (QAction* a : {ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA})
             a->setVisible(admin);
-        for (QAction* a : {ShowFindScriptA, ShowNewSQLRunnerA})
+        for (QAction* a : {ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA})
             a->setEnabled(admin && connected);
         AdminHelpA->setVisible(admin);
         PascalHelpA->setVisible(admin);
