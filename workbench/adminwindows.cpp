@@ -5,6 +5,7 @@
 #include "workbench/menutreefm.h"
 #include "workbench/mxvartreefm.h"
 #include "workbench/objviewerfm.h"
+#include "workbench/usergroupfm.h"
 
 namespace tamsel::workbench {
 
@@ -21,9 +22,13 @@ F* ShowSingle(const QString& name, Create create) {
     return window;
 }
 
-const char* const kProcedures[] = {"MenuShowTree", "VarShowTree", "IniShowTree"};
+const char* const kProcedures[] = {"UserGroupShow", "MenuShowTree", "VarShowTree", "IniShowTree"};
 
 } // namespace
+
+TUserGroupFm* ShowUserGroupWindow() {
+    return ShowSingle<TUserGroupFm>(QStringLiteral("UserGroupFm"), [] { return new TUserGroupFm; });
+}
 
 TMenuTreeFm* ShowMenuTreeWindow() {
     return ShowSingle<TMenuTreeFm>(QStringLiteral("MenuTreeFm"), [] { return NewTreeWindow<TMenuTreeFm>(); });
@@ -42,9 +47,10 @@ TObjViewerFm* ShowObjViewerWindow() {
 }
 
 void InstallAdminWindows() {
-    host::SetCommonFormHandler(QLatin1String(kProcedures[0]), [] { ShowMenuTreeWindow(); });
-    host::SetCommonFormHandler(QLatin1String(kProcedures[1]), [] { ShowVarTreeWindow(); });
-    host::SetCommonFormHandler(QLatin1String(kProcedures[2]), [] { ShowIniTreeWindow(); });
+    host::SetCommonFormHandler(QLatin1String(kProcedures[0]), [] { ShowUserGroupWindow(); });
+    host::SetCommonFormHandler(QLatin1String(kProcedures[1]), [] { ShowMenuTreeWindow(); });
+    host::SetCommonFormHandler(QLatin1String(kProcedures[2]), [] { ShowVarTreeWindow(); });
+    host::SetCommonFormHandler(QLatin1String(kProcedures[3]), [] { ShowIniTreeWindow(); });
 }
 
 void UninstallAdminWindows() {

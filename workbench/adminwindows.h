@@ -14,7 +14,9 @@ class TMenuTreeFm;
 class TMxIniTreeFm;
 class TMxVarTreeFm;
 class TObjViewerFm;
+class TUserGroupFm;
 
+TUserGroupFm* ShowUserGroupWindow();
 TMenuTreeFm* ShowMenuTreeWindow();
 TMxVarTreeFm* ShowVarTreeWindow();
 TMxIniTreeFm* ShowIniTreeWindow();
