@@ -1,7 +1,7 @@
 // demodb: builds the embedded demo database (SQLite) with every program
-// table, an administrator and a user, a menu tree, a few stored scripts and
-// a report template (each tree in a root folder, as every tree starts with
-// one) and the number-speller scales, and writes the local, connect,
+// table, an administrator and a user, a menu tree, a few stored scripts, an
+// ini text and a report template (each tree in a root folder, as every tree
+// starts with one) and the number-speller scales, and writes the local, connect,
 // connection, drivers, conversion and language ini files that point at it.
 //
 //   demodb [--settings FILE] [--program PROGRAM] OUTPUT_FOLDER
@@ -128,11 +128,20 @@ struct Builder {
         }
     }
 
-    // The demo keeps no stored SQL texts or ini texts; their trees get their
-    // root folder all the same.
+    // The demo keeps no stored SQL texts; their tree gets its root folder all
+    // the same. Ini texts go into the root folder of theirs.
     void textFolders() {
         rootFolder(QStringLiteral("MX_SQL"), QStringLiteral("MX_SCRID"), QStringLiteral("SQL"));
-        rootFolder(QStringLiteral("MX_INI"), QStringLiteral("MX_INIID"), QStringLiteral("Ini"));
+        const qint64 folder = rootFolder(QStringLiteral("MX_INI"), QStringLiteral("MX_INIID"), QStringLiteral("Ini"));
+        for (const QString& name : settings.keys(QStringLiteral("IniTexts"))) {
+            const QString v = value(QStringLiteral("IniTexts"), name);
+            const QString file = QDir(settingsDir).filePath(QStringLiteral("initexts/") + v.section('|', 0, 0).trimmed());
+            const qint64 id = NextProgramId(db, QStringLiteral("MX_INIID"));
+            exec(db,
+                 QStringLiteral("insert into MX_INI (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, INIDATA, HL) "
+                                "values (?, ?, ?, ?, 0, ?, ?, 2)"),
+                 {id, folder, name, name.trimmed().toUpper(), v.section('|', 1).trimmed(), readText(file)});
+        }
     }
 
     void reports() {
