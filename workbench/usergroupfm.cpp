@@ -15,7 +15,9 @@
 #include "workbench/gridhelper.h"
 #include "workbench/groupscriptedfm.h"
 #include "workbench/mxdbtree.h"
+#include "workbench/mxselectorder.h"
 #include "workbench/scopedsql.h"
+#include "workbench/selectlistfm.h"
 #include "workbench/treeselectfm.h"
 #include "workbench/usergroupedfm.h"
 
@@ -60,6 +62,22 @@ QSplitter* NewListPage(QWidget* parent, const char* splitterName, widgets::TData
     splitter->addWidget(panel);
     splitter->setSizes({260, 160});
     return splitter;
+}
+
+// A membership frame below a list: connection 0, the picker's columns, the
+// list it offers and its caption.
+TMxSelectMoreOrder* NewMembershipFrame(QWidget* panel, const char* name, const QString& listSql,
+                                       const QString& pickerCaption) {
+    auto* frame = new TMxSelectMoreOrder(panel);
+    frame->setObjectName(QLatin1String(name));
+    panel->layout()->addWidget(frame);
+    frame->SetSQLConnectionIndex(0);
+    frame->SetEmptyText(QStringLiteral("<список пуст>"));
+    frame->Form()->FieldName = QStringLiteral("NAME");
+    frame->Form()->FieldId = QStringLiteral("ID");
+    frame->Form()->setWindowTitle(pickerCaption);
+    frame->SetSQLText(listSql);
+    return frame;
 }
 
 // Fills a copy from a query of connection 0, keeping the current row's id
@@ -126,6 +144,14 @@ TUserGroupFm::TUserGroupFm(QWidget* parent)
                             QStringLiteral("В группу включены пользователи"));
     Splitter2 = NewListPage(PageControl1, "Splitter2", UserGrid, "UserGrid", GPanel, "GPanel",
                             QStringLiteral("Пользователь включен в группы"));
+    obUser = NewMembershipFrame(UPanel, "obUser", QStringLiteral(" select id,name from mx_us order by name "),
+                                QStringLiteral("Выберите пользователей"));
+    obGroup = NewMembershipFrame(GPanel, "obGroup", QStringLiteral(" select id,name from mx_usgr order by name "),
+                                 QStringLiteral("Выберите группы"));
+    for (TMxSelectMoreOrder* frame : {obUser, obGroup}) {
+        frame->OnBeforeDelete = [this](TMxSelectMoreOrder* f, bool& allow) { MemberRemoving(f, allow); };
+        frame->OnBeforeSelect = [this](TMxSelectMoreOrder* f, bool& allow) { MembersChosen(f, allow); };
+    }
     PageControl1->addTab(Splitter1, QStringLiteral("Группы"));
     PageControl1->addTab(Splitter2, QStringLiteral("Пользователи"));
     ClientLayout()->addWidget(PageControl1, 1);
@@ -266,10 +292,97 @@ void TUserGroupFm::PageChanged() {
 
 void TUserGroupFm::GroupChanged() {
     SetStatusText(RecordCountText(GroupGrid));
+    LoadMembers(obUser);
 }
 
 void TUserGroupFm::UserChanged() {
     SetStatusText(RecordCountText(UserGrid));
+    LoadMembers(obGroup);
+}
+
+void TUserGroupFm::LoadMembers(TMxSelectMoreOrder* frame) {
+    const bool usersOfGroup = frame == obUser;
+    const int id = CurrentIdOf(usersOfGroup ? *groups_ : *users_);
+    QStringList ids, names;
+    if (id >= 0) {
+        TScopedSQL sql;
+        const int h = sql.Handle();
+        data::SetSQLText(h,
+                         usersOfGroup ? QStringLiteral("select u.ID, u.NAME from MX_US u, MX_USGRU gu where gu.IDUS=u.ID "
+                                                       "and gu.IDUSGR=:ID order by u.NAME")
+                                      : QStringLiteral("select g.ID, g.NAME from MX_USGR g, MX_USGRU gu where "
+                                                       "gu.IDUSGR=g.ID and gu.IDUS=:ID order by g.NAME"),
+                         false);
+        data::SetParamAs(h, QStringLiteral("ID"), id, data::vAsInteger);
+        data::SQLOpen(h);
+        for (; !data::SQLEof(h); data::SQLNext(h)) {
+            ids << data::VToStr(data::GetFieldAs(h, QStringLiteral("ID"), data::vAsVariant));
+            names << data::VToStr(data::GetFieldAs(h, QStringLiteral("NAME"), data::vAsVariant));
+        }
+    }
+    if (ids.isEmpty())
+        frame->ClearValues();
+    else
+        frame->SetValues(ids, names);
+}
+
+void TUserGroupFm::MemberRemoving(TMxSelectMoreOrder* frame, bool& allow) {
+    const bool usersOfGroup = frame == obUser;
+    const int id = CurrentIdOf(usersOfGroup ? *groups_ : *users_);
+    if (id < 0 || frame->SelectedIndex() < 0)
+        return;
+    if (RefuseWhileScriptHoldsTransaction(0)) {
+        allow = false;
+        return;
+    }
+    const int member = data::VToInt(frame->SelectedId());
+    try {
+        TScopedSQL sql;
+        const int h = sql.Handle();
+        data::SetSQLText(h, QStringLiteral("delete from MX_USGRU where IDUS=:IDUS and IDUSGR=:IDUSGR"), false);
+        data::SetParamAs(h, QStringLiteral("IDUS"), usersOfGroup ? member : id, data::vAsInteger);
+        data::SetParamAs(h, QStringLiteral("IDUSGR"), usersOfGroup ? id : member, data::vAsInteger);
+        TAdminTransaction transaction;
+        data::SQLExecute(h);
+        transaction.Commit();
+    } catch (const std::exception& e) {
+        allow = false;
+        data::ShowError(QStringLiteral("Невозможно исключить пользователя из группы: ") + ExceptionText(e));
+    }
+}
+
+void TUserGroupFm::MembersChosen(TMxSelectMoreOrder* frame, bool& allow) {
+    const bool usersOfGroup = frame == obUser;
+    const int id = CurrentIdOf(usersOfGroup ? *groups_ : *users_);
+    if (id < 0)
+        return;
+    if (RefuseWhileScriptHoldsTransaction(0)) {
+        allow = false;
+        return;
+    }
+    try {
+        TScopedSQL sql;
+        const int h = sql.Handle();
+        TAdminTransaction transaction;
+        data::SetSQLText(h,
+                         usersOfGroup ? QStringLiteral("delete from MX_USGRU where IDUSGR=:ID")
+                                      : QStringLiteral("delete from MX_USGRU where IDUS=:ID"),
+                         false);
+        data::SetParamAs(h, QStringLiteral("ID"), id, data::vAsInteger);
+        data::SQLExecute(h);
+        data::SetSQLText(h, QStringLiteral("insert into MX_USGRU (IDUS, IDUSGR) values (:IDUS, :IDUSGR)"), false);
+        for (const QString& chosen : frame->Form()->ChosenIds) {
+            if (chosen.isEmpty())
+                continue;
+            data::SetParamAs(h, QStringLiteral("IDUS"), usersOfGroup ? chosen.toInt() : id, data::vAsInteger);
+            data::SetParamAs(h, QStringLiteral("IDUSGR"), usersOfGroup ? id : chosen.toInt(), data::vAsInteger);
+            data::SQLExecute(h);
+        }
+        transaction.Commit();
+    } catch (const std::exception& e) {
+        allow = false;
+        data::ShowError(QStringLiteral("Невозможно сохранить результат выбора: ") + ExceptionText(e));
+    }
 }
 
 void TUserGroupFm::UpdateActions() {

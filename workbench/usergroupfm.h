@@ -36,6 +36,7 @@ namespace tamsel::workbench {
 
 class TGridHelper;
 class TGroupScriptEdFm;
+class TMxSelectMoreOrder;
 class TUserGroupGEdFm;
 class TUserGroupUEdFm;
 
@@ -55,6 +56,8 @@ public:
     QSplitter* Splitter2; // users above their groups
     QWidget* UPanel;      // "В группу включены пользователи"
     QWidget* GPanel;      // "Пользователь включен в группы"
+    TMxSelectMoreOrder* obUser;  // the users of the current group
+    TMxSelectMoreOrder* obGroup; // the groups of the current user
     QToolBar* ToolBar1;
     QLabel* Panel1; // the type-ahead text
     QAction *RefreshA, *InsertA, *UpdateA, *DeleteA, *SelectA, *MakePermitionA, *MakePermitionSA, *LocateA, *ExitA;
@@ -80,8 +83,15 @@ public:
     // The enabled states that follow the page and the current rows.
     void UpdateActions();
 
+    // The frames' vetoes: each writes its change to MX_USGRU, or clears
+    // allow (after an error box) when that fails.
+    void MemberRemoving(TMxSelectMoreOrder* frame, bool& allow);
+    void MembersChosen(TMxSelectMoreOrder* frame, bool& allow);
+
 private:
     void RebuildCopies();
+    // Fills a frame with the members of the current row of the other side.
+    void LoadMembers(TMxSelectMoreOrder* frame);
     void PageChanged();
     void GroupChanged();
     void UserChanged();

@@ -14,11 +14,14 @@
 #include "support/testfiles.h"
 #include "workbench/groupscriptedfm.h"
 #include "workbench/mxdbtree.h"
+#include "workbench/mxselectorder.h"
+#include "workbench/selectlistfm.h"
 #include "workbench/treeselectfm.h"
 #include "workbench/usergroupedfm.h"
 #include "workbench/usergroupfm.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -68,8 +71,62 @@ protected:
         return text(QStringLiteral("select %1 from MX_US where NAME = '%2'").arg(column, name));
     }
 
+    // Chooses the entries of these names in a frame's picker (F2 in its list).
+    void choose(workbench::TMxSelectMoreOrder* frame, const QStringList& names) {
+        frame->ListBox1->setFocus();
+        ASSERT_TRUE(whileModal([&] { QTest::keyClick(frame->ListBox1, Qt::Key_F2); }, [&](QWidget* modal) {
+            auto* picker = qobject_cast<workbench::TMxSelectMoreFm*>(modal);
+            ASSERT_EQ(picker, frame->Form());
+            for (int i = 0; i < picker->EntryCount(); ++i)
+                picker->SetChecked(i, names.contains(picker->CheckListBox1->item(i)->text()));
+            QTest::keyClick(picker->CheckListBox1, Qt::Key_Return);
+        }));
+    }
+    static QStringList shown(workbench::TMxSelectMoreOrder* frame) {
+        QStringList out;
+        for (int i = 0; i < frame->ListBox1->count(); ++i)
+            out << frame->ListBox1->item(i)->text();
+        return out;
+    }
+    QString members(const char* where) {
+        return text(QStringLiteral("select group_concat(IDUS || '-' || IDUSGR, ',') from (select * from MX_USGRU "
+                                   "where %1 order by IDUS, IDUSGR)")
+                        .arg(where));
+    }
+
     TUserGroupFm* window = nullptr;
 };
+
+TEST_F(UserGroups, MembershipFramesWriteEachChangeAtOnce) {
+    // The users of the current group, and the groups of the current user.
+    select(TUserGroupFm::GroupPage, "Пользователи");
+    EXPECT_EQ(shown(window->obUser), QStringList{"user"});
+    EXPECT_EQ(window->obUser->Form()->windowTitle(), "Выберите пользователей");
+    choose(window->obUser, {"admin", "user"});
+    EXPECT_EQ(members("IDUSGR = 2"), "3-2,4-2");
+    EXPECT_EQ(shown(window->obUser), (QStringList{"user", "admin"}));
+    select(TUserGroupFm::UserPage, "admin");
+    EXPECT_EQ(shown(window->obGroup), (QStringList{"Администраторы", "Пользователи"}));
+
+    // Removing an entry removes that membership only.
+    window->obGroup->ListBox1->setFocus();
+    window->obGroup->ListBox1->setCurrentRow(1);
+    QTest::keyClick(window->obGroup->ListBox1, Qt::Key_Delete);
+    EXPECT_EQ(members("IDUS = 3"), "3-1");
+    EXPECT_EQ(shown(window->obGroup), QStringList{"Администраторы"});
+    EXPECT_EQ(text("select count(*) from MX_US"), "2") << "Delete in the frame is the frame's";
+
+    // A removal the database refuses leaves the entry; so does a refused choice.
+    exec("create trigger KEEP_MEMBERS before delete on MX_USGRU begin select raise(abort, 'members are kept'); end");
+    window->obGroup->ListBox1->setCurrentRow(0);
+    QTest::keyClick(window->obGroup->ListBox1, Qt::Key_Delete);
+    EXPECT_TRUE(lastBox().startsWith("Невозможно исключить пользователя из группы: ")) << lastBox().toStdString();
+    EXPECT_EQ(shown(window->obGroup), QStringList{"Администраторы"});
+    choose(window->obGroup, {"Пользователи"});
+    EXPECT_TRUE(lastBox().startsWith("Невозможно сохранить результат выбора: ")) << lastBox().toStdString();
+    EXPECT_EQ(shown(window->obGroup), QStringList{"Администраторы"});
+    EXPECT_EQ(members("IDUS = 3"), "3-1");
+}
 
 TEST_F(UserGroups, GroupsAreStoredExactlyAndTheirNamesAreUniqueIgnoringCase) {
     EXPECT_EQ(window->windowTitle(), "Пользователи и группы пользователей");
