@@ -293,11 +293,13 @@ void TUserGroupFm::PageChanged() {
 void TUserGroupFm::GroupChanged() {
     SetStatusText(RecordCountText(GroupGrid));
     LoadMembers(obUser);
+    UpdateActions();
 }
 
 void TUserGroupFm::UserChanged() {
     SetStatusText(RecordCountText(UserGrid));
     LoadMembers(obGroup);
+    UpdateActions();
 }
 
 void TUserGroupFm::LoadMembers(TMxSelectMoreOrder* frame) {

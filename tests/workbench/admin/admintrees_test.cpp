@@ -230,15 +230,17 @@ TEST_F(AdminTrees, IniTextOpensInTheEditorAndAScriptReadsWhatWasSaved) {
     workbench::UninstallScriptTools();
 }
 
-TEST_F(AdminTrees, CommonFormProceduresOpenEachWindowOnce) {
+TEST_F(AdminTrees, CommonFormProceduresOpenEachAdministrationWindowOnce) {
     workbench::InstallAdminWindows();
-    const QString script = "uses COMMONFORM;\nbegin\n  MenuShowTree;\n  VarShowTree;\n  IniShowTree;\nend.";
+    const QString script =
+        "uses COMMONFORM;\nbegin\n  UserGroupShow;\n  MenuShowTree;\n  VarShowTree;\n  IniShowTree;\nend.";
     run(script);
     run(script);
     EXPECT_TRUE(ui.shown.empty()) << lastBox().toStdString();
     const struct {
         const char *name, *title;
-    } windows[] = {{"MenuTreeFm", "Меню программы (изменение)"},
+    } windows[] = {{"UserGroupFm", "Пользователи и группы пользователей"},
+                   {"MenuTreeFm", "Меню программы (изменение)"},
                    {"MxVarTreeFm", "Глобальные переменные"},
                    {"MxIniTreeFm", "INI-файлы базы данных"}};
     for (const auto& expected : windows) {

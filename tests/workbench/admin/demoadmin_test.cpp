@@ -6,6 +6,7 @@
 #include "data/messagebox.h"
 #include "data/windowlist.h"
 #include "platform/ini/inifile.h"
+#include "platform/widgets/datasetgrid.h"
 #include "platform/widgets/numedit.h"
 #include "support/testfiles.h"
 #include "workbench/adminwindows.h"
@@ -17,12 +18,20 @@
 #include "workbench/objviewerfm.h"
 #include "workbench/scripteditorfm.h"
 #include "workbench/scripttools.h"
+#include "workbench/groupscriptedfm.h"
+#include "workbench/mxselectorder.h"
+#include "workbench/selectlistfm.h"
+#include "workbench/usergroupedfm.h"
+#include "workbench/usergroupfm.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -127,6 +136,16 @@ protected:
         return value;
     }
 
+    // Makes the row of a name current on a page of the users and groups window.
+    static void selectRow(workbench::TUserGroupFm* w, int page, const QString& name) {
+        w->PageControl1->setCurrentIndex(page);
+        widgets::TDataSetGrid* grid = page == workbench::TUserGroupFm::UserPage ? w->UserGrid : w->GroupGrid;
+        for (int r = 0; r < grid->Model()->rowCount(); ++r)
+            if (grid->Model()->index(r, 0).data().toString() == name)
+                grid->setCurrentIndex(grid->Model()->index(r, 0));
+        ASSERT_EQ(grid->currentIndex().data().toString(), name);
+    }
+
     QTemporaryDir dir;
     QString programFile;
     ini::IniFile demo;
@@ -208,6 +227,91 @@ TEST_F(DemoAdministration, MenuVariablesAndIniTextsChangedInTheirWindows) {
     h.scriptsRun.clear();
     w->RunScriptMenuA->trigger();
     EXPECT_EQ(h.scriptsRun, QStringList{"COUNTDOWN"});
+}
+
+TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
+    using workbench::TUserGroupFm;
+    const QString name = "Новичок";
+    const QString password = "пароль 'с кавычками'";
+    TUserGroupFm* w = workbench::ShowUserGroupWindow();
+    w->PageControl1->setCurrentIndex(TUserGroupFm::UserPage);
+    ASSERT_TRUE(whileModal([&] { w->InsertA->trigger(); }, [&](QWidget* modal) {
+        auto* d = qobject_cast<workbench::TUserGroupUEdFm*>(modal);
+        ASSERT_NE(d, nullptr);
+        d->Edit1->setText(name);
+        d->Edit2->setText("Создан в окне");
+        d->Edit3->setText(demo.readString("User", "DbUser"));
+        d->DBPASSEd->setText(demo.readString("User", "DbPassword"));
+        d->NAMEPASSEd->setText(password);
+        QTest::keyClick(d, Qt::Key_F10);
+    }));
+    selectRow(w, TUserGroupFm::UserPage, name);
+    // Into the users' group through the frame's picker.
+    w->obGroup->ListBox1->setFocus();
+    ASSERT_TRUE(whileModal([&] { QTest::keyClick(w->obGroup->ListBox1, Qt::Key_F2); }, [&](QWidget* modal) {
+        auto* picker = qobject_cast<workbench::TMxSelectMoreFm*>(modal);
+        ASSERT_NE(picker, nullptr);
+        for (int i = 0; i < picker->EntryCount(); ++i)
+            picker->SetChecked(i, picker->CheckListBox1->item(i)->text() == "Пользователи");
+        QTest::keyClick(picker->CheckListBox1, Qt::Key_Return);
+    }));
+    EXPECT_EQ(h.BoxTexts(), QStringList());
+
+    // The new user logs in from the command line and runs a script of the group.
+    TRun r = Run(name, password, "HELLO");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_FALSE(r.errors.contains(password));
+    // A script the group may not run fails until it joins the group's list.
+    r = Run(name, password, "COUNTDOWN");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.errors.contains("У вас нет прав на запуск скрипта COUNTDOWN")) << r.errors.toStdString();
+    selectRow(w, TUserGroupFm::GroupPage, "Пользователи");
+    ASSERT_TRUE(whileModal([&] { w->MakePermitionSA->trigger(); }, [&](QWidget* modal) {
+        auto* d = qobject_cast<workbench::TGroupScriptEdFm*>(modal);
+        ASSERT_NE(d, nullptr);
+        d->Memo1->setPlainText(d->Memo1->toPlainText() + "\ncountdown\n");
+        QTest::keyClick(d, Qt::Key_F10);
+    }));
+    r = Run(name, password, "COUNTDOWN");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains("Готово.")) << r.errors.toStdString();
+
+    // Changing only the description keeps the login.
+    selectRow(w, TUserGroupFm::UserPage, name);
+    ASSERT_TRUE(whileModal([&] { w->UpdateA->trigger(); }, [&](QWidget* modal) {
+        auto* d = qobject_cast<workbench::TUserGroupUEdFm*>(modal);
+        d->Edit2->setText("Изменено");
+        QTest::keyClick(d, Qt::Key_F10);
+    }));
+    r = Run(name, password, "HELLO");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+
+    // The group renamed to a text with quotes and a macro name, stored exactly.
+    const QString groupName = "Группа \"#DESCR\" 'кавычки'";
+    selectRow(w, TUserGroupFm::GroupPage, "Пользователи");
+    ASSERT_TRUE(whileModal([&] { w->UpdateA->trigger(); }, [&](QWidget* modal) {
+        auto* d = qobject_cast<workbench::TUserGroupGEdFm*>(modal);
+        d->Edit1->setText(groupName);
+        d->Edit2->setText("#NAME");
+        QTest::keyClick(d, Qt::Key_F10);
+    }));
+    EXPECT_EQ(scalar("select NAME || '|' || DESCR from MX_USGR where ID = 2"), groupName + "|#NAME");
+
+    // Group 1 stays; a deleted group leaves no membership or right behind.
+    selectRow(w, TUserGroupFm::GroupPage, "Администраторы");
+    h.boxes.answers = {data::mrYes};
+    w->DeleteA->trigger();
+    EXPECT_EQ(h.BoxTexts(), QStringList{"Нельзя удалить группу АДМИНИСТРАТОРЫ (ID=1)"});
+    selectRow(w, TUserGroupFm::GroupPage, groupName);
+    h.boxes.answers = {data::mrYes};
+    w->DeleteA->trigger();
+    for (const char* query : {"select count(*) from MX_USGR where ID = 2", "select count(*) from MX_USGRU where IDUSGR = 2",
+                              "select count(*) from MX_PERM where IDUSER = 2",
+                              "select count(*) from MX_PERMS where IDUSER = 2"})
+        EXPECT_EQ(scalar(query), "0") << query;
+    r = Run(name, password, "HELLO");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.errors.contains("Пользователь не включен ни в одну группу")) << r.errors.toStdString();
 }
 
 } // namespace
