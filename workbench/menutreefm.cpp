@@ -1,16 +1,11 @@
 #include "workbench/menutreefm.h"
 
 #include "data/ids.h"
-#include "data/messagebox.h"
-#include "data/sqlmacro.h"
-#include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
 #include "data/strutils.h"
 #include "platform/widgets/numedit.h"
-#include "workbench/admintransaction.h"
 #include "workbench/imagemd.h"
 #include "workbench/mxdbtree.h"
-#include "workbench/scopedsql.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -39,19 +34,10 @@ int NumberOrDefault(const widgets::TPBNumEdit* edit, int columnDefault) {
 
 // ---- TMenuTreeEditFm ---------------------------------------------------------
 
-TMenuTreeEditFm::TMenuTreeEditFm(QWidget* parent) : TSaveCancelDialog(parent) {
+TMenuTreeEditFm::TMenuTreeEditFm(QWidget* parent)
+    : TNodeValuesDialog(QStringLiteral("Наименование пункта меню"), QStringLiteral("Информация о пункте меню"),
+                        QStringLiteral("Не удается изменить информацию о пункте меню "), parent) {
     setObjectName(QStringLiteral("MenuTreeEditFm"));
-    AddLabel(QStringLiteral("Наименование пункта меню"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    Fields()->addWidget(Edit1);
-    AddLabel(QStringLiteral("Примечание"));
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setReadOnly(true);
-    Edit2->setMaxLength(100);
-    Fields()->addWidget(Edit2);
     AddLabel(QStringLiteral("Порядок сортировки в папке"));
     PBNumEdit1 = NewNumberEdit(this, "PBNumEdit1");
     Fields()->addWidget(PBNumEdit1);
@@ -68,49 +54,26 @@ TMenuTreeEditFm::TMenuTreeEditFm(QWidget* parent) : TSaveCancelDialog(parent) {
     pictures->addWidget(PBNumEdit2, 1, 0);
     pictures->addWidget(PBNumEdit3, 1, 1);
     Fields()->addLayout(pictures);
-    Edit1->setMinimumWidth(40 * fontMetrics().averageCharWidth());
 }
 
-void TMenuTreeEditFm::Open() {
-    if (!Tree || !Node)
-        return;
-    Edit1->setText(Node->text(0));
-    Edit2->setText(Tree->GetDescrText());
+void TMenuTreeEditFm::LoadValues() {
     PBNumEdit1->SetValue(data::VToInt(Tree->GetFieldValue(QStringLiteral("SORTORD"))));
     PBNumEdit2->SetValue(data::VToInt(Tree->GetFieldValue(QStringLiteral("ICONIND"))));
     PBNumEdit3->SetValue(data::VToInt(Tree->GetFieldValue(QStringLiteral("ICONINDS"))));
     Edit3->setText(data::VToStr(Tree->GetFieldValue(QStringLiteral("NAMESCR"))));
     PBNumEdit1->setFocus();
-    ShowModal(QStringLiteral("Информация о пункте меню"));
 }
 
-bool TMenuTreeEditFm::Save() {
-    if (!Tree || !Node || RefuseWhileScriptHoldsTransaction(0))
-        return false;
-    try {
-        TScopedSQL sql;
-        const int h = sql.Handle();
-        data::SetSQLText(h,
-                         QStringLiteral("update MX_MENU set SORTORD=:SORTORD, ICONIND=:ICONIND, ICONINDS=:ICONINDS, "
-                                        "NAMESCR=:NAMESCR where ID=:ID"),
-                         false);
-        data::SetParamAs(h, QStringLiteral("SORTORD"), NumberOrDefault(PBNumEdit1, DefaultSortOrder),
-                         data::vAsInteger);
-        data::SetParamAs(h, QStringLiteral("ICONIND"), NumberOrDefault(PBNumEdit2, DefaultPicture), data::vAsInteger);
-        data::SetParamAs(h, QStringLiteral("ICONINDS"), NumberOrDefault(PBNumEdit3, DefaultPicture), data::vAsInteger);
-        data::SetParamAs(h, QStringLiteral("NAMESCR"), Edit3->text().trimmed(), data::vAsString);
-        data::SetParamAs(h, QStringLiteral("ID"), Node->Data.Id, data::vAsInteger);
-        TAdminTransaction transaction;
-        data::SQLExecute(h);
-        transaction.Commit();
-    } catch (const std::exception& e) {
-        const TMxTreeNode* selected = Tree->Selected();
-        data::ShowError(ChangeErrorText(QStringLiteral("Не удается изменить информацию о пункте меню "),
-                                        selected ? selected->text(0) : QString(), ExceptionText(e)));
-        return false;
-    }
-    RunGuarded([this] { Tree->RefreshTree(); });
-    return true;
+QString TMenuTreeEditFm::UpdateText() const {
+    return QStringLiteral("update MX_MENU set SORTORD=:SORTORD, ICONIND=:ICONIND, ICONINDS=:ICONINDS, "
+                          "NAMESCR=:NAMESCR where ID=:ID");
+}
+
+void TMenuTreeEditFm::BindValues(int h) const {
+    data::SetParamAs(h, QStringLiteral("SORTORD"), NumberOrDefault(PBNumEdit1, DefaultSortOrder), data::vAsInteger);
+    data::SetParamAs(h, QStringLiteral("ICONIND"), NumberOrDefault(PBNumEdit2, DefaultPicture), data::vAsInteger);
+    data::SetParamAs(h, QStringLiteral("ICONINDS"), NumberOrDefault(PBNumEdit3, DefaultPicture), data::vAsInteger);
+    data::SetParamAs(h, QStringLiteral("NAMESCR"), Edit3->text().trimmed(), data::vAsString);
 }
 
 // ---- TMenuTreeFm -------------------------------------------------------------
@@ -149,15 +112,10 @@ void TMenuTreeFm::Configure() {
 }
 
 void TMenuTreeFm::SelectAExecute() {
-    if (!Tree->Selected()) {
+    if (!Tree->Selected())
         TTreeFm::SelectAExecute();
-        return;
-    }
-    if (!editForm_)
-        editForm_ = new TMenuTreeEditFm(this);
-    editForm_->Tree = Tree;
-    editForm_->Node = Tree->Selected();
-    editForm_->Open();
+    else
+        OpenNodeValues(this, Tree, editForm_);
 }
 
 } // namespace tamsel::workbench

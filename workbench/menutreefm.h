@@ -9,7 +9,7 @@
 // program tables' defaults below), an empty script name an empty text.
 #pragma once
 
-#include "workbench/savecanceldlg.h"
+#include "workbench/nodevaluesdlg.h"
 #include "workbench/treefm.h"
 
 class QLineEdit;
@@ -20,9 +20,7 @@ class TPBNumEdit;
 
 namespace tamsel::workbench {
 
-class TMxTreeNode;
-
-class TMenuTreeEditFm : public TSaveCancelDialog {
+class TMenuTreeEditFm : public TNodeValuesDialog {
     Q_OBJECT
 public:
     explicit TMenuTreeEditFm(QWidget* parent = nullptr);
@@ -31,21 +29,15 @@ public:
     static constexpr int DefaultSortOrder = 0;
     static constexpr int DefaultPicture = -1;
 
-    TMxDBTree* Tree = nullptr;
-    TMxTreeNode* Node = nullptr;
-
-    QLineEdit* Edit1; // the item's name (read-only)
-    QLineEdit* Edit2; // its description (read-only)
     widgets::TPBNumEdit* PBNumEdit1; // sort order in the folder
     QLineEdit* Edit3;                // script name
     widgets::TPBNumEdit* PBNumEdit2; // picture
     widgets::TPBNumEdit* PBNumEdit3; // selected picture
 
-    // Fills the fields from Node and shows the dialog modally.
-    void Open();
-
 protected:
-    bool Save() override;
+    void LoadValues() override;
+    QString UpdateText() const override;
+    void BindValues(int handle) const override;
 };
 
 class TMenuTreeFm : public TTreeFm {

@@ -1,15 +1,10 @@
 #include "workbench/mxvartreefm.h"
 
 #include "data/ids.h"
-#include "data/messagebox.h"
-#include "data/sqlmacro.h"
-#include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
-#include "workbench/admintransaction.h"
 #include "workbench/mxdbtree.h"
-#include "workbench/scopedsql.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -37,57 +32,25 @@ void ConfigureNamedTextTree(TMxDBTree* tree, const QString& table, const QString
 
 // ---- TMxVarTreeEdFm ----------------------------------------------------------
 
-TMxVarTreeEdFm::TMxVarTreeEdFm(QWidget* parent) : TSaveCancelDialog(parent) {
+TMxVarTreeEdFm::TMxVarTreeEdFm(QWidget* parent)
+    : TNodeValuesDialog(QStringLiteral("Наименование (имя переменной)"), QStringLiteral("Установка значения переменной"),
+                        QStringLiteral("Не удается изменить значение переменной "), parent) {
     setObjectName(QStringLiteral("MxVarTreeEdFm"));
-    AddLabel(QStringLiteral("Наименование (имя переменной)"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    Fields()->addWidget(Edit1);
-    AddLabel(QStringLiteral("Примечание"));
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setReadOnly(true);
-    Edit2->setMaxLength(100);
-    Fields()->addWidget(Edit2);
     AddLabel(QStringLiteral("Значение переменной"));
     Edit3 = new QLineEdit(this);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Fields()->addWidget(Edit3);
-    Edit1->setMinimumWidth(50 * fontMetrics().averageCharWidth());
 }
 
-void TMxVarTreeEdFm::Open() {
-    if (!Tree || !Node)
-        return;
-    Edit1->setText(Node->text(0));
-    Edit2->setText(Tree->GetDescrText());
+void TMxVarTreeEdFm::LoadValues() {
     Edit3->setText(data::VToStr(Tree->GetFieldValue(QStringLiteral("VARVAL"))));
     Edit3->setFocus();
-    ShowModal(QStringLiteral("Установка значения переменной"));
 }
 
-bool TMxVarTreeEdFm::Save() {
-    if (!Tree || !Node || RefuseWhileScriptHoldsTransaction(0))
-        return false;
-    try {
-        TScopedSQL sql;
-        const int h = sql.Handle();
-        data::SetSQLText(h, QStringLiteral("update MX_VAR set VARVAL=:VARVAL where ID=:ID"), false);
-        data::SetParamAs(h, QStringLiteral("VARVAL"), Edit3->text(), data::vAsString);
-        data::SetParamAs(h, QStringLiteral("ID"), Node->Data.Id, data::vAsInteger);
-        TAdminTransaction transaction;
-        data::SQLExecute(h);
-        transaction.Commit();
-    } catch (const std::exception& e) {
-        const TMxTreeNode* selected = Tree->Selected();
-        data::ShowError(ChangeErrorText(QStringLiteral("Не удается изменить значение переменной "),
-                                        selected ? selected->text(0) : QString(), ExceptionText(e)));
-        return false;
-    }
-    RunGuarded([this] { Tree->RefreshTree(); });
-    return true;
-}
+QString TMxVarTreeEdFm::UpdateText() const { return QStringLiteral("update MX_VAR set VARVAL=:VARVAL where ID=:ID"); }
+
+// The value as typed: blanks and quotes are part of it.
+void TMxVarTreeEdFm::BindValues(int h) const { data::SetParamAs(h, QStringLiteral("VARVAL"), Edit3->text(), data::vAsString); }
 
 // ---- TMxVarTreeFm ------------------------------------------------------------
 
@@ -101,15 +64,10 @@ void TMxVarTreeFm::Configure() {
 }
 
 void TMxVarTreeFm::SelectAExecute() {
-    if (!Tree->Selected()) {
+    if (!Tree->Selected())
         TTreeFm::SelectAExecute();
-        return;
-    }
-    if (!editForm_)
-        editForm_ = new TMxVarTreeEdFm(this);
-    editForm_->Tree = Tree;
-    editForm_->Node = Tree->Selected();
-    editForm_->Open();
+    else
+        OpenNodeValues(this, Tree, editForm_);
 }
 
 // ---- TMxIniTreeFm ------------------------------------------------------------

@@ -7,32 +7,24 @@
 // stored as typed (blanks and quotes included), bound as a parameter.
 #pragma once
 
-#include "workbench/savecanceldlg.h"
+#include "workbench/nodevaluesdlg.h"
 #include "workbench/treefm.h"
 
 class QLineEdit;
 
 namespace tamsel::workbench {
 
-class TMxTreeNode;
-
-class TMxVarTreeEdFm : public TSaveCancelDialog {
+class TMxVarTreeEdFm : public TNodeValuesDialog {
     Q_OBJECT
 public:
     explicit TMxVarTreeEdFm(QWidget* parent = nullptr);
 
-    TMxDBTree* Tree = nullptr;
-    TMxTreeNode* Node = nullptr;
-
-    QLineEdit* Edit1; // the variable's name (read-only)
-    QLineEdit* Edit2; // its description (read-only)
-    QLineEdit* Edit3; // its value
-
-    // Fills the fields from Node and shows the dialog modally.
-    void Open();
+    QLineEdit* Edit3; // the value
 
 protected:
-    bool Save() override;
+    void LoadValues() override;
+    QString UpdateText() const override;
+    void BindValues(int handle) const override;
 };
 
 class TMxVarTreeFm : public TTreeFm {

@@ -80,6 +80,16 @@ TMxSelectMoreOrder* NewMembershipFrame(QWidget* panel, const char* name, const Q
     return frame;
 }
 
+// A dialog of the window, made at its first use, given the copy it edits.
+template <class D>
+D* PreparedDialog(QWidget* owner, D*& dialog, TDataSet* copy, const QString& table) {
+    if (!dialog)
+        dialog = new D(owner);
+    dialog->DataSet = copy;
+    dialog->TableName = table;
+    return dialog;
+}
+
 // Fills a copy from a query of connection 0, keeping the current row's id
 // when that row is still there.
 void FillCopy(TDataSet& ds, TGridHelper* helper, const QString& sqlText) {
@@ -252,19 +262,11 @@ void TUserGroupFm::RebuildCopies() {
 }
 
 TUserGroupGEdFm* TUserGroupFm::GroupDialog() {
-    if (!groupDialog_)
-        groupDialog_ = new TUserGroupGEdFm(this);
-    groupDialog_->DataSet = groups_.get();
-    groupDialog_->TableName = QStringLiteral("MX_USGR");
-    return groupDialog_;
+    return PreparedDialog(this, groupDialog_, groups_.get(), QStringLiteral("MX_USGR"));
 }
 
 TUserGroupUEdFm* TUserGroupFm::UserDialog() {
-    if (!userDialog_)
-        userDialog_ = new TUserGroupUEdFm(this);
-    userDialog_->DataSet = users_.get();
-    userDialog_->TableName = QStringLiteral("MX_US");
-    return userDialog_;
+    return PreparedDialog(this, userDialog_, users_.get(), QStringLiteral("MX_US"));
 }
 
 TGroupScriptEdFm* TUserGroupFm::ScriptDialog() {
@@ -328,15 +330,20 @@ void TUserGroupFm::LoadMembers(TMxSelectMoreOrder* frame) {
         frame->SetValues(ids, names);
 }
 
+int TUserGroupFm::MembershipOwner(TMxSelectMoreOrder* frame, bool& allow) const {
+    const int id = CurrentIdOf(frame == obUser ? *groups_ : *users_);
+    if (id >= 0 && RefuseWhileScriptHoldsTransaction(0)) {
+        allow = false;
+        return -1;
+    }
+    return id;
+}
+
 void TUserGroupFm::MemberRemoving(TMxSelectMoreOrder* frame, bool& allow) {
     const bool usersOfGroup = frame == obUser;
-    const int id = CurrentIdOf(usersOfGroup ? *groups_ : *users_);
-    if (id < 0 || frame->SelectedIndex() < 0)
+    const int id = frame->SelectedIndex() < 0 ? -1 : MembershipOwner(frame, allow);
+    if (id < 0)
         return;
-    if (RefuseWhileScriptHoldsTransaction(0)) {
-        allow = false;
-        return;
-    }
     const int member = data::VToInt(frame->SelectedId());
     try {
         TScopedSQL sql;
@@ -355,13 +362,9 @@ void TUserGroupFm::MemberRemoving(TMxSelectMoreOrder* frame, bool& allow) {
 
 void TUserGroupFm::MembersChosen(TMxSelectMoreOrder* frame, bool& allow) {
     const bool usersOfGroup = frame == obUser;
-    const int id = CurrentIdOf(usersOfGroup ? *groups_ : *users_);
+    const int id = MembershipOwner(frame, allow);
     if (id < 0)
         return;
-    if (RefuseWhileScriptHoldsTransaction(0)) {
-        allow = false;
-        return;
-    }
     try {
         TScopedSQL sql;
         const int h = sql.Handle();

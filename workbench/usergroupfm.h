@@ -92,6 +92,10 @@ private:
     void RebuildCopies();
     // Fills a frame with the members of the current row of the other side.
     void LoadMembers(TMxSelectMoreOrder* frame);
+    // The id of the group or user whose members a frame shows; -1 when
+    // there is none, or (allow cleared, after the refusal box) while a
+    // script holds a transaction.
+    int MembershipOwner(TMxSelectMoreOrder* frame, bool& allow) const;
     void PageChanged();
     void GroupChanged();
     void UserChanged();

@@ -68,6 +68,21 @@ protected:
         return w;
     }
 
+    // Opens the item dialog, changes the sort order and saves: the save is
+    // refused, so the dialog stays open (and is closed here).
+    void SaveThatStaysOpen(TMenuTreeFm* w) {
+        ASSERT_TRUE(whileModal(
+            [&] { w->SelectA->trigger(); },
+            [&](QWidget* modal) {
+                auto* d = qobject_cast<TMenuTreeEditFm*>(modal);
+                ASSERT_NE(d, nullptr);
+                d->PBNumEdit1->setText("8");
+                QTest::keyClick(d, Qt::Key_F10);
+                EXPECT_TRUE(d->isVisible());
+            },
+            true));
+    }
+
     QString menuRow(int id) {
         return text(QStringLiteral("select SORTORD || '|' || ICONIND || '|' || ICONINDS || '|' || "
                                    "coalesce(NAMESCR, '<null>') from MX_MENU where ID = %1")
@@ -124,15 +139,7 @@ TEST_F(AdminTrees, MenuItemDialogShowsAndStoresTheItemsValuesBound) {
 TEST_F(AdminTrees, AFailedSaveKeepsTheDialogOpenAndChangesNothing) {
     exec("create trigger NO_MENU_CHANGE before update on MX_MENU begin select raise(abort, 'menu is locked'); end");
     TMenuTreeFm* w = menuWindowOn(3);
-    ASSERT_TRUE(whileModal(
-        [&] { w->SelectA->trigger(); },
-        [&](QWidget* modal) {
-            auto* d = qobject_cast<TMenuTreeEditFm*>(modal);
-            d->PBNumEdit1->setText("8");
-            QTest::keyClick(d, Qt::Key_F10);
-            EXPECT_TRUE(d->isVisible());
-        },
-        true));
+    SaveThatStaysOpen(w);
     EXPECT_TRUE(lastBox().startsWith("Не удается изменить информацию о пункте меню \"Note \" : ")) << lastBox().toStdString();
     EXPECT_TRUE(lastBox().contains("menu is locked")) << lastBox().toStdString();
     EXPECT_EQ(menuRow(3), "2|1|2|OLD");
@@ -146,15 +153,7 @@ TEST_F(AdminTrees, NothingChangesWhileARunningScriptHoldsATransaction) {
     data::ExecSQL("insert into MX_LOG (ID, NAMESCR) values (77, 'RUNNING')", 0);
 
     TMenuTreeFm* w = menuWindowOn(3);
-    ASSERT_TRUE(whileModal(
-        [&] { w->SelectA->trigger(); },
-        [&](QWidget* modal) {
-            auto* d = qobject_cast<TMenuTreeEditFm*>(modal);
-            d->PBNumEdit1->setText("8");
-            QTest::keyClick(d, Qt::Key_F10);
-            EXPECT_TRUE(d->isVisible());
-        },
-        true));
+    SaveThatStaysOpen(w);
     EXPECT_TRUE(lastBox().startsWith("Выполняется скрипт, у которого открыта транзакция")) << lastBox().toStdString();
     // The tree's own changes are refused alike.
     ui.shown.clear();

@@ -2,6 +2,8 @@
 // windows change the tables, and the program started afresh from its
 // command line (the built program, unattended) or a new login sees the
 // change.
+#include "workbench/demo/demofixture.h"
+
 #include "data/loginstate.h"
 #include "data/messagebox.h"
 #include "data/windowlist.h"
@@ -40,7 +42,6 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
-using test::LoginHarness;
 
 namespace {
 
@@ -83,24 +84,19 @@ bool whileModal(const std::function<void()>& start, const std::function<void(QWi
     return shown;
 }
 
-class DemoAdministration : public ::testing::Test {
+// The demo with the built program beside its local ini file, logged in as
+// the administrator.
+class DemoAdministration : public test::DemoDatabase {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        programFile = dir.filePath("bin/tamsel");
-        const QString failure = test::buildDemoDatabase(dir.filePath("demo"), programFile);
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        test::DemoDatabase::SetUp();
+        if (HasFatalFailure())
+            return;
         const QString built = QDir(QCoreApplication::applicationDirPath()).filePath("../workbench/tamsel");
         ASSERT_TRUE(QFile::copy(built, programFile)) << built.toStdString();
         QFile::setPermissions(programFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        demo.setFileName(test::sourceDir() + "/tools/demodb/demo.ini");
-        demo.reload();
-        h.StartOn(programFile);
         Login("Administrator");
         ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
-    }
-    void Login(const char* account) {
-        h.LoginFromCommandLine("DEMO=DBX", demo.readString(account, "Name"), demo.readString(account, "Password"));
     }
     // The built program run unattended: code, user, password (from the
     // environment), script, close.
@@ -123,18 +119,6 @@ protected:
         r.errors = QString::fromLocal8Bit(p.readAllStandardError());
         return r;
     }
-    QString scalar(const QString& sql) {
-        QString value;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo_admin_check");
-            db.setDatabaseName(dir.filePath("demo/" + demo.readString("Database", "File")));
-            QSqlQuery q(db);
-            if (db.open() && q.exec(sql) && q.next())
-                value = q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase("demo_admin_check");
-        return value;
-    }
 
     // Makes the row of a name current on a page of the users and groups window.
     static void selectRow(workbench::TUserGroupFm* w, int page, const QString& name) {
@@ -146,10 +130,6 @@ protected:
         ASSERT_EQ(grid->currentIndex().data().toString(), name);
     }
 
-    QTemporaryDir dir;
-    QString programFile;
-    ini::IniFile demo;
-    LoginHarness h;
 };
 
 TEST_F(DemoAdministration, MenuVariablesAndIniTextsChangedInTheirWindows) {
