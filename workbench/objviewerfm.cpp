@@ -51,6 +51,7 @@ struct TFieldSpec {
 struct TColumnSpec {
     const char* field;
     const char* title;
+    int width = -1;
 };
 
 // What each list shows: its tab, grid, actions, fields and grid columns.
@@ -69,8 +70,8 @@ using dataset::ftString;
 
 const TFieldSpec kId{"ID", ftInteger, 0};
 const TFieldSpec kName{"NAME", ftString, 50};
-const TColumnSpec kIdColumn{"ID", "Код"};
-const TColumnSpec kNameColumn{"NAME", "Наименование"};
+const TColumnSpec kIdColumn{"ID", "Код", 50};
+const TColumnSpec kNameColumn{"NAME", "Наименование", 150};
 
 const TListSpec& Spec(int list) {
     static const TListSpec specs[TObjViewerFm::ListCount] = {
@@ -85,14 +86,14 @@ const TListSpec& Spec(int list) {
         {"StreamPg", "Потоки", "RefreshStreamA", "DelStreamA", {kId, kName}, {kIdColumn, kNameColumn}},
         {"FilePg", "Файлы", "RefreshFileA", "DelFileA",
          {kId, kName, {"FILENAME", ftString, 200}, {"FILETYPE", ftString, 20}},
-         {kIdColumn, kNameColumn, {"FILETYPE", "Тип файла"}, {"FILENAME", "Имя файла"}}},
+         {kIdColumn, kNameColumn, {"FILETYPE", "Тип файла"}, {"FILENAME", "Имя файла", 250}}},
         {"StrListTab", "Списки строк", "RefreshStrListA", "DelSListA", {kId, kName}, {kIdColumn, kNameColumn}},
         {"IniFileTab", "Ini-файлы", "RefreshIniFileA", "DelIniFileA",
          {kId, kName, {"FILENAME", ftString, 100}, {"FILETYPE", ftString, 20}},
-         {kIdColumn, kNameColumn, {"FILENAME", "Имя файла"}, {"FILETYPE", "Тип файла"}}},
+         {kIdColumn, kNameColumn, {"FILENAME", "Имя файла", 250}, {"FILETYPE", "Тип файла"}}},
         {"TabSheet1", "Прослушиватели сообщений (SQLEvent)", "RefreshSQLEventA", "DelSQLEventA",
          {kId, kName, {"FILENAME", ftString, 10}, {"FILETYPE", ftString, 100}},
-         {kIdColumn, kNameColumn, {"FILENAME", "Активно"}, {"FILETYPE", "Сообщения"}}},
+         {kIdColumn, kNameColumn, {"FILENAME", "Активно"}, {"FILETYPE", "Сообщения", 250}}},
         {"TabSheet2", "Плагины", "RefreshPlugA", "DelPlugA", {kId, kName}, {kIdColumn, kNameColumn}},
         {"TabSheet3", "Объекты плагинов", "RefreshObjPlugA", "DelObjPlugA",
          {kId, kName, {"CLASSNAME", ftString, 50}},
@@ -137,7 +138,7 @@ struct TObjViewerFm::TListView {
 TObjViewerFm::TObjViewerFm(QWidget* parent) : TModalFm(parent) {
     setObjectName(QStringLiteral("ObjViewerFm"));
     setWindowTitle(QStringLiteral("Просмотр объектов"));
-    resize(640, 480);
+    resize(760, 480);
 
     using data::NewAction;
     RefreshA = NewAction(this, "RefreshA", QStringLiteral("Обновить"), QKeySequence(Qt::Key_F11));
@@ -225,7 +226,7 @@ TObjViewerFm::TObjViewerFm(QWidget* parent) : TModalFm(parent) {
         Grid(i)->SetColumns([&] {
             QList<widgets::TGridColumn> columns;
             for (const TColumnSpec& c : Spec(i).columns)
-                columns.append({QLatin1String(c.field), QString::fromUtf8(c.title), -1});
+                columns.append({QLatin1String(c.field), QString::fromUtf8(c.title), c.width});
             return columns;
         }());
         Grid(i)->SetDataSet(&DataSet(i));
@@ -352,6 +353,7 @@ void TObjViewerFm::FillRows(int list) {
     default:
         break;
     }
+    ds.first();
 }
 
 void TObjViewerFm::RefreshList(int list) {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -14,6 +15,8 @@ namespace tamsel::workbench {
 TSaveCancelDialog::TSaveCancelDialog(QWidget* parent) : QDialog(parent) {
     SaveA = data::NewAction(this, "SaveA", QStringLiteral("Сохранить"), QKeySequence(Qt::Key_F10));
     CancelA = data::NewAction(this, "CancelA", QStringLiteral("Отменить"), QKeySequence(Qt::Key_Escape));
+    SaveA->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    CancelA->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     connect(SaveA, &QAction::triggered, this, [this] { SaveAExecute(); });
     connect(CancelA, &QAction::triggered, this, [this] { CancelAExecute(); });
     auto* layout = new QVBoxLayout(this);

@@ -78,7 +78,7 @@ TUserGroupGEdFm::TUserGroupGEdFm(bool userLabels, QWidget* parent) : TSaveCancel
     AddLabel(QStringLiteral("Примечание"));
     Edit2 = NewEdit(this, "Edit2");
     Fields()->addWidget(Edit2);
-    Edit1->setMinimumWidth(40 * fontMetrics().averageCharWidth());
+    Edit1->setMinimumWidth(45 * fontMetrics().averageCharWidth());
 }
 
 bool TUserGroupGEdFm::ShowFor(bool inserting) {
@@ -103,6 +103,7 @@ void TUserGroupGEdFm::Load() {
     const bool hasRow = CurrentId() >= 0;
     Edit1->setText(hasRow ? FieldText(*DataSet, "NAME") : QString());
     Edit2->setText(hasRow ? FieldText(*DataSet, "DESCR") : QString());
+    Edit2->setCursorPosition(0);
 }
 
 bool TUserGroupGEdFm::IsNameUnique(const QString& nameUp, int excludedId) const {

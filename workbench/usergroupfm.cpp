@@ -121,7 +121,7 @@ TUserGroupFm::TUserGroupFm(QWidget* parent)
     : TModalFm(parent), groups_(std::make_unique<TDataSet>()), users_(std::make_unique<TDataSet>()) {
     setObjectName(QStringLiteral("UserGroupFm"));
     setWindowTitle(QStringLiteral("Пользователи и группы пользователей"));
-    resize(560, 520);
+    resize(620, 520);
 
     using data::NewAction;
     RefreshA = NewAction(this, "RefreshA", QStringLiteral("Обновить"), QKeySequence(Qt::Key_F11));
@@ -202,12 +202,12 @@ TUserGroupFm::TUserGroupFm(QWidget* parent)
     data::SetupToolBar(ToolBar1, false, true);
     RebuildCopies();
     GroupGrid->SetDataSet(groups_.get());
-    GroupGrid->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Наименование"), -1},
-                           {QStringLiteral("DESCR"), QStringLiteral("Примечание"), 200}});
+    GroupGrid->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Наименование"), 200},
+                           {QStringLiteral("DESCR"), QStringLiteral("Примечание"), 260}});
     UserGrid->SetDataSet(users_.get());
-    UserGrid->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Имя пользователя"), -1},
-                          {QStringLiteral("DESCR"), QStringLiteral("Примечание"), 160},
-                          {QStringLiteral("DBNAME"), QStringLiteral("Имя пользователя БД"), -1}});
+    UserGrid->SetColumns({{QStringLiteral("NAME"), QStringLiteral("Имя пользователя"), 150},
+                          {QStringLiteral("DESCR"), QStringLiteral("Примечание"), 220},
+                          {QStringLiteral("DBNAME"), QStringLiteral("Имя пользователя БД"), 150}});
     data::LoadGridColumnWidths(this, GroupGrid);
     data::LoadGridColumnWidths(this, UserGrid);
     if (data::TWindowsListFm* list = data::WindowsListFm())
