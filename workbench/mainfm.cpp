@@ -17,6 +17,7 @@
 #include "script/host/lib_system.h"
 #include "script/host/lib_win.h"
 #include "workbench/aboutfm.h"
+#include "workbench/adminwindows.h"
 #include "workbench/commandline.h"
 #include "workbench/findscriptfm.h"
 #include "workbench/imagemd.h"
@@ -92,7 +93,6 @@ void SelectFirstNode(TMxDBTree* tree) {
 
 } // namespace
 
-QString NotBuiltYetHint() { return QStringLiteral("Этот инструмент ещё не входит в программу"); }
 
 TMainFm* MainFm() { return current(); }
 
@@ -125,12 +125,6 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
     for (QAction* a : {RefreshA, InsertA, UpdateA, DeleteA, SelectA})
         a->setEnabled(false);
     data::SetActionHints(findChildren<QAction*>());
-    // Tools of later parts of the program: present, disabled, saying why.
-    for (QAction* a : {ShowObjListA}) {
-        a->setEnabled(false);
-        a->setToolTip(a->text() + QStringLiteral(": ") + NotBuiltYetHint());
-        a->setStatusTip(a->toolTip());
-    }
     data::SetupToolBar(ToolBar1, true, true);
     ShowConnectActions(false);
     connect(MainPages, &QTabWidget::currentChanged, this, &TMainFm::PageChanged);
@@ -254,6 +248,7 @@ void TMainFm::CreateActions() {
         if (TracerLink().Show)
             RunGuarded(TracerLink().Show);
     });
+    connect(ShowObjListA, &QAction::triggered, this, [] { RunGuarded([] { ShowObjViewerWindow(); }); });
     connect(ShowNewSQLRunnerA, &QAction::triggered, this, [] { RunGuarded([] { OpenSQLRunner(); }); });
     connect(ShowLog, &QAction::triggered, this, [] {
         if (data::TViewWindowFm* log = data::ViewWindowFm())
@@ -655,7 +650,7 @@ void TMainFm::UpdateActions() {
         ShowTraccer->setVisible(admin);
         for (QAction* a : {ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA})
             a->setVisible(admin);
-        for (QAction* a : {ShowFindScriptA, ShowNewSQLRunnerA})
+        for (QAction* a : {ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA})
             a->setEnabled(admin && connected);
         AdminHelpA->setVisible(admin);
         PascalHelpA->setVisible(admin);

@@ -129,7 +129,4 @@ private:
 // The main window created at start-up; null before and after.
 TMainFm* MainFm();
 
-// The tooltip of actions whose window is not part of the program yet.
-QString NotBuiltYetHint();
-
 } // namespace tamsel::workbench

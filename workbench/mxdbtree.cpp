@@ -10,6 +10,7 @@
 #include "data/strutils.h"
 #include "data/textconvert.h"
 #include "data/transaction.h"
+#include "workbench/admintransaction.h"
 #include "workbench/imagemd.h"
 
 #include <QAction>
@@ -57,11 +58,6 @@ QString UpperName(const QString& name) { return name.trimmed().toUpper(); }
 
 QString Quoted(const QString& caption) { return QLatin1Char('"') + caption + QLatin1Char('"'); }
 
-// "<action>"<name> " : <message>, the error box of a failed change.
-QString ChangeErrorText(const QString& action, const QString& name, const QString& message) {
-    return action + QLatin1Char('"') + name.trimmed() + QStringLiteral(" \" : ") + message;
-}
-
 int ImageValue(const dataset::TField* field, int fallback) {
     if (!field || field->isNull())
         return fallback;
@@ -96,6 +92,10 @@ void RollbackQuietly(int connection) {
 }
 
 } // namespace
+
+QString ChangeErrorText(const QString& action, const QString& name, const QString& message) {
+    return action + QLatin1Char('"') + name.trimmed() + QStringLiteral(" \" : ") + message;
+}
 
 QString ExceptionText(const std::exception& e) {
     if (auto* d = dynamic_cast<const EDataError*>(&e))
@@ -519,6 +519,8 @@ bool TMxDBTree::IsNameUnique(const QString& name, int isFolder, bool excludeSelf
 }
 
 void TMxDBTree::InsertNode(const QString& nameIn, const QString& descrIn, int isFolder) {
+    if (RefuseWhileScriptHoldsTransaction(Connection))
+        return;
     const QString name = nameIn.trimmed();
     if (!IsNameUnique(name, isFolder, false, 0)) {
         ShowError(QStringLiteral("Имя узла не уникально: ") + Quoted(name));
@@ -595,7 +597,7 @@ bool TMxDBTree::UpdateNode(const QString& nameIn, const QString& descrIn, int is
     const QString name = nameIn.trimmed();
     const QString descr = descrIn.trimmed();
     TMxTreeNode* node = Selected();
-    if (!node)
+    if (!node || RefuseWhileScriptHoldsTransaction(Connection))
         return false;
     if (!IsNameUnique(name, isFolder, true, node->Data.Id)) {
         ShowError(QStringLiteral("Имя узла не уникально: ") + Quoted(name));
@@ -688,7 +690,7 @@ bool TMxDBTree::DeleteNode(TMxTreeNode* node) {
 
 bool TMxDBTree::DeleteSelected() {
     TMxTreeNode* node = Selected();
-    if (!node)
+    if (!node || RefuseWhileScriptHoldsTransaction(Connection))
         return false;
     const QString caption = node->text(0);
     try {
@@ -705,7 +707,7 @@ bool TMxDBTree::DeleteSelected() {
 
 void TMxDBTree::MoveNode(int x, int y) {
     TMxTreeNode* selected = Selected();
-    if (!selected || IsFirstRootNode(selected))
+    if (!selected || IsFirstRootNode(selected) || RefuseWhileScriptHoldsTransaction(Connection))
         return;
     DragNode = selected;
     TMxTreeNode* target = AsNode(TreeView->itemAt(x, y));

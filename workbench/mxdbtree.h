@@ -14,7 +14,8 @@
 // Changes (insert, change, delete, move) run as statements with every value
 // bound as a parameter, inside a transaction of the tree's connection that
 // is rolled back on error; failures are shown in the program's error box and
-// leave the tree as it was. Table and column names and WhereSql are the
+// leave the tree as it was. While a running script holds a transaction on
+// the tree's connection, changes are refused (admintransaction.h). Table and column names and WhereSql are the
 // owner's configuration and are put into the statements as they stand.
 #pragma once
 
@@ -195,6 +196,9 @@ private:
 // and file icons while there is no image module.
 QList<QIcon> TreeImages();
 
+// <action>"<name> " : <message>: the error box of a failed change of a
+// node (name trimmed).
+QString ChangeErrorText(const QString& action, const QString& name, const QString& message);
 // The message of an exception, for error boxes.
 QString ExceptionText(const std::exception& e);
 // Runs an action from a Qt slot: an exception becomes an error box.

@@ -181,6 +181,11 @@ plugin::TMxPluginObject* TPluginDm::PluginObject(int slot) const {
     return e ? e->Object.get() : nullptr;
 }
 
+QString TPluginDm::PluginClassName(int slot) const {
+    const TPluginObjectEntry* e = EntryOf(slot);
+    return e ? e->ClassName : QString();
+}
+
 bool TPluginDm::PluginClassExists(const QString& className) const { return bool(FindPluginClass(className)); }
 
 int TPluginDm::FindPluginObject(const QString& name) const {

@@ -56,6 +56,8 @@ public:
     TPluginClass FindPluginClass(const QString& name) const;
     // The object of a live slot of the plug-in object table, else nullptr.
     plugin::TMxPluginObject* PluginObject(int slot) const;
+    // The class name a live slot's object was created with, else "".
+    QString PluginClassName(int slot) const;
     bool IsPluginNameFree(const QString& name) const;
     // Runs the script procedure named by the sender's property propName.
     void PluginCallScript(plugin::TMxPluginObject* sender, const QString& propName);

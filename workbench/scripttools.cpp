@@ -3,6 +3,7 @@
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
 #include "script/host/lib_commonform.h"
+#include "workbench/adminwindows.h"
 #include "workbench/scripteditorfm.h"
 #include "workbench/sqlviewfm.h"
 #include "workbench/tracerfm.h"
@@ -63,11 +64,13 @@ void InstallScriptTools() {
     data::SetTextEditorFactory([]() -> data::TTextEditorWindow* { return new TScriptEditorFm; });
     host::SetCommonFormHandler(QStringLiteral("SQLRunnerShow"), [] { OpenSQLRunner(); });
     InstallTracerLink();
+    InstallAdminWindows();
 }
 
 void UninstallScriptTools() {
     data::SetTextEditorFactory(nullptr);
     host::SetCommonFormHandler(QStringLiteral("SQLRunnerShow"), nullptr);
+    UninstallAdminWindows();
     TracerLink() = TTracerLink();
     // The tracer gives the host engine back before the host goes.
     delete TTracerFm::Existing();

@@ -1,8 +1,8 @@
 // Installs the script tools into the lower layers at start-up: the text
 // editor factory that OpenTextEditor (data/toolbarutils.h) uses, the
-// COMMONFORM procedures whose windows exist (SQLRunnerShow) and the calls
-// that reach the tracer (tracerlink.h). The windows built later add their
-// COMMONFORM handlers here. Uninstalling frees the tracer and the watch
+// COMMONFORM procedures whose windows exist (SQLRunnerShow and the
+// administration windows of adminwindows.h) and the calls that reach the
+// tracer (tracerlink.h). Uninstalling frees the tracer and the watch
 // window, which use the script host.
 #pragma once
 

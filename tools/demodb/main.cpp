@@ -1,7 +1,7 @@
 // demodb: builds the embedded demo database (SQLite) with every program
-// table, an administrator and a user, a menu tree, a few stored scripts and
-// a report template (each tree in a root folder, as every tree starts with
-// one) and the number-speller scales, and writes the local, connect,
+// table, an administrator and a user, a menu tree, a few stored scripts, an
+// ini text and a report template (each tree in a root folder, as every tree
+// starts with one) and the number-speller scales, and writes the local, connect,
 // connection, drivers, conversion and language ini files that point at it.
 //
 //   demodb [--settings FILE] [--program PROGRAM] OUTPUT_FOLDER
@@ -115,24 +115,34 @@ struct Builder {
         return id;
     }
 
-    void scripts() {
-        const qint64 folder = rootFolder(QStringLiteral("MX_SCR"), QStringLiteral("MX_SCRID"), QStringLiteral("Scripts"));
-        for (const QString& name : settings.keys(QStringLiteral("Scripts"))) {
-            const QString v = value(QStringLiteral("Scripts"), name);
-            const QString file = QDir(settingsDir).filePath(QStringLiteral("scripts/") + v.section('|', 0, 0).trimmed());
-            const qint64 id = NextProgramId(db, QStringLiteral("MX_SCRID"));
+    // The stored texts of a settings section (name = file under the folder |
+    // description) in the root folder of their tree.
+    void storedTexts(const QString& table, const QString& generator, const QString& folderKey,
+                     const QString& section, const QString& subfolder, const QString& textColumn, int highlighter) {
+        const qint64 folder = rootFolder(table, generator, folderKey);
+        for (const QString& name : settings.keys(section)) {
+            const QString v = value(section, name);
+            const QString file = QDir(settingsDir).filePath(subfolder + v.section('|', 0, 0).trimmed());
+            const qint64 id = NextProgramId(db, generator);
             exec(db,
-                 QStringLiteral("insert into MX_SCR (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, SCRDATA, HL) "
-                                "values (?, ?, ?, ?, 0, ?, ?, 0)"),
-                 {id, folder, name, name.trimmed().toUpper(), v.section('|', 1).trimmed(), readText(file)});
+                 QStringLiteral("insert into %1 (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, %2, HL) "
+                                "values (?, ?, ?, ?, 0, ?, ?, ?)")
+                     .arg(table, textColumn),
+                 {id, folder, name, name.trimmed().toUpper(), v.section('|', 1).trimmed(), readText(file), highlighter});
         }
     }
 
-    // The demo keeps no stored SQL texts or ini texts; their trees get their
-    // root folder all the same.
+    void scripts() {
+        storedTexts(QStringLiteral("MX_SCR"), QStringLiteral("MX_SCRID"), QStringLiteral("Scripts"),
+                    QStringLiteral("Scripts"), QStringLiteral("scripts/"), QStringLiteral("SCRDATA"), 0);
+    }
+
+    // The demo keeps no stored SQL texts; their tree gets its root folder all
+    // the same. Ini texts are read by the script GREETING.
     void textFolders() {
         rootFolder(QStringLiteral("MX_SQL"), QStringLiteral("MX_SCRID"), QStringLiteral("SQL"));
-        rootFolder(QStringLiteral("MX_INI"), QStringLiteral("MX_INIID"), QStringLiteral("Ini"));
+        storedTexts(QStringLiteral("MX_INI"), QStringLiteral("MX_INIID"), QStringLiteral("Ini"),
+                    QStringLiteral("IniTexts"), QStringLiteral("initexts/"), QStringLiteral("INIDATA"), 2);
     }
 
     void reports() {

@@ -115,9 +115,12 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
         EXPECT_EQ(rows("select NAMESCR from MX_MENU where ISFOLDER<>1 and id in (select idmenu from mx_perm  where "
                        "iduser in (2)  group by idmenu  ) order by SORTORD"),
                   QStringList({"HELLO", "COUNTDOWN", "INVOICE"}));
-        EXPECT_EQ(rows("select count(*) from MX_MENU where ISFOLDER=1"), QStringList{"2"});
+        EXPECT_EQ(rows("select count(*) from MX_MENU where ISFOLDER=1"), QStringList{"3"});
         EXPECT_EQ(rows("select NAMEUP from MX_SCR where ISFOLDER<>1 order by ID"),
-                  QStringList({"MX_AFTERCONNECT", "HELLO", "COUNTDOWN", "QUESTION", "INVOICE"}));
+                  QStringList({"MX_AFTERCONNECT", "HELLO", "COUNTDOWN", "QUESTION", "INVOICE", "USERGROUPS", "MENUTREE",
+                               "VARTREE", "INITREE", "OBJECTS", "GREETING"}));
+        // The ini text the script GREETING reads.
+        EXPECT_TRUE(rows("select INIDATA from MX_INI where NAMEUP='GREETING'").value(0).contains("Text=Добрый день!"));
         // The report template the INVOICE script previews.
         EXPECT_EQ(rows("select NAMEUP from MX_REP where ISFOLDER<>1"), QStringList{"СЧЁТ"});
         EXPECT_TRUE(rows("select REPDATA from MX_REP where ISFOLDER<>1").value(0).contains("<tamsel-report version=\"1\""));
@@ -153,10 +156,10 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
                        "iduser in (2)  group by idmenu  )"),
                   QStringList{"Демонстрация"});
         // The connection's own id statement draws the next script id (after
-        // the script tree's folder, five scripts and the SQL tree's folder).
+        // the script tree's folder, eleven scripts and the SQL tree's folder).
         QString sql = getId;
         ReplaceMacroText(sql, "GETID", "MX_SCRID");
-        EXPECT_EQ(rows(sql), QStringList{"8"});
+        EXPECT_EQ(rows(sql), QStringList{"14"});
         db.close();
     }
     QSqlDatabase::removeDatabase("demodb_check");

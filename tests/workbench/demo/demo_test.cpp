@@ -1,6 +1,8 @@
 // The demo database as a new user meets it: the user's menu as the main
 // window loads it after the login, and an administrator adding and deleting
 // scripts in the script tree with the keys and the node dialog.
+#include "demofixture.h"
+
 #include "data/loginstate.h"
 #include "data/messagebox.h"
 #include "platform/ini/inifile.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using tamsel::test::DemoDatabase;
 using tamsel::test::LoginHarness;
 
 namespace {
@@ -46,40 +49,6 @@ QStringList Children(QTreeWidgetItem* item) {
     return Captions(items);
 }
 
-class DemoDatabase : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        programFile = dir.filePath("bin/tamsel");
-        const QString failure = test::buildDemoDatabase(dir.filePath("demo"), programFile);
-        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        demo.setFileName(test::sourceDir() + "/tools/demodb/demo.ini");
-        demo.reload();
-        h.StartOn(programFile);
-    }
-    // Logs in as the demo's account of the section ("User" or "Administrator").
-    void Login(const char* account) {
-        h.LoginFromCommandLine("DEMO=DBX", demo.readString(account, "Name"), demo.readString(account, "Password"));
-    }
-    // The first value a query of the demo database gives ("" for none).
-    QString scalar(const QString& sql) {
-        QString value;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo_check");
-            db.setDatabaseName(dir.filePath("demo/" + demo.readString("Database", "File")));
-            QSqlQuery q(db);
-            if (db.open() && q.exec(sql) && q.next())
-                value = q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase("demo_check");
-        return value;
-    }
-
-    QTemporaryDir dir;
-    QString programFile;
-    ini::IniFile demo;
-    LoginHarness h;
-};
 
 TEST_F(DemoDatabase, UserSeesTheGrantedMenuItemsAsTheMainWindowLoadsThem) {
     Login("User");
@@ -117,7 +86,8 @@ TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
     QTreeWidgetItem* folder = tree->TreeView->topLevelItem(0);
     ASSERT_NE(folder, nullptr);
     const QStringList scripts = Children(folder);
-    EXPECT_EQ(scripts, (QStringList{"COUNTDOWN", "HELLO", "INVOICE", "MX_AFTERCONNECT", "QUESTION"}));
+    EXPECT_EQ(scripts, (QStringList{"COUNTDOWN", "GREETING", "HELLO", "INITREE", "INVOICE", "MENUTREE", "MX_AFTERCONNECT",
+                                    "OBJECTS", "QUESTION", "USERGROUPS", "VARTREE"}));
 
     // Ins on a script: the node dialog, then the new script beside it.
     tree->TreeView->setCurrentItem(folder->child(scripts.indexOf("HELLO")));

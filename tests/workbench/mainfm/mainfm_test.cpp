@@ -63,15 +63,9 @@ TEST(WorkbenchMainWindow, RoleDecidesWhatTheWindowOffers) {
         EXPECT_EQ(w->PascalHelpA->shortcut(), admin ? QKeySequence(Qt::Key_F1) : QKeySequence());
         EXPECT_EQ(w->UserHelpA->shortcut(), admin ? QKeySequence() : QKeySequence(Qt::Key_F1));
         EXPECT_EQ(w->MainPages->isTabVisible(workbench::TMainFm::ScriptPageIndex), admin);
-        // Tools of later parts: present, disabled, saying so.
-        for (QAction* a : {w->ShowObjListA}) {
-            EXPECT_FALSE(a->isEnabled());
-            EXPECT_TRUE(a->toolTip().contains(workbench::NotBuiltYetHint()));
-        }
-        // Script search and the SQL runner: administrators on a connection.
-        for (QAction* a : {w->ShowFindScriptA, w->ShowNewSQLRunnerA}) {
+        // Object viewer, script search and the SQL runner: administrators on a connection.
+        for (QAction* a : {w->ShowObjListA, w->ShowFindScriptA, w->ShowNewSQLRunnerA}) {
             EXPECT_EQ(a->isEnabled(), admin) << a->objectName().toStdString();
-            EXPECT_FALSE(a->toolTip().contains(workbench::NotBuiltYetHint()));
         }
         EXPECT_TRUE(w->RefreshA->isEnabled());
     }

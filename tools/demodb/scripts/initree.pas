@@ -1,0 +1,5 @@
+program INITREE;
+uses COMMONFORM;
+begin
+  IniShowTree;
+end.

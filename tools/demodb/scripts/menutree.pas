@@ -1,0 +1,5 @@
+program MENUTREE;
+uses COMMONFORM;
+begin
+  MenuShowTree;
+end.

@@ -1,0 +1,5 @@
+program USERGROUPS;
+uses COMMONFORM;
+begin
+  UserGroupShow;
+end.

@@ -1,0 +1,5 @@
+program VARTREE;
+uses COMMONFORM;
+begin
+  VarShowTree;
+end.

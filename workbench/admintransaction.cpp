@@ -1,0 +1,44 @@
+#include "workbench/admintransaction.h"
+
+#include "data/datamd.h"
+#include "data/messagebox.h"
+#include "data/transaction.h"
+#include "script/host/hoststate.h"
+
+namespace tamsel::workbench {
+
+bool ScriptHoldsTransaction(int connection) {
+    if (host::ScriptRunState == 0 || !data::TDataMd::Instance() || !data::IsRegistryHandle(connection))
+        return false;
+    const data::TConnectionEntry& entry = data::DataMd().Connections[connection];
+    return entry.InTransaction != 0 || (entry.Connection && entry.Connection->inTransaction());
+}
+
+bool RefuseWhileScriptHoldsTransaction(int connection) {
+    if (!ScriptHoldsTransaction(connection))
+        return false;
+    data::ShowError(QStringLiteral("Выполняется скрипт, у которого открыта транзакция: изменение не сохранено. "
+                                   "Повторите его, когда скрипт закончит работу."));
+    return true;
+}
+
+TAdminTransaction::TAdminTransaction(int connection) : connection_(connection) {
+    data::StartTransaction(connection_);
+    open_ = true;
+}
+
+TAdminTransaction::~TAdminTransaction() {
+    if (!open_)
+        return;
+    try {
+        data::RollbackTransaction(connection_);
+    } catch (...) {
+    }
+}
+
+void TAdminTransaction::Commit() {
+    data::CommitTransaction(connection_);
+    open_ = false;
+}
+
+} // namespace tamsel::workbench
