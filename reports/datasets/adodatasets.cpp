@@ -1,0 +1,84 @@
+// The ADO report table and query. They write minor version 2; only records
+// of minor version 2 and later carry the EnableBCD byte after the open flag.
+//
+//   table: connection, filter, index name, master fields, master name,
+//          table name (the command text), open, [EnableBCD], persistent fields
+//   query: connection, filter, data-source name, SQL lines, open,
+//          [EnableBCD], persistent fields, parameters
+#include "reports/datasets/mxrepquery.h"
+#include "reports/datasets/repdsclasses.h"
+
+namespace tamsel::reports {
+
+namespace {
+// Object version 2.1 and older: no EnableBCD byte.
+constexpr int kLastVersionWithoutBCD = 21;
+}
+
+QStringList TMxfrADOTable::PropertyNames() const {
+    return CommonPropertyNames() << QStringLiteral("IndexName") << QStringLiteral("MasterFields")
+                                 << QStringLiteral("MasterSource") << QStringLiteral("TableName");
+}
+
+void TMxfrADOTable::SaveRecord(report::TRepRecordWriter& w) {
+    VersionMinor = 2;
+    w.WriteString(ConnectionValue());
+    WriteFilter(w);
+    w.WriteString(indexName_);
+    w.WriteString(masterFieldsText_);
+    w.WriteString(MasterReadName());
+    w.WriteString(tableName_);
+    WriteOpenFlag(w);
+    w.WriteBool(enableBCD_);
+    WriteFields(w);
+}
+
+void TMxfrADOTable::LoadRecord(report::TRepRecordReader& r) {
+    GuardedRead([&] {
+        ReadConnection(r);
+        ReadFilter(r);
+        indexName_ = r.ReadString();
+        masterFieldsText_ = r.ReadString();
+        ReadMasterName(r, QStringLiteral("MasterSource"));
+        SetTableName(r.ReadString());
+        ReadOpenFlag(r);
+        if (RecordVersion() > kLastVersionWithoutBCD)
+            SetProp(QStringLiteral("EnableBCD"), r.ReadBool());
+        ReadFields(r);
+        FinishRead();
+    });
+}
+
+QStringList TMxfrADOQuery::PropertyNames() const {
+    return CommonPropertyNames() << QStringLiteral("DataSource") << QStringLiteral("Params") << QStringLiteral("SQL")
+                                 << QStringLiteral("SQL.Count");
+}
+
+void TMxfrADOQuery::SaveRecord(report::TRepRecordWriter& w) {
+    VersionMinor = 2;
+    w.WriteString(ConnectionValue());
+    WriteFilter(w);
+    w.WriteString(MasterReadName());
+    w.WriteLines(query_->Lines());
+    WriteOpenFlag(w);
+    w.WriteBool(enableBCD_);
+    WriteFields(w);
+    query_->WriteParams(w);
+}
+
+void TMxfrADOQuery::LoadRecord(report::TRepRecordReader& r) {
+    GuardedRead([&] {
+        ReadConnection(r);
+        ReadFilter(r);
+        ReadMasterName(r, QStringLiteral("DataSource"));
+        query_->SetLines(r.ReadLines());
+        ReadOpenFlag(r);
+        if (RecordVersion() > kLastVersionWithoutBCD)
+            SetProp(QStringLiteral("EnableBCD"), r.ReadBool());
+        ReadFields(r);
+        query_->ReadParams(r);
+        FinishRead();
+    });
+}
+
+} // namespace tamsel::reports
