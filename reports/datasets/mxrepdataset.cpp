@@ -431,6 +431,8 @@ void TMxRepDataSet::FinishRead() {
 
 void TMxRepDataSet::GuardedRead(const std::function<void()>& read) {
     ClearDeferred();
+    Renamed(); // the reader sets the name without a property write
+
     try {
         read();
     } catch (const report::ERepError&) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/connection.h"
+#include "data/languagesettings.h"
 #include "platform/report/reptemplate.h"
 #include "reports/datasets/mxrepquery.h"
 #include "reports/datasets/repdsclasses.h"
@@ -38,12 +39,14 @@ protected:
     bool setUp(HostDb kind) {
         if (!setUpHost(kind))
             return false;
+        data::SetLanguageLoaded(true); // boxes as the program shows them
         reports = std::make_unique<reports::TRepDataMd>();
         return true;
     }
     void tearDown() {
         reports.reset();
         tearDownHost();
+        data::SetLanguageLoaded(false);
     }
 
     // The shop in a SQLite file of its own.
@@ -88,6 +91,12 @@ protected:
         rep.AddDialogObject(std::move(object));
         c->SetProp("Name", name);
         return c;
+    }
+
+    // A template row of MX_REP.
+    void storeTemplate(int id, const QString& name, const QByteArray& data) {
+        exec("insert into MX_REP (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, REPDATA) values (?, 0, ?, ?, 0, ?)",
+             {id, name, name.toUpper(), data});
     }
 
     // The first column of every record (as texts), walking the component's dataset.
