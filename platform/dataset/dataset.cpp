@@ -30,22 +30,28 @@ TDataSet::~TDataSet() {
         entry.second(this);
 }
 
-void TDataSet::addFreeNotification(const void* subscriber, FreeNotification callback) {
-    for (auto& entry : freeNotifications_)
+void TDataSet::subscribe(Subscribers& list, const void* subscriber, FreeNotification callback) {
+    for (auto& entry : list)
         if (entry.first == subscriber) {
             entry.second = std::move(callback);
             return;
         }
-    freeNotifications_.emplace_back(subscriber, std::move(callback));
+    list.emplace_back(subscriber, std::move(callback));
 }
 
-void TDataSet::removeFreeNotification(const void* subscriber) {
-    for (auto it = freeNotifications_.begin(); it != freeNotifications_.end(); ++it)
+void TDataSet::unsubscribe(Subscribers& list, const void* subscriber) {
+    for (auto it = list.begin(); it != list.end(); ++it)
         if (it->first == subscriber) {
-            freeNotifications_.erase(it);
+            list.erase(it);
             return;
         }
 }
+
+void TDataSet::addFreeNotification(const void* subscriber, FreeNotification callback) {
+    subscribe(freeNotifications_, subscriber, std::move(callback));
+}
+
+void TDataSet::removeFreeNotification(const void* subscriber) { unsubscribe(freeNotifications_, subscriber); }
 
 void TDataSet::setCommandText(const QString& text) {
     commandText_ = text;

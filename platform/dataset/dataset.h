@@ -366,6 +366,9 @@ private:
     void setMaster(TDataSet* master, const QString& masterFields, int kind);
     void refreshDependencies();
     void dependencyFreed(TDataSet* gone);
+    using Subscribers = std::vector<std::pair<const void*, FreeNotification>>;
+    static void subscribe(Subscribers& list, const void* subscriber, FreeNotification callback);
+    static void unsubscribe(Subscribers& list, const void* subscriber);
     void ensureCalc() const;
     void calcFieldsOf(qint64 row) const;
     bool isDeleted(qint64 row) const { return rowFlags_[size_t(row)] & kDeleted; }
@@ -433,8 +436,8 @@ private:
     QStringList keyFields_;
 
     CalcFieldsHandler onCalcFields_;
-    std::vector<std::pair<const void*, FreeNotification>> freeNotifications_;
-    std::vector<std::pair<const void*, FreeNotification>> scrollNotifications_;
+    Subscribers freeNotifications_;
+    Subscribers scrollNotifications_;
 
     TFieldDefs persistentFields_;
     bool stringFieldsOnly_ = false;

@@ -44,19 +44,10 @@ QVariant asFieldValue(const QVariant& v, TFieldDataType type) {
 // ---- notifications -----------------------------------------------------
 
 void TDataSet::addScrollNotification(const void* subscriber, FreeNotification callback) {
-    for (auto& entry : scrollNotifications_)
-        if (entry.first == subscriber) {
-            entry.second = std::move(callback);
-            return;
-        }
-    scrollNotifications_.emplace_back(subscriber, std::move(callback));
+    subscribe(scrollNotifications_, subscriber, std::move(callback));
 }
 
-void TDataSet::removeScrollNotification(const void* subscriber) {
-    scrollNotifications_.erase(std::remove_if(scrollNotifications_.begin(), scrollNotifications_.end(),
-                                              [subscriber](const auto& e) { return e.first == subscriber; }),
-                               scrollNotifications_.end());
-}
+void TDataSet::removeScrollNotification(const void* subscriber) { unsubscribe(scrollNotifications_, subscriber); }
 
 void TDataSet::notifyScroll() {
     if (scrollNotifications_.empty()) return;

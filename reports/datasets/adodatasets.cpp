@@ -5,15 +5,9 @@
 //          table name (the command text), open, [EnableBCD], persistent fields
 //   query: connection, filter, data-source name, SQL lines, open,
 //          [EnableBCD], persistent fields, parameters
-#include "reports/datasets/mxrepquery.h"
 #include "reports/datasets/repdsclasses.h"
 
 namespace tamsel::reports {
-
-namespace {
-// Object version 2.1 and older: no EnableBCD byte.
-constexpr int kLastVersionWithoutBCD = 21;
-}
 
 QStringList TMxfrADOTable::PropertyNames() const {
     return CommonPropertyNames() << QStringLiteral("IndexName") << QStringLiteral("MasterFields")
@@ -42,7 +36,7 @@ void TMxfrADOTable::LoadRecord(report::TRepRecordReader& r) {
         ReadMasterName(r, QStringLiteral("MasterSource"));
         SetTableName(r.ReadString());
         ReadOpenFlag(r);
-        if (RecordVersion() > kLastVersionWithoutBCD)
+        if (RecordVersion() > kAdoLastVersionWithoutBCD)
             SetProp(QStringLiteral("EnableBCD"), r.ReadBool());
         ReadFields(r);
         FinishRead();
@@ -54,31 +48,7 @@ QStringList TMxfrADOQuery::PropertyNames() const {
                                  << QStringLiteral("SQL.Count");
 }
 
-void TMxfrADOQuery::SaveRecord(report::TRepRecordWriter& w) {
-    VersionMinor = 2;
-    w.WriteString(ConnectionValue());
-    WriteFilter(w);
-    w.WriteString(MasterReadName());
-    w.WriteLines(query_->Lines());
-    WriteOpenFlag(w);
-    w.WriteBool(enableBCD_);
-    WriteFields(w);
-    query_->WriteParams(w);
-}
-
-void TMxfrADOQuery::LoadRecord(report::TRepRecordReader& r) {
-    GuardedRead([&] {
-        ReadConnection(r);
-        ReadFilter(r);
-        ReadMasterName(r, QStringLiteral("DataSource"));
-        query_->SetLines(r.ReadLines());
-        ReadOpenFlag(r);
-        if (RecordVersion() > kLastVersionWithoutBCD)
-            SetProp(QStringLiteral("EnableBCD"), r.ReadBool());
-        ReadFields(r);
-        query_->ReadParams(r);
-        FinishRead();
-    });
-}
+void TMxfrADOQuery::SaveRecord(report::TRepRecordWriter& w) { SaveQueryRecord(w); }
+void TMxfrADOQuery::LoadRecord(report::TRepRecordReader& r) { LoadQueryRecord(r); }
 
 } // namespace tamsel::reports

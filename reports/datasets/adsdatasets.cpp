@@ -7,7 +7,6 @@
 //          type, open, persistent fields
 //   query: connection, filter, data-source name, SQL lines, integer source
 //          table type, open, persistent fields, parameters
-#include "reports/datasets/mxrepquery.h"
 #include "reports/datasets/repdsclasses.h"
 
 namespace tamsel::reports {
@@ -66,30 +65,7 @@ QStringList TfrMXADSQuery::PropertyNames() const {
                                  << QStringLiteral("SourceTableType");
 }
 
-void TfrMXADSQuery::SaveRecord(report::TRepRecordWriter& w) {
-    VersionMinor = 1;
-    w.WriteString(ConnectionValue());
-    WriteFilter(w);
-    w.WriteString(MasterReadName());
-    w.WriteLines(query_->Lines());
-    w.WriteInteger(tableType_);
-    WriteOpenFlag(w);
-    WriteFields(w);
-    query_->WriteParams(w);
-}
-
-void TfrMXADSQuery::LoadRecord(report::TRepRecordReader& r) {
-    GuardedRead([&] {
-        ReadConnection(r);
-        ReadFilter(r);
-        ReadMasterName(r, QStringLiteral("DataSource"));
-        query_->SetLines(r.ReadLines());
-        tableType_ = r.ReadInteger();
-        ReadOpenFlag(r);
-        ReadFields(r);
-        query_->ReadParams(r);
-        FinishRead();
-    });
-}
+void TfrMXADSQuery::SaveRecord(report::TRepRecordWriter& w) { SaveQueryRecord(w); }
+void TfrMXADSQuery::LoadRecord(report::TRepRecordReader& r) { LoadQueryRecord(r); }
 
 } // namespace tamsel::reports

@@ -6,7 +6,6 @@
 //          table name, open, persistent fields
 //   query: database name, filter, data-source name, SQL lines, open,
 //          persistent fields, parameters
-#include "reports/datasets/mxrepquery.h"
 #include "reports/datasets/repdsclasses.h"
 
 namespace tamsel::reports {
@@ -47,28 +46,7 @@ QStringList TfrMXBDEQuery::PropertyNames() const {
                                  << QStringLiteral("SQL.Count");
 }
 
-void TfrMXBDEQuery::SaveRecord(report::TRepRecordWriter& w) {
-    VersionMinor = 1;
-    w.WriteString(ConnectionValue());
-    WriteFilter(w);
-    w.WriteString(MasterReadName());
-    w.WriteLines(query_->Lines());
-    WriteOpenFlag(w);
-    WriteFields(w);
-    query_->WriteParams(w);
-}
-
-void TfrMXBDEQuery::LoadRecord(report::TRepRecordReader& r) {
-    GuardedRead([&] {
-        ReadConnection(r);
-        ReadFilter(r);
-        ReadMasterName(r, QStringLiteral("DataSource"));
-        query_->SetLines(r.ReadLines());
-        ReadOpenFlag(r);
-        ReadFields(r, RecordVersion());
-        query_->ReadParams(r);
-        FinishRead();
-    });
-}
+void TfrMXBDEQuery::SaveRecord(report::TRepRecordWriter& w) { SaveQueryRecord(w); }
+void TfrMXBDEQuery::LoadRecord(report::TRepRecordReader& r) { LoadQueryRecord(r); }
 
 } // namespace tamsel::reports

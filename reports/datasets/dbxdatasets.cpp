@@ -5,7 +5,6 @@
 //          fields, master name, open, persistent fields
 //   query: connection, data-source name, SQL lines, open, persistent
 //          fields, parameters
-#include "reports/datasets/mxrepquery.h"
 #include "reports/datasets/repdsclasses.h"
 
 namespace tamsel::reports {
@@ -46,25 +45,7 @@ QStringList TfrMXDBXQuery::PropertyNames() const {
                                  << QStringLiteral("SQL.Count");
 }
 
-void TfrMXDBXQuery::SaveRecord(report::TRepRecordWriter& w) {
-    w.WriteString(ConnectionValue());
-    w.WriteString(MasterReadName());
-    w.WriteLines(query_->Lines());
-    WriteOpenFlag(w);
-    WriteFields(w);
-    query_->WriteParams(w);
-}
-
-void TfrMXDBXQuery::LoadRecord(report::TRepRecordReader& r) {
-    GuardedRead([&] {
-        ReadConnection(r);
-        ReadMasterName(r, QStringLiteral("DataSource"));
-        query_->SetLines(r.ReadLines());
-        ReadOpenFlag(r);
-        ReadFields(r);
-        query_->ReadParams(r);
-        FinishRead();
-    });
-}
+void TfrMXDBXQuery::SaveRecord(report::TRepRecordWriter& w) { SaveQueryRecord(w); }
+void TfrMXDBXQuery::LoadRecord(report::TRepRecordReader& r) { LoadQueryRecord(r); }
 
 } // namespace tamsel::reports

@@ -89,7 +89,7 @@ void TMxRepDataSet::SetProp(const QString& name, const QVariant& value) {
     if (n == QLatin1String("NAME") || !Has(n))
         return;
     const QString text = value.toString();
-    try {
+    Guarded([&] {
         if (n == QLatin1String("ACTIVE")) {
             SetActive(report::RepToBool(value), Report() && Report()->Preparing());
         } else if (n == ConnectionProperty().toUpper()) {
@@ -133,11 +133,7 @@ void TMxRepDataSet::SetProp(const QString& name, const QVariant& value) {
         } else if (n == QLatin1String("STRINGFIELDSONLY")) {
             dataSet_.setStringFieldsOnly(report::RepToBool(value));
         }
-    } catch (const report::ERepError&) {
-        throw;
-    } catch (const std::exception& e) {
-        Fail(e);
-    }
+    });
 }
 
 QVariant TMxRepDataSet::GetProp(const QString& name) {
@@ -175,7 +171,7 @@ QVariant TMxRepDataSet::GetProp(const QString& name) {
 QVariant TMxRepDataSet::DoMethod(const QString& name, const QVariant& a1, const QVariant& a2, const QVariant& a3) {
     QVariant v = TRepNonVisualObject::DoMethod(name, a1, a2, a3);
     const QString n = name.toUpper();
-    try {
+    return Guarded([&]() -> QVariant {
         if (n == QLatin1String("GETINDEXPROPERTY") && a1.toString().toUpper() == QLatin1String("FIELDS")) {
             const QVariant& value = dataSet_.fieldByName(a2.toString()).value();
             return value.isValid() ? value : QVariant();
@@ -203,12 +199,8 @@ QVariant TMxRepDataSet::DoMethod(const QString& name, const QVariant& a1, const 
                 dataSet_.execute();
             }
         }
-    } catch (const report::ERepError&) {
-        throw;
-    } catch (const std::exception& e) {
-        Fail(e);
-    }
-    return v;
+        return v;
+    });
 }
 
 void TMxRepDataSet::DeclareProps(QList<TRepPropDecl>& props) const {
@@ -429,6 +421,41 @@ void TMxRepDataSet::FinishRead() {
     }
 }
 
+void TMxRepDataSet::SaveQueryRecord(report::TRepRecordWriter& w) {
+    if (layer_ != TRepDsLayer::Dbx)
+        VersionMinor = layer_ == TRepDsLayer::Ado ? 2 : 1;
+    w.WriteString(ConnectionValue());
+    if (layer_ != TRepDsLayer::Dbx)
+        WriteFilter(w);
+    w.WriteString(MasterReadName());
+    w.WriteLines(query_->Lines());
+    if (layer_ == TRepDsLayer::Ads)
+        w.WriteInteger(tableType_);
+    WriteOpenFlag(w);
+    if (layer_ == TRepDsLayer::Ado)
+        w.WriteBool(enableBCD_);
+    WriteFields(w);
+    query_->WriteParams(w);
+}
+
+void TMxRepDataSet::LoadQueryRecord(report::TRepRecordReader& r) {
+    GuardedRead([&] {
+        ReadConnection(r);
+        if (layer_ != TRepDsLayer::Dbx)
+            ReadFilter(r);
+        ReadMasterName(r, QStringLiteral("DataSource"));
+        query_->SetLines(r.ReadLines());
+        if (layer_ == TRepDsLayer::Ads)
+            tableType_ = r.ReadInteger();
+        ReadOpenFlag(r);
+        if (layer_ == TRepDsLayer::Ado && RecordVersion() > kAdoLastVersionWithoutBCD)
+            SetProp(QStringLiteral("EnableBCD"), r.ReadBool());
+        ReadFields(r, layer_ == TRepDsLayer::Bde ? RecordVersion() : -1);
+        query_->ReadParams(r);
+        FinishRead();
+    });
+}
+
 void TMxRepDataSet::GuardedRead(const std::function<void()>& read) {
     ClearDeferred();
     Renamed(); // the reader sets the name without a property write
@@ -544,23 +571,11 @@ bool TMxRepDataSet::EditProperty(const QString& name) {
 // ---- the companion report dataset -------------------------------------------
 
 void TMxRepDataSet::TCompanion::First() {
-    try {
-        o_.dataSet_.first();
-    } catch (const report::ERepError&) {
-        throw;
-    } catch (const std::exception& e) {
-        o_.Fail(e);
-    }
+    o_.Guarded([this] { o_.dataSet_.first(); });
 }
 
 void TMxRepDataSet::TCompanion::Next() {
-    try {
-        o_.dataSet_.next();
-    } catch (const report::ERepError&) {
-        throw;
-    } catch (const std::exception& e) {
-        o_.Fail(e);
-    }
+    o_.Guarded([this] { o_.dataSet_.next(); });
 }
 
 bool TMxRepDataSet::TCompanion::Eof() const { return !o_.dataSet_.active() || o_.dataSet_.eof(); }
@@ -571,12 +586,11 @@ QVariant TMxRepDataSet::TCompanion::FieldValue(const QString& name) const {
     const TField* f = o_.dataSet_.findField(name);
     if (!f)
         throw report::ERepError(QStringLiteral("Field '%1' not found in %2").arg(name, o_.Name));
-    try {
+    // A lookup or calculated field may fail to compute.
+    return o_.Guarded([f]() -> QVariant {
         const QVariant& v = f->value();
         return v.isValid() ? v : QVariant();
-    } catch (const std::exception& e) {
-        o_.Fail(e); // a lookup or calculated field that cannot be computed
-    }
+    });
 }
 
 } // namespace tamsel::reports

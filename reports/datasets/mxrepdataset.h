@@ -120,7 +120,15 @@ protected:
     void FinishRead();
     // Runs a class's reader: errors of the layers become report errors.
     void GuardedRead(const std::function<void()>& read);
+    // The record of the dbExpress, BDE, Advantage and ADO queries:
+    // connection, filter (not dbExpress), data-source name, SQL lines, the
+    // integer source table type (Advantage), open, EnableBCD (ADO), the
+    // persistent fields and the parameters.
+    void SaveQueryRecord(report::TRepRecordWriter& w);
+    void LoadQueryRecord(report::TRepRecordReader& r);
     int RecordVersion() const { return VersionMajor * 10 + VersionMinor; }
+    // ADO records of this object version and older have no EnableBCD byte.
+    static constexpr int kAdoLastVersionWithoutBCD = 21;
     // Links to the master named (tables by masterFieldsText_, queries by parameters).
     void SetMaster(const QString& name);
     // The master or data-source name as read and stored.
@@ -169,6 +177,14 @@ private:
     void SetActive(bool value, bool strict);
     sqldb::Connection& ResolveConnection();
     void Open();
+    // Runs work; an error of the layers below becomes an error naming the component.
+    template <class F> auto Guarded(F work) const -> decltype(work()) {
+        try {
+            return work();
+        } catch (const std::exception& e) {
+            Fail(e);
+        }
+    }
     [[noreturn]] void Fail(const std::exception& e) const;
     [[noreturn]] void FailUnbound() const;
     QString Describe() const;

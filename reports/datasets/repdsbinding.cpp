@@ -212,13 +212,7 @@ void TMxRepDataSet::SetActive(bool value, bool strict) {
 }
 
 void TMxRepDataSet::Open() {
-    try {
-        dataSet_.open();
-    } catch (const ERepDataSetError&) {
-        throw;
-    } catch (const std::exception& e) {
-        Fail(e);
-    }
+    Guarded([this] { dataSet_.open(); });
 }
 
 QString TMxRepDataSet::Describe() const {

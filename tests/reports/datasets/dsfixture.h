@@ -93,6 +93,24 @@ protected:
         return c;
     }
 
+    // A band of 20 units holding one memo with the text.
+    static void addBand(report::TRepPage& page, report::TRepBandType type, double top, const QString& dataSet,
+                        const QString& text, const QString& memoName) {
+        auto b = std::make_unique<report::TRepBand>();
+        b->Name = memoName + "Band";
+        b->Type = type;
+        b->Top = top;
+        b->Height = 20;
+        b->DataSet = dataSet;
+        auto memo = std::make_unique<report::TRepMemoView>();
+        memo->Name = memoName;
+        memo->Width = 600;
+        memo->Height = 18;
+        memo->Text = text;
+        b->Objects.push_back(std::move(memo));
+        page.Bands.push_back(std::move(b));
+    }
+
     // A template row of MX_REP.
     void storeTemplate(int id, const QString& name, const QByteArray& data) {
         exec("insert into MX_REP (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, REPDATA) values (?, 0, ?, ?, 0, ?)",

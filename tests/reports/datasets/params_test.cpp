@@ -52,24 +52,9 @@ protected:
     // A page whose title band shows the text and whose master band walks the dataset.
     void addPage(const QString& titleText, const QString& dataSet = {}, const QString& dataText = {}) {
         auto page = std::make_unique<report::TRepPage>();
-        auto band = [&](report::TRepBandType type, double top, const QString& ds, const QString& text, const QString& name) {
-            auto b = std::make_unique<report::TRepBand>();
-            b->Name = name + "Band";
-            b->Type = type;
-            b->Top = top;
-            b->Height = 20;
-            b->DataSet = ds;
-            auto memo = std::make_unique<report::TRepMemoView>();
-            memo->Name = name;
-            memo->Width = 600;
-            memo->Height = 18;
-            memo->Text = text;
-            b->Objects.push_back(std::move(memo));
-            page->Bands.push_back(std::move(b));
-        };
-        band(report::TRepBandType::ReportTitle, 0, {}, titleText, "Probe");
+        addBand(*page, report::TRepBandType::ReportTitle, 0, {}, titleText, "Probe");
         if (!dataSet.isEmpty())
-            band(report::TRepBandType::MasterData, 40, dataSet, dataText, "Row");
+            addBand(*page, report::TRepBandType::MasterData, 40, dataSet, dataText, "Row");
         rep.Pages.push_back(std::move(page));
     }
     static QStringList texts(const report::TRepPreparedReport& pages) {
@@ -149,6 +134,28 @@ TEST_F(ParamsTest, ActiveSetWhilePreparingRaisesForAMissingConnection) {
     q->SetProp("Active", false);
     addPage("[ACTIVATE('Q')]");
     EXPECT_EQ(texts(*rep.Prepare()).first(), "Probe|Q: there is no dbExpress connection named \"SHOPDBXX\"");
+}
+
+TEST_F(ParamsTest, OpenErrorsIgnoredWhileLoadingStopThePreparation) {
+    QSqlDatabase db = md->Connections[data::FindConnectionByName("SHOPDBX")].Connection->database();
+    QSqlQuery(db).exec("create table GONE (ID integer)");
+    auto* q = add<TfrMXDBXQuery>(rep, "Q");
+    q->SetProp("Database", "SHOPDBX");
+    q->SetProp("SQL", "select ID from GONE");
+    q->SetProp("Active", true);
+    const QByteArray stored = rep.SaveToXml(); // stored open
+    QSqlQuery(db).exec("drop table GONE");
+    report::TRepReport loaded;
+    loaded.LoadFromXml(stored); // the failing open is not an error while loading
+    EXPECT_FALSE(loaded.FindDialogObject("Q")->GetProp("Active").toBool());
+    loaded.Pages.push_back(std::make_unique<report::TRepPage>());
+    try {
+        loaded.Prepare();
+        FAIL() << "prepared";
+    } catch (const report::ERepError& e) {
+        EXPECT_TRUE(e.message().startsWith("Q (dbExpress connection \"SHOPDBX\"): ")) << e.what();
+        EXPECT_TRUE(e.message().contains("GONE")) << e.what();
+    }
 }
 
 TEST_F(ParamsTest, ExecSqlEvaluatesParametersButNotOnAdvantage) {

@@ -66,23 +66,9 @@ protected:
         orders->SetProp("DataSource", "Customers");
 
         auto page = std::make_unique<report::TRepPage>();
-        auto band = [&](report::TRepBandType type, double top, const QString& ds, const QString& text) {
-            auto b = std::make_unique<report::TRepBand>();
-            b->Name = ds + "Band";
-            b->Type = type;
-            b->Top = top;
-            b->Height = 20;
-            b->DataSet = ds;
-            auto memo = std::make_unique<report::TRepMemoView>();
-            memo->Name = ds + "Memo";
-            memo->Width = 600;
-            memo->Height = 18;
-            memo->Text = text;
-            b->Objects.push_back(std::move(memo));
-            page->Bands.push_back(std::move(b));
-        };
-        band(report::TRepBandType::MasterData, 0, "Customers", "Клиент [Customers.NAME]");
-        band(report::TRepBandType::DetailData, 30, "Orders", "[Customers.NAME]|[Orders.ID]|[Orders.AMOUNT]");
+        addBand(*page, report::TRepBandType::MasterData, 0, "Customers", "Клиент [Customers.NAME]", "CustomersMemo");
+        addBand(*page, report::TRepBandType::DetailData, 30, "Orders", "[Customers.NAME]|[Orders.ID]|[Orders.AMOUNT]",
+                "OrdersMemo");
         rep.Pages.push_back(std::move(page));
         return rep.SaveToXml();
     }
