@@ -14,38 +14,11 @@ QStringList TMxfrADOTable::PropertyNames() const {
                                  << QStringLiteral("MasterSource") << QStringLiteral("TableName");
 }
 
-void TMxfrADOTable::SaveRecord(report::TRepRecordWriter& w) {
-    VersionMinor = 2;
-    w.WriteString(ConnectionValue());
-    WriteFilter(w);
-    w.WriteString(indexName_);
-    w.WriteString(masterFieldsText_);
-    w.WriteString(MasterReadName());
-    w.WriteString(tableName_);
-    WriteOpenFlag(w);
-    w.WriteBool(enableBCD_);
-    WriteFields(w);
-}
-
-void TMxfrADOTable::LoadRecord(report::TRepRecordReader& r) {
-    GuardedRead([&] {
-        ReadConnection(r);
-        ReadFilter(r);
-        indexName_ = r.ReadString();
-        masterFieldsText_ = r.ReadString();
-        ReadMasterName(r, QStringLiteral("MasterSource"));
-        SetTableName(r.ReadString());
-        ReadOpenFlag(r);
-        if (RecordVersion() > kAdoLastVersionWithoutBCD)
-            SetProp(QStringLiteral("EnableBCD"), r.ReadBool());
-        ReadFields(r);
-        FinishRead();
-    });
-}
+void TMxfrADOTable::SaveRecord(report::TRepRecordWriter& w) { SaveTableRecord(w); }
+void TMxfrADOTable::LoadRecord(report::TRepRecordReader& r) { LoadTableRecord(r); }
 
 QStringList TMxfrADOQuery::PropertyNames() const {
-    return CommonPropertyNames() << QStringLiteral("DataSource") << QStringLiteral("Params") << QStringLiteral("SQL")
-                                 << QStringLiteral("SQL.Count");
+    return QueryPropertyNames();
 }
 
 void TMxfrADOQuery::SaveRecord(report::TRepRecordWriter& w) { SaveQueryRecord(w); }

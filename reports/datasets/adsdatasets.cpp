@@ -60,9 +60,7 @@ void TfrMXADSTable::LoadRecord(report::TRepRecordReader& r) {
 }
 
 QStringList TfrMXADSQuery::PropertyNames() const {
-    return CommonPropertyNames() << QStringLiteral("DataSource") << QStringLiteral("Params") << QStringLiteral("SQL")
-                                 << QStringLiteral("SQL.Count") << kScopeProperties
-                                 << QStringLiteral("SourceTableType");
+    return QueryPropertyNames() << kScopeProperties << QStringLiteral("SourceTableType");
 }
 
 void TfrMXADSQuery::SaveRecord(report::TRepRecordWriter& w) { SaveQueryRecord(w); }

@@ -15,35 +15,11 @@ QStringList TfrMXBDETable::PropertyNames() const {
                                  << QStringLiteral("MasterSource") << QStringLiteral("TableName");
 }
 
-void TfrMXBDETable::SaveRecord(report::TRepRecordWriter& w) {
-    VersionMinor = 1;
-    w.WriteString(ConnectionValue());
-    WriteFilter(w);
-    w.WriteString(indexName_);
-    w.WriteString(masterFieldsText_);
-    w.WriteString(MasterReadName());
-    w.WriteString(tableName_);
-    WriteOpenFlag(w);
-    WriteFields(w);
-}
-
-void TfrMXBDETable::LoadRecord(report::TRepRecordReader& r) {
-    GuardedRead([&] {
-        ReadConnection(r);
-        ReadFilter(r);
-        indexName_ = r.ReadString();
-        masterFieldsText_ = r.ReadString();
-        ReadMasterName(r, QStringLiteral("MasterSource"));
-        SetTableName(r.ReadString());
-        ReadOpenFlag(r);
-        ReadFields(r, RecordVersion());
-        FinishRead();
-    });
-}
+void TfrMXBDETable::SaveRecord(report::TRepRecordWriter& w) { SaveTableRecord(w); }
+void TfrMXBDETable::LoadRecord(report::TRepRecordReader& r) { LoadTableRecord(r); }
 
 QStringList TfrMXBDEQuery::PropertyNames() const {
-    return CommonPropertyNames() << QStringLiteral("DataSource") << QStringLiteral("Params") << QStringLiteral("SQL")
-                                 << QStringLiteral("SQL.Count");
+    return QueryPropertyNames();
 }
 
 void TfrMXBDEQuery::SaveRecord(report::TRepRecordWriter& w) { SaveQueryRecord(w); }

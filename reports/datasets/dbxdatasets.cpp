@@ -41,8 +41,7 @@ void TfrMXDBXTable::LoadRecord(report::TRepRecordReader& r) {
 }
 
 QStringList TfrMXDBXQuery::PropertyNames() const {
-    return CommonPropertyNames() << QStringLiteral("DataSource") << QStringLiteral("Params") << QStringLiteral("SQL")
-                                 << QStringLiteral("SQL.Count");
+    return QueryPropertyNames();
 }
 
 void TfrMXDBXQuery::SaveRecord(report::TRepRecordWriter& w) { SaveQueryRecord(w); }

@@ -381,6 +381,11 @@ QStringList TMxRepDataSet::CommonPropertyNames() const {
     return names;
 }
 
+QStringList TMxRepDataSet::QueryPropertyNames() const {
+    return CommonPropertyNames() << QStringLiteral("DataSource") << QStringLiteral("Params") << QStringLiteral("SQL")
+                                 << QStringLiteral("SQL.Count");
+}
+
 void TMxRepDataSet::OpenForReport() {
     if (!dataSet_.active())
         SetActive(true, true);
@@ -452,6 +457,36 @@ void TMxRepDataSet::LoadQueryRecord(report::TRepRecordReader& r) {
             SetProp(QStringLiteral("EnableBCD"), r.ReadBool());
         ReadFields(r, layer_ == TRepDsLayer::Bde ? RecordVersion() : -1);
         query_->ReadParams(r);
+        FinishRead();
+    });
+}
+
+void TMxRepDataSet::SaveTableRecord(report::TRepRecordWriter& w) {
+    VersionMinor = layer_ == TRepDsLayer::Ado ? 2 : 1;
+    w.WriteString(ConnectionValue());
+    WriteFilter(w);
+    w.WriteString(indexName_);
+    w.WriteString(masterFieldsText_);
+    w.WriteString(MasterReadName());
+    w.WriteString(tableName_);
+    WriteOpenFlag(w);
+    if (layer_ == TRepDsLayer::Ado)
+        w.WriteBool(enableBCD_);
+    WriteFields(w);
+}
+
+void TMxRepDataSet::LoadTableRecord(report::TRepRecordReader& r) {
+    GuardedRead([&] {
+        ReadConnection(r);
+        ReadFilter(r);
+        indexName_ = r.ReadString();
+        masterFieldsText_ = r.ReadString();
+        ReadMasterName(r, QStringLiteral("MasterSource"));
+        SetTableName(r.ReadString());
+        ReadOpenFlag(r);
+        if (layer_ == TRepDsLayer::Ado && RecordVersion() > kAdoLastVersionWithoutBCD)
+            SetProp(QStringLiteral("EnableBCD"), r.ReadBool());
+        ReadFields(r, layer_ == TRepDsLayer::Bde ? RecordVersion() : -1);
         FinishRead();
     });
 }

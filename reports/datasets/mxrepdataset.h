@@ -100,6 +100,8 @@ protected:
     // inspector's order; CommonPropertyNames() gives the layer's shared ones.
     virtual QStringList PropertyNames() const = 0;
     QStringList CommonPropertyNames() const;
+    // The common ones, then DataSource, Params, SQL and SQL.Count.
+    QStringList QueryPropertyNames() const;
     bool Has(const QString& upperName) const;
 
     // Record pieces the classes put together in their own order.
@@ -126,6 +128,11 @@ protected:
     // persistent fields and the parameters.
     void SaveQueryRecord(report::TRepRecordWriter& w);
     void LoadQueryRecord(report::TRepRecordReader& r);
+    // The record the BDE and ADO tables share: connection, filter, index
+    // name, master fields, master name, table name, open, EnableBCD (ADO),
+    // the persistent fields.
+    void SaveTableRecord(report::TRepRecordWriter& w);
+    void LoadTableRecord(report::TRepRecordReader& r);
     int RecordVersion() const { return VersionMajor * 10 + VersionMinor; }
     // ADO records of this object version and older have no EnableBCD byte.
     static constexpr int kAdoLastVersionWithoutBCD = 21;
