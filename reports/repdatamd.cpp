@@ -9,6 +9,7 @@
 #include "data/sqlobjectnav.h"
 #include "platform/report/repexportfilters.h"
 #include "platform/widgets/reppreview.h"
+#include "reports/datasets/registration.h"
 #include "reports/printerselect.h"
 #include "reports/repdispatch.h"
 #include "reports/reportfunctions.h"
@@ -121,6 +122,7 @@ void TRepDataMd::PrinterSetup(bool Store) {
 TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previous_(current()) {
     current() = this;
     RegisterReportFunctionLibraries();
+    RegisterReportDataSetClasses();
     filters_.push_back(std::make_unique<report::TRepPdfExport>());
     filters_.push_back(std::make_unique<report::TRepCsvExport>());
     filters_.push_back(std::make_unique<report::TRepHtmlExport>());
@@ -140,6 +142,7 @@ TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previou
 
 TRepDataMd::~TRepDataMd() {
     FreeAllPreviews();
+    UnregisterReportDataSetClasses();
     if (current() == this) {
         current() = previous_;
         if (!previous_) {

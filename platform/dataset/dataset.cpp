@@ -19,6 +19,10 @@ TDataSetWriter::~TDataSetWriter() = default;
 
 TDataSet::TDataSet() = default;
 TDataSet::~TDataSet() {
+    for (TDataSet* d : dependencies_) {
+        d->removeFreeNotification(this);
+        d->removeScrollNotification(this);
+    }
     // A callback may unsubscribe others; work on a copy.
     auto subscribers = std::move(freeNotifications_);
     freeNotifications_.clear();
@@ -26,22 +30,28 @@ TDataSet::~TDataSet() {
         entry.second(this);
 }
 
-void TDataSet::addFreeNotification(const void* subscriber, FreeNotification callback) {
-    for (auto& entry : freeNotifications_)
+void TDataSet::subscribe(Subscribers& list, const void* subscriber, FreeNotification callback) {
+    for (auto& entry : list)
         if (entry.first == subscriber) {
             entry.second = std::move(callback);
             return;
         }
-    freeNotifications_.emplace_back(subscriber, std::move(callback));
+    list.emplace_back(subscriber, std::move(callback));
 }
 
-void TDataSet::removeFreeNotification(const void* subscriber) {
-    for (auto it = freeNotifications_.begin(); it != freeNotifications_.end(); ++it)
+void TDataSet::unsubscribe(Subscribers& list, const void* subscriber) {
+    for (auto it = list.begin(); it != list.end(); ++it)
         if (it->first == subscriber) {
-            freeNotifications_.erase(it);
+            list.erase(it);
             return;
         }
 }
+
+void TDataSet::addFreeNotification(const void* subscriber, FreeNotification callback) {
+    subscribe(freeNotifications_, subscriber, std::move(callback));
+}
+
+void TDataSet::removeFreeNotification(const void* subscriber) { unsubscribe(freeNotifications_, subscriber); }
 
 void TDataSet::setCommandText(const QString& text) {
     commandText_ = text;
@@ -117,20 +127,26 @@ void TDataSet::resetStorage() {
 
 void TDataSet::beginLoad() {
     resetStorage();
+    makeFields(fieldDefs_);
+    loading_ = true;
+}
+
+void TDataSet::makeFields(const TFieldDefs& defs) {
     fields_.clear();
     fieldIndex_.clear();
     dataFields_.clear();
     hasCalcFields_ = false;
-    for (int i = 0; i < fieldDefs_.count(); ++i) {
-        const TFieldDef& def = fieldDefs_.at(i);
+    hasLookupFields_ = false;
+    for (int i = 0; i < defs.count(); ++i) {
+        const TFieldDef& def = defs.at(i);
         fields_.push_back(std::make_unique<TField>(this, i, def));
         fieldIndex_.insert(def.name, i);
         fieldIndex_.insert(def.name.toUpper(), i);
-        if (def.kind == TFieldKind::fkCalculated) hasCalcFields_ = true;
+        if (def.kind != TFieldKind::fkData) hasCalcFields_ = true;
         else dataFields_.push_back(i);
+        if (def.kind == TFieldKind::fkLookup) hasLookupFields_ = true;
     }
     ncols_ = int(fields_.size());
-    loading_ = true;
 }
 
 qint64 TDataSet::allocRow() {
@@ -152,7 +168,7 @@ void TDataSet::finishLoad() {
     struct Col { int index; QMetaType type; bool currency; };
     std::vector<Col> cols;
     for (int i : dataFields_) {
-        const TFieldDataType t = fieldDefs_.at(i).dataType;
+        const TFieldDataType t = fields_[size_t(i)]->dataType();
         cols.push_back(Col{i, FieldStorageType(t), t == ftCurrency});
     }
     for (qint64 r = 0; r < rowCount_; ++r) {
@@ -169,7 +185,7 @@ void TDataSet::finishLoad() {
                 continue;
             }
             try {
-                CoerceToFieldType(v, fieldDefs_.at(c.index).dataType);
+                CoerceToFieldType(v, fields_[size_t(c.index)]->dataType());
             } catch (const DatasetError&) {
             }
         }
@@ -180,7 +196,9 @@ void TDataSet::finishLoad() {
     ++generation_;
     try {
         if (filtered_ && !filterText_.trimmed().isEmpty()) parseFilter();
-        if (filtered_ || !indexName_.isEmpty() || !indexFieldNames_.isEmpty()) rebuildView(-1);
+        if (filtered_ || !indexName_.isEmpty() || !indexFieldNames_.isEmpty() || rangeSet_ ||
+            masterKind_ == kMasterRange)
+            rebuildView(-1);
     } catch (...) {
         state_ = TDataSetState::dsInactive;
         resetStorage();
@@ -189,6 +207,7 @@ void TDataSet::finishLoad() {
     setCursor(view_.empty() ? -1 : 0);
     bof_ = true;
     eof_ = view_.empty();
+    notifyScroll();
 }
 
 void TDataSet::open() {
@@ -196,8 +215,10 @@ void TDataSet::open() {
     if (!provider_) throw DatasetError(QStringLiteral("Missing data provider or data packet"));
     loading_ = false;
     try {
+        if (masterKind_ == kMasterParams) fillParamsFromMaster();
         provider_->openDataSet(*this);
         if (!loading_) beginLoad();
+        shapeLoadedFields();
     } catch (...) {
         loading_ = false;
         resetStorage();
@@ -236,6 +257,7 @@ void TDataSet::close() {
     ncols_ = 0;
     created_ = false;
     if (p) p->closeDataSet(*this);
+    notifyScroll();
 }
 
 void TDataSet::execute() {
@@ -258,6 +280,7 @@ void TDataSet::first() {
     setCursor(view_.empty() ? -1 : 0);
     bof_ = true;
     eof_ = view_.empty();
+    notifyScroll();
 }
 
 void TDataSet::next() {
@@ -266,21 +289,26 @@ void TDataSet::next() {
         if (uniDirectional_) checkBiDirectional();
         return;
     }
-    if (pos_ + 1 < int(view_.size())) setCursor(pos_ + 1);
-    else eof_ = true;
     bof_ = false;
+    if (pos_ + 1 < int(view_.size())) {
+        setCursor(pos_ + 1);
+        notifyScroll();
+    } else {
+        eof_ = true;
+    }
 }
 
 void TDataSet::prior() {
     checkBiDirectional();
     checkBrowseMode();
+    eof_ = view_.empty();
     if (pos_ > 0) {
         setCursor(pos_ - 1);
         bof_ = false;
+        notifyScroll();
     } else {
         bof_ = true;
     }
-    eof_ = view_.empty();
 }
 
 void TDataSet::last() {
@@ -289,6 +317,7 @@ void TDataSet::last() {
     setCursor(int(view_.size()) - 1);
     eof_ = true;
     bof_ = view_.empty();
+    notifyScroll();
 }
 
 int TDataSet::recordCount() const {
@@ -308,6 +337,7 @@ void TDataSet::setRecNo(int n) {
     if (uniDirectional_ && n - 1 < pos_) checkBiDirectional();
     setCursor(n - 1);
     eof_ = bof_ = false;
+    notifyScroll();
 }
 
 const QVariant* TDataSet::viewRow(int pos) const {
@@ -318,7 +348,7 @@ const QVariant* TDataSet::viewRow(int pos) const {
 // ---- calculated fields -----------------------------------------------------
 
 void TDataSet::ensureCalc() const {
-    if (!onCalcFields_ || inCalc_ || !curRow_ || pos_ < 0) return;
+    if (!computes() || inCalc_ || !curRow_ || pos_ < 0) return;
     const qint64 row = view_[size_t(pos_)];
     if (calcRow_ == row) return;
     calcFieldsOf(row);
@@ -331,7 +361,7 @@ void TDataSet::calcFieldsOf(qint64 row) const {
     auto* self = const_cast<TDataSet*>(this);
     QVariant* cells = rowCells(row);
     for (const auto& f : fields_)
-        if (f->isCalculated()) cells[f->index()] = QVariant();
+        if (f->isComputed()) cells[f->index()] = QVariant();
     const TDataSetState savedState = state_;
     QVariant* savedRow = curRow_;
     const QVariant* savedValues = curValues_;
@@ -346,7 +376,8 @@ void TDataSet::calcFieldsOf(qint64 row) const {
         self->inCalc_ = false;
     };
     try {
-        self->onCalcFields_(*self);
+        if (hasLookupFields_) computeLookups(cells);
+        if (onCalcFields_) self->onCalcFields_(*self);
     } catch (...) {
         restore();
         throw;

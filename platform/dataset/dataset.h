@@ -36,7 +36,24 @@
 // record current and the state dsCalcFields; only calculated fields may be
 // written then. A filter or index (on a dataset with calculated fields) and
 // a locate on a calculated key run the handler for every record they look
-// at, so they see current values.
+// at, so they see current values. Lookup fields are computed the same way
+// (datasetlink.cpp), before the handler runs.
+//
+// Persistent fields. A dataset may be given the list of fields it keeps
+// before it opens (persistentFields()). Opening then reshapes what the
+// provider loaded: each persistent data field takes the result column of
+// its name (a column no field names is dropped; a field without a column
+// fails the open), computed fields get cells of their own, and the fields
+// are exactly the list, in its order.
+//
+// Key ranges. With an active index, a range limits the view to the records
+// whose index key lies between a start and an end key (compared field by
+// field, as the index sorts). A master-detail link by master fields is a
+// range too: the detail shows the records whose key equals the master's
+// values of those fields, recomputed whenever the master moves. A link by
+// parameters instead fills the detail's unbound parameters from the
+// master's fields of the same names when the detail opens, and opens the
+// detail again whenever the master moves to a record with other values.
 #pragma once
 
 #include "platform/dataset/field.h"
@@ -142,6 +159,11 @@ public:
     using FreeNotification = std::function<void(TDataSet*)>;
     void addFreeNotification(const void* subscriber, FreeNotification callback);
     void removeFreeNotification(const void* subscriber);
+    // Scroll notification: the callbacks run after the current record may
+    // have changed (navigation, opening, a new view, posting, deleting) and
+    // after the dataset closed. Same keying as the free notification.
+    void addScrollNotification(const void* subscriber, FreeNotification callback);
+    void removeScrollNotification(const void* subscriber);
 
     // Collaborators (not owned; must outlive their use or be reset).
     void setProvider(TDataSetProvider* p) { provider_ = p; }
@@ -162,6 +184,23 @@ public:
     const TParams& params() const { return params_; }
     // The scan of the current text (positional text and binding map).
     const TSQLParamScan& paramScan() const { return paramScan_; }
+
+    // Persistent fields (see the notes at the top); empty: every column.
+    // Changes take effect at the next open.
+    TFieldDefs& persistentFields() { return persistentFields_; }
+    const TFieldDefs& persistentFields() const { return persistentFields_; }
+    // Without persistent fields, every loaded column becomes a String field.
+    bool stringFieldsOnly() const { return stringFieldsOnly_; }
+    void setStringFieldsOnly(bool on) { stringFieldsOnly_ = on; }
+    // Points a lookup field (persistent definition and, while open, the
+    // live field) at its lookup dataset; nullptr detaches it. Raises for a
+    // name that is no lookup field.
+    void setLookupDataSet(const QString& fieldName, TDataSet* lookup);
+    // The value of resultField in the first record of the view whose
+    // keyFields equal keyValues (one value or a QVariantList per field),
+    // without moving the cursor; Null when none matches or the dataset is
+    // closed.
+    QVariant lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultField) const;
 
     // Structure.
     TFieldDefs& fieldDefs() { return fieldDefs_; }
@@ -228,6 +267,22 @@ public:
     void setIndexName(const QString& name);        // raises for an unknown name
     const QString& indexFieldNames() const { return indexFieldNames_; }
     void setIndexFieldNames(const QString& fields);
+
+    // Key ranges on the active index: start and end give the first fields
+    // of the key (an empty list leaves that side open). Applying a range to
+    // an open dataset without an active index raises, as does opening one.
+    void setRange(const QVariantList& start, const QVariantList& end);
+    void cancelRange();
+    bool hasRange() const { return rangeSet_; }
+
+    // Master-detail links (see the notes at the top). The master is not
+    // owned; the link ends when it is destroyed. masterFields is "A;B".
+    void setMasterRange(TDataSet* master, const QString& masterFields);
+    // masterFields, when not empty, limits the filled parameters to those names.
+    void setMasterParams(TDataSet* master, const QString& masterFields = {});
+    void clearMaster();
+    TDataSet* master() const { return master_; }
+    const QString& masterFields() const { return masterFields_; }
 
     // Bookmarks.
     TBookmark bookmark() const;  // null without current record
@@ -297,6 +352,23 @@ private:
     void parseFilter();
     void setIndex(const QString& name, const QString& fields);
     void invalidateCalc() { calcRow_ = -2; }
+    // Fields are computed on this dataset (calculated with a handler, or lookup).
+    bool computes() const { return hasCalcFields_ && (onCalcFields_ || hasLookupFields_); }
+    void makeFields(const TFieldDefs& defs);
+    void shapeLoadedFields();
+    void computeLookups(QVariant* cells) const;
+    // The test of the key ranges for the active index's keys; empty when no
+    // range applies.
+    std::function<bool(const QVariant*)> rangeTest(const std::vector<TSortKey>& keys) const;
+    void notifyScroll();
+    void masterMoved();
+    void fillParamsFromMaster();
+    void setMaster(TDataSet* master, const QString& masterFields, int kind);
+    void refreshDependencies();
+    void dependencyFreed(TDataSet* gone);
+    using Subscribers = std::vector<std::pair<const void*, FreeNotification>>;
+    static void subscribe(Subscribers& list, const void* subscriber, FreeNotification callback);
+    static void unsubscribe(Subscribers& list, const void* subscriber);
     void ensureCalc() const;
     void calcFieldsOf(qint64 row) const;
     bool isDeleted(qint64 row) const { return rowFlags_[size_t(row)] & kDeleted; }
@@ -364,7 +436,21 @@ private:
     QStringList keyFields_;
 
     CalcFieldsHandler onCalcFields_;
-    std::vector<std::pair<const void*, FreeNotification>> freeNotifications_;
+    Subscribers freeNotifications_;
+    Subscribers scrollNotifications_;
+
+    TFieldDefs persistentFields_;
+    bool stringFieldsOnly_ = false;
+    bool hasLookupFields_ = false;
+
+    bool rangeSet_ = false;
+    QVariantList rangeStart_, rangeEnd_;
+
+    enum { kNoMaster, kMasterRange, kMasterParams };
+    int masterKind_ = kNoMaster;
+    TDataSet* master_ = nullptr;
+    QString masterFields_;
+    std::vector<TDataSet*> dependencies_;  // subscribed to: master and lookup datasets
     mutable qint64 calcRow_ = -2;
     mutable bool inCalc_ = false;
 
@@ -373,7 +459,7 @@ private:
 
 inline const QVariant& TDataSet::fieldValue(int i) const {
     if (!curValues_) return nullValue_;
-    if (hasCalcFields_ && fields_[size_t(i)]->isCalculated() && state_ != TDataSetState::dsCalcFields
+    if (hasCalcFields_ && fields_[size_t(i)]->isComputed() && state_ != TDataSetState::dsCalcFields
         && state_ != TDataSetState::dsInsert && state_ != TDataSetState::dsEdit)
         ensureCalc();
     return curValues_[i];

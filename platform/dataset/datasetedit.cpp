@@ -25,7 +25,7 @@ void TDataSet::setFieldValue(int i, const QVariant& v) {
     }
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         throw DatasetError(QStringLiteral("Dataset not in edit or insert mode"));
-    if (f.isCalculated()) throw DatasetError(QStringLiteral("Field '%1' cannot be modified").arg(f.fieldName()));
+    if (f.isComputed()) throw DatasetError(QStringLiteral("Field '%1' cannot be modified").arg(f.fieldName()));
     editBuf_[size_t(i)] = CoercedToFieldType(v, f.dataType());
 }
 
@@ -147,6 +147,7 @@ void TDataSet::post() {
         editBuf_.clear();
         invalidateCalc();
         if (anyChange && reorder) placeRow(row, pos_, pos_);
+        else if (anyChange) notifyScroll();
         return;
     }
     // Insert or append.
@@ -188,6 +189,9 @@ void TDataSet::cancel() {
         setCursor(savedPos_ >= 0 && savedPos_ < int(view_.size()) ? savedPos_ : (view_.empty() ? -1 : 0));
         eof_ = view_.empty();
         bof_ = pos_ <= 0;
+        editBuf_.clear();
+        notifyScroll();
+        return;
     }
     editBuf_.clear();
 }
@@ -212,6 +216,7 @@ void TDataSet::deleteRecord() {
     setCursor(view_.empty() ? -1 : std::min(pos_, int(view_.size()) - 1));
     eof_ = bof_ = view_.empty();
     invalidateCalc();
+    notifyScroll();
 }
 
 void TDataSet::setCachedUpdates(bool on) {

@@ -74,13 +74,16 @@ void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
     std::vector<qint64> rows;
     naturalOrder(rows);
     const bool useFilter = filtered_ && filterExpr_;
-    if (hasCalcFields_ && onCalcFields_ && (useFilter || !keys.empty()))
+    const std::function<bool(const QVariant*)> inRange = rangeTest(keys);
+    const bool useRanges = bool(inRange);
+    if (computes() && (useFilter || !keys.empty()))
         for (qint64 r : rows) calcFieldsOf(r);
-    if (useFilter) {
+    if (useFilter || useRanges) {
         std::vector<qint64> kept;
         kept.reserve(rows.size());
         for (qint64 r : rows)
-            if (filterExpr_->matches(rowCells(r))) kept.push_back(r);
+            if ((!useFilter || filterExpr_->matches(rowCells(r))) && (!useRanges || inRange(rowCells(r))))
+                kept.push_back(r);
         rows.swap(kept);
     }
     SortRowsByKeys(rows, keys, [this](qint64 r) -> const QVariant* { return rowCells(r); });
@@ -91,6 +94,7 @@ void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
     bof_ = pos <= 0;
     eof_ = view_.empty();
     invalidateCalc();
+    notifyScroll();
 }
 
 // Puts one posted row where a rebuild would put it, without rebuilding:
@@ -100,8 +104,9 @@ void TDataSet::placeRow(qint64 row, int oldPos, int hintPos) {
     std::vector<TSortKey> keys;
     sortKeys(keys);
     const bool useFilter = filtered_ && filterExpr_;
-    if (hasCalcFields_ && onCalcFields_ && (useFilter || !keys.empty())) calcFieldsOf(row);
-    const bool visible = !useFilter || filterExpr_->matches(rowCells(row));
+    if (computes() && (useFilter || !keys.empty())) calcFieldsOf(row);
+    const std::function<bool(const QVariant*)> inRange = rangeTest(keys);
+    const bool visible = (!useFilter || filterExpr_->matches(rowCells(row))) && (!inRange || inRange(rowCells(row)));
     if (oldPos >= 0) view_.erase(view_.begin() + oldPos);
     invalidateCalc();
     if (!visible) {
@@ -109,6 +114,7 @@ void TDataSet::placeRow(qint64 row, int oldPos, int hintPos) {
         setCursor(pos);
         eof_ = view_.empty();
         bof_ = pos <= 0;
+        notifyScroll();
         return;
     }
     int pos = std::clamp(hintPos, 0, int(view_.size()));
@@ -133,6 +139,7 @@ void TDataSet::placeRow(qint64 row, int oldPos, int hintPos) {
     view_.insert(view_.begin() + pos, row);
     setCursor(pos);
     eof_ = bof_ = false;
+    notifyScroll();
 }
 
 int TDataSet::viewPosOf(qint64 row) const {
@@ -222,8 +229,8 @@ bool TDataSet::locate(const QString& keyFields, const QVariant& keyValues, TLoca
         keys.push_back(std::move(k));
     }
     const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    const bool calcKeys = onCalcFields_ && std::any_of(fields.begin(), fields.end(), [](TField* f) {
-        return f->isCalculated();
+    const bool calcKeys = computes() && std::any_of(fields.begin(), fields.end(), [](TField* f) {
+        return f->isComputed();
     });
     for (size_t p = 0; p < view_.size(); ++p) {
         if (calcKeys) calcFieldsOf(view_[p]);
@@ -246,6 +253,7 @@ bool TDataSet::locate(const QString& keyFields, const QVariant& keyValues, TLoca
             setCursor(int(p));
             eof_ = bof_ = false;
             invalidateCalc();
+            notifyScroll();
             return true;
         }
     }
@@ -329,6 +337,7 @@ void TDataSet::gotoBookmark(const TBookmark& b) {
     if (uniDirectional_ && pos < pos_) checkBiDirectional();
     setCursor(pos);
     eof_ = bof_ = false;
+    notifyScroll();
 }
 
 }  // namespace tamsel::dataset

@@ -10,8 +10,13 @@ TFieldDef& TFieldDefs::add(const QString& name, TFieldDataType type, int size, b
     if (trimmed.isEmpty()) throw DatasetError(QStringLiteral("Field name missing"));
     if (indexOf(trimmed) >= 0) throw DatasetError(QStringLiteral("Duplicate field name '%1'").arg(trimmed));
     if (!IsValidFieldType(type)) throw DatasetError(QStringLiteral("Field '%1' has an unknown type %2").arg(trimmed).arg(int(type)));
-    defs_.push_back(TFieldDef{trimmed, type, size, required, kind});
-    return defs_.back();
+    TFieldDef& def = defs_.emplace_back();
+    def.name = trimmed;
+    def.dataType = type;
+    def.size = size;
+    def.required = required;
+    def.kind = kind;
+    return def;
 }
 
 int TFieldDefs::indexOf(const QString& name) const {

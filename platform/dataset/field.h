@@ -6,6 +6,12 @@
 // A TField holds no value of its own: it reads and writes the dataset's
 // current record (or its edit buffer), so a field object stays valid while
 // the dataset moves. With no current record every field reads Null.
+//
+// Besides data fields (a result column each) a dataset may have computed
+// fields: calculated ones, which its OnCalcFields handler fills, and lookup
+// ones, whose value is the result field of the first record of another
+// dataset (the lookup dataset) whose lookup key fields equal this record's
+// key fields. Neither kind is written back nor may be written by callers.
 #pragma once
 
 #include "platform/dataset/fieldtypes.h"
@@ -20,7 +26,7 @@ namespace tamsel::dataset {
 
 class TDataSet;
 
-enum class TFieldKind { fkData, fkCalculated };
+enum class TFieldKind { fkData, fkCalculated, fkLookup };
 
 struct TFieldDef {
     QString name;
@@ -28,6 +34,13 @@ struct TFieldDef {
     int size = 0;
     bool required = false;
     TFieldKind kind = TFieldKind::fkData;
+    // Lookup fields only ("A;B" lists pair up by position). The lookup
+    // dataset is not owned; the dataset that holds the definition drops the
+    // pointer when that dataset is destroyed.
+    QString keyFields;
+    TDataSet* lookupDataSet = nullptr;
+    QString lookupKeyFields;
+    QString lookupResultField;
 };
 
 // Ordered list of definitions; names are unique without regard to case.
@@ -40,6 +53,7 @@ public:
     TFieldDef& add(const QString& name, TFieldDataType type, int size = 0, bool required = false,
                    TFieldKind kind = TFieldKind::fkData);
     int indexOf(const QString& name) const;  // -1 when missing; case ignored
+    void remove(int i) { defs_.erase(defs_.begin() + i); }  // i in range
     void clear() { defs_.clear(); }
     const std::vector<TFieldDef>& list() const { return defs_; }
 
@@ -60,6 +74,13 @@ public:
     void setRequired(bool on) { def_.required = on; }
     TFieldKind fieldKind() const { return def_.kind; }
     bool isCalculated() const { return def_.kind == TFieldKind::fkCalculated; }
+    bool isLookup() const { return def_.kind == TFieldKind::fkLookup; }
+    // Calculated or lookup: a value the dataset computes, not a column.
+    bool isComputed() const { return def_.kind != TFieldKind::fkData; }
+    const QString& keyFields() const { return def_.keyFields; }
+    TDataSet* lookupDataSet() const { return def_.lookupDataSet; }
+    const QString& lookupKeyFields() const { return def_.lookupKeyFields; }
+    const QString& lookupResultField() const { return def_.lookupResultField; }
     const TFieldDef& def() const { return def_; }
 
     // The field's own type setter: a field accepts a type that stores its
@@ -92,6 +113,7 @@ public:
     void setAsBytes(const QByteArray& bytes) { setValue(bytes); }
 
 private:
+    friend class TDataSet;
     TDataSet* dataSet_;
     int index_;
     TFieldDef def_;

@@ -165,6 +165,7 @@ TSQLParamScan TParams::parse(const QString& sql, bool keepValues) {
             TParam renamed(name);
             renamed.setDataType(kept.dataType());
             renamed.setParamType(kept.paramType());
+            renamed.setBound(kept.bound());
             if (!kept.isNull()) renamed.setValue(kept.value());
             fresh.push_back(std::move(renamed));
         } else {

@@ -11,7 +11,11 @@
 //
 // TParams is the parameter list of a dataset. Setting a new text through
 // TParams::parse rebuilds the list; with keepValues on, a parameter whose
-// name survives keeps its value, type and direction.
+// name survives keeps its value, type, direction and bound flag.
+//
+// A parameter is bound when something gave it its value on purpose (a
+// report expression, say); a detail dataset fills only the parameters that
+// are not bound from its master's fields.
 #pragma once
 
 #include "platform/dataset/fieldtypes.h"
@@ -43,6 +47,8 @@ public:
     void setDataType(TFieldDataType t) { dataType_ = t; }
     TParamType paramType() const { return paramType_; }
     void setParamType(TParamType t) { paramType_ = t; }
+    bool bound() const { return bound_; }
+    void setBound(bool on) { bound_ = on; }
 
     // The value; Null is the invalid QVariant.
     const QVariant& value() const { return value_; }
@@ -80,6 +86,7 @@ private:
     QString name_;
     TFieldDataType dataType_ = ftUnknown;
     TParamType paramType_ = TParamType::ptUnknown;
+    bool bound_ = false;
     QVariant value_;
 };
 

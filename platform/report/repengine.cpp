@@ -629,6 +629,8 @@ void TRepPreparer::pass() {
 }
 
 std::unique_ptr<TRepPreparedReport> TRepPreparer::Run() {
+    for (const auto& o : report_.DialogObjects())
+        o->BeforePrepare();
     buildLayouts();
     pass();
     if (totalUsed_) {

@@ -351,8 +351,17 @@ QVariant TRepEvaluator::member(const TRepExprNode& n) {
     if (!dottedPath(*n.args[0], path))
         throw ERepError(QStringLiteral("\".%1\" does not follow a dataset or object name").arg(n.name));
     const QString base = path.join(QLatin1Char('.'));
-    if (TRepDataSet* ds = report_.FindDataSet(base))
-        return run_ ? run_->DataSetField(ds, n.name) : ds->FieldValue(n.name);
+    if (TRepDataSet* ds = report_.FindDataSet(base)) {
+        // An object that is also a dataset: its fields first, then its properties.
+        TRepNonVisualObject* obj = path.size() == 1 && !n.quoted ? report_.FindDialogObject(base) : nullptr;
+        if (!obj || ds->HasField(n.name))
+            return run_ ? run_->DataSetField(ds, n.name) : ds->FieldValue(n.name);
+        return obj->GetProp(n.upper);
+    }
+    // "obj.a.b": property "A.B" of a dialog object (SQL.Count, say).
+    if (path.size() == 2 && !n.quoted)
+        if (TRepNonVisualObject* obj = report_.FindDialogObject(path.at(0)))
+            return obj->GetProp(path.at(1).toUpper() + QLatin1Char('.') + n.upper);
     if (path.size() == 1 && !n.quoted) {
         if (TRepNonVisualObject* obj = report_.FindDialogObject(base))
             return obj->GetProp(n.upper);
@@ -369,17 +378,19 @@ QVariant TRepEvaluator::member(const TRepExprNode& n) {
 
 QVariant TRepEvaluator::memberCall(const TRepExprNode& n) {
     QStringList path;
-    if (!dottedPath(*n.args[0], path) || path.size() != 1)
+    // "obj.m(...)", or "obj.list.m(...)": method "LIST.M" of the object.
+    if (!dottedPath(*n.args[0], path) || path.size() > 2)
         throw ERepError(QStringLiteral("Method %1 does not follow an object name").arg(n.name));
     TRepNonVisualObject* obj = report_.FindDialogObject(path.at(0));
     if (!obj)
         throw ERepError(QStringLiteral("Unknown object \"%1\"").arg(path.at(0)));
+    const QString method = path.size() == 2 ? path.at(1).toUpper() + QLatin1Char('.') + n.upper : n.upper;
     if (n.args.size() > 4)
         throw ERepError(QStringLiteral("%1 takes at most three arguments").arg(n.name));
     QVariant a[3];
     for (size_t i = 1; i < n.args.size(); ++i)
         a[i - 1] = eval(*n.args[i]);
-    return obj->DoMethod(n.upper, a[0], a[1], a[2]);
+    return obj->DoMethod(method, a[0], a[1], a[2]);
 }
 
 QVariant TRepEvaluator::index(const TRepExprNode& n) {

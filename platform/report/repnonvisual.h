@@ -44,6 +44,9 @@ struct TRepPropDecl {
     TRepPropKind Kind = TRepPropKind::Untyped;
     QStringList Values;           // the texts of an enumeration
     bool SingleObjectOnly = false; // editor offered only while one object is selected
+    // The values an enumeration writes for its texts, position by position;
+    // empty: the texts themselves.
+    QVariantList Codes;
 };
 
 class TRepNonVisualObject {
@@ -77,6 +80,12 @@ public:
     virtual void AfterLoad() {}
     // The designer's double-click.
     virtual void DesignerEdit() {}
+    // The inspector's button of an editor-backed property; false when the
+    // class has no editor for that name.
+    virtual bool EditProperty(const QString&) { return false; }
+    // Runs for every object when a preparation starts, before any band is
+    // walked (the report is Preparing()); an exception stops the preparation.
+    virtual void BeforePrepare() {}
     // Called after Name changed.
     virtual void Renamed() {}
     // What bands may walk; nullptr for objects that offer no dataset.

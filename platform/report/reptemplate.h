@@ -146,6 +146,9 @@ public:
     // row and page; otherwise with the variables, objects and datasets only.
     QVariant Calc(const QString& expression);
     const TRepRunInfo& RunInfo() const { return runInfo_; }
+    // For objects that evaluate expressions of their own and must leave the
+    // run state as they found it.
+    void SetRunInfo(const TRepRunInfo& info) { runInfo_ = info; }
     bool Preparing() const { return evaluator_ != nullptr; }
 
     // True while the designer works on the report.

@@ -231,7 +231,11 @@ public:
         w_.writeStartElement(QStringLiteral("dialog"));
         for (const auto& o : objects) {
             TRepRecordWriter record;
-            o->SaveRecord(record);
+            try {
+                o->SaveRecord(record);
+            } catch (const ERepError& e) {
+                throw ERepError(QStringLiteral("Object %1 cannot be saved: %2").arg(o->Name, e.message()));
+            }
             w_.writeStartElement(QStringLiteral("object"));
             attr(w_, "class", o->ClassName());
             attr(w_, "name", o->Name);

@@ -1,0 +1,130 @@
+// Tables and queries across layers: ADO through ODBC reads what dbExpress
+// reads on the same file, a stored Advantage scope re-opens with the rows of
+// a BETWEEN on the index field, and tables follow their master.
+#include "dsfixture.h"
+
+#include "reports/datasets/repdseditors.h"
+
+using namespace tamsel;
+using namespace tamsel::test;
+using namespace tamsel::reports;
+
+namespace {
+
+// Every field of every record, as texts.
+QStringList records(TMxRepDataSet& c) {
+    QStringList out;
+    dataset::TDataSet& ds = c.DataSet();
+    for (ds.first(); !ds.eof(); ds.next()) {
+        QStringList fields;
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            fields << ds.field(i).asString();
+        out << fields.join("|");
+    }
+    return out;
+}
+
+TEST_F(DataSetComponentTest, AdoThroughOdbcReadsTheRowsDbExpressReads) {
+    shopConnection(2, "SHOPDBX");
+    shopConnection(5, "SHOPADO");
+    report::TRepReport rep;
+    auto open = [&](TMxRepDataSet* c, const QString& connection, const QString& prop, const QString& text) {
+        c->SetProp(c->ConnectionProperty(), connection);
+        c->SetProp(prop, text);
+        c->SetProp("Active", true);
+        EXPECT_TRUE(c->DataSet().active()) << c->Name.toStdString();
+        return records(*c);
+    };
+    const QStringList adoTable = open(add<TMxfrADOTable>(rep, "AT"), "SHOPADO", "TableName", "CUST");
+    const QStringList dbxTable = open(add<TfrMXDBXTable>(rep, "DT"), "SHOPDBX", "TableName", "CUST");
+    EXPECT_EQ(adoTable.size(), 4);
+    EXPECT_EQ(adoTable, dbxTable);
+    const QString sql = "select ID, CUSTID, AMOUNT from ORDERS where AMOUNT > 1.5 order by ID";
+    const QStringList adoQuery = open(add<TMxfrADOQuery>(rep, "AQ"), "SHOPADO", "SQL", sql);
+    const QStringList dbxQuery = open(add<TfrMXDBXQuery>(rep, "DQ"), "SHOPDBX", "SQL", sql);
+    EXPECT_EQ(adoQuery, QStringList({"10|2|5.5", "11|1|7.25", "13|3|2", "14|1|4", "15|2|3"}));
+    EXPECT_EQ(adoQuery, dbxQuery);
+
+    // A parameter from a report expression reaches the ODBC statement as a typed value.
+    auto* q = add<TMxfrADOQuery>(rep, "AP");
+    q->SetProp("Database", "SHOPADO");
+    q->SetProp("SQL", "select NAME from CUST where ID = :ID");
+    q->DataSet().params().at(0).setDataType(dataset::ftInteger);
+    q->QuerySql()->SetParamBound(0, true);
+    q->SetProp("Active", true); // outside a preparation: the placeholder 0
+    EXPECT_TRUE(records(*q).isEmpty());
+}
+
+TEST_F(DataSetComponentTest, StoredAdvantageScopeReopensWithTheRowsOfABetween) {
+    const int h = shopConnection(3, "SHOPADS");
+    report::TRepReport rep;
+    auto* t = add<TfrMXADSTable>(rep, "Scope");
+    t->SetProp("DatabaseName", "SHOPADS");
+    t->SetProp("TableName", "ORDERS");
+    t->SetProp("IndexName", "ORDERS_CUST");
+    t->SetProp("ScopeBegin", "2");
+    t->SetProp("ScopeEnd", "3");
+    t->SetProp("Scoped", true);
+    t->SetProp("Active", true);
+    report::TRepReport loaded;
+    loaded.LoadFromXml(rep.SaveToXml());
+    auto* again = dynamic_cast<TfrMXADSTable*>(loaded.FindDialogObject("Scope"));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->DataSet().active());
+    EXPECT_EQ(again->GetProp("Scoped"), QVariant(true));
+
+    QSqlQuery q(md->Connections[h].Connection->database());
+    ASSERT_TRUE(q.exec("select ID from ORDERS where CUSTID between 2 and 3 order by CUSTID, ID"));
+    QStringList between;
+    while (q.next())
+        between << q.value(0).toString();
+    EXPECT_EQ(between.size(), 4);
+    EXPECT_EQ(rows(*again, "ID"), between);
+
+    // Narrowing the scope on the open table, then dropping it.
+    again->SetProp("ScopeEnd", "2");
+    EXPECT_EQ(rows(*again, "ID"), QStringList({"10", "12", "15"}));
+    again->SetProp("Scoped", false);
+    EXPECT_EQ(again->DataSet().recordCount(), 6);
+}
+
+TEST_F(DataSetComponentTest, TablesFollowTheirMasterThroughTheLinkedFields) {
+    shopConnection(1, "SHOPBDE");
+    report::TRepReport rep;
+    auto* orders = add<TfrMXBDETable>(rep, "Orders");
+    auto* cust = add<TfrMXBDETable>(rep, "Cust"); // the master comes later in the template
+    cust->SetProp("DatabaseName", "SHOPBDE");
+    cust->SetProp("TableName", "CUST");
+    orders->SetProp("DatabaseName", "SHOPBDE");
+    orders->SetProp("TableName", "ORDERS");
+    orders->SetProp("IndexName", "ORDERS_CUST");
+    orders->SetProp("MasterSource", "Cust");
+    QString offered;
+    RepDataSetEditors().FieldsLink = [&](dataset::TDataSet& master, TMxRepDataSet&, QString& fields) {
+        offered = master.name;
+        fields = "ID";
+        return true;
+    };
+    EXPECT_TRUE(orders->EditProperty("MasterFields"));
+    RepDataSetEditors() = TRepDataSetEditors();
+    EXPECT_EQ(offered, "Cust");
+    cust->SetProp("Active", true);
+    orders->SetProp("Active", true);
+    QStringList seen;
+    for (cust->DataSet().first(); !cust->DataSet().eof(); cust->DataSet().next())
+        seen << rows(*orders, "ID").join(",");
+    EXPECT_EQ(seen, QStringList({"11,14", "10,12,15", "13", ""}));
+
+    // The link survives a stored template: after-load finds the later master.
+    report::TRepReport loaded;
+    loaded.LoadFromXml(rep.SaveToXml());
+    auto* o = dynamic_cast<TMxRepDataSet*>(loaded.FindDialogObject("Orders"));
+    auto* c = dynamic_cast<TMxRepDataSet*>(loaded.FindDialogObject("Cust"));
+    ASSERT_TRUE(o && c);
+    EXPECT_EQ(o->DataSet().master(), &c->DataSet());
+    c->DataSet().last();
+    c->DataSet().prior();
+    EXPECT_EQ(rows(*o, "ID"), QStringList({"13"}));
+}
+
+} // namespace
