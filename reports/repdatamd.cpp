@@ -8,10 +8,13 @@
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectnav.h"
 #include "platform/report/repexportfilters.h"
+#include "platform/reportdesign/repdesignerui.h"
 #include "platform/widgets/reppreview.h"
 #include "reports/printerselect.h"
+#include "reports/repdesignerui.h"
 #include "reports/repdispatch.h"
 #include "reports/reportfunctions.h"
+#include "reports/repobjectclasses.h"
 #include "reports/repsqldataset.h"
 #include "reports/tempsql.h"
 #include "script/host/lib_reports.h"
@@ -119,6 +122,7 @@ void TRepDataMd::PrinterSetup(bool Store) {
 TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previous_(current()) {
     current() = this;
     RegisterReportFunctionLibraries();
+    RegisterReportObjectClasses();
     filters_.push_back(std::make_unique<report::TRepPdfExport>());
     filters_.push_back(std::make_unique<report::TRepCsvExport>());
     filters_.push_back(std::make_unique<report::TRepHtmlExport>());
@@ -129,8 +133,10 @@ TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previou
     filters_.push_back(std::make_unique<report::TRepImageExport>(QStringLiteral("Рисунок PNG (*.png)"),
                                                                  QStringLiteral("*.png"), "PNG"));
     host::SetReportsDispatcher(&DispatchReports);
-    if (!previous_)
+    if (!previous_) {
         report::SetRepPreviewUi(&programPreviewUi());
+        report::SetRepDesignerUi(&ProgramDesignerUi());
+    }
 }
 
 TRepDataMd::~TRepDataMd() {
@@ -138,8 +144,10 @@ TRepDataMd::~TRepDataMd() {
     if (current() == this) {
         current() = previous_;
         if (!previous_) {
+            UnregisterReportObjectClasses();
             host::SetReportsDispatcher(nullptr);
             report::SetRepPreviewUi(nullptr);
+            report::SetRepDesignerUi(nullptr);
         }
     }
 }

@@ -351,8 +351,13 @@ QVariant TRepEvaluator::member(const TRepExprNode& n) {
     if (!dottedPath(*n.args[0], path))
         throw ERepError(QStringLiteral("\".%1\" does not follow a dataset or object name").arg(n.name));
     const QString base = path.join(QLatin1Char('.'));
+    // An object that offers a dataset answers both its fields and its own
+    // properties under its name: a name that is no field of the dataset is
+    // a property of the object.
+    TRepNonVisualObject* object = path.size() == 1 && !n.quoted ? report_.FindDialogObject(base) : nullptr;
     if (TRepDataSet* ds = report_.FindDataSet(base))
-        return run_ ? run_->DataSetField(ds, n.name) : ds->FieldValue(n.name);
+        if (!object || ds->HasField(n.name))
+            return run_ ? run_->DataSetField(ds, n.name) : ds->FieldValue(n.name);
     if (path.size() == 1 && !n.quoted) {
         if (TRepNonVisualObject* obj = report_.FindDialogObject(base))
             return obj->GetProp(n.upper);

@@ -39,6 +39,10 @@ class TRepDataSet;
 
 enum class TRepPropKind { Boolean, String, Enumeration, Editor, Untyped };
 
+// Bits of an object's Restrictions: what the designer does not let the user
+// do with the object.
+enum TRepRestriction : int { rrDontModify = 1, rrDontMove = 2, rrDontSize = 4, rrDontDelete = 8 };
+
 struct TRepPropDecl {
     QString Name;
     TRepPropKind Kind = TRepPropKind::Untyped;
@@ -77,6 +81,12 @@ public:
     virtual void AfterLoad() {}
     // The designer's double-click.
     virtual void DesignerEdit() {}
+    // The inspector's button of an editor-backed property: the double-click's
+    // editor, unless the class has an editor of its own for that property.
+    virtual void EditProp(const QString& name) {
+        (void)name;
+        DesignerEdit();
+    }
     // Called after Name changed.
     virtual void Renamed() {}
     // What bands may walk; nullptr for objects that offer no dataset.
