@@ -168,7 +168,7 @@ void TRepDesignCanvas::paintPage(QPainter& p, const TRepPage& page) {
             title += QStringLiteral(" (") + b->DataSet + QLatin1Char(')');
         p.setFont(label);
         p.setPen(QColor(0x70, 0x78, 0x88));
-        p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignTop, title);
+        p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignBottom, title);
         for (const auto& v : b->Objects) {
             p.save();
             TRepRenderer::DrawObject(p, *v, 1.0, r.topLeft());

@@ -154,8 +154,6 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
     edit->addActions({EditA, DeleteA, NewPageA});
     QMenu* insert = MenuBar->addMenu(QStringLiteral("Вставка"));
 
-    auto* bars = new QHBoxLayout;
-    bars->setSpacing(0);
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->addActions({OpenA, SaveA, SaveAsA});
@@ -164,9 +162,8 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
     Palette = new QToolBar(this);
     Palette->setObjectName(QStringLiteral("Palette"));
     Palette->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bars->addWidget(ToolBar1);
-    bars->addWidget(Palette, 1);
-    layout->addLayout(bars);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(Palette);
 
     // Visible objects: placed by the next click on a band.
     const QList<QPair<TRepViewKind, QString>> kinds = {{TRepViewKind::Memo, QStringLiteral("Текст")},

@@ -3,7 +3,8 @@
 // Plays an administrator's round on a scratch SQLite database and saves a
 // picture of each window on the way: the template tree opened by the
 // script procedure ReportShowTree (report-tree.png), the node dialog adding
-// a template (report-tree-insert.png), the designer with a script table over
+// a template (report-tree-insert.png), the question before the designer
+// opens (report-design-question.png), the designer with a script table over
 // the script's SQL object ORDERS and a master-data band printing its rows
 // (report-designer.png), the template's XML (report-designer-xml.png), and,
 // after saving, closing and opening it again, the designer's preview with
@@ -46,6 +47,7 @@ namespace {
 
 QString outDir;
 int failures = 0;
+int designerRuns = 0;
 
 void fail(const QString& what) {
     QTextStream(stderr) << "reportshots: " << what << "\n";
@@ -73,13 +75,16 @@ void whenModal(int ms, const std::function<void(QWidget*)>& act) {
     });
 }
 
-// Answers the program's question box with its first button (Yes).
-void answerYes(int ms) {
-    whenModal(ms, [](QWidget* modal) {
-        if (auto* box = qobject_cast<data::TMessageFm*>(modal))
-            box->Button1->click();
-        else
-            fail(QStringLiteral("no question box"));
+// Answers the program's question box with its first button (Yes), after
+// taking its picture when a name is given.
+void answerYes(int ms, const QString& picture = QString()) {
+    whenModal(ms, [picture](QWidget* modal) {
+        auto* box = qobject_cast<data::TMessageFm*>(modal);
+        if (!box)
+            return fail(QStringLiteral("no question box"));
+        if (!picture.isEmpty())
+            shot(box, picture);
+        box->Button1->click();
     });
 }
 
@@ -179,7 +184,7 @@ int main(int argc, char** argv) {
             tree = t;
     if (!tree)
         return 1;
-    tree->resize(420, 360);
+    tree->resize(520, 360);
 
     QTimer::singleShot(800, [&] {
         tree->Tree->TreeView->setCurrentItem(node(tree->Tree, QStringLiteral("Отчеты")));
@@ -193,20 +198,25 @@ int main(int argc, char** argv) {
                     return fail(QStringLiteral("no node dialog"));
                 dlg->Edit1->setText(QStringLiteral("Список заказов"));
                 dlg->Edit2->setText(QStringLiteral("Заказы по скрипту"));
+                dlg->CheckBox1->setChecked(false);
                 QTimer::singleShot(300, [dlg] {
                     shot(dlg, QStringLiteral("report-tree-insert.png"));
                     dlg->SaveA->trigger();
                 });
             });
             tree->InsertA->trigger();
-            tree->Tree->TreeView->setCurrentItem(node(tree->Tree, QStringLiteral("Список заказов")));
+            workbench::TMxTreeNode* made = node(tree->Tree, QStringLiteral("Список заказов"));
+            if (!made)
+                return fail(QStringLiteral("the new template is not in the tree"));
+            tree->Tree->TreeView->setCurrentItem(made);
 
             // Design it: the question, the designer, the save.
-            answerYes(600);
+            answerYes(600, QStringLiteral("report-design-question.png"));
             whenModal(1600, [](QWidget* modal) {
                 auto* fm = qobject_cast<report::TRepDesignerFm*>(modal);
                 if (!fm)
                     return fail(QStringLiteral("no designer"));
+                ++designerRuns;
                 fm->resize(1200, 800);
                 designTemplate(fm);
                 QTimer::singleShot(600, [fm] {
@@ -229,6 +239,7 @@ int main(int argc, char** argv) {
                 auto* fm = qobject_cast<report::TRepDesignerFm*>(modal);
                 if (!fm)
                     return fail(QStringLiteral("no designer the second time"));
+                ++designerRuns;
                 whenModal(1200, [fm](QWidget* preview) {
                     preview->resize(900, 640);
                     QTimer::singleShot(600, [fm, preview] {
@@ -240,6 +251,8 @@ int main(int argc, char** argv) {
                 fm->PreviewA->trigger();
             });
             tree->SelectA->trigger();
+            if (designerRuns != 2)
+                fail(QStringLiteral("the designer ran %1 times instead of twice").arg(designerRuns));
             app.quit();
         });
     });
