@@ -466,23 +466,31 @@ bool TRepDesignerFm::ApplyXml() {
         return false;
     }
     report_.FileName = fileName;
+    templateReplaced();
+    changed();
+    return true;
+}
+
+void TRepDesignerFm::templateReplaced() {
     xmlDirty_ = false;
     Canvas->SelectNone();
     rebuildPages();
     refreshInspector();
-    changed();
-    return true;
 }
 
 // ---------------------------------------------------------------------------
 // Files
 
-bool TRepDesignerFm::Save() {
+bool TRepDesignerFm::Save() { return runSave(false); }
+
+void TRepDesignerFm::SaveAs() { runSave(true); }
+
+bool TRepDesignerFm::runSave(bool saveAs) {
     if (!ApplyXml() || !onSave_)
         return false;
     QString name = report_.FileName;
     bool saved = false;
-    onSave_(name, false, saved);
+    onSave_(name, saveAs, saved);
     report_.FileName = name;
     if (saved)
         SetModified(false);
@@ -490,18 +498,6 @@ bool TRepDesignerFm::Save() {
     if (Views->currentIndex() == 1)
         ShowXml();
     return saved;
-}
-
-void TRepDesignerFm::SaveAs() {
-    if (!ApplyXml() || !onSave_)
-        return;
-    QString name = report_.FileName;
-    bool saved = false;
-    onSave_(name, true, saved);
-    report_.FileName = name;
-    if (saved)
-        SetModified(false);
-    updateCaption();
 }
 
 void TRepDesignerFm::Open() {
@@ -520,10 +516,7 @@ bool TRepDesignerFm::OpenFile(const QString& fileName) {
     // The template now comes from a file: saving asks whether the file is
     // to become the stored template.
     report_.FileName = fileName;
-    xmlDirty_ = false;
-    Canvas->SelectNone();
-    rebuildPages();
-    refreshInspector();
+    templateReplaced();
     SetModified(true);
     if (Views->currentIndex() == 1)
         ShowXml();

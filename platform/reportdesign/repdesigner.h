@@ -100,6 +100,9 @@ protected:
 
 private:
     bool confirmClose();
+    bool runSave(bool saveAs);
+    // The report holds another template now (read from XML or a file).
+    void templateReplaced();
     void rebuildPages();
     void refreshInspector();
     void changed();

@@ -40,15 +40,6 @@ QRgb parseColor(const QString& text) {
     return c;
 }
 
-QString sidesText(int sides) {
-    QStringList parts;
-    if (sides & frLeft) parts << QStringLiteral("left");
-    if (sides & frTop) parts << QStringLiteral("top");
-    if (sides & frRight) parts << QStringLiteral("right");
-    if (sides & frBottom) parts << QStringLiteral("bottom");
-    return parts.join(QLatin1Char(' '));
-}
-
 int parseSides(const QString& text) {
     int sides = 0;
     for (const QString& s : text.toLower().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
@@ -92,7 +83,7 @@ void rename(TRepReport& report, QString& field, const QString& value) {
 
 void addFrame(QList<TRepDesignProp>& props, TRepView& v) {
     props << colorProp(QStringLiteral("FillColor"), v.FillColor)
-          << TRepDesignProp{QStringLiteral("FrameSides"), TKind::Text, {}, [&v] { return sidesText(v.Frame.Sides); },
+          << TRepDesignProp{QStringLiteral("FrameSides"), TKind::Text, {}, [&v] { return FrameSidesText(v.Frame.Sides); },
                             [&v](const QString& t) { v.Frame.Sides = parseSides(t); }, {}}
           << colorProp(QStringLiteral("FrameColor"), v.Frame.Color)
           << numberProp(QStringLiteral("FrameWidth"), v.Frame.Width, 0, 1000);
