@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -450,6 +451,21 @@ TEST(ReportObjectEditors, FieldEditorAddsNewAndDeletesFields) {
     TRepFieldsEditorFm shown(QStringLiteral("T1"), fields, fields, {}, true);
     EXPECT_FALSE(shown.AddButton->isEnabled());
     EXPECT_FALSE(shown.DeleteButton->isEnabled());
+}
+
+TEST(ReportObjectEditors, TextEditorsGiveBackLines) {
+    TRepSqlEditorFm sql(QStringLiteral("Q1"), {QStringLiteral("select *"), QStringLiteral("from T")});
+    EXPECT_EQ(sql.Editor->text(), QStringLiteral("select *\nfrom T"));
+    sql.Editor->setText(QStringLiteral("select 1\r\n\r\nwhere x = 'а'"));
+    EXPECT_EQ(sql.Lines(), (QStringList{"select 1", "", QStringLiteral("where x = 'а'")}));
+    sql.Editor->setText(QString());
+    EXPECT_EQ(sql.Lines(), QStringList());
+
+    TRepStringsEditorFm strings(QStringLiteral("SL"), QStringLiteral("a=1\nb=2"));
+    EXPECT_EQ(strings.Count->text(), QStringLiteral("Строк: 2"));
+    strings.Lines->setPlainText(QString());
+    EXPECT_EQ(strings.Count->text(), QStringLiteral("Строк: 0"));
+    EXPECT_EQ(strings.Text(), QString());
 }
 
 } // namespace
