@@ -26,11 +26,7 @@ int TScriptTableDataSet::WalkSlot() const {
     return owner_.boundSlot_;
 }
 
-QString TScriptTableDataSet::WalkName() const {
-    if (const auto* table = dynamic_cast<const TfrMXScriptTable*>(&owner_))
-        return table->ScriptSQLName.trimmed().toUpper();
-    return owner_.Name;
-}
+QString TScriptTableDataSet::WalkName() const { return owner_.boundName_; }
 
 void TScriptTableDataSet::Open() {
     lost_ = false;
@@ -122,6 +118,7 @@ void TfrMXScriptDataset::boundFreed() {
 
 void TfrMXScriptDataset::BindByName(const QString& name) {
     unbind();
+    boundName_ = name.trimmed().toUpper();
     const int slot = data::TDataMd::Instance() ? data::FindSQL(name) : -1;
     data::TSQLObject* object = slot >= 0 ? data::SQLObjectOrNull(slot) : nullptr;
     if (!object)

@@ -94,6 +94,7 @@ private:
     TTarget reportDataSet_ = TTarget::None;
     dataset::TDataSet* bound_ = nullptr;
     int boundSlot_ = -1;
+    QString boundName_; // the SQL object's name as last looked up
     TScriptTableDataSet walk_{*this};
 };
 

@@ -563,8 +563,15 @@ void TRepDesignCanvas::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (selection_.Kind != TRepDesignSelection::TKind::None)
+        // With an insert tool, Enter places the object at the top left of
+        // the selected band (or of the selected object's band).
+        if (insertTool_ && selection_.Band) {
+            const TRepViewKind kind = insertKind_;
+            ClearInsertTool();
+            InsertView(selection_.Band, kind, QPointF(0, 0));
+        } else if (selection_.Kind != TRepDesignSelection::TKind::None) {
             emit EditRequested();
+        }
         return;
     case Qt::Key_Left: shift ? resizeSelection(-1, 0) : moveSelection(-1, 0); break;
     case Qt::Key_Right: shift ? resizeSelection(1, 0) : moveSelection(1, 0); break;

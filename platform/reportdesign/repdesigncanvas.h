@@ -7,8 +7,9 @@
 // (a band moves up or down, which also changes its place in the layout
 // order), dragging a handle of a selected object or a band's bottom edge
 // resizes it. With an insert tool chosen, a click on a band places a new
-// object of that kind there. The keyboard moves the selection by one unit
-// (arrows), resizes it (Shift+arrows) and deletes it (Delete). Objects whose
+// object of that kind there (Enter places it on the selected band). The
+// keyboard moves the selection by one unit (arrows), resizes it
+// (Shift+arrows), deletes it (Delete) and edits it (Enter). Objects whose
 // restrictions forbid it are not moved, resized or deleted.
 #pragma once
 

@@ -187,6 +187,15 @@ TEST_F(DesignerTest, PlacesMovesAndResizesObjectsWithTheMouse) {
     click(canvas, QPointF(canvas->PageRect().right() - 5, canvas->PageRect().bottom() - 5));
     EXPECT_EQ(band()->Objects.size(), 1u);
     QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_FALSE(canvas->HasInsertTool());
+    // From the keyboard: Enter places the chosen kind on the selected band.
+    canvas->Select({TRepDesignSelection::TKind::Band, band(), nullptr, nullptr});
+    action(QStringLiteral("InsertLineA"))->trigger();
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_EQ(band()->Objects.size(), 2u);
+    EXPECT_EQ(band()->Objects.back()->Kind(), TRepViewKind::Line);
+    EXPECT_EQ(band()->Objects.back()->Name, QStringLiteral("Line1"));
+    QTest::keyClick(canvas, Qt::Key_Delete);
     canvas->Select({TRepDesignSelection::TKind::View, band(), memo, nullptr});
     QTest::keyClick(canvas, Qt::Key_Delete);
     EXPECT_TRUE(band()->Objects.empty());
