@@ -249,14 +249,14 @@ void TfrMXScriptTable::DeclareProps(QList<report::TRepPropDecl>& props) const {
     names.sort(Qt::CaseInsensitive);
     using report::TRepPropDecl;
     using report::TRepPropKind;
-    props << TRepPropDecl{QStringLiteral("Active"), TRepPropKind::Boolean, {}, false}
-          << TRepPropDecl{QStringLiteral("ScriptSQLName"), TRepPropKind::Enumeration, names, false}
-          << TRepPropDecl{QStringLiteral("Fields"), TRepPropKind::Editor, {}, true}
-          << TRepPropDecl{QStringLiteral("FieldCount"), TRepPropKind::Untyped, {}, false}
-          << TRepPropDecl{QStringLiteral("Filter"), TRepPropKind::String, {}, false}
-          << TRepPropDecl{QStringLiteral("EOF"), TRepPropKind::Untyped, {}, false}
-          << TRepPropDecl{QStringLiteral("RecordCount"), TRepPropKind::Untyped, {}, false}
-          << TRepPropDecl{QStringLiteral("IsEmpty"), TRepPropKind::Untyped, {}, false};
+    props << TRepPropDecl{QStringLiteral("Active"), TRepPropKind::Boolean, {}, false, {}}
+          << TRepPropDecl{QStringLiteral("ScriptSQLName"), TRepPropKind::Enumeration, names, false, {}}
+          << TRepPropDecl{QStringLiteral("Fields"), TRepPropKind::Editor, {}, true, {}}
+          << TRepPropDecl{QStringLiteral("FieldCount"), TRepPropKind::Untyped, {}, false, {}}
+          << TRepPropDecl{QStringLiteral("Filter"), TRepPropKind::String, {}, false, {}}
+          << TRepPropDecl{QStringLiteral("EOF"), TRepPropKind::Untyped, {}, false, {}}
+          << TRepPropDecl{QStringLiteral("RecordCount"), TRepPropKind::Untyped, {}, false, {}}
+          << TRepPropDecl{QStringLiteral("IsEmpty"), TRepPropKind::Untyped, {}, false, {}};
 }
 
 void TfrMXScriptTable::SaveRecord(report::TRepRecordWriter& writer) {

@@ -131,12 +131,12 @@ void TfrMXStringList::DeclareProps(QList<report::TRepPropDecl>& props) const {
     TRepNonVisualObject::DeclareProps(props);
     using report::TRepPropDecl;
     using report::TRepPropKind;
-    props << TRepPropDecl{QStringLiteral("Text"), TRepPropKind::Editor, {}, true}
-          << TRepPropDecl{QStringLiteral("Count"), TRepPropKind::Untyped, {}, false}
-          << TRepPropDecl{QStringLiteral("CaseSensitive"), TRepPropKind::Boolean, {}, false}
-          << TRepPropDecl{QStringLiteral("Sorted"), TRepPropKind::Boolean, {}, false}
-          << TRepPropDecl{QStringLiteral("CommaText"), TRepPropKind::Untyped, {}, false}
-          << TRepPropDecl{QStringLiteral("DelimitedText"), TRepPropKind::Untyped, {}, false};
+    props << TRepPropDecl{QStringLiteral("Text"), TRepPropKind::Editor, {}, true, {}}
+          << TRepPropDecl{QStringLiteral("Count"), TRepPropKind::Untyped, {}, false, {}}
+          << TRepPropDecl{QStringLiteral("CaseSensitive"), TRepPropKind::Boolean, {}, false, {}}
+          << TRepPropDecl{QStringLiteral("Sorted"), TRepPropKind::Boolean, {}, false, {}}
+          << TRepPropDecl{QStringLiteral("CommaText"), TRepPropKind::Untyped, {}, false, {}}
+          << TRepPropDecl{QStringLiteral("DelimitedText"), TRepPropKind::Untyped, {}, false, {}};
 }
 
 void TfrMXStringList::SaveRecord(report::TRepRecordWriter& writer) {

@@ -22,8 +22,8 @@ QVariant TRepNonVisualObject::DoMethod(const QString&, const QVariant&, const QV
 }
 
 void TRepNonVisualObject::DeclareProps(QList<TRepPropDecl>& props) const {
-    props << TRepPropDecl{QStringLiteral("Name"), TRepPropKind::String, {}, false}
-          << TRepPropDecl{QStringLiteral("Restrictions"), TRepPropKind::Untyped, {}, false};
+    props << TRepPropDecl{QStringLiteral("Name"), TRepPropKind::String, {}, false, {}}
+          << TRepPropDecl{QStringLiteral("Restrictions"), TRepPropKind::Untyped, {}, false, {}};
 }
 
 void TRepNonVisualObject::SaveRecord(TRepRecordWriter&) {}

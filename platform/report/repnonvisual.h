@@ -48,6 +48,9 @@ struct TRepPropDecl {
     TRepPropKind Kind = TRepPropKind::Untyped;
     QStringList Values;           // the texts of an enumeration
     bool SingleObjectOnly = false; // editor offered only while one object is selected
+    // The values an enumeration writes for its texts, position by position;
+    // empty: the texts themselves.
+    QVariantList Codes;
 };
 
 class TRepNonVisualObject {
@@ -81,12 +84,9 @@ public:
     virtual void AfterLoad() {}
     // The designer's double-click.
     virtual void DesignerEdit() {}
-    // The inspector's button of an editor-backed property: the double-click's
-    // editor, unless the class has an editor of its own for that property.
-    virtual void EditProp(const QString& name) {
-        (void)name;
-        DesignerEdit();
-    }
+    // The inspector's button of an editor-backed property; false when the
+    // class has no editor for that name.
+    virtual bool EditProperty(const QString&) { return false; }
     // Called after Name changed.
     virtual void Renamed() {}
     // What bands may walk; nullptr for objects that offer no dataset.

@@ -255,14 +255,38 @@ QList<TRepDesignProp> objectProps(TRepNonVisualObject& o) {
             p.Set = [&o, name](const QString& t) { o.SetProp(name, t); };
             break;
         case TRepPropKind::Enumeration:
-            p.Kind = TKind::EditableChoice;
             p.Choices = d.Values;
-            p.Set = [&o, name](const QString& t) { o.SetProp(name, t); };
+            if (d.Codes.isEmpty()) {
+                p.Kind = TKind::EditableChoice;
+                p.Set = [&o, name](const QString& t) { o.SetProp(name, t); };
+            } else {
+                // The texts stand for the codes the object reads and writes.
+                const QStringList texts = d.Values;
+                const QVariantList codes = d.Codes;
+                p.Kind = TKind::Choice;
+                p.Get = [&o, name, texts, codes] {
+                    const QVariant v = o.GetProp(name);
+                    for (int i = 0; i < codes.size() && i < texts.size(); ++i)
+                        if (codes.at(i) == v)
+                            return texts.at(i);
+                    return valueText(v);
+                };
+                p.Set = [&o, name, texts, codes](const QString& t) {
+                    const int i = int(texts.indexOf(t));
+                    if (i < 0 || i >= codes.size())
+                        throw ERepError(QStringLiteral("\"%1\" is not one of the values offered").arg(t));
+                    o.SetProp(name, codes.at(i));
+                };
+            }
             break;
         case TRepPropKind::Editor:
             p.Kind = TKind::Editor;
             p.Get = [] { return QStringLiteral("(...)"); };
-            p.Edit = [&o, name] { o.EditProp(name); };
+            // The class's editor for the property, else its double-click.
+            p.Edit = [&o, name] {
+                if (!o.EditProperty(name))
+                    o.DesignerEdit();
+            };
             break;
         case TRepPropKind::Untyped:
             p.Kind = TKind::ReadOnly;

@@ -64,6 +64,7 @@ public:
         if (name.toUpper() == QLatin1String("FLAG")) flag = value.toBool();
         if (name.toUpper() == QLatin1String("CAPTION")) caption = value.toString();
         if (name.toUpper() == QLatin1String("MODE")) mode = value.toString();
+        if (name.toUpper() == QLatin1String("LEVEL")) level = value.toInt();
     }
     QVariant GetProp(const QString& name) override {
         QVariant v = TRepNonVisualObject::GetProp(name);
@@ -72,6 +73,7 @@ public:
         if (n == QLatin1String("FLAG")) return flag;
         if (n == QLatin1String("CAPTION")) return caption;
         if (n == QLatin1String("MODE")) return mode;
+        if (n == QLatin1String("LEVEL")) return level;
         if (n == QLatin1String("COUNT")) return 42;
         return v;
     }
@@ -79,13 +81,21 @@ public:
         TRepNonVisualObject::DeclareProps(props);
         props << TRepPropDecl{QStringLiteral("Flag"), TRepPropKind::Boolean, {}, false}
               << TRepPropDecl{QStringLiteral("Caption"), TRepPropKind::String, {}, false}
-              << TRepPropDecl{QStringLiteral("Mode"), TRepPropKind::Enumeration, {"A", "B"}, false}
-              << TRepPropDecl{QStringLiteral("Items"), TRepPropKind::Editor, {}, true}
-              << TRepPropDecl{QStringLiteral("Count"), TRepPropKind::Untyped, {}, false};
+              << TRepPropDecl{QStringLiteral("Mode"), TRepPropKind::Enumeration, {"A", "B"}, false, {}}
+              << TRepPropDecl{QStringLiteral("Level"), TRepPropKind::Enumeration, {"low", "high"}, false, {1, 5}}
+              << TRepPropDecl{QStringLiteral("Items"), TRepPropKind::Editor, {}, true, {}}
+              << TRepPropDecl{QStringLiteral("Notes"), TRepPropKind::Editor, {}, true, {}}
+              << TRepPropDecl{QStringLiteral("Count"), TRepPropKind::Untyped, {}, false, {}};
     }
-    void EditProp(const QString& name) override { edits << name; }
+    bool EditProperty(const QString& name) override {
+        if (name != QLatin1String("Items"))
+            return false;
+        edits << name;
+        return true;
+    }
     void DesignerEdit() override { edits << QStringLiteral("double-click"); }
     bool flag = false;
+    int level = 1;
     QString caption, mode;
     QStringList writes, edits;
 };
@@ -237,16 +247,24 @@ TEST_F(DesignerTest, NonVisualObjectsComeFromTheClassRegistryAndTheirDeclaration
     QStringList shown;
     for (const TRepDesignProp& p : inspector->Props())
         shown << p.Name;
-    EXPECT_EQ(shown, (QStringList{"Name", "Restrictions", "Flag", "Caption", "Mode", "Items", "Count"}));
+    EXPECT_EQ(shown, (QStringList{"Name", "Restrictions", "Flag", "Caption", "Mode", "Level", "Items", "Notes",
+                                  "Count"}));
     EXPECT_EQ(inspector->Value(QStringLiteral("Count")), QStringLiteral("42"));
+    EXPECT_EQ(inspector->Value(QStringLiteral("Level")), QStringLiteral("low"));
     EXPECT_TRUE(inspector->SetValue(QStringLiteral("Flag"), QStringLiteral("True")));
     EXPECT_TRUE(inspector->SetValue(QStringLiteral("Caption"), QStringLiteral("Итого")));
     EXPECT_TRUE(inspector->SetValue(QStringLiteral("Mode"), QStringLiteral("B")));
+    EXPECT_TRUE(inspector->SetValue(QStringLiteral("Level"), QStringLiteral("high")));
+    EXPECT_FALSE(inspector->SetValue(QStringLiteral("Level"), QStringLiteral("medium")));
     EXPECT_FALSE(inspector->SetValue(QStringLiteral("Count"), QStringLiteral("1"))) << "untyped is read-only";
-    EXPECT_EQ(probe->writes, (QStringList{"FLAG=true:bool", "CAPTION=Итого:QString", "MODE=B:QString"}));
+    EXPECT_EQ(probe->writes,
+              (QStringList{"FLAG=true:bool", "CAPTION=Итого:QString", "MODE=B:QString", "LEVEL=5:int"}));
+    EXPECT_EQ(inspector->Value(QStringLiteral("Level")), QStringLiteral("high"));
+    // The class's editor for a property, else its double-click editor.
     EXPECT_TRUE(inspector->Edit(QStringLiteral("Items")));
+    EXPECT_TRUE(inspector->Edit(QStringLiteral("Notes")));
     designer->EditSelection();
-    EXPECT_EQ(probe->edits, (QStringList{"Items", "double-click"}));
+    EXPECT_EQ(probe->edits, (QStringList{"Items", "double-click", "double-click"}));
     // Moved with the mouse; an object that may not move or go stays.
     const QRectF r = designer->Canvas->ObjectRect(probe);
     drag(designer->Canvas, r.center(), r.center() + QPointF(50, 20));

@@ -187,7 +187,9 @@ TEST_F(ScriptObjectsTest, ATooLongStringListIsNotSavedAndTheDesignerKeepsItsChan
     reports->frDesReport.AddDialogObject(std::move(list));
     EXPECT_FALSE(reports->SaveReportToDatabase());
     ASSERT_EQ(boxTexts().size(), 1);
-    EXPECT_TRUE(boxTexts().at(0).startsWith(QStringLiteral("Ошибка сохранения отчета в базе данных! The string list SL")));
+    EXPECT_TRUE(boxTexts().at(0).startsWith(QStringLiteral("Ошибка сохранения отчета в базе данных! ")));
+    EXPECT_TRUE(boxTexts().at(0).contains(QStringLiteral("The string list SL holds 70000 bytes of text")))
+        << boxTexts().at(0).toStdString();
     EXPECT_EQ(value(QStringLiteral("select REPDATA from MX_REP where ID=4")).toByteArray(),
               TitleTemplate(QStringLiteral("x")));
 }
