@@ -54,6 +54,13 @@ QVariant ReadParam(const TParam& p, int selector) {
     }
 }
 
+// The bytes of a blob value: bytes as they are; a text maps character b to
+// byte b. (Going through a text would read bytes that are valid UTF-8 as
+// characters first and cut them to their low bytes.)
+QByteArray BlobBytes(const QVariant& v) {
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : TextBytes(VariantToText(v));
+}
+
 void WriteParam(TParam& p, const QVariant& v, int selector) {
     switch (selector) {
     case vAsString: p.setAsString(v); break;
@@ -63,7 +70,7 @@ void WriteParam(TParam& p, const QVariant& v, int selector) {
     case vAsDateTime: p.setAsDateTime(v); break;
     case vAsDate: p.setAsDate(v); break;
     case vAsTime: p.setAsTime(v); break;
-    case vAsBlob: p.setAsBlob(TextBytes(VariantToText(v))); break;
+    case vAsBlob: p.setAsBlob(BlobBytes(v)); break;
     case vAsMemo: p.setAsMemo(VariantToText(v)); break;
     case vAsBCD: p.setAsBCD(v); break;
     case vAsBoolean: p.setAsBoolean(v); break;
@@ -229,7 +236,7 @@ void SetParamAs(int handle, const QString& paramName, const QVariant& value, int
             int type = selector == vAsBlob ? int(otLongRaw) : OracleTypeOfValue(value);
             p = &DeclareOracleVariable(o, paramName, type);
             if (type == otLongRaw) {
-                p->setAsBlob(TextBytes(VariantToText(value)));
+                p->setAsBlob(BlobBytes(value));
                 return;
             }
         }

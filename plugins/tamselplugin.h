@@ -64,7 +64,9 @@ public:
 protected:
     // Has the program run the script procedure whose name the property
     // propName holds (nothing when that property is empty); returns when the
-    // procedure has ended.
+    // procedure has ended. An object the print-form bridge made (a
+    // print-form engine, reports/prepdm.h) passes a request text instead,
+    // which the bridge answers through the object's properties.
     void CallScript(const QString& propName) {
         if (onCallScript_)
             onCallScript_(this, propName);

@@ -45,6 +45,7 @@ PrinterList* SetPrinterList(PrinterList* list) {
 }
 
 QString ProgramPrinterName() { return selectedName(); }
+void SetProgramPrinterName(const QString& name) { selectedName() = name; }
 
 bool SelectProgramPrinter(bool ShowMessages) {
     const QStringList printers = CurrentPrinterList().printerNames();

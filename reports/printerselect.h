@@ -32,6 +32,7 @@ PrinterList* SetPrinterList(PrinterList* list);
 
 // The name of the printer selected last ("" when none is).
 QString ProgramPrinterName();
+void SetProgramPrinterName(const QString& name);
 
 // Validates and selects the program printer; true when a printer was
 // selected. With ShowMessages the fall-back and the missing printers are

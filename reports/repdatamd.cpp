@@ -8,11 +8,14 @@
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectnav.h"
 #include "platform/report/repexportfilters.h"
+#include "platform/reportdesign/repdesignerui.h"
 #include "platform/widgets/reppreview.h"
 #include "reports/datasets/registration.h"
 #include "reports/printerselect.h"
+#include "reports/repdesignerui.h"
 #include "reports/repdispatch.h"
 #include "reports/reportfunctions.h"
+#include "reports/repobjectclasses.h"
 #include "reports/repsqldataset.h"
 #include "reports/tempsql.h"
 #include "reports/xls/xlsexport.h"
@@ -123,6 +126,7 @@ TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previou
     current() = this;
     RegisterReportFunctionLibraries();
     RegisterReportDataSetClasses();
+    RegisterReportObjectClasses();
     filters_.push_back(std::make_unique<report::TRepPdfExport>());
     filters_.push_back(std::make_unique<report::TRepCsvExport>());
     filters_.push_back(std::make_unique<report::TRepHtmlExport>());
@@ -137,6 +141,7 @@ TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previou
     if (!previous_) {
         report::SetRepPreviewUi(&programPreviewUi());
         xls::SetXLSExportDialog(&RunXLSExportForm);
+        report::SetRepDesignerUi(&ProgramDesignerUi());
     }
 }
 
@@ -146,9 +151,11 @@ TRepDataMd::~TRepDataMd() {
     if (current() == this) {
         current() = previous_;
         if (!previous_) {
+            UnregisterReportObjectClasses();
             host::SetReportsDispatcher(nullptr);
             report::SetRepPreviewUi(nullptr);
             xls::SetXLSExportDialog(nullptr);
+            report::SetRepDesignerUi(nullptr);
         }
     }
 }

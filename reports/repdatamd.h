@@ -144,8 +144,8 @@ using TReportPrintTarget = std::function<void(const report::TRepPreparedReport& 
 TReportPrintTarget SetReportPrintTarget(TReportPrintTarget target);
 
 // The designer: runs modally over the design report and calls onSave when
-// the user saves. Installed by the designer; until then DesignReport
-// reports that the designer is not available.
+// the user saves. The program's designer (platform/reportdesign) runs
+// unless another one is installed here (tests install their own).
 using TReportDesignerSave = std::function<void(QString& reportName, bool saveAs, bool& saved)>;
 using TReportDesigner = std::function<void(report::TRepReport& report, const TReportDesignerSave& onSave)>;
 TReportDesigner SetReportDesigner(TReportDesigner designer);

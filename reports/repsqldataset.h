@@ -5,33 +5,22 @@
 #pragma once
 
 #include "data/registry.h"
-#include "platform/report/repdataset.h"
-
-namespace tamsel::dataset {
-class TDataSet;
-}
+#include "reports/sqlobjectwalk.h"
 
 namespace tamsel::reports {
 
-class TRepSQLDataSet : public data::TScriptObject, public report::TRepDataSet {
+class TRepSQLDataSet : public data::TScriptObject, public TSQLObjectWalk {
 public:
     TRepSQLDataSet(int slot, const QString& name);
     ~TRepSQLDataSet() override;
 
     const QString& Name() const { return name_; }
 
-    // Opens the SQL object when the script left it closed.
-    void Open() override;
-    // A one-way SQL object that has moved on is run again.
-    void First() override;
-    void Next() override;
-    bool Eof() const override;
-    QStringList FieldNames() const override;
-    bool HasField(const QString& name) const override;
-    QVariant FieldValue(const QString& name) const override;
+protected:
+    int WalkSlot() const override;
+    QString WalkName() const override { return name_; }
 
 private:
-    dataset::TDataSet& dataSet() const;
     int slot_;
     QString name_;
 };

@@ -10,8 +10,10 @@
 #include "data/sqlobjectfields.h"
 #include "data/sqlobjectnav.h"
 #include "data/transaction.h"
+#include "platform/reportdesign/repdesigner.h"
 #include "reports/repdrilldown.h"
 #include "reports/reptemplates.h"
+#include "reports/templaterow.h"
 #include "reports/tempsql.h"
 
 #include <QFileDialog>
@@ -116,27 +118,8 @@ bool TRepDataMd::SaveReportToDatabase() {
         TTempSQL sql(QStringLiteral("MX_SQL"));
         const QString id = QString::number(DesignReportId);
         data::SetSQLText(sql.handle(), QStringLiteral(" UPDATE MX_REP SET REPDATA=:REPDATA where id=") + id, true);
-        const QByteArray document = frDesReport.SaveToXml();
-        data::StartTransaction(0);
-        try {
-            // An update that finds no row would change nothing and still
-            // succeed: the row must be there, as a template, before it runs.
-            TTempSQL check;
-            data::SetSQLText(check.handle(),
-                             QStringLiteral(" select ID from MX_REP where ISFOLDER<>1 and id=") + id, true);
-            data::SQLOpen(check.handle());
-            if (data::SQLEof(check.handle()))
-                throw data::EDataError(QStringLiteral("Report template %1 no longer exists").arg(id));
-            data::SetParamAs(sql.handle(), QStringLiteral("REPDATA"), document, data::vAsBlob);
-            data::SQLExecute(sql.handle());
-            data::CommitTransaction(0);
-        } catch (...) {
-            try {
-                data::RollbackTransaction(0);
-            } catch (...) {
-            }
-            throw;
-        }
+        WriteTemplateData(sql.handle(), QStringLiteral("MX_REP"), DesignReportId, frDesReport.SaveToXml(),
+                          QStringLiteral("Report template"));
         frDesReport.Title = CurrentReportName;
         frDesReport.FileName = CurrentReportName;
         return true;
@@ -204,9 +187,13 @@ void TRepDataMd::DesignReport() {
     };
     frDesReport.OnMouseOverObject = [](report::TRepPreparedReport&, int, report::TRepView& view,
                                        Qt::CursorShape& cursor) { ReportMouseOverObject(view, cursor); };
-    if (!designer())
-        throw report::ERepError(QStringLiteral("The report designer is not available yet"));
-    designer()(frDesReport, [this](QString& name, bool saveAs, bool& saved) { DesignerSaveReport(name, saveAs, saved); });
+    const TReportDesignerSave onSave = [this](QString& name, bool saveAs, bool& saved) {
+        DesignerSaveReport(name, saveAs, saved);
+    };
+    if (designer())
+        designer()(frDesReport, onSave);
+    else
+        report::RepDesign(frDesReport, onSave);
 }
 
 } // namespace tamsel::reports

@@ -59,6 +59,7 @@ QString PackageFile(const QString& folder, const QString& name) {
 TPluginDm::TPluginDm() : previous_(Current()) {
     Current() = this;
     previousLibrary_ = host::SetPluginLibrary(this);
+    previousPrintFormHost_ = reports::SetPrintFormPluginHost(this);
     if (data::TDataMd* md = data::TDataMd::Instance())
         md->SetFreeRoutine(data::rkPluginObjects, [this](int slot) { FreePluginObject(slot); });
 }
@@ -72,10 +73,14 @@ TPluginDm::~TPluginDm() {
     }
     freed_.clear();
     while (!packages_.empty()) {
-        packages_.front()->Loader->unload();
+        // A package whose objects someone else still owns stays loaded.
+        if (*packages_.front()->OwnedObjects == 0)
+            packages_.front()->Loader->unload();
         packages_.erase(packages_.begin());
     }
     host::SetPluginLibrary(previousLibrary_);
+    if (reports::PrintFormPluginHost() == this)
+        reports::SetPrintFormPluginHost(previousPrintFormHost_);
     if (Current() == this)
         Current() = previous_;
 }
@@ -145,7 +150,7 @@ int TPluginDm::LiveObjectsOf(const TMxPluginModuleInfo* package) const {
     for (const auto& o : freed_)
         if (counts(o.get()))
             ++count;
-    return count;
+    return count + *package->OwnedObjects;
 }
 
 void TPluginDm::UnloadPluginPackage(int index) {
@@ -218,6 +223,21 @@ int TPluginDm::CreatePluginObject(const QString& name, const QString& className)
     Objects()[slot].Object = std::move(entry);
     Objects()[slot].Name = n;
     return slot;
+}
+
+std::shared_ptr<plugin::TMxPluginObject> TPluginDm::CreateOwnedPluginObject(const QString& className) {
+    const TPluginClass cls = FindPluginClass(className);
+    if (!cls)
+        return nullptr;
+    plugin::TMxPluginObject* object = cls.Package->Package->CreatePluginObject(cls.Name);
+    if (!object)
+        return nullptr;
+    std::shared_ptr<int> owned = cls.Package->OwnedObjects;
+    ++*owned;
+    return std::shared_ptr<plugin::TMxPluginObject>(object, [owned](plugin::TMxPluginObject* o) {
+        delete o;
+        --*owned;
+    });
 }
 
 bool TPluginDm::FreePluginObject(int slot) {

@@ -13,9 +13,15 @@
 // before it unloads the packages. An object is never destroyed while one of
 // its own calls runs (a script procedure it called back may free it): it
 // leaves its slot at once and goes when that call returns.
+//
+// The module is also the print-form bridge's plug-in host: it loads the
+// engine's package and makes engine objects that the bridge owns outside
+// the script's table; a package cannot be unloaded while such an object
+// lives, and one whose objects outlive the module stays loaded.
 #pragma once
 
 #include "plugins/tamselplugin.h"
+#include "reports/prepdm.h"
 #include "script/host/lib_plugin.h"
 
 #include <QPluginLoader>
@@ -25,7 +31,7 @@
 
 namespace tamsel::workbench {
 
-class TPluginDm : public host::TPluginLibrary {
+class TPluginDm : public host::TPluginLibrary, public reports::TPrintFormPluginHost {
 public:
     TPluginDm();
     ~TPluginDm() override;
@@ -43,6 +49,8 @@ public:
         QString Path;     // the file loaded
         std::unique_ptr<QPluginLoader> Loader;
         plugin::TMxPluginPackage* Package = nullptr;
+        // Objects made for the print-form bridge that still live.
+        std::shared_ptr<int> OwnedObjects = std::make_shared<int>(0);
     };
     int PackageCount() const { return int(packages_.size()); }
     const TMxPluginModuleInfo& Package(int index) const { return *packages_[size_t(index)]; }
@@ -74,6 +82,8 @@ public:
     QString GetPluginProp(int slot, const QString& name) override;
     void SetPluginProp(int slot, const QString& name, const QString& value) override;
 
+    std::shared_ptr<plugin::TMxPluginObject> CreateOwnedPluginObject(const QString& className) override;
+
 private:
     // The live objects of a package's classes (also those waiting to go).
     int LiveObjectsOf(const TMxPluginModuleInfo* package) const;
@@ -83,6 +93,7 @@ private:
     std::vector<std::unique_ptr<TMxPluginModuleInfo>> packages_;
     std::vector<std::unique_ptr<data::TScriptObject>> freed_;
     host::TPluginLibrary* previousLibrary_ = nullptr;
+    reports::TPrintFormPluginHost* previousPrintFormHost_ = nullptr;
     TPluginDm* previous_ = nullptr;
 };
 

@@ -185,7 +185,21 @@ void TProgramBlock::CreateModules() {
     Dot();
 
     auto* reports = new reports::TRepDataMd;
-    Add(QStringLiteral("TRepDataMd"), Deleter(reports));
+    if (IsUnattendedRun()) {
+        // Nobody is there to design: the designer says so and is closed at once.
+        reports::SetReportDesigner([](report::TRepReport& report, const reports::TReportDesignerSave&) {
+            std::fprintf(stderr, "%s\n",
+                         QStringLiteral("Дизайнер отчетов - %1: not shown in an unattended run")
+                             .arg(report.Title)
+                             .toLocal8Bit()
+                             .constData());
+            std::fflush(stderr);
+        });
+    }
+    Add(QStringLiteral("TRepDataMd"), [reports] {
+        reports::SetReportDesigner({});
+        delete reports;
+    });
     Dot();
 
     auto* plugins = new TPluginDm;

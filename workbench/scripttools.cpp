@@ -4,6 +4,7 @@
 #include "data/windowlist.h"
 #include "script/host/lib_commonform.h"
 #include "workbench/adminwindows.h"
+#include "workbench/reptreefm.h"
 #include "workbench/scripteditorfm.h"
 #include "workbench/sqlviewfm.h"
 #include "workbench/tracerfm.h"
@@ -65,6 +66,7 @@ void InstallScriptTools() {
     host::SetCommonFormHandler(QStringLiteral("SQLRunnerShow"), [] { OpenSQLRunner(); });
     InstallTracerLink();
     InstallAdminWindows();
+    InstallReportTrees();
 }
 
 void UninstallScriptTools() {
@@ -75,6 +77,7 @@ void UninstallScriptTools() {
     // The tracer gives the host engine back before the host goes.
     delete TTracerFm::Existing();
     delete TViewTraceVariableFm::Existing();
+    UninstallReportTrees();
 }
 
 } // namespace tamsel::workbench

@@ -5,7 +5,9 @@
 // unless it is not a text or was stored as a literal); a field of the
 // dataset of the band being printed, then of its masters; a function of a
 // library called without arguments. "a.b" is field b of dataset a (also
-// "owner.dataset.field"), else property b of object a. IIF evaluates only
+// "owner.dataset.field"), else property b of object a; for an object that
+// offers a dataset under its own name, b is a field when the dataset has
+// one of that name and a property of the object otherwise. IIF evaluates only
 // the branch it takes; SUM and COUNT answer the totals the preparation
 // keeps for them (repengine.cpp).
 //

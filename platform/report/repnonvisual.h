@@ -39,6 +39,10 @@ class TRepDataSet;
 
 enum class TRepPropKind { Boolean, String, Enumeration, Editor, Untyped };
 
+// Bits of an object's Restrictions: what the designer does not let the user
+// do with the object.
+enum TRepRestriction : int { rrDontModify = 1, rrDontMove = 2, rrDontSize = 4, rrDontDelete = 8 };
+
 struct TRepPropDecl {
     QString Name;
     TRepPropKind Kind = TRepPropKind::Untyped;

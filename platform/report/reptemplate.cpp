@@ -159,6 +159,16 @@ TRepDataSet* TRepReport::FindDataSet(const QString& name) const {
     return RepGlobalDataSets::Find(name);
 }
 
+QStringList TRepReport::DataSetNames() const {
+    QStringList out;
+    for (const auto& o : dialogObjects_)
+        if (o->ReportDataSet())
+            out << QStringLiteral("DialogForm._") + o->Name;
+    out << RepGlobalDataSets::Names();
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}
+
 QVariant TRepReport::Calc(const QString& expression) {
     if (evaluator_)
         return evaluator_->Calc(expression);

@@ -22,6 +22,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -135,6 +136,10 @@ public:
     // A dataset by name: the dialog objects' first, then the program's
     // (repdataset.h); nullptr when none.
     TRepDataSet* FindDataSet(const QString& name) const;
+    // The names of every dataset the report can see, as a band names them:
+    // "DialogForm._" + the name of each dialog object that offers one, then
+    // the program's ("owner.name"); sorted.
+    QStringList DataSetNames() const;
 
     // Prepares the pages (two passes when an expression asks for
     // TOTALPAGES). Throws ERepError naming the object and the text of an

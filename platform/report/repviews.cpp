@@ -4,6 +4,15 @@ namespace tamsel::report {
 
 TRepView::~TRepView() = default;
 
+QString FrameSidesText(int sides) {
+    QStringList parts;
+    if (sides & frLeft) parts << QStringLiteral("left");
+    if (sides & frTop) parts << QStringLiteral("top");
+    if (sides & frRight) parts << QStringLiteral("right");
+    if (sides & frBottom) parts << QStringLiteral("bottom");
+    return parts.join(QLatin1Char(' '));
+}
+
 QImage TRepPictureView::Image() const {
     if (!decoded_ || !(decoded_->source.isSharedWith(ImageData) || decoded_->source == ImageData)) {
         QImage img;

@@ -36,6 +36,9 @@ struct TRepFont {
 // Frame sides, as bits: the values export filters hand on unchanged.
 enum TRepFrameSide : int { frRight = 1, frBottom = 2, frLeft = 4, frTop = 8, frAll = 15 };
 
+// "left top right bottom", the sides present in that order.
+QString FrameSidesText(int sides);
+
 struct TRepFrame {
     int Sides = 0;
     QRgb Color = kBlack;

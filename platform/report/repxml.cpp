@@ -56,15 +56,6 @@ void attrBool(QXmlStreamWriter& w, const char* name, bool value) {
     w.writeAttribute(QLatin1String(name), value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-QString sidesText(int sides) {
-    QStringList parts;
-    if (sides & frLeft) parts << QStringLiteral("left");
-    if (sides & frTop) parts << QStringLiteral("top");
-    if (sides & frRight) parts << QStringLiteral("right");
-    if (sides & frBottom) parts << QStringLiteral("bottom");
-    return parts.join(QLatin1Char(' '));
-}
-
 const char* hAlignName(TRepHAlign a) {
     switch (a) {
     case TRepHAlign::Right: return "right";
@@ -165,7 +156,7 @@ public:
         const TRepFrame defaults;
         if (v.Frame.Sides != 0 || v.Frame.Color != defaults.Color || v.Frame.Width != defaults.Width) {
             w_.writeStartElement(QStringLiteral("frame"));
-            attr(w_, "sides", sidesText(v.Frame.Sides));
+            attr(w_, "sides", FrameSidesText(v.Frame.Sides));
             attr(w_, "color", ColorToText(v.Frame.Color));
             attr(w_, "width", v.Frame.Width);
             w_.writeEndElement();

@@ -1,8 +1,8 @@
 // The REPORTS unit. Its report routines (previews, printing, templates,
 // report variables, the SQL objects' report datasets, drill-down) belong to
-// the report data module, which the script host cannot reach: the module
-// installs its dispatcher here when it is created. Until then, and for the
-// print-form routines of the same unit, a call answers
+// the report data module, and its print-form routines to the print-form
+// bridge module, which the script host cannot reach: each module installs
+// its dispatcher here when it is created. Until then a call answers
 // "REPORTS.<ROUTINE> is not available yet".
 #pragma once
 
@@ -16,5 +16,7 @@ void RegisterReportsUnit(TScriptEngine* engine);
 // Installs the dispatcher of the report routines and returns the previous
 // one; nullptr uninstalls.
 NativeDispatcher SetReportsDispatcher(NativeDispatcher dispatcher);
+// The same for the dispatcher of the print-form routines.
+NativeDispatcher SetPrintFormsDispatcher(NativeDispatcher dispatcher);
 
 } // namespace tamsel::host

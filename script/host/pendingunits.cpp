@@ -13,22 +13,6 @@ using namespace tamsel::engine;
 
 namespace {
 
-constexpr const char* kPrintFormsDeclarations[] = {
-    "procedure RepPrTxDesign(Id:integer)",
-    "procedure RepPrDesign(Id:integer)",
-    "procedure RepPrTxPreview(Id:integer)",
-    "procedure RepPrPreview(Id:integer)",
-    "procedure RepPrTxSetVar(VarName:string,Value:string)",
-    "procedure RepPrSetVar(VarName:string,Value:string)",
-    "function RepPrGetVar(VarName:string):string",
-    "function RepPrTxGetVar(VarName:string):string",
-    "procedure RepPrTxSetProp(PropName:string,Value:string)",
-    "procedure RepPrSetProp(PropName:string,Value:string)",
-    "function RepPrGetProp(PropName:string):string",
-    "function RepPrTxGetProp(PropName:string):string",
-    "function RepPrTxFindByName(RepName:string):integer",
-    "function RepPrFindByName(RepName:string):integer",
-};
 constexpr const char* kCubeDeclarations[] = {
     "function CubeDesign(CubeId:integer):boolean",
     "function CubeFind(CubeName:string):integer",
@@ -47,7 +31,7 @@ template <size_t N> constexpr TPendingUnit Unit(const char* name, const char* co
 }
 
 const TPendingUnit kPendingUnits[] = {
-    Unit("REPORTS", kPrintFormsDeclarations), Unit("CUBE", kCubeDeclarations),
+    Unit("CUBE", kCubeDeclarations),
 };
 
 } // namespace

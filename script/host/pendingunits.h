@@ -1,5 +1,4 @@
-// Units registered by name whose libraries come later: REPORTS (its
-// print-form routines) and CUBE.
+// Units registered by name whose libraries come later: CUBE.
 #pragma once
 
 #include "script/engine/engine.h"

@@ -8,7 +8,10 @@
 #include "data/sqlobjectexec.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/repdataset.h"
+#include "platform/reportdesign/repdesigner.h"
 #include "reports/repsqldataset.h"
+
+#include <QTimer>
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -98,9 +101,18 @@ TEST_F(ReportsTest, DesignerQuestionsAndSaves) {
     reports->DesignReport();
     EXPECT_EQ(boxTexts().last(), QStringLiteral("Загрузить  печатную форму  в редактор?"));
 
-    // "Yes" without a designer: a clear error, the design report cleared.
+    // "Yes": the program's designer opens over the loaded template; the
+    // design report is cleared when it closes.
     ui.answers = {data::mrYes};
-    EXPECT_THROW(reports->DesignReport(), report::ERepError);
+    QString designerTitle;
+    QTimer::singleShot(0, [&] {
+        if (auto* fm = qobject_cast<report::TRepDesignerFm*>(QApplication::activeModalWidget())) {
+            designerTitle = fm->windowTitle();
+            fm->close();
+        }
+    });
+    reports->DesignReport();
+    EXPECT_EQ(designerTitle, QStringLiteral("Дизайнер отчетов - Накладная"));
     EXPECT_TRUE(reports->frDesReport.IsEmpty());
 
     // With a designer: it gets the loaded template, and its save asks and stores.

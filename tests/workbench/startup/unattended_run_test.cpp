@@ -147,4 +147,20 @@ end.
     EXPECT_TRUE(bad.errors.contains(QStringLiteral("List index out of bounds (-1)"))) << bad.errors.toStdString();
 }
 
+// The designer in an unattended run: the question takes its default, the
+// designer says it is not shown and the run goes on.
+TEST_F(UnattendedProgramRun, TheDesignerIsNotShownAndTheRunGoesOn) {
+    world.Query(QStringLiteral("insert into MX_REP (ID, IDPARENT, NAME, NAMEUP, ISFOLDER) values (77, 0, 'Накладная', "
+                               "'НАКЛАДНАЯ', 0)"));
+    ASSERT_TRUE(world.AddScript(QStringLiteral("Design"),
+                                QStringLiteral("uses REPORTS, SQL;\nbegin\n  RepDesign(77);\n"
+                                               "  ExecSQL('insert into DEMO_ROWS (TXT) values (''after'')', 0);\nend.\n")));
+    const RunResult r = Run({"MAIN=DBX", "admin", "-", "Design", "TRUE"}, QStringLiteral("admin-pw"));
+    ASSERT_TRUE(r.finished) << r.errors.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("Дизайнер отчетов - Накладная: not shown in an unattended run")))
+        << r.errors.toStdString();
+    EXPECT_EQ(Rows(), 1);
+}
+
 } // namespace
