@@ -73,6 +73,18 @@ bool ReadDragData(const QMimeData* data, quintptr& grid, int& group, int& dimens
     return ok1 && ok2 && ok3;
 }
 
+// A single line centred in rect, or, when it is too wide, left-aligned and
+// cut with an ellipsis so that its start stays readable.
+void DrawCentredLine(QPainter& p, const QRect& rect, const QString& text) {
+    const QFontMetrics fm(p.font());
+    if (fm.horizontalAdvance(text) <= rect.width()) {
+        p.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs, text);
+        return;
+    }
+    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               fm.elidedText(text, Qt::ElideRight, rect.width()));
+}
+
 }  // namespace
 
 // ---- dimension panel ----------------------------------------------------------------
@@ -379,14 +391,15 @@ void TDimPivotPanel::paintEvent(QPaintEvent*) {
     p.drawPixmap(w - 18, 21, dropDown_);
     QFont bold = font();
     bold.setBold(true);
-    const int h = QFontMetrics(bold).boundingRect(QLatin1Char('W')).height();
+    // The height of a line of the font (a "W" with its leading).
+    const int h = QFontMetrics(bold).height();
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(bold);
-    p.drawText(Ltrb(19, 2, w - 18, 2 + h), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs,
-               DimCaption);
+    DrawCentredLine(p, Ltrb(19, 2, w - 18, 2 + h), DimCaption);
     p.setFont(font());
-    p.drawText(Ltrb(5, 20, w - 18, 20 + h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs,
-               SortCaption);
+    const QRect sortLine = Ltrb(5, 20, w - 18, 20 + h);
+    p.drawText(sortLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetrics(p.font()).elidedText(SortCaption, Qt::ElideRight, sortLine.width()));
     DrawHotRect(p, HotRect);
 }
 
@@ -488,8 +501,7 @@ void TAggPanel::paintEvent(QPaintEvent*) {
     bold.setBold(true);
     p.setFont(bold);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(Ltrb(23, 23, w - 19, 39), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs,
-               QStringLiteral("Настройка фактов"));
+    DrawCentredLine(p, Ltrb(23, 23, w - 19, 39), QStringLiteral("Настройка фактов"));
     const QString view = grid_->CurrentViewName.trimmed();
     p.drawText(Ltrb(3, 4, w - 37, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs,
                view.isEmpty() ? QStringLiteral("<Нет>") : view);
