@@ -32,17 +32,6 @@ int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
 // A rectangle given by its left, top and exclusive right and bottom.
 QRect Ltrb(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
 
-template <class Body>
-void Guarded(Body body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        ShowGridError(QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowGridError(QStringLiteral("Unknown error"));
-    }
-}
-
 const QColor kHotFrame(160, 96, 64);
 
 void DrawHotRect(QPainter& p, const QRect& r) {
@@ -274,7 +263,7 @@ void TPivotPanel::DropButton(int sourceGroup, int dimension, const QPoint& pos) 
     if (sourceGroup == target && ps == pt)
         return;
     TGridInfo* model = grid_->GridInfo();
-    Guarded([&] {
+    GuardedCommand([&] {
         if (sourceGroup == kAxisFilters) {
             const TIntegerArray* filters = model->FilterDimensions();
             ps = -1;
@@ -345,7 +334,7 @@ void TDimPivotPanel::SortMenuClosed() {
     const QList<QAction*> items = sortMenu_->actions();
     for (int i = 0; i < items.size(); ++i) {
         if (items[i]->isChecked()) {
-            Guarded([&] { DimState->SetSortType(i + 1); });
+            GuardedCommand([&] { DimState->SetSortType(i + 1); });
             break;
         }
     }
@@ -360,7 +349,7 @@ void TDimPivotPanel::OpenMembersDialog() {
         return;
     }
     enter();
-    Guarded([&] { show(grid_, DimState, mapToGlobal(QPoint(0, 17)), width()); });
+    GuardedCommand([&] { show(grid_, DimState, mapToGlobal(QPoint(0, 17)), width()); });
     if (!leave())
         return;
     Filtered = DimState && DimState->Filtered;
@@ -543,7 +532,7 @@ void TAggPanel::mouseReleaseEvent(QMouseEvent* event) {
             ShowGridError(QStringLiteral("Диалог настройки фактов недоступен"));
             return;
         }
-        Guarded([&] { show(grid_, mapToGlobal(QPoint(0, 38))); });
+        GuardedCommand([&] { show(grid_, mapToGlobal(QPoint(0, 38))); });
     } else if (ViewsDrop().contains(pos)) {
         grid_->ViewsMenu()->exec(QCursor::pos());
         setHotRect(QRect());

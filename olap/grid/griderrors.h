@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <functional>
 
 namespace tamsel::olap {
@@ -15,5 +16,18 @@ using TGridErrorHandler = std::function<void(const QString& message)>;
 // Null restores the default.
 void SetGridErrorHandler(TGridErrorHandler handler);
 void ShowGridError(const QString& message);
+
+// Runs a model command from an event handler: a failure is shown, never
+// thrown into the event loop.
+template <class Body>
+void GuardedCommand(Body body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        ShowGridError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowGridError(QStringLiteral("Unknown error"));
+    }
+}
 
 }  // namespace tamsel::olap

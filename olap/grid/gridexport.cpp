@@ -1,6 +1,7 @@
 #include "olap/grid/gridexport.h"
 
 #include "olap/engine/gridinfo.h"
+#include "olap/grid/labelspans.h"
 #include "platform/report/repformat.h"
 
 #include <functional>
@@ -27,11 +28,6 @@ TGridExportStructure::TGridExportStructure(int colCount, int rowCount)
       cells_(size_t(std::max(0, colCount)) * size_t(std::max(0, rowCount))) {}
 
 namespace {
-
-int Listed(const TLabelNodes& list, bool showTotals) {
-    const int n = int(list.size());
-    return showTotals ? n : std::max(0, n - 1);
-}
 
 void WriteSpanCell(TGridExportStructure& s, const TNodeRect& r, quint8 kind, TLabelNode* label, TSubLevelNode* header) {
     if (r.IsEmpty() || r.Left < 0 || r.Top < 0 || r.Left >= s.ColCount || r.Top >= s.RowCount)
@@ -68,26 +64,16 @@ std::unique_ptr<TGridExportStructure> TGridExportStructure::Build(TGridInfo& vie
             e.Top = e.Bottom = c + 3 + i;
             e.Right = r - 1;
         }
-        std::function<void(const TLabelNodes&)> place = [&](const TLabelNodes& list) {
-            for (int i = 0; i < Listed(list, totals); ++i) {
-                TLabelNode& node = *list[size_t(i)];
-                node.ExportCells.Left = node.Depth;
-                if (node.Expanded && node.Children) {
-                    place(*node.Children);
-                    const int m = Listed(*node.Children, totals);
-                    if (m == 0) {
-                        node.ExportCells = TNodeRect{};
-                        continue;
-                    }
-                    const TNodeRect& first = node.Children->front()->ExportCells;
-                    node.ExportCells.Top = first.Top;
-                    node.ExportCells.Bottom = (*node.Children)[size_t(m - 1)]->ExportCells.Bottom;
-                    node.ExportCells.Right = first.Left - 1;
-                }
-            }
-        };
         if (view.RowLabels())
-            place(*view.RowLabels());
+            SpanLabelTree(
+                *view.RowLabels(), totals, &TLabelNode::ExportCells,
+                [](const TLabelNode& node) {
+                    return TNodeRect{node.Depth, node.ExportCells.Top, node.ExportCells.Right, node.ExportCells.Bottom};
+                },
+                [](const TLabelNode& node, const TNodeRect& first, const TNodeRect& last) {
+                    return TNodeRect{node.Depth, first.Top, first.Left - 1, last.Bottom};
+                },
+                [](TLabelNode&) {});
     }
 
     // Data column headers: sub-functions by their column, the rest around them.
@@ -124,25 +110,15 @@ std::unique_ptr<TGridExportStructure> TGridExportStructure::Build(TGridInfo& vie
                 e.Right = node->Headers.back()->ExportCells.Right;
             }
         }
-        std::function<void(const TLabelNodes&)> place = [&](const TLabelNodes& list) {
-            for (int i = 0; i < Listed(list, totals); ++i) {
-                TLabelNode& node = *list[size_t(i)];
-                node.ExportCells.Top = node.Depth;
-                if (node.Expanded && node.Children) {
-                    place(*node.Children);
-                    const int m = Listed(*node.Children, totals);
-                    if (m == 0) {
-                        node.ExportCells = TNodeRect{};
-                        continue;
-                    }
-                    const TNodeRect& first = node.Children->front()->ExportCells;
-                    node.ExportCells.Left = first.Left;
-                    node.ExportCells.Right = (*node.Children)[size_t(m - 1)]->ExportCells.Right;
-                    node.ExportCells.Bottom = first.Top - 1;
-                }
-            }
-        };
-        place(*view.ColumnLabels());
+        SpanLabelTree(
+            *view.ColumnLabels(), totals, &TLabelNode::ExportCells,
+            [](const TLabelNode& node) {
+                return TNodeRect{node.ExportCells.Left, node.Depth, node.ExportCells.Right, node.ExportCells.Bottom};
+            },
+            [](const TLabelNode& node, const TNodeRect& first, const TNodeRect& last) {
+                return TNodeRect{first.Left, node.Depth, last.Right, first.Top - 1};
+            },
+            [](TLabelNode&) {});
     }
 
     // Header cells, children before their parents.
@@ -156,19 +132,13 @@ std::unique_ptr<TGridExportStructure> TGridExportStructure::Build(TGridInfo& vie
     for (const auto& fact : view.ColumnHeaders())
         headerCells(*fact);
 
-    // Label cells, children before their parents.
-    std::function<void(const TLabelNodes&)> labelCells = [&](const TLabelNodes& list) {
-        for (int i = 0; i < Listed(list, totals); ++i) {
-            TLabelNode& node = *list[size_t(i)];
-            if (node.Expanded && node.Children)
-                labelCells(*node.Children);
-            WriteSpanCell(*s, node.ExportCells, ekLabel, &node, nullptr);
-        }
-    };
+    // Label cells (each at its own top-left cell, so the order does not
+    // matter).
+    auto labelCell = [&](TLabelNode& node) { WriteSpanCell(*s, node.ExportCells, ekLabel, &node, nullptr); };
     if (columnLabels)
-        labelCells(*view.ColumnLabels());
+        ForEachShownLabel(*view.ColumnLabels(), totals, labelCell);
     if (r > 0 && view.RowLabels() && !view.RowNodes().empty())
-        labelCells(*view.RowLabels());
+        ForEachShownLabel(*view.RowLabels(), totals, labelCell);
 
     // Data cells.
     const int dataRows = s->RowCount - c - 3, dataCols = s->ColCount - r - fillerCols;

@@ -16,23 +16,6 @@
 
 namespace tamsel::olap {
 
-namespace {
-
-// Runs a model command from an event handler: failures are shown, never
-// thrown into the event loop.
-template <class Body>
-void Guarded(Body body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        ShowGridError(QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowGridError(QStringLiteral("Unknown error"));
-    }
-}
-
-}  // namespace
-
 // ---- mouse down and up ------------------------------------------------------------
 
 int TInternalGrid::sizingColumnAt(const QPoint& pos) const {
@@ -110,7 +93,7 @@ void TInternalGrid::clickAction(int zone, const QPoint& pos) {
             return;
         const bool next = button == node->NextLevelButton.get();
         LockPaint();
-        Guarded([&] {
+        GuardedCommand([&] {
             if (next)
                 model_->ShowNextLevel(node);
             else if (button == node->HideLevelButton.get())
@@ -126,7 +109,7 @@ void TInternalGrid::clickAction(int zone, const QPoint& pos) {
         if (!node || !button)
             return;
         LockPaint();
-        Guarded([&] { model_->ToggleLabelNode(node, zone == czColumnLabels); });
+        GuardedCommand([&] { model_->ToggleLabelNode(node, zone == czColumnLabels); });
         UnlockPaint();
         break;
     }
@@ -145,7 +128,7 @@ void TInternalGrid::clickAction(int zone, const QPoint& pos) {
             sort.SubFunction = header->SubFunction;
             sort.Direction = sdAscending;
         }
-        Guarded([&] { model_->ApplyValueSort(); });
+        GuardedCommand([&] { model_->ApplyValueSort(); });
         break;
     }
     default:
@@ -236,7 +219,7 @@ void TInternalGrid::QuickMenuAction(int tag) {
     TLabelNode* label = menu.LabelNode;
     TSubLevelNode* header = menu.HeaderNode;
     const bool isColumn = menu.IsColumn;
-    Guarded([&] {
+    GuardedCommand([&] {
         if ((tag == 1 || tag == 2) && caption) {
             if (tag == 1)
                 model_->ShowNextLevel(caption);
@@ -347,7 +330,7 @@ void TInternalGrid::HintTimerTick() {
         return;
     hintedCell_ = mouseCell_;
     hintShown_ = true;
-    Guarded([&] { model_->BuildColorHint(mouseCell_.y(), mouseCell_.x()); });
+    GuardedCommand([&] { model_->BuildColorHint(mouseCell_.y(), mouseCell_.x()); });
     viewport()->update();
 }
 

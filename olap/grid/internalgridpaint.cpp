@@ -7,6 +7,7 @@
 #include "olap/engine/gridinfo.h"
 #include "olap/engine/hiercube.h"
 #include "olap/grid/internalgrid.h"
+#include "olap/grid/labelspans.h"
 #include "olap/grid/syscolors.h"
 #include "olap/grid/xpcontrols.h"
 
@@ -29,11 +30,10 @@ QRect ToQRect(const TNodeRect& r) {
 // A rectangle given by its left, top and exclusive right and bottom.
 TNodeRect Ltrb(int left, int top, int right, int bottom) { return TNodeRect{left, top, right - 1, bottom - 1}; }
 
-// The nodes of a label list that are shown (with totals hidden, the last
-// node of every list is not).
-int ListedCount(const TLabelNodes& list, bool showTotals) {
-    const int n = int(list.size());
-    return showTotals ? n : std::max(0, n - 1);
+// The expand button sits in the label's top-left corner.
+void PlaceLabelButton(TLabelNode& node) {
+    if (node.Button)
+        node.Button->Rect = Ltrb(node.Rect.Left + 2, node.Rect.Top + 2, node.Rect.Left + 2 + 15, node.Rect.Top + 2 + 15);
 }
 
 void SunkenOrRaised(QPainter& p, const TNodeRect& r, bool raised) {
@@ -134,32 +134,18 @@ void TInternalGrid::placeColumnLabels(const std::vector<int>& ys) {
     if (!labels || model_->ColumnNodes().empty())
         return;
     const int labelBottom = ys[size_t(c_)] - 1;
-    const bool totals = model_->ShowTotals();
-    std::function<void(const TLabelNodes&)> place = [&](const TLabelNodes& list) {
-        const int n = ListedCount(list, totals);
-        for (int i = 0; i < n; ++i) {
-            TLabelNode& node = *list[size_t(i)];
-            const int top = ys[size_t(std::min(node.Depth, c_))];
-            if (node.Expanded && node.Children) {
-                place(*node.Children);
-                const int m = ListedCount(*node.Children, totals);
-                if (m == 0) {
-                    node.Rect = TNodeRect{};
-                } else {
-                    const TNodeRect& first = node.Children->front()->Rect;
-                    const TNodeRect& last = (*node.Children)[size_t(m - 1)]->Rect;
-                    node.Rect = TNodeRect{first.Left, top, last.Right, first.Top - 1};
-                }
-            } else if (!node.Headers.empty()) {
-                node.Rect = TNodeRect{node.Headers.front()->Rect.Left, top, node.Headers.back()->Rect.Right, labelBottom};
-            } else {
-                node.Rect = TNodeRect{};
-            }
-            if (node.Button)
-                node.Button->Rect = Ltrb(node.Rect.Left + 2, node.Rect.Top + 2, node.Rect.Left + 2 + 15, node.Rect.Top + 2 + 15);
-        }
-    };
-    place(*labels);
+    auto top = [&](const TLabelNode& node) { return ys[size_t(std::min(node.Depth, c_))]; };
+    SpanLabelTree(
+        *labels, model_->ShowTotals(), &TLabelNode::Rect,
+        [&](const TLabelNode& node) {
+            if (node.Headers.empty())
+                return TNodeRect{};
+            return TNodeRect{node.Headers.front()->Rect.Left, top(node), node.Headers.back()->Rect.Right, labelBottom};
+        },
+        [&](const TLabelNode& node, const TNodeRect& first, const TNodeRect& last) {
+            return TNodeRect{first.Left, top(node), last.Right, first.Top - 1};
+        },
+        PlaceLabelButton);
 }
 
 void TInternalGrid::placeRowLabels(const std::vector<int>& xs, const std::vector<int>& ys) {
@@ -167,34 +153,20 @@ void TInternalGrid::placeRowLabels(const std::vector<int>& xs, const std::vector
     if (r_ <= 0 || !labels || model_->RowNodes().empty())
         return;
     const int boundary = xs[size_t(r_)] - 1;
-    const bool totals = model_->ShowTotals();
     const int firstRow = c_ + 3;
-    std::function<void(const TLabelNodes&)> place = [&](const TLabelNodes& list) {
-        const int n = ListedCount(list, totals);
-        for (int i = 0; i < n; ++i) {
-            TLabelNode& node = *list[size_t(i)];
-            const int left = xs[size_t(std::min(node.Depth, r_))];
-            if (node.Expanded && node.Children) {
-                place(*node.Children);
-                const int m = ListedCount(*node.Children, totals);
-                if (m == 0) {
-                    node.Rect = TNodeRect{};
-                } else {
-                    const TNodeRect& first = node.Children->front()->Rect;
-                    const TNodeRect& last = (*node.Children)[size_t(m - 1)]->Rect;
-                    node.Rect = TNodeRect{left, first.Top, first.Left - 1, last.Bottom};
-                }
-            } else if (node.FlatIndex >= 0 && firstRow + node.FlatIndex < RowCount()) {
-                const size_t row = size_t(firstRow + node.FlatIndex);
-                node.Rect = TNodeRect{left, ys[row], boundary, ys[row + 1] - 1};
-            } else {
-                node.Rect = TNodeRect{};
-            }
-            if (node.Button)
-                node.Button->Rect = Ltrb(node.Rect.Left + 2, node.Rect.Top + 2, node.Rect.Left + 2 + 15, node.Rect.Top + 2 + 15);
-        }
-    };
-    place(*labels);
+    auto left = [&](const TLabelNode& node) { return xs[size_t(std::min(node.Depth, r_))]; };
+    SpanLabelTree(
+        *labels, model_->ShowTotals(), &TLabelNode::Rect,
+        [&](const TLabelNode& node) {
+            if (node.FlatIndex < 0 || firstRow + node.FlatIndex >= RowCount())
+                return TNodeRect{};
+            const size_t row = size_t(firstRow + node.FlatIndex);
+            return TNodeRect{left(node), ys[row], boundary, ys[row + 1] - 1};
+        },
+        [&](const TLabelNode& node, const TNodeRect& first, const TNodeRect& last) {
+            return TNodeRect{left(node), first.Top, first.Left - 1, last.Bottom};
+        },
+        PlaceLabelButton);
 }
 
 // ---- the pass ---------------------------------------------------------------------
@@ -205,6 +177,10 @@ void TInternalGrid::paintView(QPainter& p, const QRect& clip) {
     const int fw = fixedWidth(), fh = fixedHeight();
     const int g = r_ + fillerCol_;
     auto visible = [&clip](const TNodeRect& r) { return !r.IsEmpty() && ToQRect(r).intersects(clip); };
+    auto drawLabel = [&](TLabelNode& node) {
+        if (visible(node.Rect))
+            drawLabelCell(p, node);
+    };
 
     // 1. Column-dimension captions, stacked in the label rows at the left.
     if (c_ > 0 && g > 0) {
@@ -244,18 +220,7 @@ void TInternalGrid::paintView(QPainter& p, const QRect& clip) {
         };
         headers(model_->ColumnHeaders());
         if (model_->ColumnLabels() && !model_->ColumnNodes().empty()) {
-            const bool totals = model_->ShowTotals();
-            std::function<void(const TLabelNodes&)> labels = [&](const TLabelNodes& list) {
-                const int n = ListedCount(list, totals);
-                for (int i = 0; i < n; ++i) {
-                    TLabelNode& node = *list[size_t(i)];
-                    if (visible(node.Rect))
-                        drawLabelCell(p, node);
-                    if (node.Expanded && node.Children)
-                        labels(*node.Children);
-                }
-            };
-            labels(*model_->ColumnLabels());
+            ForEachShownLabel(*model_->ColumnLabels(), model_->ShowTotals(), drawLabel);
         }
         p.restore();
     }
@@ -265,18 +230,7 @@ void TInternalGrid::paintView(QPainter& p, const QRect& clip) {
         p.save();
         p.setClipRect(area & clip);
         if (r_ > 0 && model_->RowLabels() && !model_->RowNodes().empty()) {
-            const bool totals = model_->ShowTotals();
-            std::function<void(const TLabelNodes&)> labels = [&](const TLabelNodes& list) {
-                const int n = ListedCount(list, totals);
-                for (int i = 0; i < n; ++i) {
-                    TLabelNode& node = *list[size_t(i)];
-                    if (visible(node.Rect))
-                        drawLabelCell(p, node);
-                    if (node.Expanded && node.Children)
-                        labels(*node.Children);
-                }
-            };
-            labels(*model_->RowLabels());
+            ForEachShownLabel(*model_->RowLabels(), model_->ShowTotals(), drawLabel);
         } else {
             p.fillRect(area, backgroundColor_);
         }
