@@ -387,7 +387,17 @@ TEST(PivotGridMouse, HotButtonFollowsTheMouse) {
     GridView v;
     v.grid.show();
     v.Paint();
+    // The next-level button of the goods caption, then an expand button.
+    TGridButton* level = v.view.RowCaptions()[0]->NextLevelButton.get();
+    ASSERT_TRUE(level);
+    v.Move(GridView::Centre(level->Rect));
+    EXPECT_EQ(v.grid.HotButton(), level);
+    EXPECT_TRUE(level->Hot);
+    v.view.ShowNextLevel(v.view.RowCaptions()[0].get());
+    EXPECT_EQ(v.grid.HotButton(), nullptr);  // forgotten at the layout
+    v.Paint();
     TGridButton* button = v.view.RowNodes()[0]->Button.get();
+    ASSERT_TRUE(button);
     v.Move(GridView::Centre(button->Rect));
     EXPECT_EQ(v.grid.HotButton(), button);
     EXPECT_TRUE(button->Hot);
