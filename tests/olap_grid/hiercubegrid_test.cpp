@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -374,4 +375,18 @@ TEST(PivotGridControl, VisualSettingsReachTheirParts) {
     EXPECT_TRUE(c.view().WordWrap());
     c.grid.SetDefaultColWidth(70);
     EXPECT_EQ(c.grid.InternalGrid()->ColWidth(c.grid.InternalGrid()->ColCount() - 1), 70);
+}
+
+TEST(PivotGridControl, CubeFilesKeepTheLayout) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shop.cube"));
+    Control c;
+    c.grid.SwapDimensionsAt(kAxisRows, kAxisColumns, 0, 0);  // rows C, columns G
+    c.grid.SaveToFile(file);
+    c.grid.SwapDimensionsAt(kAxisRows, kAxisColumns, 0, 0);
+    EXPECT_EQ(ButtonCaptions(c.grid.RowPanel()), QStringList{"G"});
+    c.grid.LoadFromFile(file);
+    EXPECT_EQ(Ints(c.view().RowDimensions()), std::vector<int>{Shop::C});
+    EXPECT_EQ(ButtonCaptions(c.grid.RowPanel()), QStringList{"C"});
+    EXPECT_TRUE(c.grid.InternalGrid()->ViewShown());
 }
