@@ -208,6 +208,8 @@ TQuickMenu::TQuickMenu(QWidget* parent) : QMenu(parent), radioGroup_(new QAction
 TQuickMenuItem* TQuickMenu::AddItem(const QString& caption, int mode, int tag) {
     auto* item = new TQuickMenuItem(caption, tag, this);
     if (caption == QLatin1String("-")) {
+        // A plain line: a separator with a text would be drawn as a heading.
+        item->setText(QString());
         item->setSeparator(true);
     } else if (mode == 0 || mode == 1) {
         item->setCheckable(true);
