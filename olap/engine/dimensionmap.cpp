@@ -42,6 +42,14 @@ TDimSum* TDimSums::Add() {
 
 void TDimSums::Delete(int i) { items_.erase(items_.begin() + i); }
 
+void TDimSums::Move(int from, int to) {
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
+        return;
+    auto item = std::move(items_[size_t(from)]);
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + to, std::move(item));
+}
+
 int TDimSums::IndexOf(const TDimSum* item) const {
     for (int i = 0; i < Count(); ++i)
         if (items_[size_t(i)].get() == item)

@@ -56,6 +56,9 @@ public:
     int Count() const { return int(items_.size()); }
     TDimSum* Items(int i) const { return items_.at(size_t(i)).get(); }
     void Delete(int i);
+    // Moves entry from to position to (the others close up); indices out
+    // of range do nothing.
+    void Move(int from, int to);
     void Clear() { items_.clear(); }
     int IndexOf(const TDimSum* item) const;
     // First entry whose field name equals name (ignoring case) and whose
