@@ -155,21 +155,13 @@ void THierCubeChart::Redraw(bool rebuild) {
     shown.reserve(points_.size());
     for (const TxhChartData& p : points_)
         shown.push_back({p.Value, p.Caption, p.Color});
-    switch (defaultSeries_) {
-    case csPie:
-        break;  // a pie has no axes
-    case csHorBar:
-        SetAxisTitle(TAxisSide::Bottom, valueTitle_);
-        SetAxisTitle(TAxisSide::Left, categoryTitle_);
+    if (defaultSeries_ != csPie) {  // a pie has no axes
+        // A horizontal bar has its values along the bottom.
+        const bool horizontal = defaultSeries_ == csHorBar;
+        SetAxisTitle(TAxisSide::Bottom, horizontal ? valueTitle_ : categoryTitle_);
+        SetAxisTitle(TAxisSide::Left, horizontal ? categoryTitle_ : valueTitle_);
         SetAxisVisible(TAxisSide::Bottom, true);
         SetAxisVisible(TAxisSide::Left, true);
-        break;
-    default:
-        SetAxisTitle(TAxisSide::Bottom, categoryTitle_);
-        SetAxisTitle(TAxisSide::Left, valueTitle_);
-        SetAxisVisible(TAxisSide::Bottom, true);
-        SetAxisVisible(TAxisSide::Left, true);
-        break;
     }
     SetSeries(SeriesKindOf(defaultSeries_), std::move(shown));
 }

@@ -21,6 +21,10 @@
 // rebuilds when its value changes, except SortType, which re-sorts the
 // points it has unless the new order is the grid's.
 //
+// Errors. A fact that cannot be computed (a malformed formula) leaves the
+// chart empty: a notification swallows the error (the grid, notified
+// first, reports it), a property setter passes it on to its caller.
+//
 // Lifetime. The grid tells the chart when it goes away (TCubeChartGrid);
 // the chart then forgets grid and view model without touching them. A
 // chart that goes first leaves its grid and its view model.
@@ -43,7 +47,7 @@ public:
     explicit THierCubeChart(QWidget* parent = nullptr);
     ~THierCubeChart() override;
 
-    // ---- properties ----
+    // ---- properties (defaults: bar, columns, the grid's order, highest is hot) ----
     TCubeChartGrid* HierGrid() const { return hierGrid_; }
     void SetHierGrid(TCubeChartGrid* grid);
     TxhSeries DefaultSeries() const { return defaultSeries_; }

@@ -2,15 +2,12 @@
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
-#include <QBarSet>
 #include <QChart>
-#include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
 #include <QLinearGradient>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScatterSeries>
-#include <QStackedBarSeries>
 #include <QValueAxis>
 #include <algorithm>
 #include <utility>
@@ -132,38 +129,26 @@ void TChartControl::render() {
     const auto [lo, hi] = ValueRange(points_, fromZero);
     values->setRange(lo, hi);
     values->applyNiceNumbers();
+    values->setLabelFormat(QStringLiteral("%.10g"));
 
-    QAbstractSeries* series = nullptr;
+    std::vector<QAbstractSeries*> series;
     switch (kind_) {
     case TSeriesKind::Bar:
-    case TSeriesKind::HorizontalBar: {
-        // One stacked set per point, holding the point's value at its own
-        // category and zero elsewhere: each bar gets its own colour and
-        // the full width of its category.
-        QAbstractBarSeries* bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries)
-                                              : new QStackedBarSeries;
-        for (int i = 0; i < n; ++i) {
-            auto* set = new QBarSet(points_[size_t(i)].Label);
-            for (int j = 0; j < n; ++j)
-                set->append(i == j ? points_[size_t(i)].Value : 0.0);
-            set->setColor(PointColor(points_[size_t(i)]));
-            set->setBorderColor(PointColor(points_[size_t(i)]).darker(130));
-            bars->append(set);
-        }
-        series = bars;
+    case TSeriesKind::HorizontalBar:
+        series = barSeries(horizontal);
         break;
-    }
     case TSeriesKind::Line:
     case TSeriesKind::Point:
     case TSeriesKind::Area: {
         QXYSeries* xy = kind_ == TSeriesKind::Point ? static_cast<QXYSeries*>(new QScatterSeries) : new QLineSeries;
         for (int i = 0; i < n; ++i)
             xy->append(i, points_[size_t(i)].Value);
-        if (kind_ == TSeriesKind::Point)
-            static_cast<QScatterSeries*>(xy)->setMarkerSize(12);
-        else {
+        if (kind_ == TSeriesKind::Point) {
+            xy->setMarkerSize(12);
+        } else {
             xy->setPointsVisible(true);
-            xy->setColor(QColor(96, 96, 96));
+            xy->setMarkerSize(7);
+            xy->setPen(QPen(QColor(96, 96, 96), 2));
         }
         for (int i = 0; i < n; ++i)
             xy->setPointConfiguration(i, QXYSeries::PointConfiguration::Color, PointColor(points_[size_t(i)]));
@@ -179,9 +164,9 @@ void TChartControl::render() {
             area->setBrush(n > 0 ? QBrush(g) : QBrush(Qt::gray));
             area->setPen(QPen(QColor(96, 96, 96)));
             area->setPointsVisible(true);
-            series = area;
+            series.push_back(area);
         } else {
-            series = xy;
+            series.push_back(xy);
         }
         break;
     }
@@ -189,7 +174,8 @@ void TChartControl::render() {
         break;
     }
 
-    c->addSeries(series);
+    for (QAbstractSeries* one : series)
+        c->addSeries(one);
     QAbstractAxis* bottomAxis = horizontal ? static_cast<QAbstractAxis*>(values) : categories;
     QAbstractAxis* leftAxis = horizontal ? static_cast<QAbstractAxis*>(categories) : values;
     bottomAxis->setTitleText(bottom_.Title);
@@ -198,8 +184,55 @@ void TChartControl::render() {
     leftAxis->setVisible(left_.Visible);
     c->addAxis(bottomAxis, Qt::AlignBottom);
     c->addAxis(leftAxis, Qt::AlignLeft);
-    series->attachAxis(bottomAxis);
-    series->attachAxis(leftAxis);
+    for (QAbstractSeries* one : series) {
+        one->attachAxis(bottomAxis);
+        one->attachAxis(leftAxis);
+    }
+}
+
+// Bars as filled outlines, one area series per colour: the outline of a
+// colour runs from bar to bar along the zero line, up (or across) each bar
+// of that colour and back, so every bar is a rectangle of its own colour
+// from zero to its value. Qt's bar series colour whole sets, and a set per
+// point would make the chart draw points x points rectangles.
+std::vector<QAbstractSeries*> TChartControl::barSeries(bool horizontal) const {
+    constexpr double kHalfWidth = 0.3;  // of a category's width of 1
+    std::vector<QAbstractSeries*> out;
+    std::vector<std::pair<QRgb, QAreaSeries*>> byColour;
+    auto at = [horizontal](double category, double value) {
+        return horizontal ? QPointF(value, category) : QPointF(category, value);
+    };
+    for (size_t i = 0; i < points_.size(); ++i) {
+        const QColor colour = PointColor(points_[i]);
+        auto found = std::find_if(byColour.begin(), byColour.end(),
+                                  [&](const auto& entry) { return entry.first == colour.rgba(); });
+        QAreaSeries* area;
+        if (found == byColour.end()) {
+            area = new QAreaSeries;
+            auto* upper = new QLineSeries(area);
+            auto* lower = new QLineSeries(area);
+            area->setUpperSeries(upper);
+            area->setLowerSeries(lower);
+            area->setColor(colour);
+            area->setPen(Qt::NoPen);  // an outline would also trace the zero line between bars
+            byColour.emplace_back(colour.rgba(), area);
+            out.push_back(area);
+        } else {
+            area = found->second;
+        }
+        const double x = double(i), v = points_[i].Value;
+        area->upperSeries()->append({at(x - kHalfWidth, 0), at(x - kHalfWidth, v), at(x + kHalfWidth, v),
+                                     at(x + kHalfWidth, 0)});
+        area->lowerSeries()->append({at(x - kHalfWidth, 0), at(x - kHalfWidth, 0), at(x + kHalfWidth, 0),
+                                     at(x + kHalfWidth, 0)});
+    }
+    if (out.empty()) {
+        // No points: an empty series still carries the axes.
+        auto* area = new QAreaSeries;
+        area->setUpperSeries(new QLineSeries(area));
+        out.push_back(area);
+    }
+    return out;
 }
 
 }  // namespace tamsel::chart

@@ -63,6 +63,7 @@ private:
     const TAxisState& axisState(TAxisSide side) const { return side == TAxisSide::Bottom ? bottom_ : left_; }
     // Replaces the Qt Charts objects by new ones for the current data.
     void render();
+    std::vector<QAbstractSeries*> barSeries(bool horizontal) const;
 
     QString title_;
     bool hasSeries_ = false;

@@ -26,7 +26,9 @@ TEST(CubeChart, PlotsTheTopMembersOfTheFirstColumnDimension) {
     EXPECT_EQ(s.chart.ColorSchema(), xhcHighestIsHot);
     EXPECT_EQ(s.chart.HierCube(), &s.shop.cube);
 
-    // Colours over the row total: blue 30 + 40, green 50 + 70, red 10 + 20 + 60.
+    // Colours over the row total: blue 30 + 40, green 50 + 70, red 10 + 20 + 60;
+    // the fourth top-level label, the total, is no point.
+    ASSERT_EQ(s.view().ColumnLabels()->size(), 4u);
     EXPECT_EQ(Captions(s.chart), QStringList({"blue", "green", "red"}));
     EXPECT_EQ(Values(s.chart), std::vector<double>({70, 120, 90}));
     EXPECT_EQ(s.chart.PlottedFunction(), FunctionSum);

@@ -1,0 +1,127 @@
+// The chart control: what each series kind puts into the Qt chart, the
+// per-point colours, the axes and their titles.
+#include "platform/chart/chartcontrol.h"
+
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+
+using namespace tamsel::chart;
+
+namespace {
+
+std::vector<TChartPoint> ThreePoints() {
+    return {{3, "a", QColor(255, 0, 0)}, {5, "b", QColor(0, 255, 0)}, {-2, "a", QColor(0, 0, 255)}};
+}
+
+QAbstractAxis* AxisAt(QChart* c, Qt::Alignment side) {
+    const auto axes = c->axes(side == Qt::AlignBottom || side == Qt::AlignTop ? Qt::Horizontal : Qt::Vertical);
+    return axes.isEmpty() ? nullptr : axes.first();
+}
+
+}  // namespace
+
+TEST(ChartControl, EachKindMakesOneSeriesOfItsType) {
+    TChartControl c;
+    EXPECT_TRUE(c.chart()->series().isEmpty());
+    struct Case {
+        TSeriesKind kind;
+        QAbstractSeries::SeriesType type;
+    } cases[] = {
+        {TSeriesKind::Line, QAbstractSeries::SeriesTypeLine},
+        {TSeriesKind::Bar, QAbstractSeries::SeriesTypeArea},
+        {TSeriesKind::HorizontalBar, QAbstractSeries::SeriesTypeArea},
+        {TSeriesKind::Area, QAbstractSeries::SeriesTypeArea},
+        {TSeriesKind::Point, QAbstractSeries::SeriesTypeScatter},
+        {TSeriesKind::Pie, QAbstractSeries::SeriesTypePie},
+    };
+    for (const Case& k : cases) {
+        // Three points of one colour (bars make one series per colour).
+        auto points = ThreePoints();
+        for (auto& p : points)
+            p.Color = Qt::red;
+        c.SetSeries(k.kind, points);
+        ASSERT_EQ(c.chart()->series().size(), 1) << int(k.kind);
+        EXPECT_EQ(c.chart()->series().first()->type(), k.type) << int(k.kind);
+        EXPECT_EQ(c.chart()->axes().size(), k.kind == TSeriesKind::Pie ? 0 : 2) << int(k.kind);
+    }
+    c.ClearSeries();
+    EXPECT_FALSE(c.HasSeries());
+    EXPECT_TRUE(c.chart()->series().isEmpty());
+    EXPECT_TRUE(c.chart()->axes().isEmpty());
+}
+
+TEST(ChartControl, BarsAreRectanglesInTheirPointsColours) {
+    TChartControl c;
+    c.SetAxisTitle(TAxisSide::Bottom, "Товар");
+    c.SetAxisTitle(TAxisSide::Left, "Сумма");
+    // Points 0 and 2 share a colour: two series, the first with two bars,
+    // each a rectangle from zero to the value around its category.
+    auto points = ThreePoints();
+    points[2].Color = points[0].Color;
+    c.SetSeries(TSeriesKind::Bar, points);
+    const auto series = c.chart()->series();
+    ASSERT_EQ(series.size(), 2);
+    auto* first = static_cast<QAreaSeries*>(series[0]);
+    EXPECT_EQ(first->color(), QColor(255, 0, 0));
+    EXPECT_EQ(static_cast<QAreaSeries*>(series[1])->color(), QColor(0, 255, 0));
+    const QList<QPointF> outline{{-0.3, 0}, {-0.3, 3}, {0.3, 3}, {0.3, 0}, {1.7, 0}, {1.7, -2}, {2.3, -2}, {2.3, 0}};
+    ASSERT_EQ(first->upperSeries()->count(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(first->upperSeries()->at(i).x(), outline[i].x(), 1e-9) << i;
+        EXPECT_EQ(first->upperSeries()->at(i).y(), outline[i].y()) << i;
+        EXPECT_EQ(first->lowerSeries()->at(i).y(), 0) << i;
+    }
+
+    // Two points labelled alike stay two categories.
+    auto* categories = qobject_cast<QBarCategoryAxis*>(AxisAt(c.chart(), Qt::AlignBottom));
+    ASSERT_NE(categories, nullptr);
+    EXPECT_EQ(categories->count(), 3);
+    EXPECT_EQ(categories->titleText(), "Товар");
+    auto* values = qobject_cast<QValueAxis*>(AxisAt(c.chart(), Qt::AlignLeft));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->titleText(), "Сумма");
+    EXPECT_LE(values->min(), -2);
+    EXPECT_GE(values->max(), 5);
+
+    // A horizontal bar puts the labels on the left and the values below.
+    c.SetSeries(TSeriesKind::HorizontalBar, ThreePoints());
+    EXPECT_EQ(static_cast<QAreaSeries*>(c.chart()->series()[0])->upperSeries()->at(1), QPointF(3, -0.3));
+    EXPECT_NE(qobject_cast<QBarCategoryAxis*>(AxisAt(c.chart(), Qt::AlignLeft)), nullptr);
+    EXPECT_EQ(AxisAt(c.chart(), Qt::AlignLeft)->titleText(), "Сумма");
+    EXPECT_NE(qobject_cast<QValueAxis*>(AxisAt(c.chart(), Qt::AlignBottom)), nullptr);
+
+    c.SetAxisVisible(TAxisSide::Left, false);
+    EXPECT_FALSE(AxisAt(c.chart(), Qt::AlignLeft)->isVisible());
+}
+
+TEST(ChartControl, PointsAndSlicesCarryTheirColours) {
+    TChartControl c;
+    c.SetSeries(TSeriesKind::Point, ThreePoints());
+    auto* xy = static_cast<QXYSeries*>(c.chart()->series().first());
+    ASSERT_EQ(xy->count(), 3);
+    EXPECT_EQ(xy->at(1), QPointF(1, 5));
+    EXPECT_EQ(xy->pointConfiguration(2).value(QXYSeries::PointConfiguration::Color).value<QColor>(), QColor(0, 0, 255));
+
+    c.SetSeries(TSeriesKind::Area, ThreePoints());
+    auto* area = static_cast<QAreaSeries*>(c.chart()->series().first());
+    ASSERT_NE(area->upperSeries(), nullptr);
+    EXPECT_EQ(area->upperSeries()->count(), 3);
+
+    c.SetSeries(TSeriesKind::Pie, {{1, "x", QColor(1, 2, 3)}, {2, "y", QColor(4, 5, 6)}});
+    auto* pie = static_cast<QPieSeries*>(c.chart()->series().first());
+    ASSERT_EQ(pie->count(), 2);
+    EXPECT_EQ(pie->slices()[1]->label(), "y");
+    EXPECT_EQ(pie->slices()[1]->color(), QColor(4, 5, 6));
+
+    // No points: an empty series with its axes.
+    c.SetSeries(TSeriesKind::Line, {});
+    EXPECT_EQ(c.chart()->series().size(), 1);
+    EXPECT_EQ(c.chart()->axes().size(), 2);
+}
