@@ -25,6 +25,8 @@ quint16 TScriptEngine::LoadSource(const QString& text) {
 }
 
 quint16 TScriptEngine::LoadSourceBody(const QString& text) {
+    // What was cached belongs to the old tokens.
+    cache_.Clear();
     TScriptParser::Failure failure;
     if (!parser_.SetText(text, &failure)) {
         quint16 code = failure.code == sfComment ? erComment
@@ -41,8 +43,6 @@ quint16 TScriptEngine::LoadSourceBody(const QString& text) {
     }
     FreeLiterals();
     literalAt_.assign(size_t(parser_.Count()), nullptr);
-    globalAt_.assign(size_t(parser_.Count()), 0);
-    procAt_.assign(size_t(parser_.Count()), 0);
     return Compile();
 }
 
@@ -89,6 +89,7 @@ quint16 TScriptEngine::Compile() {
     ModuleName = QStringLiteral("MAIN");
     ClearTables();
     FreeAttachedUnits();
+    cache_.Clear();
     callStack_.clear();
     currentParams_ = nullptr;
     ClearError();
@@ -431,6 +432,7 @@ bool TScriptEngine::ReadProcedure() {
     TProcedure* p = proc.get();
     procs_.push_back(std::move(proc));
     if (!procIndex_.contains(name)) procIndex_.insert(name, int(procs_.size()) - 1);
+    NameAdded();
     if (parser_.CurrentKind() == kwExternal) {
         parser_.Next();
         auto readName = [&](QString& out) -> bool {
@@ -570,6 +572,7 @@ TProcedure* TScriptEngine::AddNativeProcedure(const QString& name, NativeDispatc
     proc->paramText = proc->sig.text;
     procs_.push_back(std::move(proc));
     if (!procIndex_.contains(name)) procIndex_.insert(name, int(procs_.size()) - 1);
+    NameAdded();
     return procs_.back().get();
 }
 

@@ -63,11 +63,44 @@ bool StatementRunner::passBlock(TScriptEngine& e) {
     return true;
 }
 
-bool TScriptEngine::SkipBlock() { return StatementRunner::passBlock(*this); }
+// Passing over a block or statement is the same walk each time: it is
+// noted once (exec_cache.h), with the nested blocks at which the line check runs.
+bool TScriptEngine::SkipBlock() {
+    TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
+    if (tc && tc->skip) {
+        parser_.SetIndex(tc->skip->end);
+        return true;
+    }
+    if (!StatementRunner::passBlock(*this)) return false;
+    if (tc) {
+        tc->skip = cache_.NewSkip();
+        tc->skip->end = parser_.Index();
+    }
+    return true;
+}
 
 bool TScriptEngine::SkipStatement() {
     quint8 k = parser_.CurrentKind();
     if (isOpener(k) || k == kwExcept || k == kwFinally) return SkipBlock();
+    TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
+    if (tc && tc->skip) {
+        for (const TSkipCache::Block& b : tc->skip->blocks) {
+            parser_.SetIndex(b.opener);
+            if (RunLine()) return true;
+            parser_.SetIndex(b.after);
+        }
+        parser_.SetIndex(tc->skip->end);
+        return true;
+    }
+    std::vector<TSkipCache::Block> blocks;
+    auto done = [&]() {
+        if (tc) {
+            tc->skip = cache_.NewSkip();
+            tc->skip->end = parser_.Index();
+            tc->skip->blocks = std::move(blocks);
+        }
+        return true;
+    };
     int elses = 0;
     for (;;) {
         k = parser_.CurrentKind();
@@ -75,9 +108,9 @@ bool TScriptEngine::SkipStatement() {
         case tkEnd: SetError(erUnexpectedEof); return false;
         case tkSemicolon:
         case kwEnd:
-        case kwUntil: return true;
+        case kwUntil: return done();
         case kwElse:
-            if (elses == 0) return true;
+            if (elses == 0) return done();
             --elses;
             parser_.Next();
             break;
@@ -85,10 +118,13 @@ bool TScriptEngine::SkipStatement() {
         case kwBegin:
         case kwCase:
         case kwRepeat:
-        case kwTry:
+        case kwTry: {
+            const qint32 opener = parser_.Index();
             if (!compiling_ && RunLine()) return true;
             if (!SkipBlock()) return false;
+            if (tc) blocks.push_back({opener, parser_.Index()});
             break;
+        }
         default: parser_.Next(); break;
         }
     }
@@ -176,11 +212,20 @@ bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals) {
     if (RunLine()) return false;
     PendingScope pending(*this);
     TScriptVariant* d = nullptr;
-    quint8 r = ReadDesignator(with, locals, d, dmAny);
-    if (r == drFail) return false;
-    if (r == drTemporary) {
-        DestroyVariant(d);
-        return true;
+    // "name :=" where the name was found to be a variable, a field or the
+    // function's result: the designator the walker would read is that value.
+    const qint32 at = parser_.Index();
+    if (Caching() && parser_.KindAt(at + 1) == tkAssign && parser_.KindAt(at) == tkIdent)
+        d = CachedNameReference(at, with, locals);
+    if (d) {
+        parser_.SetIndex(at + 1);
+    } else {
+        quint8 r = ReadDesignator(with, locals, d, dmAny);
+        if (r == drFail) return false;
+        if (r == drTemporary) {
+            DestroyVariant(d);
+            return true;
+        }
     }
     TScriptVariant* target = FollowVarRef(d);
     if (d->readOnly() || (target && target->readOnly())) {
@@ -200,10 +245,11 @@ bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals) {
 }
 
 bool TScriptEngine::ReadCondition(TWithList& with, TVarList* locals, quint8 terminator, bool& result) {
-    TScriptVariant* c = CreateVariant(baseTypes_[btBoolean]);
-    bool ok = EvaluateExpression(with, locals, terminator, c);
-    result = c->b;
-    DestroyVariant(c);
+    TScriptVariant c;
+    InitFrameValue(&c, baseTypes_[btBoolean]);
+    bool ok = EvaluateExpression(with, locals, terminator, &c);
+    result = c.b;
+    ReleaseFrameValue(&c);
     return ok;
 }
 
@@ -445,7 +491,7 @@ bool TScriptEngine::ExecWith(TWithList& with, TVarList* locals) {
         parser_.Next();
     }
     parser_.Next();
-    inner.insert(inner.end(), with.begin(), with.end());
+    inner.append(with.constData(), with.size());
     bool ok = ExecuteStatements(inner, locals, false);
     cleanup();
     return ok;

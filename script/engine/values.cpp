@@ -220,6 +220,35 @@ TScriptVariant* ChangeVariantType(TScriptVariant* v, TTypeRec* type) {
     return v;
 }
 
+void InitFrameValue(TScriptVariant* v, TTypeRec* type) {
+    memory::Charge(kValueBytes);
+    v->type = ResolveAlias(type);
+    v->flags = 0;
+    v->x = 0;
+    v->rp[0] = v->rp[1] = nullptr;
+    if (v->type) initPayload(v);
+}
+
+void CopyToFrameValue(TScriptVariant* v, const TScriptVariant* from) {
+    memory::Charge(kValueBytes);
+    v->type = from->type;
+    v->flags = 0;
+    v->x = from->x;
+    if (from->type->kind == btString) {
+        v->str = from->str;
+        AccountText(v);
+    }
+}
+
+void ReleaseFrameValue(TScriptVariant* v) {
+    if (!v->type) return;
+    freePayload(v);
+    v->str = QString();
+    creditText(v);
+    v->type = nullptr;
+    memory::Charge(-kValueBytes);
+}
+
 void DestroyVariant(TScriptVariant* v) {
     if (!v) return;
     if (v->pins) {

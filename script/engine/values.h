@@ -164,6 +164,9 @@ struct TScriptVariant {
     // Each live record is charged to the memory account (memory.h).
     static void* operator new(size_t size);
     static void operator delete(void* p) noexcept;
+    // Frame values are built in place (InitFrameValue).
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
     quint16 kind() const { return type ? type->kind : 0; }
     bool readOnly() const { return flags & 1; }
 };
@@ -240,6 +243,18 @@ TScriptVariant* CreateVariant(TTypeRec* type);
 TScriptVariant* ChangeVariantType(TScriptVariant* v, TTypeRec* type);
 // Frees the value; a pinned one becomes an orphan instead (see TScriptVariant).
 void DestroyVariant(TScriptVariant* v);
+// Frame values: a value record that an engine frame holds in its own storage
+// instead of on the heap (the operands of an expression). It is charged to
+// the memory account like a heap value while it holds one, and nothing but
+// the frame ever refers to it, so it is never pinned.
+void InitFrameValue(TScriptVariant* v, TTypeRec* type);
+// A copy of a number, character, Boolean, enumeration or text value.
+void CopyToFrameValue(TScriptVariant* v, const TScriptVariant* from);
+// Frees what the frame value holds and leaves it empty (no type).
+void ReleaseFrameValue(TScriptVariant* v);
+inline bool IsPlainKind(quint16 k) {
+    return (k >= btByte && k <= btBoolean) || k == btEnum;
+}
 // A pin on a property reference also keeps its instance's record.
 void PinPropertyInstance(TScriptVariant* v);
 void UnpinPropertyInstance(TScriptVariant* v);
