@@ -355,8 +355,13 @@ private:
     bool ReadCachedItems(const TExprCache& c, TWithList& with, TVarList* locals, TScriptVariant* target,
                          ExprItems& items, FrameStore& frame, bool& diverged);
     bool ApplyPrefixes(qint32 start, int count, TScriptVariant* v);
-    bool FastEvaluate(const TExprCache& c, TWithList& with, TVarList* locals, quint16 targetKind, TFastValue& out);
-    bool StoreFast(TScriptVariant* target, const TFastValue& v);
+    bool DesignatorOperand(quint8 r, TScriptVariant* d, TScriptVariant*& v);
+    enum CachedCall { ccNone, ccDone, ccFailed };
+    CachedCall CallCachedOperand(const TCachedOperand& d, TWithList& with, TVarList* locals, TScriptVariant*& v);
+    // A fast expression's value, unboxed: its kind (LONGINT or BOOLEAN) and bits.
+    bool FastEvaluate(const TExprCache& c, TWithList& with, TVarList* locals, quint16 targetKind, quint16& kind,
+                      quint32& bits, int depth);
+    bool StoreFast(TScriptVariant* target, quint16 kind, quint32 bits);
     bool FinishExpression(ExprItems& items, TScriptVariant* target, bool ok);
     bool ReduceItems(ExprItems& items);
     static void ReleaseItem(const ExprItem& item);
@@ -435,7 +440,26 @@ private:
     void InstanceMember(TInstance* inst, TTypeRec* cls, TScriptVariant*& field, TProcedure*& method);
     // The value a cached name refers to when it is a plain variable, field or
     // function result; nil when it is something else or no longer holds.
-    TScriptVariant* CachedNameReference(qint32 at, TWithList& with, TVarList* locals);
+    // Locals and globals outside any WITH are answered here, the rest by
+    // the full check.
+    TScriptVariant* CachedNameReference(const TNameCache* c, qint32 at, TWithList& with, TVarList* locals) {
+        if (!c) return nullptr;
+        if (c->withCount == 0 && with.isEmpty()) {
+            const qint32 count = locals ? qint32(locals->size()) : -1;
+            if (c->kind == nkLocal && count == c->localsCount) {
+                const TIFNamedVariable& e = (*locals)[size_t(c->slot)];
+                if (e.name.constData() == c->localName) return e.value;
+            } else if (c->kind == nkGlobal && count == c->localsCount && c->epoch == namesEpoch_) {
+                return c->global;
+            }
+        }
+        return CheckedNameReference(*c, at, with, locals);
+    }
+    TScriptVariant* CachedNameReference(qint32 at, TWithList& with, TVarList* locals) {
+        const TTokenCache* tc = cache_.Find(at);
+        return CachedNameReference(tc ? tc->name : nullptr, at, with, locals);
+    }
+    TScriptVariant* CheckedNameReference(const TNameCache& c, qint32 at, TWithList& with, TVarList* locals);
     // The names the engine gives entries of a call's list.
     static const QString& SelfName();
     static quint32 SelfHash();

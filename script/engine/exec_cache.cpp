@@ -63,10 +63,10 @@ void TScriptEngine::RecordName(TNameCache* c, const TNameCache& found, const TWi
     if (found.kind == nkLocal) c->localName = (*locals)[size_t(found.slot)].name.constData();
 }
 
-TScriptVariant* TScriptEngine::CachedNameReference(qint32 at, TWithList& with, TVarList* locals) {
-    const TTokenCache* tc = cache_.Find(at);
-    const TNameCache* c = tc ? tc->name : nullptr;
-    if (!c || !NameCacheHolds(*c, with, locals, at)) return nullptr;
+TScriptVariant* TScriptEngine::CheckedNameReference(const TNameCache& cache, qint32 at, TWithList& with,
+                                                    TVarList* locals) {
+    const TNameCache* c = &cache;
+    if (!NameCacheHolds(*c, with, locals, at)) return nullptr;
     switch (c->kind) {
     case nkLocal: return (*locals)[size_t(c->slot)].value;
     case nkGlobal: return c->global;

@@ -83,10 +83,11 @@ struct TMemberCache {
     TProcedure* procedure = nullptr;
 };
 
-enum TOperandKind : quint8 { okGeneric, okInteger, okReal, okString, okName, okParenthesised };
+enum TOperandKind : quint8 { okGeneric, okInteger, okReal, okString, okName, okParenthesised, okCall };
 
 struct TCachedOperand {
     TOperandKind kind = okGeneric;
+    const TNameCache* name = nullptr; // okName, okCall: the name's entry
     quint8 prefixCount = 0; // "-", "+" and NOT tokens before the operand itself
     qint32 start = 0;       // token index of the first prefix (or of the operand)
     qint32 body = 0;        // token index of the operand itself
@@ -102,9 +103,6 @@ struct TCachedOperator {
     bool slash = false; // "/": turns an untyped target into EXTENDED when read
 };
 
-// An unboxed LONGINT or BOOLEAN value of a fast expression.
-struct TFastValue { quint16 kind; quint32 bits; };
-
 struct TExprCache {
     quint8 terminator = 0;
     // Every operand an integer literal, a name or a parenthesised expression,
@@ -112,6 +110,11 @@ struct TExprCache {
     // kMaxFast operands: such an expression is tried on unboxed values first.
     static constexpr size_t kMaxFast = 16;
     bool fast = false;
+    // The operators of a fast expression in the order the precedence passes
+    // apply them: each to the operands in slots left and right, the result
+    // going into left (the leftmost slot holds the value at the end).
+    struct Step { quint8 left; quint8 right; quint8 op; };
+    std::vector<Step> steps;
     qint32 end = 0; // token index of the terminator
     std::vector<TCachedOperand> operands;
     std::vector<TCachedOperator> operators; // operators[i] stands between operands i and i + 1

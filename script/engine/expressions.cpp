@@ -99,11 +99,27 @@ TScriptVariant* TScriptEngine::NewBooleanValue(bool b) {
 // runs read the operands from that note (exec_cache.h).
 bool TScriptEngine::EvaluateExpression(TWithList& with, TVarList* locals, quint8 terminator, TScriptVariant* target) {
     if (StackExhausted()) return false;
-    PendingScope pending(*this);
     target = FollowVarRef(target);
     TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
-    if (tc && tc->expr && tc->expr->terminator == terminator)
-        return EvaluateCached(*tc->expr, with, locals, terminator, target);
+    if (tc && tc->expr && tc->expr->terminator == terminator) {
+        const TExprCache& c = *tc->expr;
+        // Integer and Boolean arithmetic over variables and literals reads
+        // nothing that could run code and changes nothing until its result
+        // is stored: when it meets anything else (another kind, a zero
+        // divisor, an operator it does not take), it gives up and the
+        // expression is read in full, as if it had not been tried.
+        if (c.fast && target && target != openArrayArg_ && error_.code == 0) {
+            quint16 kind;
+            quint32 bits;
+            if (FastEvaluate(c, with, locals, target->kind(), kind, bits, 0) && StoreFast(target, kind, bits)) {
+                parser_.SetIndex(c.end);
+                return true;
+            }
+        }
+        PendingScope pending(*this);
+        return EvaluateCached(c, with, locals, terminator, target);
+    }
+    PendingScope pending(*this);
     const bool record = tc && !tc->expr;
     ExprItems items;
     OperandRanges ranges;
@@ -226,18 +242,6 @@ bool TScriptEngine::FinishExpression(ExprItems& items, TScriptVariant* target, b
 
 bool TScriptEngine::EvaluateCached(const TExprCache& c, TWithList& with, TVarList* locals, quint8 terminator,
                                    TScriptVariant* target) {
-    // Integer and Boolean arithmetic over variables and literals reads
-    // nothing that could run code and changes nothing until its result is
-    // stored: when it meets anything else (another kind, a zero divisor, an
-    // operator it does not take), it gives up and the expression is read as
-    // below, from the start, as if it had not been tried.
-    if (c.fast && target && target != openArrayArg_ && error_.code == 0) {
-        TFastValue v;
-        if (FastEvaluate(c, with, locals, target->kind(), v) && StoreFast(target, v)) {
-            parser_.SetIndex(c.end);
-            return true;
-        }
-    }
     FrameStore frame(c.operands.size());
     ExprItems items;
     bool diverged = false;
@@ -252,27 +256,27 @@ namespace {
 
 // ApplyOperator on two unboxed values, for the pairs and operators it
 // computes without side effects and without an error; false for anything else.
-bool applyFast(TFastValue& l, const TFastValue& r, quint8 op) {
-    if (l.kind != r.kind) return false;
-    const quint32 a = l.bits, b = r.bits;
-    if (l.kind == btLongInt) {
-        int result;
+inline bool applyFast(quint16& lk, quint32& l, quint16 rk, quint32 r, quint8 op) {
+    if (lk != rk) return false;
+    const quint32 a = l, b = r;
+    if (lk == btLongInt) {
+        bool result;
         switch (op) {
-        case 1: l.bits = a - b; return true;
-        case 2: l.bits = a + b; return true;
-        case 3: l.bits = a * b; return true;
+        case 1: l = a - b; return true;
+        case 2: l = a + b; return true;
+        case 3: l = a * b; return true;
         case 5:
-        case 6: {
+        case 6:
             if (b == 0) return false; // divide by zero: the full path reports it
-            const qint64 x = qint32(a), y = qint32(b);
-            l.bits = quint32(quint64(op == 5 ? x / y : x % y));
+            // As in 64 bits cut to 32: x div -1 is -x (the lowest value stays), x mod -1 is 0.
+            if (b == 0xFFFFFFFFu) l = op == 5 ? 0u - a : 0u;
+            else l = quint32(op == 5 ? qint32(a) / qint32(b) : qint32(a) % qint32(b));
             return true;
-        }
-        case 7: l.bits = a & b; return true;
-        case 8: l.bits = a | b; return true;
-        case 9: l.bits = a ^ b; return true;
-        case 10: l.bits = a << (b & 31u); return true;
-        case 11: l.bits = a >> (b & 31u); return true;
+        case 7: l = a & b; return true;
+        case 8: l = a | b; return true;
+        case 9: l = a ^ b; return true;
+        case 10: l = a << (b & 31u); return true;
+        case 11: l = a >> (b & 31u); return true;
         case 12: result = qint32(a) > qint32(b); break;
         case 13: result = qint32(a) < qint32(b); break;
         case 14: result = a == b; break;
@@ -281,21 +285,21 @@ bool applyFast(TFastValue& l, const TFastValue& r, quint8 op) {
         case 17: result = qint32(a) <= qint32(b); break;
         default: return false;
         }
-        l.kind = btBoolean;
-        l.bits = quint32(result);
+        lk = btBoolean;
+        l = result;
         return true;
     }
     // BOOLEAN with BOOLEAN: the logical operators, and comparisons with False before True.
     switch (op) {
-    case 7: l.bits = a & b; return true;
-    case 8: l.bits = a | b; return true;
-    case 9: l.bits = a ^ b; return true;
-    case 12: l.bits = a > b; return true;
-    case 13: l.bits = a < b; return true;
-    case 14: l.bits = a == b; return true;
-    case 15: l.bits = a != b; return true;
-    case 16: l.bits = a >= b; return true;
-    case 17: l.bits = a <= b; return true;
+    case 7: l = a & b; return true;
+    case 8: l = a | b; return true;
+    case 9: l = a ^ b; return true;
+    case 12: l = a > b; return true;
+    case 13: l = a < b; return true;
+    case 14: l = a == b; return true;
+    case 15: l = a != b; return true;
+    case 16: l = a >= b; return true;
+    case 17: l = a <= b; return true;
     default: return false;
     }
 }
@@ -305,24 +309,29 @@ bool applyFast(TFastValue& l, const TFastValue& r, quint8 op) {
 // Evaluates a fast expression (TExprCache::fast) on unboxed values; false,
 // having changed nothing, when it meets what only the full path computes.
 bool TScriptEngine::FastEvaluate(const TExprCache& c, TWithList& with, TVarList* locals, quint16 targetKind,
-                                 TFastValue& out) {
+                                 quint16& kind, quint32& bits, int depth) {
     // Integer literals take a 16-bit, a CARDINAL or a SHORTINT target's type.
     if (targetKind == btShortInt || targetKind == btWord || targetKind == btSmallInt || targetKind == btCardinal)
         return false;
-    TFastValue vals[TExprCache::kMaxFast];
+    quint16 kinds[TExprCache::kMaxFast];
+    quint32 values[TExprCache::kMaxFast];
     const size_t n = c.operands.size();
     for (size_t i = 0; i < n; ++i) {
         const TCachedOperand& d = c.operands[i];
-        TFastValue& v = vals[i];
+        quint16& k = kinds[i];
+        quint32& v = values[i];
         switch (d.kind) {
-        case okInteger: v = {btLongInt, quint32(d.integer)}; break;
+        case okInteger:
+            k = btLongInt;
+            v = quint32(d.integer);
+            break;
         case okName: {
-            TScriptVariant* ref = CachedNameReference(d.body, with, locals);
+            TScriptVariant* ref = CachedNameReference(d.name, d.body, with, locals);
             if (!ref) return false;
             if (ref->kind() == btVarRef) ref = FollowVarRef(ref);
-            const quint16 k = ref->kind();
-            if (k == btLongInt) v = {btLongInt, ref->u};
-            else if (k == btBoolean) v = {btBoolean, quint32(ref->b)};
+            k = ref->kind();
+            if (k == btLongInt) v = ref->u;
+            else if (k == btBoolean) v = ref->b;
             else return false;
             break;
         }
@@ -330,65 +339,48 @@ bool TScriptEngine::FastEvaluate(const TExprCache& c, TWithList& with, TVarList*
             // Read into an untyped slot, which takes the value's kind.
             const TTokenCache* tc = cache_.Find(d.body + 1);
             const TExprCache* inner = tc ? tc->expr : nullptr;
+            // Deep nesting is left to the full path, which guards the stack.
             if (!inner || !inner->fast || inner->terminator != tkCloseRound || inner->end != d.end - 1 ||
-                !FastEvaluate(*inner, with, locals, btVarRef, v))
+                depth >= 32 || !FastEvaluate(*inner, with, locals, btVarRef, k, v, depth + 1))
                 return false;
             break;
         }
         default: return false;
         }
         for (int p = 0; p < d.prefixCount; ++p) {
-            const quint8 k = parser_.KindAt(d.start + p);
-            if (k == tkMinus) {
-                if (v.kind != btLongInt) return false;
-                v.bits = 0u - v.bits;
-            } else if (k == kwNot) {
-                v.bits = v.kind == btLongInt ? ~v.bits : quint32(!v.bits);
+            const quint8 token = parser_.KindAt(d.start + p);
+            if (token == tkMinus) {
+                if (k != btLongInt) return false;
+                v = 0u - v;
+            } else if (token == kwNot) {
+                v = k == btLongInt ? ~v : quint32(!v);
             }
         }
     }
-    // The three precedence passes, as ReduceItems makes them.
-    quint8 ops[TExprCache::kMaxFast];
-    quint8 levels[TExprCache::kMaxFast];
-    size_t m = n;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        ops[i] = c.operators[i].op;
-        levels[i] = c.operators[i].level;
-    }
-    for (quint8 level = 1; level <= 3 && m > 1; ++level) {
-        size_t w = 0;
-        for (size_t i = 0; i + 1 < m; ++i) {
-            if (levels[i] == level) {
-                if (!applyFast(vals[w], vals[i + 1], ops[i])) return false;
-                continue;
-            }
-            ops[w] = ops[i];
-            levels[w] = levels[i];
-            vals[++w] = vals[i + 1];
-        }
-        m = w + 1;
-    }
-    out = vals[0];
+    for (const TExprCache::Step& step : c.steps)
+        if (!applyFast(kinds[step.left], values[step.left], kinds[step.right], values[step.right], step.op))
+            return false;
+    kind = kinds[0];
+    bits = values[0];
     return true;
 }
 
 // ApplyOperator's assignment of an unboxed value to a target of the kinds
 // it handles here; false (the target unchanged) for the others.
-bool TScriptEngine::StoreFast(TScriptVariant* target, const TFastValue& v) {
+bool TScriptEngine::StoreFast(TScriptVariant* target, quint16 kind, quint32 bits) {
     const quint16 k = target->kind();
-    if (v.kind == btBoolean) {
+    if (kind == btBoolean) {
         if (k != btBoolean) return false;
-        target->b = v.bits != 0;
+        target->b = bits != 0;
         return true;
     }
-    const long double real = qint32(v.bits);
     switch (k) {
-    case btLongInt: target->u = v.bits; return true;
-    case btByte: case btShortInt: case btWord: case btSmallInt: case btCardinal: StoreInteger(target, v.bits); return true;
-    case btReal: case btDouble: target->d = double(real); return true;
-    case btSingle: target->f = float(real); return true;
-    case btExtended: target->x = real; return true;
-    case btComp: target->c = RoundHalfEven(real); return true;
+    case btLongInt: target->u = bits; return true;
+    case btByte: case btShortInt: case btWord: case btSmallInt: case btCardinal: StoreInteger(target, bits); return true;
+    case btReal: case btDouble: target->d = double((long double)qint32(bits)); return true;
+    case btSingle: target->f = float((long double)qint32(bits)); return true;
+    case btExtended: target->x = qint32(bits); return true;
+    case btComp: target->c = qint32(bits); return true;
     default: return false;
     }
 }
@@ -454,9 +446,27 @@ bool TScriptEngine::ReadCachedItems(const TExprCache& c, TWithList& with, TVarLi
             v->str = d.text;
             AccountText(v);
             break;
+        case okCall:
         case okName: {
-            TScriptVariant* ref = CachedNameReference(d.body, with, locals);
-            if (!ref) goto generic;
+            TScriptVariant* ref = d.kind == okName ? CachedNameReference(d.name, d.body, with, locals) : nullptr;
+            if (!ref) {
+                TScriptVariant* result = nullptr;
+                switch (CallCachedOperand(d, with, locals, result)) {
+                case ccNone: goto generic;
+                case ccFailed: return false;
+                case ccDone: break;
+                }
+                if (!ApplyPrefixes(d.start, d.prefixCount, result)) {
+                    DestroyVariant(result);
+                    return false;
+                }
+                items.append({0, 0, true, false, result});
+                if (parser_.Index() != d.end) {
+                    diverged = true;
+                    return true;
+                }
+                continue;
+            }
             parser_.SetIndex(d.end);
             TScriptVariant* from = ref->kind() == btVarRef && ref->ref ? FollowVarRef(ref) : ref;
             if (IsPlainKind(from->kind())) {
@@ -578,6 +588,10 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
                 }
             } else if (k == tkIdent && r.end == body + 1) {
                 d.kind = okName;
+                d.name = CacheAt(body).name;
+            } else if (k == tkIdent && parser_.KindAt(body + 1) == tkOpenRound) {
+                d.kind = okCall;
+                d.name = CacheAt(body).name;
             } else if (k == tkOpenRound && r.end > body + 1 && parser_.KindAt(r.end - 1) == tkCloseRound) {
                 d.kind = okParenthesised;
             }
@@ -589,6 +603,27 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
         if (d.kind != okInteger && d.kind != okName && d.kind != okParenthesised) c->fast = false;
     for (const TCachedOperator& o : c->operators)
         if (o.op == 4 || o.op == 18 || o.op == 19) c->fast = false;
+    if (c->fast) {
+        // The order of ReduceItems's passes: each level from left to right,
+        // an operator's result taking the place of its left operand.
+        std::vector<quint8> places, ops, levels;
+        for (size_t i = 0; i < c->operands.size(); ++i) places.push_back(quint8(i));
+        for (const TCachedOperator& o : c->operators) {
+            ops.push_back(o.op);
+            levels.push_back(o.level);
+        }
+        for (quint8 level = 1; level <= 3; ++level)
+            for (size_t i = 0; i < ops.size();) {
+                if (levels[i] != level) {
+                    ++i;
+                    continue;
+                }
+                c->steps.push_back({places[i], places[i + 1], ops[i]});
+                places.erase(places.begin() + qptrdiff(i) + 1);
+                ops.erase(ops.begin() + qptrdiff(i));
+                levels.erase(levels.begin() + qptrdiff(i));
+            }
+    }
     return c;
 }
 
@@ -626,26 +661,7 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
         }
         TScriptVariant* d = nullptr;
         quint8 r = ReadDesignator(with, locals, d, dmAny);
-        if (r == drFail) return false;
-        if (r == drReference) {
-            v = CopyValue(d);
-            if (!v) {
-                if (!error_.code) SetError(erTypeMismatch);
-                return false;
-            }
-        } else {
-            v = d;
-            if (v && v->kind() == btPropRef) {
-                TScriptVariant* val = ReadProperty(v);
-                DestroyVariant(v);
-                v = val;
-                if (!v) return false;
-            }
-        }
-        if (!v) {
-            SetError(erTypeMismatch);
-            return false;
-        }
+        if (r == drFail || !DesignatorOperand(r, d, v)) return false;
         break;
     }
     case tkOpenRound: {
@@ -774,6 +790,62 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
     }
     out = v;
     return true;
+}
+
+// The operand a designator gives: a copy of a reference, a temporary as it
+// is (a property read through its getter); a call without a result is no
+// operand.
+bool TScriptEngine::DesignatorOperand(quint8 r, TScriptVariant* d, TScriptVariant*& v) {
+    if (r == drReference) {
+        v = CopyValue(d);
+        if (!v) {
+            if (!error_.code) SetError(erTypeMismatch);
+            return false;
+        }
+    } else {
+        v = d;
+        if (v && v->kind() == btPropRef) {
+            TScriptVariant* val = ReadProperty(v);
+            DestroyVariant(v);
+            v = val;
+            if (!v) return false;
+        }
+    }
+    if (!v) {
+        SetError(erTypeMismatch);
+        return false;
+    }
+    return true;
+}
+
+// An operand that starts with a name found to be a procedure or a method of
+// a WITH entry: the call is made straight away, as the designator would make
+// it. ccNone when the note does not hold or the name stands for the
+// function's result (the operand is then read in full).
+TScriptEngine::CachedCall TScriptEngine::CallCachedOperand(const TCachedOperand& d, TWithList& with,
+                                                           TVarList* locals, TScriptVariant*& v) {
+    const TNameCache* c = d.name;
+    if (!c || (c->kind != nkProcedure && c->kind != nkWithMethod) || !NameCacheHolds(*c, with, locals, d.body))
+        return ccNone;
+    TProcedure* proc = c->procedure;
+    TInstance* inst = nullptr;
+    if (c->kind == nkWithMethod) {
+        inst = FollowVarRef(with[c->entry])->inst;
+        if (inst->destroyed) return ccNone;
+    }
+    if (proc == CurrentProcedure() && locals && proc->sig.result && parser_.KindAt(d.body + 1) != tkOpenRound)
+        return ccNone;
+    if (StackExhausted()) return ccFailed;
+    parser_.SetIndex(d.body + 1);
+    TScriptVariant* out = CallWithArguments(with, inst, locals, proc);
+    if (error_.code) {
+        DestroyVariant(out);
+        return ccFailed;
+    }
+    bool isRef = false;
+    const quint8 r = DesignatorSteps(with, locals, out, isRef, dmAny);
+    if (r == drFail || !DesignatorOperand(r, out, v)) return ccFailed;
+    return ccDone;
 }
 
 // "(" expression ")" into a new value of the given type; nil on failure.
