@@ -376,15 +376,22 @@ private:
     bool ExecuteStatement(TWithList& with, TVarList* locals);
     bool SkipStatement();
     bool SkipBlock();
-    bool ExecIf(TWithList& with, TVarList* locals);
+    bool ExecIf(TWithList& with, TVarList* locals, const TStatementCache* sc);
     bool ExecCase(TWithList& with, TVarList* locals);
-    bool ExecFor(TWithList& with, TVarList* locals);
-    bool ExecWhile(TWithList& with, TVarList* locals);
+    bool ExecFor(TWithList& with, TVarList* locals, const TStatementCache* sc);
+    bool ExecWhile(TWithList& with, TVarList* locals, const TStatementCache* sc);
     bool ExecRepeat(TWithList& with, TVarList* locals);
     bool ExecWith(TWithList& with, TVarList* locals);
     bool ExecTry(TWithList& with, TVarList* locals);
-    bool ExecAssignOrCall(TWithList& with, TVarList* locals);
+    bool ExecAssignOrCall(TWithList& with, TVarList* locals, const TStatementCache* sc);
     bool ReadCondition(TWithList& with, TVarList* locals, quint8 terminator, bool& result);
+    // A condition read on unboxed values (ReadCondition's result, its
+    // terminator current): ccDone, ccFailed, or ccNone when the full path must read it.
+    CachedCall FastCondition(const TExprCache* c, TWithList& with, TVarList* locals, bool& result);
+    // Notes what a statement that ran from start consisted of.
+    void RecordStatement(TTokenCache& tc, qint32 start, TWithList& with, TVarList* locals);
+    // The control variable of a FOR loop, or nil when the note does not hold.
+    TScriptVariant* CachedControl(const TStatementCache& sc, TVarList* locals, qint32 at) const;
     bool RunBody(TProcedure* proc, TVarList& params, TInstance* self);
     bool ReadLocalVars(TVarList& params);
     // Lists of the calls made from the tokens, kept with their storage for

@@ -15,9 +15,10 @@ void TExecutionCache::Clear() {
     exprs_.clear();
     skips_.clear();
     vars_.clear();
+    statements_.clear();
 }
 
-TTokenCache& TExecutionCache::At(qint32 index, qint32 tokenCount) {
+TTokenCache& TExecutionCache::Make(qint32 index, qint32 tokenCount) {
     if (at_.size() < size_t(tokenCount)) at_.resize(size_t(tokenCount), nullptr);
     TTokenCache*& slot = at_[size_t(index)];
     if (!slot) slot = &tokens_.emplace_back();

@@ -32,6 +32,10 @@
 //            pass ends and the nested blocks at which it runs the line check.
 //   vars     the local VAR section that starts here: its names and types.
 //            Guards: the names epoch and the number of entries before it.
+//   statement  an assignment to a plain name, an IF, a FOR or a WHILE:
+//            its name and expression entries, so that a condition or an
+//            assignment on unboxed values goes without any lookup, and a FOR
+//            loop's control variable (guarded as names are).
 //
 // Entries point at types, procedures and global values, which live until the
 // next compile; all entries are dropped when the text is loaded or compiled
@@ -110,6 +114,11 @@ struct TExprCache {
     // kMaxFast operands: such an expression is tried on unboxed values first.
     static constexpr size_t kMaxFast = 16;
     bool fast = false;
+    bool literals = false; // an operand is an integer literal, typed by the target
+    // A fast expression of one operand, or of two with one operator, each a
+    // name or a literal without signs, is computed without the general loop.
+    enum Shape : quint8 { fsGeneral, fsOne, fsTwo };
+    Shape shape = fsGeneral;
     // The operators of a fast expression in the order the precedence passes
     // apply them: each to the operands in slots left and right, the result
     // going into left (the leftmost slot holds the value at the end).
@@ -136,8 +145,27 @@ struct TVarSectionCache {
     std::vector<Decl> decls;
 };
 
+// A statement, decoded: where its parts stand and what its names and
+// expressions were found to be. Statements of other kinds, or whose parts
+// were not noted, are kept as stWalker and read from the tokens.
+enum TStatementKind : quint8 { stWalker, stAssign, stIf, stFor, stWhile };
+
+struct TStatementCache {
+    TStatementKind kind = stWalker;
+    const TNameCache* target = nullptr; // stAssign: the variable assigned
+    const TExprCache* expr = nullptr;   // the value, the condition or the FOR start
+    // stFor: the control variable, looked up in the locals and then the
+    // globals (never through WITH), with the facts that lookup depends on.
+    qint32 localsCount = -1;
+    qint32 local = -1;                  // index in the locals, or -1 for a global
+    const QChar* localName = nullptr;
+    TScriptVariant* global = nullptr;
+    quint32 epoch = 0;
+};
+
 struct TTokenCache {
     TNameCache* name = nullptr;
+    TStatementCache* statement = nullptr;
     TMemberCache* member = nullptr;
     TExprCache* expr = nullptr;
     TSkipCache* skip = nullptr;
@@ -149,7 +177,11 @@ class TExecutionCache {
 public:
     void Clear();
     // The entry of a token, made on first use.
-    TTokenCache& At(qint32 index, qint32 tokenCount);
+    TTokenCache& At(qint32 index, qint32 tokenCount) {
+        if (size_t(index) < at_.size())
+            if (TTokenCache* c = at_[size_t(index)]) return *c;
+        return Make(index, tokenCount);
+    }
     // The entry of a token, or nil when none was made.
     TTokenCache* Find(qint32 index) const {
         return size_t(index) < at_.size() ? at_[size_t(index)] : nullptr;
@@ -159,8 +191,10 @@ public:
     TExprCache* NewExpr() { return &exprs_.emplace_back(); }
     TSkipCache* NewSkip() { return &skips_.emplace_back(); }
     TVarSectionCache* NewVars() { return &vars_.emplace_back(); }
+    TStatementCache* NewStatement() { return &statements_.emplace_back(); }
 
 private:
+    TTokenCache& Make(qint32 index, qint32 tokenCount);
     std::vector<TTokenCache*> at_;
     std::deque<TTokenCache> tokens_;
     std::deque<TNameCache> names_;
@@ -168,6 +202,7 @@ private:
     std::deque<TExprCache> exprs_;
     std::deque<TSkipCache> skips_;
     std::deque<TVarSectionCache> vars_;
+    std::deque<TStatementCache> statements_;
 };
 
 } // namespace tamsel::engine

@@ -311,8 +311,32 @@ inline bool applyFast(quint16& lk, quint32& l, quint16 rk, quint32 r, quint8 op)
 bool TScriptEngine::FastEvaluate(const TExprCache& c, TWithList& with, TVarList* locals, quint16 targetKind,
                                  quint16& kind, quint32& bits, int depth) {
     // Integer literals take a 16-bit, a CARDINAL or a SHORTINT target's type.
-    if (targetKind == btShortInt || targetKind == btWord || targetKind == btSmallInt || targetKind == btCardinal)
+    if (c.literals &&
+        (targetKind == btShortInt || targetKind == btWord || targetKind == btSmallInt || targetKind == btCardinal))
         return false;
+    // A name or a literal without signs, unboxed.
+    auto plain = [&](const TCachedOperand& d, quint16& k, quint32& v) {
+        if (d.kind == okInteger) {
+            k = btLongInt;
+            v = quint32(d.integer);
+            return true;
+        }
+        TScriptVariant* ref = CachedNameReference(d.name, d.body, with, locals);
+        if (!ref) return false;
+        if (ref->kind() == btVarRef) ref = FollowVarRef(ref);
+        k = ref->kind();
+        if (k == btLongInt) v = ref->u;
+        else if (k == btBoolean) v = ref->b;
+        else return false;
+        return true;
+    };
+    if (c.shape == TExprCache::fsOne) return plain(c.operands[0], kind, bits);
+    if (c.shape == TExprCache::fsTwo) {
+        quint16 rk;
+        quint32 r;
+        return plain(c.operands[0], kind, bits) && plain(c.operands[1], rk, r) &&
+               applyFast(kind, bits, rk, r, c.steps[0].op);
+    }
     quint16 kinds[TExprCache::kMaxFast];
     quint32 values[TExprCache::kMaxFast];
     const size_t n = c.operands.size();
@@ -599,11 +623,18 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
         c->operands.push_back(std::move(d));
     }
     c->fast = c->operands.size() <= TExprCache::kMaxFast;
-    for (const TCachedOperand& d : c->operands)
+    for (const TCachedOperand& d : c->operands) {
         if (d.kind != okInteger && d.kind != okName && d.kind != okParenthesised) c->fast = false;
+        if (d.kind == okInteger) c->literals = true;
+    }
     for (const TCachedOperator& o : c->operators)
         if (o.op == 4 || o.op == 18 || o.op == 19) c->fast = false;
     if (c->fast) {
+        auto plain = [](const TCachedOperand& d) {
+            return d.prefixCount == 0 && (d.kind == okInteger || d.kind == okName);
+        };
+        if (c->operands.size() == 1 && plain(c->operands[0])) c->shape = TExprCache::fsOne;
+        if (c->operands.size() == 2 && plain(c->operands[0]) && plain(c->operands[1])) c->shape = TExprCache::fsTwo;
         // The order of ReduceItems's passes: each level from left to right,
         // an operator's result taking the place of its left operand.
         std::vector<quint8> places, ops, levels;

@@ -159,7 +159,7 @@ struct TScriptVariant {
     QString str;
     quint32 textCharge = 0; // characters of str charged to the memory account
 
-    TScriptVariant() : x(0) { pv = {nullptr, nullptr}; }
+    TScriptVariant() { rp[0] = rp[1] = nullptr; } // all payload bytes zero
     // Values are made and freed for every operand: they come from a free list.
     // Each live record is charged to the memory account (memory.h).
     static void* operator new(size_t size);
@@ -287,6 +287,14 @@ public:
 private:
     TScriptVariant* v_;
 };
+
+// Copies a number's, a character's or a Boolean's payload bytes as they
+// are (a byte copy: no floating-point load may alter a pattern it does not
+// know, such as an integer's bits).
+inline void CopyPayload(TScriptVariant* to, const TScriptVariant* from) {
+    to->rp[0] = from->rp[0];
+    to->rp[1] = from->rp[1];
+}
 
 // Brings the memory account up to date with the value's text.
 inline void AccountText(TScriptVariant* v) {
