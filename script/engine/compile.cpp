@@ -10,6 +10,8 @@
 #include "script/engine/engine.h"
 #include "script/engine/stdlib.h"
 
+#include <QSet>
+
 namespace tamsel::engine {
 
 quint16 TScriptEngine::LoadSource(const QString& text) {
@@ -239,6 +241,20 @@ bool TScriptEngine::ReadTypeSection() {
 
 bool TScriptEngine::ReadVarSection(TVarList& target) {
     const bool isGlobals = &target == &globals_;
+    // Names are checked against the target by hash, so that a long list of
+    // declarations reads in time linear in its length: the globals through
+    // their index, a call's locals through a set of their names.
+    QSet<QString> targetNames;
+    bool targetIndexed = false;
+    auto inTarget = [&](const QString& n, quint32 hash) {
+        if (isGlobals) return globalIndex_.contains(n, hash);
+        if (target.size() < 32) return FindVariable(target, n, hash) >= 0;
+        if (!targetIndexed) {
+            for (const TIFNamedVariable& e : target) targetNames.insert(e.name);
+            targetIndexed = true;
+        }
+        return targetNames.contains(n);
+    };
     do {
         if (parser_.CurrentKind() == tkEnd) {
             SetError(erUnexpectedEof);
@@ -246,16 +262,17 @@ bool TScriptEngine::ReadVarSection(TVarList& target) {
         }
         if (!Expect(tkIdent, erIdentifierExpected)) return false;
         QVarLengthArray<QString, 8> names;
+        QSet<QString> group;
         for (;;) {
             if (!Expect(tkIdent, erIdentifierExpected)) return false;
             QString n = parser_.CurrentText();
-            bool dup = IsNameInUse(false, &target, n, parser_.CurrentHash());
-            for (const QString& m : names) dup |= m == n;
-            if (dup) {
+            const quint32 hash = parser_.CurrentHash();
+            if (IsNameInUse(false, nullptr, n, hash) || inTarget(n, hash) || group.contains(n)) {
                 SetError(erDuplicateIdentifier);
                 return false;
             }
             names.append(n);
+            group.insert(n);
             parser_.Next();
             if (parser_.CurrentKind() != tkComma) break;
             parser_.Next();
@@ -267,8 +284,12 @@ bool TScriptEngine::ReadVarSection(TVarList& target) {
             return false;
         }
         for (const QString& n : names) {
-            if (isGlobals) AddGlobal(CreateVariant(t), n);
-            else AddVariable(target, CreateVariant(t), n);
+            if (isGlobals) {
+                AddGlobal(CreateVariant(t), n);
+            } else {
+                AddVariable(target, CreateVariant(t), n);
+                if (targetIndexed) targetNames.insert(n);
+            }
         }
         if (!Consume(tkSemicolon, erSemicolonExpected)) return false;
     } while (parser_.CurrentKind() == tkIdent);
