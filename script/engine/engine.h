@@ -366,6 +366,8 @@ private:
     bool ReduceItems(ExprItems& items);
     static void ReleaseItem(const ExprItem& item);
     TExprCache* BuildExprCache(quint8 terminator, qint32 end, const OperandRanges& ranges);
+    bool FlattenFast(const TExprCache& c, quint8 target, quint8& next, std::vector<TExprCache::FastOp>& out,
+                     int depth);
     TScriptVariant* SharedLiteral(qint32 at, qint32 value);
     TScriptVariant* ReadParenthesised(TWithList& with, TVarList* locals, TTypeRec* type);
     bool ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out, bool& owned);

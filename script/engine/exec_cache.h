@@ -124,6 +124,22 @@ struct TExprCache {
     // going into left (the leftmost slot holds the value at the end).
     struct Step { quint8 left; quint8 right; quint8 op; };
     std::vector<Step> steps;
+    // A fast expression of the general shape with its parenthesised parts
+    // flattened: every operand, inner ones included, loaded into a slot of
+    // its own, signs applied, then the operators of each level in the order
+    // above. Empty when the expression cannot be flattened (an inner part
+    // that is not fast, too many slots): FastEvaluate then follows operands.
+    enum FastCode : quint8 { fcInteger, fcName, fcNegate, fcNot, fcApply };
+    struct FastOp {
+        FastCode code;
+        quint8 slot;
+        quint8 right; // fcApply: the right operand's slot
+        quint8 op;    // fcApply: the operator
+        qint32 value; // fcInteger: the literal; fcName: the name's token
+        const TNameCache* name;
+    };
+    static constexpr int kMaxSlots = 32;
+    std::vector<FastOp> program;
     qint32 end = 0; // token index of the terminator
     std::vector<TCachedOperand> operands;
     std::vector<TCachedOperator> operators; // operators[i] stands between operands i and i + 1

@@ -330,6 +330,41 @@ bool TScriptEngine::FastEvaluate(const TExprCache& c, TWithList& with, TVarList*
         else return false;
         return true;
     };
+    if (!c.program.empty()) {
+        quint16 kinds[TExprCache::kMaxSlots];
+        quint32 values[TExprCache::kMaxSlots];
+        for (const TExprCache::FastOp& f : c.program) {
+            quint16& k = kinds[f.slot];
+            quint32& v = values[f.slot];
+            switch (f.code) {
+            case TExprCache::fcInteger:
+                k = btLongInt;
+                v = quint32(f.value);
+                break;
+            case TExprCache::fcName: {
+                TScriptVariant* ref = CachedNameReference(f.name, f.value, with, locals);
+                if (!ref) return false;
+                if (ref->kind() == btVarRef) ref = FollowVarRef(ref);
+                k = ref->kind();
+                if (k == btLongInt) v = ref->u;
+                else if (k == btBoolean) v = ref->b;
+                else return false;
+                break;
+            }
+            case TExprCache::fcNegate:
+                if (k != btLongInt) return false;
+                v = 0u - v;
+                break;
+            case TExprCache::fcNot: v = k == btLongInt ? ~v : quint32(!v); break;
+            case TExprCache::fcApply:
+                if (!applyFast(k, v, kinds[f.right], values[f.right], f.op)) return false;
+                break;
+            }
+        }
+        kind = kinds[0];
+        bits = values[0];
+        return true;
+    }
     if (c.shape == TExprCache::fsOne) return plain(c.operands[0], kind, bits);
     if (c.shape == TExprCache::fsTwo) {
         quint16 rk;
@@ -654,8 +689,55 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
                 ops.erase(ops.begin() + qptrdiff(i));
                 levels.erase(levels.begin() + qptrdiff(i));
             }
+        if (c->shape == TExprCache::fsGeneral) {
+            quint8 next = 1;
+            if (!FlattenFast(*c, 0, next, c->program, 0)) c->program.clear();
+        }
     }
     return c;
+}
+
+// Appends the FastOps of a fast expression whose value goes into slot
+// target; next is the first free slot. Inner parenthesised parts are
+// taken from their own notes, which the walker made when it read them
+// inside this expression, as FastEvaluate would find them.
+bool TScriptEngine::FlattenFast(const TExprCache& c, quint8 target, quint8& next,
+                                std::vector<TExprCache::FastOp>& out, int depth) {
+    if (!c.fast || depth >= 32) return false;
+    std::vector<quint8> at(c.operands.size());
+    for (size_t i = 0; i < c.operands.size(); ++i) {
+        if (i == 0) {
+            at[i] = target;
+        } else {
+            if (next >= TExprCache::kMaxSlots) return false;
+            at[i] = next++;
+        }
+    }
+    for (size_t i = 0; i < c.operands.size(); ++i) {
+        const TCachedOperand& d = c.operands[i];
+        const quint8 slot = at[i];
+        switch (d.kind) {
+        case okInteger: out.push_back({TExprCache::fcInteger, slot, 0, 0, d.integer, nullptr}); break;
+        case okName: out.push_back({TExprCache::fcName, slot, 0, 0, d.body, d.name}); break;
+        case okParenthesised: {
+            const TTokenCache* tc = cache_.Find(d.body + 1);
+            const TExprCache* inner = tc ? tc->expr : nullptr;
+            if (!inner || inner->terminator != tkCloseRound || inner->end != d.end - 1 ||
+                !FlattenFast(*inner, slot, next, out, depth + 1))
+                return false;
+            break;
+        }
+        default: return false;
+        }
+        for (int p = 0; p < d.prefixCount; ++p) {
+            const quint8 token = parser_.KindAt(d.start + p);
+            if (token == tkMinus) out.push_back({TExprCache::fcNegate, slot, 0, 0, 0, nullptr});
+            else if (token == kwNot) out.push_back({TExprCache::fcNot, slot, 0, 0, 0, nullptr});
+        }
+    }
+    for (const TExprCache::Step& step : c.steps)
+        out.push_back({TExprCache::fcApply, at[step.left], at[step.right], step.op, 0, nullptr});
+    return true;
 }
 
 bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out,

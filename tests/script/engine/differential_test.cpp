@@ -133,6 +133,38 @@ TEST(EngineCaches, NamesFollowTheirContext) {
     }
 }
 
+// Integer and Boolean expressions with parenthesised parts, which the
+// unboxed path reads as one flat list of loads and operators: signs and NOT
+// at every depth, kinds that change between runs, a zero divisor deep
+// inside, and nesting past what the flat list holds.
+TEST(EngineCaches, NestedUnboxedExpressionsRunAlike) {
+    QString deep = QStringLiteral("i");
+    for (int d = 0; d < 40; ++d) deep = QStringLiteral("(%1 + %2)").arg(deep).arg(d % 3 ? "j" : "-1");
+    const QString scripts[] = {
+        withLog("var i, j, k: integer; b: boolean; w: word;\n"
+                "begin for i := -3 to 3 do begin j := i * 7 - 2;\n"
+                "  k := -(i * (2 - (i mod 3))) + (not (i and 1)) * ((i + 1) * -(j - 2)) shl (i and 3);\n"
+                "  b := not ((i > 0) and (j < 5)) or ((i = 1) xor not (j <> 0)) and (-(i) < (j div 3));\n"
+                "  w := (i + 3) * (70 - (j mod 5)); if (b = (k > 0)) or not (i >= 0) then k := k + 1;\n"
+                "  if b then WriteLog(IntToStr(k) + ' ' + IntToStr(w) + ' T') else WriteLog(IntToStr(k)); end; end."),
+        withLog("var i, j, z: integer; v: variant;\n"
+                "begin for i := 1 to 4 do try if i mod 2 = 0 then v := i else v := -7;\n"
+                "  j := (i * (3 - (z * (i + 1)))) + 1; if i = 3 then j := (j * (2 + (i div (z * (1 + 1))))) - 1;\n"
+                "  j := j + (i * (v + 1)); WriteLog(IntToStr(j));\n"
+                "  except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)); end; end."),
+        withLog(QStringLiteral("var i, j, k: integer;\nbegin j := 2; for i := 1 to 3 do begin k := %1; WriteLog(IntToStr(k)); end; end.")
+                    .arg(deep)
+                    .toUtf8()
+                    .constData()),
+    };
+    for (const QString& text : scripts) {
+        const TRunTrace off = RunTraced(text, false);
+        EXPECT_TRUE(off.compiled) << text.toStdString();
+        EXPECT_FALSE(off.output.isEmpty()) << text.toStdString();
+        EXPECT_EQ(CompareRuns(off, RunTraced(text, true)), QString()) << text.toStdString();
+    }
+}
+
 // A host may call a method with more entries than it has parameters: the
 // extra entries come before the body's locals, and a name is found in them
 // first. The same body called from the script has no such entries.
