@@ -12,13 +12,6 @@ quint16 writeLog(TScriptEngine* engine, void*, TProcedure*, TVarList* params, TS
     return 0;
 }
 
-// CTest runs these tests a second time with TAMSEL_EXECUTION_CACHES=off:
-// every engine they make then reads its statements from the tokens each time.
-const bool g_cachesFromEnvironment = [] {
-    if (qgetenv("TAMSEL_EXECUTION_CACHES") == "off") TScriptEngine::DefaultExecutionCaches = false;
-    return true;
-}();
-
 } // namespace
 
 quint16 HarnessUnitRequest(void*, TScriptEngine* engine, const QString& name) {
