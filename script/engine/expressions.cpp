@@ -482,6 +482,19 @@ bool TScriptEngine::ReadCachedItems(const TExprCache& c, TWithList& with, TVarLi
         const TCachedOperand& d = c.operands[i];
         const quint16 tk = target ? target->kind() : 0;
         TScriptVariant* v = nullptr;
+        // An operand read whole (a call, a parenthesised expression): its
+        // signs, then into the list; diverged when it ended elsewhere than
+        // when the note was made.
+        auto addWhole = [&](TScriptVariant* whole, bool inFrame) {
+            if (!ApplyPrefixes(d.start, d.prefixCount, whole)) {
+                if (inFrame) DropFrameValue(whole);
+                else DestroyVariant(whole);
+                return false;
+            }
+            items.append({0, 0, true, inFrame, whole});
+            diverged = parser_.Index() != d.end;
+            return true;
+        };
         switch (d.kind) {
         case okInteger: {
             const bool typed = tk == btShortInt || tk == btWord || tk == btSmallInt || tk == btCardinal;
@@ -515,15 +528,8 @@ bool TScriptEngine::ReadCachedItems(const TExprCache& c, TWithList& with, TVarLi
                 case ccFailed: return false;
                 case ccDone: break;
                 }
-                if (!ApplyPrefixes(d.start, d.prefixCount, result)) {
-                    DestroyVariant(result);
-                    return false;
-                }
-                items.append({0, 0, true, false, result});
-                if (parser_.Index() != d.end) {
-                    diverged = true;
-                    return true;
-                }
+                if (!addWhole(result, false)) return false;
+                if (diverged) return true;
                 continue;
             }
             parser_.SetIndex(d.end);
@@ -555,15 +561,8 @@ bool TScriptEngine::ReadCachedItems(const TExprCache& c, TWithList& with, TVarLi
                 return false;
             }
             parser_.Next();
-            if (!ApplyPrefixes(d.start, d.prefixCount, v)) {
-                DropFrameValue(v);
-                return false;
-            }
-            items.append({0, 0, true, true, v});
-            if (parser_.Index() != d.end) {
-                diverged = true;
-                return true;
-            }
+            if (!addWhole(v, true)) return false;
+            if (diverged) return true;
             continue;
         }
         default:

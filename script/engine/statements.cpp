@@ -28,6 +28,21 @@ struct StatementRunner {
     static bool passBlock(TScriptEngine& e);
     // run() for kind bkSingle.
     static bool runSingle(TScriptEngine& e, TWithList& with, TVarList* locals);
+    // One more level of nesting, or false with the error set at the stack's
+    // or the nesting limit; a Depth leaves the level again.
+    static bool enter(TScriptEngine& e) {
+        if (e.StackExhausted()) return false;
+        if (e.NestingDepth >= e.MaxNesting) {
+            e.SetError(erOutOfMemory);
+            return false;
+        }
+        ++e.NestingDepth;
+        return true;
+    }
+    struct Depth {
+        qint32& d;
+        ~Depth() { --d; }
+    };
 };
 
 bool StatementRunner::passBlock(TScriptEngine& e) {
@@ -150,13 +165,8 @@ bool StatementRunner::runSingle(TScriptEngine& e, TWithList& with, TVarList* loc
     case kwContinue: case tkEnd: return run(e, with, locals, bkSingle);
     default: break;
     }
-    if (e.StackExhausted()) return false;
-    if (e.NestingDepth >= e.MaxNesting) {
-        e.SetError(erOutOfMemory);
-        return false;
-    }
-    ++e.NestingDepth;
-    struct Depth { qint32& d; ~Depth() { --d; } } depth{e.NestingDepth};
+    if (!enter(e)) return false;
+    Depth depth{e.NestingDepth};
     if (!e.ExecuteStatement(with, locals)) return false;
     if (e.jump_) return true;
     const quint8 k = e.parser_.CurrentKind();
@@ -172,13 +182,8 @@ bool StatementRunner::runSingle(TScriptEngine& e, TWithList& with, TVarList* loc
 }
 
 bool StatementRunner::run(TScriptEngine& e, TWithList& with, TVarList* locals, int kind) {
-    if (e.StackExhausted()) return false;
-    if (e.NestingDepth >= e.MaxNesting) {
-        e.SetError(erOutOfMemory);
-        return false;
-    }
-    ++e.NestingDepth;
-    struct Depth { qint32& d; ~Depth() { --d; } } depth{e.NestingDepth};
+    if (!enter(e)) return false;
+    Depth depth{e.NestingDepth};
     TScriptParser& p = e.parser_;
     if (kind != bkSingle) p.Next(); // the opening BEGIN, EXCEPT, FINALLY, REPEAT or TRY
     bool first = true;
