@@ -361,6 +361,10 @@ private:
     // A fast expression's value, unboxed: its kind (LONGINT or BOOLEAN) and bits.
     bool FastEvaluate(const TExprCache& c, TWithList& with, TVarList* locals, quint16 targetKind, quint16& kind,
                       quint32& bits, int depth);
+    bool FastName(const TNameCache* name, qint32 at, TWithList& with, TVarList* locals, quint16& k, quint32& v);
+    bool FastPlain(const TCachedOperand& d, TWithList& with, TVarList* locals, quint16& k, quint32& v);
+    bool FastEvaluateList(const TExprCache& c, TWithList& with, TVarList* locals, quint16& kind, quint32& bits,
+                          int depth);
     bool StoreFast(TScriptVariant* target, quint16 kind, quint32 bits);
     bool FinishExpression(ExprItems& items, TScriptVariant* target, bool ok);
     bool ReduceItems(ExprItems& items);

@@ -256,7 +256,7 @@ namespace {
 
 // ApplyOperator on two unboxed values, for the pairs and operators it
 // computes without side effects and without an error; false for anything else.
-inline bool applyFast(quint16& lk, quint32& l, quint16 rk, quint32 r, quint8 op) {
+inline __attribute__((always_inline)) bool applyFast(quint16& lk, quint32& l, quint16 rk, quint32 r, quint8 op) {
     if (lk != rk) return false;
     const quint32 a = l, b = r;
     if (lk == btLongInt) {
@@ -306,30 +306,51 @@ inline bool applyFast(quint16& lk, quint32& l, quint16 rk, quint32 r, quint8 op)
 
 } // namespace
 
+// The value of a name found through its note, unboxed: false when the note
+// does not hold or the value is not a LONGINT or BOOLEAN.
+inline bool TScriptEngine::FastName(const TNameCache* name, qint32 at, TWithList& with, TVarList* locals, quint16& k,
+                                    quint32& v) {
+    TScriptVariant* ref = CachedNameReference(name, at, with, locals);
+    if (!ref) return false;
+    if (ref->kind() == btVarRef) ref = FollowVarRef(ref);
+    k = ref->kind();
+    if (k == btLongInt) v = ref->u;
+    else if (k == btBoolean) v = ref->b;
+    else return false;
+    return true;
+}
+
+// A name or a literal without signs, unboxed.
+inline bool TScriptEngine::FastPlain(const TCachedOperand& d, TWithList& with, TVarList* locals, quint16& k,
+                                     quint32& v) {
+    if (d.kind != okInteger) return FastName(d.name, d.body, with, locals, k, v);
+    k = btLongInt;
+    v = quint32(d.integer);
+    return true;
+}
+
 // Evaluates a fast expression (TExprCache::fast) on unboxed values; false,
 // having changed nothing, when it meets what only the full path computes.
+// Expressions of one or two plain operands are done here, with a small
+// frame; the others in FastEvaluateList.
 bool TScriptEngine::FastEvaluate(const TExprCache& c, TWithList& with, TVarList* locals, quint16 targetKind,
                                  quint16& kind, quint32& bits, int depth) {
     // Integer literals take a 16-bit, a CARDINAL or a SHORTINT target's type.
     if (c.literals &&
         (targetKind == btShortInt || targetKind == btWord || targetKind == btSmallInt || targetKind == btCardinal))
         return false;
-    // A name or a literal without signs, unboxed.
-    auto plain = [&](const TCachedOperand& d, quint16& k, quint32& v) {
-        if (d.kind == okInteger) {
-            k = btLongInt;
-            v = quint32(d.integer);
-            return true;
-        }
-        TScriptVariant* ref = CachedNameReference(d.name, d.body, with, locals);
-        if (!ref) return false;
-        if (ref->kind() == btVarRef) ref = FollowVarRef(ref);
-        k = ref->kind();
-        if (k == btLongInt) v = ref->u;
-        else if (k == btBoolean) v = ref->b;
-        else return false;
-        return true;
-    };
+    if (c.shape == TExprCache::fsOne) return FastPlain(c.operands[0], with, locals, kind, bits);
+    if (c.shape == TExprCache::fsTwo) {
+        quint16 rk;
+        quint32 r;
+        return FastPlain(c.operands[0], with, locals, kind, bits) && FastPlain(c.operands[1], with, locals, rk, r) &&
+               applyFast(kind, bits, rk, r, c.steps[0].op);
+    }
+    return FastEvaluateList(c, with, locals, kind, bits, depth);
+}
+
+bool TScriptEngine::FastEvaluateList(const TExprCache& c, TWithList& with, TVarList* locals, quint16& kind,
+                                     quint32& bits, int depth) {
     if (!c.program.empty()) {
         quint16 kinds[TExprCache::kMaxSlots];
         quint32 values[TExprCache::kMaxSlots];
@@ -341,16 +362,9 @@ bool TScriptEngine::FastEvaluate(const TExprCache& c, TWithList& with, TVarList*
                 k = btLongInt;
                 v = quint32(f.value);
                 break;
-            case TExprCache::fcName: {
-                TScriptVariant* ref = CachedNameReference(f.name, f.value, with, locals);
-                if (!ref) return false;
-                if (ref->kind() == btVarRef) ref = FollowVarRef(ref);
-                k = ref->kind();
-                if (k == btLongInt) v = ref->u;
-                else if (k == btBoolean) v = ref->b;
-                else return false;
+            case TExprCache::fcName:
+                if (!FastName(f.name, f.value, with, locals, k, v)) return false;
                 break;
-            }
             case TExprCache::fcNegate:
                 if (k != btLongInt) return false;
                 v = 0u - v;
@@ -365,13 +379,6 @@ bool TScriptEngine::FastEvaluate(const TExprCache& c, TWithList& with, TVarList*
         bits = values[0];
         return true;
     }
-    if (c.shape == TExprCache::fsOne) return plain(c.operands[0], kind, bits);
-    if (c.shape == TExprCache::fsTwo) {
-        quint16 rk;
-        quint32 r;
-        return plain(c.operands[0], kind, bits) && plain(c.operands[1], rk, r) &&
-               applyFast(kind, bits, rk, r, c.steps[0].op);
-    }
     quint16 kinds[TExprCache::kMaxFast];
     quint32 values[TExprCache::kMaxFast];
     const size_t n = c.operands.size();
@@ -384,16 +391,9 @@ bool TScriptEngine::FastEvaluate(const TExprCache& c, TWithList& with, TVarList*
             k = btLongInt;
             v = quint32(d.integer);
             break;
-        case okName: {
-            TScriptVariant* ref = CachedNameReference(d.name, d.body, with, locals);
-            if (!ref) return false;
-            if (ref->kind() == btVarRef) ref = FollowVarRef(ref);
-            k = ref->kind();
-            if (k == btLongInt) v = ref->u;
-            else if (k == btBoolean) v = ref->b;
-            else return false;
+        case okName:
+            if (!FastName(d.name, d.body, with, locals, k, v)) return false;
             break;
-        }
         case okParenthesised: {
             // Read into an untyped slot, which takes the value's kind.
             const TTokenCache* tc = cache_.Find(d.body + 1);
