@@ -50,27 +50,72 @@ bool isCommonTerminator(quint8 k) {
     }
 }
 
+// ApplyOperator on two unboxed values, for the pairs and operators it
+// computes without side effects and without an error; false for anything else.
+inline __attribute__((always_inline)) bool applyFast(quint16& lk, quint32& l, quint16 rk, quint32 r, quint8 op) {
+    if (lk != rk) return false;
+    const quint32 a = l, b = r;
+    if (lk == btLongInt) {
+        bool result;
+        switch (op) {
+        case 1: l = a - b; return true;
+        case 2: l = a + b; return true;
+        case 3: l = a * b; return true;
+        case 5:
+        case 6:
+            if (b == 0) return false; // divide by zero: the full path reports it
+            // As in 64 bits cut to 32: x div -1 is -x (the lowest value stays), x mod -1 is 0.
+            if (b == 0xFFFFFFFFu) l = op == 5 ? 0u - a : 0u;
+            else l = quint32(op == 5 ? qint32(a) / qint32(b) : qint32(a) % qint32(b));
+            return true;
+        case 7: l = a & b; return true;
+        case 8: l = a | b; return true;
+        case 9: l = a ^ b; return true;
+        case 10: l = a << (b & 31u); return true;
+        case 11: l = a >> (b & 31u); return true;
+        case 12: result = qint32(a) > qint32(b); break;
+        case 13: result = qint32(a) < qint32(b); break;
+        case 14: result = a == b; break;
+        case 15: result = a != b; break;
+        case 16: result = qint32(a) >= qint32(b); break;
+        case 17: result = qint32(a) <= qint32(b); break;
+        default: return false;
+        }
+        lk = btBoolean;
+        l = result;
+        return true;
+    }
+    // BOOLEAN with BOOLEAN: the logical operators, and comparisons with False before True.
+    switch (op) {
+    case 7: l = a & b; return true;
+    case 8: l = a | b; return true;
+    case 9: l = a ^ b; return true;
+    case 12: l = a > b; return true;
+    case 13: l = a < b; return true;
+    case 14: l = a == b; return true;
+    case 15: l = a != b; return true;
+    case 16: l = a >= b; return true;
+    case 17: l = a <= b; return true;
+    default: return false;
+    }
+}
+
 // The most common pair, LONGINT with LONGINT, computed as ApplyOperator
 // computes it; false for any other pair or operator, which go there.
 inline bool applyLongInts(TScriptVariant* l, const TScriptVariant* r, quint8 op, TTypeRec* boolean) {
     if (!l || !r || !l->type || !r->type || l->type->kind != btLongInt || r->type->kind != btLongInt) return false;
-    const quint32 a = l->u, b = r->u;
-    bool result;
-    switch (op) {
-    case 1: l->u = a - b; return true;
-    case 2: l->u = a + b; return true;
-    case 3: l->u = a * b; return true;
-    case 12: result = qint32(a) > qint32(b); break;
-    case 13: result = qint32(a) < qint32(b); break;
-    case 14: result = a == b; break;
-    case 15: result = a != b; break;
-    case 16: result = qint32(a) >= qint32(b); break;
-    case 17: result = qint32(a) <= qint32(b); break;
-    default: return false;
+    // "-", "+", "*" and the comparisons
+    if (op == 0 || (op > 3 && op < 12) || op > 17) return false;
+    quint16 kind = btLongInt;
+    quint32 bits = l->u;
+    if (!applyFast(kind, bits, btLongInt, r->u, op)) return false;
+    if (kind == btLongInt) {
+        l->u = bits;
+        return true;
     }
     l->type = boolean;
     l->x = 0;
-    l->b = result;
+    l->b = bits != 0;
     return true;
 }
 
@@ -252,59 +297,6 @@ bool TScriptEngine::EvaluateCached(const TExprCache& c, TWithList& with, TVarLis
     return FinishExpression(items, target, ok);
 }
 
-namespace {
-
-// ApplyOperator on two unboxed values, for the pairs and operators it
-// computes without side effects and without an error; false for anything else.
-inline __attribute__((always_inline)) bool applyFast(quint16& lk, quint32& l, quint16 rk, quint32 r, quint8 op) {
-    if (lk != rk) return false;
-    const quint32 a = l, b = r;
-    if (lk == btLongInt) {
-        bool result;
-        switch (op) {
-        case 1: l = a - b; return true;
-        case 2: l = a + b; return true;
-        case 3: l = a * b; return true;
-        case 5:
-        case 6:
-            if (b == 0) return false; // divide by zero: the full path reports it
-            // As in 64 bits cut to 32: x div -1 is -x (the lowest value stays), x mod -1 is 0.
-            if (b == 0xFFFFFFFFu) l = op == 5 ? 0u - a : 0u;
-            else l = quint32(op == 5 ? qint32(a) / qint32(b) : qint32(a) % qint32(b));
-            return true;
-        case 7: l = a & b; return true;
-        case 8: l = a | b; return true;
-        case 9: l = a ^ b; return true;
-        case 10: l = a << (b & 31u); return true;
-        case 11: l = a >> (b & 31u); return true;
-        case 12: result = qint32(a) > qint32(b); break;
-        case 13: result = qint32(a) < qint32(b); break;
-        case 14: result = a == b; break;
-        case 15: result = a != b; break;
-        case 16: result = qint32(a) >= qint32(b); break;
-        case 17: result = qint32(a) <= qint32(b); break;
-        default: return false;
-        }
-        lk = btBoolean;
-        l = result;
-        return true;
-    }
-    // BOOLEAN with BOOLEAN: the logical operators, and comparisons with False before True.
-    switch (op) {
-    case 7: l = a & b; return true;
-    case 8: l = a | b; return true;
-    case 9: l = a ^ b; return true;
-    case 12: l = a > b; return true;
-    case 13: l = a < b; return true;
-    case 14: l = a == b; return true;
-    case 15: l = a != b; return true;
-    case 16: l = a >= b; return true;
-    case 17: l = a <= b; return true;
-    default: return false;
-    }
-}
-
-} // namespace
 
 // The value of a name found through its note, unboxed: false when the note
 // does not hold or the value is not a LONGINT or BOOLEAN.
