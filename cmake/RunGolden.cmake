@@ -1,8 +1,8 @@
 # Runs one golden script through the script runner and compares its standard
 # output with the expected file. Invoked by CTest with -DRUNNER, -DSCRIPT and
-# -DEXPECTED. The runner's exit status is not checked here: a script that ends
+# -DEXPECTED, and optionally -DFLAGS (runner options such as --no-caches). The runner's exit status is not checked here: a script that ends
 # in an error prints its error line, which the expected file holds.
-execute_process(COMMAND ${RUNNER} ${SCRIPT}
+execute_process(COMMAND ${RUNNER} ${FLAGS} ${SCRIPT}
   OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 100)
 if(NOT EXISTS ${EXPECTED})
   message(FATAL_ERROR "missing expected output ${EXPECTED}; the script printed:\n${actual}")

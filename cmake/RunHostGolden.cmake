@@ -2,14 +2,15 @@
 # fixture folder (so every run starts on a new database file) and compares the
 # lines it writes between the host's start line and its end lines with the
 # expected file. Invoked by CTest with -DRUNNER, -DFIXTURE (the folder holding
-# tamselW.ini, NAME.pas, NAME.out and the ini files they name), -DNAME and -DWORK.
+# tamselW.ini, NAME.pas, NAME.out and the ini files they name), -DNAME and -DWORK,
+# and optionally -DFLAGS (runner options such as --no-caches).
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${FIXTURE}/ DESTINATION ${WORK})
 file(GLOB conn_files ${WORK}/*.ini)
 foreach(f ${conn_files})
   file(CHMOD ${f} PERMISSIONS OWNER_READ OWNER_WRITE)
 endforeach()
-execute_process(COMMAND ${RUNNER} --local-ini tamselW.ini ${NAME}.pas
+execute_process(COMMAND ${RUNNER} ${FLAGS} --local-ini tamselW.ini ${NAME}.pas
   WORKING_DIRECTORY ${WORK}
   OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 100)
 if(NOT status EQUAL 0)

@@ -1,6 +1,8 @@
 // Runs one benchmark script: compiles FILE on a fresh engine with the
 // standard routines and WriteLog, runs the main block, and prints the
-// script's output followed by "seconds: S" (compile and run).
+// script's output followed by "compile: C" and "seconds: S", the processor
+// times of the compile and of the run. --no-caches runs it with the
+// engine's execution caches off.
 //
 // Unit BENCH offers ReportMemory(label), which prints the process's resident
 // memory and what the scripts hold on the engine's memory account.
@@ -11,6 +13,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 using namespace tamsel::engine;
@@ -56,32 +59,43 @@ quint16 units(void*, TScriptEngine* engine, const QString& name) {
     return erUnitNotFound;
 }
 
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_script FILE.pas\n");
+    int arg = 1;
+    const bool caches = !(argc > 1 && QByteArray(argv[1]) == "--no-caches");
+    if (!caches) ++arg;
+    if (arg >= argc) {
+        std::fprintf(stderr, "usage: bench_script [--no-caches] FILE.pas\n");
         return 2;
     }
-    QFile file(QString::fromLocal8Bit(argv[1]));
+    QFile file(QString::fromLocal8Bit(argv[arg]));
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "bench_script: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "bench_script: cannot read %s\n", argv[arg]);
         return 2;
     }
     const QString text = QString::fromUtf8(file.readAll());
-    QElapsedTimer timer;
-    timer.start();
     TScriptEngine engine;
+    engine.ExecutionCaches = caches;
     engine.OnUnitRequest = units;
     engine.MaxNesting = 1000;
-    if (engine.LoadSource(text) == 0) engine.ExecuteMain();
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double start = cpuSeconds();
+    const bool compiled = engine.LoadSource(text) == 0;
+    const double compiledAt = cpuSeconds();
+    if (compiled) engine.ExecuteMain();
+    const double ranAt = cpuSeconds();
     if (engine.LastErrorCode()) {
         std::printf("error %d at %d: %s\n", engine.LastErrorCode(), engine.LastErrorPosition(),
                     ErrorCodeToText(engine.LastErrorCode(), engine.LastErrorParam()).toUtf8().constData());
         return 1;
     }
-    std::printf("seconds: %.4f\n", seconds);
+    std::printf("compile: %.4f\nseconds: %.4f\n", compiledAt - start, ranAt - compiledAt);
     return 0;
 }

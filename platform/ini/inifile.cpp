@@ -36,7 +36,7 @@ std::vector<Piece> splitLines(qsizetype size, const std::function<char16_t(qsize
 IniFile::IniFile(const QString& fileName) : fileName_(fileName) { reload(); }
 
 void IniFile::reload() {
-    sections_.clear();
+    clear();
     encoding_ = Encoding::Utf8;
     byteOrderMark_ = false;
     eol_ = "\n";
@@ -143,6 +143,7 @@ void IniFile::setLines(const QStringList& lines) {
 
 void IniFile::parse(const std::vector<RawLine>& raw) {
     sections_.clear();
+    sectionIndex_.reset();
     bool eolSeen = false;
     for (const RawLine& r : raw) {
         if (!eolSeen && !r.eol.isEmpty()) {
@@ -185,17 +186,61 @@ IniFile::Line IniFile::makeEntry(const QString& key, const QString& value) {
     return l;
 }
 
-void IniFile::clear() { sections_.clear(); }
+void IniFile::clear() {
+    sections_.clear();
+    sectionIndex_.reset();
+}
 
 bool IniFile::same(const QString& a, const QString& b) const {
     return a.compare(b, caseSensitive_ ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
+// Each character case folded on its own, as the case-insensitive comparison
+// folds it (a surrogate pair as one character): names it holds equal have
+// the same key.
+QString IniFile::nameKey(const QString& name) const {
+    if (caseSensitive_)
+        return name;
+    QString key = name;
+    char16_t* d = reinterpret_cast<char16_t*>(key.data());
+    const qsizetype n = key.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (QChar::isHighSurrogate(d[i]) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(d[i], d[i + 1]));
+            d[i] = QChar::highSurrogate(folded);
+            d[i + 1] = QChar::lowSurrogate(folded);
+            ++i;
+        } else {
+            d[i] = char16_t(QChar::toCaseFolded(char32_t(d[i])));
+        }
+    }
+    return key;
+}
+
+const IniFile::NameIndex& IniFile::keyIndex(const Section& s) const {
+    if (!s.index) {
+        s.index.emplace();
+        for (size_t i = 0; i < s.lines.size(); ++i)
+            if (s.lines[i].isEntry)
+                (*s.index)[nameKey(s.lines[i].key)].push_back(i);
+    }
+    return *s.index;
+}
+
 const IniFile::Section* IniFile::findSection(const QString& name) const {
-    QString n = name.trimmed();
-    for (const Section& s : sections_)
-        if (!s.leading && same(s.name, n))
-            return &s;
+    if (!sectionIndex_) {
+        sectionIndex_.emplace();
+        for (size_t i = 0; i < sections_.size(); ++i)
+            if (!sections_[i].leading)
+                (*sectionIndex_)[nameKey(sections_[i].name)].push_back(i);
+    }
+    const QString n = name.trimmed();
+    const auto it = sectionIndex_->constFind(nameKey(n));
+    if (it == sectionIndex_->constEnd())
+        return nullptr;
+    for (size_t i : *it)
+        if (same(sections_[i].name, n))
+            return &sections_[i];
     return nullptr;
 }
 
@@ -207,10 +252,14 @@ const IniFile::Line* IniFile::findEntry(const QString& section, const QString& k
     const Section* s = findSection(section);
     if (!s)
         return nullptr;
-    QString k = key.trimmed();
-    for (const Line& l : s->lines)
-        if (l.isEntry && same(l.key, k))
-            return &l;
+    const QString k = key.trimmed();
+    const NameIndex& index = keyIndex(*s);
+    const auto it = index.constFind(nameKey(k));
+    if (it == index.constEnd())
+        return nullptr;
+    for (size_t i : *it)
+        if (same(s->lines[i].key, k))
+            return &s->lines[i];
     return nullptr;
 }
 
@@ -258,45 +307,48 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         n.name = section.trimmed();
         n.header.text = QStringLiteral("[%1]").arg(n.name);
         sections_.push_back(std::move(n));
+        if (sectionIndex_)
+            (*sectionIndex_)[nameKey(sections_.back().name)].push_back(sections_.size() - 1);
         s = &sections_.back();
     }
     const QString k = key.trimmed();
     const QString v = value.trimmed();
-    for (Line& l : s->lines)
-        if (l.isEntry && same(l.key, k)) {
-            if (l.value == v)
-                return; // unchanged: the line keeps its bytes
-            Line changed = makeEntry(l.key, v);
-            changed.eol = l.eol;
-            l = std::move(changed);
-            return;
-        }
-    // New keys go after the last entry, ahead of trailing blank lines.
+    if (const Line* found = findEntry(section, k)) {
+        Line& l = const_cast<Line&>(*found);
+        if (l.value == v)
+            return; // unchanged: the line keeps its bytes
+        Line changed = makeEntry(l.key, v);
+        changed.eol = l.eol;
+        l = std::move(changed);
+        return;
+    }
+    // New keys go after the last entry, ahead of trailing blank lines; only
+    // those blank lines move, so the index of entries stays right.
     auto pos = s->lines.end();
     while (pos != s->lines.begin() && !(pos - 1)->isEntry && (pos - 1)->text.trimmed().isEmpty())
         --pos;
+    const size_t at = size_t(pos - s->lines.begin());
     s->lines.insert(pos, makeEntry(k, v));
+    if (s->index)
+        (*s->index)[nameKey(k)].push_back(at);
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
     Section* s = findSection(section);
     if (!s)
         return;
-    QString k = key.trimmed();
-    for (auto it = s->lines.begin(); it != s->lines.end(); ++it)
-        if (it->isEntry && same(it->key, k)) {
-            s->lines.erase(it);
-            return;
-        }
+    if (const Line* found = findEntry(section, key)) {
+        s->lines.erase(s->lines.begin() + (found - s->lines.data()));
+        s->index.reset();
+    }
 }
 
 void IniFile::eraseSection(const QString& section) {
     QString n = section.trimmed();
-    for (auto it = sections_.begin(); it != sections_.end(); ++it)
-        if (!it->leading && same(it->name, n)) {
-            sections_.erase(it);
-            return;
-        }
+    if (const Section* found = findSection(n)) {
+        sections_.erase(sections_.begin() + (found - sections_.data()));
+        sectionIndex_.reset();
+    }
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {

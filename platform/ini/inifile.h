@@ -23,6 +23,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -47,7 +48,11 @@ public:
     const QString& errorString() const { return error_; }
 
     bool caseSensitive() const { return caseSensitive_; }
-    void setCaseSensitive(bool on) { caseSensitive_ = on; }
+    void setCaseSensitive(bool on) {
+        caseSensitive_ = on;
+        sectionIndex_.reset();
+        for (Section& s : sections_) s.index.reset();
+    }
 
     // The whole content as text lines (unchanged lines as they were
     // written), and replacing it from lines (the file's encoding, mark and
@@ -98,11 +103,16 @@ private:
         // unset for new lines, which take the file's line end.
         std::optional<QByteArray> eol;
     };
+    // Where the lines or sections of each name stand, by the name's folded
+    // form (nameKey), ascending; made when first needed and dropped when
+    // lines or sections move, so that finding a name does not read them all.
+    using NameIndex = QHash<QString, std::vector<size_t>>;
     struct Section {
         QString name; // empty for the leading lines before any header
         bool leading = false;
         Line header;
         std::vector<Line> lines;
+        mutable std::optional<NameIndex> index; // its entries' keys
     };
     struct RawLine {
         QString text;
@@ -113,6 +123,9 @@ private:
     void parse(const std::vector<RawLine>& raw);
     static Line makeEntry(const QString& key, const QString& value);
     bool same(const QString& a, const QString& b) const;
+    // A form of a name that every name same() holds equal to it shares.
+    QString nameKey(const QString& name) const;
+    const NameIndex& keyIndex(const Section& s) const;
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     const Line* findEntry(const QString& section, const QString& key) const;
@@ -121,6 +134,7 @@ private:
     QString error_;
     bool caseSensitive_ = false;
     std::vector<Section> sections_;
+    mutable std::optional<NameIndex> sectionIndex_;
     Encoding encoding_ = Encoding::Utf8;
     bool byteOrderMark_ = false;
     QByteArray eol_ = "\n"; // the line end of new lines

@@ -110,7 +110,7 @@ bool TScriptEngine::RunBody(TProcedure* proc, TVarList& params, TInstance* self)
     bool ok = true;
     if (parser_.CurrentKind() == kwVar) {
         parser_.Next();
-        ok = ReadVarSection(params);
+        ok = ReadLocalVars(params);
     }
     if (ok) {
         TWithList with;
@@ -127,6 +127,31 @@ bool TScriptEngine::RunBody(TProcedure* proc, TVarList& params, TInstance* self)
     return ok && error_.code == 0;
 }
 
+// A body's local VAR section, declared into the call's list. Its names and
+// types are noted once (exec_cache.h): they hold while no name was added to
+// the engine's tables and the list has the same entries before them.
+bool TScriptEngine::ReadLocalVars(TVarList& params) {
+    TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
+    if (tc && tc->vars && tc->vars->epoch == namesEpoch_ && tc->vars->localsCount == qint32(params.size())) {
+        for (const TVarSectionCache::Decl& d : tc->vars->decls)
+            params.push_back({d.name, d.hash, CreateVariant(d.type)});
+        parser_.SetIndex(tc->vars->end);
+        return true;
+    }
+    const size_t before = params.size();
+    if (!ReadVarSection(params)) return false;
+    if (tc) {
+        TVarSectionCache* c = cache_.NewVars();
+        c->end = parser_.Index();
+        c->localsCount = qint32(before);
+        c->epoch = namesEpoch_;
+        for (size_t i = before; i < params.size(); ++i)
+            c->decls.push_back({ImmortalName(params[i].name), params[i].hash, params[i].value->type});
+        tc->vars = c;
+    }
+    return true;
+}
+
 TScriptVariant* TScriptEngine::CallInOwner(TProcedure* proc, TVarList& params) {
     TScriptEngine* owner = proc->owner;
     TScriptVariant* result = owner->CallScriptProcedure(proc, &params);
@@ -141,17 +166,15 @@ TScriptVariant* TScriptEngine::CallInOwner(TProcedure* proc, TVarList& params) {
 TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* inst, TVarList* locals,
                                                  TProcedure* proc) {
     if (StackExhausted()) return nullptr;
-    TVarList params;
-    params.reserve(size_t(proc->paramCount()) + 2);
-    if (inst) params.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")),
-                                InstanceValue(proc->classType ? proc->classType : inst->cls, inst)});
+    TVarList params = TakeList();
+    if (inst) params.push_back({SelfName(), SelfHash(), InstanceValue(proc->classType ? proc->classType : inst->cls, inst)});
     if (!ReadArguments(with, proc, params, locals)) {
-        ClearVariableList(params);
+        GiveList(params);
         return nullptr;
     }
     if (proc->kind == 0 && proc->owner != this) {
         TScriptVariant* r = CallInOwner(proc, params);
-        ClearVariableList(params);
+        GiveList(params);
         return r;
     }
     callStack_.push_back(proc);
@@ -165,7 +188,7 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
     } else {
         if (proc->sig.result) {
             result = CreateVariant(proc->sig.result);
-            params.push_back({QStringLiteral("RESULT"), MakeHash(QStringLiteral("RESULT")), MakeReference(result)});
+            params.push_back({ResultName(), ResultHash(), MakeReference(result)});
         }
         if (!RunBody(proc, params, inst)) {
             DestroyVariant(result);
@@ -174,7 +197,7 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
     }
     callStack_.pop_back();
     currentParams_ = savedParams;
-    ClearVariableList(params);
+    GiveList(params);
     return result;
 }
 
@@ -276,7 +299,7 @@ TScriptVariant* TScriptEngine::CallProcedureBody(TProcedure* proc, TVarList* par
         size_t resultIndex = list.size();
         if (proc->sig.result) {
             result = CreateVariant(proc->sig.result);
-            list.push_back({QStringLiteral("RESULT"), MakeHash(QStringLiteral("RESULT")), result});
+            list.push_back({ResultName(), ResultHash(), result});
         }
         bool ok = RunBody(proc, list, self);
         if (proc->sig.result) list.erase(list.begin() + qptrdiff(resultIndex));
@@ -348,7 +371,7 @@ TScriptVariant* TScriptEngine::CallConstructor(TWithList& with, TTypeRec* cls, T
     TScriptVariant* instValue = CreateVariant(cls);
     SetInstance(instValue, inst);
     TVarList params;
-    params.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")), InstanceValue(ctor->classType, inst)});
+    params.push_back({SelfName(), SelfHash(), InstanceValue(ctor->classType, inst)});
     parser_.Next(); // the constructor's name
     if (!ReadArguments(with, ctor, params, locals)) {
         ClearVariableList(params);
@@ -399,7 +422,7 @@ TScriptVariant* TScriptEngine::ReadProperty(TScriptVariant* propRef) {
     if (!(pr->flags & 4)) return CopyValue(pr->readField);
     TProcedure* m = pr->def->readProc;
     TVarList params;
-    params.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")), InstanceValue(m->classType, pr->inst)});
+    params.push_back({SelfName(), SelfHash(), InstanceValue(m->classType, pr->inst)});
     const TScriptError before = error_;
     const qint32 saved = parser_.Index();
     TScriptVariant* result = CallScriptProcedure(m, &params);
@@ -430,7 +453,7 @@ bool TScriptEngine::WriteProperty(TScriptVariant* propRef, TScriptVariant* value
     TScriptVariant* data = CopyValue(value);
     if (!data) return false;
     TVarList params;
-    params.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")), InstanceValue(m->classType, pr->inst)});
+    params.push_back({SelfName(), SelfHash(), InstanceValue(m->classType, pr->inst)});
     params.push_back({QStringLiteral("DATA"), MakeHash(QStringLiteral("DATA")), data});
     const qint32 saved = parser_.Index();
     DestroyVariant(CallScriptProcedure(m, &params));
@@ -488,6 +511,7 @@ bool TScriptEngine::AttachUnit(TScriptEngine* unit, bool owned) {
     for (auto& p : unit->procs_) {
         auto copy = std::make_unique<TProcedure>(*p);
         procs_.push_back(std::move(copy));
+        NameAdded();
         if (!procIndex_.contains(p->name)) procIndex_.insert(p->name, int(procs_.size()) - 1);
     }
     attached_.push_back(unit);

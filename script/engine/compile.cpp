@@ -10,6 +10,8 @@
 #include "script/engine/engine.h"
 #include "script/engine/stdlib.h"
 
+#include <QSet>
+
 namespace tamsel::engine {
 
 quint16 TScriptEngine::LoadSource(const QString& text) {
@@ -25,6 +27,8 @@ quint16 TScriptEngine::LoadSource(const QString& text) {
 }
 
 quint16 TScriptEngine::LoadSourceBody(const QString& text) {
+    // What was cached belongs to the old tokens.
+    cache_.Clear();
     TScriptParser::Failure failure;
     if (!parser_.SetText(text, &failure)) {
         quint16 code = failure.code == sfComment ? erComment
@@ -41,8 +45,6 @@ quint16 TScriptEngine::LoadSourceBody(const QString& text) {
     }
     FreeLiterals();
     literalAt_.assign(size_t(parser_.Count()), nullptr);
-    globalAt_.assign(size_t(parser_.Count()), 0);
-    procAt_.assign(size_t(parser_.Count()), 0);
     return Compile();
 }
 
@@ -89,6 +91,7 @@ quint16 TScriptEngine::Compile() {
     ModuleName = QStringLiteral("MAIN");
     ClearTables();
     FreeAttachedUnits();
+    cache_.Clear();
     callStack_.clear();
     currentParams_ = nullptr;
     ClearError();
@@ -238,6 +241,20 @@ bool TScriptEngine::ReadTypeSection() {
 
 bool TScriptEngine::ReadVarSection(TVarList& target) {
     const bool isGlobals = &target == &globals_;
+    // Names are checked against the target by hash, so that a long list of
+    // declarations reads in time linear in its length: the globals through
+    // their index, a call's locals through a set of their names.
+    QSet<QString> targetNames;
+    bool targetIndexed = false;
+    auto inTarget = [&](const QString& n, quint32 hash) {
+        if (isGlobals) return globalIndex_.contains(n, hash);
+        if (target.size() < 32) return FindVariable(target, n, hash) >= 0;
+        if (!targetIndexed) {
+            for (const TIFNamedVariable& e : target) targetNames.insert(e.name);
+            targetIndexed = true;
+        }
+        return targetNames.contains(n);
+    };
     do {
         if (parser_.CurrentKind() == tkEnd) {
             SetError(erUnexpectedEof);
@@ -245,16 +262,17 @@ bool TScriptEngine::ReadVarSection(TVarList& target) {
         }
         if (!Expect(tkIdent, erIdentifierExpected)) return false;
         QVarLengthArray<QString, 8> names;
+        QSet<QString> group;
         for (;;) {
             if (!Expect(tkIdent, erIdentifierExpected)) return false;
             QString n = parser_.CurrentText();
-            bool dup = IsNameInUse(false, &target, n, parser_.CurrentHash());
-            for (const QString& m : names) dup |= m == n;
-            if (dup) {
+            const quint32 hash = parser_.CurrentHash();
+            if (IsNameInUse(false, nullptr, n, hash) || inTarget(n, hash) || group.contains(n)) {
                 SetError(erDuplicateIdentifier);
                 return false;
             }
             names.append(n);
+            group.insert(n);
             parser_.Next();
             if (parser_.CurrentKind() != tkComma) break;
             parser_.Next();
@@ -266,8 +284,12 @@ bool TScriptEngine::ReadVarSection(TVarList& target) {
             return false;
         }
         for (const QString& n : names) {
-            if (isGlobals) AddGlobal(CreateVariant(t), n);
-            else AddVariable(target, CreateVariant(t), n);
+            if (isGlobals) {
+                AddGlobal(CreateVariant(t), n);
+            } else {
+                AddVariable(target, CreateVariant(t), n);
+                if (targetIndexed) targetNames.insert(n);
+            }
         }
         if (!Consume(tkSemicolon, erSemicolonExpected)) return false;
     } while (parser_.CurrentKind() == tkIdent);
@@ -326,7 +348,7 @@ bool TScriptEngine::ReadParamHeader(TParamSig& sig, const QString& routineName, 
                         SetError(erDuplicateIdentifier);
                         return false;
                     }
-                    sig.params.append({n, parser_.CurrentHash(), mode, nullptr});
+                    sig.params.append({ImmortalName(n), parser_.CurrentHash(), mode, nullptr});
                     parser_.Next();
                     if (parser_.CurrentKind() == tkComma) { parser_.Next(); continue; }
                     if (parser_.CurrentKind() == tkColon) break;
@@ -431,6 +453,7 @@ bool TScriptEngine::ReadProcedure() {
     TProcedure* p = proc.get();
     procs_.push_back(std::move(proc));
     if (!procIndex_.contains(name)) procIndex_.insert(name, int(procs_.size()) - 1);
+    NameAdded();
     if (parser_.CurrentKind() == kwExternal) {
         parser_.Next();
         auto readName = [&](QString& out) -> bool {
@@ -530,7 +553,7 @@ TProcedure* TScriptEngine::RegisterNativeFunction(NativeDispatcher dispatcher, c
             int groupStart = int(sig.params.size());
             for (;;) {
                 if (p.CurrentKind() != tkIdent) return nullptr;
-                sig.params.append({p.CurrentText(), p.CurrentHash(), mode, nullptr});
+                sig.params.append({ImmortalName(p.CurrentText()), p.CurrentHash(), mode, nullptr});
                 p.Next();
                 if (p.CurrentKind() == tkComma) { p.Next(); continue; }
                 if (p.CurrentKind() == tkColon) break;
@@ -570,6 +593,7 @@ TProcedure* TScriptEngine::AddNativeProcedure(const QString& name, NativeDispatc
     proc->paramText = proc->sig.text;
     procs_.push_back(std::move(proc));
     if (!procIndex_.contains(name)) procIndex_.insert(name, int(procs_.size()) - 1);
+    NameAdded();
     return procs_.back().get();
 }
 

@@ -48,6 +48,23 @@ bool TScriptEngine::StackOverflow() {
 
 TScriptEngine::TScriptEngine(void* hostContext) : HostContext(hostContext) {}
 
+const QString& TScriptEngine::SelfName() {
+    static const QString name = QStringLiteral("SELF");
+    return name;
+}
+quint32 TScriptEngine::SelfHash() {
+    static const quint32 hash = MakeHash(SelfName());
+    return hash;
+}
+const QString& TScriptEngine::ResultName() {
+    static const QString name = QStringLiteral("RESULT");
+    return name;
+}
+quint32 TScriptEngine::ResultHash() {
+    static const quint32 hash = MakeHash(ResultName());
+    return hash;
+}
+
 TScriptEngine::~TScriptEngine() {
     ResetRuntime();
     FreeLiterals();
@@ -130,7 +147,10 @@ TTypeRec* TScriptEngine::AddType(const QString& name, quint16 kind, TTypeRec* ex
     t->kind = kind;
     t->ext = ext;
     t->id = int(types_.size());
-    if (!name.isEmpty()) typeIndex_.insert(name, t->id);
+    if (!name.isEmpty()) {
+        typeIndex_.insert(name, t->id);
+        NameAdded();
+    }
     shapeIndex_.emplace(shapeKey, t.get());
     types_.push_back(std::move(t));
     return types_.back().get();
@@ -145,6 +165,7 @@ int TScriptEngine::FindProcedure(const QString& upperName) const {
 TScriptVariant* TScriptEngine::AddGlobal(TScriptVariant* v, const QString& name) {
     AddVariable(globals_, v, name);
     globalIndex_.insert(name, int(globals_.size()) - 1);
+    NameAdded();
     return v;
 }
 

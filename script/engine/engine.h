@@ -17,6 +17,10 @@
 // anyway is caught at every entry into the engine and at every native call;
 // both end in error 0x800A too.
 //
+// Statements and expressions keep what the walker found the first time it
+// ran them (exec_cache.h), unless ExecutionCaches is off; nothing a script
+// or host can observe depends on it.
+//
 // Storage is freed as soon as nothing refers to it: values by their owners
 // (pinned ones live on as orphans while referenced, values.h), instances by
 // their reference counts. A frame that reaches storage through a temporary
@@ -25,6 +29,7 @@
 // expression or statement that uses it ends.
 #pragma once
 
+#include "script/engine/exec_cache.h"
 #include "script/engine/memory.h"
 #include "script/engine/nameindex.h"
 #include "script/engine/parser.h"
@@ -34,6 +39,7 @@
 #include <QHash>
 #include <QVarLengthArray>
 #include <QString>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -56,7 +62,7 @@ using ExternalHandler = bool (*)(void* hostContext, TScriptEngine* engine, const
 using CleanupCallback = void (*)(void* hostContext, void* resource);
 
 // The values made visible by enclosing WITH statements (and SELF in methods).
-using TWithList = std::vector<TScriptVariant*>;
+using TWithList = QVarLengthArray<TScriptVariant*, 4>;
 
 // Designator modes and results.
 enum DesignatorMode : quint8 { dmAny = 0, dmVariable = 1, dmAddress = 2 };
@@ -146,9 +152,11 @@ public:
     static bool IsRelatedClass(TTypeRec* a, TTypeRec* b, bool either);
     bool FindMethod(TInstance* inst, TTypeRec* cls, const QString& name, quint32 hash, bool inside, TProcedure*& out);
     static TProcedure* FindMethodByName(TTypeRec* cls, const QString& markedName);
+    // slot (when given) receives the index of the field or property in the instance.
     bool FindInstanceField(TInstance* inst, TTypeRec* cls, const QString& name, quint32 hash, bool inside,
-                           TScriptVariant*& out);
-    static TScriptVariant* FindRecordField(TScriptVariant* rec, const QString& name, quint32 hash);
+                           TScriptVariant*& out, int* slot = nullptr);
+    static TScriptVariant* FindRecordField(TScriptVariant* rec, const QString& name, quint32 hash,
+                                           int* index = nullptr);
     TScriptVariant* ReadProperty(TScriptVariant* propRef);
     bool WriteProperty(TScriptVariant* propRef, TScriptVariant* value);
 
@@ -196,6 +204,11 @@ public:
     bool IsUnit = false;
     QString ModuleName = QStringLiteral("MAIN");
     qint32 MainPosition = -1;
+    // Execution caches on (the default) or off: off, every statement and
+    // expression is read from its tokens each time it runs. New engines take
+    // DefaultExecutionCaches.
+    bool ExecutionCaches = DefaultExecutionCaches;
+    static inline bool DefaultExecutionCaches = true;
 
 private:
     friend struct StatementRunner;
@@ -279,6 +292,87 @@ private:
     bool IsClassMember(TTypeRec* cls, const QString& name, quint32 hash) const;
 
     // expressions and statements
+    // An entry of an expression's operand list: an operand (level 0) with
+    // its value, or an operator with its precedence level and code. owned:
+    // the list frees the value (a shared literal is not owned); frame: the
+    // value is one of the expression's frame values.
+    struct ExprItem { quint8 level; quint8 op; bool owned; bool frame; TScriptVariant* v; };
+    // An expression's list: the first 16 items in the frame, more on the heap.
+    class ExprItems {
+    public:
+        ExprItems() = default;
+        ~ExprItems() {
+            if (data_ != inline_) std::free(data_);
+        }
+        ExprItems(const ExprItems&) = delete;
+        ExprItems& operator=(const ExprItems&) = delete;
+        qsizetype size() const { return size_; }
+        ExprItem& operator[](qsizetype i) { return data_[i]; }
+        void append(const ExprItem& item) {
+            if (size_ == capacity_) Grow();
+            data_[size_++] = item;
+        }
+        void resize(qsizetype n) { size_ = n; } // shrinks only
+        const ExprItem* begin() const { return data_; }
+        const ExprItem* end() const { return data_ + size_; }
+
+    private:
+        void Grow();
+        ExprItem inline_[16];
+        ExprItem* data_ = inline_;
+        qsizetype size_ = 0;
+        qsizetype capacity_ = 16;
+    };
+    // Where a cached expression's operands keep their values: built in place
+    // when an operand takes one, destroyed when the operand is released.
+    class FrameStore {
+    public:
+        explicit FrameStore(size_t n)
+            : data_(n <= kInline ? reinterpret_cast<TScriptVariant*>(inline_)
+                                 : static_cast<TScriptVariant*>(::operator new(n * sizeof(TScriptVariant)))) {}
+        ~FrameStore() {
+            if (data_ != reinterpret_cast<TScriptVariant*>(inline_)) ::operator delete(data_);
+        }
+        FrameStore(const FrameStore&) = delete;
+        FrameStore& operator=(const FrameStore&) = delete;
+        TScriptVariant* Take(size_t i) { return new (data_ + i) TScriptVariant(); }
+
+    private:
+        static constexpr size_t kInline = 4;
+        alignas(TScriptVariant) unsigned char inline_[kInline * sizeof(TScriptVariant)];
+        TScriptVariant* data_;
+    };
+    static void DropFrameValue(TScriptVariant* v) {
+        ReleaseFrameValue(v);
+        v->~TScriptVariant();
+    }
+    struct OperandRange { qint32 start; qint32 end; };
+    using OperandRanges = QVarLengthArray<OperandRange, 8>;
+    bool ReadExpressionItems(TWithList& with, TVarList* locals, quint8 terminator, TScriptVariant* target,
+                             ExprItems& items, OperandRanges* ranges);
+    bool EvaluateCached(const TExprCache& c, TWithList& with, TVarList* locals, quint8 terminator,
+                        TScriptVariant* target);
+    bool ReadCachedItems(const TExprCache& c, TWithList& with, TVarList* locals, TScriptVariant* target,
+                         ExprItems& items, FrameStore& frame, bool& diverged);
+    bool ApplyPrefixes(qint32 start, int count, TScriptVariant* v);
+    bool DesignatorOperand(quint8 r, TScriptVariant* d, TScriptVariant*& v);
+    enum CachedCall { ccNone, ccDone, ccFailed };
+    CachedCall CallCachedOperand(const TCachedOperand& d, TWithList& with, TVarList* locals, TScriptVariant*& v);
+    // A fast expression's value, unboxed: its kind (LONGINT or BOOLEAN) and bits.
+    bool FastEvaluate(const TExprCache& c, TWithList& with, TVarList* locals, quint16 targetKind, quint16& kind,
+                      quint32& bits, int depth);
+    bool FastName(const TNameCache* name, qint32 at, TWithList& with, TVarList* locals, quint16& k, quint32& v);
+    bool FastPlain(const TCachedOperand& d, TWithList& with, TVarList* locals, quint16& k, quint32& v);
+    bool FastEvaluateList(const TExprCache& c, TWithList& with, TVarList* locals, quint16& kind, quint32& bits,
+                          int depth);
+    bool StoreFast(TScriptVariant* target, quint16 kind, quint32 bits);
+    bool FinishExpression(ExprItems& items, TScriptVariant* target, bool ok);
+    bool ReduceItems(ExprItems& items);
+    static void ReleaseItem(const ExprItem& item);
+    TExprCache* BuildExprCache(quint8 terminator, qint32 end, const OperandRanges& ranges);
+    bool FlattenFast(const TExprCache& c, quint8 target, quint8& next, std::vector<TExprCache::FastOp>& out,
+                     int depth);
+    TScriptVariant* SharedLiteral(qint32 at, qint32 value);
     TScriptVariant* ReadParenthesised(TWithList& with, TVarList* locals, TTypeRec* type);
     bool ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out, bool& owned);
     quint8 DesignatorStart(TWithList& with, TVarList* locals, TScriptVariant*& out, quint8 mode, bool& isRef);
@@ -288,16 +382,37 @@ private:
     bool ExecuteStatement(TWithList& with, TVarList* locals);
     bool SkipStatement();
     bool SkipBlock();
-    bool ExecIf(TWithList& with, TVarList* locals);
+    bool ExecIf(TWithList& with, TVarList* locals, const TStatementCache* sc);
     bool ExecCase(TWithList& with, TVarList* locals);
-    bool ExecFor(TWithList& with, TVarList* locals);
-    bool ExecWhile(TWithList& with, TVarList* locals);
+    bool ExecFor(TWithList& with, TVarList* locals, const TStatementCache* sc);
+    bool ExecWhile(TWithList& with, TVarList* locals, const TStatementCache* sc);
     bool ExecRepeat(TWithList& with, TVarList* locals);
     bool ExecWith(TWithList& with, TVarList* locals);
     bool ExecTry(TWithList& with, TVarList* locals);
-    bool ExecAssignOrCall(TWithList& with, TVarList* locals);
+    bool ExecAssignOrCall(TWithList& with, TVarList* locals, const TStatementCache* sc);
     bool ReadCondition(TWithList& with, TVarList* locals, quint8 terminator, bool& result);
+    // A condition read on unboxed values (ReadCondition's result, its
+    // terminator current): ccDone, ccFailed, or ccNone when the full path must read it.
+    CachedCall FastCondition(const TExprCache* c, TWithList& with, TVarList* locals, bool& result);
+    // Notes what a statement that ran from start consisted of.
+    void RecordStatement(TTokenCache& tc, qint32 start, TWithList& with, TVarList* locals);
+    // The control variable of a FOR loop, or nil when the note does not hold.
+    TScriptVariant* CachedControl(const TStatementCache& sc, TVarList* locals, qint32 at) const;
     bool RunBody(TProcedure* proc, TVarList& params, TInstance* self);
+    bool ReadLocalVars(TVarList& params);
+    // Lists of the calls made from the tokens, kept with their storage for
+    // the next call.
+    std::vector<TVarList> listPool_;
+    TVarList TakeList() {
+        if (listPool_.empty()) return {};
+        TVarList list = std::move(listPool_.back());
+        listPool_.pop_back();
+        return list;
+    }
+    void GiveList(TVarList& list) {
+        ClearVariableList(list);
+        if (listPool_.size() < 64) listPool_.push_back(std::move(list));
+    }
     TScriptVariant* CallNative(TProcedure* proc, TVarList& params, bool wantResult);
     TScriptVariant* CallInOwner(TProcedure* proc, TVarList& params);
     TScriptVariant* CallProcedureBody(TProcedure* proc, TVarList* params);
@@ -315,12 +430,54 @@ private:
     // Anonymous record and procedure types by the token they were read at, so a
     // local VAR section read at every call reuses its types.
     std::unordered_map<qint32, TTypeRec*> anonymousAt_;
-    // Per identifier token: the global (index + 1) or procedure (index + 1) its
-    // name resolved to. Names keep their first registration, so a resolved
-    // name never changes its meaning until the next compile.
-    std::vector<qint32> globalAt_;
-    std::vector<qint32> procAt_;
     std::vector<TScriptVariant*> literalAt_; // shared values of integer literals, by token
+    // What the walker found, by token (exec_cache.h), and the count of names
+    // added to the tables of globals, procedures and types, which tells a
+    // cached name lookup whether it still holds.
+    TExecutionCache cache_;
+    quint32 namesEpoch_ = 0;
+    void NameAdded() { ++namesEpoch_; }
+    // Caches are used while running, never while compiling or reading constants.
+    bool Caching() const { return ExecutionCaches && !compiling_ && !constMode_; }
+    TTokenCache& CacheAt(qint32 index) { return cache_.At(index, parser_.Count()); }
+    bool NameCacheHolds(const TNameCache& c, const TWithList& with, const TVarList* locals, qint32 at) const;
+    // Stores what a name was found to be, with the facts it depends on.
+    void RecordName(TNameCache* c, const TNameCache& found, const TWithList& with, const TVarList* locals);
+    // The method named by the current token, with "!" before it, of the class
+    // or an ancestor: constructors called after "ClassName." or a class reference.
+    TProcedure* FindConstructor(TTypeRec* cls);
+    // The field of the record named by the current token, or nil.
+    TScriptVariant* RecordMember(TScriptVariant* rec);
+    // The field or property slot, else the method, that the current token
+    // names in an instance seen as cls from outside; both nil when none.
+    void InstanceMember(TInstance* inst, TTypeRec* cls, TScriptVariant*& field, TProcedure*& method);
+    // The value a cached name refers to when it is a plain variable, field or
+    // function result; nil when it is something else or no longer holds.
+    // Locals and globals outside any WITH are answered here, the rest by
+    // the full check.
+    TScriptVariant* CachedNameReference(const TNameCache* c, qint32 at, TWithList& with, TVarList* locals) {
+        if (!c) return nullptr;
+        if (c->withCount == 0 && with.isEmpty()) {
+            const qint32 count = locals ? qint32(locals->size()) : -1;
+            if (c->kind == nkLocal && count == c->localsCount) {
+                const TIFNamedVariable& e = (*locals)[size_t(c->slot)];
+                if (e.name.constData() == c->localName) return e.value;
+            } else if (c->kind == nkGlobal && count == c->localsCount && c->epoch == namesEpoch_) {
+                return c->global;
+            }
+        }
+        return CheckedNameReference(*c, at, with, locals);
+    }
+    TScriptVariant* CachedNameReference(qint32 at, TWithList& with, TVarList* locals) {
+        const TTokenCache* tc = cache_.Find(at);
+        return CachedNameReference(tc ? tc->name : nullptr, at, with, locals);
+    }
+    TScriptVariant* CheckedNameReference(const TNameCache& c, qint32 at, TWithList& with, TVarList* locals);
+    // The names the engine gives entries of a call's list.
+    static const QString& SelfName();
+    static quint32 SelfHash();
+    static const QString& ResultName();
+    static quint32 ResultHash();
     void FreeLiterals();
     std::vector<std::unique_ptr<TProcedure>> procs_;
     TNameIndex procIndex_;

@@ -7,6 +7,9 @@
 //   operand    = { "-" | NOT | "+" } (designator | "(" expr ")" | "[" exprs "]" | literal | "@" designator)
 #include "script/engine/engine.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace tamsel::engine {
 
 namespace {
@@ -47,9 +50,74 @@ bool isCommonTerminator(quint8 k) {
     }
 }
 
-// An operand is owned by the list unless it is a shared literal value, which
-// is copied before it becomes a left operand.
-struct Item { quint8 level; quint8 op; TScriptVariant* v; bool owned; };
+// ApplyOperator on two unboxed values, for the pairs and operators it
+// computes without side effects and without an error; false for anything else.
+inline __attribute__((always_inline)) bool applyFast(quint16& lk, quint32& l, quint16 rk, quint32 r, quint8 op) {
+    if (lk != rk) return false;
+    const quint32 a = l, b = r;
+    if (lk == btLongInt) {
+        bool result;
+        switch (op) {
+        case 1: l = a - b; return true;
+        case 2: l = a + b; return true;
+        case 3: l = a * b; return true;
+        case 5:
+        case 6:
+            if (b == 0) return false; // divide by zero: the full path reports it
+            // As in 64 bits cut to 32: x div -1 is -x (the lowest value stays), x mod -1 is 0.
+            if (b == 0xFFFFFFFFu) l = op == 5 ? 0u - a : 0u;
+            else l = quint32(op == 5 ? qint32(a) / qint32(b) : qint32(a) % qint32(b));
+            return true;
+        case 7: l = a & b; return true;
+        case 8: l = a | b; return true;
+        case 9: l = a ^ b; return true;
+        case 10: l = a << (b & 31u); return true;
+        case 11: l = a >> (b & 31u); return true;
+        case 12: result = qint32(a) > qint32(b); break;
+        case 13: result = qint32(a) < qint32(b); break;
+        case 14: result = a == b; break;
+        case 15: result = a != b; break;
+        case 16: result = qint32(a) >= qint32(b); break;
+        case 17: result = qint32(a) <= qint32(b); break;
+        default: return false;
+        }
+        lk = btBoolean;
+        l = result;
+        return true;
+    }
+    // BOOLEAN with BOOLEAN: the logical operators, and comparisons with False before True.
+    switch (op) {
+    case 7: l = a & b; return true;
+    case 8: l = a | b; return true;
+    case 9: l = a ^ b; return true;
+    case 12: l = a > b; return true;
+    case 13: l = a < b; return true;
+    case 14: l = a == b; return true;
+    case 15: l = a != b; return true;
+    case 16: l = a >= b; return true;
+    case 17: l = a <= b; return true;
+    default: return false;
+    }
+}
+
+// The most common pair, LONGINT with LONGINT, computed as ApplyOperator
+// computes it; false for any other pair or operator, which go there.
+inline bool applyLongInts(TScriptVariant* l, const TScriptVariant* r, quint8 op, TTypeRec* boolean) {
+    if (!l || !r || !l->type || !r->type || l->type->kind != btLongInt || r->type->kind != btLongInt) return false;
+    // "-", "+", "*" and the comparisons
+    if (op == 0 || (op > 3 && op < 12) || op > 17) return false;
+    quint16 kind = btLongInt;
+    quint32 bits = l->u;
+    if (!applyFast(kind, bits, btLongInt, r->u, op)) return false;
+    if (kind == btLongInt) {
+        l->u = bits;
+        return true;
+    }
+    l->type = boolean;
+    l->x = 0;
+    l->b = bits != 0;
+    return true;
+}
 
 } // namespace
 
@@ -69,85 +137,598 @@ TScriptVariant* TScriptEngine::NewBooleanValue(bool b) {
     return v;
 }
 
+// An expression is read in two phases: its operands (each read and copied
+// in the order written) and operators go into a list, then the list is
+// reduced in three precedence passes. The first time an expression runs, the
+// walker reads it from the tokens and notes where each operand stood; later
+// runs read the operands from that note (exec_cache.h).
 bool TScriptEngine::EvaluateExpression(TWithList& with, TVarList* locals, quint8 terminator, TScriptVariant* target) {
     if (StackExhausted()) return false;
-    PendingScope pending(*this);
     target = FollowVarRef(target);
-    QVarLengthArray<Item, 16> list;
-    bool ok = true;
+    TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
+    if (tc && tc->expr && tc->expr->terminator == terminator) {
+        const TExprCache& c = *tc->expr;
+        // Integer and Boolean arithmetic over variables and literals reads
+        // nothing that could run code and changes nothing until its result
+        // is stored: when it meets anything else (another kind, a zero
+        // divisor, an operator it does not take), it gives up and the
+        // expression is read in full, as if it had not been tried.
+        if (c.fast && target && target != openArrayArg_ && error_.code == 0) {
+            quint16 kind;
+            quint32 bits;
+            if (FastEvaluate(c, with, locals, target->kind(), kind, bits, 0) && StoreFast(target, kind, bits)) {
+                parser_.SetIndex(c.end);
+                return true;
+            }
+        }
+        PendingScope pending(*this);
+        return EvaluateCached(c, with, locals, terminator, target);
+    }
+    PendingScope pending(*this);
+    const bool record = tc && !tc->expr;
+    ExprItems items;
+    OperandRanges ranges;
+    bool ok = ReadExpressionItems(with, locals, terminator, target, items, record ? &ranges : nullptr);
+    ok = FinishExpression(items, target, ok);
+    if (ok && record && !tc->expr) tc->expr = BuildExprCache(terminator, parser_.Index(), ranges);
+    return ok;
+}
+
+// Reads operands and operators from the current token up to the terminator
+// (not consumed), appending them to items; ranges (when given) receives where
+// each operand began and ended.
+bool TScriptEngine::ReadExpressionItems(TWithList& with, TVarList* locals, quint8 terminator, TScriptVariant* target,
+                                        ExprItems& items, OperandRanges* ranges) {
     for (;;) {
         quint8 k = parser_.CurrentKind();
         if (k == tkEnd) {
             SetError(erUnexpectedEof);
-            ok = false;
-            break;
+            return false;
         }
-        if (k == terminator || isCommonTerminator(k)) break;
-        if (list.size() & 1) {
+        if (k == terminator || isCommonTerminator(k)) return true;
+        if (items.size() & 1) {
             OpInfo info = operatorOf(k);
             if (!info.level) {
                 SetError(erExpression);
-                ok = false;
-                break;
+                return false;
             }
             if (k == tkSlash && target && target->kind() == btVarRef && !target->ref)
                 ChangeVariantType(target, baseTypes_[btExtended]);
             parser_.Next();
-            list.append({info.level, info.op, nullptr, false});
+            items.append({info.level, info.op, false, false, nullptr});
             continue;
         }
+        const qint32 start = parser_.Index();
         TScriptVariant* operand = nullptr;
         bool owned = true;
-        if (!ReadOperand(with, locals, target, operand, owned)) {
-            ok = false;
-            break;
-        }
-        list.append({0, 0, operand, owned});
+        if (!ReadOperand(with, locals, target, operand, owned)) return false;
+        items.append({0, 0, owned, false, operand});
+        if (ranges) ranges->append({start, parser_.Index()});
     }
-    if (ok && error_.code == 0) {
-        // Three passes: level 1 binds tighter than 2, 2 tighter than 3; each associates to the left.
-        for (quint8 level = 1; level <= 3 && ok; ++level) {
-            qsizetype i = 1;
-            while (i + 1 < list.size()) {
-                if (list[i].level != level) {
-                    i += 2;
-                    continue;
-                }
-                Item& left = list[i - 1];
-                if (!left.owned) {
-                    left.v = CopyValue(left.v);
-                    left.owned = true;
-                }
-                if (!ApplyOperator(left.v, list[i + 1].v, list[i].op)) {
-                    ok = false;
-                    break;
-                }
-                if (list[i + 1].owned) DestroyVariant(list[i + 1].v);
-                list.remove(i, 2);
+}
+
+void TScriptEngine::ReleaseItem(const ExprItem& item) {
+    if (!item.v) return;
+    if (item.frame) DropFrameValue(item.v);
+    else if (item.owned) DestroyVariant(item.v);
+}
+
+void TScriptEngine::ExprItems::Grow() {
+    const qsizetype capacity = capacity_ * 2;
+    auto* grown = static_cast<ExprItem*>(std::malloc(size_t(capacity) * sizeof(ExprItem)));
+    if (!grown) throw std::bad_alloc();
+    std::memcpy(grown, data_, size_t(size_) * sizeof(ExprItem));
+    if (data_ != inline_) std::free(data_);
+    data_ = grown;
+    capacity_ = capacity;
+}
+
+// Three passes: level 1 binds tighter than 2, 2 tighter than 3, and each
+// associates to the left. An applied operator's right operand is freed and
+// the pair leaves the list, so each pass moves the rest down once. On a
+// failing operator the list keeps every operand not yet freed.
+bool TScriptEngine::ReduceItems(ExprItems& items) {
+    TTypeRec* boolean = baseTypes_[btBoolean];
+    for (quint8 level = 1; level <= 3; ++level) {
+        const qsizetype n = items.size();
+        if (n < 3) continue;
+        qsizetype w = 0, i = 1;
+        for (; i + 1 < n; i += 2) {
+            if (items[i].level != level) {
+                items[++w] = items[i];
+                items[++w] = items[i + 1];
+                continue;
             }
+            ExprItem& left = items[w];
+            if (!left.owned) {
+                left.v = CopyValue(left.v);
+                left.owned = true;
+            }
+            if (!applyLongInts(left.v, items[i + 1].v, items[i].op, boolean) &&
+                !ApplyOperator(left.v, items[i + 1].v, items[i].op)) {
+                for (; i < n; ++i) items[++w] = items[i];
+                items.resize(w + 1);
+                return false;
+            }
+            ReleaseItem(items[i + 1]);
         }
+        for (; i < n; ++i) items[++w] = items[i];
+        items.resize(w + 1);
+    }
+    return true;
+}
+
+// Reduces the list and assigns its value to the target; frees the list.
+bool TScriptEngine::FinishExpression(ExprItems& items, TScriptVariant* target, bool ok) {
+    if (ok && error_.code == 0) {
+        ok = ReduceItems(items);
         if (ok) {
-            if (list.size() != 1) {
+            if (items.size() != 1) {
                 SetError(erExpression);
                 ok = false;
             } else if (!target) {
                 ok = false;
-            } else if (target == openArrayArg_ && list[0].v->kind() != btArray) {
+            } else if (target == openArrayArg_ && items[0].v->kind() != btArray) {
                 // A single value for an open-array parameter: a one-element array.
                 TTypeRec* elem = target->type->ext ? target->type->ext : baseTypes_[btVarRef];
                 TScriptVariant* item = CreateVariant(elem);
                 target->list->append(item);
-                ok = ApplyOperator(item, list[0].v, 0);
-            } else if (!ApplyOperator(target, list[0].v, 0)) {
+                ok = ApplyOperator(item, items[0].v, 0);
+            } else if (!ApplyOperator(target, items[0].v, 0)) {
                 ok = false;
             }
         }
     } else {
         ok = false;
     }
-    for (const Item& it : list)
-        if (it.owned) DestroyVariant(it.v);
+    for (const ExprItem& it : items) ReleaseItem(it);
     return ok && error_.code == 0;
+}
+
+bool TScriptEngine::EvaluateCached(const TExprCache& c, TWithList& with, TVarList* locals, quint8 terminator,
+                                   TScriptVariant* target) {
+    FrameStore frame(c.operands.size());
+    ExprItems items;
+    bool diverged = false;
+    bool ok = ReadCachedItems(c, with, locals, target, items, frame, diverged);
+    // An operand ended elsewhere than when the note was made: the walker
+    // reads the rest from there.
+    if (ok && diverged) ok = ReadExpressionItems(with, locals, terminator, target, items, nullptr);
+    return FinishExpression(items, target, ok);
+}
+
+
+// The value of a name found through its note, unboxed: false when the note
+// does not hold or the value is not a LONGINT or BOOLEAN.
+inline bool TScriptEngine::FastName(const TNameCache* name, qint32 at, TWithList& with, TVarList* locals, quint16& k,
+                                    quint32& v) {
+    TScriptVariant* ref = CachedNameReference(name, at, with, locals);
+    if (!ref) return false;
+    if (ref->kind() == btVarRef) ref = FollowVarRef(ref);
+    k = ref->kind();
+    if (k == btLongInt) v = ref->u;
+    else if (k == btBoolean) v = ref->b;
+    else return false;
+    return true;
+}
+
+// A name or a literal without signs, unboxed.
+inline bool TScriptEngine::FastPlain(const TCachedOperand& d, TWithList& with, TVarList* locals, quint16& k,
+                                     quint32& v) {
+    if (d.kind != okInteger) return FastName(d.name, d.body, with, locals, k, v);
+    k = btLongInt;
+    v = quint32(d.integer);
+    return true;
+}
+
+// Evaluates a fast expression (TExprCache::fast) on unboxed values; false,
+// having changed nothing, when it meets what only the full path computes.
+// Expressions of one or two plain operands are done here, with a small
+// frame; the others in FastEvaluateList.
+bool TScriptEngine::FastEvaluate(const TExprCache& c, TWithList& with, TVarList* locals, quint16 targetKind,
+                                 quint16& kind, quint32& bits, int depth) {
+    // Integer literals take a 16-bit, a CARDINAL or a SHORTINT target's type.
+    if (c.literals &&
+        (targetKind == btShortInt || targetKind == btWord || targetKind == btSmallInt || targetKind == btCardinal))
+        return false;
+    if (c.shape == TExprCache::fsOne) return FastPlain(c.operands[0], with, locals, kind, bits);
+    if (c.shape == TExprCache::fsTwo) {
+        quint16 rk;
+        quint32 r;
+        return FastPlain(c.operands[0], with, locals, kind, bits) && FastPlain(c.operands[1], with, locals, rk, r) &&
+               applyFast(kind, bits, rk, r, c.steps[0].op);
+    }
+    return FastEvaluateList(c, with, locals, kind, bits, depth);
+}
+
+bool TScriptEngine::FastEvaluateList(const TExprCache& c, TWithList& with, TVarList* locals, quint16& kind,
+                                     quint32& bits, int depth) {
+    if (!c.program.empty()) {
+        quint16 kinds[TExprCache::kMaxSlots];
+        quint32 values[TExprCache::kMaxSlots];
+        for (const TExprCache::FastOp& f : c.program) {
+            quint16& k = kinds[f.slot];
+            quint32& v = values[f.slot];
+            switch (f.code) {
+            case TExprCache::fcInteger:
+                k = btLongInt;
+                v = quint32(f.value);
+                break;
+            case TExprCache::fcName:
+                if (!FastName(f.name, f.value, with, locals, k, v)) return false;
+                break;
+            case TExprCache::fcNegate:
+                if (k != btLongInt) return false;
+                v = 0u - v;
+                break;
+            case TExprCache::fcNot: v = k == btLongInt ? ~v : quint32(!v); break;
+            case TExprCache::fcApply:
+                if (!applyFast(k, v, kinds[f.right], values[f.right], f.op)) return false;
+                break;
+            }
+        }
+        kind = kinds[0];
+        bits = values[0];
+        return true;
+    }
+    quint16 kinds[TExprCache::kMaxFast];
+    quint32 values[TExprCache::kMaxFast];
+    const size_t n = c.operands.size();
+    for (size_t i = 0; i < n; ++i) {
+        const TCachedOperand& d = c.operands[i];
+        quint16& k = kinds[i];
+        quint32& v = values[i];
+        switch (d.kind) {
+        case okInteger:
+            k = btLongInt;
+            v = quint32(d.integer);
+            break;
+        case okName:
+            if (!FastName(d.name, d.body, with, locals, k, v)) return false;
+            break;
+        case okParenthesised: {
+            // Read into an untyped slot, which takes the value's kind.
+            const TTokenCache* tc = cache_.Find(d.body + 1);
+            const TExprCache* inner = tc ? tc->expr : nullptr;
+            // Deep nesting is left to the full path, which guards the stack.
+            if (!inner || !inner->fast || inner->terminator != tkCloseRound || inner->end != d.end - 1 ||
+                depth >= 32 || !FastEvaluate(*inner, with, locals, btVarRef, k, v, depth + 1))
+                return false;
+            break;
+        }
+        default: return false;
+        }
+        for (int p = 0; p < d.prefixCount; ++p) {
+            const quint8 token = parser_.KindAt(d.start + p);
+            if (token == tkMinus) {
+                if (k != btLongInt) return false;
+                v = 0u - v;
+            } else if (token == kwNot) {
+                v = k == btLongInt ? ~v : quint32(!v);
+            }
+        }
+    }
+    for (const TExprCache::Step& step : c.steps)
+        if (!applyFast(kinds[step.left], values[step.left], kinds[step.right], values[step.right], step.op))
+            return false;
+    kind = kinds[0];
+    bits = values[0];
+    return true;
+}
+
+// ApplyOperator's assignment of an unboxed value to a target of the kinds
+// it handles here; false (the target unchanged) for the others.
+bool TScriptEngine::StoreFast(TScriptVariant* target, quint16 kind, quint32 bits) {
+    const quint16 k = target->kind();
+    if (kind == btBoolean) {
+        if (k != btBoolean) return false;
+        target->b = bits != 0;
+        return true;
+    }
+    switch (k) {
+    case btLongInt: target->u = bits; return true;
+    case btByte: case btShortInt: case btWord: case btSmallInt: case btCardinal: StoreInteger(target, bits); return true;
+    case btReal: case btDouble: target->d = double((long double)qint32(bits)); return true;
+    case btSingle: target->f = float((long double)qint32(bits)); return true;
+    case btExtended: target->x = qint32(bits); return true;
+    case btComp: target->c = qint32(bits); return true;
+    default: return false;
+    }
+}
+
+// The "-", "+" and NOT tokens from start, applied in the order written; the
+// current token is the one after the operand.
+bool TScriptEngine::ApplyPrefixes(qint32 start, int count, TScriptVariant* v) {
+    for (int i = 0; i < count; ++i) {
+        const quint8 p = parser_.KindAt(start + i);
+        if (!(p == tkMinus ? NegateValue(v) : p == kwNot ? NotValue(v) : true)) {
+            SetError(erTypeMismatch);
+            return false;
+        }
+    }
+    return true;
+}
+
+TScriptVariant* TScriptEngine::SharedLiteral(qint32 at, qint32 value) {
+    TScriptVariant*& shared = literalAt_[size_t(at)];
+    if (!shared) {
+        shared = CreateVariant(baseTypes_[btLongInt]);
+        StoreInteger(shared, quint32(value));
+    }
+    return shared;
+}
+
+// Reads a cached expression's operands as ReadExpressionItems would, each
+// into its frame value where it is a literal, a plain name or a parenthesised
+// expression, through ReadOperand otherwise.
+bool TScriptEngine::ReadCachedItems(const TExprCache& c, TWithList& with, TVarList* locals, TScriptVariant* target,
+                                    ExprItems& items, FrameStore& frame, bool& diverged) {
+    const size_t n = c.operands.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) {
+            const TCachedOperator& o = c.operators[i - 1];
+            if (o.slash && target && target->kind() == btVarRef && !target->ref)
+                ChangeVariantType(target, baseTypes_[btExtended]);
+            items.append({o.level, o.op, false, false, nullptr});
+        }
+        const TCachedOperand& d = c.operands[i];
+        const quint16 tk = target ? target->kind() : 0;
+        TScriptVariant* v = nullptr;
+        // An operand read whole (a call, a parenthesised expression): its
+        // signs, then into the list; diverged when it ended elsewhere than
+        // when the note was made.
+        auto addWhole = [&](TScriptVariant* whole, bool inFrame) {
+            if (!ApplyPrefixes(d.start, d.prefixCount, whole)) {
+                if (inFrame) DropFrameValue(whole);
+                else DestroyVariant(whole);
+                return false;
+            }
+            items.append({0, 0, true, inFrame, whole});
+            diverged = parser_.Index() != d.end;
+            return true;
+        };
+        switch (d.kind) {
+        case okInteger: {
+            const bool typed = tk == btShortInt || tk == btWord || tk == btSmallInt || tk == btCardinal;
+            if (!typed && d.prefixCount == 0) {
+                items.append({0, 0, false, false, SharedLiteral(d.body, d.integer)});
+                continue;
+            }
+            v = frame.Take(i);
+            InitFrameValue(v, typed ? target->type : baseTypes_[btLongInt]);
+            StoreInteger(v, quint32(d.integer));
+            break;
+        }
+        case okReal:
+            v = frame.Take(i);
+            InitFrameValue(v, IsRealKind(tk) ? target->type : baseTypes_[btExtended]);
+            SetVarReal(v, d.real);
+            break;
+        case okString:
+            v = frame.Take(i);
+            InitFrameValue(v, baseTypes_[btString]);
+            v->str = d.text;
+            AccountText(v);
+            break;
+        case okCall:
+        case okName: {
+            TScriptVariant* ref = d.kind == okName ? CachedNameReference(d.name, d.body, with, locals) : nullptr;
+            if (!ref) {
+                TScriptVariant* result = nullptr;
+                switch (CallCachedOperand(d, with, locals, result)) {
+                case ccNone: goto generic;
+                case ccFailed: return false;
+                case ccDone: break;
+                }
+                if (!addWhole(result, false)) return false;
+                if (diverged) return true;
+                continue;
+            }
+            parser_.SetIndex(d.end);
+            TScriptVariant* from = ref->kind() == btVarRef && ref->ref ? FollowVarRef(ref) : ref;
+            if (IsPlainKind(from->kind())) {
+                v = frame.Take(i);
+                CopyToFrameValue(v, from);
+            } else {
+                TScriptVariant* copy = CopyValue(ref);
+                if (!copy) {
+                    if (!error_.code) SetError(erTypeMismatch);
+                    return false;
+                }
+                if (!ApplyPrefixes(d.start, d.prefixCount, copy)) {
+                    DestroyVariant(copy);
+                    return false;
+                }
+                items.append({0, 0, true, false, copy});
+                continue;
+            }
+            break;
+        }
+        case okParenthesised: {
+            parser_.SetIndex(d.body + 1);
+            v = frame.Take(i);
+            InitFrameValue(v, varRefType_);
+            if (!EvaluateExpression(with, locals, tkCloseRound, v) || !Expect(tkCloseRound, erCloseRoundExpected)) {
+                DropFrameValue(v);
+                return false;
+            }
+            parser_.Next();
+            if (!addWhole(v, true)) return false;
+            if (diverged) return true;
+            continue;
+        }
+        default:
+        generic: {
+            parser_.SetIndex(d.start);
+            TScriptVariant* operand = nullptr;
+            bool owned = true;
+            if (!ReadOperand(with, locals, target, operand, owned)) return false;
+            items.append({0, 0, owned, false, operand});
+            if (parser_.Index() != d.end) {
+                diverged = true;
+                return true;
+            }
+            continue;
+        }
+        }
+        // A frame value made above: its signs, with the token after it current.
+        parser_.SetIndex(d.end);
+        if (!ApplyPrefixes(d.start, d.prefixCount, v)) {
+            DropFrameValue(v);
+            return false;
+        }
+        items.append({0, 0, true, true, v});
+    }
+    parser_.SetIndex(c.end);
+    return true;
+}
+
+// Turns the walker's note of a successful run into the expression's cache.
+TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const OperandRanges& ranges) {
+    TExprCache* c = cache_.NewExpr();
+    c->terminator = terminator;
+    c->end = end;
+    c->operands.reserve(size_t(ranges.size()));
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        const OperandRange& r = ranges[i];
+        if (i > 0) {
+            const quint8 k = parser_.KindAt(ranges[i - 1].end);
+            const OpInfo info = operatorOf(k);
+            c->operators.push_back({info.level, info.op, k == tkSlash});
+        }
+        TCachedOperand d;
+        d.start = r.start;
+        d.end = r.end;
+        qint32 body = r.start;
+        while (body < r.end) {
+            const quint8 k = parser_.KindAt(body);
+            if (k != tkMinus && k != tkPlus && k != kwNot) break;
+            ++body;
+        }
+        d.body = body;
+        if (body - r.start <= 255) {
+            d.prefixCount = quint8(body - r.start);
+            const quint8 k = parser_.KindAt(body);
+            if ((k == tkInteger || k == tkHex) && r.end == body + 1 && parser_.Token(body).valid) {
+                d.kind = okInteger;
+                d.integer = parser_.Token(body).value;
+            } else if (k == tkReal && r.end == body + 1 && StrToReal(parser_.TextOf(body), &d.real)) {
+                d.kind = okReal;
+            } else if (k == tkString || k == tkChar) {
+                // The walker's joining of adjacent literals, done once.
+                QString s;
+                quint8 prev = 0;
+                qint32 j = body;
+                for (; j < r.end; ++j) {
+                    const quint8 kk = parser_.KindAt(j);
+                    if (kk == tkString) {
+                        const QString& t = parser_.TextOf(j);
+                        if (prev == tkString) s += QLatin1Char('\'');
+                        s += QStringView(t).mid(1, t.size() - 2);
+                    } else if (kk == tkChar && parser_.Token(j).valid) {
+                        s += QChar(char16_t(quint32(parser_.Token(j).value) & 0xFF));
+                    } else {
+                        break;
+                    }
+                    prev = kk;
+                }
+                if (j == r.end) {
+                    d.kind = okString;
+                    d.text = s;
+                }
+            } else if (k == tkIdent && r.end == body + 1) {
+                d.kind = okName;
+                d.name = CacheAt(body).name;
+            } else if (k == tkIdent && parser_.KindAt(body + 1) == tkOpenRound) {
+                d.kind = okCall;
+                d.name = CacheAt(body).name;
+            } else if (k == tkOpenRound && r.end > body + 1 && parser_.KindAt(r.end - 1) == tkCloseRound) {
+                d.kind = okParenthesised;
+            }
+        }
+        c->operands.push_back(std::move(d));
+    }
+    c->fast = c->operands.size() <= TExprCache::kMaxFast;
+    for (const TCachedOperand& d : c->operands) {
+        if (d.kind != okInteger && d.kind != okName && d.kind != okParenthesised) c->fast = false;
+        if (d.kind == okInteger) c->literals = true;
+    }
+    for (const TCachedOperator& o : c->operators)
+        if (o.op == 4 || o.op == 18 || o.op == 19) c->fast = false;
+    if (c->fast) {
+        auto plain = [](const TCachedOperand& d) {
+            return d.prefixCount == 0 && (d.kind == okInteger || d.kind == okName);
+        };
+        if (c->operands.size() == 1 && plain(c->operands[0])) c->shape = TExprCache::fsOne;
+        if (c->operands.size() == 2 && plain(c->operands[0]) && plain(c->operands[1])) c->shape = TExprCache::fsTwo;
+        // The order of ReduceItems's passes: each level from left to right,
+        // an operator's result taking the place of its left operand.
+        std::vector<quint8> places, ops, levels;
+        for (size_t i = 0; i < c->operands.size(); ++i) places.push_back(quint8(i));
+        for (const TCachedOperator& o : c->operators) {
+            ops.push_back(o.op);
+            levels.push_back(o.level);
+        }
+        for (quint8 level = 1; level <= 3; ++level)
+            for (size_t i = 0; i < ops.size();) {
+                if (levels[i] != level) {
+                    ++i;
+                    continue;
+                }
+                c->steps.push_back({places[i], places[i + 1], ops[i]});
+                places.erase(places.begin() + qptrdiff(i) + 1);
+                ops.erase(ops.begin() + qptrdiff(i));
+                levels.erase(levels.begin() + qptrdiff(i));
+            }
+        if (c->shape == TExprCache::fsGeneral) {
+            quint8 next = 1;
+            if (!FlattenFast(*c, 0, next, c->program, 0)) c->program.clear();
+        }
+    }
+    return c;
+}
+
+// Appends the FastOps of a fast expression whose value goes into slot
+// target; next is the first free slot. Inner parenthesised parts are
+// taken from their own notes, which the walker made when it read them
+// inside this expression, as FastEvaluate would find them.
+bool TScriptEngine::FlattenFast(const TExprCache& c, quint8 target, quint8& next,
+                                std::vector<TExprCache::FastOp>& out, int depth) {
+    if (!c.fast || depth >= 32) return false;
+    std::vector<quint8> at(c.operands.size());
+    for (size_t i = 0; i < c.operands.size(); ++i) {
+        if (i == 0) {
+            at[i] = target;
+        } else {
+            if (next >= TExprCache::kMaxSlots) return false;
+            at[i] = next++;
+        }
+    }
+    for (size_t i = 0; i < c.operands.size(); ++i) {
+        const TCachedOperand& d = c.operands[i];
+        const quint8 slot = at[i];
+        switch (d.kind) {
+        case okInteger: out.push_back({TExprCache::fcInteger, slot, 0, 0, d.integer, nullptr}); break;
+        case okName: out.push_back({TExprCache::fcName, slot, 0, 0, d.body, d.name}); break;
+        case okParenthesised: {
+            const TTokenCache* tc = cache_.Find(d.body + 1);
+            const TExprCache* inner = tc ? tc->expr : nullptr;
+            if (!inner || inner->terminator != tkCloseRound || inner->end != d.end - 1 ||
+                !FlattenFast(*inner, slot, next, out, depth + 1))
+                return false;
+            break;
+        }
+        default: return false;
+        }
+        for (int p = 0; p < d.prefixCount; ++p) {
+            const quint8 token = parser_.KindAt(d.start + p);
+            if (token == tkMinus) out.push_back({TExprCache::fcNegate, slot, 0, 0, 0, nullptr});
+            else if (token == kwNot) out.push_back({TExprCache::fcNot, slot, 0, 0, 0, nullptr});
+        }
+    }
+    for (const TExprCache::Step& step : c.steps)
+        out.push_back({TExprCache::fcApply, at[step.left], at[step.right], step.op, 0, nullptr});
+    return true;
 }
 
 bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out,
@@ -184,26 +765,7 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
         }
         TScriptVariant* d = nullptr;
         quint8 r = ReadDesignator(with, locals, d, dmAny);
-        if (r == drFail) return false;
-        if (r == drReference) {
-            v = CopyValue(d);
-            if (!v) {
-                if (!error_.code) SetError(erTypeMismatch);
-                return false;
-            }
-        } else {
-            v = d;
-            if (v && v->kind() == btPropRef) {
-                TScriptVariant* val = ReadProperty(v);
-                DestroyVariant(v);
-                v = val;
-                if (!v) return false;
-            }
-        }
-        if (!v) {
-            SetError(erTypeMismatch);
-            return false;
-        }
+        if (r == drFail || !DesignatorOperand(r, d, v)) return false;
         break;
     }
     case tkOpenRound: {
@@ -254,12 +816,7 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
         bool typed = tk == btShortInt || tk == btWord || tk == btSmallInt || tk == btCardinal;
         if (!typed && prefix.isEmpty()) {
             // A LONGINT literal is made once per token and shared.
-            TScriptVariant*& shared = literalAt_[size_t(parser_.Index())];
-            if (!shared) {
-                shared = CreateVariant(baseTypes_[btLongInt]);
-                StoreInteger(shared, quint32(tok->value));
-            }
-            out = shared;
+            out = SharedLiteral(parser_.Index(), tok->value);
             owned = false;
             parser_.Next();
             return true;
@@ -337,6 +894,62 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
     }
     out = v;
     return true;
+}
+
+// The operand a designator gives: a copy of a reference, a temporary as it
+// is (a property read through its getter); a call without a result is no
+// operand.
+bool TScriptEngine::DesignatorOperand(quint8 r, TScriptVariant* d, TScriptVariant*& v) {
+    if (r == drReference) {
+        v = CopyValue(d);
+        if (!v) {
+            if (!error_.code) SetError(erTypeMismatch);
+            return false;
+        }
+    } else {
+        v = d;
+        if (v && v->kind() == btPropRef) {
+            TScriptVariant* val = ReadProperty(v);
+            DestroyVariant(v);
+            v = val;
+            if (!v) return false;
+        }
+    }
+    if (!v) {
+        SetError(erTypeMismatch);
+        return false;
+    }
+    return true;
+}
+
+// An operand that starts with a name found to be a procedure or a method of
+// a WITH entry: the call is made straight away, as the designator would make
+// it. ccNone when the note does not hold or the name stands for the
+// function's result (the operand is then read in full).
+TScriptEngine::CachedCall TScriptEngine::CallCachedOperand(const TCachedOperand& d, TWithList& with,
+                                                           TVarList* locals, TScriptVariant*& v) {
+    const TNameCache* c = d.name;
+    if (!c || (c->kind != nkProcedure && c->kind != nkWithMethod) || !NameCacheHolds(*c, with, locals, d.body))
+        return ccNone;
+    TProcedure* proc = c->procedure;
+    TInstance* inst = nullptr;
+    if (c->kind == nkWithMethod) {
+        inst = FollowVarRef(with[c->entry])->inst;
+        if (inst->destroyed) return ccNone;
+    }
+    if (proc == CurrentProcedure() && locals && proc->sig.result && parser_.KindAt(d.body + 1) != tkOpenRound)
+        return ccNone;
+    if (StackExhausted()) return ccFailed;
+    parser_.SetIndex(d.body + 1);
+    TScriptVariant* out = CallWithArguments(with, inst, locals, proc);
+    if (error_.code) {
+        DestroyVariant(out);
+        return ccFailed;
+    }
+    bool isRef = false;
+    const quint8 r = DesignatorSteps(with, locals, out, isRef, dmAny);
+    if (r == drFail || !DesignatorOperand(r, out, v)) return ccFailed;
+    return ccDone;
 }
 
 // "(" expression ")" into a new value of the given type; nil on failure.
@@ -465,14 +1078,15 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
         SetError(erIdentifierExpected);
         return drFail;
     }
+    const qint32 at = parser_.Index();
     const QString& name = parser_.CurrentText();
     const quint32 hash = parser_.CurrentHash();
     TProcedure* cur = CurrentProcedure();
     auto resultRule = [&](TProcedure* proc) -> bool {
-        return proc == cur && locals && proc->sig.result && parser_.KindAt(parser_.Index() + 1) != tkOpenRound;
+        return proc == cur && locals && proc->sig.result && parser_.KindAt(at + 1) != tkOpenRound;
     };
     auto resultRef = [&]() -> quint8 {
-        int ri = FindVariable(*locals, QStringLiteral("RESULT"));
+        int ri = FindVariable(*locals, ResultName(), ResultHash());
         if (ri < 0) {
             SetErrorText(erUnknownIdentifier, name);
             return drFail;
@@ -482,38 +1096,110 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
         isRef = true;
         return drReference;
     };
+    auto reference = [&](TScriptVariant* v) -> quint8 {
+        parser_.Next();
+        out = v;
+        isRef = true;
+        return drReference;
+    };
+    // A member of an instance destroyed while its WITH (or SELF) is still
+    // open: its slots are kept, but using them is an error.
+    auto destroyed = [&](TScriptVariant* e) {
+        if (e->inst->destroyed) SetError(erClassFreed);
+        return e->inst->destroyed;
+    };
+    auto withMethod = [&](TScriptVariant* e, TProcedure* m) -> quint8 {
+        if (resultRule(m)) return resultRef();
+        if (destroyed(e)) return drFail;
+        return CallProcedureDesignator(with, locals, m, e->inst, out, mode);
+    };
+    auto procedure = [&](TProcedure* proc) -> quint8 {
+        if (resultRule(proc)) return resultRef();
+        return CallProcedureDesignator(with, locals, proc, nullptr, out, mode);
+    };
+    // A type name: a constructor call, a cast, or a class reference.
+    auto typeName = [&](TTypeRec* t) -> quint8 {
+        if (mode == dmVariable) {
+            SetError(erVariableExpected);
+            return drFail;
+        }
+        t = ResolveAlias(t);
+        if (!t || t->kind != btClass) {
+            SetError(erClassTypeExpected);
+            return drFail;
+        }
+        parser_.Next();
+        if (parser_.CurrentKind() == tkPeriod) {
+            if (mode == dmAddress) {
+                SetError(erVariableExpected);
+                return drFail;
+            }
+            parser_.Next();
+            if (!Expect(tkIdent, erIdentifierExpected)) return drFail;
+            TProcedure* ctor = FindConstructor(t);
+            if (!ctor) {
+                SetErrorText(erUnknownIdentifier, parser_.CurrentText());
+                return drFail;
+            }
+            out = CallConstructor(with, t, locals, ctor);
+            return out ? drTemporary : drFail;
+        }
+        if (parser_.CurrentKind() == tkOpenRound) {
+            TScriptVariant* v = ReadParenthesised(with, locals, t);
+            if (!v) return drFail;
+            out = v;
+            return drTemporary;
+        }
+        out = CreateVariant(AddType(QString(), btClassRef, t));
+        out->cref = t;
+        return drTemporary;
+    };
+    // What the name was found to be when these tokens last ran, if that still holds.
+    TNameCache* memo = nullptr;
+    if (Caching()) {
+        TTokenCache& tc = CacheAt(at);
+        if (!tc.name) tc.name = cache_.NewName();
+        memo = tc.name;
+        if (NameCacheHolds(*memo, with, locals, at)) {
+            switch (memo->kind) {
+            case nkWithField: {
+                TScriptVariant* e = FollowVarRef(with[memo->entry]);
+                if (destroyed(e)) return drFail;
+                return reference(e->inst->fields[size_t(memo->slot)].value);
+            }
+            case nkWithMethod: return withMethod(FollowVarRef(with[memo->entry]), memo->procedure);
+            case nkWithRecordField: return reference(FollowVarRef(with[memo->entry])->list->at(memo->slot));
+            case nkLocal: return reference((*locals)[size_t(memo->slot)].value);
+            case nkGlobal: return reference(memo->global);
+            case nkProcedure: return procedure(memo->procedure);
+            case nkType: return typeName(memo->type);
+            default: break;
+            }
+        }
+    }
     // 1. WITH entries, first to last.
-    for (TScriptVariant* entry : with) {
-        TScriptVariant* e = FollowVarRef(entry);
+    for (qsizetype wi = 0; wi < with.size(); ++wi) {
+        TScriptVariant* e = FollowVarRef(with[wi]);
         if (!e) continue;
         if (e->kind() == btClass && e->inst) {
-            // A member of an instance destroyed while its WITH (or SELF) is
-            // still open: its slots are kept, but using them is an error.
-            auto destroyed = [&]() {
-                if (e->inst->destroyed) SetError(erClassFreed);
-                return e->inst->destroyed;
-            };
             TScriptVariant* field = nullptr;
-            if (FindInstanceField(e->inst, e->type, name, hash, true, field)) {
-                if (destroyed()) return drFail;
-                parser_.Next();
-                out = field;
-                isRef = true;
-                return drReference;
+            int slot = -1;
+            if (FindInstanceField(e->inst, e->type, name, hash, true, field, &slot)) {
+                RecordName(memo, {.kind = nkWithField, .entry = qint32(wi), .slot = slot}, with, locals);
+                if (destroyed(e)) return drFail;
+                return reference(field);
             }
             TProcedure* m = nullptr;
             if (FindMethod(e->inst, e->type, name, hash, true, m)) {
-                if (resultRule(m)) return resultRef();
-                if (destroyed()) return drFail;
-                return CallProcedureDesignator(with, locals, m, e->inst, out, mode);
+                RecordName(memo, {.kind = nkWithMethod, .entry = qint32(wi), .procedure = m}, with, locals);
+                return withMethod(e, m);
             }
         } else if (e->kind() == btRecord) {
-            TScriptVariant* field = FindRecordField(e, name, hash);
+            int index = -1;
+            TScriptVariant* field = FindRecordField(e, name, hash, &index);
             if (field) {
-                parser_.Next();
-                out = field;
-                isRef = true;
-                return drReference;
+                RecordName(memo, {.kind = nkWithRecordField, .entry = qint32(wi), .slot = index}, with, locals);
+                return reference(field);
             }
         }
     }
@@ -521,69 +1207,30 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
     if (locals) {
         int li = FindVariable(*locals, name, hash);
         if (li >= 0) {
-            parser_.Next();
-            out = (*locals)[size_t(li)].value;
-            isRef = true;
-            return drReference;
+            RecordName(memo, {.kind = nkLocal, .slot = li}, with, locals);
+            return reference((*locals)[size_t(li)].value);
         }
     }
-    const size_t ti = size_t(parser_.Index());
-    const bool cached = ti < globalAt_.size();
-    int gi = cached && globalAt_[ti] ? globalAt_[ti] - 1 : FindGlobal(name, hash);
+    int gi = FindGlobal(name, hash);
     if (gi >= 0) {
-        if (cached) globalAt_[ti] = gi + 1;
-        parser_.Next();
-        out = globals_[size_t(gi)].value;
-        isRef = true;
-        return drReference;
+        RecordName(memo, {.kind = nkGlobal, .global = globals_[size_t(gi)].value}, with, locals);
+        return reference(globals_[size_t(gi)].value);
     }
-    int pi = cached && procAt_[ti] ? procAt_[ti] - 1 : FindProcedure(name, hash);
+    int pi = FindProcedure(name, hash);
     if (pi >= 0) {
-        if (cached) procAt_[ti] = pi + 1;
         TProcedure* proc = procs_[size_t(pi)].get();
-        if (resultRule(proc)) return resultRef();
-        return CallProcedureDesignator(with, locals, proc, nullptr, out, mode);
+        RecordName(memo, {.kind = nkProcedure, .procedure = proc}, with, locals);
+        return procedure(proc);
     }
-    // 3. A type name: a constructor call, a cast, or a class reference.
+    // 3. A type name.
     TTypeRec* t = FindType(name, hash);
     if (!t) {
+        RecordName(memo, {}, with, locals);
         SetErrorText(erUnknownIdentifier, name);
         return drFail;
     }
-    if (mode == dmVariable) {
-        SetError(erVariableExpected);
-        return drFail;
-    }
-    t = ResolveAlias(t);
-    if (!t || t->kind != btClass) {
-        SetError(erClassTypeExpected);
-        return drFail;
-    }
-    parser_.Next();
-    if (parser_.CurrentKind() == tkPeriod) {
-        if (mode == dmAddress) {
-            SetError(erVariableExpected);
-            return drFail;
-        }
-        parser_.Next();
-        if (!Expect(tkIdent, erIdentifierExpected)) return drFail;
-        TProcedure* ctor = FindMethodByName(t, QLatin1Char('!') + parser_.CurrentText());
-        if (!ctor) {
-            SetErrorText(erUnknownIdentifier, parser_.CurrentText());
-            return drFail;
-        }
-        out = CallConstructor(with, t, locals, ctor);
-        return out ? drTemporary : drFail;
-    }
-    if (parser_.CurrentKind() == tkOpenRound) {
-        TScriptVariant* v = ReadParenthesised(with, locals, t);
-        if (!v) return drFail;
-        out = v;
-        return drTemporary;
-    }
-    out = CreateVariant(AddType(QString(), btClassRef, t));
-    out->cref = t;
-    return drTemporary;
+    RecordName(memo, {.kind = nkType, .type = t}, with, locals);
+    return typeName(t);
 }
 
 quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScriptVariant*& v, bool& isRef,
@@ -643,14 +1290,15 @@ quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScript
             }
             parser_.Next();
             for (;;) {
-                TScriptVariant* idx = CreateVariant(baseTypes_[btLongInt]);
+                TScriptVariant idx;
+                InitFrameValue(&idx, baseTypes_[btLongInt]);
                 // The index may run code that frees the array: it is kept
                 // for the rest of the designator's expression or statement.
                 PinValue(f);
-                bool ok = EvaluateExpression(with, locals, tkCloseBlock, idx);
+                bool ok = EvaluateExpression(with, locals, tkCloseBlock, &idx);
                 UnpinKeeping(f);
-                qint32 i = GetVarInteger(idx);
-                DestroyVariant(idx);
+                qint32 i = GetVarInteger(&idx);
+                ReleaseFrameValue(&idx);
                 if (!ok) return fail();
                 if (i < 0 || i >= f->list->size()) {
                     SetError(erOutOfRange);
@@ -682,7 +1330,7 @@ quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScript
                 SetError(erIdentifierExpected);
                 return fail();
             }
-            TScriptVariant* field = FindRecordField(f, parser_.CurrentText(), parser_.CurrentHash());
+            TScriptVariant* field = RecordMember(f);
             if (!field) {
                 SetErrorText(erUnknownIdentifier, parser_.CurrentText());
                 return fail();
@@ -717,7 +1365,9 @@ quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScript
             const QString& name = parser_.CurrentText();
             TInstance* inst = f->inst;
             TScriptVariant* field = nullptr;
-            if (FindInstanceField(inst, f->type, name, parser_.CurrentHash(), false, field)) {
+            TProcedure* m = nullptr;
+            InstanceMember(inst, f->type, field, m);
+            if (field) {
                 parser_.Next();
                 // A temporary may be the instance's only reference: it stays
                 // until the expression or statement that reads the slot ends.
@@ -726,8 +1376,7 @@ quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScript
                 isRef = true;
                 continue;
             }
-            TProcedure* m = nullptr;
-            if (!FindMethod(inst, f->type, name, parser_.CurrentHash(), false, m)) {
+            if (!m) {
                 SetErrorText(erUnknownIdentifier, name);
                 return fail();
             }
@@ -746,7 +1395,7 @@ quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScript
                 SetError(erIdentifierExpected);
                 return fail();
             }
-            TProcedure* ctor = FindMethodByName(f->cref, QLatin1Char('!') + parser_.CurrentText());
+            TProcedure* ctor = FindConstructor(f->cref);
             if (!ctor) {
                 SetErrorText(erUnknownIdentifier, parser_.CurrentText());
                 return fail();
@@ -760,6 +1409,68 @@ quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScript
         return fail();
     }
     return isRef ? drReference : drTemporary;
+}
+
+} // namespace tamsel::engine
+
+namespace tamsel::engine {
+
+// ---- members after ".", looked up once per token and type (exec_cache.h)
+
+TProcedure* TScriptEngine::FindConstructor(TTypeRec* cls) {
+    TMemberCache* mc = nullptr;
+    if (Caching()) {
+        TTokenCache& tc = CacheAt(parser_.Index());
+        if (!tc.member) tc.member = cache_.NewMember();
+        mc = tc.member;
+        if (mc->kind == mkConstructor && mc->type == cls) return mc->procedure;
+    }
+    TProcedure* ctor = FindMethodByName(cls, QLatin1Char('!') + parser_.CurrentText());
+    if (mc && ctor) *mc = {mkConstructor, cls, nullptr, -1, ctor};
+    return ctor;
+}
+
+TScriptVariant* TScriptEngine::RecordMember(TScriptVariant* rec) {
+    TMemberCache* mc = nullptr;
+    if (Caching()) {
+        TTokenCache& tc = CacheAt(parser_.Index());
+        if (!tc.member) tc.member = cache_.NewMember();
+        mc = tc.member;
+        if (mc->kind == mkRecordField && mc->type == rec->type) return rec->list->at(mc->slot);
+    }
+    int index = -1;
+    TScriptVariant* field = FindRecordField(rec, parser_.CurrentText(), parser_.CurrentHash(), &index);
+    if (mc && field) *mc = {mkRecordField, rec->type, nullptr, index, nullptr};
+    return field;
+}
+
+void TScriptEngine::InstanceMember(TInstance* inst, TTypeRec* cls, TScriptVariant*& field, TProcedure*& method) {
+    field = nullptr;
+    method = nullptr;
+    TMemberCache* mc = nullptr;
+    if (Caching()) {
+        TTokenCache& tc = CacheAt(parser_.Index());
+        if (!tc.member) tc.member = cache_.NewMember();
+        mc = tc.member;
+        if (mc->type == cls && mc->instanceClass == inst->cls) {
+            if (mc->kind == mkField) {
+                field = inst->fields[size_t(mc->slot)].value;
+                return;
+            }
+            if (mc->kind == mkMethod) {
+                method = mc->procedure;
+                return;
+            }
+        }
+    }
+    const QString& name = parser_.CurrentText();
+    const quint32 hash = parser_.CurrentHash();
+    int slot = -1;
+    if (FindInstanceField(inst, cls, name, hash, false, field, &slot)) {
+        if (mc) *mc = {mkField, cls, inst->cls, slot, nullptr};
+        return;
+    }
+    if (FindMethod(inst, cls, name, hash, false, method) && mc) *mc = {mkMethod, cls, inst->cls, -1, method};
 }
 
 } // namespace tamsel::engine

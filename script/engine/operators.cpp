@@ -66,7 +66,7 @@ TScriptVariant* TScriptEngine::CopyValue(TScriptVariant* v) {
     if (IsNumberKind(k) || k == btChar || k == btBoolean || k == btEnum || k == btString) {
         TScriptVariant* c = new TScriptVariant();
         c->type = v->type;
-        c->x = v->x;
+        CopyPayload(c, v);
         if (k == btString) {
             c->str = v->str;
             AccountText(c);
@@ -185,7 +185,7 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
             }
             if (IsNumberKind(rk) || rk == btChar || rk == btBoolean || rk == btEnum) {
                 l->type = r->type; // an untyped slot owns no payload
-                l->x = r->x;
+                CopyPayload(l, r);
                 return true;
             }
             quint8 keep = l->flags;

@@ -26,6 +26,23 @@ struct StatementRunner {
     static bool run(TScriptEngine& e, TWithList& with, TVarList* locals, int kind);
     // Passes over the block at the current opener, its closing END or UNTIL consumed.
     static bool passBlock(TScriptEngine& e);
+    // run() for kind bkSingle.
+    static bool runSingle(TScriptEngine& e, TWithList& with, TVarList* locals);
+    // One more level of nesting, or false with the error set at the stack's
+    // or the nesting limit; a Depth leaves the level again.
+    static bool enter(TScriptEngine& e) {
+        if (e.StackExhausted()) return false;
+        if (e.NestingDepth >= e.MaxNesting) {
+            e.SetError(erOutOfMemory);
+            return false;
+        }
+        ++e.NestingDepth;
+        return true;
+    }
+    struct Depth {
+        qint32& d;
+        ~Depth() { --d; }
+    };
 };
 
 bool StatementRunner::passBlock(TScriptEngine& e) {
@@ -63,11 +80,44 @@ bool StatementRunner::passBlock(TScriptEngine& e) {
     return true;
 }
 
-bool TScriptEngine::SkipBlock() { return StatementRunner::passBlock(*this); }
+// Passing over a block or statement is the same walk each time: it is
+// noted once (exec_cache.h), with the nested blocks at which the line check runs.
+bool TScriptEngine::SkipBlock() {
+    TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
+    if (tc && tc->skip) {
+        parser_.SetIndex(tc->skip->end);
+        return true;
+    }
+    if (!StatementRunner::passBlock(*this)) return false;
+    if (tc) {
+        tc->skip = cache_.NewSkip();
+        tc->skip->end = parser_.Index();
+    }
+    return true;
+}
 
 bool TScriptEngine::SkipStatement() {
     quint8 k = parser_.CurrentKind();
     if (isOpener(k) || k == kwExcept || k == kwFinally) return SkipBlock();
+    TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
+    if (tc && tc->skip) {
+        for (const TSkipCache::Block& b : tc->skip->blocks) {
+            parser_.SetIndex(b.opener);
+            if (RunLine()) return true;
+            parser_.SetIndex(b.after);
+        }
+        parser_.SetIndex(tc->skip->end);
+        return true;
+    }
+    std::vector<TSkipCache::Block> blocks;
+    auto done = [&]() {
+        if (tc) {
+            tc->skip = cache_.NewSkip();
+            tc->skip->end = parser_.Index();
+            tc->skip->blocks = std::move(blocks);
+        }
+        return true;
+    };
     int elses = 0;
     for (;;) {
         k = parser_.CurrentKind();
@@ -75,9 +125,9 @@ bool TScriptEngine::SkipStatement() {
         case tkEnd: SetError(erUnexpectedEof); return false;
         case tkSemicolon:
         case kwEnd:
-        case kwUntil: return true;
+        case kwUntil: return done();
         case kwElse:
-            if (elses == 0) return true;
+            if (elses == 0) return done();
             --elses;
             parser_.Next();
             break;
@@ -85,10 +135,13 @@ bool TScriptEngine::SkipStatement() {
         case kwBegin:
         case kwCase:
         case kwRepeat:
-        case kwTry:
+        case kwTry: {
+            const qint32 opener = parser_.Index();
             if (!compiling_ && RunLine()) return true;
             if (!SkipBlock()) return false;
+            if (tc) blocks.push_back({opener, parser_.Index()});
             break;
+        }
         default: parser_.Next(); break;
         }
     }
@@ -100,18 +153,37 @@ bool TScriptEngine::ExecuteStatements(TWithList& with, TVarList* locals, bool sk
         return SkipStatement();
     }
     quint8 k = parser_.CurrentKind();
-    int kind = (k == kwBegin || k == kwExcept || k == kwFinally) ? bkCompound : bkSingle;
-    return StatementRunner::run(*this, with, locals, kind);
+    if (k == kwBegin || k == kwExcept || k == kwFinally) return StatementRunner::run(*this, with, locals, bkCompound);
+    return StatementRunner::runSingle(*this, with, locals);
+}
+
+// run() for a single statement, written out for the common case of a
+// statement that starts at the current token.
+bool StatementRunner::runSingle(TScriptEngine& e, TWithList& with, TVarList* locals) {
+    switch (e.parser_.CurrentKind()) {
+    case tkSemicolon: case kwEnd: case kwElse: case kwUntil: case kwExcept: case kwFinally: case kwBreak:
+    case kwContinue: case tkEnd: return run(e, with, locals, bkSingle);
+    default: break;
+    }
+    if (!enter(e)) return false;
+    Depth depth{e.NestingDepth};
+    if (!e.ExecuteStatement(with, locals)) return false;
+    if (e.jump_) return true;
+    const quint8 k = e.parser_.CurrentKind();
+    switch (k) {
+    case kwUntil:
+    case kwExcept:
+    case kwFinally: e.SetError(erEndExpected); return false;
+    case kwBreak:
+    case kwContinue: e.jump_ = k; return true;
+    case tkEnd: e.SetError(erUnexpectedEof); return false;
+    default: return true;
+    }
 }
 
 bool StatementRunner::run(TScriptEngine& e, TWithList& with, TVarList* locals, int kind) {
-    if (e.StackExhausted()) return false;
-    if (e.NestingDepth >= e.MaxNesting) {
-        e.SetError(erOutOfMemory);
-        return false;
-    }
-    ++e.NestingDepth;
-    struct Depth { qint32& d; ~Depth() { --d; } } depth{e.NestingDepth};
+    if (!enter(e)) return false;
+    Depth depth{e.NestingDepth};
     TScriptParser& p = e.parser_;
     if (kind != bkSingle) p.Next(); // the opening BEGIN, EXCEPT, FINALLY, REPEAT or TRY
     bool first = true;
@@ -155,32 +227,142 @@ bool StatementRunner::run(TScriptEngine& e, TWithList& with, TVarList* locals, i
 }
 
 bool TScriptEngine::ExecuteStatement(TWithList& with, TVarList* locals) {
+    TTokenCache* tc = nullptr;
+    if (Caching()) {
+        tc = &CacheAt(parser_.Index());
+        if (const TStatementCache* sc = tc->statement) {
+            switch (sc->kind) {
+            case stAssign: return ExecAssignOrCall(with, locals, sc);
+            case stIf: return ExecIf(with, locals, sc);
+            case stFor: return ExecFor(with, locals, sc);
+            case stWhile: return ExecWhile(with, locals, sc);
+            case stWalker: break;
+            }
+            tc = nullptr;
+        }
+    }
+    const qint32 start = parser_.Index();
+    bool ok;
     switch (parser_.CurrentKind()) {
     case tkIdent:
     case tkOpenRound:
-    case kwInherited: return ExecAssignOrCall(with, locals);
-    case kwBegin: return StatementRunner::run(*this, with, locals, bkCompound);
-    case kwIf: return ExecIf(with, locals);
-    case kwCase: return ExecCase(with, locals);
-    case kwFor: return ExecFor(with, locals);
-    case kwWhile: return ExecWhile(with, locals);
-    case kwRepeat: return ExecRepeat(with, locals);
-    case kwWith: return ExecWith(with, locals);
-    case kwTry: return ExecTry(with, locals);
+    case kwInherited: ok = ExecAssignOrCall(with, locals, nullptr); break;
+    case kwBegin: ok = StatementRunner::run(*this, with, locals, bkCompound); break;
+    case kwIf: ok = ExecIf(with, locals, nullptr); break;
+    case kwCase: ok = ExecCase(with, locals); break;
+    case kwFor: ok = ExecFor(with, locals, nullptr); break;
+    case kwWhile: ok = ExecWhile(with, locals, nullptr); break;
+    case kwRepeat: ok = ExecRepeat(with, locals); break;
+    case kwWith: ok = ExecWith(with, locals); break;
+    case kwTry: ok = ExecTry(with, locals); break;
     case kwExit: SetError(erStop); return false;
     default: SetError(erStatement); return false;
     }
+    if (ok && tc && !tc->statement) RecordStatement(*tc, start, with, locals);
+    return ok;
 }
 
-bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals) {
+void TScriptEngine::RecordStatement(TTokenCache& tc, qint32 start, TWithList&, TVarList* locals) {
+    TStatementCache* sc = cache_.NewStatement();
+    tc.statement = sc;
+    auto exprAt = [&](qint32 at, quint8 terminator) -> const TExprCache* {
+        const TTokenCache* t = cache_.Find(at);
+        return t && t->expr && t->expr->terminator == terminator ? t->expr : nullptr;
+    };
+    switch (parser_.KindAt(start)) {
+    case tkIdent:
+        if (parser_.KindAt(start + 1) != tkAssign) return;
+        sc->target = tc.name;
+        sc->expr = exprAt(start + 2, tkSemicolon);
+        if (sc->target && sc->expr) sc->kind = stAssign;
+        return;
+    case kwIf:
+        sc->expr = exprAt(start + 1, kwThen);
+        if (sc->expr) sc->kind = stIf;
+        return;
+    case kwWhile:
+        sc->expr = exprAt(start + 1, kwDo);
+        if (sc->expr) sc->kind = stWhile;
+        return;
+    case kwFor: {
+        // The control variable, found as ExecFor finds it.
+        if (parser_.KindAt(start + 1) != tkIdent) return;
+        const QString& name = parser_.TextOf(start + 1);
+        const quint32 hash = parser_.Token(start + 1).hash;
+        sc->localsCount = locals ? qint32(locals->size()) : -1;
+        sc->epoch = namesEpoch_;
+        const int li = locals ? FindVariable(*locals, name, hash) : -1;
+        if (li >= 0) {
+            sc->local = li;
+            sc->localName = (*locals)[size_t(li)].name.constData();
+        } else {
+            const int gi = FindGlobal(name, hash);
+            if (gi < 0) return;
+            sc->global = globals_[size_t(gi)].value;
+        }
+        sc->kind = stFor;
+        return;
+    }
+    default: return;
+    }
+}
+
+TScriptVariant* TScriptEngine::CachedControl(const TStatementCache& sc, TVarList* locals, qint32 at) const {
+    if ((locals ? qint32(locals->size()) : -1) != sc.localsCount) return nullptr;
+    if (sc.local >= 0) {
+        const TIFNamedVariable& e = (*locals)[size_t(sc.local)];
+        return e.name.constData() == sc.localName || e.name == parser_.TextOf(at) ? e.value : nullptr;
+    }
+    return sc.epoch == namesEpoch_ ? sc.global : nullptr;
+}
+
+TScriptEngine::CachedCall TScriptEngine::FastCondition(const TExprCache* c, TWithList& with, TVarList* locals,
+                                                       bool& result) {
+    if (!c->fast || error_.code) return ccNone;
+    if (StackExhausted()) return ccFailed;
+    quint16 kind;
+    quint32 bits;
+    if (!FastEvaluate(*c, with, locals, btBoolean, kind, bits, 0) || kind != btBoolean) return ccNone;
+    result = bits != 0;
+    parser_.SetIndex(c->end);
+    return ccDone;
+}
+
+bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals, const TStatementCache* sc) {
     if (RunLine()) return false;
+    const qint32 at = parser_.Index();
+    // A variable assigned a value on unboxed values: no code runs between
+    // finding the variable and storing the value.
+    if (sc && sc->expr->fast && error_.code == 0) {
+        TScriptVariant* d = CachedNameReference(sc->target, at, with, locals);
+        TScriptVariant* target = d ? FollowVarRef(d) : nullptr;
+        if (target && !d->readOnly() && !target->readOnly() && target != openArrayArg_ && !StackExhausted()) {
+            quint16 kind;
+            quint32 bits;
+            if (FastEvaluate(*sc->expr, with, locals, target->kind(), kind, bits, 0) &&
+                StoreFast(target, kind, bits)) {
+                parser_.SetIndex(sc->expr->end);
+                return true;
+            }
+        }
+    }
     PendingScope pending(*this);
     TScriptVariant* d = nullptr;
-    quint8 r = ReadDesignator(with, locals, d, dmAny);
-    if (r == drFail) return false;
-    if (r == drTemporary) {
-        DestroyVariant(d);
-        return true;
+    // "name :=" where the name was found to be a variable, a field or the
+    // function's result: the designator the walker would read is that value.
+    if (sc)
+        d = CachedNameReference(sc->target, at, with, locals);
+    else if (Caching() && parser_.KindAt(at + 1) == tkAssign && parser_.KindAt(at) == tkIdent)
+        d = CachedNameReference(at, with, locals);
+    if (d) {
+        parser_.SetIndex(at + 1);
+    } else {
+        quint8 r = ReadDesignator(with, locals, d, dmAny);
+        if (r == drFail) return false;
+        if (r == drTemporary) {
+            DestroyVariant(d);
+            return true;
+        }
     }
     TScriptVariant* target = FollowVarRef(d);
     if (d->readOnly() || (target && target->readOnly())) {
@@ -200,18 +382,21 @@ bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals) {
 }
 
 bool TScriptEngine::ReadCondition(TWithList& with, TVarList* locals, quint8 terminator, bool& result) {
-    TScriptVariant* c = CreateVariant(baseTypes_[btBoolean]);
-    bool ok = EvaluateExpression(with, locals, terminator, c);
-    result = c->b;
-    DestroyVariant(c);
+    TScriptVariant c;
+    InitFrameValue(&c, baseTypes_[btBoolean]);
+    bool ok = EvaluateExpression(with, locals, terminator, &c);
+    result = c.b;
+    ReleaseFrameValue(&c);
     return ok;
 }
 
-bool TScriptEngine::ExecIf(TWithList& with, TVarList* locals) {
+bool TScriptEngine::ExecIf(TWithList& with, TVarList* locals, const TStatementCache* sc) {
     if (RunLine()) return false;
     parser_.Next();
     bool cond;
-    if (!ReadCondition(with, locals, kwThen, cond)) return false;
+    const CachedCall fast = sc ? FastCondition(sc->expr, with, locals, cond) : ccNone;
+    if (fast == ccFailed) return false;
+    if (fast == ccNone && !ReadCondition(with, locals, kwThen, cond)) return false;
     if (!Consume(kwThen, erThenExpected)) return false;
     if (cond) {
         if (!ExecuteStatements(with, locals, false)) return false;
@@ -277,13 +462,14 @@ bool TScriptEngine::ExecCase(TWithList& with, TVarList* locals) {
     }
 }
 
-bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals) {
+bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals, const TStatementCache* sc) {
     parser_.Next();
     if (!Expect(tkIdent, erIdentifierExpected)) return false;
     const QString& name = parser_.CurrentText();
-    TScriptVariant* ctrl = nullptr;
-    int li = locals ? FindVariable(*locals, name, parser_.CurrentHash()) : -1;
-    if (li >= 0) {
+    TScriptVariant* ctrl = sc ? CachedControl(*sc, locals, parser_.Index()) : nullptr;
+    int li = ctrl || !locals ? -1 : FindVariable(*locals, name, parser_.CurrentHash());
+    if (ctrl) {
+    } else if (li >= 0) {
         ctrl = (*locals)[size_t(li)].value;
     } else {
         int gi = FindGlobal(name, parser_.CurrentHash());
@@ -347,11 +533,15 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals) {
     return ExecuteStatements(with, locals, true);
 }
 
-bool TScriptEngine::ExecWhile(TWithList& with, TVarList* locals) {
+bool TScriptEngine::ExecWhile(TWithList& with, TVarList* locals, const TStatementCache* sc) {
     parser_.Next();
     const qint32 condIndex = parser_.Index();
     bool cond;
-    if (!ReadCondition(with, locals, kwDo, cond)) return false;
+    auto condition = [&]() {
+        const CachedCall fast = sc ? FastCondition(sc->expr, with, locals, cond) : ccNone;
+        return fast == ccDone || (fast == ccNone && ReadCondition(with, locals, kwDo, cond));
+    };
+    if (!condition()) return false;
     if (!Consume(kwDo, erDoExpected)) return false;
     const qint32 body = parser_.Index();
     bool broke = false;
@@ -363,7 +553,7 @@ bool TScriptEngine::ExecWhile(TWithList& with, TVarList* locals) {
             jump_ = 0;
         }
         parser_.SetIndex(condIndex);
-        if (!ReadCondition(with, locals, kwDo, cond)) return false;
+        if (!condition()) return false;
         parser_.SetIndex(body);
     }
     parser_.SetIndex(body);
@@ -445,7 +635,7 @@ bool TScriptEngine::ExecWith(TWithList& with, TVarList* locals) {
         parser_.Next();
     }
     parser_.Next();
-    inner.insert(inner.end(), with.begin(), with.end());
+    inner.append(with.constData(), with.size());
     bool ok = ExecuteStatements(inner, locals, false);
     cleanup();
     return ok;

@@ -200,7 +200,7 @@ bool TScriptEngine::ReadSignature(TScriptParser& p, TParamSig& sig, bool allowCo
                         SetError(erDuplicateIdentifier);
                         return false;
                     }
-                    sig.params.append({n, p.CurrentHash(), mode, nullptr});
+                    sig.params.append({ImmortalName(n), p.CurrentHash(), mode, nullptr});
                     p.Next();
                     if (p.CurrentKind() != tkComma) break;
                     p.Next();
@@ -418,6 +418,7 @@ bool TScriptEngine::ReadClassMethod(TScriptParser& p, TTypeRec* cls, int visibil
     proc->classType = cls;
     cls->cls->methods.append(proc.get());
     procs_.push_back(std::move(proc));
+    NameAdded();
     if (!procIndex_.contains(marked)) procIndex_.insert(marked, int(procs_.size()) - 1);
     return true;
 }
@@ -537,7 +538,7 @@ bool TScriptEngine::FindMethod(TInstance* inst, TTypeRec* cls, const QString& na
 }
 
 bool TScriptEngine::FindInstanceField(TInstance* inst, TTypeRec* cls, const QString& name, quint32 hash,
-                                      bool inside, TScriptVariant*& out) {
+                                      bool inside, TScriptVariant*& out, int* slotOut) {
     out = nullptr;
     if (!inst || !IsRelatedClass(inst->cls, cls, true)) return false;
     const int instFields = inst->cls->cls->totalFields();
@@ -550,6 +551,7 @@ bool TScriptEngine::FindInstanceField(TInstance* inst, TTypeRec* cls, const QStr
             size_t slot = size_t(ct->inheritedFieldCount + i);
             if (slot >= inst->fields.size()) continue;
             out = inst->fields[slot].value;
+            if (slotOut) *slotOut = int(slot);
             return true;
         }
         for (size_t i = 0; i < ct->props.size(); ++i) {
@@ -560,18 +562,22 @@ bool TScriptEngine::FindInstanceField(TInstance* inst, TTypeRec* cls, const QStr
             size_t slot = size_t(instFields + ct->inheritedPropCount + int(i));
             if (slot >= inst->fields.size()) continue;
             out = inst->fields[slot].value;
+            if (slotOut) *slotOut = int(slot);
             return true;
         }
     }
     return false;
 }
 
-TScriptVariant* TScriptEngine::FindRecordField(TScriptVariant* rec, const QString& name, quint32 hash) {
+TScriptVariant* TScriptEngine::FindRecordField(TScriptVariant* rec, const QString& name, quint32 hash, int* index) {
     rec = FollowVarRef(rec);
     if (!rec || rec->kind() != btRecord || !rec->type->rec || !rec->list) return nullptr;
     const auto& fields = rec->type->rec->fields;
     for (int i = 0; i < fields.size() && i < rec->list->size(); ++i)
-        if (fields[i].hash == hash && fields[i].name == name) return rec->list->at(i);
+        if (fields[i].hash == hash && fields[i].name == name) {
+            if (index) *index = i;
+            return rec->list->at(i);
+        }
     return nullptr;
 }
 

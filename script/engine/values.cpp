@@ -89,21 +89,23 @@ TTypeRec* ResolveAlias(TTypeRec* t) {
 
 namespace {
 #if TAMSEL_VALUE_POOL
-// Never destroyed, so values freed by late destructors at exit stay safe.
-std::vector<void*>& pool() {
-    __attribute__((tls_model("initial-exec"))) thread_local std::vector<void*>* list = nullptr;
-    if (!list) list = new std::vector<void*>();
-    return *list;
-}
+// Freed records, each holding the next one in its first bytes. Plain data
+// with nothing to destroy, so values freed by late destructors at exit stay
+// safe.
+struct FreeValues {
+    void* head;
+    quint32 count;
+};
+__attribute__((tls_model("initial-exec"))) thread_local FreeValues g_free = {nullptr, 0};
 #endif
 } // namespace
 
 void* TScriptVariant::operator new(size_t size) {
 #if TAMSEL_VALUE_POOL
-    std::vector<void*>& free = pool();
-    if (size == sizeof(TScriptVariant) && !free.empty()) {
-        void* p = free.back();
-        free.pop_back();
+    if (size == sizeof(TScriptVariant) && g_free.head) {
+        void* p = g_free.head;
+        g_free.head = *static_cast<void**>(p);
+        --g_free.count;
         memory::Charge(kValueBytes);
         return p;
     }
@@ -114,11 +116,13 @@ void* TScriptVariant::operator new(size_t size) {
 }
 
 void TScriptVariant::operator delete(void* p) noexcept {
-    if (p) memory::Charge(-kValueBytes);
+    if (!p) return;
+    memory::Charge(-kValueBytes);
 #if TAMSEL_VALUE_POOL
-    std::vector<void*>& free = pool();
-    if (p && free.size() < 4096) {
-        free.push_back(p);
+    if (g_free.count < 4096) {
+        *static_cast<void**>(p) = g_free.head;
+        g_free.head = p;
+        ++g_free.count;
         return;
     }
 #endif
@@ -196,11 +200,12 @@ static void initPayload(TScriptVariant* v) {
 }
 
 TScriptVariant* CreateVariant(TTypeRec* type) {
-    type = ResolveAlias(type);
+    if (type && type->kind == btAlias) type = ResolveAlias(type);
     if (!type) return nullptr;
     auto* v = new TScriptVariant();
     v->type = type;
-    initPayload(v);
+    // A new record's payload is zero already: only lists are made here.
+    if (type->kind == btArray || type->kind == btRecord) initPayload(v);
     return v;
 }
 
@@ -220,13 +225,42 @@ TScriptVariant* ChangeVariantType(TScriptVariant* v, TTypeRec* type) {
     return v;
 }
 
+void InitFrameValue(TScriptVariant* v, TTypeRec* type) {
+    memory::Charge(kValueBytes);
+    v->type = ResolveAlias(type);
+    v->flags = 0;
+    v->x = 0;
+    v->rp[0] = v->rp[1] = nullptr;
+    if (v->type) initPayload(v);
+}
+
+void CopyToFrameValue(TScriptVariant* v, const TScriptVariant* from) {
+    memory::Charge(kValueBytes);
+    v->type = from->type;
+    v->flags = 0;
+    CopyPayload(v, from);
+    if (from->type->kind == btString) {
+        v->str = from->str;
+        AccountText(v);
+    }
+}
+
+void ReleaseFrameValue(TScriptVariant* v) {
+    if (!v->type) return;
+    freePayload(v);
+    v->str = QString();
+    creditText(v);
+    v->type = nullptr;
+    memory::Charge(-kValueBytes);
+}
+
 void DestroyVariant(TScriptVariant* v) {
     if (!v) return;
     if (v->pins) {
         v->orphan = 1;
         return;
     }
-    if (v->type) freePayload(v);
+    if (v->type && !IsPlainKind(v->type->kind)) freePayload(v);
     creditText(v);
     delete v;
 }

@@ -159,11 +159,14 @@ struct TScriptVariant {
     QString str;
     quint32 textCharge = 0; // characters of str charged to the memory account
 
-    TScriptVariant() : x(0) { pv = {nullptr, nullptr}; }
+    TScriptVariant() { rp[0] = rp[1] = nullptr; } // all payload bytes zero
     // Values are made and freed for every operand: they come from a free list.
     // Each live record is charged to the memory account (memory.h).
     static void* operator new(size_t size);
     static void operator delete(void* p) noexcept;
+    // Frame values are built in place (InitFrameValue).
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
     quint16 kind() const { return type ? type->kind : 0; }
     bool readOnly() const { return flags & 1; }
 };
@@ -240,6 +243,18 @@ TScriptVariant* CreateVariant(TTypeRec* type);
 TScriptVariant* ChangeVariantType(TScriptVariant* v, TTypeRec* type);
 // Frees the value; a pinned one becomes an orphan instead (see TScriptVariant).
 void DestroyVariant(TScriptVariant* v);
+// Frame values: a value record that an engine frame holds in its own storage
+// instead of on the heap (the operands of an expression). It is charged to
+// the memory account like a heap value while it holds one, and nothing but
+// the frame ever refers to it, so it is never pinned.
+void InitFrameValue(TScriptVariant* v, TTypeRec* type);
+// A copy of a number, character, Boolean, enumeration or text value.
+void CopyToFrameValue(TScriptVariant* v, const TScriptVariant* from);
+// Frees what the frame value holds and leaves it empty (no type).
+void ReleaseFrameValue(TScriptVariant* v);
+inline bool IsPlainKind(quint16 k) {
+    return (k >= btByte && k <= btBoolean) || k == btEnum;
+}
 // A pin on a property reference also keeps its instance's record.
 void PinPropertyInstance(TScriptVariant* v);
 void UnpinPropertyInstance(TScriptVariant* v);
@@ -272,6 +287,14 @@ public:
 private:
     TScriptVariant* v_;
 };
+
+// Copies a number's, a character's or a Boolean's payload bytes as they
+// are (a byte copy: no floating-point load may alter a pattern it does not
+// know, such as an integer's bits).
+inline void CopyPayload(TScriptVariant* to, const TScriptVariant* from) {
+    to->rp[0] = from->rp[0];
+    to->rp[1] = from->rp[1];
+}
 
 // Brings the memory account up to date with the value's text.
 inline void AccountText(TScriptVariant* v) {

@@ -1,3 +1,4 @@
+local started = os.clock()
 local total = 0
 for i = 1, 3000 do
   for j = 1, 3000 do
@@ -5,3 +6,4 @@ for i = 1, 3000 do
   end
 end
 print(total)
+print(string.format("seconds: %.4f", os.clock() - started))

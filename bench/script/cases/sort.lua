@@ -1,3 +1,4 @@
+local started = os.clock()
 local n = 1500
 local items = {}
 local seed = 12345
@@ -16,3 +17,4 @@ for i = 1, n - 1 do
   items[j + 1] = t
 end
 print(items[0].key .. " " .. items[n - 1].key .. " " .. items[0].name)
+print(string.format("seconds: %.4f", os.clock() - started))

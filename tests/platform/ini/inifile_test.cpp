@@ -51,6 +51,36 @@ TEST(IniFile, EditingKeepsUnknownLinesAndOrder) {
                                         "Code=DEMO", "", "[Path]", ";Old=1", "[New]", "K=v"}));
 }
 
+// Lookups go through name indexes made on first use; every edit that moves
+// lines or sections must leave them right.
+TEST(IniFile, LookupsStayRightAcrossEditsThatMoveLinesAndSections) {
+    IniFile ini;
+    ini.setText("[A]\nK=1\nk=2\nL=3\n\n[B]\nX=1\n[b]\nX=2\n[Имя]\nКлюч=д\n");
+    EXPECT_EQ(ini.readString("a", "K"), "1"); // the first of equal names wins
+    ini.deleteKey("A", "K");
+    EXPECT_EQ(ini.readString("A", "K"), "2"); // the next one takes its place
+    EXPECT_EQ(ini.readString("A", "L"), "3"); // lines after the deleted one moved up
+    ini.writeString("A", "M", "4");           // goes ahead of the blank line
+    ini.writeString("a", "m", "5");           // and is found again, without regard to case
+    EXPECT_EQ(ini.lines().mid(0, 5), QStringList({"[A]", "k=2", "L=3", "M=5", ""}));
+    EXPECT_EQ(ini.readString("B", "X"), "1");
+    ini.eraseSection("B");
+    EXPECT_EQ(ini.readString("B", "X"), "2"); // the second [b] now answers
+    EXPECT_EQ(ini.readString("ИМЯ", "КЛЮЧ"), "д"); // Cyrillic folds as the comparison does
+    ini.writeString("Новая", "K", "1");
+    EXPECT_EQ(ini.readString("НОВАЯ", "k"), "1");
+    ini.setCaseSensitive(true);
+    EXPECT_EQ(ini.readString("ИМЯ", "Ключ", "-"), "-");
+    EXPECT_EQ(ini.readString("Имя", "Ключ", "-"), "д");
+    ini.setCaseSensitive(false);
+    EXPECT_EQ(ini.readString("имя", "ключ", "-"), "д");
+    ini.setFileName(QString()); // reloading a missing file empties the ini and its indexes
+    ini.reload();
+    EXPECT_EQ(ini.readString("A", "L", "-"), "-");
+    ini.writeString("A", "L", "6");
+    EXPECT_EQ(ini.lines(), QStringList({"[A]", "L=6"}));
+}
+
 TEST(IniFile, TypedValuesRoundTripAndFallBackToDefaults) {
     IniFile ini;
     ini.writeInteger("S", "I", -42);

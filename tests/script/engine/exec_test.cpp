@@ -154,6 +154,34 @@ TEST(EngineExec, RunTimeErrorsAtTheirTokens) {
     }
 }
 
+// A call's VAR section is checked for names already in its list; lists
+// longer than a few dozen names are checked through a set of names, which
+// must agree with the short lists' search.
+TEST(EngineExec, DuplicateNamesInLongLocalVarLists) {
+    QString many;
+    for (int i = 0; i < 40; ++i) many += QStringLiteral("v%1, ").arg(i);
+    struct Case { QString vars; quint16 code; const char* at; };
+    const Case cases[] = {
+        {many + "w: integer; x: integer;", 0, nullptr},
+        {many + "w: integer; v39: string;", erDuplicateIdentifier, "v39: string"},
+        {many + "v3: integer;", erDuplicateIdentifier, "v3: integer"},
+        {many + "w: integer; a: integer;", erDuplicateIdentifier, "a: integer;"},  // the parameter
+        {many + "w: integer; y, W: integer;", erDuplicateIdentifier, "W: integer"}, // a name declared above
+        {many + "w: integer; g: integer;", 0, nullptr},                            // a global's name may be reused
+    };
+    for (const Case& c : cases) {
+        const QString text = QStringLiteral("uses LOG; var g: integer;\nprocedure P(a: integer);\nvar ") + c.vars +
+                             QStringLiteral("\nbegin WriteLog('ran'); end;\nbegin P(1); end.");
+        ScriptHarness h;
+        ScriptRun r = h.run(text);
+        EXPECT_EQ(r.code, c.code) << c.vars.toStdString() << ": " << r.message.toStdString();
+        EXPECT_EQ(r.output, c.code ? QString() : QStringLiteral("ran\n")) << c.vars.toStdString();
+        if (c.at) {
+            EXPECT_EQ(r.position, text.indexOf(QString::fromUtf8(c.at))) << c.vars.toStdString();
+        }
+    }
+}
+
 TEST(EngineExec, NestingEndsInOutOfMemoryNeverInACrash) {
     ScriptHarness h;
     ScriptRun r = h.run(QStringLiteral("procedure P; begin P; end; begin P; end."));

@@ -10,6 +10,10 @@
 //
 // With --local-ini the script runs through the script host instead, with every
 // host library and the local settings of the given file (see hostrun.h).
+//
+// --no-caches (before the other arguments) runs every engine with its
+// execution caches off, so that each statement is read from its tokens every
+// time; the output must be the same.
 #include "script/engine/engine.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/engine/system_libraries.h"
@@ -48,6 +52,12 @@ quint16 unitRequest(void*, TScriptEngine* engine, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && QByteArray(argv[1]) == "--no-caches") {
+        TScriptEngine::DefaultExecutionCaches = false;
+        --argc;
+        ++argv;
+        argv[0] = argv[-1];
+    }
     if (argc >= 2 && QByteArray(argv[1]) == "--local-ini") {
         // The host's libraries open windows (progress, boxes), so they need a
         // widget application; without a display they use the offscreen platform.
@@ -60,7 +70,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     rtl::setDateFormat(QStringLiteral("dd.MM.yyyy"));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: scriptrun FILE.pas\n");
+        std::fprintf(stderr, "usage: scriptrun [--no-caches] FILE.pas\n");
         return 2;
     }
     QString text, error;

@@ -1,0 +1,3 @@
+1begin
+  while true do ;
+end.

@@ -1,0 +1,92 @@
+// The execution caches' storage, and the engine's checks of a cached name
+// lookup (exec_cache.h describes what is kept and when it holds).
+#include "script/engine/exec_cache.h"
+
+#include "script/engine/engine.h"
+
+namespace tamsel::engine {
+
+void TExecutionCache::Clear() {
+    at_.clear();
+    at_.shrink_to_fit();
+    tokens_.clear();
+    names_.clear();
+    members_.clear();
+    exprs_.clear();
+    skips_.clear();
+    vars_.clear();
+    statements_.clear();
+}
+
+TTokenCache& TExecutionCache::Make(qint32 index, qint32 tokenCount) {
+    if (at_.size() < size_t(tokenCount)) at_.resize(size_t(tokenCount), nullptr);
+    TTokenCache*& slot = at_[size_t(index)];
+    if (!slot) slot = &tokens_.emplace_back();
+    return *slot;
+}
+
+namespace {
+
+TWithKey WithKeyOf(TScriptVariant* entry) {
+    TScriptVariant* e = FollowVarRef(entry);
+    if (!e) return {};
+    return {e->type, e->kind() == btClass && e->inst ? e->inst->cls : nullptr};
+}
+
+} // namespace
+
+bool TScriptEngine::NameCacheHolds(const TNameCache& c, const TWithList& with, const TVarList* locals,
+                                   qint32 at) const {
+    if (c.kind == nkNone || with.size() != c.withCount) return false;
+    if ((locals ? qint32(locals->size()) : -1) != c.localsCount) return false;
+    if ((c.kind == nkGlobal || c.kind == nkProcedure || c.kind == nkType) && c.epoch != namesEpoch_) return false;
+    for (int i = 0; i < c.withCount; ++i)
+        if (!(WithKeyOf(with[i]) == c.with[i])) return false;
+    if (c.kind == nkLocal) {
+        const QString& stored = (*locals)[size_t(c.slot)].name;
+        if (stored.constData() != c.localName && stored != parser_.TextOf(at)) return false;
+    }
+    return true;
+}
+
+void TScriptEngine::RecordName(TNameCache* c, const TNameCache& found, const TWithList& with,
+                               const TVarList* locals) {
+    if (!c) return;
+    *c = found;
+    if (found.kind == nkNone || with.size() > TNameCache::kMaxWith) {
+        c->kind = nkNone;
+        return;
+    }
+    c->withCount = quint8(with.size());
+    for (qsizetype i = 0; i < with.size(); ++i) c->with[i] = WithKeyOf(with[i]);
+    c->localsCount = locals ? qint32(locals->size()) : -1;
+    c->epoch = namesEpoch_;
+    if (found.kind == nkLocal) c->localName = (*locals)[size_t(found.slot)].name.constData();
+}
+
+TScriptVariant* TScriptEngine::CheckedNameReference(const TNameCache& cache, qint32 at, TWithList& with,
+                                                    TVarList* locals) {
+    const TNameCache* c = &cache;
+    if (!NameCacheHolds(*c, with, locals, at)) return nullptr;
+    switch (c->kind) {
+    case nkLocal: return (*locals)[size_t(c->slot)].value;
+    case nkGlobal: return c->global;
+    case nkWithField: {
+        TInstance* inst = FollowVarRef(with[c->entry])->inst;
+        return inst->destroyed ? nullptr : inst->fields[size_t(c->slot)].value;
+    }
+    case nkWithRecordField: return FollowVarRef(with[c->entry])->list->at(c->slot);
+    case nkProcedure:
+    case nkWithMethod: {
+        // Inside a function, its own name not followed by "(" stands for its result.
+        TProcedure* cur = CurrentProcedure();
+        if (c->procedure != cur || !locals || !cur->sig.result || parser_.KindAt(at + 1) == tkOpenRound)
+            return nullptr;
+        const int ri = FindVariable(*locals, ResultName(), ResultHash());
+        return ri < 0 ? nullptr : (*locals)[size_t(ri)].value;
+    }
+    default: return nullptr;
+    }
+}
+
+} // namespace tamsel::engine

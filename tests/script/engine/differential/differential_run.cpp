@@ -1,0 +1,91 @@
+#include "differential_run.h"
+
+#include "script/engine/engine.h"
+#include "script/engine/system_libraries.h"
+
+namespace tamsel::engine::test {
+
+namespace {
+
+struct TTraceContext {
+    TRunTrace* trace;
+    int budget;
+};
+
+quint16 traceWriteLog(TScriptEngine* engine, void*, TProcedure*, TVarList* params, TScriptVariant*) {
+    auto* c = static_cast<TTraceContext*>(engine->HostContext);
+    c->trace->output += GetVarString(FollowVarRef(GetVarListValue(params, 0))) + QLatin1Char('\n');
+    return 0;
+}
+
+quint16 traceUnits(void*, TScriptEngine* engine, const QString& name) {
+    if (name == QLatin1String("SYSTEM")) {
+        RegisterEngineSystemLibraries(engine, false);
+        return 0;
+    }
+    if (name == QLatin1String("LOG")) {
+        engine->RegisterNativeFunction(traceWriteLog, QStringLiteral("procedure WriteLog(logtext: string)"), nullptr);
+        return 0;
+    }
+    return erUnitNotFound;
+}
+
+quint16 traceLine(void* context, TScriptEngine*, qint32 position) {
+    auto* c = static_cast<TTraceContext*>(context);
+    if (c->trace->lines.size() >= c->budget) return erStop;
+    c->trace->lines.append(position);
+    return 0;
+}
+
+} // namespace
+
+TRunTrace RunTraced(const QString& text, bool caches, const TDifferentialOptions& options) {
+    TRunTrace trace;
+    TTraceContext context{&trace, options.lineBudget};
+    TScriptEngine engine(&context);
+    engine.ExecutionCaches = caches;
+    engine.OnUnitRequest = traceUnits;
+    engine.MaxNesting = options.maxNesting;
+    engine.MaxArrayLength = 10000;
+    engine.MaxMemory = options.maxMemory;
+    trace.compiled = engine.LoadSource(text) == 0;
+    if (trace.compiled) {
+        engine.OnLine = traceLine;
+        engine.ExecuteMain();
+    }
+    trace.code = engine.LastErrorCode();
+    trace.position = engine.LastErrorPosition();
+    trace.param = engine.LastErrorParam();
+    trace.module = engine.LastErrorModule();
+    engine.ResetRuntime();
+    return trace;
+}
+
+QString CompareRuns(const TRunTrace& off, const TRunTrace& on) {
+    auto state = [](const TRunTrace& t) {
+        return QStringLiteral("code %1 at %2, param '%3', module %4").arg(t.code).arg(t.position).arg(t.param, t.module);
+    };
+    if (state(off) != state(on))
+        return QStringLiteral("error state differs: caches off %1; on %2").arg(state(off), state(on));
+    if (off.output != on.output)
+        return QStringLiteral("output differs:\n--- caches off ---\n%1--- caches on ---\n%2").arg(off.output, on.output);
+    if (off.lines != on.lines) {
+        qsizetype i = 0;
+        while (i < off.lines.size() && i < on.lines.size() && off.lines[i] == on.lines[i]) ++i;
+        return QStringLiteral("line hooks differ at call %1 (off %2 calls, on %3): off %4, on %5")
+            .arg(i)
+            .arg(off.lines.size())
+            .arg(on.lines.size())
+            .arg(i < off.lines.size() ? off.lines[i] : -1)
+            .arg(i < on.lines.size() ? on.lines[i] : -1);
+    }
+    return QString();
+}
+
+QString RunBothWays(const QString& text, const TDifferentialOptions& options) {
+    const TRunTrace off = RunTraced(text, false, options);
+    const TRunTrace on = RunTraced(text, true, options);
+    return CompareRuns(off, on);
+}
+
+} // namespace tamsel::engine::test

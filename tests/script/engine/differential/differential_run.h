@@ -1,0 +1,36 @@
+// Runs a script twice, with the engine's execution caches off and on, and
+// tells what differs: the WriteLog output, the error state after the run
+// (code, position, parameter, module) and the positions the line hook was
+// called with. A line budget stops endless scripts the same way both times.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace tamsel::engine::test {
+
+struct TRunTrace {
+    QString output;
+    quint16 code = 0;
+    qint32 position = -1;
+    QString param;
+    QString module;
+    QVector<qint32> lines;
+    bool compiled = false;
+};
+
+struct TDifferentialOptions {
+    int lineBudget = 3000;
+    qint64 maxMemory = qint64(256) << 20;
+    int maxNesting = 200;
+};
+
+TRunTrace RunTraced(const QString& text, bool caches, const TDifferentialOptions& options = {});
+
+// Empty when both runs agree, else a description of the first difference.
+QString CompareRuns(const TRunTrace& off, const TRunTrace& on);
+
+// Both runs of a text; empty when they agree.
+QString RunBothWays(const QString& text, const TDifferentialOptions& options = {});
+
+} // namespace tamsel::engine::test

@@ -1,0 +1,207 @@
+// The execution caches change nothing a script or host can observe: every
+// script here runs with the caches off and on, and the two runs must agree
+// on output, error state and the line hook's calls.
+#include "differential/differential_run.h"
+#include "differential/script_generator.h"
+#include "script_harness.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tamsel::engine;
+using namespace tamsel::engine::test;
+
+namespace {
+
+QString withLog(const char* body) { return QStringLiteral("uses LOG;\n") + QString::fromUtf8(body); }
+
+TEST(EngineCaches, GeneratedScriptsRunAlikeWithAndWithoutCaches) {
+    int ran = 0;
+    for (quint32 seed = 1; seed <= 300; ++seed) {
+        TSeededChoices choices(seed);
+        const QString text = GenerateScript(choices);
+        const TRunTrace off = RunTraced(text, false);
+        const TRunTrace on = RunTraced(text, true);
+        const QString diff = CompareRuns(off, on);
+        ASSERT_TRUE(diff.isEmpty()) << "seed " << seed << ": " << diff.toStdString() << "\n" << text.toStdString();
+        if (off.compiled && off.lines.size() > 20) ++ran;
+    }
+    // The generator must write scripts that compile and run, or this test would prove little.
+    EXPECT_GT(ran, 200);
+}
+
+TEST(EngineCaches, GoldenScriptsRunAlikeWithAndWithoutCaches) {
+    const QDir dir(qEnvironmentVariable("TAMSEL_SOURCE_DIR") + QStringLiteral("/tests/scripts"));
+    const QStringList names = dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty()) << dir.path().toStdString();
+    for (const QString& name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        TDifferentialOptions options;
+        options.lineBudget = 200000;
+        options.maxNesting = 1000;
+        EXPECT_EQ(RunBothWays(text, options), QString()) << name.toStdString();
+    }
+}
+
+// A stop request at every possible line check, inside loops, calls and
+// passes over branches, ends both runs at the same token.
+TEST(EngineCaches, StopsAtEveryLineCheckAlike) {
+    const QString text = withLog(
+        "var i, j, n: integer; s: string;\n"
+        "function F(k: integer): integer; begin if k > 1 then Result := k * F(k - 1) else Result := 1; end;\n"
+        "begin\n"
+        "  for i := 1 to 4 do begin\n"
+        "    if i mod 2 = 0 then begin n := n + F(i); s := s + 'a' end else begin case i of 1: n := n - 1; 3: begin n := n * 2 end end end;\n"
+        "    j := 0; while j < i do begin j := j + 1; if j = 2 then continue; repeat n := n + 1 until n mod 3 = 0 end;\n"
+        "    try if i = 3 then n := n div (i - 3); except n := n + 100 end;\n"
+        "  end;\n"
+        "  WriteLog(IntToStr(n) + s);\n"
+        "end.");
+    const TRunTrace full = RunTraced(text, false);
+    ASSERT_EQ(full.code, 0) << full.param.toStdString();
+    ASSERT_GT(full.lines.size(), 50);
+    for (int budget = 0; budget <= full.lines.size(); ++budget) {
+        TDifferentialOptions options;
+        options.lineBudget = budget;
+        EXPECT_EQ(RunBothWays(text, options), QString()) << "budget " << budget;
+    }
+}
+
+// Cached name lookups hold only while what they were found in holds: the
+// WITH entries' classes, the locals of the call, the names of the engine.
+TEST(EngineCaches, NamesFollowTheirContext) {
+    const char* scripts[] = {
+        // One WITH statement over instances of two classes, the child hiding
+        // a global and the parent not.
+        "type TA = class X: integer; procedure P; end; TB = class(TA) Y: integer; end;\n"
+        "procedure TA.P; begin WriteLog('P'); end;\n"
+        "var a: TA; b: TB; k, Y: integer; list: array of TA;\n"
+        "begin SetArrayLength(list, 4); list[0] := TA.Create; list[1] := TB.Create; list[2] := list[0]; list[3] := list[1];\n"
+        "  for k := 0 to 3 do with list[k] do begin X := X + k; Y := Y + 10; P; end;\n"
+        "  WriteLog(IntToStr(list[0].X) + ' ' + IntToStr(list[1].X) + ' ' + IntToStr(Y) + ' ' + IntToStr(TB(list[1]).Y)); end.",
+        // Virtual methods of the same call site resolved for each instance's class.
+        "type TA = class function V: integer; virtual; end; TB = class(TA) function V: integer; override; end;\n"
+        "function TA.V: integer; begin Result := 1; end; function TB.V: integer; begin Result := 2; end;\n"
+        "var items: array of TA; i, s: integer;\n"
+        "begin SetArrayLength(items, 6); for i := 0 to 5 do if i mod 2 = 0 then items[i] := TA.Create else items[i] := TB.Create;\n"
+        "  for i := 0 to 5 do s := s * 3 + items[i].V; WriteLog(IntToStr(s)); end.",
+        // A record type and a class with the same field name at one token.
+        "type R1 = record A, B: integer end; R2 = record B, A: integer end; var x: R1; y: R2; i: integer;\n"
+        "procedure Show(const r: R1); begin WriteLog(IntToStr(r.A)); end;\n"
+        "begin x.A := 1; y.A := 2; for i := 1 to 4 do begin if i mod 2 = 0 then with x do A := A + i else with y do A := A + i; end;\n"
+        "  Show(x); WriteLog(IntToStr(y.A) + IntToStr(y.B)); end.",
+        // The same body seen from a destroyed instance in the second round.
+        "type TA = class X: integer; procedure Run; end; procedure TA.Run; begin X := X + 1; end;\n"
+        "var a: TA; i: integer;\n"
+        "begin a := TA.Create; for i := 1 to 3 do begin try with a do begin X := X + 1; if i = 2 then Free; end; except\n"
+        "  WriteLog(IntToStr(GetLastErrorCode) + ' ' + IntToStr(GetLastErrorPosition)); end; end; end.",
+        // A function's own name stands for its result, not for a recursive call.
+        "function F(n: integer): integer; begin F := n; if n > 0 then F := F + F(n - 1); end;\n"
+        "var i: integer; begin for i := 0 to 4 do WriteLog(IntToStr(F(i))); end.",
+        // Kinds that change at run time: untyped slots, array-of-const elements, Variants.
+        "var a: array of const; v: variant; i: integer;\n"
+        "begin SetArrayLength(a, 2); for i := 1 to 4 do begin case i mod 2 of 0: v := i; 1: v := 'x' + IntToStr(i); end;\n"
+        "  a[0] := i; WriteLog(GetType(a[0]) + ' ' + GetType(v)); end; try a[0] := 's'; except WriteLog('mismatch') end; end.",
+        // Literals typed by their target, and the "/" that turns an untyped CASE selector EXTENDED.
+        "var w: word; b: byte; i: integer; e: extended;\n"
+        "begin for i := 1 to 3 do begin w := 70000 div i; b := 300 - i; e := i / 2; case i / 2 of 1: WriteLog('one'); end;\n"
+        "  WriteLog(IntToStr(w) + ' ' + IntToStr(b) + ' ' + FloatToStr(e)); end; end.",
+        // Errors of every kind inside a loop, caught, each reported at its token.
+        "var i, j, z: integer; a: array of integer; s: string; v: variant;\n"
+        "begin SetArrayLength(a, 2);\n"
+        "  for i := 0 to 5 do try case i of 0: j := 1 div z; 1: j := a[i + 5]; 2: j := v + 1; 3: s := StrGet(s, 3);\n"
+        "    4: RaiseError($8009, 'mine'); 5: j := (i * 2) mod z; end;\n"
+        "  except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition) + ' ' + GetLastErrorParam); end; end.",
+        // A local VAR section read at every call, its names beside the parameters.
+        "function G(n: integer): integer; var a, b: integer; s: string; r: record x: integer end;\n"
+        "begin a := n; b := a * 2; r.x := b; s := IntToStr(r.x); if n > 0 then Result := G(n - 1) + Length(s) else Result := 0; end;\n"
+        "begin WriteLog(IntToStr(G(12))); end.",
+        // Expressions over 16 operands, long enough to leave the unboxed path.
+        "var i, s: integer;\n"
+        "begin for i := 1 to 3 do s := s + i + 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11 + 12 + 13 + 14 + 15 + 16 * i - (i and 3);\n"
+        "  WriteLog(IntToStr(s)); end.",
+    };
+    for (const char* body : scripts) {
+        const QString text = withLog(body);
+        const TRunTrace off = RunTraced(text, false);
+        EXPECT_TRUE(off.compiled) << body;
+        EXPECT_FALSE(off.output.isEmpty()) << body;
+        EXPECT_EQ(CompareRuns(off, RunTraced(text, true)), QString()) << body;
+    }
+}
+
+// Integer and Boolean expressions with parenthesised parts, which the
+// unboxed path reads as one flat list of loads and operators: signs and NOT
+// at every depth, kinds that change between runs, a zero divisor deep
+// inside, and nesting past what the flat list holds.
+TEST(EngineCaches, NestedUnboxedExpressionsRunAlike) {
+    QString deep = QStringLiteral("i");
+    for (int d = 0; d < 40; ++d) deep = QStringLiteral("(%1 + %2)").arg(deep).arg(d % 3 ? "j" : "-1");
+    const QString scripts[] = {
+        withLog("var i, j, k: integer; b: boolean; w: word;\n"
+                "begin for i := -3 to 3 do begin j := i * 7 - 2;\n"
+                "  k := -(i * (2 - (i mod 3))) + (not (i and 1)) * ((i + 1) * -(j - 2)) shl (i and 3);\n"
+                "  b := not ((i > 0) and (j < 5)) or ((i = 1) xor not (j <> 0)) and (-(i) < (j div 3));\n"
+                "  w := (i + 3) * (70 - (j mod 5)); if (b = (k > 0)) or not (i >= 0) then k := k + 1;\n"
+                "  if b then WriteLog(IntToStr(k) + ' ' + IntToStr(w) + ' T') else WriteLog(IntToStr(k)); end; end."),
+        withLog("var i, j, z: integer; v: variant;\n"
+                "begin for i := 1 to 4 do try if i mod 2 = 0 then v := i else v := -7;\n"
+                "  j := (i * (3 - (z * (i + 1)))) + 1; if i = 3 then j := (j * (2 + (i div (z * (1 + 1))))) - 1;\n"
+                "  j := j + (i * (v + 1)); WriteLog(IntToStr(j));\n"
+                "  except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)); end; end."),
+        withLog(QStringLiteral("var i, j, k: integer;\nbegin j := 2; for i := 1 to 3 do begin k := %1; WriteLog(IntToStr(k)); end; end.")
+                    .arg(deep)
+                    .toUtf8()
+                    .constData()),
+    };
+    for (const QString& text : scripts) {
+        const TRunTrace off = RunTraced(text, false);
+        EXPECT_TRUE(off.compiled) << text.toStdString();
+        EXPECT_FALSE(off.output.isEmpty()) << text.toStdString();
+        EXPECT_EQ(CompareRuns(off, RunTraced(text, true)), QString()) << text.toStdString();
+    }
+}
+
+// A host may call a method with more entries than it has parameters: the
+// extra entries come before the body's locals, and a name is found in them
+// first. The same body called from the script has no such entries.
+TEST(EngineCaches, HostListsWithExtraEntriesShiftTheLocals) {
+    const QString text = withLog(
+        "type TA = class procedure P(n: integer); end;\n"
+        "var a: TA; g: integer;\n"
+        "procedure TA.P(n: integer); var k: integer;\n"
+        "begin k := k + n; g := g + n; WriteLog(IntToStr(k) + ' ' + IntToStr(g)); end;\n"
+        "begin a := TA.Create; a.P(1); a.P(2); end.");
+    for (bool caches : {false, true}) {
+        ScriptHarness h;
+        h.engine.ExecutionCaches = caches;
+        ASSERT_EQ(h.compile(text), 0);
+        ASSERT_TRUE(h.engine.ExecuteMain());
+        TProcedure* p = h.engine.FindScriptProcedure(QStringLiteral("TA.P"));
+        ASSERT_NE(p, nullptr);
+        TScriptVariant* self = h.engine.LookupVariable(QStringLiteral("A"));
+        for (int extra = 0; extra < 3; ++extra) {
+            TVarList list;
+            list.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")), h.engine.MakeReference(self)});
+            TScriptVariant* n = CreateVariant(h.engine.FindType(QStringLiteral("LONGINT")));
+            SetVarInteger(n, 10 + extra);
+            list.push_back({QStringLiteral("X"), MakeHash(QStringLiteral("X")), n});
+            for (int e = 0; e < extra; ++e) {
+                TScriptVariant* k = CreateVariant(h.engine.FindType(QStringLiteral("LONGINT")));
+                SetVarInteger(k, 100 * (e + 1));
+                list.push_back({QStringLiteral("G"), MakeHash(QStringLiteral("G")), k});
+            }
+            DestroyVariant(h.engine.CallScriptProcedure(p, &list));
+            EXPECT_EQ(h.engine.LastErrorCode(), 0);
+            ClearVariableList(list);
+        }
+        // The first extra G hides the global G.
+        EXPECT_EQ(h.output, QStringLiteral("1 1\n2 3\n10 13\n11 111\n12 112\n")) << "caches " << caches;
+        h.engine.ResetRuntime();
+    }
+}
+
+} // namespace
