@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -45,7 +46,7 @@ TfmAggregates::TfmAggregates(QWidget* parent) : QDialog(parent) {
     ToolBar1->setIconSize(QSize(16, 16));
     tbAddSummary = ToolBar1->addAction(picture("SUMMARIES"), QStringLiteral("Добавить новый факт"));
     tbAddSummary->setObjectName(QStringLiteral("tbAddSummary"));
-    tbRemoveSummary = ToolBar1->addAction(QIcon(LoadResBitmap(QStringLiteral("xhDimClose"))),
+    tbRemoveSummary = ToolBar1->addAction(style()->standardIcon(QStyle::SP_TrashIcon),
                                           QStringLiteral("Удалить факт"));
     tbRemoveSummary->setObjectName(QStringLiteral("tbRemoveSummary"));
     tbRemoveSummary->setEnabled(false);

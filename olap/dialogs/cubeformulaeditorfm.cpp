@@ -41,7 +41,7 @@ QFont editorFont() {
     QFont f(QStringLiteral("Courier New"));
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
-    f.setPixelSize(13);
+    f.setPointSize(10);  // 13 pixels on a 96 dpi screen; the editor sizes its styles by points
     return f;
 }
 
@@ -161,6 +161,13 @@ bool TCubeFormulaEditorFm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Editor && event->type() == QEvent::ShortcutOverride &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         event->ignore();  // not the editor's: the window's shortcut runs
+        return true;
+    }
+    // Tab indents in the editor; Ctrl+Tab moves on to the fact list.
+    if (watched == Editor && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::ControlModifier) {
+        FactTree->setFocus(Qt::TabFocusReason);
         return true;
     }
     if (watched == FactTree->viewport()) {

@@ -2,7 +2,7 @@
 // formula next to the list of the template's facts and their functions,
 // from which a double-click (or Enter) inserts a reference at the caret:
 // "Fact" for a fact, "Fact"."Function" for a function. The editor does not
-// check the formula.
+// check the formula. Tab indents in the editor; Ctrl+Tab moves to the list.
 //
 // Closing: "Сохранить" (Ctrl+S) answers OK, anything else (Esc, the frame's
 // close box) Cancel.

@@ -25,7 +25,7 @@ TDimValuesFRM::TDimValuesFRM(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setMinimumWidth(150);
-    resize(220, 300);
+    resize(260, 320);
 
     tb = new QToolBar(this);
     tb->setObjectName(QStringLiteral("tb"));

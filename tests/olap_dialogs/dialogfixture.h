@@ -49,7 +49,7 @@ inline bool WhileModal(const std::function<void()>& start, const std::function<v
             return;
         shown = true;
         modal->activateWindow();
-        QTest::qWaitForWindowActive(modal, 2000);
+        (void)QTest::qWaitForWindowActive(modal, 2000);
         act(modal);
         QCoreApplication::processEvents();
         if (modal->isVisible()) {
