@@ -1,6 +1,7 @@
 #include "olap/dialogs/aggregatesfm.h"
 
 #include "olap/dialogs/checkkeys.h"
+#include "olap/dialogs/dialogbuttons.h"
 #include "olap/dialogs/formulafm.h"
 #include "olap/engine/formula.h"
 #include "olap/engine/gridinfo.h"
@@ -20,6 +21,7 @@
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace tamsel::olap {
 
@@ -77,25 +79,14 @@ TfmAggregates::TfmAggregates(QWidget* parent) : QDialog(parent) {
     details->addWidget(ed, 1);
     details->addWidget(btnFormula);
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOk, &QPushButton::clicked, this, &TfmAggregates::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &TfmAggregates::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 6);
     layout->setSpacing(2);
     layout->addWidget(ToolBar1);
     layout->addWidget(tv, 1);
     layout->addWidget(gbDetails);
-    layout->addLayout(buttons);
+    std::tie(btnOk, btnCancel) =
+        AddDialogButtons(this, layout, QStringLiteral("OK"), "btnOk", QStringLiteral("Отмена"), "btnCancel");
 
     InputBox = [this](const QString& caption, const QString& prompt, const QString& def) {
         bool ok = false;

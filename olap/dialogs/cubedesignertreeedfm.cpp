@@ -1,5 +1,7 @@
 #include "olap/dialogs/cubedesignertreeedfm.h"
 
+#include "olap/dialogs/dialogbuttons.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace tamsel::olap {
 
@@ -17,21 +20,11 @@ TCubeDesignerTreeEdFm::TCubeDesignerTreeEdFm(QWidget* parent) : QDialog(parent) 
     Edit = new QLineEdit(this);
     Edit->setObjectName(QStringLiteral("Edit"));
     Label1->setBuddy(Edit);
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(Edit);
-    layout->addLayout(buttons);
+    std::tie(OkBtn, CancelBtn) =
+        AddDialogButtons(this, layout, QStringLiteral("OK"), "OkBtn", QStringLiteral("Отмена"), "CancelBtn");
     resize(300, sizeHint().height());
 }
 

@@ -1,6 +1,7 @@
 #include "olap/dialogs/cubeformulaeditorfm.h"
 
 #include "data/toolbarutils.h"
+#include "olap/dialogs/formulacolour.h"
 #include "olap/grid/xpcontrols.h"
 
 #include <Qsci/qscilexercpp.h>
@@ -148,9 +149,7 @@ void TCubeFormulaEditorFm::loadTree() {
 void TCubeFormulaEditorFm::InsertReference(QTreeWidgetItem* node) {
     if (!node)
         return;
-    const auto quoted = [](const QString& s) { return '"' + s + '"'; };
-    const QString reference =
-        node->parent() ? quoted(node->parent()->text(0)) + '.' + quoted(node->text(0)) : quoted(node->text(0));
+    const QString reference = FormulaReference(node);
     int line = 0, index = 0;
     Editor->getCursorPosition(&line, &index);
     Editor->insertAt(reference, line, index);

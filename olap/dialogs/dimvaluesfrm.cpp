@@ -1,6 +1,7 @@
 #include "olap/dialogs/dimvaluesfrm.h"
 
 #include "olap/dialogs/checkkeys.h"
+#include "olap/dialogs/dialogbuttons.h"
 #include "olap/engine/cp1251.h"
 #include "olap/engine/cubeprogress.h"
 #include "olap/engine/dimensionstate.h"
@@ -9,13 +10,13 @@
 #include "olap/grid/xpcontrols.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 namespace tamsel::olap {
 
@@ -52,25 +53,14 @@ TDimValuesFRM::TDimValuesFRM(QWidget* parent) : QDialog(parent) {
     LB->setObjectName(QStringLiteral("LB"));
     LB->hide();
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOk, &QPushButton::clicked, this, &TDimValuesFRM::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &TDimValuesFRM::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 6);
     layout->setSpacing(2);
     layout->addWidget(tb);
     layout->addWidget(Tr, 1);
     layout->addWidget(LB, 1);
-    layout->addLayout(buttons);
+    std::tie(btnOk, btnCancel) =
+        AddDialogButtons(this, layout, QStringLiteral("OK"), "btnOk", QStringLiteral("Отмена"), "btnCancel");
 }
 
 bool TDimValuesFRM::ShowsTree() const { return !Tr->isHidden(); }

@@ -2,6 +2,8 @@
 
 #include "olap/engine/cubenames.h"
 
+#include <QTreeWidgetItem>
+
 namespace tamsel::olap {
 
 namespace {
@@ -76,6 +78,13 @@ std::vector<TFormulaSpan> FormulaColouring(const QString& text, const QStringLis
         }
     }
     return spans;
+}
+
+QString FormulaReference(const QTreeWidgetItem* node) {
+    if (!node)
+        return QString();
+    const auto quoted = [](const QString& s) { return '"' + s + '"'; };
+    return node->parent() ? quoted(node->parent()->text(0)) + '.' + quoted(node->text(0)) : quoted(node->text(0));
 }
 
 }  // namespace tamsel::olap

@@ -1,4 +1,7 @@
-// Colouring of a formula text while it is typed (the formula dialog):
+// Formula texts in the dialogs: colouring while the text is typed (the
+// formula dialog) and the references inserted from fact lists.
+//
+// Colouring:
 //
 //   - every quoted operand, from its opening to its closing quote, purple
 //     when it names one of the listed facts (with the dot form, also one
@@ -19,6 +22,8 @@
 #include <QStringList>
 #include <vector>
 
+class QTreeWidgetItem;
+
 namespace tamsel::olap {
 
 struct TFormulaSpan {
@@ -36,5 +41,9 @@ inline const QColor kFormulaFunctionColor{0x00, 0x00, 0xFF};
 
 // The spans to apply, in order, over a black plain text.
 std::vector<TFormulaSpan> FormulaColouring(const QString& text, const QStringList& facts);
+
+// The reference a node of a fact list stands for: "Fact" for a top-level
+// node (a fact), "Fact"."Function" for its child (a function).
+QString FormulaReference(const QTreeWidgetItem* node);
 
 }  // namespace tamsel::olap

@@ -1,6 +1,7 @@
 #include "olap/dialogs/formulafm.h"
 
 #include "data/messagebox.h"
+#include "olap/dialogs/dialogbuttons.h"
 #include "olap/dialogs/formulacolour.h"
 #include "olap/engine/formula.h"
 #include "olap/engine/gridinfo.h"
@@ -16,6 +17,7 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace tamsel::olap {
 
@@ -92,22 +94,12 @@ TfmFormula::TfmFormula(QWidget* parent) : QDialog(parent) {
     tvSummaries->installEventFilter(new SpaceInserts(this, tvSummaries));
     connect(tvSummaries, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { InsertReference(item); });
 
-    btnOk = new QPushButton(QStringLiteral("&Ok"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOk, &QPushButton::clicked, this, &TfmFormula::TryAccept);
-    connect(btnCancel, &QPushButton::clicked, this, &TfmFormula::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(gbFormula);
     layout->addWidget(tvSummaries, 1);
-    layout->addLayout(buttons);
+    std::tie(btnOk, btnCancel) = AddDialogButtons(this, layout, QStringLiteral("&Ok"), "btnOk",
+                                                  QStringLiteral("&Cancel"), "btnCancel", false);
+    connect(btnOk, &QPushButton::clicked, this, &TfmFormula::TryAccept);
 }
 
 TfmFormula::~TfmFormula() = default;
@@ -181,9 +173,7 @@ QStringList TfmFormula::ListedFacts() const {
 void TfmFormula::InsertReference(QTreeWidgetItem* node) {
     if (!node)
         return;
-    const auto quoted = [](const QString& s) { return '"' + s + '"'; };
-    const QString reference =
-        node->parent() ? quoted(node->parent()->text(0)) + '.' + quoted(node->text(0)) : quoted(node->text(0));
+    const QString reference = FormulaReference(node);
     QString text = edFormula->toPlainText();
     QTextCursor cursor = edFormula->textCursor();
     if (text.endsWith('\n')) {
