@@ -88,7 +88,8 @@ QString TCubeDm::GetCubeDefinition(int CubeId) {
         return kNoCube;
     }
     // A template never saved from the designer has a null REPDATA: it reads
-    // as the empty text, which loads as an empty template.
+    // as the empty text, which loads as an empty template. A value stored as
+    // bytes (UTF-8) reads as the same text.
     return QString::fromUtf8(
         data::GetFieldAs(sql.Handle(), QStringLiteral("REPDATA"), data::vAsBlob).toByteArray());
 }
@@ -97,21 +98,13 @@ bool TCubeDm::SaveCubeDefinition(int CubeId, const QString& Text) {
     try {
         data::TScopedSQL sql;
         data::SetSQLText(sql.Handle(), QStringLiteral("update MX_CUBE set REPDATA=:REPDATA where ID=:ID"), true);
-        data::SetParamAs(sql.Handle(), QStringLiteral("REPDATA"), Text.toUtf8(), data::vAsBlob);
+        // REPDATA is a text column: bound as bytes, PostgreSQL would store
+        // the bytes' escaped form instead of the text.
+        data::SetParamAs(sql.Handle(), QStringLiteral("REPDATA"), Text, data::vAsMemo);
         data::SetParamAs(sql.Handle(), kId, CubeId, data::vAsInteger);
-        data::StartTransaction(0);
-        try {
-            data::SQLExecute(sql.Handle());
-            data::CommitTransaction(0);
-        } catch (...) {
-            try {
-                data::RollbackTransaction(0);
-            } catch (...) {
-            }
-            throw;
-        }
+        data::RunInTransaction(0, [&] { data::SQLExecute(sql.Handle()); });
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
 }

@@ -1,7 +1,7 @@
 // The cube data module: created last at start-up and destroyed first at
 // exit. It owns everything that touches the cube template table MX_CUBE
 // (a tree table: ID, IDPARENT, ISFOLDER, NAME, NAMEUP, DESCR, and REPDATA,
-// the cube definition text stored as UTF-8 bytes): reading and storing a
+// the cube definition text, a text column): reading and storing a
 // definition, finding a template by id or by name. It keeps the title lines
 // scripts prepare for the next cube windows and the number of the next cube
 // window, and serves the script unit CUBE while it exists.

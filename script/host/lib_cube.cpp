@@ -1,6 +1,6 @@
 #include "script/host/lib_cube.h"
 
-#include "script/host/pendingunits.h" // DispatchNotAvailable
+#include "script/host/pendingunits.h"
 
 namespace tamsel::host {
 
@@ -13,9 +13,7 @@ NativeDispatcher& installed() {
 
 quint16 DispatchCubeHook(TScriptEngine* engine, void* hostContext, TProcedure* proc, TVarList* params,
                          TScriptVariant* result) {
-    if (NativeDispatcher d = installed())
-        return d(engine, hostContext, proc, params, result);
-    return DispatchNotAvailable(engine, hostContext, proc, params, result);
+    return DispatchInstalledOrNotAvailable(installed(), engine, hostContext, proc, params, result);
 }
 
 } // namespace

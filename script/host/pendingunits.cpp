@@ -14,4 +14,11 @@ quint16 DispatchNotAvailable(TScriptEngine* engine, void*, TProcedure* proc, TVa
     return kRunErrorCode;
 }
 
+quint16 DispatchInstalledOrNotAvailable(NativeDispatcher installed, TScriptEngine* engine, void* hostContext,
+                                        TProcedure* proc, TVarList* params, TScriptVariant* result) {
+    if (installed)
+        return installed(engine, hostContext, proc, params, result);
+    return DispatchNotAvailable(engine, hostContext, proc, params, result);
+}
+
 } // namespace tamsel::host

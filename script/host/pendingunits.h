@@ -10,4 +10,10 @@ namespace tamsel::host {
 quint16 DispatchNotAvailable(engine::TScriptEngine* engine, void* hostContext, engine::TProcedure* proc,
                              engine::TVarList* params, engine::TScriptVariant* result);
 
+// Calls installed when there is one, else DispatchNotAvailable: the hook of a
+// unit whose module installs its dispatcher later.
+quint16 DispatchInstalledOrNotAvailable(engine::NativeDispatcher installed, engine::TScriptEngine* engine,
+                                        void* hostContext, engine::TProcedure* proc, engine::TVarList* params,
+                                        engine::TScriptVariant* result);
+
 } // namespace tamsel::host
