@@ -22,6 +22,23 @@ void StartTransaction(int connection);
 void CommitTransaction(int connection);
 void RollbackTransaction(int connection);
 
+// Runs body inside a transaction of the connection and commits it; when
+// body or the commit raises, rolls back (a failing rollback is ignored) and
+// raises the first error again.
+template <class Body> void RunInTransaction(int connection, Body&& body) {
+    StartTransaction(connection);
+    try {
+        body();
+        CommitTransaction(connection);
+    } catch (...) {
+        try {
+            RollbackTransaction(connection);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 // Rolls back whatever transaction the slot has open and clears its flag;
 // never raises (connection clean-ups).
 void DiscardTransaction(int connection) noexcept;

@@ -11,8 +11,7 @@
 namespace tamsel::reports {
 
 void WriteTemplateData(int updateSql, const QString& table, int id, const QByteArray& data, const QString& what) {
-    data::StartTransaction(0);
-    try {
+    data::RunInTransaction(0, [&] {
         TTempSQL check;
         data::SetSQLText(check.handle(),
                          QStringLiteral(" select ID from ") + table + QStringLiteral(" where ISFOLDER<>1 and ID=") +
@@ -23,14 +22,7 @@ void WriteTemplateData(int updateSql, const QString& table, int id, const QByteA
             throw data::EDataError(QStringLiteral("%1 %2 no longer exists").arg(what).arg(id));
         data::SetParamAs(updateSql, QStringLiteral("REPDATA"), data, data::vAsBlob);
         data::SQLExecute(updateSql);
-        data::CommitTransaction(0);
-    } catch (...) {
-        try {
-            data::RollbackTransaction(0);
-        } catch (...) {
-        }
-        throw;
-    }
+    });
 }
 
 } // namespace tamsel::reports

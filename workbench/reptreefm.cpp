@@ -12,10 +12,7 @@
 
 namespace tamsel::workbench {
 
-namespace {
-
-// The settings the three windows share.
-void configureTemplateTree(TMxDBTree* tree, const QString& table) {
+void ConfigureTemplateTree(TMxDBTree* tree, const QString& table) {
     tree->TableName = table;
     tree->IdName = QStringLiteral("MX_REPID");
     tree->SetIdSql(data::DefaultGetIdSQL());
@@ -33,33 +30,37 @@ void configureTemplateTree(TMxDBTree* tree, const QString& table) {
     tree->UniqueFolderNames = false;
 }
 
-// A node is a template unless its ISFOLDER is 1 (an empty value counts as a
-// template).
-bool selectedTemplate(TMxDBTree* tree) {
+bool SelectedTemplate(TMxDBTree* tree) {
     return tree && tree->Selected() && tree->GetFieldValue(tree->FieldIsFolder).toInt() != 1;
 }
+
+QString TemplateStatusText(TMxDBTree* tree) {
+    const QVariant id = tree->GetFieldValue(tree->FieldId);
+    return QStringLiteral("Id=") + (id.isNull() ? QString() : id.toString()) + QLatin1Char(' ') +
+           tree->GetDescrText();
+}
+
+bool RaiseTopLevelWindow(const QString& name, const QMetaObject& kind) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && kind.cast(w)) {
+            w->show();
+            w->raise();
+            w->activateWindow();
+            return true;
+        }
+    return false;
+}
+
+namespace {
 
 void addExitButton(TTreeFm* fm) {
     fm->ToolBar1->addSeparator();
     fm->ToolBar1->addAction(fm->ExitA);
 }
 
-QString statusOf(TMxDBTree* tree) {
-    const QVariant id = tree->GetFieldValue(tree->FieldId);
-    return QStringLiteral("Id=") + (id.isNull() ? QString() : id.toString()) + QLatin1Char(' ') +
-           tree->GetDescrText();
-}
-
 template <class F> void showSingle(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && qobject_cast<F*>(w)) {
-            w->show();
-            w->raise();
-            w->activateWindow();
-            return;
-        }
-    F* fm = NewTreeWindow<F>();
-    fm->show();
+    if (!RaiseTopLevelWindow(name, F::staticMetaObject))
+        NewTreeWindow<F>()->show();
 }
 
 } // namespace
@@ -75,14 +76,14 @@ void TRepTreeFm::FormCreate() {
 }
 
 void TRepTreeFm::Configure() {
-    configureTemplateTree(Tree, QStringLiteral("MX_REP"));
+    ConfigureTemplateTree(Tree, QStringLiteral("MX_REP"));
     setWindowTitle(QStringLiteral("Печатные формы отчетов"));
 }
 
-void TRepTreeFm::ShowStatus() { SetStatusText(statusOf(Tree)); }
+void TRepTreeFm::ShowStatus() { SetStatusText(TemplateStatusText(Tree)); }
 
 void TRepTreeFm::SelectAExecute() {
-    if (!selectedTemplate(Tree)) {
+    if (!SelectedTemplate(Tree)) {
         TTreeFm::SelectAExecute();
         return;
     }
@@ -114,14 +115,14 @@ void TRepPrTreeFm::FormCreate() {
 }
 
 void TRepPrTreeFm::Configure() {
-    configureTemplateTree(Tree, QStringLiteral("MX_REPPT"));
+    ConfigureTemplateTree(Tree, QStringLiteral("MX_REPPT"));
     setWindowTitle(QStringLiteral("Печатные формы Tesvik TXT"));
 }
 
-void TRepPrTreeFm::ShowStatus() { SetStatusText(statusOf(Tree)); }
+void TRepPrTreeFm::ShowStatus() { SetStatusText(TemplateStatusText(Tree)); }
 
 void TRepPrTreeFm::SelectAExecute() {
-    if (!selectedTemplate(Tree)) {
+    if (!SelectedTemplate(Tree)) {
         TTreeFm::SelectAExecute();
         return;
     }
@@ -142,7 +143,7 @@ void TRepPrGrTreeFm::FormCreate() {
 }
 
 void TRepPrGrTreeFm::Configure() {
-    configureTemplateTree(Tree, QStringLiteral("MX_REPP"));
+    ConfigureTemplateTree(Tree, QStringLiteral("MX_REPP"));
     Tree->FieldIconInd = QStringLiteral("ICONIND");
     Tree->FieldIconIndS = QStringLiteral("ICONINDS");
     setWindowTitle(QStringLiteral("Печатные формы Tesvik"));

@@ -18,6 +18,21 @@ class TMxPluginObject;
 
 namespace tamsel::workbench {
 
+// What the template tree windows share (the report, print-form and cube
+// trees): ids from MX_REPID, columns ID, IDPARENT, ISFOLDER, Name, DESCR
+// and NAMEUP, sorted by name, no per-node icons, nodes can be dragged,
+// names unique among templates and not among folders.
+void ConfigureTemplateTree(TMxDBTree* tree, const QString& table);
+// True when a node is selected and its ISFOLDER is not 1 (an empty value
+// counts as a template).
+bool SelectedTemplate(TMxDBTree* tree);
+// "Id=" + the selected row's ID + " " + its description (an empty id text
+// when nothing is selected).
+QString TemplateStatusText(TMxDBTree* tree);
+// Shows and brings forward the top-level window of that component name and
+// class; false when the application has none.
+bool RaiseTopLevelWindow(const QString& name, const QMetaObject& kind);
+
 class TRepTreeFm : public TTreeFm {
     Q_OBJECT
 public:

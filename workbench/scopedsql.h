@@ -1,27 +1,10 @@
-// TScopedSQL: a nameless SQL object of kind 0 (the connection's native
-// query) that is freed when the scope ends, whatever happens inside.
+// The workbench's name for the data layer's scoped SQL object.
 #pragma once
 
-#include "data/registry.h"
-#include "data/sqlobject.h"
+#include "data/scopedsql.h"
 
 namespace tamsel::workbench {
 
-class TScopedSQL {
-public:
-    // Raises when the object cannot be created (no such connection, or
-    // every slot taken).
-    explicit TScopedSQL(int connection = 0) : handle_(data::CreateSQL(connection, 0, QString(), false)) {
-        if (handle_ < 0)
-            throw data::EDataError(QStringLiteral("No free SQL object"));
-    }
-    ~TScopedSQL() { data::FreeSQL(handle_); }
-    TScopedSQL(const TScopedSQL&) = delete;
-    TScopedSQL& operator=(const TScopedSQL&) = delete;
-    int Handle() const { return handle_; }
-
-private:
-    int handle_;
-};
+using data::TScopedSQL;
 
 } // namespace tamsel::workbench

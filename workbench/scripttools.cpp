@@ -4,6 +4,8 @@
 #include "data/windowlist.h"
 #include "script/host/lib_commonform.h"
 #include "workbench/adminwindows.h"
+#include "workbench/cubetreefm.h"
+#include "workbench/cubetreefm.h"
 #include "workbench/reptreefm.h"
 #include "workbench/scripteditorfm.h"
 #include "workbench/sqlviewfm.h"
@@ -67,6 +69,7 @@ void InstallScriptTools() {
     InstallTracerLink();
     InstallAdminWindows();
     InstallReportTrees();
+    InstallCubeTree();
 }
 
 void UninstallScriptTools() {
@@ -78,6 +81,7 @@ void UninstallScriptTools() {
     delete TTracerFm::Existing();
     delete TViewTraceVariableFm::Existing();
     UninstallReportTrees();
+    UninstallCubeTree();
 }
 
 } // namespace tamsel::workbench

@@ -1,6 +1,6 @@
 #include "script/host/lib_reports.h"
 
-#include "script/host/pendingunits.h" // DispatchNotAvailable
+#include "script/host/pendingunits.h"
 
 namespace tamsel::host {
 
@@ -18,16 +18,12 @@ NativeDispatcher& installedPrintForms() {
 
 quint16 DispatchReportsHook(TScriptEngine* engine, void* hostContext, TProcedure* proc, TVarList* params,
                             TScriptVariant* result) {
-    if (NativeDispatcher d = installed())
-        return d(engine, hostContext, proc, params, result);
-    return DispatchNotAvailable(engine, hostContext, proc, params, result);
+    return DispatchInstalledOrNotAvailable(installed(), engine, hostContext, proc, params, result);
 }
 
 quint16 DispatchPrintFormsHook(TScriptEngine* engine, void* hostContext, TProcedure* proc, TVarList* params,
                                TScriptVariant* result) {
-    if (NativeDispatcher d = installedPrintForms())
-        return d(engine, hostContext, proc, params, result);
-    return DispatchNotAvailable(engine, hostContext, proc, params, result);
+    return DispatchInstalledOrNotAvailable(installedPrintForms(), engine, hostContext, proc, params, result);
 }
 
 } // namespace

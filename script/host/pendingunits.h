@@ -1,19 +1,19 @@
-// Units registered by name whose libraries come later: CUBE.
+// The answer of a library routine whose module is not installed.
 #pragma once
 
 #include "script/engine/engine.h"
 
-#include <QString>
-
 namespace tamsel::host {
 
-bool IsPendingUnit(const QString& unitName);
-// Registers the unit's types, constants and declarations; false when the
-// name is not one of these units or a declaration was refused.
-bool RegisterPendingUnit(engine::TScriptEngine* engine, const QString& unitName);
-
-// Answers "<UNIT>.<FUNCTION> is not available yet" (unit name in the user pointer).
+// Answers the run-time error "<UNIT>.<FUNCTION> is not available yet" (the
+// unit name in the procedure's user pointer).
 quint16 DispatchNotAvailable(engine::TScriptEngine* engine, void* hostContext, engine::TProcedure* proc,
                              engine::TVarList* params, engine::TScriptVariant* result);
+
+// Calls installed when there is one, else DispatchNotAvailable: the hook of a
+// unit whose module installs its dispatcher later.
+quint16 DispatchInstalledOrNotAvailable(engine::NativeDispatcher installed, engine::TScriptEngine* engine,
+                                        void* hostContext, engine::TProcedure* proc, engine::TVarList* params,
+                                        engine::TScriptVariant* result);
 
 } // namespace tamsel::host

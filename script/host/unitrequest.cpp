@@ -1,7 +1,8 @@
 #include "script/host/unitrequest.h"
 
-#include "script/host/lib_dblog.h"
 #include "script/host/lib_commonform.h"
+#include "script/host/lib_cube.h"
+#include "script/host/lib_dblog.h"
 #include "script/host/lib_convert.h"
 #include "script/host/lib_dialogs.h"
 #include "script/host/lib_enterdlg.h"
@@ -21,7 +22,6 @@
 #include "script/host/lib_system.h"
 #include "script/host/lib_win.h"
 #include "script/host/libsupport.h"
-#include "script/host/pendingunits.h"
 #include "script/host/scriptdm.h"
 
 #include <QStringList>
@@ -81,7 +81,7 @@ bool RegisterBuiltInUnit(TScriptEngine* engine, const QString& name) {
     else if (name == QLatin1String("COMMONFORM")) RegisterCommonFormUnit(engine);
     else if (name == QLatin1String("REPORTS")) RegisterReportsUnit(engine);
     else if (name == QLatin1String("ENTERDLG")) RegisterEnterDlgUnit(engine);
-    else if (IsPendingUnit(name)) RegisterPendingUnit(engine, name);
+    else if (name == QLatin1String("CUBE")) RegisterCubeUnit(engine);
     else return false;
     return true;
 }

@@ -1,6 +1,6 @@
 // demodb: builds the embedded demo database (SQLite) with every program
 // table, an administrator and a user, a menu tree, a few stored scripts, an
-// ini text and a report template (each tree in a root folder, as every tree
+// ini text, a report template and a cube template (each tree in a root folder, as every tree
 // starts with one) and the number-speller scales, and writes the local, connect,
 // connection, drivers, conversion and language ini files that point at it.
 //
@@ -145,19 +145,29 @@ struct Builder {
                     QStringLiteral("IniTexts"), QStringLiteral("initexts/"), QStringLiteral("INIDATA"), 2);
     }
 
-    void reports() {
-        const qint64 folder = rootFolder(QStringLiteral("MX_REP"), QStringLiteral("MX_REPID"), QStringLiteral("Reports"));
-        for (const QString& name : settings.keys(QStringLiteral("Reports"))) {
-            const QString v = value(QStringLiteral("Reports"), name);
-            QFile file(QDir(settingsDir).filePath(QStringLiteral("reports/") + v.section('|', 0, 0).trimmed()));
+    // Templates of a settings section (name = file under the folder |
+    // description) in the root folder of their tree, the file's bytes as
+    // REPDATA.
+    void templates(const QString& table, const QString& folderKey, const QString& section, const QString& subfolder) {
+        const qint64 folder = rootFolder(table, QStringLiteral("MX_REPID"), folderKey);
+        for (const QString& name : settings.keys(section)) {
+            const QString v = value(section, name);
+            QFile file(QDir(settingsDir).filePath(subfolder + v.section('|', 0, 0).trimmed()));
             if (!file.open(QIODevice::ReadOnly))
                 fail(QStringLiteral("cannot read %1").arg(file.fileName()));
             const qint64 id = NextProgramId(db, QStringLiteral("MX_REPID"));
             exec(db,
-                 QStringLiteral("insert into MX_REP (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, REPDATA) "
-                                "values (?, ?, ?, ?, 0, ?, ?)"),
+                 QStringLiteral("insert into %1 (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR, REPDATA) "
+                                "values (?, ?, ?, ?, 0, ?, ?)")
+                     .arg(table),
                  {id, folder, name, name.trimmed().toUpper(), v.section('|', 1).trimmed(), file.readAll()});
         }
+    }
+
+    void reports() {
+        templates(QStringLiteral("MX_REP"), QStringLiteral("Reports"), QStringLiteral("Reports"),
+                  QStringLiteral("reports/"));
+        templates(QStringLiteral("MX_CUBE"), QStringLiteral("Cubes"), QStringLiteral("Cubes"), QStringLiteral("cubes/"));
     }
 
     // Returns the menu ids by path.

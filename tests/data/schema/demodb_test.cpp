@@ -118,12 +118,16 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
         EXPECT_EQ(rows("select count(*) from MX_MENU where ISFOLDER=1"), QStringList{"3"});
         EXPECT_EQ(rows("select NAMEUP from MX_SCR where ISFOLDER<>1 order by ID"),
                   QStringList({"MX_AFTERCONNECT", "HELLO", "COUNTDOWN", "QUESTION", "INVOICE", "USERGROUPS", "MENUTREE",
-                               "VARTREE", "INITREE", "OBJECTS", "GREETING"}));
+                               "VARTREE", "INITREE", "OBJECTS", "GREETING", "CUBEDEMO", "CUBETREE"}));
         // The ini text the script GREETING reads.
         EXPECT_TRUE(rows("select INIDATA from MX_INI where NAMEUP='GREETING'").value(0).contains("Text=Добрый день!"));
         // The report template the INVOICE script previews.
         EXPECT_EQ(rows("select NAMEUP from MX_REP where ISFOLDER<>1"), QStringList{"СЧЁТ"});
         EXPECT_TRUE(rows("select REPDATA from MX_REP where ISFOLDER<>1").value(0).contains("<tamsel-report version=\"1\""));
+        // The cube template the CUBEDEMO script previews, over the SQL object it makes.
+        EXPECT_EQ(rows("select NAMEUP from MX_CUBE where ISFOLDER<>1"), QStringList{"ПРОДАЖИ"});
+        EXPECT_TRUE(rows("select REPDATA from MX_CUBE where ISFOLDER<>1").value(0).contains("DATASET_1=DEMO_SALES"));
+        EXPECT_TRUE(rows("select SCRDATA from MX_SCR where NAMEUP='CUBEDEMO'").value(0).contains("'demo_sales'"));
         EXPECT_TRUE(rows("select SCRDATA from MX_SCR where NAMEUP='HELLO'").value(0).contains("ShowOk"));
         // Every menu item names a stored script.
         EXPECT_TRUE(rows("select NAMESCR from MX_MENU where ISFOLDER=0 and NAMESCR not in (select NAME from MX_SCR)")
@@ -144,7 +148,7 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
         EXPECT_FALSE(CheckPassword(userInfoHash(user), demo.readString("User", "Password") + "x"));
         EXPECT_FALSE(CheckPassword(userInfoHash(admin), demo.readString("User", "Password")));
         // Every tree starts with a folder holding the rest of its rows.
-        for (const char* table : {"MX_SCR", "MX_SQL", "MX_INI", "MX_VAR", "MX_REP"}) {
+        for (const char* table : {"MX_SCR", "MX_SQL", "MX_INI", "MX_VAR", "MX_REP", "MX_CUBE"}) {
             const QString t = QLatin1String(table);
             EXPECT_EQ(rows("select ISFOLDER from " + t + " where IDPARENT=0"), QStringList{"1"}) << table;
             EXPECT_EQ(rows("select count(*) from " + t + " where IDPARENT not in (select ID from " + t + ")"),
@@ -156,10 +160,10 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
                        "iduser in (2)  group by idmenu  )"),
                   QStringList{"Демонстрация"});
         // The connection's own id statement draws the next script id (after
-        // the script tree's folder, eleven scripts and the SQL tree's folder).
+        // the script tree's folder, thirteen scripts and the SQL tree's folder).
         QString sql = getId;
         ReplaceMacroText(sql, "GETID", "MX_SCRID");
-        EXPECT_EQ(rows(sql), QStringList{"14"});
+        EXPECT_EQ(rows(sql), QStringList{"16"});
         db.close();
     }
     QSqlDatabase::removeDatabase("demodb_check");

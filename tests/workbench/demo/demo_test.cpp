@@ -86,8 +86,8 @@ TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
     QTreeWidgetItem* folder = tree->TreeView->topLevelItem(0);
     ASSERT_NE(folder, nullptr);
     const QStringList scripts = Children(folder);
-    EXPECT_EQ(scripts, (QStringList{"COUNTDOWN", "GREETING", "HELLO", "INITREE", "INVOICE", "MENUTREE", "MX_AFTERCONNECT",
-                                    "OBJECTS", "QUESTION", "USERGROUPS", "VARTREE"}));
+    EXPECT_EQ(scripts, (QStringList{"COUNTDOWN", "CUBEDEMO", "CUBETREE", "GREETING", "HELLO", "INITREE", "INVOICE",
+                                    "MENUTREE", "MX_AFTERCONNECT", "OBJECTS", "QUESTION", "USERGROUPS", "VARTREE"}));
 
     // Ins on a script: the node dialog, then the new script beside it.
     tree->TreeView->setCurrentItem(folder->child(scripts.indexOf("HELLO")));

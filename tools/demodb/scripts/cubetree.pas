@@ -1,0 +1,6 @@
+program CubeTree;
+{ Opens the tree of the cube templates. }
+uses COMMONFORM;
+begin
+  CubeShowTree;
+end.
