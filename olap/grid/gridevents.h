@@ -2,6 +2,8 @@
 // grid: options, colour schema, the drawing, export and mouse events.
 #pragma once
 
+#include "olap/engine/colorschema.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -23,8 +25,6 @@ enum THierCubeGridOption : int {
 using THierCubeGridOptions = int;
 constexpr THierCubeGridOptions kAllGridOptions = hgRangeSelect | hgColSizing | hgThumbTracking;
 
-// Direction of the colour scale of the colour hint and the chart.
-enum TxhcColorSchema { xhcHighestIsHot, xhcHighestIsCold };
 
 // What the drawing grid tells a data cell's drawing event.
 struct TGridDrawState {
