@@ -11,6 +11,8 @@ TCubeExpFm::TCubeExpFm(QWidget* owner, bool isInfoWindow)
     : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint), isInfo_(isInfoWindow) {
     setWindowTitle(isInfoWindow ? QStringLiteral("Информация по Кубу") : QStringLiteral("Просмотр ячейки Куба"));
     setSizeGripEnabled(true);
+    // Showing it leaves the keyboard with the window the user works in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Memo = new QPlainTextEdit(this);

@@ -49,6 +49,7 @@ void TCubeExportFm::SetExportKind(bool html) {
 void TCubeExportFm::showEvent(QShowEvent* event) {
     Edit1->setText(html_ ? htmlPath_ : excelPath_);
     QDialog::showEvent(event);
+    Edit1->setFocus();
 }
 
 void TCubeExportFm::accept() {

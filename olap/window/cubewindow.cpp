@@ -8,12 +8,14 @@
 #include "olap/window/cubefm.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <memory>
 
 namespace tamsel::olap {
 
 TCubeFm* OpenCubeWindow(const TCubeWindowRequest& request) {
     auto* fm = new TCubeFm(QApplication::activeWindow());
+    QPointer<TCubeFm> window(fm);
     try {
         fm->TitleLines = request.TitleLines;
         fm->CanAddToWindowList = request.CanAddToWindowList;
@@ -21,12 +23,14 @@ TCubeFm* OpenCubeWindow(const TCubeWindowRequest& request) {
         fm->OpenCube(request.TemplateId, request.TemplateName, request.WindowNumber, request.Modal,
                      request.DefinitionText);
     } catch (...) {
-        delete fm;
+        delete window.data();
         throw;
     }
     if (request.Modal) {
-        if (!fm->InWindowList)
-            delete fm;
+        // Closing may already have scheduled its deletion; deleting it now
+        // drops that request.
+        if (window && !window->InWindowList)
+            delete window.data();
         return nullptr;
     }
     return fm;

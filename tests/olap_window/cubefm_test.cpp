@@ -8,6 +8,8 @@
 #include "data/messageboxui.h"
 #include "data/sqlobject.h"
 #include "olap/chart/hiercubechart.h"
+#include "olap/engine/labelnodes.h"
+#include "platform/ini/inifile.h"
 #include "olap/grid/hiercubegrid.h"
 #include "olap/grid/internalgrid.h"
 #include "olap/window/cubeexport.h"
@@ -15,16 +17,17 @@
 #include "olap/window/cubeexpfm.h"
 #include "olap/window/cubewindow.h"
 #include "reports/xls/xlstypes.h"
-#include "support/testfiles.h"
+#include "reports/xls/xlsreaders.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -81,18 +84,14 @@ struct Window {
         fm->OpenCube(7, QStringLiteral("Продажи по регионам"), 3, false, definitionText());
         OpenExportedFile() = [this](const QString& path) { opened.push_back(path); };
     }
-    ~Window() { delete fm; }
+    ~Window() {
+        delete fm;
+        OpenExportedFile() = [](const QString&) {};
+    }
 };
 
 QJsonObject xlrdDump(const QString& file, QString& problem) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {test::sourceDir() + QStringLiteral("/tests/reports/xls/xlsexportdump.py"), file});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        problem = QString::fromUtf8(p.readAllStandardError());
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return test::xlrdDump(QStringLiteral("xlsexportdump.py"), file, problem);
 }
 
 // The text or number at a 0-based cell of the first sheet; null when blank.
@@ -395,4 +394,72 @@ TEST(CubeExports, InactiveCubeIsRefused) {
             EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Куб не активен!"));
         }
     }
+}
+
+TEST(CubeWindow, LookFromTheDefinitionOrABorrowedTemplate) {
+    Window w;
+    // Own section: red background, default data colour, bold italic labels.
+    const QString own = QStringLiteral(
+        "[CUBE_VISUAL]\nBackgroundColorCb=0\nBackgroundColorPanel=255\nDataColorCb=1\n"
+        "LabelFontCb=0\nLabelFontPanel_NAME=Arial\nLabelFontPanel_HEIGHT=-15\n"
+        "LabelFontPanel_STYLE=fsBold,fsItalic,fsWhatever\nrbNormal=0\nrbXP=1\n");
+    ini::IniFile a;
+    a.setText(own);
+    w.fm->ReadVisualSettings(a);
+    TVisualSettings& vs = w.fm->Grid->VisualSettings();
+    EXPECT_EQ(vs.BackgroundColor(), QColor(255, 0, 0));
+    EXPECT_EQ(vs.DataColor(), QColor(255, 255, 255));
+    EXPECT_EQ(vs.LabelFont().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(vs.LabelFont().pixelSize(), 15);
+    EXPECT_TRUE(vs.LabelFont().bold() && vs.LabelFont().italic());
+    EXPECT_EQ(vs.VisualStyle(), vsXP);
+
+    // A borrowed template's section wins over the own one.
+    std::vector<int> asked;
+    w.fm->GetCubeDefinition = [&asked](int id) {
+        asked.push_back(id);
+        return id == 12 ? QStringLiteral("[CUBE_VISUAL]\nBackgroundColorPanel=65280\n") : QStringLiteral("--NONE--");
+    };
+    ini::IniFile b;
+    b.setText(QStringLiteral("[CUBE_VISUAL]\nTEMPLATEUSE=1\nTEMPLATENAME=12\nBackgroundColorPanel=16711680\n"));
+    w.fm->ReadVisualSettings(b);
+    EXPECT_EQ(asked, std::vector<int>{12});
+    EXPECT_EQ(vs.BackgroundColor(), QColor(0, 255, 0));
+}
+
+TEST(CubeExports, LabelFontColoursOfTheWorkbook) {
+    Window w;
+    w.fm->SubTotalFontColor = QColor(0x80, 0, 0);
+    TLabelNode expandable;
+    expandable.Member = 0;
+    expandable.Expandable = true;
+    TLabelNode total;
+    total.Member = -1;
+    TLabelNode plain;
+    plain.Member = 1;
+    struct Case {
+        TLabelNode* node;
+        QColor expected;
+    } cases[] = {{&expandable, QColor(0, 0, 255)}, {&total, QColor(0x80, 0, 0)}, {&plain, QColor(1, 2, 3)}};
+    for (const Case& c : cases) {
+        QColor color(1, 2, 3);
+        w.fm->GridExportLabelCell(color, c.node);
+        EXPECT_EQ(color, c.expected);
+    }
+}
+
+TEST(CubeWindow, ModalWindowIsFreedOnceWhenClosed) {
+    Objects objects;
+    TCubeWindowRequest request;
+    request.DefinitionText = definitionText();
+    request.Modal = true;
+    QPointer<TCubeFm> seen;
+    QTimer::singleShot(0, [&seen] {
+        seen = qobject_cast<TCubeFm*>(QApplication::activeModalWidget());
+        if (seen)
+            seen->CloseA->trigger();
+    });
+    EXPECT_EQ(OpenCubeWindow(request), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(seen.isNull());
 }
