@@ -32,11 +32,12 @@ struct TGridDrawState {
     bool Focused = false;
 };
 
-// Sender of every event is the widget that raises it.
+// Sender of every event is the widget that raises it. In the drawing
+// events color is the cell's background and fontColor its text colour.
 using TDrawDataCellEvent = std::function<void(QWidget* sender, int col, int row, QString& value, QFont& font,
-                                              QColor& color, const TGridDrawState& state)>;
-using TDrawLabelCellEvent =
-    std::function<void(QWidget* sender, QString& value, QFont& font, QColor& color, TLabelNode* labelNode)>;
+                                              QColor& color, QColor& fontColor, const TGridDrawState& state)>;
+using TDrawLabelCellEvent = std::function<void(QWidget* sender, QString& value, QFont& font, QColor& color,
+                                               QColor& fontColor, TLabelNode* labelNode)>;
 using TDrawCaptionCellEvent = std::function<void(QWidget* sender, QString& value, QFont& font, QColor& color,
                                                  bool canBeExpanded, bool canBeCollapsed)>;
 using TExportDataCellEvent = std::function<void(QWidget* sender, int col, int row, QString& value, QFont& font,

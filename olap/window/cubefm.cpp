@@ -174,8 +174,11 @@ TCubeFm::TCubeFm(QWidget* parent) : QDialog(parent, Qt::Window) {
     SubTotalDataFontColor = syscolors::clWindowText;
     ExpandableNodeFontColor = syscolors::clWindowText;
 
-    Grid->SetOnDrawDataCell([this](QWidget*, int col, int row, QString&, QFont& font, QColor& color,
-                                   const TGridDrawState&) { GridDrawDataCell(col, row, font, color); });
+    Grid->SetOnDrawDataCell([this](QWidget*, int col, int row, QString&, QFont&, QColor& color, QColor& fontColor,
+                                   const TGridDrawState&) { GridDrawDataCell(col, row, color, fontColor); });
+    Grid->SetOnDrawLabelCell([this](QWidget*, QString&, QFont&, QColor&, QColor& fontColor, TLabelNode* node) {
+        GridDrawLabelCell(fontColor, node);
+    });
     Grid->OnExportHTMLCell = [this](QWidget*, QString&, TExportNode* node, QString& tags, QString& begin,
                                     QString& end) { GridExportHTMLCell(node, tags, begin, end); };
     Grid->SetOnInternalGridMouseMove(
@@ -595,8 +598,7 @@ void TCubeFm::gridMouseMove(int x, int y) {
 
 // ---- drawing hooks ----
 
-void TCubeFm::GridDrawDataCell(int col, int row, QFont& font, QColor& color) {
-    Q_UNUSED(font);
+void TCubeFm::GridDrawDataCell(int col, int row, QColor& color, QColor& fontColor) {
     TGridInfo* view = Grid->GridInfo();
     if (!view)
         return;
@@ -604,7 +606,17 @@ void TCubeFm::GridDrawDataCell(int col, int row, QFont& font, QColor& color) {
     const TLabelNode* r = view->GetRowNode(row);
     if ((c && c->IsTotal()) || (r && r->IsTotal())) {
         color = SubTotalCellColor;
+        fontColor = SubTotalDataFontColor;
     }
+}
+
+void TCubeFm::GridDrawLabelCell(QColor& fontColor, TLabelNode* node) {
+    if (!node)
+        return;
+    if (node->Expandable)
+        fontColor = ExpandableNodeFontColor;
+    if (node->IsTotal())
+        fontColor = SubTotalFontColor;
 }
 
 // ---- grid and chart panels ----

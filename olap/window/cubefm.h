@@ -120,7 +120,10 @@ public:
     void SetLook(const TCubeLook& look);
 
     // Drawing and export hooks of the grid.
-    void GridDrawDataCell(int col, int row, QFont& font, QColor& color);
+    // Totals: their background and text colours; expandable labels: their
+    // text colour.
+    void GridDrawDataCell(int col, int row, QColor& color, QColor& fontColor);
+    void GridDrawLabelCell(QColor& fontColor, TLabelNode* node);
     // The font colour of an exported label: blue for an expandable node,
     // then the total font colour for a total.
     void GridExportLabelCell(QColor& fontColor, TLabelNode* node);

@@ -463,3 +463,35 @@ TEST(CubeWindow, ModalWindowIsFreedOnceWhenClosed) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(seen.isNull());
 }
+
+TEST(CubeWindow, TotalsAndExpandableLabelsTakeTheWindowsColours) {
+    Window w;
+    w.fm->SubTotalCellColor = QColor(1, 1, 1);
+    w.fm->SubTotalDataFontColor = QColor(2, 2, 2);
+    w.fm->SubTotalFontColor = QColor(3, 3, 3);
+    w.fm->ExpandableNodeFontColor = QColor(4, 4, 4);
+    TGridInfo* view = w.fm->Grid->GridInfo();
+    const int rows = view->GetDataRowCount();
+    ASSERT_GE(rows, 2);
+    ASSERT_TRUE(view->GetRowNode(rows - 1) && view->GetRowNode(rows - 1)->IsTotal());
+    // The last data column is the column total; cell (0, 0) is in neither.
+    const int lastCol = view->GetDataColCount() - 1;
+    struct Case {
+        int col, row;
+        bool total;
+    } cases[] = {{0, 0, false}, {0, rows - 1, true}, {lastCol, 0, true}};
+    for (const Case& c : cases) {
+        QColor color(9, 9, 9), fontColor(8, 8, 8);
+        w.fm->GridDrawDataCell(c.col, c.row, color, fontColor);
+        EXPECT_EQ(color, c.total ? QColor(1, 1, 1) : QColor(9, 9, 9)) << c.col << "," << c.row;
+        EXPECT_EQ(fontColor, c.total ? QColor(2, 2, 2) : QColor(8, 8, 8)) << c.col << "," << c.row;
+    }
+    TLabelNode expandable;
+    expandable.Member = 0;
+    expandable.Expandable = true;
+    QColor fontColor;
+    w.fm->GridDrawLabelCell(fontColor, &expandable);
+    EXPECT_EQ(fontColor, QColor(4, 4, 4));
+    w.fm->GridDrawLabelCell(fontColor, view->GetRowNode(rows - 1));
+    EXPECT_EQ(fontColor, QColor(3, 3, 3));
+}
