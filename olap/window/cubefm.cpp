@@ -434,6 +434,9 @@ void TCubeFm::UpdateActions() {
 
 void TCubeFm::OpenCube(int templateId, const QString& templateName, int windowNumber, bool modal,
                        const QString& definitionText) {
+    // Known before the look is read, so that a chain of borrowed looks
+    // that comes back to this template is cut there.
+    TemplateId = templateId;
     ApplyCubeDefinition(definitionText);
     FetchCubeA->trigger();
     if (!HierCube1.Active())
