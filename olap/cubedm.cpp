@@ -180,6 +180,7 @@ bool TCubeDm::PreviewCube(int CubeId, bool IsModal) {
     request.Definition = text;
     request.TitleLines = TitleLines;
     request.CanAddToWindowList = true;
+    request.GetCubeDefinition = [this](int id) { return GetCubeDefinition(id); };
     opener(request);
     ++CubeWindowNumber;
     return true;

@@ -5,6 +5,8 @@
 // window instead of doing nothing.
 #pragma once
 
+#include "olap/engine/cubelook.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,14 +16,18 @@ namespace tamsel::olap {
 
 // What a cube window gets when a script previews a template.
 struct TCubeWindowRequest {
-    int CubeId = 0;
+    int CubeId = -1;          // the template's MX_CUBE id, -1 for none
     QString Name;             // the template's NAME
     int Number = 0;           // window number: component name "CubeFm" + Number,
                               // caption "Куб OLAP (" + Number + ") - " + Name
     bool IsModal = false;     // true: return only when the window has closed
     QString Definition;       // the template's definition text (empty for a new template)
     QStringList TitleLines;   // the module's title lines at opening (a copy)
-    bool CanAddToWindowList = true;
+    // True for the CUBE library's preview; false for the designer's.
+    bool CanAddToWindowList = false;
+    // The definition text of a template by id ("--NONE--" when there is
+    // none), for looks borrowed from other templates.
+    TCubeTemplateFetcher GetCubeDefinition;
 };
 
 // Creates a cube window as an application form, builds it from the request

@@ -8,6 +8,8 @@
 #include "data/progresswindow.h"
 #include "data/windowlist.h"
 #include "olap/cubedm.h"
+#include "olap/window/cubefm.h"
+#include "olap/window/cubewindow.h"
 #include "reports/prepdm.h"
 #include "reports/printerselect.h"
 #include "reports/repdatamd.h"
@@ -212,6 +214,12 @@ void TProgramBlock::CreateModules() {
 
     auto* cubes = new olap::TCubeDm;
     Add(QStringLiteral("TCubeDm"), Deleter(cubes));
+    // The cube window's dialogs and build progress, and its user guide.
+    olap::InstallCubeHandlers();
+    olap::TCubeFm::UserGuideHandler() = [] {
+        if (TMainFm* main = MainFm())
+            main->UserHelpA->trigger();
+    };
     Dot();
 
     splash_->FinishLoading(500);

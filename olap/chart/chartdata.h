@@ -2,6 +2,8 @@
 // reading the view: colouring by value and sorting.
 #pragma once
 
+#include "olap/engine/colorschema.h"
+
 #include <QColor>
 #include <QString>
 #include <vector>
@@ -14,8 +16,6 @@ enum TxhSeries { csLine, csBar, csHorBar, csArea, csPoint, csPie };
 enum TxhDimensionType { xhcRows, xhcColumns };
 // Order of the points: by caption, by value (largest first), as in the grid.
 enum TxhcSortType { xhcName, xhcValue, xhcGrid };
-// Direction of the colour scale.
-enum TxhcColorSchema { xhcHighestIsHot, xhcHighestIsCold };
 
 struct TxhChartData {
     QString Caption;

@@ -2,6 +2,8 @@
 // grid: options, colour schema, the drawing, export and mouse events.
 #pragma once
 
+#include "olap/engine/colorschema.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -23,8 +25,6 @@ enum THierCubeGridOption : int {
 using THierCubeGridOptions = int;
 constexpr THierCubeGridOptions kAllGridOptions = hgRangeSelect | hgColSizing | hgThumbTracking;
 
-// Direction of the colour scale of the colour hint and the chart.
-enum TxhcColorSchema { xhcHighestIsHot, xhcHighestIsCold };
 
 // What the drawing grid tells a data cell's drawing event.
 struct TGridDrawState {
@@ -32,11 +32,12 @@ struct TGridDrawState {
     bool Focused = false;
 };
 
-// Sender of every event is the widget that raises it.
+// Sender of every event is the widget that raises it. In the drawing
+// events color is the cell's background and fontColor its text colour.
 using TDrawDataCellEvent = std::function<void(QWidget* sender, int col, int row, QString& value, QFont& font,
-                                              QColor& color, const TGridDrawState& state)>;
-using TDrawLabelCellEvent =
-    std::function<void(QWidget* sender, QString& value, QFont& font, QColor& color, TLabelNode* labelNode)>;
+                                              QColor& color, QColor& fontColor, const TGridDrawState& state)>;
+using TDrawLabelCellEvent = std::function<void(QWidget* sender, QString& value, QFont& font, QColor& color,
+                                               QColor& fontColor, TLabelNode* labelNode)>;
 using TDrawCaptionCellEvent = std::function<void(QWidget* sender, QString& value, QFont& font, QColor& color,
                                                  bool canBeExpanded, bool canBeCollapsed)>;
 using TExportDataCellEvent = std::function<void(QWidget* sender, int col, int row, QString& value, QFont& font,

@@ -183,6 +183,8 @@ TCustomHierCubeGrid::TCustomHierCubeGrid(QWidget* parent)
 }
 
 TCustomHierCubeGrid::~TCustomHierCubeGrid() {
+    // Charts let go while the view model still exists.
+    ChartGridFreed();
     visualSettings_.reset();
     // The parts go before the view model they point to.
     delete grid_;

@@ -21,6 +21,7 @@
 // across a model command.
 #pragma once
 
+#include "olap/chart/chartgrid.h"
 #include "olap/engine/gridinfo.h"
 #include "olap/grid/gridevents.h"
 #include "olap/grid/gridexport.h"
@@ -98,7 +99,7 @@ using THierCubeBeforeMoveDimEvent =
 using THierCubeAfterMoveDimEvent = std::function<void(QWidget* sender, int dim, int group, int index)>;
 using THierCubeOnExpandDimValueEvent = std::function<void(QWidget* sender, int dim, int member, bool expanded)>;
 
-class TCustomHierCubeGrid : public QWidget, public TGridInfoClient {
+class TCustomHierCubeGrid : public QWidget, public TGridInfoClient, public TCubeChartGrid {
     Q_OBJECT
 public:
     explicit TCustomHierCubeGrid(QWidget* parent = nullptr);
@@ -107,6 +108,9 @@ public:
     // ---- parts ----
     // The view model; the chart and the cube window read it.
     TGridInfo* GridInfo() const { return model_.get(); }
+    // What the cube chart reads.
+    TGridInfo* ChartGridInfo() const override { return model_.get(); }
+    THierCube* ChartHierCube() const override { return cube_; }
     TInternalGrid* InternalGrid() const { return grid_; }
     TAggPanel* AggPanel() const { return aggPanel_; }
     TPivotPanel* RowPanel() const { return rowPanel_; }

@@ -304,7 +304,7 @@ void TInternalGrid::drawDataCell(QPainter& p, int col, int row, const QRect& rec
     if (hint.isValid())
         brush = hint;
     if (OnDrawDataCell) {
-        OnDrawDataCell(this, dataCol, dataRow, text, font, brush, state);
+        OnDrawDataCell(this, dataCol, dataRow, text, font, brush, pen, state);
         if (!defaultDrawing_)
             return;
     }
@@ -358,8 +358,9 @@ void TInternalGrid::drawLabelCell(QPainter& p, TLabelNode& node) {
     QString text = node.GetCaption().trimmed();
     QFont font = labelFont_;
     QColor color = node.IsTotal() ? labelSumColor_ : labelColor_;
+    QColor textColor = syscolors::clWindowText;
     if (OnDrawLabelCell)
-        OnDrawLabelCell(this, text, font, color, &node);
+        OnDrawLabelCell(this, text, font, color, textColor, &node);
     if (!defaultDrawing_)
         return;
     const QRect r = ToQRect(node.Rect);
@@ -378,7 +379,7 @@ void TInternalGrid::drawLabelCell(QPainter& p, TLabelNode& node) {
     area.translate(0, 2);
     area.adjust(2, 1, -2, -1);
     p.setFont(font);
-    p.setPen(syscolors::clWindowText);
+    p.setPen(textColor);
     drawWrapped(p, area & r, text);
 }
 

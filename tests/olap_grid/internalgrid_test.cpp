@@ -169,7 +169,7 @@ TEST(PivotGridDrawing, PaintingWritesNodeRectanglesAndFillsCells) {
     EXPECT_EQ(QColor(v.Paint().pixel(cell.left() + 2, cell.top() + 3)), QColor(10, 200, 30));
     // The draw event sees data coordinates and may change the colour.
     std::vector<QPoint> seen;
-    v.grid.OnDrawDataCell = [&](QWidget*, int col, int row, QString&, QFont&, QColor& color, const TGridDrawState&) {
+    v.grid.OnDrawDataCell = [&](QWidget*, int col, int row, QString&, QFont&, QColor& color, QColor&, const TGridDrawState&) {
         seen.push_back(QPoint(col, row));
         color = QColor(1, 2, 3);
     };

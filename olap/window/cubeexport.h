@@ -1,0 +1,45 @@
+// The cube window's exports: the pivot grid with the cube's name, title
+// lines and footer line into a classic Excel workbook (.xls) or an HTML
+// page.
+//
+// The workbook is laid out as a spreadsheet program driven cell by cell
+// would leave it: heading cells, then the grid's export structure from the
+// given start cell, with fonts, fills, borders, number formats, merges,
+// alignments and fitted column widths. Coordinates here are 1-based (row 1,
+// column 1 is the sheet's first cell).
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <functional>
+
+namespace tamsel::reports::xls {
+class TXLSWorksheet;
+}
+
+namespace tamsel::olap {
+
+class TCustomHierCubeGrid;
+class TLabelNode;
+
+// The most columns and rows the sheet may take, counted from the start
+// cell (the limits of the classic format, less the heading rows).
+constexpr int kExcelMaxCols = 251;
+constexpr int kExcelMaxRows = 65531;
+
+// A label cell's font and colours as the window's hook leaves them.
+using TSheetLabelHook = std::function<void(QFont& font, QColor& fontColor, QColor& color, bool& drawBorders,
+                                           TLabelNode* node)>;
+
+// Writes the grid's export structure into the sheet from (startRow,
+// startCol). False, after an error box, when the structure does not fit
+// (then nothing is written); true when written or when there is nothing to
+// write.
+bool WriteGridToSheet(TCustomHierCubeGrid& grid, reports::xls::TXLSWorksheet& sheet, int startCol, int startRow,
+                      const TSheetLabelHook& labelHook);
+
+// Opens an exported file for the user; replaceable (tests record it).
+std::function<void(const QString& path)>& OpenExportedFile();
+
+}  // namespace tamsel::olap

@@ -1,0 +1,497 @@
+// The cube window over a small SQL object: opening a definition, its
+// failures, cube files, the panels, the cell explanation, the window list
+// and the two exports (the workbook read back by xlrd).
+#include "olap/window/cubefm.h"
+
+#include "data/datamd.h"
+#include "data/messagebox.h"
+#include "data/messageboxui.h"
+#include "data/sqlobject.h"
+#include "olap/chart/hiercubechart.h"
+#include "olap/engine/labelnodes.h"
+#include "platform/ini/inifile.h"
+#include "olap/grid/hiercubegrid.h"
+#include "olap/grid/internalgrid.h"
+#include "olap/window/cubeexport.h"
+#include "olap/window/cubeexportfm.h"
+#include "olap/window/cubeexpfm.h"
+#include "olap/window/cubewindow.h"
+#include "reports/xls/xlstypes.h"
+#include "reports/xls/xlsreaders.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPointer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+using namespace tamsel::olap;
+
+namespace {
+
+// SALES: region (2 members) by product (3 members), amounts 10..60.
+struct Objects {
+    data::TDataMd md;
+    Objects() {
+        const int sales = data::CreateSQL(0, data::oClientDataSet, "SALES", false);
+        dataset::TDataSet& ds = data::SQLObjectOf(sales).DataSet;
+        ds.fieldDefs().add("REGION", dataset::ftString, 20);
+        ds.fieldDefs().add("PRODUCT", dataset::ftString, 20);
+        ds.fieldDefs().add("AMOUNT", dataset::ftFloat);
+        ds.beginLoad();
+        const char* regions[] = {"Север", "Юг"};
+        const char* products[] = {"Хлеб", "Молоко", "Сыр"};
+        for (int i = 0; i < 6; ++i) {
+            QVariant* cells = ds.appendLoadRow();
+            cells[0] = QString::fromUtf8(regions[i % 2]);
+            cells[1] = QString::fromUtf8(products[i % 3]);
+            cells[2] = 10.0 * (i + 1);
+        }
+        ds.endLoad();
+    }
+};
+
+QString definitionText(const QString& mainObject = QStringLiteral("SALES"), int isMain = 1) {
+    return QStringLiteral(
+               "[CUBE_DATASET]\nDATASET_1=%1\n[DATASET_1]\nIsMain=%2\n"
+               "[CUBE_FIELD]\nFIELD_1=REGION\nFIELD_2=PRODUCT\nFIELD_3=AMOUNT\n"
+               "[FIELD_1]\nTitle=Регион\nVidField=2\nTypeField=String\n"
+               "[FIELD_2]\nTitle=Товар\nVidField=3\nTypeField=String\n"
+               "[FIELD_3]\nTitle=Сумма\nVidField=4\nTypeField=Float\n"
+               "[CUBE_FACT]\nFACT_0=Продажи\n[FACT_0]\nNAME=AMOUNT\nISUSER=0\n"
+               "[FACT_0_FORMULA]\nFACT_0_FORMULA_1=Сумма\n[FACT_0_FORMULA_1]\nSUBFORMULA_1=0.00\n")
+        .arg(mainObject)
+        .arg(isMain);
+}
+
+struct Window {
+    Objects objects;
+    data::RecordingMessageBoxUi boxes;
+    data::ScopedMessageBoxUi scoped{boxes};
+    std::vector<QString> opened;
+    TCubeFm* fm = new TCubeFm;
+    Window() {
+        fm->HierCube1.Options.ShowProgressBar = false;
+        fm->TitleLines = QStringList{QStringLiteral("Первая строка"), QStringLiteral("Вторая <строка>")};
+        fm->OpenCube(7, QStringLiteral("Продажи по регионам"), 3, false, definitionText());
+        OpenExportedFile() = [this](const QString& path) { opened.push_back(path); };
+    }
+    ~Window() {
+        delete fm;
+        OpenExportedFile() = [](const QString&) {};
+    }
+};
+
+QJsonObject xlrdDump(const QString& file, QString& problem) {
+    return test::xlrdDump(QStringLiteral("xlsexportdump.py"), file, problem);
+}
+
+// The text or number at a 0-based cell of the first sheet; null when blank.
+QJsonArray cellAt(const QJsonObject& dump, int row, int col) {
+    for (const QJsonValue& v : dump[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")].toArray()) {
+        const QJsonArray c = v.toArray();
+        if (c[0].toInt() == row && c[1].toInt() == col)
+            return c;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(CubeWindow, OpensADefinitionAndLetsGoOfTheSqlObject) {
+    Window w;
+    EXPECT_TRUE(w.fm->HierCube1.Active());
+    EXPECT_EQ(w.fm->HierCube1.DataSet(), nullptr);
+    EXPECT_EQ(w.fm->windowTitle(), QStringLiteral("Куб OLAP (3) - Продажи по регионам"));
+    EXPECT_EQ(w.fm->objectName(), QStringLiteral("CubeFm3"));
+    EXPECT_TRUE(w.fm->FooterLine().endsWith(QStringLiteral(" template=7")));
+    EXPECT_TRUE(w.fm->SaveToFileA->isEnabled());
+    EXPECT_TRUE(w.fm->ExportExcellA->isEnabled());
+    // Closing the cube disables what needs it.
+    w.fm->CloseCubeA->trigger();
+    EXPECT_FALSE(w.fm->ExportHTMLA->isEnabled());
+    EXPECT_TRUE(w.fm->LoadFromFileA->isEnabled());
+}
+
+TEST(CubeWindow, DefinitionFailuresNameTheMainSource) {
+    Objects objects;
+    struct Case {
+        QString text;
+        QString message;
+    } cases[] = {
+        {definitionText(QStringLiteral("NO_SUCH")), QStringLiteral("Основной источник данных не найден: DATASET_1")},
+        {definitionText(QStringLiteral("SALES"), 0), QStringLiteral("Основной источник данных не найден.")},
+    };
+    for (const Case& c : cases) {
+        TCubeWindowRequest request;
+        request.Definition = c.text;
+        try {
+            OpenCubeWindow(request);
+            ADD_FAILURE() << "no failure for " << c.message.toStdString();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.message);
+        }
+    }
+}
+
+TEST(CubeWindow, CubeFileReplacesTitleAndTemplate) {
+    Window w;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sales.hc"));
+    w.fm->SaveCubeFile(path);
+    w.fm->CloseCubeA->trigger();
+    w.fm->LoadCubeFile(path);
+    EXPECT_TRUE(w.fm->HierCube1.Active());
+    EXPECT_EQ(w.fm->windowTitle(), QStringLiteral("Куб OLAP (3) - Файл: ") + path);
+    EXPECT_TRUE(w.fm->TitleLines.isEmpty());
+    EXPECT_TRUE(w.fm->FooterLine().endsWith(QStringLiteral(" template=-1")));
+    const QStringList info = w.fm->InfoWindow->Memo->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(info.first(), QStringLiteral("Файл: ") + path);
+    EXPECT_EQ(info.last(), w.fm->FooterLine());
+}
+
+TEST(CubeWindow, GridAndChartNeverBothHidden) {
+    Window w;
+    w.fm->show();
+    w.fm->ShowHideChartA->trigger();
+    EXPECT_FALSE(w.fm->Panel2->isVisible());
+    EXPECT_FALSE(w.fm->ShowHideChartA->isChecked());
+    w.fm->ShowHideCubeA->trigger();  // the chart is hidden: nothing happens
+    EXPECT_TRUE(w.fm->Grid->isVisible());
+    EXPECT_TRUE(w.fm->ShowHideCubeA->isChecked());
+    w.fm->ShowHideChartA->trigger();
+    w.fm->ViewA->trigger();
+    w.fm->ShowHideCubeA->trigger();  // hides the grid and the explanation with it
+    EXPECT_FALSE(w.fm->Grid->isVisible());
+    EXPECT_FALSE(w.fm->ExplanationWindow->isVisible());
+    w.fm->ShowHideChartA->trigger();  // the grid is hidden: nothing happens
+    EXPECT_TRUE(w.fm->Panel2->isVisible());
+    w.fm->ShowHideCubeA->trigger();
+    EXPECT_TRUE(w.fm->Grid->isVisible());
+    EXPECT_TRUE(w.fm->ExplanationWindow->isVisible());
+}
+
+TEST(CubeWindow, ExplainsTheDataCellAndKeepsUnchangedLines) {
+    Window w;
+    TGridInfo* view = w.fm->Grid->GridInfo();
+    ASSERT_TRUE(view && view->IsActive());
+    // The first data cell of the grid: its grid coordinates come from the
+    // data origin.
+    int col = 0, row = 0;
+    QStringList lines;
+    for (row = 0; row < 8 && lines.isEmpty(); ++row)
+        for (col = 0; col < 8 && lines.isEmpty(); ++col)
+            lines = w.fm->ExplainCell(col, row);
+    ASSERT_FALSE(lines.isEmpty());
+    // The active dimensions, the one with more members first.
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Товар: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Регион: "))) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral(" "));
+    EXPECT_EQ(lines[3], QStringLiteral("Факт   : Продажи"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Функция: ")));
+    EXPECT_TRUE(lines[5].startsWith(QStringLiteral("Формула: ")));
+    EXPECT_EQ(w.fm->ExplainCell(-1, -1), QStringList());
+
+    TCubeExpFm& exp = *w.fm->ExplanationWindow;
+    exp.UpdateLines({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    exp.UpdateLines({QStringLiteral("a"), QStringLiteral("x")});
+    EXPECT_EQ(exp.Lines(), (QStringList{QStringLiteral("a"), QStringLiteral("x")}));
+    exp.UpdateLines({QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("y")});
+    EXPECT_EQ(exp.Lines(), (QStringList{QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("y")}));
+}
+
+TEST(CubeWindow, WindowListOnceAndOnlyForThePreview) {
+    Window w;
+    EXPECT_FALSE(w.fm->AddToWindowListA->isEnabled());
+    w.fm->CanAddToWindowList = true;
+    w.fm->UpdateActions();
+    EXPECT_TRUE(w.fm->AddToWindowListA->isEnabled());
+    w.fm->AddToWindowList();
+    EXPECT_TRUE(w.fm->InWindowList);
+    EXPECT_FALSE(w.fm->AddToWindowListA->isEnabled());
+    w.fm->AddToWindowList();
+    ASSERT_EQ(w.boxes.shown.size(), 1u);
+    EXPECT_EQ(w.boxes.shown[0].request.text,
+              QStringLiteral("Куб OLAP уже добавлен в список окон\rи не может быть добавлен повторно."));
+}
+
+TEST(CubeExportDialog, RemembersAPathPerKindAndTheCheckBox) {
+    TCubeExportFm d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Экспорт в HTML"));
+    auto run = [&d](bool html, const QString& typed, bool check, bool ok) {
+        d.SetExportKind(html);
+        QTimer::singleShot(0, &d, [&d, typed, check, ok] {
+            if (!typed.isNull())
+                d.Edit1->setText(typed);
+            d.CheckBox1->setChecked(check);
+            ok ? d.accept() : d.reject();
+        });
+        d.exec();
+    };
+    run(true, QStringLiteral("/tmp/a.html"), false, true);
+    run(false, QStringLiteral("/tmp/b.xls"), false, true);
+    run(true, QString(), false, true);
+    EXPECT_EQ(d.Edit1->text(), QStringLiteral("/tmp/a.html"));
+    EXPECT_FALSE(d.CheckBox1->isChecked());
+    run(false, QStringLiteral("/tmp/cancelled.xls"), false, false);
+    run(false, QString(), false, true);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Экспорт в MS Excel"));
+    EXPECT_EQ(d.Edit1->text(), QStringLiteral("/tmp/b.xls"));
+}
+
+TEST(CubeExports, ExcelWorkbookReadBack) {
+    Window w;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cube.xls"));
+    w.fm->ExportToExcel(path, false);
+    ASSERT_EQ(w.boxes.shown.size(), 1u);
+    EXPECT_EQ(w.boxes.shown[0].request.text, QStringLiteral("Экспорт завершен. Результат \r\n") + path);
+    QString problem;
+    const QJsonObject dump = xlrdDump(path, problem);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_EQ(cellAt(dump, 0, 0)[3].toString(), QStringLiteral("Продажи по регионам"));
+    EXPECT_EQ(cellAt(dump, 1, 0)[3].toString(), QStringLiteral("Первая строка"));
+    EXPECT_EQ(cellAt(dump, 2, 0)[3].toString(), QStringLiteral("Вторая <строка>"));
+    EXPECT_EQ(cellAt(dump, 3, 0)[3].toString(), w.fm->FooterLine());
+    const QJsonArray xfs = dump[QStringLiteral("xfs")].toArray();
+    const QJsonObject head = xfs[cellAt(dump, 0, 0)[5].toInt()].toObject();
+    EXPECT_TRUE(head[QStringLiteral("bold")].toBool());
+    EXPECT_EQ(head[QStringLiteral("size")].toDouble(), 14);
+    EXPECT_EQ(xfs[cellAt(dump, 3, 0)[5].toInt()].toObject()[QStringLiteral("size")].toDouble(), 8);
+
+    // The grid from row 5 (0-based 4): the grand total of all amounts is a
+    // number formatted as the fact's sub-function says, and the column
+    // dimension's members head the data columns.
+    std::unique_ptr<TGridExportStructure> s = w.fm->Grid->CreateExportStructure();
+    ASSERT_TRUE(s);
+    double biggest = 0;
+    QStringList texts;
+    for (const QJsonValue& v : dump[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")].toArray()) {
+        const QJsonArray c = v.toArray();
+        if (c[0].toInt() < 4)
+            continue;
+        if (c[2].toString() == QStringLiteral("n")) {
+            biggest = std::max(biggest, c[3].toDouble());
+            EXPECT_EQ(c[4].toString(), QStringLiteral("0.00"));
+        } else {
+            texts << c[3].toString();
+        }
+    }
+    EXPECT_DOUBLE_EQ(biggest, 210.0);
+    for (const char* member : {"Хлеб", "Молоко", "Сыр", "Север", "Юг"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(member))) << member;
+    // Every span of the structure is one merged range.
+    int spans = 0;
+    for (int i = 0; i < s->RowCount; ++i)
+        for (int j = 0; j < s->ColCount; ++j)
+            spans += s->GetCell(j, i).ColSpan > 1 || s->GetCell(j, i).RowSpan > 1;
+    EXPECT_EQ(int(dump[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("merged")].toArray().size()),
+              spans);
+    // The export options keep what the Excel export set.
+    EXPECT_TRUE(w.fm->Grid->ExportOptions()->DrawBorders);
+    EXPECT_EQ(w.fm->Grid->ExportOptions()->LabelColor, QColor(0xC0, 0xC0, 0xC0));
+}
+
+TEST(CubeExports, HeadingRowsMoveTheGrid) {
+    Window w;
+    QTemporaryDir dir;
+    for (int titles : {0, 3}) {
+        w.fm->TitleLines.clear();
+        for (int i = 0; i < titles; ++i)
+            w.fm->TitleLines << QStringLiteral("t%1").arg(i);
+        const QString path = dir.filePath(QStringLiteral("t%1.xls").arg(titles));
+        w.fm->ExportToExcel(path, true);
+        QString problem;
+        const QJsonObject dump = xlrdDump(path, problem);
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+        EXPECT_EQ(cellAt(dump, titles + 1, 0)[3].toString(), w.fm->FooterLine());
+        // Nothing between the footer and the grid's first row.
+        int firstGridRow = 1 << 30;
+        for (const QJsonValue& v :
+             dump[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")].toArray())
+            if (v.toArray()[0].toInt() > titles + 1)
+                firstGridRow = std::min(firstGridRow, v.toArray()[0].toInt());
+        EXPECT_EQ(firstGridRow, titles + 2);
+    }
+    EXPECT_EQ(w.opened.size(), 2u);  // opened, no box
+    EXPECT_TRUE(w.boxes.shown.empty());
+}
+
+TEST(CubeExports, SheetLimitsCountFromTheStartCell) {
+    Window w;
+    std::unique_ptr<TGridExportStructure> s = w.fm->Grid->CreateExportStructure();
+    ASSERT_TRUE(s);
+    struct Case {
+        int col, row;
+        bool fits;
+        const char* message;
+    } cases[] = {
+        {kExcelMaxCols - s->ColCount, 3, true, nullptr},
+        {kExcelMaxCols - s->ColCount + 1, 3, false,
+         "Количество колонок больше максимального количества столбцов в MS Excel!"},
+        {1, kExcelMaxRows - s->RowCount, true, nullptr},
+        {1, kExcelMaxRows - s->RowCount + 1, false,
+         "Количество строк больше максимального количества строк в MS Excel!"},
+    };
+    for (const Case& c : cases) {
+        w.boxes.shown.clear();
+        reports::xls::TXLSWorkbook book;
+        reports::xls::TXLSWorksheet& sheet = book.AddSheet();
+        EXPECT_EQ(WriteGridToSheet(*w.fm->Grid, sheet, c.col, c.row, {}), c.fits);
+        if (c.fits) {
+            EXPECT_TRUE(w.boxes.shown.empty());
+            EXPECT_GT(sheet.RangeCount(), 0);
+        } else {
+            ASSERT_EQ(w.boxes.shown.size(), 1u);
+            EXPECT_EQ(w.boxes.shown[0].request.text, QString::fromUtf8(c.message));
+            EXPECT_EQ(sheet.RangeCount(), 0);
+        }
+    }
+}
+
+TEST(CubeExports, HtmlPage) {
+    Window w;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cube.html"));
+    w.fm->ExportToHTML(path, true);
+    ASSERT_EQ(w.opened, std::vector<QString>{path});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const QString html = QString::fromLatin1(bytes);
+    EXPECT_TRUE(bytes.startsWith("<HTML><head><TITLE> ")) << bytes.left(80).toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("CONTENT=\"Windows, 1251\"")));
+    // Texts are Windows-1251 bytes; the title line's markup is escaped.
+    EXPECT_TRUE(bytes.contains(QByteArray("<H2> ") + QByteArray("\xc2\xf2\xee\xf0\xe0\xff &lt;") ));
+    EXPECT_TRUE(html.contains(QStringLiteral("<TABLE border=\"0\" cellpadding=\"5\" cellspacing=\"1\" bgcolor=\"#3366CC\""),
+                              Qt::CaseInsensitive));
+    EXPECT_TRUE(html.contains(QStringLiteral("bgcolor=\"#FFFFFF\" align=\"right\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("bgcolor=\"#CCCCCC\" align=\"center\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>")));
+    EXPECT_TRUE(html.endsWith(QStringLiteral(" </H4> </BODY></HTML>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<H4>  ") + w.fm->FooterLine().toHtmlEscaped() + QStringLiteral(" </H4>")));
+}
+
+TEST(CubeExports, InactiveCubeIsRefused) {
+    Window w;
+    w.fm->CloseCubeA->trigger();
+    QTemporaryDir dir;
+    for (bool html : {false, true}) {
+        try {
+            html ? w.fm->ExportToHTML(dir.filePath(QStringLiteral("x.html")), false)
+                 : w.fm->ExportToExcel(dir.filePath(QStringLiteral("x.xls")), false);
+            if (!html)
+                ADD_FAILURE() << "exported an inactive cube";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Куб не активен!"));
+        }
+    }
+}
+
+TEST(CubeWindow, LookFromTheDefinitionOrABorrowedTemplate) {
+    Window w;
+    // Own section: red background, default data colour, bold italic labels.
+    const QString own = QStringLiteral(
+        "[CUBE_VISUAL]\nBackgroundColorCb=0\nBackgroundColorPanel=255\nDataColorCb=1\n"
+        "LabelFontCb=0\nLabelFontPanel_NAME=Arial\nLabelFontPanel_HEIGHT=-15\n"
+        "LabelFontPanel_STYLE=fsBold,fsItalic,fsWhatever\nrbNormal=0\nrbXP=1\n");
+    ini::IniFile a;
+    a.setText(own);
+    w.fm->ReadVisualSettings(a);
+    TVisualSettings& vs = w.fm->Grid->VisualSettings();
+    EXPECT_EQ(vs.BackgroundColor(), QColor(255, 0, 0));
+    EXPECT_EQ(vs.DataColor(), QColor(255, 255, 255));
+    EXPECT_EQ(vs.LabelFont().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(vs.LabelFont().pixelSize(), 15);
+    EXPECT_TRUE(vs.LabelFont().bold() && vs.LabelFont().italic());
+    EXPECT_EQ(vs.VisualStyle(), vsXP);
+
+    // A borrowed template's section wins over the own one.
+    std::vector<int> asked;
+    w.fm->GetCubeDefinition = [&asked](int id) {
+        asked.push_back(id);
+        return id == 12 ? QStringLiteral("[CUBE_VISUAL]\nBackgroundColorPanel=65280\n") : QStringLiteral("--NONE--");
+    };
+    ini::IniFile b;
+    b.setText(QStringLiteral("[CUBE_VISUAL]\nTEMPLATEUSE=1\nTEMPLATENAME=12\nBackgroundColorPanel=16711680\n"));
+    w.fm->ReadVisualSettings(b);
+    EXPECT_EQ(asked, std::vector<int>{12});
+    EXPECT_EQ(vs.BackgroundColor(), QColor(0, 255, 0));
+}
+
+TEST(CubeExports, LabelFontColoursOfTheWorkbook) {
+    Window w;
+    w.fm->SubTotalFontColor = QColor(0x80, 0, 0);
+    TLabelNode expandable;
+    expandable.Member = 0;
+    expandable.Expandable = true;
+    TLabelNode total;
+    total.Member = -1;
+    TLabelNode plain;
+    plain.Member = 1;
+    struct Case {
+        TLabelNode* node;
+        QColor expected;
+    } cases[] = {{&expandable, QColor(0, 0, 255)}, {&total, QColor(0x80, 0, 0)}, {&plain, QColor(1, 2, 3)}};
+    for (const Case& c : cases) {
+        QColor color(1, 2, 3);
+        w.fm->GridExportLabelCell(color, c.node);
+        EXPECT_EQ(color, c.expected);
+    }
+}
+
+TEST(CubeWindow, ModalWindowIsFreedOnceWhenClosed) {
+    Objects objects;
+    TCubeWindowRequest request;
+    request.Definition = definitionText();
+    request.IsModal = true;
+    QPointer<TCubeFm> seen;
+    QTimer::singleShot(0, [&seen] {
+        seen = qobject_cast<TCubeFm*>(QApplication::activeModalWidget());
+        if (seen)
+            seen->CloseA->trigger();
+    });
+    EXPECT_EQ(OpenCubeWindow(request), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(seen.isNull());
+}
+
+TEST(CubeWindow, TotalsAndExpandableLabelsTakeTheWindowsColours) {
+    Window w;
+    w.fm->SubTotalCellColor = QColor(1, 1, 1);
+    w.fm->SubTotalDataFontColor = QColor(2, 2, 2);
+    w.fm->SubTotalFontColor = QColor(3, 3, 3);
+    w.fm->ExpandableNodeFontColor = QColor(4, 4, 4);
+    TGridInfo* view = w.fm->Grid->GridInfo();
+    const int rows = view->GetDataRowCount();
+    ASSERT_GE(rows, 2);
+    ASSERT_TRUE(view->GetRowNode(rows - 1) && view->GetRowNode(rows - 1)->IsTotal());
+    // The last data column is the column total; cell (0, 0) is in neither.
+    const int lastCol = view->GetDataColCount() - 1;
+    struct Case {
+        int col, row;
+        bool total;
+    } cases[] = {{0, 0, false}, {0, rows - 1, true}, {lastCol, 0, true}};
+    for (const Case& c : cases) {
+        QColor color(9, 9, 9), fontColor(8, 8, 8);
+        w.fm->GridDrawDataCell(c.col, c.row, color, fontColor);
+        EXPECT_EQ(color, c.total ? QColor(1, 1, 1) : QColor(9, 9, 9)) << c.col << "," << c.row;
+        EXPECT_EQ(fontColor, c.total ? QColor(2, 2, 2) : QColor(8, 8, 8)) << c.col << "," << c.row;
+    }
+    TLabelNode expandable;
+    expandable.Member = 0;
+    expandable.Expandable = true;
+    QColor fontColor;
+    w.fm->GridDrawLabelCell(fontColor, &expandable);
+    EXPECT_EQ(fontColor, QColor(4, 4, 4));
+    w.fm->GridDrawLabelCell(fontColor, view->GetRowNode(rows - 1));
+    EXPECT_EQ(fontColor, QColor(3, 3, 3));
+}
