@@ -50,6 +50,17 @@ struct Objects {
     dataset::TDataSet* salesSet() { return &data::SQLObjectOf(sales).DataSet; }
 };
 
+// The SQL objects, a cube that builds without its progress dialog, and its view.
+struct Bound {
+    Objects objects;
+    THierCube cube;
+    TGridInfo view;
+    Bound() {
+        cube.Options.ShowProgressBar = false;
+        view.SetCube(&cube);
+    }
+};
+
 TCubeFieldDef field(const char* name, int role) {
     TCubeFieldDef f;
     f.FieldName = QString::fromLatin1(name);
@@ -77,10 +88,10 @@ QStringList mapOrder(const THierCube& cube) {
 }  // namespace
 
 TEST(CubeDefinitionApply, MainDataSourceIsTheFirstMarkedOne) {
-    Objects objects;
-    THierCube cube;
-    TGridInfo view;
-    view.SetCube(&cube);
+    Bound bound;
+    Objects& objects = bound.objects;
+    THierCube& cube = bound.cube;
+    TGridInfo& view = bound.view;
     ApplyCubeDefinition(definition(), cube, view);
     EXPECT_EQ(cube.DataSet(), objects.salesSet());
 
@@ -108,11 +119,9 @@ TEST(CubeDefinitionApply, MainDataSourceIsTheFirstMarkedOne) {
 }
 
 TEST(CubeDefinitionApply, GroupsKeepTheirTextOrderHoweverTheyInterleave) {
-    Objects objects;
-    THierCube cube;
-    cube.Options.ShowProgressBar = false;
-    TGridInfo view;
-    view.SetCube(&cube);
+    Bound bound;
+    THierCube& cube = bound.cube;
+    TGridInfo& view = bound.view;
     TCubeDefinition d = definition();
     // Rows D, B, columns C, filter A, interleaved, with titles and types.
     d.Fields = {field("D", frRow), field("C", frColumn), field("B", frRow), field("A", frFilter),
@@ -151,11 +160,10 @@ TEST(CubeDefinitionApply, GroupsKeepTheirTextOrderHoweverTheyInterleave) {
 }
 
 TEST(CubeDefinitionApply, LookupsFactsAndTheBuild) {
-    Objects objects;
-    THierCube cube;
-    cube.Options.ShowProgressBar = false;
-    TGridInfo view;
-    view.SetCube(&cube);
+    Bound bound;
+    Objects& objects = bound.objects;
+    THierCube& cube = bound.cube;
+    TGridInfo& view = bound.view;
     TCubeDefinition d = definition();
     TCubeFieldDef reg = field("REG", frRow);
     reg.LookupDbName = QStringLiteral("REGIONS");
@@ -215,10 +223,9 @@ TEST(CubeDefinitionApply, LookupsFactsAndTheBuild) {
 }
 
 TEST(CubeDefinitionApply, FieldsTheDataSetLacksAreReported) {
-    Objects objects;
-    THierCube cube;
-    TGridInfo view;
-    view.SetCube(&cube);
+    Bound bound;
+    THierCube& cube = bound.cube;
+    TGridInfo& view = bound.view;
     for (const int role : {frFilter, frRow, frColumn, frFact}) {
         TCubeDefinition d = definition();
         d.Fields = {field("NOPE", role)};
