@@ -68,7 +68,7 @@ TCubeFontDef QFontToCubeFont(const QFont& font, qint32 color) {
 
 TLookSample::TLookSample(bool isFont, QWidget* parent) : QWidget(parent), isFont_(isFont) {
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(isFont ? 120 : 60, 22);
+    setFixedSize(isFont ? 120 : 60, 22);
     setCursor(Qt::PointingHandCursor);
 }
 
