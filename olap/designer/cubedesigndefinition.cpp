@@ -3,6 +3,7 @@
 #include "olap/designer/cubedesignfm.h"
 
 #include "olap/designer/cubelookpage.h"
+#include "olap/designer/designvalues.h"
 #include "olap/engine/cubedefinition.h"
 #include "platform/ini/inifile.h"
 #include "olap/grid/xpcontrols.h"
@@ -12,21 +13,6 @@
 namespace tamsel::olap {
 
 namespace {
-
-int IntOr(const dataset::TField& f, int def) {
-    if (f.isNull())
-        return def;
-    bool ok = false;
-    const int v = f.asString().trimmed().toInt(&ok);
-    return ok ? v : def;
-}
-
-int IndexOfTitle(const QListWidget* list, const QString& title) {
-    for (int i = 0; list && i < list->count(); ++i)
-        if (list->item(i)->text().compare(title, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
 
 // Posts the table's row through post; a refused row is cancelled before the
 // failure goes on, so the table is back in browse state.
@@ -149,10 +135,10 @@ void TCubeDesignFm::ComputeLayoutOrder() {
         FieldsCds.setRecNo(n);
         rememberFieldRow();
         FieldsCds.edit();
-        const int vid = IntOr(FieldsCds.fieldByName(QStringLiteral("VIDFIELD")), 0);
+        const int vid = DesignIntOr(FieldsCds.fieldByName(QStringLiteral("VIDFIELD")), 0);
         const int pos = vid == frNone
                             ? -1
-                            : IndexOfTitle(LayoutList(vid), FieldsCds.fieldByName(QStringLiteral("TITLE")).asString());
+                            : DesignTitleIndex(LayoutList(vid), FieldsCds.fieldByName(QStringLiteral("TITLE")).asString());
         FieldsCds.fieldByName(QStringLiteral("SORTORDER")).setAsInteger(pos < 0 ? -100 : vid * 10000 + pos);
         PostOrCancel(FieldsCds, [this] { PostField(); });
     }

@@ -8,6 +8,7 @@
 #include "data/toolbarutils.h"
 #include "olap/designer/cubedesignhandlers.h"
 #include "olap/designer/cubelookpage.h"
+#include "olap/designer/designvalues.h"
 #include "olap/dialogs/cubedesignertreeedfm.h"
 #include "olap/dialogs/cubeformulaeditorfm.h"
 #include "olap/grid/xpcontrols.h"
@@ -37,9 +38,6 @@ using dataset::TDataSetState;
 
 namespace {
 
-bool Editing(const dataset::TDataSet& t) {
-    return t.state() == TDataSetState::dsEdit || t.state() == TDataSetState::dsInsert;
-}
 bool Browsing(const dataset::TDataSet& t) { return t.state() == TDataSetState::dsBrowse; }
 bool HasCurrent(const dataset::TDataSet& t) { return Browsing(t) && !t.isEmpty() && t.recNo() > 0; }
 
@@ -294,7 +292,7 @@ QWidget* TCubeDesignFm::buildDataSourceTab() {
     row->addLayout(form, 2);
 
     auto write = [this](const char* field, const QVariant& value) {
-        if (loadingControls_ || !Editing(DataSetCds))
+        if (loadingControls_ || !DesignEditing(DataSetCds))
             return;
         DataSetCds.fieldByName(QString::fromLatin1(field)).setValue(value);
     };
@@ -371,7 +369,7 @@ QWidget* TCubeDesignFm::buildFieldsTab() {
     row->addLayout(right, 2);
 
     auto write = [this](const char* field, const QVariant& value) {
-        if (loadingControls_ || !Editing(FieldsCds))
+        if (loadingControls_ || !DesignEditing(FieldsCds))
             return;
         FieldsCds.fieldByName(QString::fromLatin1(field)).setValue(value);
     };
@@ -491,7 +489,7 @@ void TCubeDesignFm::MoveLayoutItem(int delta) {
 // ---- edits and action states ----
 
 void TCubeDesignFm::showDataSourceRow() {
-    const bool editing = Editing(DataSetCds);
+    const bool editing = DesignEditing(DataSetCds);
     const bool any = editing || HasCurrent(DataSetCds);
     DsNameCb->setEditText(any ? DataSetCds.fieldByName(QStringLiteral("NAME")).asString() : QString());
     DsDescrEd->setText(any ? DataSetCds.fieldByName(QStringLiteral("DESCR")).asString() : QString());
@@ -501,7 +499,7 @@ void TCubeDesignFm::showDataSourceRow() {
 }
 
 void TCubeDesignFm::showFieldRow() {
-    const bool editing = Editing(FieldsCds);
+    const bool editing = DesignEditing(FieldsCds);
     const bool any = editing || HasCurrent(FieldsCds);
     auto text = [&](const char* f) { return any ? FieldsCds.fieldByName(QString::fromLatin1(f)).asString() : QString(); };
     FldNameCb->setEditText(text("NAME"));
@@ -545,13 +543,13 @@ void TCubeDesignFm::UpdateControls() {
     DataSetInsertA->setEnabled(Browsing(DataSetCds));
     DataSetEditA->setEnabled(HasCurrent(DataSetCds));
     DataSetDelA->setEnabled(HasCurrent(DataSetCds));
-    DataSetSaveA->setEnabled(Editing(DataSetCds));
-    DataSetCancelA->setEnabled(Editing(DataSetCds));
+    DataSetSaveA->setEnabled(DesignEditing(DataSetCds));
+    DataSetCancelA->setEnabled(DesignEditing(DataSetCds));
     FieldsInsertA->setEnabled(Browsing(FieldsCds));
     FieldsEditA->setEnabled(HasCurrent(FieldsCds));
     FieldsDelA->setEnabled(HasCurrent(FieldsCds));
-    FieldsSaveA->setEnabled(Editing(FieldsCds));
-    FieldsCancelA->setEnabled(Editing(FieldsCds));
+    FieldsSaveA->setEnabled(DesignEditing(FieldsCds));
+    FieldsCancelA->setEnabled(DesignEditing(FieldsCds));
 
     QTreeWidgetItem* node = TreeSum->currentItem();
     TreeDelA->setEnabled(node && !node->parent() && NodeData(node).IsUser == 1 && TreeSum->hasFocus());

@@ -4,6 +4,7 @@
 #include "olap/designer/cubedesignfm.h"
 
 #include "data/datamd.h"
+#include "olap/designer/designvalues.h"
 #include "olap/grid/xpcontrols.h"
 
 #include <QListWidget>
@@ -16,23 +17,11 @@ namespace {
 
 bool Blank(const dataset::TField& f) { return f.isNull() || f.asString().trimmed().isEmpty(); }
 
-int IntOr(const dataset::TField& f, int def) {
-    if (f.isNull())
-        return def;
-    bool ok = false;
-    const int v = f.asString().trimmed().toInt(&ok);
-    return ok ? v : def;
-}
-
-bool Editing(const dataset::TDataSet& t) {
-    return t.state() == TDataSetState::dsEdit || t.state() == TDataSetState::dsInsert;
-}
-
 }  // namespace
 
 void TCubeDesignFm::ResetTables() {
     for (dataset::TDataSet* t : {&DataSetCds, &FieldsCds}) {
-        if (Editing(*t))
+        if (DesignEditing(*t))
             t->cancel();
         t->close();
         t->fieldDefs().clear();
@@ -100,7 +89,7 @@ void TCubeDesignFm::PostDataSource() {
     if (Blank(DataSetCds.fieldByName(QStringLiteral("NAME"))))
         throw EDesignerError(QStringLiteral("Имя не может быть пустым!"));
     checkUnique(DataSetCds, {QStringLiteral("NAME")}, QStringLiteral("Имя не уникально"));
-    const bool isMain = IntOr(DataSetCds.fieldByName(QStringLiteral("ISMAIN")), 0) == 1;
+    const bool isMain = DesignIntOr(DataSetCds.fieldByName(QStringLiteral("ISMAIN")), 0) == 1;
     DataSetCds.post();
     if (isMain)
         keepOneMain();
@@ -115,7 +104,7 @@ void TCubeDesignFm::keepOneMain() {
         if (n == current)
             continue;
         DataSetCds.setRecNo(n);
-        if (isMain.isNull() || IntOr(isMain, 1) == 0)
+        if (isMain.isNull() || DesignIntOr(isMain, 1) == 0)
             continue;
         DataSetCds.edit();
         isMain.setAsInteger(0);
@@ -125,7 +114,7 @@ void TCubeDesignFm::keepOneMain() {
 }
 
 void TCubeDesignFm::CancelDataSource() {
-    if (Editing(DataSetCds))
+    if (DesignEditing(DataSetCds))
         DataSetCds.cancel();
     UpdateControls();
 }
@@ -145,7 +134,7 @@ void TCubeDesignFm::rememberFieldRow() {
     const dataset::TField& vid = FieldsCds.fieldByName(QStringLiteral("VIDFIELD"));
     rememberedName_ = FieldsCds.fieldByName(QStringLiteral("NAME")).asString();
     rememberedTitle_ = title.isNull() ? QStringLiteral("#####") : title.asString();
-    rememberedVid_ = vid.isNull() ? -1 : IntOr(vid, -1);
+    rememberedVid_ = vid.isNull() ? -1 : DesignIntOr(vid, -1);
 }
 
 void TCubeDesignFm::InsertField() {
@@ -169,23 +158,18 @@ void TCubeDesignFm::putTitle(int role, const QString& oldTitle, const QString& n
     QListWidget* list = LayoutList(role);
     if (!list)
         return;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text().compare(oldTitle, Qt::CaseInsensitive) == 0) {
-            list->item(i)->setText(newTitle);
-            return;
-        }
-    list->addItem(newTitle);
+    const int i = DesignTitleIndex(list, oldTitle);
+    if (i >= 0)
+        list->item(i)->setText(newTitle);
+    else
+        list->addItem(newTitle);
 }
 
 void TCubeDesignFm::removeTitle(int role, const QString& title) {
     QListWidget* list = LayoutList(role);
-    if (!list)
-        return;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text().compare(title, Qt::CaseInsensitive) == 0) {
-            delete list->takeItem(i);
-            return;
-        }
+    const int i = DesignTitleIndex(list, title);
+    if (i >= 0)
+        delete list->takeItem(i);
 }
 
 // The checks run first, so that a refused row changes neither the facts
@@ -200,7 +184,7 @@ void TCubeDesignFm::PostField() {
         throw EDesignerError(QStringLiteral("Имя не может быть пустым!"));
     if (Blank(title))
         throw EDesignerError(QStringLiteral("Отображаемое Имя не может быть пустым!"));
-    const int vid = IntOr(vidField, 0);
+    const int vid = DesignIntOr(vidField, 0);
     if (vid == frFact) {
         if (FindFactByName(name.asString(), true))
             throw EDesignerError(QStringLiteral("Имя факта не уникально !"));
@@ -232,7 +216,7 @@ void TCubeDesignFm::PostField() {
 }
 
 void TCubeDesignFm::CancelField() {
-    if (Editing(FieldsCds))
+    if (DesignEditing(FieldsCds))
         FieldsCds.cancel();
     UpdateControls();
 }
@@ -240,7 +224,7 @@ void TCubeDesignFm::CancelField() {
 void TCubeDesignFm::DeleteField() {
     if (FieldsCds.isEmpty() || !FieldsCds.recNo())
         return;
-    rememberedVid_ = IntOr(FieldsCds.fieldByName(QStringLiteral("VIDFIELD")), 0);
+    rememberedVid_ = DesignIntOr(FieldsCds.fieldByName(QStringLiteral("VIDFIELD")), 0);
     removeTitle(rememberedVid_, FieldsCds.fieldByName(QStringLiteral("TITLE")).asString());
     const QString name = FieldsCds.fieldByName(QStringLiteral("NAME")).asString();
     FieldsCds.deleteRecord();
@@ -255,7 +239,7 @@ void TCubeDesignFm::LoadFieldsFromMainData() {
     bool found = false;
     for (int n = 1; n <= DataSetCds.recordCount(); ++n) {
         DataSetCds.setRecNo(n);
-        if (IntOr(DataSetCds.fieldByName(QStringLiteral("ISMAIN")), 0) == 1) {
+        if (DesignIntOr(DataSetCds.fieldByName(QStringLiteral("ISMAIN")), 0) == 1) {
             mainName = DataSetCds.fieldByName(QStringLiteral("NAME")).asString();
             found = true;
             break;
