@@ -4,6 +4,7 @@
 #include "olap/designer/cubedesignfm.h"
 
 #include "data/messagebox.h"
+#include "olap/designer/designcelldelegate.h"
 #include "olap/dialogs/cubedesignertreeedfm.h"
 #include "olap/dialogs/cubeformulaeditorfm.h"
 #include "olap/engine/cubenames.h"
@@ -118,7 +119,8 @@ TXPCheckTreeNode* TCubeDesignFm::AddOrUpdateFact(const QString& findName, const 
         SetNodeData(node, d);
     }
     if (isNew) {
-        node->setIcon(0, style()->standardIcon(isUser ? QStyle::SP_FileDialogDetailedView : QStyle::SP_FileIcon));
+        node->setIcon(0, isUser ? style()->standardIcon(QStyle::SP_FileDialogDetailedView)
+                                : TDesignCellDelegate::RoleIcon(style(), frFact));
         addFunctionNodes(node, isUser);
     }
     if (isUser) {

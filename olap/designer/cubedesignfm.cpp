@@ -8,6 +8,7 @@
 #include "data/toolbarutils.h"
 #include "olap/designer/cubedesignhandlers.h"
 #include "olap/designer/cubelookpage.h"
+#include "olap/designer/designcelldelegate.h"
 #include "olap/designer/designvalues.h"
 #include "olap/dialogs/cubedesignertreeedfm.h"
 #include "olap/dialogs/cubeformulaeditorfm.h"
@@ -168,18 +169,42 @@ void TCubeDesignFm::buildActions() {
                 del();
         };
     };
-    make(DataSetInsertA, "DataSetInsertA", QStringLiteral("Добавить запись"), {}, [this] { InsertDataSource(); });
-    make(DataSetEditA, "DataSetEditA", QStringLiteral("Изменить  запись"), {}, [this] { EditDataSource(); });
+    make(DataSetInsertA, "DataSetInsertA", QStringLiteral("Добавить запись"), {}, [this] {
+        InsertDataSource();
+        DsNameCb->setFocus();
+    });
+    make(DataSetEditA, "DataSetEditA", QStringLiteral("Изменить  запись"), {}, [this] {
+        EditDataSource();
+        DsNameCb->setFocus();
+    });
     make(DataSetDelA, "DataSetDelA", QStringLiteral("Удалить  запись"), {},
          askDelete([this] { DeleteDataSource(); }));
-    make(DataSetSaveA, "DataSetSaveA", QStringLiteral("Сохранить  запись"), {}, [this] { PostDataSource(); });
+    make(DataSetSaveA, "DataSetSaveA", QStringLiteral("Сохранить  запись"), {}, [this] {
+        PostDataSource();
+        DataSetGrid->setFocus();
+    });
     make(DataSetCancelA, "DataSetCancelA", QStringLiteral("Отменить изменения записи"), {},
-         [this] { CancelDataSource(); });
-    make(FieldsInsertA, "FieldsInsertA", QStringLiteral("Добавить запись"), {}, [this] { InsertField(); });
-    make(FieldsEditA, "FieldsEditA", QStringLiteral("Изменить запись"), {}, [this] { EditField(); });
+         [this] {
+             CancelDataSource();
+             DataSetGrid->setFocus();
+         });
+    make(FieldsInsertA, "FieldsInsertA", QStringLiteral("Добавить запись"), {}, [this] {
+        InsertField();
+        FldNameCb->setFocus();
+    });
+    make(FieldsEditA, "FieldsEditA", QStringLiteral("Изменить запись"), {}, [this] {
+        EditField();
+        FldNameCb->setFocus();
+    });
     make(FieldsDelA, "FieldsDelA", QStringLiteral("Удалить запись"), {}, askDelete([this] { DeleteField(); }));
-    make(FieldsSaveA, "FieldsSaveA", QStringLiteral("Сохранить запись"), {}, [this] { PostField(); });
-    make(FieldsCancelA, "FieldsCancelA", QStringLiteral("Отменить изменения записи"), {}, [this] { CancelField(); });
+    make(FieldsSaveA, "FieldsSaveA", QStringLiteral("Сохранить запись"), {}, [this] {
+        PostField();
+        FieldsGrid->setFocus();
+    });
+    make(FieldsCancelA, "FieldsCancelA", QStringLiteral("Отменить изменения записи"), {}, [this] {
+        CancelField();
+        FieldsGrid->setFocus();
+    });
     make(TreeAddA, "TreeAddA", QStringLiteral("Добавить "), {}, [this] { AddUserFact(); });
     make(TreeDelA, "TreeDelA", QStringLiteral("Удалить"), {}, [this] { DeleteUserFact(); });
     make(FormulaEditorFmA, "FormulaEditorFmA", QStringLiteral("Редактор"), {}, [this] { EditFormula(); });
@@ -279,6 +304,7 @@ QWidget* TCubeDesignFm::buildDataSourceTab() {
     DataSetGrid->SetColumns({{QStringLiteral("ISMAIN"), QStringLiteral("Основной"), 70},
                              {QStringLiteral("NAME"), QStringLiteral("Имя объекта"), 180},
                              {QStringLiteral("DESCR"), QStringLiteral("Примечание"), 220}});
+    DataSetGrid->setItemDelegateForColumn(0, new TDesignCellDelegate(TDesignCellDelegate::CheckBox, DataSetGrid));
     row->addWidget(DataSetGrid, 3);
     auto* form = new QFormLayout;
     DsNameCb = new TDropDownCombo(page);
@@ -313,6 +339,7 @@ QWidget* TCubeDesignFm::buildFieldsTab() {
                             {QStringLiteral("NAME"), QStringLiteral("Имя"), 140},
                             {QStringLiteral("TITLE"), QStringLiteral("Отображаемое имя"), 160},
                             {QStringLiteral("TYPEFIELD"), QStringLiteral("Тип данных"), 90}});
+    FieldsGrid->setItemDelegateForColumn(0, new TDesignCellDelegate(TDesignCellDelegate::RoleImage, FieldsGrid));
     row->addWidget(FieldsGrid, 3);
     auto* right = new QVBoxLayout;
     auto* form = new QFormLayout;
