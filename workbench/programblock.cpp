@@ -9,6 +9,7 @@
 #include "data/windowlist.h"
 #include "olap/cubedm.h"
 #include "olap/window/cubefm.h"
+#include "olap/designer/cubedesignhandlers.h"
 #include "olap/window/cubewindow.h"
 #include "reports/prepdm.h"
 #include "reports/printerselect.h"
@@ -216,6 +217,11 @@ void TProgramBlock::CreateModules() {
     Add(QStringLiteral("TCubeDm"), Deleter(cubes));
     // The cube window's dialogs and build progress, and its user guide.
     olap::InstallCubeHandlers();
+    olap::InstallCubeDesignerHandlers();
+    olap::SetCubeDesignHelpHandler([] {
+        if (TMainFm* main = MainFm())
+            main->AdminHelpA->trigger();
+    });
     olap::TCubeFm::UserGuideHandler() = [] {
         if (TMainFm* main = MainFm())
             main->UserHelpA->trigger();

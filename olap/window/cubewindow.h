@@ -24,4 +24,9 @@ TCubeFm* OpenCubeWindow(const TCubeWindowRequest& request);
 // start-up.
 void InstallCubeHandlers();
 
+// The template store's designer factory, the designer's store and its
+// preview in a cube window; installed once at start-up, after the cube data
+// module exists.
+void InstallCubeDesignerHandlers();
+
 }  // namespace tamsel::olap
