@@ -19,51 +19,6 @@
 
 namespace tamsel::olap {
 
-QColor CubeColorToQColor(qint32 value) {
-    if (value < 0) {
-        switch (value & 0xFF) {
-        case 5: return syscolors::clWindow;
-        case 8: return syscolors::clWindowText;
-        case 15: return syscolors::clBtnFace;
-        case 16: return syscolors::clBtnShadow;
-        case 18: return syscolors::clBtnText;
-        case 20: return syscolors::clBtnHighlight;
-        case 13: return syscolors::clHighlight;
-        case 14: return syscolors::clHighlightText;
-        case 24: return syscolors::clInfoBk;
-        default: return syscolors::clBtnFace;
-        }
-    }
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-qint32 QColorToCubeColor(const QColor& color) {
-    return qint32(color.red()) | qint32(color.green()) << 8 | qint32(color.blue()) << 16;
-}
-
-QFont CubeFontToQFont(const TCubeFontDef& font) {
-    QFont f(font.Name);
-    if (font.Height < 0)
-        f.setPixelSize(-font.Height);
-    else if (font.Height > 0)
-        f.setPixelSize(font.Height);
-    f.setBold(font.Style & fsBold);
-    f.setItalic(font.Style & fsItalic);
-    f.setUnderline(font.Style & fsUnderline);
-    f.setStrikeOut(font.Style & fsStrikeOut);
-    return f;
-}
-
-TCubeFontDef QFontToCubeFont(const QFont& font, qint32 color) {
-    TCubeFontDef def;
-    def.Name = font.family();
-    def.Color = color;
-    def.Height = font.pixelSize() > 0 ? -font.pixelSize() : -int(std::lround(font.pointSizeF() * 96.0 / 72.0));
-    def.Style = quint8((font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
-                       (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0));
-    return def;
-}
-
 // ---- TLookSample ----
 
 TLookSample::TLookSample(bool isFont, QWidget* parent) : QWidget(parent), isFont_(isFont) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "olap/engine/cubedefinition.h"
+#include "olap/grid/cubelookconvert.h"
 
 #include <QColor>
 #include <QFont>
@@ -26,13 +27,6 @@ class QTabWidget;
 
 namespace tamsel::olap {
 
-// The colour a platform colour value stands for (system colours included),
-// and the value of a chosen colour.
-QColor CubeColorToQColor(qint32 value);
-qint32 QColorToCubeColor(const QColor& color);
-QFont CubeFontToQFont(const TCubeFontDef& font);
-// Face, height and style from font; the colour stays color.
-TCubeFontDef QFontToCubeFont(const QFont& font, qint32 color);
 
 // A sample panel: shows a colour, or a font on the button face colour; a
 // click (or Space, Enter) asks for a new one.

@@ -43,58 +43,7 @@ QAction* newAction(QObject* owner, const char* name, const QString& caption, con
     return a;
 }
 
-// The system colours a definition text may name (index = the low bits).
-QColor systemColor(int index) {
-    switch (index) {
-    case 5: return syscolors::clWindow;
-    case 8: return syscolors::clWindowText;
-    case 13: return syscolors::clHighlight;
-    case 14: return syscolors::clHighlightText;
-    case 16: return syscolors::clBtnShadow;
-    case 18: return syscolors::clBtnText;
-    case 20: return syscolors::clBtnHighlight;
-    case 24: return syscolors::clInfoBk;
-    default: return syscolors::clBtnFace;
-    }
-}
-
 }  // namespace
-
-QColor CubeColorToQColor(qint32 color) {
-    if (color < 0)
-        return systemColor(color & 0xFF);
-    const quint32 c = quint32(color);
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-qint32 QColorToCubeColor(const QColor& color) {
-    if (!color.isValid())
-        return 0x1FFFFFFF;  // "no colour"
-    return qint32(quint32(color.red()) | quint32(color.green()) << 8 | quint32(color.blue()) << 16);
-}
-
-QFont CubeFontToQFont(const TCubeFontDef& def) {
-    QFont f(def.Name);
-    if (def.Height < 0)
-        f.setPixelSize(-def.Height);
-    else if (def.Height > 0)
-        f.setPointSize(def.Height);
-    f.setBold(def.Style & fsBold);
-    f.setItalic(def.Style & fsItalic);
-    f.setUnderline(def.Style & fsUnderline);
-    f.setStrikeOut(def.Style & fsStrikeOut);
-    return f;
-}
-
-TCubeFontDef QFontToCubeFont(const QFont& font, const QColor& color) {
-    TCubeFontDef d;
-    d.Name = font.family();
-    d.Height = font.pixelSize() > 0 ? -font.pixelSize() : font.pointSize();
-    d.Color = QColorToCubeColor(color);
-    d.Style = quint8((font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
-                     (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0));
-    return d;
-}
 
 std::function<void()>& TCubeFm::UserGuideHandler() {
     static std::function<void()> handler;
@@ -487,10 +436,10 @@ TCubeLook TCubeFm::CurrentLook() const {
     look.Colors[vcExpandableNodeFont] = QColorToCubeColor(ExpandableNodeFontColor);
     // The grid's fonts draw in the window text colour.
     const QColor text = syscolors::clWindowText;
-    look.Fonts[vfCaption] = QFontToCubeFont(vs.CaptionFont(), text);
-    look.Fonts[vfLabel] = QFontToCubeFont(vs.LabelFont(), text);
-    look.Fonts[vfData] = QFontToCubeFont(vs.DataFont(), text);
-    look.Fonts[vfDimPanel] = QFontToCubeFont(vs.DimPanelFont(), text);
+    look.Fonts[vfCaption] = QFontToCubeFont(vs.CaptionFont(), QColorToCubeColor(text));
+    look.Fonts[vfLabel] = QFontToCubeFont(vs.LabelFont(), QColorToCubeColor(text));
+    look.Fonts[vfData] = QFontToCubeFont(vs.DataFont(), QColorToCubeColor(text));
+    look.Fonts[vfDimPanel] = QFontToCubeFont(vs.DimPanelFont(), QColorToCubeColor(text));
     return look;
 }
 
@@ -520,7 +469,7 @@ void TCubeFm::SetLook(const TCubeLook& look) {
 void TCubeFm::ReadVisualSettings(const ini::IniFile& ini) {
     TCubeLook look = CurrentLook();
     TCubeLookDefaults defaults;
-    defaults.StandardFont = QFontToCubeFont(Panel1->font(), Panel1->palette().color(QPalette::WindowText));
+    defaults.StandardFont = QFontToCubeFont(Panel1->font(), QColorToCubeColor(Panel1->palette().color(QPalette::WindowText)));
     TCubeTemplateFetcher fetch = GetCubeDefinition ? GetCubeDefinition
                                                    : TCubeTemplateFetcher([](int) { return QStringLiteral("--NONE--"); });
     ApplyCubeLook(ini, look, defaults, fetch, TemplateId);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "olap/engine/cubelook.h"
+#include "olap/grid/cubelookconvert.h"
 #include "olap/engine/hiercube.h"
 
 #include <QDateTime>
@@ -158,11 +159,5 @@ private:
     bool infoShownAtHide_ = false;
 };
 
-// Colours of the definition text (TColor values, system colours negative)
-// and fonts, to and from what the grid shows.
-QColor CubeColorToQColor(qint32 color);
-qint32 QColorToCubeColor(const QColor& color);
-QFont CubeFontToQFont(const TCubeFontDef& font);
-TCubeFontDef QFontToCubeFont(const QFont& font, const QColor& color);
 
 }  // namespace tamsel::olap
