@@ -114,7 +114,7 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
         ASSERT_EQ(groups, QStringList{"2"});
         EXPECT_EQ(rows("select NAMESCR from MX_MENU where ISFOLDER<>1 and id in (select idmenu from mx_perm  where "
                        "iduser in (2)  group by idmenu  ) order by SORTORD"),
-                  QStringList({"HELLO", "COUNTDOWN", "INVOICE"}));
+                  QStringList({"HELLO", "COUNTDOWN", "INVOICE", "CUBEDEMO"}));
         EXPECT_EQ(rows("select count(*) from MX_MENU where ISFOLDER=1"), QStringList{"3"});
         EXPECT_EQ(rows("select NAMEUP from MX_SCR where ISFOLDER<>1 order by ID"),
                   QStringList({"MX_AFTERCONNECT", "HELLO", "COUNTDOWN", "QUESTION", "INVOICE", "USERGROUPS", "MENUTREE",

@@ -60,7 +60,7 @@ TEST_F(DemoDatabase, UserSeesTheGrantedMenuItemsAsTheMainWindowLoadsThem) {
     QTreeWidgetItem* folder = w->MenuTree->TreeView->topLevelItem(0);
     ASSERT_NE(folder, nullptr);
     EXPECT_TRUE(folder->isExpanded());
-    EXPECT_EQ(Children(folder), (QStringList{"Приветствие", "Обратный отсчёт", "Счёт"}));
+    EXPECT_EQ(Children(folder), (QStringList{"Приветствие", "Обратный отсчёт", "Счёт", "Куб продаж"}));
     EXPECT_EQ(h.BoxTexts(), QStringList());
 
     // With the keyboard alone: Down to the first item, Enter runs its script.
