@@ -186,13 +186,21 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
     } else if (proc->bodyIndex < 0) {
         SetErrorText(erUnsatisfiedForward, proc->name);
     } else {
+        // RESULT is the returned value itself, taken out of the list before
+        // the list is cleared.
+        const size_t resultIndex = params.size();
         if (proc->sig.result) {
             result = CreateVariant(proc->sig.result);
-            params.push_back({ResultName(), ResultHash(), MakeReference(result)});
+            params.push_back({ResultName(), ResultHash(), result});
         }
-        if (!RunBody(proc, params, inst)) {
-            DestroyVariant(result);
-            result = nullptr;
+        const bool ok = RunBody(proc, params, inst);
+        if (result) {
+            // The list no longer owns it; the locals after it stay in place.
+            params[resultIndex].value = nullptr;
+            if (!ok) {
+                DestroyVariant(result);
+                result = nullptr;
+            }
         }
     }
     callStack_.pop_back();

@@ -946,6 +946,13 @@ TScriptEngine::CachedCall TScriptEngine::CallCachedOperand(const TCachedOperand&
         DestroyVariant(out);
         return ccFailed;
     }
+    // A result not followed by "^", "[" or "." and no property is the operand
+    // as it stands: what the designator steps would leave of it.
+    const quint8 next = parser_.CurrentKind();
+    if (out && out->kind() != btPropRef && next != tkCaret && next != tkOpenBlock && next != tkPeriod) {
+        v = out;
+        return ccDone;
+    }
     bool isRef = false;
     const quint8 r = DesignatorSteps(with, locals, out, isRef, dmAny);
     if (r == drFail || !DesignatorOperand(r, out, v)) return ccFailed;

@@ -378,6 +378,12 @@ bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals, const TS
         DestroyVariant(slot);
         return ok;
     }
+    // The noted value that no unboxed evaluation takes: read from its note
+    // straight away, as EvaluateExpression would find it at this token.
+    if (sc && !sc->expr->fast && parser_.Index() == at + 2) {
+        if (StackExhausted()) return false;
+        return EvaluateCached(*sc->expr, with, locals, tkSemicolon, target);
+    }
     return EvaluateExpression(with, locals, tkSemicolon, d);
 }
 

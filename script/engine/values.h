@@ -132,7 +132,7 @@ struct TProcValue { TProcedure* proc; TInstance* inst; };
 // Lifetime: a value has one owner (a variable list, an array or record, a
 // Variant box, an engine frame) that frees it with DestroyVariant. Holders
 // that point at it without owning it pin it: references (var parameters,
-// WITH entries, RESULT, a unit's variables seen from the main text) and
+// WITH entries, a unit's variables seen from the main text) and
 // engine frames that still use it after running script code. A pinned value
 // whose owner frees it becomes an orphan: it keeps its contents and goes
 // when its last pin does, so no holder is ever left with freed storage.

@@ -165,6 +165,59 @@ TEST(EngineCaches, NestedUnboxedExpressionsRunAlike) {
     }
 }
 
+// Calls from expressions, where a function's result is the operand itself:
+// recursion, mutual recursion through a forward declaration, arguments by
+// value and by VAR of each kind, RESULT passed on as a VAR argument, EXIT
+// with and without a result set, a result followed by "." or "[", and errors
+// raised inside a called function, caught by the caller or ending the run.
+TEST(EngineCaches, CallsInExpressionsRunAlike) {
+    const char* common =
+        "type TP = record X, Y: integer; end;\n"
+        "function Fib(n: integer): integer;\n"
+        "begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2); end;\n"
+        "function Odd2(n: integer): integer; forward;\n"
+        "function Even2(n: integer): integer; begin if n = 0 then Result := 1 else Result := Odd2(n - 1); end;\n"
+        "function Odd2(n: integer): integer; begin if n = 0 then Result := 0 else Result := Even2(n - 1); end;\n"
+        "procedure Bump(var k: integer; by: integer); begin k := k + by; end;\n"
+        "function Twice(var k: integer): integer; begin Bump(Result, k); Bump(Result, k); k := k + 1; end;\n"
+        "function Half(x: double): double; begin Result := x / 2; end;\n"
+        "function Tag(s: string; var t: string): string; begin t := t + s; Result := '<' + s + '>'; end;\n"
+        "function Early(n: integer): integer; begin Result := n; if n > 2 then exit; Result := -n; end;\n"
+        "function Named(n: integer): integer; begin Named := n * 3; if n = 0 then exit; Named := Named + 1; end;\n"
+        "function Point(a: integer): TP; begin Result.X := a; Result.Y := a * a; end;\n"
+        "function Text(n: integer): string; begin Result := IntToStr(n * 11); end;\n"
+        "function Fail(n: integer): integer; begin Result := 10 div n; Result := Result + 1; end;\n"
+        "function Deep(n: integer): integer; begin if n <= 0 then Result := Fail(n + 1) else Result := Deep(n - 1) + 1; end;\n";
+    const char* bodies[] = {
+        "var i, k: integer; t: string;\n"
+        "begin for i := 0 to 12 do WriteLog(IntToStr(Fib(i)) + ' ' + IntToStr(Even2(i)));\n"
+        "  k := 3; WriteLog(IntToStr(Twice(k) + Twice(k)) + ' ' + IntToStr(k));\n"
+        "  WriteLog(FloatToStr(Half(3) + Half(2.5)) + Tag('a', t) + Tag(t + 'b', t) + t);\n"
+        "  WriteLog(IntToStr(Early(1) + Early(5) * 10) + ' ' + IntToStr(Named(0) + Named(2)));\n"
+        "  WriteLog(IntToStr(Point(4).Y - Point(2).X) + ' ' + Text(Fib(5)));\n"
+        "  for i := 2 downto 0 do try k := Deep(i - 1) + Fail(i); WriteLog(IntToStr(k));\n"
+        "  except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)); end; end.",
+        "var k: integer;\nbegin k := Fib(6) + Deep(3); WriteLog(IntToStr(k)); end.",
+        "var k: integer;\nbegin k := 1; k := Twice(k) + Half(k); WriteLog(IntToStr(k)); end.",
+        "begin WriteLog(Text(Fib(4))); WriteLog(Text(3)[2]); end.",
+    };
+    TDifferentialOptions options;
+    options.lineBudget = 200000;
+    for (const char* body : bodies) {
+        const QString text = withLog(common) + QString::fromUtf8(body);
+        const TRunTrace off = RunTraced(text, false, options);
+        EXPECT_TRUE(off.compiled) << text.toStdString();
+        EXPECT_FALSE(off.output.isEmpty() && off.code == 0) << text.toStdString();
+        EXPECT_EQ(CompareRuns(off, RunTraced(text, true, options)), QString()) << text.toStdString();
+    }
+    // The first script's output, so that both runs agreeing on a wrong
+    // answer shows too.
+    const TRunTrace on = RunTraced(withLog(common) + QString::fromUtf8(bodies[0]), true, options);
+    EXPECT_TRUE(on.output.startsWith(QStringLiteral("0 1\n1 0\n1 1\n2 0\n3 1\n5 0\n8 1\n")))
+        << on.output.toStdString();
+    EXPECT_TRUE(on.output.contains(QStringLiteral("\n14 5\n"))) << on.output.toStdString();
+}
+
 // A host may call a method with more entries than it has parameters: the
 // extra entries come before the body's locals, and a name is found in them
 // first. The same body called from the script has no such entries.
