@@ -16,6 +16,7 @@
 #include "olap/window/cubeexportfm.h"
 #include "olap/window/cubeexpfm.h"
 #include "olap/window/cubewindow.h"
+#include "olap/designer/cubedesignhandlers.h"
 #include "reports/xls/xlstypes.h"
 #include "reports/xls/xlsreaders.h"
 
@@ -494,4 +495,46 @@ TEST(CubeWindow, TotalsAndExpandableLabelsTakeTheWindowsColours) {
     EXPECT_EQ(fontColor, QColor(4, 4, 4));
     w.fm->GridDrawLabelCell(fontColor, view->GetRowNode(rows - 1));
     EXPECT_EQ(fontColor, QColor(3, 3, 3));
+}
+
+// The designer's preview, as start-up wires it: a modal cube window built
+// from the designer's text, kept out of the window list; without a template
+// store the designer's store answers false instead of pretending to store.
+TEST(CubeWindow, DesignerPreviewOpensAModalWindowOutsideTheWindowList) {
+    Objects objects;
+    InstallCubeHandlers();
+    InstallCubeDesignerHandlers();
+    QPointer<TCubeFm> seen;
+    bool addable = true;
+    QString caption;
+    // The build's progress dialog may come first: wait for the cube window.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* fm = qobject_cast<TCubeFm*>(QApplication::activeModalWidget());
+        if (!fm || !caption.isEmpty())
+            return;
+        seen = fm;
+        addable = fm->CanAddToWindowList;
+        caption = fm->windowTitle();
+        fm->CloseA->trigger();
+    });
+    poll.start(10);
+    QTimer::singleShot(20000, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    PreviewCubeDefinition(nullptr, 7, QStringLiteral("Проба"), definitionText());
+    poll.stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(caption.isEmpty()) << "no modal cube window was shown";
+    EXPECT_FALSE(addable);
+    EXPECT_TRUE(caption.contains(QStringLiteral("Проба"))) << caption.toStdString();
+    EXPECT_TRUE(seen.isNull());
+    EXPECT_FALSE(StoreCubeDefinition(7, definitionText()));
+    // Later tests expect no progress dialog and no installed handlers.
+    SetCubeProgressFactory({});
+    SetCubePreviewHandler({});
+    SetCubeDefinitionStore({});
+    SetCubeWindowOpener({});
+    SetCubeDesignerFactory({});
 }
