@@ -141,7 +141,7 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const {
 }
 
 // The value of a cell: the stored row, or the edit buffer for the record
-// being edited. Calculated fields of other records are computed by moving
+// being edited. Calculated and lookup fields are computed by moving
 // to the record and back, since the dataset computes them for its current
 // record only.
 QVariant TDataSetModel::cellValue(int row, const TColumn& column) const {
@@ -154,7 +154,7 @@ QVariant TDataSetModel::cellValue(int row, const TColumn& column) const {
     const TDataSetState state = dataSet_->state();
     if (row == current && state == TDataSetState::dsEdit)
         return field.value();
-    if (field.isCalculated() && state == TDataSetState::dsBrowse) {
+    if ((field.isCalculated() || field.isLookup()) && state == TDataSetState::dsBrowse) {
         try {
             if (row == current)
                 return field.value();

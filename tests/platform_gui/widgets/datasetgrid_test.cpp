@@ -147,6 +147,39 @@ TEST(DataSetGrid, CalculatedFieldsOfEveryRowAreComputedWithoutMovingTheRecord) {
     EXPECT_EQ(ds.recNo(), 1);
 }
 
+// Lookup fields are computed per record like calculated ones: every row
+// shows its own value, not only the current one.
+TEST(DataSetGrid, LookupFieldsOfEveryRowAreShown) {
+    TDataSet people;
+    people.fieldDefs().add("ID", ftInteger);
+    people.fieldDefs().add("NAME", ftString, 20);
+    people.createDataSet();
+    for (const auto& [id, name] : {std::pair{1, "Анна"}, std::pair{2, "Борис"}}) {
+        people.append();
+        people.fieldByName("ID").setValue(id);
+        people.fieldByName("NAME").setValue(QString::fromUtf8(name));
+        people.post();
+    }
+    TDataSet orders;
+    orders.fieldDefs().add("CUSTID", ftInteger);
+    TFieldDef& name = orders.fieldDefs().add("CUSTNAME", ftString, 20, false, TFieldKind::fkLookup);
+    name.keyFields = "CUSTID";
+    name.lookupKeyFields = "ID";
+    name.lookupResultField = "NAME";
+    orders.createDataSet();
+    orders.setLookupDataSet("CUSTNAME", &people);
+    for (int id : {2, 1, 2}) {
+        orders.append();
+        orders.fieldByName("CUSTID").setValue(id);
+        orders.post();
+    }
+    orders.setRecNo(1);
+    TDataSetModel model;
+    model.SetDataSet(&orders);
+    EXPECT_EQ(ColumnTexts(model, 1), (QStringList{"Борис", "Анна", "Борис"}));
+    EXPECT_EQ(orders.recNo(), 1);
+}
+
 TEST(DataSetGrid, CurrentRowAndCurrentRecordFollowEachOther) {
     TDataSet ds;
     FillDataSet(ds);
