@@ -42,39 +42,39 @@ using dataset::TDataSet;
 
 namespace {
 
-struct TFieldSpec {
+struct TListField {
     const char* name;
     dataset::TFieldDataType type;
     int size;
 };
 
-struct TColumnSpec {
+struct TListColumn {
     const char* field;
     const char* title;
     int width = -1;
 };
 
 // What each list shows: its tab, grid, actions, fields and grid columns.
-struct TListSpec {
+struct TListLayout {
     const char* page;
     const char* caption;
     const char* refreshAction;
     const char* deleteAction;
-    QList<TFieldSpec> fields;
-    QList<TColumnSpec> columns;
+    QList<TListField> fields;
+    QList<TListColumn> columns;
 };
 
 using dataset::ftInteger;
 using dataset::ftMemo;
 using dataset::ftString;
 
-const TFieldSpec kId{"ID", ftInteger, 0};
-const TFieldSpec kName{"NAME", ftString, 50};
-const TColumnSpec kIdColumn{"ID", "Код", 50};
-const TColumnSpec kNameColumn{"NAME", "Наименование", 150};
+const TListField kId{"ID", ftInteger, 0};
+const TListField kName{"NAME", ftString, 50};
+const TListColumn kIdColumn{"ID", "Код", 50};
+const TListColumn kNameColumn{"NAME", "Наименование", 150};
 
-const TListSpec& Spec(int list) {
-    static const TListSpec specs[TObjViewerFm::ListCount] = {
+const TListLayout& Layout(int list) {
+    static const TListLayout layouts[TObjViewerFm::ListCount] = {
         {"ConnectionPg", "Соединения", "RefreshConA", "DelConA",
          {kId, kName, {"DRIVERTYPE", ftString, 20}, {"INTRANSACTION", ftString, 20}, {"ISACTIVE", ftString, 10}},
          {kIdColumn, kNameColumn, {"DRIVERTYPE", "Драйвер"}, {"ISACTIVE", "Активно"}}},
@@ -99,7 +99,7 @@ const TListSpec& Spec(int list) {
          {kId, kName, {"CLASSNAME", ftString, 50}},
          {kIdColumn, kNameColumn, {"CLASSNAME", "Имя класса"}}},
     };
-    return specs[list];
+    return layouts[list];
 }
 
 // The registry kind of the lists kept in object registries; -1 for others.
@@ -161,11 +161,11 @@ TObjViewerFm::TObjViewerFm(QWidget* parent) : TModalFm(parent) {
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     ClientLayout()->addWidget(PageControl1, 1);
     for (int i = 0; i < ListCount; ++i) {
-        const TListSpec& spec = Spec(i);
+        const TListLayout& shown = Layout(i);
         auto view = std::make_unique<TListView>();
-        view->DataSet.name = QLatin1String(spec.page);
+        view->DataSet.name = QLatin1String(shown.page);
         view->Page = new QWidget(PageControl1);
-        view->Page->setObjectName(QLatin1String(spec.page));
+        view->Page->setObjectName(QLatin1String(shown.page));
         auto* layout = new QVBoxLayout(view->Page);
         layout->setContentsMargins(0, 0, 0, 0);
         view->Grid = new widgets::TDataSetGrid(view->Page);
@@ -189,12 +189,12 @@ TObjViewerFm::TObjViewerFm(QWidget* parent) : TModalFm(parent) {
         } else {
             layout->addWidget(view->Grid);
         }
-        PageControl1->addTab(view->Page, QString::fromUtf8(spec.caption));
+        PageControl1->addTab(view->Page, QString::fromUtf8(shown.caption));
         view->Helper = new TGridHelper(view->Grid, Panel1, LocateA, this);
         view->Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         connect(view->Grid, &widgets::TDataSetGrid::currentRecordChanged, this, [this, i] { ListChanged(i); });
-        RefreshListA[size_t(i)] = NewAction(this, spec.refreshAction, QString());
-        DelListA[size_t(i)] = NewAction(this, spec.deleteAction, QString());
+        RefreshListA[size_t(i)] = NewAction(this, shown.refreshAction, QString());
+        DelListA[size_t(i)] = NewAction(this, shown.deleteAction, QString());
         ConnectGuarded(RefreshListA[size_t(i)], this, [this, i] { RefreshList(i); });
         ConnectGuarded(DelListA[size_t(i)], this, [this, i] { FreeCurrent(i); });
         lists_[size_t(i)] = std::move(view);
@@ -225,7 +225,7 @@ TObjViewerFm::TObjViewerFm(QWidget* parent) : TModalFm(parent) {
         FillRows(i); // the columns need the fields
         Grid(i)->SetColumns([&] {
             QList<widgets::TGridColumn> columns;
-            for (const TColumnSpec& c : Spec(i).columns)
+            for (const TListColumn& c : Layout(i).columns)
                 columns.append({QLatin1String(c.field), QString::fromUtf8(c.title), c.width});
             return columns;
         }());
@@ -271,7 +271,7 @@ void TObjViewerFm::FillRows(int list) {
     ds.deleteIndex(QLatin1String(data::GridSortIndexName));
     ds.close();
     ds.fieldDefs().clear();
-    for (const TFieldSpec& f : Spec(list).fields)
+    for (const TListField& f : Layout(list).fields)
         ds.fieldDefs().add(QLatin1String(f.name), f.type, f.size);
     ds.createDataSet();
     data::TDataMd* md = data::TDataMd::Instance();

@@ -5,7 +5,7 @@
 #include "platform/reportdesign/repdesignprops.h"
 #include "platform/reportdesign/repdictionary.h"
 #include "platform/reportdesign/repexprbuilder.h"
-#include "platform/reportdesign/repinspector.h"
+#include "platform/reportdesign/reppropgrid.h"
 #include "platform/reportdesign/repobjecteditors.h"
 #include "platform/widgets/reppreview.h"
 
@@ -246,7 +246,7 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
     XmlEditor->setMarginLineNumbers(0, true);
     XmlEditor->setMarginWidth(0, QStringLiteral("00000"));
     Views->addTab(XmlEditor, QStringLiteral("XML"));
-    Inspector = new TRepInspector(splitter);
+    Inspector = new TRepPropGrid(splitter);
     splitter->addWidget(Dictionary);
     splitter->addWidget(Views);
     splitter->addWidget(Inspector);
@@ -262,11 +262,11 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
     connect(Canvas, &TRepDesignCanvas::Changed, this, [this] { changed(); });
     connect(Canvas, &TRepDesignCanvas::EditRequested, this, [this] { EditSelection(); });
     connect(Canvas, &TRepDesignCanvas::StatusMessage, this, [this](const QString& t) { showStatus(t); });
-    connect(Inspector, &TRepInspector::PropertyChanged, this, [this] {
+    connect(Inspector, &TRepPropGrid::PropertyChanged, this, [this] {
         changed();
         QTimer::singleShot(0, this, [this] { refreshInspector(); });
     });
-    connect(Inspector, &TRepInspector::Error, this, [this](const QString& t) { error(t); });
+    connect(Inspector, &TRepPropGrid::Error, this, [this](const QString& t) { error(t); });
     connect(Dictionary, &TRepDictionary::InsertRequested, this,
             [this](const QString& t) { insertIntoSelectedMemo(t); });
     connect(PageTabs, &QTabBar::currentChanged, this, [this](int index) {

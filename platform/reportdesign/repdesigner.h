@@ -38,7 +38,7 @@ class QsciScintilla;
 namespace tamsel::report {
 
 class TRepDictionary;
-class TRepInspector;
+class TRepPropGrid;
 class TRepQtObjectEditors;
 
 // The save event: saveAs asks for a copy in a file; reportName is the name
@@ -59,7 +59,7 @@ public:
     QTabBar* PageTabs;   // the pages, then "Диалог"
     QScrollArea* CanvasScroll;
     TRepDesignCanvas* Canvas;
-    TRepInspector* Inspector;
+    TRepPropGrid* Inspector;
     TRepDictionary* Dictionary;
     QsciScintilla* XmlEditor;
     QLabel* Status;

@@ -9,7 +9,7 @@
 #include "platform/reportdesign/repdesignerui.h"
 #include "platform/reportdesign/repdictionary.h"
 #include "platform/reportdesign/repexprbuilder.h"
-#include "platform/reportdesign/repinspector.h"
+#include "platform/reportdesign/reppropgrid.h"
 #include "platform/reportdesign/repobjecteditors.h"
 #include "platform/widgets/reppreview.h"
 
@@ -243,7 +243,7 @@ TEST_F(DesignerTest, NonVisualObjectsComeFromTheClassRegistryAndTheirDeclaration
     auto* probe = static_cast<TProbeObject*>(report.DialogObjects().front().get());
     EXPECT_EQ(probe->Name, QStringLiteral("Probe1"));
     EXPECT_EQ(designer->Canvas->PageIndex(), TRepDesignCanvas::kDialogPage);
-    TRepInspector* inspector = designer->Inspector;
+    TRepPropGrid* inspector = designer->Inspector;
     QStringList shown;
     for (const TRepDesignProp& p : inspector->Props())
         shown << p.Name;

@@ -17,7 +17,7 @@
 #include "data/schema.h"
 #include "platform/report/reptemplate.h"
 #include "platform/reportdesign/repdesigner.h"
-#include "platform/reportdesign/repinspector.h"
+#include "platform/reportdesign/reppropgrid.h"
 #include "reports/prepdm.h"
 #include "reports/repdatamd.h"
 #include "script/host/scriptdm.h"

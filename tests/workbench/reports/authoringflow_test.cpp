@@ -7,7 +7,7 @@
 #include "data/messagebox.h"
 #include "platform/report/reptemplate.h"
 #include "platform/reportdesign/repdesigner.h"
-#include "platform/reportdesign/repinspector.h"
+#include "platform/reportdesign/reppropgrid.h"
 #include "platform/widgets/reppreview.h"
 #include "reports/reppreviewfm.h"
 

@@ -1,4 +1,4 @@
-#include "platform/reportdesign/repinspector.h"
+#include "platform/reportdesign/reppropgrid.h"
 
 #include "platform/report/repcommon.h"
 
@@ -14,7 +14,7 @@ namespace tamsel::report {
 
 using TKind = TRepDesignProp::TKind;
 
-TRepInspector::TRepInspector(QWidget* parent) : QTableWidget(parent) {
+TRepPropGrid::TRepPropGrid(QWidget* parent) : QTableWidget(parent) {
     setObjectName(QStringLiteral("Inspector"));
     setColumnCount(2);
     setHorizontalHeaderLabels({QStringLiteral("Свойство"), QStringLiteral("Значение")});
@@ -25,19 +25,19 @@ TRepInspector::TRepInspector(QWidget* parent) : QTableWidget(parent) {
     verticalHeader()->setDefaultSectionSize(22);
 }
 
-int TRepInspector::rowOf(const QString& name) const {
+int TRepPropGrid::rowOf(const QString& name) const {
     for (int i = 0; i < props_.size(); ++i)
         if (props_.at(i).Name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-QString TRepInspector::Value(const QString& name) const {
+QString TRepPropGrid::Value(const QString& name) const {
     const int row = rowOf(name);
     return row >= 0 && props_.at(row).Get ? props_.at(row).Get() : QString();
 }
 
-bool TRepInspector::SetValue(const QString& name, const QString& value) {
+bool TRepPropGrid::SetValue(const QString& name, const QString& value) {
     const int row = rowOf(name);
     if (row < 0 || !props_.at(row).Set)
         return false;
@@ -55,7 +55,7 @@ bool TRepInspector::SetValue(const QString& name, const QString& value) {
     return true;
 }
 
-bool TRepInspector::Edit(const QString& name) {
+bool TRepPropGrid::Edit(const QString& name) {
     const int row = rowOf(name);
     if (row < 0 || !props_.at(row).Edit)
         return false;
@@ -70,7 +70,7 @@ bool TRepInspector::Edit(const QString& name) {
     return true;
 }
 
-void TRepInspector::SetProps(const QList<TRepDesignProp>& props) {
+void TRepPropGrid::SetProps(const QList<TRepDesignProp>& props) {
     props_ = props;
     clearContents();
     setRowCount(int(props_.size()));

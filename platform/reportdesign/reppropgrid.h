@@ -10,10 +10,10 @@
 
 namespace tamsel::report {
 
-class TRepInspector : public QTableWidget {
+class TRepPropGrid : public QTableWidget {
     Q_OBJECT
 public:
-    explicit TRepInspector(QWidget* parent = nullptr);
+    explicit TRepPropGrid(QWidget* parent = nullptr);
 
     // Shows these properties (replacing the ones shown).
     void SetProps(const QList<TRepDesignProp>& props);
