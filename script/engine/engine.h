@@ -352,8 +352,21 @@ private:
                              ExprItems& items, OperandRanges* ranges);
     bool EvaluateCached(const TExprCache& c, TWithList& with, TVarList* locals, quint8 terminator,
                         TScriptVariant* target);
+    // From operand first on; the items before it are in the list already.
     bool ReadCachedItems(const TExprCache& c, TWithList& with, TVarList* locals, TScriptVariant* target,
-                         ExprItems& items, FrameStore& frame, bool& diverged);
+                         ExprItems& items, FrameStore& frame, bool& diverged, size_t first = 0);
+    // The operands of an expression with calls read so far: kind, bits and
+    // type of each, and the result of each call (owned), else nil.
+    struct UnboxedOperands {
+        quint16 kinds[TExprCache::kMaxFast];
+        quint32 values[TExprCache::kMaxFast];
+        TTypeRec* types[TExprCache::kMaxFast];
+        TScriptVariant* results[TExprCache::kMaxFast];
+    };
+    bool EvaluateWithCalls(const TExprCache& c, TWithList& with, TVarList* locals, quint8 terminator,
+                           TScriptVariant* target);
+    bool FinishWithCalls(const TExprCache& c, TWithList& with, TVarList* locals, quint8 terminator,
+                         TScriptVariant* target, const UnboxedOperands& u, size_t count, TScriptVariant* whole);
     bool ApplyPrefixes(qint32 start, int count, TScriptVariant* v);
     bool DesignatorOperand(quint8 r, TScriptVariant* d, TScriptVariant*& v);
     enum CachedCall { ccNone, ccDone, ccFailed };

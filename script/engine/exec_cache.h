@@ -115,6 +115,12 @@ struct TExprCache {
     static constexpr size_t kMaxFast = 16;
     bool fast = false;
     bool literals = false; // an operand is an integer literal, typed by the target
+    // Not fast, but every operand an integer literal, a name or a call, none
+    // with a sign, at least one a call, every operator one that fast
+    // expressions take, at most kMaxFast operands: the calls are made in
+    // order and their results, like the names, are read unboxed
+    // (EvaluateWithCalls). steps is filled for these too.
+    bool calls = false;
     // A fast expression of one operand, or of two with one operator, each a
     // name or a literal without signs, is computed without the general loop.
     enum Shape : quint8 { fsGeneral, fsOne, fsTwo };

@@ -287,6 +287,12 @@ bool TScriptEngine::FinishExpression(ExprItems& items, TScriptVariant* target, b
 
 bool TScriptEngine::EvaluateCached(const TExprCache& c, TWithList& with, TVarList* locals, quint8 terminator,
                                    TScriptVariant* target) {
+    if (c.calls && target && target != openArrayArg_ && error_.code == 0) {
+        // Integer literals take a 16-bit, a CARDINAL or a SHORTINT target's type.
+        const quint16 tk = target->kind();
+        if (!c.literals || (tk != btShortInt && tk != btWord && tk != btSmallInt && tk != btCardinal))
+            return EvaluateWithCalls(c, with, locals, terminator, target);
+    }
     FrameStore frame(c.operands.size());
     ExprItems items;
     bool diverged = false;
@@ -297,6 +303,112 @@ bool TScriptEngine::EvaluateCached(const TExprCache& c, TWithList& with, TVarLis
     return FinishExpression(items, target, ok);
 }
 
+// An expression of literals, names and calls (TExprCache::calls) on unboxed
+// values. Each operand is read in the order written, as ReadCachedItems
+// reads it, a call's result kept until the end; then the operators apply in
+// the order of ReduceItems's passes and the value is stored. Where an operand
+// cannot be held unboxed, the operands read so far go into an item list as
+// ReadCachedItems would have made them and it reads the rest; where an
+// operator or the store is not done unboxed (a zero divisor, a target of
+// another kind), the list is made of every operand and finished in full.
+// Either way the same values meet the same operators in the same order.
+bool TScriptEngine::EvaluateWithCalls(const TExprCache& c, TWithList& with, TVarList* locals, quint8 terminator,
+                                      TScriptVariant* target) {
+    const size_t n = c.operands.size();
+    UnboxedOperands u;
+    size_t i = 0;
+    TScriptVariant* whole = nullptr; // the result of call i, when it is not held unboxed
+    for (; i < n; ++i) {
+        const TCachedOperand& d = c.operands[i];
+        u.results[i] = nullptr;
+        if (d.kind == okInteger) {
+            u.kinds[i] = btLongInt;
+            u.values[i] = quint32(d.integer);
+            u.types[i] = nullptr;
+            continue;
+        }
+        TScriptVariant* from;
+        if (d.kind == okName) {
+            TScriptVariant* ref = CachedNameReference(d.name, d.body, with, locals);
+            if (!ref) break;
+            from = ref->kind() == btVarRef && ref->ref ? FollowVarRef(ref) : ref;
+            const quint16 k = from->kind();
+            if (k != btLongInt && k != btBoolean) break;
+        } else {
+            TScriptVariant* result = nullptr;
+            const CachedCall r = CallCachedOperand(d, with, locals, result);
+            if (r == ccNone) break;
+            if (r == ccFailed) {
+                for (size_t j = 0; j < i; ++j) DestroyVariant(u.results[j]);
+                return false;
+            }
+            const quint16 k = result->kind();
+            if (parser_.Index() != d.end || (k != btLongInt && k != btBoolean)) {
+                whole = result;
+                break;
+            }
+            u.results[i] = result;
+            from = result;
+        }
+        u.kinds[i] = from->kind();
+        u.values[i] = u.kinds[i] == btLongInt ? from->u : quint32(from->b);
+        u.types[i] = from->type;
+    }
+    if (i == n) {
+        quint16 kinds[TExprCache::kMaxFast];
+        quint32 values[TExprCache::kMaxFast];
+        std::memcpy(kinds, u.kinds, n * sizeof(quint16));
+        std::memcpy(values, u.values, n * sizeof(quint32));
+        bool ok = true;
+        for (const TExprCache::Step& step : c.steps)
+            if (!applyFast(kinds[step.left], values[step.left], kinds[step.right], values[step.right], step.op)) {
+                ok = false;
+                break;
+            }
+        if (ok && StoreFast(target, kinds[0], values[0])) {
+            for (size_t j = 0; j < n; ++j) DestroyVariant(u.results[j]);
+            parser_.SetIndex(c.end);
+            return true;
+        }
+    }
+    return FinishWithCalls(c, with, locals, terminator, target, u, i, whole);
+}
+
+// EvaluateWithCalls's full path: the first count operands, read unboxed,
+// into a list, then operand count (whole, when its call was made) and the
+// rest read as ReadCachedItems reads them.
+bool TScriptEngine::FinishWithCalls(const TExprCache& c, TWithList& with, TVarList* locals, quint8 terminator,
+                                    TScriptVariant* target, const UnboxedOperands& u, size_t count,
+                                    TScriptVariant* whole) {
+    FrameStore frame(c.operands.size());
+    ExprItems items;
+    for (size_t j = 0; j < count; ++j) {
+        if (j > 0) items.append({c.operators[j - 1].level, c.operators[j - 1].op, false, false, nullptr});
+        const TCachedOperand& d = c.operands[j];
+        if (u.results[j]) {
+            items.append({0, 0, true, false, u.results[j]});
+        } else if (d.kind == okInteger) {
+            items.append({0, 0, false, false, SharedLiteral(d.body, d.integer)});
+        } else {
+            TScriptVariant* v = frame.Take(j);
+            InitFrameValue(v, u.types[j]);
+            if (u.kinds[j] == btLongInt) v->u = u.values[j];
+            else v->b = u.values[j] != 0;
+            items.append({0, 0, true, true, v});
+        }
+    }
+    bool ok = true, diverged = false;
+    size_t next = count;
+    if (whole) {
+        if (count > 0) items.append({c.operators[count - 1].level, c.operators[count - 1].op, false, false, nullptr});
+        items.append({0, 0, true, false, whole});
+        diverged = parser_.Index() != c.operands[count].end;
+        ++next;
+    }
+    if (!diverged) ok = ReadCachedItems(c, with, locals, target, items, frame, diverged, next);
+    if (ok && diverged) ok = ReadExpressionItems(with, locals, terminator, target, items, nullptr);
+    return FinishExpression(items, target, ok);
+}
 
 // The value of a name found through its note, unboxed: false when the note
 // does not hold or the value is not a LONGINT or BOOLEAN.
@@ -462,9 +574,9 @@ TScriptVariant* TScriptEngine::SharedLiteral(qint32 at, qint32 value) {
 // into its frame value where it is a literal, a plain name or a parenthesised
 // expression, through ReadOperand otherwise.
 bool TScriptEngine::ReadCachedItems(const TExprCache& c, TWithList& with, TVarList* locals, TScriptVariant* target,
-                                    ExprItems& items, FrameStore& frame, bool& diverged) {
+                                    ExprItems& items, FrameStore& frame, bool& diverged, size_t first) {
     const size_t n = c.operands.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = first; i < n; ++i) {
         if (i > 0) {
             const TCachedOperator& o = c.operators[i - 1];
             if (o.slash && target && target->kind() == btVarRef && !target->ref)
@@ -653,14 +765,25 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
         if (d.kind != okInteger && d.kind != okName && d.kind != okParenthesised) c->fast = false;
         if (d.kind == okInteger) c->literals = true;
     }
+    bool fastOperators = true;
     for (const TCachedOperator& o : c->operators)
-        if (o.op == 4 || o.op == 18 || o.op == 19) c->fast = false;
-    if (c->fast) {
+        if (o.op == 4 || o.op == 18 || o.op == 19) fastOperators = false;
+    c->fast = c->fast && fastOperators;
+    if (!c->fast && fastOperators && c->operands.size() <= TExprCache::kMaxFast) {
+        bool calls = false, plainOperands = true;
+        for (const TCachedOperand& d : c->operands) {
+            if (d.prefixCount || (d.kind != okInteger && d.kind != okName && d.kind != okCall)) plainOperands = false;
+            if (d.kind == okCall) calls = true;
+        }
+        c->calls = calls && plainOperands;
+    }
+    if (c->fast || c->calls) {
         auto plain = [](const TCachedOperand& d) {
             return d.prefixCount == 0 && (d.kind == okInteger || d.kind == okName);
         };
-        if (c->operands.size() == 1 && plain(c->operands[0])) c->shape = TExprCache::fsOne;
-        if (c->operands.size() == 2 && plain(c->operands[0]) && plain(c->operands[1])) c->shape = TExprCache::fsTwo;
+        if (c->fast && c->operands.size() == 1 && plain(c->operands[0])) c->shape = TExprCache::fsOne;
+        if (c->fast && c->operands.size() == 2 && plain(c->operands[0]) && plain(c->operands[1]))
+            c->shape = TExprCache::fsTwo;
         // The order of ReduceItems's passes: each level from left to right,
         // an operator's result taking the place of its left operand.
         std::vector<quint8> places, ops, levels;
@@ -680,7 +803,7 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
                 ops.erase(ops.begin() + qptrdiff(i));
                 levels.erase(levels.begin() + qptrdiff(i));
             }
-        if (c->shape == TExprCache::fsGeneral) {
+        if (c->fast && c->shape == TExprCache::fsGeneral) {
             quint8 next = 1;
             if (!FlattenFast(*c, 0, next, c->program, 0)) c->program.clear();
         }

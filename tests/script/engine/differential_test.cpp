@@ -218,6 +218,45 @@ TEST(EngineCaches, CallsInExpressionsRunAlike) {
     EXPECT_TRUE(on.output.contains(QStringLiteral("\n14 5\n"))) << on.output.toStdString();
 }
 
+// Expressions of calls, names and literals are computed on unboxed values
+// while they can be, and read in full from where they cannot: names read
+// before and after a call that changes them, results of other kinds, zero
+// divisors, targets of other kinds, a result followed by ".".
+TEST(EngineCaches, ExpressionsOfCallsRunAlikeOnEveryPath) {
+    const char* common =
+        "type TP = record X, Y: integer; end;\n"
+        "var g, i, k: integer; w: word; x: double; b: boolean; s: string; v: variant;\n"
+        "function Inc(n: integer): integer; begin g := g + n; Result := g; end;\n"
+        "function Zero(n: integer): integer; begin Result := n - n; end;\n"
+        "function Quarter(n: integer): double; begin Result := n / 4; end;\n"
+        "function Big(n: integer): boolean; begin Result := n > 2; end;\n"
+        "function Text(n: integer): string; begin Result := IntToStr(n); end;\n"
+        "function Point(a: integer): TP; begin Result.X := a; Result.Y := a * a; end;\n"
+        "procedure Show(t: string); begin WriteLog(t + ' ' + IntToStr(k) + ' ' + IntToStr(g)); end;\n"
+        "procedure Fault(t: string); begin WriteLog(t + ' ' + IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)); end;\n";
+    const char* body =
+        "begin for i := 1 to 4 do begin\n"
+        "  try k := g + Inc(i) + g; Show('a'); except Fault('a'); end;\n"
+        "  try k := Inc(1) * 2 - Inc(2) div 3 + 7 mod Inc(i); Show('b'); except Fault('b'); end;\n"
+        "  try x := g + Inc(i) + Quarter(i) + g; WriteLog(FloatToStr(x)); except Fault('c'); end;\n"
+        "  try b := Inc(i) > 6; b := Big(i) and b or Big(g); if b then WriteLog('T') else WriteLog('F'); except Fault('d'); end;\n"
+        "  try v := g + Inc(i) + 1; WriteLog(IntToStr(v)); except Fault('f'); end;\n"
+        "  try k := Inc(i) div Zero(i) + 1; Show('g'); except Fault('g'); end;\n"
+        "  try w := Inc(i) + 65535; WriteLog(IntToStr(w)); w := Inc(i) + g; WriteLog(IntToStr(w)); except Fault('i'); end;\n"
+        "  try k := Point(i).Y + Inc(1) - Point(2).X; Show('j'); except Fault('j'); end;\n"
+        "  try if Inc(0) + Zero(i) = g then k := Zero(g) + Inc(i) else k := -1; Show('k'); except Fault('k'); end;\n"
+        "end; end.";
+    const QString text = withLog(common) + QString::fromUtf8(body);
+    const TRunTrace off = RunTraced(text, false);
+    ASSERT_TRUE(off.compiled) << off.param.toStdString();
+    EXPECT_EQ(off.code, 0) << off.param.toStdString();
+    EXPECT_EQ(CompareRuns(off, RunTraced(text, true)), QString()) << off.output.toStdString();
+    // The name after the call was read after the call changed it, and the
+    // division by zero was caught.
+    EXPECT_TRUE(off.output.contains(QStringLiteral("a 2 1\n"))) << off.output.toStdString();
+    EXPECT_TRUE(off.output.contains(QStringLiteral("\ng 32771@"))) << off.output.toStdString();
+}
+
 // A host may call a method with more entries than it has parameters: the
 // extra entries come before the body's locals, and a name is found in them
 // first. The same body called from the script has no such entries.
