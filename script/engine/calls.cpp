@@ -5,6 +5,7 @@
 // A call's parameter list is its locals: SELF (methods), the parameters in
 // declaration order, RESULT (functions) and the body's local variables.
 #include "script/engine/engine.h"
+#include "script/engine/unboxed.h"
 
 namespace tamsel::engine {
 
@@ -32,9 +33,10 @@ bool TScriptEngine::ReadArguments(TWithList& with, TProcedure* proc, TVarList& c
         return true;
     }
     if (!Expect(tkOpenRound, erRoundOpenExpected)) return false;
+    const TParamDef* defs = proc->sig.params.constData();
     for (int i = 0; i < n; ++i) {
         parser_.Next(); // "(" or ","
-        const TParamDef& def = proc->sig.params[i];
+        const TParamDef& def = defs[i];
         if (def.mode) {
             TScriptVariant* d = nullptr;
             quint8 r = ReadDesignator(with, locals, d, dmVariable);
@@ -60,12 +62,26 @@ bool TScriptEngine::ReadArguments(TWithList& with, TProcedure* proc, TVarList& c
         } else {
             TScriptVariant* v = CreateVariant(def.type);
             callee.push_back({def.name, def.hash, v});
+            // A value noted as unboxed arithmetic goes straight in, as
+            // EvaluateExpression would put it.
+            const TTokenCache* tc = Caching() ? cache_.Find(parser_.Index()) : nullptr;
+            const TExprCache* c = tc ? tc->expr : nullptr;
+            if (c && c->fast && c->terminator == tkCloseRound && v->kind() != btArray && error_.code == 0 &&
+                !StackExhausted()) {
+                quint16 kind;
+                quint32 bits;
+                if (FastEvaluate(*c, with, locals, v->kind(), kind, bits, 0) && StoreFast(v, kind, bits)) {
+                    parser_.SetIndex(c->end);
+                    goto next;
+                }
+            }
             TScriptVariant* const outer = openArrayArg_;
             openArrayArg_ = v->kind() == btArray ? v : nullptr;
             const bool ok = EvaluateExpression(with, locals, tkCloseRound, v);
             openArrayArg_ = outer;
             if (!ok) return false;
         }
+    next:
         if (i + 1 < n) {
             if (parser_.CurrentKind() != tkComma) {
                 SetError(erCommaExpected);
@@ -115,7 +131,7 @@ bool TScriptEngine::RunBody(TProcedure* proc, TVarList& params, TInstance* self)
     if (ok) {
         TWithList with;
         if (self) with.push_back(MakeReference(params[0].value));
-        ok = ExecuteStatements(with, &params, false);
+        ok = parser_.CurrentKind() == kwBegin ? RunCompound(with, &params) : ExecuteStatements(with, &params, false);
         for (TScriptVariant* w : with) DestroyVariant(w);
     }
     jump_ = 0;

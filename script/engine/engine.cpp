@@ -249,8 +249,7 @@ bool TScriptEngine::ExecuteMain() {
     return error_.code == 0;
 }
 
-bool TScriptEngine::RunLine() {
-    if (!OnLine) return false;
+bool TScriptEngine::CallLineHook() {
     quint16 answer = OnLine(HostContext, this, parser_.CurrentPos());
     if (answer) SetError(answer);
     return error_.code != 0;

@@ -94,7 +94,9 @@ public:
     quint16 LoadSource(const QString& text);
     quint16 Compile();
     bool ExecuteMain();
-    virtual bool RunLine();
+    // The line check before a statement: true (the error set) when the
+    // host's line hook stops the run. Without a hook it costs one test.
+    bool RunLine() { return OnLine && CallLineHook(); }
     void ResetRuntime();
 
     // ---- host interface
@@ -230,6 +232,7 @@ private:
         return uintptr_t(__builtin_frame_address(0)) < stackLimit_ && StackOverflow();
     }
     bool StackOverflow();
+    bool CallLineHook();
     // Marks an entry into the engine: the outermost one on a thread fixes the
     // stack base, and every entry sets this engine's lowest allowed frame.
     struct StackScope {
@@ -393,6 +396,12 @@ private:
     quint8 CallProcedureDesignator(TWithList& with, TVarList* locals, TProcedure* proc, TInstance* inst,
                                    TScriptVariant*& out, quint8 mode);
     bool ExecuteStatement(TWithList& with, TVarList* locals);
+    const TStatementCache* DecodedStatement() const;
+    bool ExecDecoded(TWithList& with, TVarList* locals, const TStatementCache* sc);
+    bool RunBranch(TWithList& with, TVarList* locals);
+    bool SkipBranch();
+    // ExecuteStatements at a BEGIN.
+    bool RunCompound(TWithList& with, TVarList* locals);
     bool SkipStatement();
     bool SkipBlock();
     bool ExecIf(TWithList& with, TVarList* locals, const TStatementCache* sc);
@@ -402,7 +411,8 @@ private:
     bool ExecRepeat(TWithList& with, TVarList* locals);
     bool ExecWith(TWithList& with, TVarList* locals);
     bool ExecTry(TWithList& with, TVarList* locals);
-    bool ExecAssignOrCall(TWithList& with, TVarList* locals, const TStatementCache* sc);
+    bool ExecAssignFast(TWithList& with, TVarList* locals, const TStatementCache* sc);
+    bool ExecAssignOrCall(TWithList& with, TVarList* locals, const TStatementCache* sc, bool lineChecked);
     bool ReadCondition(TWithList& with, TVarList* locals, quint8 terminator, bool& result);
     // A condition read on unboxed values (ReadCondition's result, its
     // terminator current): ccDone, ccFailed, or ccNone when the full path must read it.

@@ -166,8 +166,7 @@ bool TScriptParser::SetText(const QString& text, Failure* failure) {
     for (;;) {
         ScanResult r = ReadToken(text, pos);
         if (r.failure != sfNone) {
-            tokens_.clear();
-            texts_.clear();
+            ClearTokens();
             if (failure) { failure->code = r.failure; failure->pos = pos; }
             return false;
         }
@@ -194,6 +193,7 @@ bool TScriptParser::SetText(const QString& text, Failure* failure) {
         if (r.kind == tkEnd) break;
         pos += r.length;
     }
+    Indexed();
     index_ = 0;
     return true;
 }

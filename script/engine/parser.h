@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
+#include <vector>
 
 namespace tamsel::engine {
 
@@ -52,10 +53,8 @@ public:
     struct Failure { quint8 code = 0; qint32 pos = 0; };
 
     bool SetText(const QString& text, Failure* failure = nullptr);
-    void Next() { index_ = index_ + 1 < qint32(tokens_.size()) ? index_ + 1 : -1; }
-    quint8 CurrentKind() const {
-        return index_ >= 0 && index_ < qint32(tokens_.size()) ? tokens_[index_].kind : quint8(tkEnd);
-    }
+    void Next() { index_ = index_ + 1 < count_ ? index_ + 1 : -1; }
+    quint8 CurrentKind() const { return KindAt(index_); }
     const QString& CurrentText() const { return TextOf(index_); }
     const TIFToken* Current() const {
         return index_ >= 0 && index_ < qint32(tokens_.size()) ? &tokens_[index_] : nullptr;
@@ -67,19 +66,32 @@ public:
     quint32 CurrentHash() const { return index_ >= 0 && index_ < qint32(tokens_.size()) ? tokens_[index_].hash : 0; }
     qint32 CurrentPos() const;
     void SetCurrentPos(qint32 pos);
-    void ClearTokens() { tokens_.clear(); texts_.clear(); }
+    void ClearTokens() {
+        tokens_.clear();
+        texts_.clear();
+        Indexed();
+    }
 
     // Index-based access for the executor.
     qint32 Index() const { return index_; }
     void SetIndex(qint32 i) { index_ = i; }
-    qint32 Count() const { return qint32(tokens_.size()); }
+    qint32 Count() const { return count_; }
     const TIFToken& Token(qint32 i) const { return tokens_[i]; }
-    quint8 KindAt(qint32 i) const { return i >= 0 && i < qint32(tokens_.size()) ? tokens_[i].kind : quint8(tkEnd); }
+    quint8 KindAt(qint32 i) const { return quint32(i) < quint32(count_) ? kinds_[size_t(i)] : quint8(tkEnd); }
     // Index of the last token whose position is not greater than pos, -1 when none.
     qint32 IndexOfPos(qint32 pos) const;
 
 private:
+    // The token kinds again, in an array of their own: the executor asks
+    // for the current kind at nearly every step.
+    void Indexed() {
+        count_ = qint32(tokens_.size());
+        kinds_.resize(size_t(count_));
+        for (qint32 i = 0; i < count_; ++i) kinds_[size_t(i)] = tokens_[i].kind;
+    }
     QVector<TIFToken> tokens_;
+    std::vector<quint8> kinds_;
+    qint32 count_ = 0;
     QVector<QString> texts_;
     qint32 index_ = -1;
     QString empty_;

@@ -12,6 +12,7 @@
 // loop clears it. EXIT is the run-time error 0x8005, cleared by the call
 // that ran the body.
 #include "script/engine/engine.h"
+#include "script/engine/unboxed.h"
 
 namespace tamsel::engine {
 
@@ -28,6 +29,8 @@ struct StatementRunner {
     static bool passBlock(TScriptEngine& e);
     // run() for kind bkSingle.
     static bool runSingle(TScriptEngine& e, TWithList& with, TVarList* locals);
+    // What runSingle does after its statement ran without a jump.
+    static bool afterSingle(TScriptEngine& e);
     // One more level of nesting, or false with the error set at the stack's
     // or the nesting limit; a Depth leaves the level again.
     static bool enter(TScriptEngine& e) {
@@ -157,6 +160,10 @@ bool TScriptEngine::ExecuteStatements(TWithList& with, TVarList* locals, bool sk
     return StatementRunner::runSingle(*this, with, locals);
 }
 
+bool TScriptEngine::RunCompound(TWithList& with, TVarList* locals) {
+    return StatementRunner::run(*this, with, locals, bkCompound);
+}
+
 // run() for a single statement, written out for the common case of a
 // statement that starts at the current token.
 bool StatementRunner::runSingle(TScriptEngine& e, TWithList& with, TVarList* locals) {
@@ -169,6 +176,10 @@ bool StatementRunner::runSingle(TScriptEngine& e, TWithList& with, TVarList* loc
     Depth depth{e.NestingDepth};
     if (!e.ExecuteStatement(with, locals)) return false;
     if (e.jump_) return true;
+    return afterSingle(e);
+}
+
+bool StatementRunner::afterSingle(TScriptEngine& e) {
     const quint8 k = e.parser_.CurrentKind();
     switch (k) {
     case kwUntil:
@@ -221,9 +232,58 @@ bool StatementRunner::run(TScriptEngine& e, TWithList& with, TVarList* locals, i
         }
         if (kind == bkSingle && !first) return true;
         first = false;
-        if (!e.ExecuteStatement(with, locals)) return false;
+        const TStatementCache* sc = e.DecodedStatement();
+        if (!(sc ? e.ExecDecoded(with, locals, sc) : e.ExecuteStatement(with, locals))) return false;
         if (e.jump_) return true;
     }
+}
+
+// The statement noted at the current token as decoded, or nil.
+inline const TStatementCache* TScriptEngine::DecodedStatement() const {
+    if (!Caching()) return nullptr;
+    const TTokenCache* tc = cache_.Find(parser_.Index());
+    const TStatementCache* sc = tc ? tc->statement : nullptr;
+    return sc && sc->kind != stWalker ? sc : nullptr;
+}
+
+// ExecuteStatement for a decoded statement.
+inline bool TScriptEngine::ExecDecoded(TWithList& with, TVarList* locals, const TStatementCache* sc) {
+    switch (sc->kind) {
+    case stAssign:
+        return sc->expr->fast ? ExecAssignFast(with, locals, sc) : ExecAssignOrCall(with, locals, sc, false);
+    case stIf: return ExecIf(with, locals, sc);
+    case stFor: return ExecFor(with, locals, sc);
+    case stWhile: return ExecWhile(with, locals, sc);
+    case stWalker: break;
+    }
+    return ExecuteStatement(with, locals);
+}
+
+// ExecuteStatements(with, locals, false) where a branch or a loop body
+// starts: a decoded statement is run as runSingle runs it, without reading
+// its first token again.
+inline bool TScriptEngine::RunBranch(TWithList& with, TVarList* locals) {
+    const TStatementCache* sc = DecodedStatement();
+    if (!sc) return ExecuteStatements(with, locals, false);
+    if (!StatementRunner::enter(*this)) return false;
+    StatementRunner::Depth depth{NestingDepth};
+    if (!ExecDecoded(with, locals, sc)) return false;
+    if (jump_) return true;
+    return StatementRunner::afterSingle(*this);
+}
+
+// ExecuteStatements(with, locals, true): a statement or block passed over
+// whose pass was noted with no block inside is left at once.
+inline bool TScriptEngine::SkipBranch() {
+    if (StackExhausted()) return false;
+    if (Caching()) {
+        const TTokenCache* tc = cache_.Find(parser_.Index());
+        if (tc && tc->skip && tc->skip->blocks.empty()) {
+            parser_.SetIndex(tc->skip->end);
+            return true;
+        }
+    }
+    return SkipStatement();
 }
 
 bool TScriptEngine::ExecuteStatement(TWithList& with, TVarList* locals) {
@@ -231,13 +291,7 @@ bool TScriptEngine::ExecuteStatement(TWithList& with, TVarList* locals) {
     if (Caching()) {
         tc = &CacheAt(parser_.Index());
         if (const TStatementCache* sc = tc->statement) {
-            switch (sc->kind) {
-            case stAssign: return ExecAssignOrCall(with, locals, sc);
-            case stIf: return ExecIf(with, locals, sc);
-            case stFor: return ExecFor(with, locals, sc);
-            case stWhile: return ExecWhile(with, locals, sc);
-            case stWalker: break;
-            }
+            if (sc->kind != stWalker) return ExecDecoded(with, locals, sc);
             tc = nullptr;
         }
     }
@@ -246,7 +300,7 @@ bool TScriptEngine::ExecuteStatement(TWithList& with, TVarList* locals) {
     switch (parser_.CurrentKind()) {
     case tkIdent:
     case tkOpenRound:
-    case kwInherited: ok = ExecAssignOrCall(with, locals, nullptr); break;
+    case kwInherited: ok = ExecAssignOrCall(with, locals, nullptr, false); break;
     case kwBegin: ok = StatementRunner::run(*this, with, locals, bkCompound); break;
     case kwIf: ok = ExecIf(with, locals, nullptr); break;
     case kwCase: ok = ExecCase(with, locals); break;
@@ -328,24 +382,32 @@ TScriptEngine::CachedCall TScriptEngine::FastCondition(const TExprCache* c, TWit
     return ccDone;
 }
 
-bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals, const TStatementCache* sc) {
+// A decoded assignment whose value is unboxed arithmetic: no code runs
+// between finding the variable and storing the value. Where that does not
+// hold, the statement goes on in ExecAssignOrCall, its line checked already.
+inline bool TScriptEngine::ExecAssignFast(TWithList& with, TVarList* locals, const TStatementCache* sc) {
     if (RunLine()) return false;
-    const qint32 at = parser_.Index();
-    // A variable assigned a value on unboxed values: no code runs between
-    // finding the variable and storing the value.
-    if (sc && sc->expr->fast && error_.code == 0) {
-        TScriptVariant* d = CachedNameReference(sc->target, at, with, locals);
-        TScriptVariant* target = d ? FollowVarRef(d) : nullptr;
-        if (target && !d->readOnly() && !target->readOnly() && target != openArrayArg_ && !StackExhausted()) {
-            quint16 kind;
-            quint32 bits;
-            if (FastEvaluate(*sc->expr, with, locals, target->kind(), kind, bits, 0) &&
-                StoreFast(target, kind, bits)) {
-                parser_.SetIndex(sc->expr->end);
-                return true;
+    if (error_.code == 0) {
+        TScriptVariant* d = CachedNameReference(sc->target, parser_.Index(), with, locals);
+        if (d) {
+            TScriptVariant* target = d->kind() == btVarRef ? FollowVarRef(d) : d;
+            if (target && !d->readOnly() && !target->readOnly() && target != openArrayArg_ && !StackExhausted()) {
+                quint16 kind;
+                quint32 bits;
+                if (FastEvaluate(*sc->expr, with, locals, target->kind(), kind, bits, 0) &&
+                    StoreFast(target, kind, bits)) {
+                    parser_.SetIndex(sc->expr->end);
+                    return true;
+                }
             }
         }
     }
+    return ExecAssignOrCall(with, locals, sc, true);
+}
+
+bool TScriptEngine::ExecAssignOrCall(TWithList& with, TVarList* locals, const TStatementCache* sc, bool lineChecked) {
+    if (!lineChecked && RunLine()) return false;
+    const qint32 at = parser_.Index();
     PendingScope pending(*this);
     TScriptVariant* d = nullptr;
     // "name :=" where the name was found to be a variable, a field or the
@@ -405,20 +467,20 @@ bool TScriptEngine::ExecIf(TWithList& with, TVarList* locals, const TStatementCa
     if (fast == ccNone && !ReadCondition(with, locals, kwThen, cond)) return false;
     if (!Consume(kwThen, erThenExpected)) return false;
     if (cond) {
-        if (!ExecuteStatements(with, locals, false)) return false;
+        if (!RunBranch(with, locals)) return false;
         if (jump_) return true;
         if (parser_.CurrentKind() == kwElse) {
             if (RunLine()) return false;
             parser_.Next();
-            return ExecuteStatements(with, locals, true);
+            return SkipBranch();
         }
         return true;
     }
-    if (!ExecuteStatements(with, locals, true)) return false;
+    if (!SkipBranch()) return false;
     if (parser_.CurrentKind() == kwElse) {
         parser_.Next();
         if (RunLine()) return false;
-        return ExecuteStatements(with, locals, false);
+        return RunBranch(with, locals);
     }
     return true;
 }
@@ -525,7 +587,7 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals, const TStatementC
             if (RunLine()) { ok = false; break; }
             SetVarInteger(ctrl, qint32(i));
             parser_.SetIndex(body);
-            if (!ExecuteStatements(with, locals, false)) { ok = false; break; }
+            if (!RunBranch(with, locals)) { ok = false; break; }
             if (jump_) {
                 quint8 j = jump_;
                 jump_ = 0;
@@ -536,7 +598,7 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals, const TStatementC
         if (!ok) return false;
     }
     parser_.SetIndex(body);
-    return ExecuteStatements(with, locals, true);
+    return SkipBranch();
 }
 
 bool TScriptEngine::ExecWhile(TWithList& with, TVarList* locals, const TStatementCache* sc) {
@@ -553,7 +615,7 @@ bool TScriptEngine::ExecWhile(TWithList& with, TVarList* locals, const TStatemen
     bool broke = false;
     while (cond && !broke) {
         if (RunLine()) return false;
-        if (!ExecuteStatements(with, locals, false)) return false;
+        if (!RunBranch(with, locals)) return false;
         if (jump_) {
             broke = jump_ == kwBreak;
             jump_ = 0;
@@ -563,7 +625,7 @@ bool TScriptEngine::ExecWhile(TWithList& with, TVarList* locals, const TStatemen
         parser_.SetIndex(body);
     }
     parser_.SetIndex(body);
-    return ExecuteStatements(with, locals, true);
+    return SkipBranch();
 }
 
 bool TScriptEngine::ExecRepeat(TWithList& with, TVarList* locals) {
