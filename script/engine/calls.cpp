@@ -209,7 +209,8 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
             result = CreateVariant(proc->sig.result);
             params.push_back({ResultName(), ResultHash(), result});
         }
-        const bool ok = RunBody(proc, params, inst);
+        const TDecodedProc* decoded = inst ? nullptr : DecodedFor(proc);
+        const bool ok = decoded ? RunDecodedBody(*decoded, params) : RunBody(proc, params, inst);
         if (result) {
             // The list no longer owns it; the locals after it stay in place.
             params[resultIndex].value = nullptr;

@@ -29,6 +29,7 @@ quint16 TScriptEngine::LoadSource(const QString& text) {
 quint16 TScriptEngine::LoadSourceBody(const QString& text) {
     // What was cached belongs to the old tokens.
     cache_.Clear();
+    decoded_.Clear();
     TScriptParser::Failure failure;
     if (!parser_.SetText(text, &failure)) {
         quint16 code = failure.code == sfComment ? erComment
@@ -92,6 +93,7 @@ quint16 TScriptEngine::Compile() {
     ClearTables();
     FreeAttachedUnits();
     cache_.Clear();
+    decoded_.Clear();
     callStack_.clear();
     currentParams_ = nullptr;
     ClearError();

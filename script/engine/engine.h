@@ -29,6 +29,7 @@
 // expression or statement that uses it ends.
 #pragma once
 
+#include "script/engine/decoded.h"
 #include "script/engine/exec_cache.h"
 #include "script/engine/memory.h"
 #include "script/engine/nameindex.h"
@@ -210,6 +211,8 @@ public:
     // expression is read from its tokens each time it runs. New engines take
     // DefaultExecutionCaches.
     bool ExecutionCaches = DefaultExecutionCaches;
+    // How many procedure bodies ran decoded (decoded.h) since the engine was made.
+    quint64 DecodedBodyRuns() const { return decodedRuns_; }
     static inline bool DefaultExecutionCaches = true;
 
 private:
@@ -458,6 +461,26 @@ private:
     // added to the tables of globals, procedures and types, which tells a
     // cached name lookup whether it still holds.
     TExecutionCache cache_;
+    // Procedure bodies decoded from those notes (decoded.h).
+    TDecodedStore decoded_;
+    quint64 decodedRuns_ = 0;
+    struct DecodeContext;
+    bool DecodableSignature(const TProcedure* proc) const;
+    bool DecodeName(const DecodeContext& dc, const TNameCache* c, TDecodedOperand& out) const;
+    bool DecodeExpr(DecodeContext& dc, const TExprCache* c, quint16 kind, TDecodedExpr& out);
+    TDecodedCall* DecodeCall(DecodeContext& dc, const TCachedOperand& d);
+    qint32 NotedSkipEnd(qint32 at) const;
+    const TDecodedStmt* DecodeBranch(DecodeContext& dc, qint32 at, qint32& end);
+    const TDecodedStmt* DecodeBlock(DecodeContext& dc, qint32 at, qint32& end);
+    const TDecodedStmt* DecodeStatement(DecodeContext& dc, qint32 at, qint32& end);
+    TDecodedProc* DecodeProc(TProcedure* proc, std::vector<std::pair<const TProcedure*, TDecodedProc*>>& building);
+    const TDecodedProc* DecodedFor(TProcedure* proc);
+    bool RunDecodedBody(const TDecodedProc& dp, TVarList& params);
+    bool RunDecodedBranch(const TDecodedStmt& s, TVarList& frame);
+    bool LineAt(qint32 at);
+    bool ExecDecodedStmt(const TDecodedStmt& s, TVarList& frame);
+    bool EvalDecoded(const TDecodedExpr& e, TVarList& frame, quint32& out);
+    TScriptVariant* CallDecoded(const TDecodedCall& call, TVarList& frame);
     quint32 namesEpoch_ = 0;
     void NameAdded() { ++namesEpoch_; }
     // Caches are used while running, never while compiling or reading constants.

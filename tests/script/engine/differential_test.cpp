@@ -257,6 +257,60 @@ TEST(EngineCaches, ExpressionsOfCallsRunAlikeOnEveryPath) {
     EXPECT_TRUE(off.output.contains(QStringLiteral("\ng 32771@"))) << off.output.toStdString();
 }
 
+// Procedure bodies of assignments and IF statements run decoded once the
+// walker has noted every branch: recursion, mutual recursion through a
+// forward declaration, nested blocks, calls to bodies the walker runs (one
+// that changes a global read before and after it), the nesting limit
+// reached deep in a recursion, and stops at every line check.
+TEST(EngineCaches, DecodedBodiesRunAlike) {
+    const QString text = withLog(
+        "var g, i, k: integer;\n"
+        "function Down(n: integer): integer; begin if n > 0 then Result := Down(n - 1) + 1 else Result := 0; end;\n"
+        "function Bump(n: integer): integer; begin g := g + n; Result := g; end;\n"
+        "function Mix(a, b: integer; f: boolean): integer;\n"
+        "begin\n"
+        "  if f then begin Result := a * 3 + Bump(b) - g; if a > b then Result := Result * 5 div 2 else begin Result := Result mod 7; end; end\n"
+        "  else Result := g + Bump(a) + g;\n"
+        "  b := a xor b; a := b shl 2;\n"
+        "  if a >= 20 then Result := Result + a - b;\n"
+        "end;\n"
+        "function IsEven(n: integer): boolean; forward;\n"
+        "function IsOdd(n: integer): boolean; begin if n = 0 then Result := False else Result := IsEven(n - 1); end;\n"
+        "function IsEven(n: integer): boolean; begin if n = 0 then Result := True else Result := IsOdd(n - 1); end;\n"
+        "begin\n"
+        "  for i := 0 to 20 do begin\n"
+        "    k := Down(i) + Mix(i, 3, i mod 2 = 0);\n"
+        "    if IsEven(i) then WriteLog(IntToStr(k) + ' even ' + IntToStr(g)) else WriteLog(IntToStr(k));\n"
+        "  end;\n"
+        "  try k := Down(150); WriteLog(IntToStr(k));\n"
+        "  except WriteLog('nested ' + IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)); end;\n"
+        "  WriteLog(IntToStr(Down(20)));\n"
+        "end.");
+    TDifferentialOptions options;
+    options.lineBudget = 1000000;
+    const TRunTrace off = RunTraced(text, false, options);
+    const TRunTrace on = RunTraced(text, true, options);
+    ASSERT_EQ(off.code, 0) << off.param.toStdString();
+    EXPECT_EQ(CompareRuns(off, on), QString());
+    EXPECT_EQ(off.decodedRuns, 0u);
+    EXPECT_GT(on.decodedRuns, 100u);
+    EXPECT_TRUE(on.output.contains(QStringLiteral("\nnested 32778@"))) << on.output.toStdString();
+    EXPECT_TRUE(on.output.endsWith(QStringLiteral("\n20\n"))) << on.output.toStdString();
+    // Without a line hook too.
+    options.lineHook = false;
+    const TRunTrace quiet = RunTraced(text, true, options);
+    EXPECT_EQ(quiet.output, off.output);
+    EXPECT_EQ(quiet.code, 0);
+    EXPECT_GT(quiet.decodedRuns, 100u);
+    // A stop at each line check: the bodies that stop end as EXIT ends
+    // them, and the run goes on to the next check.
+    for (int budget = 0; budget <= off.lines.size(); budget += 7) {
+        options.lineHook = true;
+        options.lineBudget = budget;
+        EXPECT_EQ(RunBothWays(text, options), QString()) << "budget " << budget;
+    }
+}
+
 // A host may call a method with more entries than it has parameters: the
 // extra entries come before the body's locals, and a name is found in them
 // first. The same body called from the script has no such entries.

@@ -50,9 +50,10 @@ TRunTrace RunTraced(const QString& text, bool caches, const TDifferentialOptions
     engine.MaxMemory = options.maxMemory;
     trace.compiled = engine.LoadSource(text) == 0;
     if (trace.compiled) {
-        engine.OnLine = traceLine;
+        if (options.lineHook) engine.OnLine = traceLine;
         engine.ExecuteMain();
     }
+    trace.decodedRuns = engine.DecodedBodyRuns();
     trace.code = engine.LastErrorCode();
     trace.position = engine.LastErrorPosition();
     trace.param = engine.LastErrorParam();

@@ -17,12 +17,14 @@ struct TRunTrace {
     QString module;
     QVector<qint32> lines;
     bool compiled = false;
+    quint64 decodedRuns = 0; // procedure bodies run decoded
 };
 
 struct TDifferentialOptions {
     int lineBudget = 3000;
     qint64 maxMemory = qint64(256) << 20;
     int maxNesting = 200;
+    bool lineHook = true; // without it nothing stops an endless script
 };
 
 TRunTrace RunTraced(const QString& text, bool caches, const TDifferentialOptions& options = {});

@@ -1,0 +1,431 @@
+// Decoded procedures (decoded.h): building the tree from the execution
+// caches, and running it as the token walker runs the same tokens.
+#include "script/engine/decoded.h"
+
+#include "script/engine/engine.h"
+#include "script/engine/unboxed.h"
+
+namespace tamsel::engine {
+
+void TDecodedStore::Clear() {
+    entries_.clear();
+    procs_.clear();
+    stmts_.clear();
+    calls_.clear();
+}
+
+namespace {
+
+bool isUnboxedKind(quint16 k) { return k == btLongInt || k == btBoolean; }
+
+quint16 kindOf(TTypeRec* t) {
+    t = ResolveAlias(t);
+    return t ? t->kind : 0;
+}
+
+// The kind of a step's result, by the rules of applyFast; 0 where it does
+// not compute the pair.
+quint16 stepKind(quint16 lk, quint16 rk, quint8 op) {
+    if (lk != rk) return 0;
+    if (op >= 12 && op <= 17) return btBoolean;
+    if (lk == btLongInt) return (op >= 1 && op <= 11 && op != 4) ? btLongInt : 0;
+    return (op >= 7 && op <= 9) ? btBoolean : 0;
+}
+
+} // namespace
+
+// ---- building
+
+// What is being built: the procedure whose body the names belong to, and
+// the procedures under construction (a call of one of them is a recursion).
+struct TScriptEngine::DecodeContext {
+    TProcedure* proc = nullptr;
+    qint32 frameSize = 0;
+    std::vector<quint16> slotKinds;
+    std::vector<const QChar*> slotNames;
+    std::vector<std::pair<const TProcedure*, TDecodedProc*>>* building = nullptr;
+};
+
+bool TScriptEngine::DecodableSignature(const TProcedure* proc) const {
+    if (!proc || proc->kind != 0 || proc->owner != this || proc->bodyIndex < 0 || proc->classType) return false;
+    for (const TParamDef& def : proc->sig.params)
+        if (def.mode || !isUnboxedKind(kindOf(def.type))) return false;
+    return !proc->sig.result || isUnboxedKind(kindOf(proc->sig.result));
+}
+
+// The name noted at a token, when it is a parameter or RESULT of the body
+// being built (slot) or a LONGINT or BOOLEAN global (global).
+bool TScriptEngine::DecodeName(const DecodeContext& dc, const TNameCache* c, TDecodedOperand& out) const {
+    if (!c || c->withCount != 0 || c->localsCount != dc.frameSize) return false;
+    if (c->kind == nkLocal) {
+        if (c->slot < 0 || c->slot >= dc.frameSize || c->localName != dc.slotNames[size_t(c->slot)]) return false;
+        out.kind = TDecodedOperand::doLocal;
+        out.value = c->slot;
+        out.valueKind = dc.slotKinds[size_t(c->slot)];
+        return true;
+    }
+    if (c->kind == nkGlobal && c->epoch == namesEpoch_ && c->global && isUnboxedKind(c->global->kind())) {
+        out.kind = TDecodedOperand::doGlobal;
+        out.global = c->global;
+        out.valueKind = c->global->kind();
+        return true;
+    }
+    return false;
+}
+
+bool TScriptEngine::DecodeExpr(DecodeContext& dc, const TExprCache* c, quint16 kind, TDecodedExpr& out) {
+    if (!c || !(c->fast || c->calls) || c->operands.size() > TExprCache::kMaxFast) return false;
+    quint16 kinds[TExprCache::kMaxFast];
+    for (size_t i = 0; i < c->operands.size(); ++i) {
+        const TCachedOperand& d = c->operands[i];
+        if (d.prefixCount) return false;
+        TDecodedOperand o;
+        switch (d.kind) {
+        case okInteger:
+            o.kind = TDecodedOperand::doLiteral;
+            o.valueKind = btLongInt;
+            o.value = d.integer;
+            break;
+        case okName:
+            if (!DecodeName(dc, d.name, o)) return false;
+            break;
+        case okCall: {
+            TDecodedCall* call = DecodeCall(dc, d);
+            if (!call) return false;
+            o.kind = TDecodedOperand::doCall;
+            o.call = call;
+            o.valueKind = kindOf(call->proc->sig.result);
+            break;
+        }
+        default: return false;
+        }
+        kinds[i] = o.valueKind;
+        out.operands.push_back(o);
+    }
+    // Every step computed by the unboxed rules, a DIV or MOD only by a
+    // literal other than zero still in its slot.
+    std::vector<bool> written(c->operands.size(), false);
+    for (const TExprCache::Step& s : c->steps) {
+        const quint16 k = stepKind(kinds[s.left], kinds[s.right], s.op);
+        if (!k) return false;
+        if (s.op == 5 || s.op == 6) {
+            const TDecodedOperand& r = out.operands[s.right];
+            if (written[s.right] || r.kind != TDecodedOperand::doLiteral || r.value == 0) return false;
+        }
+        kinds[s.left] = k;
+        written[s.left] = true;
+    }
+    out.steps = c->steps;
+    out.kind = kinds[0];
+    return out.kind == kind;
+}
+
+TDecodedCall* TScriptEngine::DecodeCall(DecodeContext& dc, const TCachedOperand& d) {
+    const TNameCache* c = d.name;
+    if (!c || c->kind != nkProcedure || c->withCount != 0 || c->localsCount != dc.frameSize ||
+        c->epoch != namesEpoch_)
+        return nullptr;
+    TProcedure* proc = c->procedure;
+    if (!DecodableSignature(proc) || !proc->sig.result) return nullptr;
+    const qint32 open = d.body + 1;
+    if (parser_.KindAt(open) != tkOpenRound) return nullptr;
+    std::vector<TDecodedExpr> args;
+    const int n = proc->paramCount();
+    qint32 at = open;
+    if (n == 0) {
+        if (parser_.KindAt(open + 1) != tkCloseRound) return nullptr;
+        at = open + 1;
+    }
+    for (int i = 0; i < n; ++i) {
+        const TTokenCache* tc = cache_.Find(at + 1);
+        const TExprCache* e = tc ? tc->expr : nullptr;
+        if (!e || e->terminator != tkCloseRound) return nullptr;
+        TDecodedExpr arg;
+        if (!DecodeExpr(dc, e, kindOf(proc->sig.params[i].type), arg)) return nullptr;
+        args.push_back(std::move(arg));
+        at = e->end;
+        if (parser_.KindAt(at) != (i + 1 < n ? tkComma : tkCloseRound)) return nullptr;
+    }
+    const qint32 after = at + 1;
+    // The operand is the call alone: nothing follows it that the designator
+    // would apply to the result.
+    const quint8 next = parser_.KindAt(after);
+    if (d.end != after || next == tkCaret || next == tkOpenBlock || next == tkPeriod) return nullptr;
+    TDecodedCall* call = decoded_.NewCall();
+    call->proc = proc;
+    call->open = open;
+    call->after = after;
+    call->args = std::move(args);
+    call->callee = DecodeProc(proc, *dc.building);
+    return call;
+}
+
+// A statement or block passed over from at, as the walker's note of that
+// pass says: where it ends, provided the pass runs no line check.
+qint32 TScriptEngine::NotedSkipEnd(qint32 at) const {
+    const TTokenCache* tc = cache_.Find(at);
+    return tc && tc->skip && tc->skip->blocks.empty() ? tc->skip->end : -1;
+}
+
+// A branch of an IF (a statement or a block) from at; end receives the token
+// after it. The pass over it must have been noted and end there too.
+const TDecodedStmt* TScriptEngine::DecodeBranch(DecodeContext& dc, qint32 at, qint32& end) {
+    const TDecodedStmt* s = parser_.KindAt(at) == kwBegin ? DecodeBlock(dc, at, end) : DecodeStatement(dc, at, end);
+    if (!s || NotedSkipEnd(at) != end) return nullptr;
+    if (s->kind != TDecodedStmt::dsBlock) {
+        // What runSingle finds after its statement.
+        switch (parser_.KindAt(end)) {
+        case kwUntil: case kwExcept: case kwFinally: case kwBreak: case kwContinue: case tkEnd: return nullptr;
+        default: break;
+        }
+    }
+    return s;
+}
+
+const TDecodedStmt* TScriptEngine::DecodeBlock(DecodeContext& dc, qint32 at, qint32& end) {
+    if (parser_.KindAt(at) != kwBegin) return nullptr;
+    TDecodedStmt* b = decoded_.NewStmt();
+    b->kind = TDecodedStmt::dsBlock;
+    b->at = at;
+    for (qint32 i = at + 1;;) {
+        switch (parser_.KindAt(i)) {
+        case tkSemicolon: ++i; continue;
+        case kwEnd: end = i + 1; return b;
+        case kwBegin: case kwIf: case tkIdent: {
+            qint32 next = -1;
+            const TDecodedStmt* s = parser_.KindAt(i) == kwBegin ? DecodeBlock(dc, i, next) : DecodeStatement(dc, i, next);
+            if (!s) return nullptr;
+            b->list.push_back(s);
+            i = next;
+            continue;
+        }
+        default: return nullptr;
+        }
+    }
+}
+
+const TDecodedStmt* TScriptEngine::DecodeStatement(DecodeContext& dc, qint32 at, qint32& end) {
+    const TTokenCache* tc = cache_.Find(at);
+    const TStatementCache* sc = tc ? tc->statement : nullptr;
+    if (!sc) return nullptr;
+    TDecodedStmt* s = decoded_.NewStmt();
+    s->at = at;
+    if (sc->kind == stAssign) {
+        TDecodedOperand target;
+        if (!DecodeName(dc, sc->target, target) || target.kind != TDecodedOperand::doLocal) return nullptr;
+        if (!DecodeExpr(dc, sc->expr, target.valueKind, s->expr)) return nullptr;
+        s->kind = TDecodedStmt::dsAssign;
+        s->slot = target.value;
+        end = sc->expr->end;
+        return s;
+    }
+    if (sc->kind != stIf || !DecodeExpr(dc, sc->expr, btBoolean, s->expr)) return nullptr;
+    const qint32 then = sc->expr->end;
+    if (parser_.KindAt(then) != kwThen) return nullptr;
+    s->kind = TDecodedStmt::dsIf;
+    qint32 afterThen = -1;
+    s->thenPart = DecodeBranch(dc, then + 1, afterThen);
+    if (!s->thenPart) return nullptr;
+    end = afterThen;
+    if (parser_.KindAt(afterThen) == kwElse) {
+        s->elseAt = afterThen;
+        s->elsePart = DecodeBranch(dc, afterThen + 1, end);
+        if (!s->elsePart) return nullptr;
+    }
+    return s;
+}
+
+TDecodedProc* TScriptEngine::DecodeProc(TProcedure* proc,
+                                        std::vector<std::pair<const TProcedure*, TDecodedProc*>>& building) {
+    TDecodedStore::Entry& entry = decoded_.EntryFor(proc);
+    if (entry.decoded) return const_cast<TDecodedProc*>(entry.decoded);
+    for (const auto& b : building)
+        if (b.first == proc) return b.second;
+    if (!DecodableSignature(proc) || parser_.KindAt(proc->bodyIndex) != kwBegin) return nullptr;
+    DecodeContext dc;
+    dc.proc = proc;
+    dc.building = &building;
+    for (const TParamDef& def : proc->sig.params) {
+        dc.slotKinds.push_back(kindOf(def.type));
+        dc.slotNames.push_back(def.name.constData());
+    }
+    if (proc->sig.result) {
+        dc.slotKinds.push_back(kindOf(proc->sig.result));
+        dc.slotNames.push_back(ResultName().constData());
+    }
+    dc.frameSize = qint32(dc.slotKinds.size());
+    TDecodedProc* dp = decoded_.NewProc();
+    dp->proc = proc;
+    dp->epoch = namesEpoch_;
+    building.push_back({proc, dp});
+    qint32 end = -1;
+    dp->body = DecodeBlock(dc, proc->bodyIndex, end);
+    building.pop_back();
+    if (!dp->body) return nullptr;
+    // Entries of procedures called from here may have been made meanwhile.
+    decoded_.EntryFor(proc).decoded = dp;
+    return dp;
+}
+
+// The decoded body of a procedure about to be called, or nil for the walker.
+// Building is tried at the first call and then after twice as many calls
+// each time, while the walker fills the notes it is built from.
+const TDecodedProc* TScriptEngine::DecodedFor(TProcedure* proc) {
+    if (!Caching()) return nullptr;
+    TDecodedStore::Entry& entry = decoded_.EntryFor(proc);
+    if (entry.decoded) {
+        if (entry.decoded->epoch == namesEpoch_) return entry.decoded;
+        entry.decoded = nullptr;
+    }
+    if (++entry.calls < entry.nextTry) return nullptr;
+    entry.nextTry = entry.calls < 0x40000000u ? entry.calls * 2 : entry.calls;
+    std::vector<std::pair<const TProcedure*, TDecodedProc*>> building;
+    return DecodeProc(proc, building);
+}
+
+// ---- running
+
+bool TScriptEngine::RunDecodedBody(const TDecodedProc& dp, TVarList& params) {
+    ++decodedRuns_;
+    const qint32 saved = parser_.Index();
+    bool ok = RunDecodedBranch(*dp.body, params);
+    jump_ = 0;
+    if (!ok && error_.code == erStop) {
+        ClearError();
+        ok = true;
+    }
+    parser_.SetIndex(saved);
+    return ok && error_.code == 0;
+}
+
+// A block, or a statement run where the walker counts one more level of
+// nesting: a branch, the body.
+bool TScriptEngine::RunDecodedBranch(const TDecodedStmt& s, TVarList& frame) {
+    if (NestingDepth >= MaxNesting) {
+        parser_.SetIndex(s.at);
+        SetError(erOutOfMemory);
+        return false;
+    }
+    ++NestingDepth;
+    bool ok = true;
+    if (s.kind == TDecodedStmt::dsBlock) {
+        for (const TDecodedStmt* st : s.list)
+            if (!ExecDecodedStmt(*st, frame)) {
+                ok = false;
+                break;
+            }
+    } else {
+        ok = ExecDecodedStmt(s, frame);
+    }
+    --NestingDepth;
+    return ok;
+}
+
+// The line check with the parser at a token.
+inline bool TScriptEngine::LineAt(qint32 at) {
+    if (!OnLine) return false;
+    parser_.SetIndex(at);
+    return CallLineHook();
+}
+
+bool TScriptEngine::ExecDecodedStmt(const TDecodedStmt& s, TVarList& frame) {
+    switch (s.kind) {
+    case TDecodedStmt::dsBlock: return RunDecodedBranch(s, frame);
+    case TDecodedStmt::dsAssign: {
+        if (LineAt(s.at)) return false;
+        quint32 v;
+        if (!EvalDecoded(s.expr, frame, v)) return false;
+        TScriptVariant* t = frame[size_t(s.slot)].value;
+        if (s.expr.kind == btLongInt) t->u = v;
+        else t->b = v != 0;
+        return true;
+    }
+    case TDecodedStmt::dsIf: {
+        if (LineAt(s.at)) return false;
+        quint32 cond;
+        if (!EvalDecoded(s.expr, frame, cond)) return false;
+        if (cond) {
+            if (!RunDecodedBranch(*s.thenPart, frame)) return false;
+            return s.elseAt < 0 || !LineAt(s.elseAt);
+        }
+        if (s.elseAt < 0) return true;
+        if (LineAt(s.elseAt + 1)) return false;
+        return RunDecodedBranch(*s.elsePart, frame);
+    }
+    }
+    return false;
+}
+
+bool TScriptEngine::EvalDecoded(const TDecodedExpr& e, TVarList& frame, quint32& out) {
+    quint16 kinds[TExprCache::kMaxFast];
+    quint32 values[TExprCache::kMaxFast];
+    const size_t n = e.operands.size();
+    for (size_t i = 0; i < n; ++i) {
+        const TDecodedOperand& o = e.operands[i];
+        kinds[i] = o.valueKind;
+        const TScriptVariant* v = nullptr;
+        switch (o.kind) {
+        case TDecodedOperand::doLiteral: values[i] = quint32(o.value); continue;
+        case TDecodedOperand::doLocal: v = frame[size_t(o.value)].value; break;
+        case TDecodedOperand::doGlobal: v = o.global; break;
+        case TDecodedOperand::doCall: {
+            TScriptVariant* r = CallDecoded(*o.call, frame);
+            if (!r) {
+                if (!error_.code) SetError(erTypeMismatch);
+                return false;
+            }
+            values[i] = o.valueKind == btLongInt ? r->u : quint32(r->b);
+            DestroyVariant(r);
+            continue;
+        }
+        }
+        values[i] = o.valueKind == btLongInt ? v->u : quint32(v->b);
+    }
+    for (const TExprCache::Step& s : e.steps)
+        applyFast(kinds[s.left], values[s.left], kinds[s.right], values[s.right], s.op);
+    out = values[0];
+    return true;
+}
+
+// CallWithArguments for a decoded call: the callee's list is built as
+// ReadArguments builds it, each argument computed after its value was made.
+TScriptVariant* TScriptEngine::CallDecoded(const TDecodedCall& call, TVarList& frame) {
+    parser_.SetIndex(call.open);
+    if (StackExhausted()) return nullptr;
+    TProcedure* proc = call.proc;
+    TVarList params = TakeList();
+    const TParamDef* defs = proc->sig.params.constData();
+    for (size_t i = 0; i < call.args.size(); ++i) {
+        TScriptVariant* v = CreateVariant(defs[i].type);
+        params.push_back({defs[i].name, defs[i].hash, v});
+        quint32 x;
+        if (!EvalDecoded(call.args[i], frame, x)) {
+            GiveList(params);
+            return nullptr;
+        }
+        if (call.args[i].kind == btLongInt) v->u = x;
+        else v->b = x != 0;
+    }
+    parser_.SetIndex(call.after);
+    callStack_.push_back(proc);
+    TVarList* savedParams = currentParams_;
+    currentParams_ = &params;
+    const size_t resultIndex = params.size();
+    TScriptVariant* result = CreateVariant(proc->sig.result);
+    params.push_back({ResultName(), ResultHash(), result});
+    // A callee not decoded when this call was may be by now.
+    const TDecodedProc* callee =
+        call.callee && call.callee->epoch == namesEpoch_ ? call.callee : DecodedFor(proc);
+    const bool ok = callee ? RunDecodedBody(*callee, params) : RunBody(proc, params, nullptr);
+    params[resultIndex].value = nullptr;
+    if (!ok) {
+        DestroyVariant(result);
+        result = nullptr;
+    }
+    callStack_.pop_back();
+    currentParams_ = savedParams;
+    GiveList(params);
+    return result;
+}
+
+} // namespace tamsel::engine
