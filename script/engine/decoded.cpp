@@ -183,7 +183,7 @@ const TDecodedStmt* TScriptEngine::DecodeBranch(DecodeContext& dc, qint32 at, qi
 }
 
 const TDecodedStmt* TScriptEngine::DecodeBlock(DecodeContext& dc, qint32 at, qint32& end) {
-    if (parser_.KindAt(at) != kwBegin) return nullptr;
+    if (parser_.KindAt(at) != kwBegin || DecodeTooDeep()) return nullptr;
     TDecodedStmt* b = decoded_.NewStmt();
     b->kind = TDecodedStmt::dsBlock;
     b->at = at;
@@ -205,6 +205,7 @@ const TDecodedStmt* TScriptEngine::DecodeBlock(DecodeContext& dc, qint32 at, qin
 }
 
 const TDecodedStmt* TScriptEngine::DecodeStatement(DecodeContext& dc, qint32 at, qint32& end) {
+    if (DecodeTooDeep()) return nullptr;
     const TTokenCache* tc = cache_.Find(at);
     const TStatementCache* sc = tc ? tc->statement : nullptr;
     if (!sc) return nullptr;
@@ -235,8 +236,15 @@ const TDecodedStmt* TScriptEngine::DecodeStatement(DecodeContext& dc, qint32 at,
     return s;
 }
 
+// Building follows nested statements and called procedures: where that goes
+// deep enough to come near the stack's limit, the body is left to the walker.
+bool TScriptEngine::DecodeTooDeep() const {
+    return uintptr_t(__builtin_frame_address(0)) < stackLimit_ + 256 * 1024;
+}
+
 TDecodedProc* TScriptEngine::DecodeProc(TProcedure* proc,
                                         std::vector<std::pair<const TProcedure*, TDecodedProc*>>& building) {
+    if (DecodeTooDeep()) return nullptr;
     TDecodedStore::Entry& entry = decoded_.EntryFor(proc);
     if (entry.decoded) return const_cast<TDecodedProc*>(entry.decoded);
     for (const auto& b : building)
@@ -301,10 +309,14 @@ bool TScriptEngine::RunDecodedBody(const TDecodedProc& dp, TVarList& params) {
 // A block, or a statement run where the walker counts one more level of
 // nesting: a branch, the body.
 bool TScriptEngine::RunDecodedBranch(const TDecodedStmt& s, TVarList& frame) {
-    if (NestingDepth >= MaxNesting) {
+    // The walker's checks where it enters the level, with the parser there.
+    if (uintptr_t(__builtin_frame_address(0)) < stackLimit_ || NestingDepth >= MaxNesting) {
         parser_.SetIndex(s.at);
-        SetError(erOutOfMemory);
-        return false;
+        if (StackExhausted()) return false;
+        if (NestingDepth >= MaxNesting) {
+            SetError(erOutOfMemory);
+            return false;
+        }
     }
     ++NestingDepth;
     bool ok = true;

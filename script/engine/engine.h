@@ -473,6 +473,7 @@ private:
     const TDecodedStmt* DecodeBranch(DecodeContext& dc, qint32 at, qint32& end);
     const TDecodedStmt* DecodeBlock(DecodeContext& dc, qint32 at, qint32& end);
     const TDecodedStmt* DecodeStatement(DecodeContext& dc, qint32 at, qint32& end);
+    bool DecodeTooDeep() const;
     TDecodedProc* DecodeProc(TProcedure* proc, std::vector<std::pair<const TProcedure*, TDecodedProc*>>& building);
     const TDecodedProc* DecodedFor(TProcedure* proc);
     bool RunDecodedBody(const TDecodedProc& dp, TVarList& params);

@@ -17,7 +17,7 @@ namespace {
 QString withLog(const char* body) { return QStringLiteral("uses LOG;\n") + QString::fromUtf8(body); }
 
 TEST(EngineCaches, GeneratedScriptsRunAlikeWithAndWithoutCaches) {
-    int ran = 0;
+    int ran = 0, decoded = 0;
     for (quint32 seed = 1; seed <= 300; ++seed) {
         TSeededChoices choices(seed);
         const QString text = GenerateScript(choices);
@@ -26,9 +26,12 @@ TEST(EngineCaches, GeneratedScriptsRunAlikeWithAndWithoutCaches) {
         const QString diff = CompareRuns(off, on);
         ASSERT_TRUE(diff.isEmpty()) << "seed " << seed << ": " << diff.toStdString() << "\n" << text.toStdString();
         if (off.compiled && off.lines.size() > 20) ++ran;
+        if (on.decodedRuns > 0) ++decoded;
     }
     // The generator must write scripts that compile and run, or this test would prove little.
     EXPECT_GT(ran, 200);
+    // And procedure bodies that run decoded in some of them.
+    EXPECT_GT(decoded, 10);
 }
 
 TEST(EngineCaches, GoldenScriptsRunAlikeWithAndWithoutCaches) {

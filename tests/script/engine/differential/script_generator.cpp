@@ -47,6 +47,13 @@ private:
     QString statements(int depth, const Scope& s, int count);
     QString block(int depth, const Scope& s) { return QStringLiteral("begin ") + statements(depth, s, 1 + int(pick(3))) + QStringLiteral(" end"); }
     QString routineBody(const Scope& s) { return QStringLiteral("begin\n  ") + statements(2, s, 2 + int(pick(4))); }
+    // The body of Dd: assignments and IF statements over its parameters,
+    // its result and integer globals, mostly of the forms the engine runs
+    // decoded, with a recursion only while nn > 0 and nn falling.
+    QString dExpr(int depth);
+    QString dBool(int depth);
+    QString dStatement(int depth);
+    QString dStatements(int depth, int count);
 
     TChoiceSource& c_;
     int budget_ = 0; // statements still to write
@@ -77,7 +84,11 @@ QString Generator::intExpr(int depth, const Scope& s) {
         // Routines call no routine but Rec, so that no call recurses without end.
         if (s.inRoutine) return QStringLiteral("Rec(2)");
         return QStringLiteral("Fa(") + intExpr(depth - 1, s) + ", " + intExpr(depth - 1, s) + ")";
-    case 13: return QStringLiteral("Rec(") + QString::number(pick(4)) + ")";
+    case 13:
+        if (chance(50))
+            return QStringLiteral("Dd(") + QString::number(pick(6)) + ", " + intExpr(depth - 1, s) + ", " +
+                   boolExpr(0, s) + ")";
+        return QStringLiteral("Rec(") + QString::number(pick(4)) + ")";
     case 14: return QStringLiteral("AR[") + index(s) + "].A";
     case 15: return chance(50) ? QStringLiteral("Round(") + realExpr(depth - 1, s) + ")" : QStringLiteral("StrToInt('") + QString::number(pick(50)) + "', 0)";
     default: return QStringLiteral("(") + binary(depth, s) + ")";
@@ -91,6 +102,69 @@ QString Generator::binary(int depth, const Scope& s) {
     if ((op == QLatin1String("div") || op == QLatin1String("mod")) && chance(85))
         right = QStringLiteral("(") + right + " or 1)";
     return intExpr(depth - 1, s) + " " + op + " " + right;
+}
+
+QString Generator::dExpr(int depth) {
+    static const QStringList operands = {"nn", "mm", "Result", "I", "J", "mm", "Result", "nn", "mm", "Result",
+                                         "I", "J", "nn", "mm", "Result", "B"};
+    static const QStringList ops = {"+", "-", "*", "and", "or", "xor", "shl", "shr", "+", "-"};
+    QString e = pick(4) ? oneOf(operands) : QString::number(int(pick(30)) - 3);
+    const int n = depth <= 0 ? 0 : int(pick(3));
+    for (int i = 0; i < n; ++i) {
+        switch (pick(8)) {
+        case 0: e += QStringLiteral(" div ") + QString::number(chance(90) ? 1 + pick(9) : 0); break;
+        case 1: e += QStringLiteral(" mod ") + QString::number(chance(90) ? 1 + pick(9) : 0); break;
+        case 2:
+            if (chance(20)) {
+                e += QStringLiteral(" ") + oneOf(ops) + QStringLiteral(" (") + dExpr(depth - 1) + QStringLiteral(")");
+                break;
+            }
+            [[fallthrough]];
+        default: e += QStringLiteral(" ") + oneOf(ops) + QStringLiteral(" ") + (pick(3) ? oneOf(operands) : QString::number(pick(20))); break;
+        }
+    }
+    return e;
+}
+
+QString Generator::dBool(int depth) {
+    switch (pick(depth <= 0 ? 3 : 8)) {
+    case 0:
+    case 1:
+    case 5:
+    case 6:
+    case 7: return dExpr(depth) + " " + oneOf(kCompare) + " " + dExpr(depth);
+    case 2: return oneOf(QStringList{"ff", "true", "false", "F"});
+    case 3: return QStringLiteral("ff ") + oneOf(QStringList{"and", "or", "xor", "="}) + " " + oneOf(QStringList{"ff", "true", "G"});
+    default: return QStringLiteral("not ff");
+    }
+}
+
+QString Generator::dStatement(int depth) {
+    switch (pick(depth <= 0 ? 5 : 10)) {
+    case 0:
+    case 1:
+    case 2: return QStringLiteral("Result := ") + dExpr(2);
+    case 3: return QStringLiteral("mm := ") + dExpr(2);
+    case 4: return QStringLiteral("ff := ") + dBool(1);
+    case 5:
+    case 6:
+        return QStringLiteral("if ") + dBool(1) + " then " + dStatement(depth - 1) +
+               (chance(60) ? QStringLiteral(" else ") + dStatement(depth - 1) : QString());
+    case 7: return QStringLiteral("begin ") + dStatements(depth - 1, 1 + int(pick(2))) + QStringLiteral(" end");
+    case 8: return QStringLiteral("nn := nn - ") + QString::number(1 + pick(2));
+    default:
+        return QStringLiteral("if nn > 0 then Result := Result + Dd(nn - 1, ") + dExpr(1) + ", " + dBool(0) + ") " +
+               oneOf(QStringList{"+", "-", "xor"}) + " mm";
+    }
+}
+
+QString Generator::dStatements(int depth, int count) {
+    QString t;
+    for (int i = 0; i < count; ++i) {
+        if (i) t += QStringLiteral(";\n  ");
+        t += dStatement(depth);
+    }
+    return t;
 }
 
 QString Generator::boolExpr(int depth, const Scope& s) {
@@ -248,7 +322,11 @@ QString Generator::statement(int depth, Scope s) {
     case 26: return QStringLiteral("AR[") + index(s) + "] := AR[" + index(s) + "]";
     case 27: return QStringLiteral("begin R2 := R; R2.A := R2.A + 1; R := R2 end");
     case 28: return QStringLiteral("SetArrayLength(AI, ") + QString::number(3 + pick(4)) + ")";
-    default: return QStringLiteral("I := Rec(") + QString::number(pick(5)) + ") + I";
+    default:
+        if (chance(50))
+            return QStringLiteral("J := Dd(") + QString::number(pick(6)) + ", " + intExpr(1, s) + ", " + boolExpr(0, s) +
+                   ") + J";
+        return QStringLiteral("I := Rec(") + QString::number(pick(5)) + ") + I";
     }
 }
 
@@ -287,6 +365,8 @@ QString Generator::Program() {
     t += QStringLiteral("procedure Show(nn: integer); begin WriteLog('show ' + IntToStr(nn)) end;\n");
     t += QStringLiteral("function Rec(nn: integer): integer;\nbegin\n  Depth := Depth + 1;\n"
                         "  if nn <= 0 then Result := 0 else Result := nn + Rec(nn - 1)\nend;\n");
+    t += QStringLiteral("function Dd(nn, mm: integer; ff: boolean): integer;\nbegin\n  ") + dStatements(2, 2 + int(pick(3))) +
+         QStringLiteral("\nend;\n");
 
     Scope method;
     method.inRoutine = true;
