@@ -9,6 +9,9 @@ namespace tamsel::engine {
 
 void TDecodedStore::Clear() {
     entries_.clear();
+    loops_.clear();
+    loopBodies_.clear();
+    exprs_.clear();
     procs_.clear();
     stmts_.clear();
     calls_.clear();
@@ -58,7 +61,9 @@ bool TScriptEngine::DecodableSignature(const TProcedure* proc) const {
 bool TScriptEngine::DecodeName(const DecodeContext& dc, const TNameCache* c, TDecodedOperand& out) const {
     if (!c || c->withCount != 0 || c->localsCount != dc.frameSize) return false;
     if (c->kind == nkLocal) {
-        if (c->slot < 0 || c->slot >= dc.frameSize || c->localName != dc.slotNames[size_t(c->slot)]) return false;
+        if (c->slot < 0 || c->slot >= dc.frameSize || c->localName != dc.slotNames[size_t(c->slot)] ||
+            !isUnboxedKind(dc.slotKinds[size_t(c->slot)]))
+            return false;
         out.kind = TDecodedOperand::doLocal;
         out.value = c->slot;
         out.valueKind = dc.slotKinds[size_t(c->slot)];
@@ -74,11 +79,64 @@ bool TScriptEngine::DecodeName(const DecodeContext& dc, const TNameCache* c, TDe
 }
 
 bool TScriptEngine::DecodeExpr(DecodeContext& dc, const TExprCache* c, quint16 kind, TDecodedExpr& out) {
-    if (!c || !(c->fast || c->calls) || c->operands.size() > TExprCache::kMaxFast) return false;
+    if (!DecodeAnyExpr(dc, c, out) || out.kind != kind) return false;
+    quint8 next = 1;
+    return FlattenDecoded(out, 0, next, out.program);
+}
+
+// Appends the program of an expression whose value goes into slot target;
+// next is the first free slot.
+bool TScriptEngine::FlattenDecoded(const TDecodedExpr& e, quint8 target, quint8& next, std::vector<TDecodedOp>& out) {
+    std::vector<quint8> at(e.operands.size());
+    for (size_t i = 0; i < e.operands.size(); ++i) {
+        if (i == 0) {
+            at[i] = target;
+        } else {
+            if (next >= TDecodedExpr::kMaxSlots) return false;
+            at[i] = next++;
+        }
+    }
+    for (size_t i = 0; i < e.operands.size(); ++i) {
+        const TDecodedOperand& o = e.operands[i];
+        TDecodedOp op;
+        op.slot = at[i];
+        op.kind = o.valueKind;
+        switch (o.kind) {
+        case TDecodedOperand::doLiteral: op.code = TDecodedOp::opLiteral; op.value = o.value; break;
+        case TDecodedOperand::doLocal: op.code = TDecodedOp::opLocal; op.value = o.value; break;
+        case TDecodedOperand::doGlobal: op.code = TDecodedOp::opGlobal; op.global = o.global; break;
+        case TDecodedOperand::doCall: op.code = TDecodedOp::opCall; op.call = o.call; break;
+        case TDecodedOperand::doParenthesised:
+            if (!FlattenDecoded(*o.inner, at[i], next, out)) return false;
+            break;
+        }
+        if (o.kind != TDecodedOperand::doParenthesised) out.push_back(op);
+        for (int p = 0; p < o.prefixCount; ++p) {
+            if (o.prefixes[p] != tkMinus && o.prefixes[p] != kwNot) continue;
+            TDecodedOp sign;
+            sign.code = o.prefixes[p] == tkMinus ? TDecodedOp::opNegate : TDecodedOp::opNot;
+            sign.slot = at[i];
+            sign.kind = o.valueKind;
+            out.push_back(sign);
+        }
+    }
+    for (const TExprCache::Step& s : e.steps) {
+        TDecodedOp apply;
+        apply.code = TDecodedOp::opApply;
+        apply.slot = at[s.left];
+        apply.right = at[s.right];
+        apply.op = s.op;
+        out.push_back(apply);
+    }
+    return true;
+}
+
+// An expression of any of the two kinds; out.kind tells which.
+bool TScriptEngine::DecodeAnyExpr(DecodeContext& dc, const TExprCache* c, TDecodedExpr& out) {
+    if (!c || c->operands.empty() || c->operands.size() > TExprCache::kMaxFast || DecodeTooDeep()) return false;
     quint16 kinds[TExprCache::kMaxFast];
     for (size_t i = 0; i < c->operands.size(); ++i) {
         const TCachedOperand& d = c->operands[i];
-        if (d.prefixCount) return false;
         TDecodedOperand o;
         switch (d.kind) {
         case okInteger:
@@ -97,27 +155,49 @@ bool TScriptEngine::DecodeExpr(DecodeContext& dc, const TExprCache* c, quint16 k
             o.valueKind = kindOf(call->proc->sig.result);
             break;
         }
+        case okParenthesised: {
+            // The inner expression as the walker noted it inside this one.
+            const TTokenCache* tc = cache_.Find(d.body + 1);
+            const TExprCache* inner = tc ? tc->expr : nullptr;
+            if (!inner || inner->terminator != tkCloseRound || inner->end != d.end - 1) return false;
+            TDecodedExpr* e = decoded_.NewExpr();
+            if (!DecodeAnyExpr(dc, inner, *e)) return false;
+            o.kind = TDecodedOperand::doParenthesised;
+            o.inner = e;
+            o.valueKind = e->kind;
+            break;
+        }
         default: return false;
         }
+        if (d.prefixCount > sizeof(o.prefixes)) return false;
+        for (int p = 0; p < d.prefixCount; ++p) {
+            const quint8 token = parser_.KindAt(d.start + p);
+            if (token == tkMinus && o.valueKind != btLongInt) return false;
+            o.prefixes[p] = token;
+        }
+        o.prefixCount = d.prefixCount;
         kinds[i] = o.valueKind;
         out.operands.push_back(o);
     }
+    for (const TCachedOperator& op : c->operators)
+        if (op.op == 4 || op.op == 18 || op.op == 19) return false;
+    out.steps = c->fast || c->calls ? c->steps : ReduceOrder(c->operators);
     // Every step computed by the unboxed rules, a DIV or MOD only by a
-    // literal other than zero still in its slot.
+    // literal other than zero, without signs, still in its slot.
     std::vector<bool> written(c->operands.size(), false);
-    for (const TExprCache::Step& s : c->steps) {
+    for (const TExprCache::Step& s : out.steps) {
         const quint16 k = stepKind(kinds[s.left], kinds[s.right], s.op);
         if (!k) return false;
         if (s.op == 5 || s.op == 6) {
             const TDecodedOperand& r = out.operands[s.right];
-            if (written[s.right] || r.kind != TDecodedOperand::doLiteral || r.value == 0) return false;
+            if (written[s.right] || r.kind != TDecodedOperand::doLiteral || r.prefixCount || r.value == 0)
+                return false;
         }
         kinds[s.left] = k;
         written[s.left] = true;
     }
-    out.steps = c->steps;
     out.kind = kinds[0];
-    return out.kind == kind;
+    return true;
 }
 
 TDecodedCall* TScriptEngine::DecodeCall(DecodeContext& dc, const TCachedOperand& d) {
@@ -167,11 +247,12 @@ qint32 TScriptEngine::NotedSkipEnd(qint32 at) const {
     return tc && tc->skip && tc->skip->blocks.empty() ? tc->skip->end : -1;
 }
 
-// A branch of an IF (a statement or a block) from at; end receives the token
-// after it. The pass over it must have been noted and end there too.
-const TDecodedStmt* TScriptEngine::DecodeBranch(DecodeContext& dc, qint32 at, qint32& end) {
+// A branch of an IF or the body of a FOR (a statement or a block) from at;
+// end receives the token after it. Unless passedOver is false, the pass
+// over it must have been noted and end there too.
+const TDecodedStmt* TScriptEngine::DecodeBranch(DecodeContext& dc, qint32 at, qint32& end, bool passedOver) {
     const TDecodedStmt* s = parser_.KindAt(at) == kwBegin ? DecodeBlock(dc, at, end) : DecodeStatement(dc, at, end);
-    if (!s || NotedSkipEnd(at) != end) return nullptr;
+    if (!s || (passedOver && NotedSkipEnd(at) != end)) return nullptr;
     if (s->kind != TDecodedStmt::dsBlock) {
         // What runSingle finds after its statement.
         switch (parser_.KindAt(end)) {
@@ -191,7 +272,7 @@ const TDecodedStmt* TScriptEngine::DecodeBlock(DecodeContext& dc, qint32 at, qin
         switch (parser_.KindAt(i)) {
         case tkSemicolon: ++i; continue;
         case kwEnd: end = i + 1; return b;
-        case kwBegin: case kwIf: case tkIdent: {
+        case kwBegin: case kwIf: case kwFor: case tkIdent: {
             qint32 next = -1;
             const TDecodedStmt* s = parser_.KindAt(i) == kwBegin ? DecodeBlock(dc, i, next) : DecodeStatement(dc, i, next);
             if (!s) return nullptr;
@@ -212,14 +293,13 @@ const TDecodedStmt* TScriptEngine::DecodeStatement(DecodeContext& dc, qint32 at,
     TDecodedStmt* s = decoded_.NewStmt();
     s->at = at;
     if (sc->kind == stAssign) {
-        TDecodedOperand target;
-        if (!DecodeName(dc, sc->target, target) || target.kind != TDecodedOperand::doLocal) return nullptr;
-        if (!DecodeExpr(dc, sc->expr, target.valueKind, s->expr)) return nullptr;
+        if (!DecodeName(dc, sc->target, s->target) || !DecodeExpr(dc, sc->expr, s->target.valueKind, s->expr))
+            return nullptr;
         s->kind = TDecodedStmt::dsAssign;
-        s->slot = target.value;
         end = sc->expr->end;
         return s;
     }
+    if (sc->kind == stFor) return DecodeFor(dc, *sc, s, end) ? s : nullptr;
     if (sc->kind != stIf || !DecodeExpr(dc, sc->expr, btBoolean, s->expr)) return nullptr;
     const qint32 then = sc->expr->end;
     if (parser_.KindAt(then) != kwThen) return nullptr;
@@ -240,6 +320,39 @@ const TDecodedStmt* TScriptEngine::DecodeStatement(DecodeContext& dc, qint32 at,
 // deep enough to come near the stack's limit, the body is left to the walker.
 bool TScriptEngine::DecodeTooDeep() const {
     return uintptr_t(__builtin_frame_address(0)) < stackLimit_ + 256 * 1024;
+}
+
+// FOR name := start TO|DOWNTO stop DO body, over a LONGINT variable found
+// as ExecFor finds it.
+bool TScriptEngine::DecodeFor(DecodeContext& dc, const TStatementCache& sc, TDecodedStmt* s, qint32& end) {
+    const qint32 at = s->at;
+    if (sc.localsCount != dc.frameSize || parser_.KindAt(at + 2) != tkAssign) return false;
+    if (sc.local >= 0) {
+        if (sc.local >= dc.frameSize || sc.localName != dc.slotNames[size_t(sc.local)] ||
+            dc.slotKinds[size_t(sc.local)] != btLongInt)
+            return false;
+        s->target.kind = TDecodedOperand::doLocal;
+        s->target.value = sc.local;
+    } else {
+        if (sc.epoch != namesEpoch_ || !sc.global || sc.global->kind() != btLongInt) return false;
+        s->target.kind = TDecodedOperand::doGlobal;
+        s->target.global = sc.global;
+    }
+    s->target.valueKind = btLongInt;
+    const TTokenCache* tc = cache_.Find(at + 3);
+    const TExprCache* from = tc ? tc->expr : nullptr;
+    if (!from || from->terminator != kwTo || !DecodeExpr(dc, from, btLongInt, s->expr)) return false;
+    const quint8 dir = parser_.KindAt(from->end);
+    if (dir != kwTo && dir != kwDownto) return false;
+    tc = cache_.Find(from->end + 1);
+    const TExprCache* to = tc ? tc->expr : nullptr;
+    if (!to || to->terminator != kwDo || parser_.KindAt(to->end) != kwDo || !DecodeExpr(dc, to, btLongInt, s->stop))
+        return false;
+    s->kind = TDecodedStmt::dsFor;
+    s->down = dir == kwDownto;
+    s->thenPart = DecodeBranch(dc, to->end + 1, end);
+    s->bodyEnd = end;
+    return s->thenPart != nullptr;
 }
 
 TDecodedProc* TScriptEngine::DecodeProc(TProcedure* proc,
@@ -291,6 +404,49 @@ const TDecodedProc* TScriptEngine::DecodedFor(TProcedure* proc) {
     return DecodeProc(proc, building);
 }
 
+// The decoded body of a FOR loop the walker runs, or nil. The list of
+// locals must be the one it was built for; building is tried at the first
+// iterations of each run of the loop and then after twice as many.
+const TDecodedLoopBody* TScriptEngine::DecodedLoopBody(qint32 body, const TWithList& with, TVarList* locals) {
+    if (!Caching() || !with.isEmpty()) return nullptr;
+    TDecodedStore::LoopEntry& entry = decoded_.LoopFor(body);
+    const qint32 frameSize = locals ? qint32(locals->size()) : -1;
+    if (const TDecodedLoopBody* lb = entry.decoded) {
+        bool holds = lb->epoch == namesEpoch_ && lb->frameSize == frameSize;
+        for (qint32 i = 0; holds && i < frameSize; ++i) {
+            const TIFNamedVariable& e = (*locals)[size_t(i)];
+            holds = e.name.constData() == lb->names[size_t(i)] && e.value && e.value->kind() == lb->kinds[size_t(i)];
+        }
+        if (holds) return lb;
+        entry.decoded = nullptr;
+    }
+    if (++entry.runs < entry.nextTry) return nullptr;
+    entry.nextTry = entry.runs < 0x40000000u ? entry.runs * 2 : entry.runs;
+    DecodeContext dc;
+    std::vector<std::pair<const TProcedure*, TDecodedProc*>> building;
+    dc.building = &building;
+    dc.frameSize = frameSize;
+    for (qint32 i = 0; i < frameSize; ++i) {
+        const TIFNamedVariable& e = (*locals)[size_t(i)];
+        dc.slotNames.push_back(e.name.constData());
+        dc.slotKinds.push_back(e.value ? e.value->kind() : quint16(0));
+    }
+    // The walker runs the body and leaves the parser after it; passing over
+    // it, when the loop ends, is still its own.
+    qint32 end = -1;
+    const TDecodedStmt* s = DecodeBranch(dc, body, end, false);
+    if (!s) return nullptr;
+    TDecodedLoopBody* lb = decoded_.NewLoop();
+    lb->body = s;
+    lb->end = end;
+    lb->epoch = namesEpoch_;
+    lb->frameSize = frameSize;
+    lb->names = dc.slotNames;
+    lb->kinds = dc.slotKinds;
+    decoded_.LoopFor(body).decoded = lb;
+    return lb;
+}
+
 // ---- running
 
 bool TScriptEngine::RunDecodedBody(const TDecodedProc& dp, TVarList& params) {
@@ -333,6 +489,10 @@ bool TScriptEngine::RunDecodedBranch(const TDecodedStmt& s, TVarList& frame) {
     return ok;
 }
 
+TScriptVariant* TScriptEngine::DecodedVariable(const TDecodedOperand& o, TVarList& frame) {
+    return o.kind == TDecodedOperand::doLocal ? frame[size_t(o.value)].value : o.global;
+}
+
 // The line check with the parser at a token.
 inline bool TScriptEngine::LineAt(qint32 at) {
     if (!OnLine) return false;
@@ -345,13 +505,20 @@ bool TScriptEngine::ExecDecodedStmt(const TDecodedStmt& s, TVarList& frame) {
     case TDecodedStmt::dsBlock: return RunDecodedBranch(s, frame);
     case TDecodedStmt::dsAssign: {
         if (LineAt(s.at)) return false;
+        TScriptVariant* t = DecodedVariable(s.target, frame);
+        if (t->readOnly()) {
+            // As ExecAssignOrCall finds it, with ":=" current.
+            parser_.SetIndex(s.at + 1);
+            SetError(erVariableExpected);
+            return false;
+        }
         quint32 v;
         if (!EvalDecoded(s.expr, frame, v)) return false;
-        TScriptVariant* t = frame[size_t(s.slot)].value;
         if (s.expr.kind == btLongInt) t->u = v;
         else t->b = v != 0;
         return true;
     }
+    case TDecodedStmt::dsFor: return ExecDecodedFor(s, frame);
     case TDecodedStmt::dsIf: {
         if (LineAt(s.at)) return false;
         quint32 cond;
@@ -368,33 +535,82 @@ bool TScriptEngine::ExecDecodedStmt(const TDecodedStmt& s, TVarList& frame) {
     return false;
 }
 
+// ExecFor over a decoded loop: the start and the end are stored in the
+// control variable as they are computed, the line check comes before each
+// iteration (at the body the first time, after it later), and the variable
+// is read-only while the loop runs.
+bool TScriptEngine::ExecDecodedFor(const TDecodedStmt& s, TVarList& frame) {
+    TScriptVariant* ctrl = DecodedVariable(s.target, frame);
+    if (ctrl->readOnly()) {
+        parser_.SetIndex(s.at + 1);
+        SetError(erVariableExpected);
+        return false;
+    }
+    quint32 v;
+    if (!EvalDecoded(s.expr, frame, v)) return false;
+    ctrl->u = v;
+    const qint64 start = qint32(v);
+    if (!EvalDecoded(s.stop, frame, v)) return false;
+    ctrl->u = v;
+    const qint64 stop = qint32(v);
+    if (s.down ? start < stop : stop < start) return true;
+    ctrl->flags |= 1;
+    const qint64 step = s.down ? -1 : 1;
+    bool ok = true;
+    for (qint64 i = start;; i += step) {
+        if (LineAt(i == start ? s.thenPart->at : s.bodyEnd)) {
+            ok = false;
+            break;
+        }
+        ctrl->u = quint32(qint32(i));
+        if (!RunDecodedBranch(*s.thenPart, frame)) {
+            ok = false;
+            break;
+        }
+        if (i == stop) break;
+    }
+    ctrl->flags &= quint8(~1);
+    return ok;
+}
+
 bool TScriptEngine::EvalDecoded(const TDecodedExpr& e, TVarList& frame, quint32& out) {
-    quint16 kinds[TExprCache::kMaxFast];
-    quint32 values[TExprCache::kMaxFast];
-    const size_t n = e.operands.size();
-    for (size_t i = 0; i < n; ++i) {
-        const TDecodedOperand& o = e.operands[i];
-        kinds[i] = o.valueKind;
-        const TScriptVariant* v = nullptr;
-        switch (o.kind) {
-        case TDecodedOperand::doLiteral: values[i] = quint32(o.value); continue;
-        case TDecodedOperand::doLocal: v = frame[size_t(o.value)].value; break;
-        case TDecodedOperand::doGlobal: v = o.global; break;
-        case TDecodedOperand::doCall: {
-            TScriptVariant* r = CallDecoded(*o.call, frame);
+    quint16 kinds[TDecodedExpr::kMaxSlots];
+    quint32 values[TDecodedExpr::kMaxSlots];
+    for (const TDecodedOp& op : e.program) {
+        quint16& k = kinds[op.slot];
+        quint32& x = values[op.slot];
+        switch (op.code) {
+        case TDecodedOp::opLiteral:
+            k = btLongInt;
+            x = quint32(op.value);
+            break;
+        case TDecodedOp::opLocal: {
+            const TScriptVariant* v = frame[size_t(op.value)].value;
+            k = op.kind;
+            x = k == btLongInt ? v->u : quint32(v->b);
+            break;
+        }
+        case TDecodedOp::opGlobal:
+            k = op.kind;
+            x = k == btLongInt ? op.global->u : quint32(op.global->b);
+            break;
+        case TDecodedOp::opCall: {
+            TScriptVariant* r = CallDecoded(*op.call, frame);
             if (!r) {
                 if (!error_.code) SetError(erTypeMismatch);
                 return false;
             }
-            values[i] = o.valueKind == btLongInt ? r->u : quint32(r->b);
+            k = op.kind;
+            x = k == btLongInt ? r->u : quint32(r->b);
             DestroyVariant(r);
-            continue;
+            break;
         }
+        // The signs, as ApplyPrefixes applies them (the kinds allow each).
+        case TDecodedOp::opNegate: x = 0u - x; break;
+        case TDecodedOp::opNot: x = k == btLongInt ? ~x : quint32(!x); break;
+        case TDecodedOp::opApply: applyFast(k, x, kinds[op.right], values[op.right], op.op); break;
         }
-        values[i] = o.valueKind == btLongInt ? v->u : quint32(v->b);
     }
-    for (const TExprCache::Step& s : e.steps)
-        applyFast(kinds[s.left], values[s.left], kinds[s.right], values[s.right], s.op);
     out = values[0];
     return true;
 }

@@ -20,17 +20,25 @@
 //   - each name is a parameter or RESULT of this procedure (its slot in the
 //     list), or a LONGINT or BOOLEAN global that is not a constant, found
 //     outside any WITH with the names epoch it was built under;
-//   - each operand is an integer literal, such a name or a call with
-//     arguments in parentheses, without signs; each operator one that the
-//     unboxed rules compute for the operand kinds, which are known (the
-//     declared kinds of parameters, results and globals), so that no step
-//     can fail; DIV and MOD only by a literal other than zero;
+//   - each operand is an integer literal, such a name, a call with
+//     arguments in parentheses or such an expression in parentheses, with
+//     or without signs; each operator one that the unboxed rules compute
+//     for the operand kinds, which are known (the declared kinds of
+//     parameters, results and globals), so that no step can fail; DIV and
+//     MOD only by a literal other than zero;
 //   - each callee a script procedure of this engine whose parameters are
 //     all LONGINT or BOOLEAN values, called with arguments of those kinds;
 //   - each value assigned to a parameter or RESULT of its own kind.
+//   - statements are assignments, IF and FOR statements (a LONGINT control
+//     variable) and blocks of them; an assignment to a global, and a FOR
+//     over one, check at run time that it is not read-only, as the walker
+//     does, and stop there as it stops.
 // A body with anything else (a VAR section, another statement, a statement
 // that has not run yet and so has no note) is not decoded; the walker runs
 // it, and building is tried again after twice as many calls.
+// The body of a FOR loop that the walker runs (in the main block, or in a
+// body that is not decoded) is decoded by the same rules, for the list of
+// locals it runs with, and run decoded for the iterations that follow.
 // The names epoch is checked whenever a decoded body starts: when names were
 // added since it was built, the walker runs the body.
 #pragma once
@@ -57,27 +65,55 @@ struct TDecodedCall {
 };
 
 struct TDecodedOperand {
-    enum Kind : quint8 { doLiteral, doLocal, doGlobal, doCall };
+    enum Kind : quint8 { doLiteral, doLocal, doGlobal, doCall, doParenthesised };
     Kind kind = doLiteral;
-    quint16 valueKind = 0; // btLongInt or btBoolean
-    qint32 value = 0;      // the literal, or the slot in the list
+    quint16 valueKind = 0; // btLongInt or btBoolean, after the signs
+    quint8 prefixCount = 0;
+    quint8 prefixes[4] = {}; // "-", "+" and NOT, in the order written
+    qint32 value = 0;        // the literal, or the slot in the list
     TScriptVariant* global = nullptr;
     TDecodedCall* call = nullptr;
+    const TDecodedExpr* inner = nullptr; // doParenthesised
+};
+
+// One step of a decoded expression's program: a value loaded into a slot,
+// a sign applied to one, or an operator applied to two (the result in the
+// left slot). The program loads the operands in the order written, each
+// parenthesised part computed where it stands, and applies the operators in
+// ReduceItems's order; slot 0 holds the value at the end.
+struct TDecodedOp {
+    enum Code : quint8 { opLiteral, opLocal, opGlobal, opCall, opNegate, opNot, opApply };
+    Code code = opLiteral;
+    quint8 slot = 0;
+    quint8 right = 0; // opApply
+    quint8 op = 0;    // opApply
+    quint16 kind = 0; // the loaded value's kind
+    qint32 value = 0; // the literal, or the slot in the list
+    TScriptVariant* global = nullptr;
+    const TDecodedCall* call = nullptr;
 };
 
 struct TDecodedExpr {
+    static constexpr int kMaxSlots = 32;
     quint16 kind = 0; // the value's kind
     std::vector<TDecodedOperand> operands;
     std::vector<TExprCache::Step> steps;
+    std::vector<TDecodedOp> program;
 };
 
 struct TDecodedStmt {
-    enum Kind : quint8 { dsAssign, dsIf, dsBlock };
+    enum Kind : quint8 { dsAssign, dsIf, dsBlock, dsFor };
     Kind kind = dsAssign;
     qint32 at = 0;  // first token: the line check and the nesting limit stop here
-    // dsAssign: the slot assigned; dsIf: the condition
-    qint32 slot = -1;
+    // dsAssign: the variable assigned (a parameter, RESULT or a global);
+    // dsFor: the control variable
+    TDecodedOperand target;
+    // dsAssign: the value; dsIf: the condition; dsFor: the start
     TDecodedExpr expr;
+    // dsFor: the end, the direction, the body (thenPart) and where it ends
+    TDecodedExpr stop;
+    bool down = false;
+    qint32 bodyEnd = -1;
     // dsIf
     const TDecodedStmt* thenPart = nullptr;
     const TDecodedStmt* elsePart = nullptr;
@@ -92,8 +128,19 @@ struct TDecodedProc {
     const TDecodedStmt* body = nullptr; // a dsBlock
 };
 
-// The decoded procedures of one engine, and for each procedure tried, when
-// to try again. Dropped with the other caches.
+// The body of a FOR loop that the walker runs, decoded for the list of
+// locals it was built with (their names and kinds; none in the main block).
+struct TDecodedLoopBody {
+    const TDecodedStmt* body = nullptr;
+    qint32 end = -1;
+    quint32 epoch = 0;
+    qint32 frameSize = -1;
+    std::vector<const QChar*> names;
+    std::vector<quint16> kinds;
+};
+
+// The decoded procedures and loop bodies of one engine, and for each one
+// tried, when to try again. Dropped with the other caches.
 class TDecodedStore {
 public:
     void Clear();
@@ -103,12 +150,24 @@ public:
         quint32 nextTry = 1;
     };
     Entry& EntryFor(const TProcedure* proc) { return entries_[proc]; }
+    struct LoopEntry {
+        const TDecodedLoopBody* decoded = nullptr;
+        quint32 runs = 0;
+        quint32 nextTry = 1;
+    };
+    // By the token index of the body.
+    LoopEntry& LoopFor(qint32 body) { return loops_[body]; }
+    TDecodedLoopBody* NewLoop() { return &loopBodies_.emplace_back(); }
+    TDecodedExpr* NewExpr() { return &exprs_.emplace_back(); }
     TDecodedProc* NewProc() { return &procs_.emplace_back(); }
     TDecodedStmt* NewStmt() { return &stmts_.emplace_back(); }
     TDecodedCall* NewCall() { return &calls_.emplace_back(); }
 
 private:
     std::unordered_map<const TProcedure*, Entry> entries_;
+    std::unordered_map<qint32, LoopEntry> loops_;
+    std::deque<TDecodedLoopBody> loopBodies_;
+    std::deque<TDecodedExpr> exprs_;
     std::deque<TDecodedProc> procs_;
     std::deque<TDecodedStmt> stmts_;
     std::deque<TDecodedCall> calls_;

@@ -403,6 +403,7 @@ private:
     bool ExecDecoded(TWithList& with, TVarList* locals, const TStatementCache* sc);
     bool RunBranch(TWithList& with, TVarList* locals);
     bool SkipBranch();
+    bool RunLoopBody(const TDecodedLoopBody* decoded, TWithList& with, TVarList* locals);
     // ExecuteStatements at a BEGIN.
     bool RunCompound(TWithList& with, TVarList* locals);
     bool SkipStatement();
@@ -468,9 +469,16 @@ private:
     bool DecodableSignature(const TProcedure* proc) const;
     bool DecodeName(const DecodeContext& dc, const TNameCache* c, TDecodedOperand& out) const;
     bool DecodeExpr(DecodeContext& dc, const TExprCache* c, quint16 kind, TDecodedExpr& out);
+    bool DecodeAnyExpr(DecodeContext& dc, const TExprCache* c, TDecodedExpr& out);
+    bool FlattenDecoded(const TDecodedExpr& e, quint8 target, quint8& next, std::vector<TDecodedOp>& out);
+    bool DecodeFor(DecodeContext& dc, const TStatementCache& sc, TDecodedStmt* s, qint32& end);
+    const TDecodedLoopBody* DecodedLoopBody(qint32 body, const TWithList& with, TVarList* locals);
+    TScriptVariant* DecodedVariable(const TDecodedOperand& o, TVarList& frame);
+    bool ExecDecodedFor(const TDecodedStmt& s, TVarList& frame);
+    TVarList noLocals_; // the frame decoded main-block loops run with
     TDecodedCall* DecodeCall(DecodeContext& dc, const TCachedOperand& d);
     qint32 NotedSkipEnd(qint32 at) const;
-    const TDecodedStmt* DecodeBranch(DecodeContext& dc, qint32 at, qint32& end);
+    const TDecodedStmt* DecodeBranch(DecodeContext& dc, qint32 at, qint32& end, bool passedOver = true);
     const TDecodedStmt* DecodeBlock(DecodeContext& dc, qint32 at, qint32& end);
     const TDecodedStmt* DecodeStatement(DecodeContext& dc, qint32 at, qint32& end);
     bool DecodeTooDeep() const;

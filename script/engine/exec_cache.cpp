@@ -18,6 +18,28 @@ void TExecutionCache::Clear() {
     statements_.clear();
 }
 
+std::vector<TExprCache::Step> ReduceOrder(const std::vector<TCachedOperator>& operators) {
+    std::vector<TExprCache::Step> steps;
+    std::vector<quint8> places, ops, levels;
+    for (size_t i = 0; i <= operators.size(); ++i) places.push_back(quint8(i));
+    for (const TCachedOperator& o : operators) {
+        ops.push_back(o.op);
+        levels.push_back(o.level);
+    }
+    for (quint8 level = 1; level <= 3; ++level)
+        for (size_t i = 0; i < ops.size();) {
+            if (levels[i] != level) {
+                ++i;
+                continue;
+            }
+            steps.push_back({places[i], places[i + 1], ops[i]});
+            places.erase(places.begin() + qptrdiff(i) + 1);
+            ops.erase(ops.begin() + qptrdiff(i));
+            levels.erase(levels.begin() + qptrdiff(i));
+        }
+    return steps;
+}
+
 TTokenCache& TExecutionCache::Make(qint32 index, qint32 tokenCount) {
     if (at_.size() < size_t(tokenCount)) at_.resize(size_t(tokenCount), nullptr);
     TTokenCache*& slot = at_[size_t(index)];

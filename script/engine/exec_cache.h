@@ -151,6 +151,12 @@ struct TExprCache {
     std::vector<TCachedOperator> operators; // operators[i] stands between operands i and i + 1
 };
 
+// The order in which ReduceItems applies the operators of an expression
+// (operators[i] standing between operands i and i + 1): each precedence level
+// from left to right, an operator's result taking the place of its left
+// operand. Operand slots are quint8: for lists of up to 255 operators.
+std::vector<TExprCache::Step> ReduceOrder(const std::vector<TCachedOperator>& operators);
+
 struct TSkipCache {
     qint32 end = -1;
     // Blocks at the statement's own level: the line check runs at each

@@ -677,25 +677,7 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
         if (c->fast && c->operands.size() == 1 && plain(c->operands[0])) c->shape = TExprCache::fsOne;
         if (c->fast && c->operands.size() == 2 && plain(c->operands[0]) && plain(c->operands[1]))
             c->shape = TExprCache::fsTwo;
-        // The order of ReduceItems's passes: each level from left to right,
-        // an operator's result taking the place of its left operand.
-        std::vector<quint8> places, ops, levels;
-        for (size_t i = 0; i < c->operands.size(); ++i) places.push_back(quint8(i));
-        for (const TCachedOperator& o : c->operators) {
-            ops.push_back(o.op);
-            levels.push_back(o.level);
-        }
-        for (quint8 level = 1; level <= 3; ++level)
-            for (size_t i = 0; i < ops.size();) {
-                if (levels[i] != level) {
-                    ++i;
-                    continue;
-                }
-                c->steps.push_back({places[i], places[i + 1], ops[i]});
-                places.erase(places.begin() + qptrdiff(i) + 1);
-                ops.erase(ops.begin() + qptrdiff(i));
-                levels.erase(levels.begin() + qptrdiff(i));
-            }
+        c->steps = ReduceOrder(c->operators);
         if (c->fast && c->shape == TExprCache::fsGeneral) {
             quint8 next = 1;
             if (!FlattenFast(*c, 0, next, c->program, 0)) c->program.clear();

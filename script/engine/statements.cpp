@@ -272,6 +272,15 @@ inline bool TScriptEngine::RunBranch(TWithList& with, TVarList* locals) {
     return StatementRunner::afterSingle(*this);
 }
 
+// A loop's body, decoded when it could be (decoded.h), with the parser
+// where the walker leaves it: after the body.
+inline bool TScriptEngine::RunLoopBody(const TDecodedLoopBody* decoded, TWithList& with, TVarList* locals) {
+    if (!decoded) return RunBranch(with, locals);
+    if (!RunDecodedBranch(*decoded->body, locals ? *locals : noLocals_)) return false;
+    parser_.SetIndex(decoded->end);
+    return true;
+}
+
 // ExecuteStatements(with, locals, true): a statement or block passed over
 // whose pass was noted with no block inside is left at once.
 inline bool TScriptEngine::SkipBranch() {
@@ -583,11 +592,13 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals, const TStatementC
         ctrl->flags |= 1;
         const qint64 step = dir == kwTo ? 1 : -1;
         bool ok = true;
+        const TDecodedLoopBody* decoded = nullptr;
         for (qint64 i = start;; i += step) {
             if (RunLine()) { ok = false; break; }
             SetVarInteger(ctrl, qint32(i));
             parser_.SetIndex(body);
-            if (!RunBranch(with, locals)) { ok = false; break; }
+            if (!decoded) decoded = DecodedLoopBody(body, with, locals);
+            if (!RunLoopBody(decoded, with, locals)) { ok = false; break; }
             if (jump_) {
                 quint8 j = jump_;
                 jump_ = 0;
@@ -613,9 +624,11 @@ bool TScriptEngine::ExecWhile(TWithList& with, TVarList* locals, const TStatemen
     if (!Consume(kwDo, erDoExpected)) return false;
     const qint32 body = parser_.Index();
     bool broke = false;
+    const TDecodedLoopBody* decoded = nullptr;
     while (cond && !broke) {
         if (RunLine()) return false;
-        if (!RunBranch(with, locals)) return false;
+        if (!decoded) decoded = DecodedLoopBody(body, with, locals);
+        if (!RunLoopBody(decoded, with, locals)) return false;
         if (jump_) {
             broke = jump_ == kwBreak;
             jump_ = 0;

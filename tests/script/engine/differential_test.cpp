@@ -314,6 +314,54 @@ TEST(EngineCaches, DecodedBodiesRunAlike) {
     }
 }
 
+// FOR loops run decoded, in decoded procedures and as bodies of loops the
+// walker runs: nested loops, DOWNTO, loops that do not run, parenthesised
+// parts and signs, a WHILE loop's body, a loop that does not run (its
+// variable keeps the end), stops at line checks, the nesting limit, and a
+// decoded procedure that assigns a global that a FOR loop has made
+// read-only, which ends the run.
+TEST(EngineCaches, DecodedLoopsRunAlike) {
+    const QString text = withLog(
+        "var G, i, j, k, t: integer; f: boolean;\n"
+        "procedure Put(n: integer); begin if n > 0 then G := n else G := 0 - n; end;\n"
+        "function Sum(n, m: integer): integer;\n"
+        "begin Result := 0; for n := n downto m do begin Result := Result + -(n * 2) mod 7; if not (n > 3) then Result := Result xor n; end; end;\n"
+        "function Tri(n: integer): integer; begin Result := 0; for n := 1 to n do Result := Result + n; end;\n"
+        "function Last(n: integer): integer; begin Result := 7; for Result := 5 to n do n := n + 1; end;\n"
+        "begin\n"
+        "  for i := 1 to 30 do\n"
+        "    for j := 1 to i mod 7 do begin t := t + (i * j) mod 7 - (not j and 3); f := (t > 40) xor f; end;\n"
+        "  WriteLog(IntToStr(t)); if f then WriteLog('T') else WriteLog('F');\n"
+        "  for i := 10 downto 1 do k := k + Sum(i, 2) + Tri(i) * -2;\n"
+        "  WriteLog(IntToStr(k) + ' ' + IntToStr(i));\n"
+        "  k := 0; while k < 1000 do k := k + (k + 1) * 3;\n"
+        "  WriteLog(IntToStr(k));\n"
+        "  for i := 1 to 10 do Put(i - 3);\n"
+        "  for i := 1 to 9 do WriteLog(IntToStr(Last(i mod 3 * 4)));\n"
+        "  WriteLog(IntToStr(G));\n"
+        "  for G := 1 to 3 do Put(7);\n"
+        "end.");
+    TDifferentialOptions options;
+    options.lineBudget = 1000000;
+    const TRunTrace off = RunTraced(text, false, options);
+    const TRunTrace on = RunTraced(text, true, options);
+    // The run ends where Put assigns the loop's variable: "variable expected".
+    ASSERT_EQ(off.code, erVariableExpected) << off.param.toStdString() << " at " << off.position;
+    EXPECT_EQ(CompareRuns(off, on), QString());
+    EXPECT_GT(on.decodedRuns, 10u);
+    options.lineHook = false;
+    EXPECT_EQ(RunTraced(text, true, options).output, off.output);
+    for (int budget = 0; budget <= off.lines.size(); budget += 5) {
+        options.lineHook = true;
+        options.lineBudget = budget;
+        EXPECT_EQ(RunBothWays(text, options), QString()) << "budget " << budget;
+    }
+    // The nesting limit reached inside decoded loops.
+    options.lineBudget = 1000000;
+    options.maxNesting = 4;
+    EXPECT_EQ(RunBothWays(text, options), QString());
+}
+
 // A host may call a method with more entries than it has parameters: the
 // extra entries come before the body's locals, and a name is found in them
 // first. The same body called from the script has no such entries.
