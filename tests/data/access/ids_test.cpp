@@ -150,7 +150,8 @@ TEST_F(AccessFixture, AdsTemporaryTablesAreReplacedAndDroppedAcrossRuns) {
     SQLOpen(a);
     int t = CreateSQL(c, oADSTable, "t", false);
     QString name = CopyToAdsTable(a, t, -1);
-    EXPECT_EQ(name.size(), 8);
+    // The name comes from the clock: nine characters in the last 5 ms of a second.
+    EXPECT_TRUE(name.size() == 8 || name.size() == 9) << name.toStdString();
     EXPECT_TRUE(IsTempAdsTableName(name));
     EXPECT_EQ(scalarInt(c, "select count(*) from " + name), 2);
     EXPECT_EQ(CopyToAdsTable(a, t, 1), name); // its own table is replaced
