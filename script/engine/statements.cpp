@@ -272,6 +272,10 @@ inline bool TScriptEngine::RunBranch(TWithList& with, TVarList* locals) {
     return StatementRunner::afterSingle(*this);
 }
 
+// Whether a loop looks for its decoded body at this iteration: at the first
+// ones, where the walker has just noted what it ran, then ever more rarely.
+static inline bool DecodeDue(quint32 iteration) { return (iteration & (iteration - 1)) == 0; }
+
 // A loop's body, decoded when it could be (decoded.h), with the parser
 // where the walker leaves it: after the body.
 inline bool TScriptEngine::RunLoopBody(const TDecodedLoopBody* decoded, TWithList& with, TVarList* locals) {
@@ -593,11 +597,12 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals, const TStatementC
         const qint64 step = dir == kwTo ? 1 : -1;
         bool ok = true;
         const TDecodedLoopBody* decoded = nullptr;
+        quint32 iteration = 0;
         for (qint64 i = start;; i += step) {
             if (RunLine()) { ok = false; break; }
             SetVarInteger(ctrl, qint32(i));
             parser_.SetIndex(body);
-            if (!decoded) decoded = DecodedLoopBody(body, with, locals);
+            if (!decoded && DecodeDue(++iteration)) decoded = DecodedLoopBody(body, with, locals);
             if (!RunLoopBody(decoded, with, locals)) { ok = false; break; }
             if (jump_) {
                 quint8 j = jump_;
@@ -625,9 +630,10 @@ bool TScriptEngine::ExecWhile(TWithList& with, TVarList* locals, const TStatemen
     const qint32 body = parser_.Index();
     bool broke = false;
     const TDecodedLoopBody* decoded = nullptr;
+    quint32 iteration = 0;
     while (cond && !broke) {
         if (RunLine()) return false;
-        if (!decoded) decoded = DecodedLoopBody(body, with, locals);
+        if (!decoded && DecodeDue(++iteration)) decoded = DecodedLoopBody(body, with, locals);
         if (!RunLoopBody(decoded, with, locals)) return false;
         if (jump_) {
             broke = jump_ == kwBreak;
