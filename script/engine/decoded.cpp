@@ -474,19 +474,16 @@ bool TScriptEngine::RunDecodedBranch(const TDecodedStmt& s, TVarList& frame) {
             return false;
         }
     }
-    ++NestingDepth;
-    bool ok = true;
-    if (s.kind == TDecodedStmt::dsBlock) {
-        for (const TDecodedStmt* st : s.list)
-            if (!ExecDecodedStmt(*st, frame)) {
-                ok = false;
-                break;
-            }
-    } else {
-        ok = ExecDecodedStmt(s, frame);
-    }
-    --NestingDepth;
-    return ok;
+    // Left again however the level ends, an exception included.
+    struct Level {
+        qint32& depth;
+        explicit Level(qint32& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+    } level(NestingDepth);
+    if (s.kind != TDecodedStmt::dsBlock) return ExecDecodedStmt(s, frame);
+    for (const TDecodedStmt* st : s.list)
+        if (!ExecDecodedStmt(*st, frame)) return false;
+    return true;
 }
 
 TScriptVariant* TScriptEngine::DecodedVariable(const TDecodedOperand& o, TVarList& frame) {
@@ -554,23 +551,19 @@ bool TScriptEngine::ExecDecodedFor(const TDecodedStmt& s, TVarList& frame) {
     ctrl->u = v;
     const qint64 stop = qint32(v);
     if (s.down ? start < stop : stop < start) return true;
-    ctrl->flags |= 1;
+    // Read-only while the loop runs, however it is left.
+    struct ReadOnlyMark {
+        TScriptVariant* v;
+        explicit ReadOnlyMark(TScriptVariant* c) : v(c) { v->flags |= 1; }
+        ~ReadOnlyMark() { v->flags &= quint8(~1); }
+    } mark(ctrl);
     const qint64 step = s.down ? -1 : 1;
-    bool ok = true;
     for (qint64 i = start;; i += step) {
-        if (LineAt(i == start ? s.thenPart->at : s.bodyEnd)) {
-            ok = false;
-            break;
-        }
+        if (LineAt(i == start ? s.thenPart->at : s.bodyEnd)) return false;
         ctrl->u = quint32(qint32(i));
-        if (!RunDecodedBranch(*s.thenPart, frame)) {
-            ok = false;
-            break;
-        }
-        if (i == stop) break;
+        if (!RunDecodedBranch(*s.thenPart, frame)) return false;
+        if (i == stop) return true;
     }
-    ctrl->flags &= quint8(~1);
-    return ok;
 }
 
 bool TScriptEngine::EvalDecoded(const TDecodedExpr& e, TVarList& frame, quint32& out) {
