@@ -202,27 +202,34 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
     } else if (proc->bodyIndex < 0) {
         SetErrorText(erUnsatisfiedForward, proc->name);
     } else {
-        // RESULT is the returned value itself, taken out of the list before
-        // the list is cleared.
-        const size_t resultIndex = params.size();
-        if (proc->sig.result) {
-            result = CreateVariant(proc->sig.result);
-            params.push_back({ResultName(), ResultHash(), result});
-        }
-        const TDecodedProc* decoded = inst ? nullptr : DecodedFor(proc);
-        const bool ok = decoded ? RunDecodedBody(*decoded, params) : RunBody(proc, params, inst);
-        if (result) {
-            // The list no longer owns it; the locals after it stay in place.
-            params[resultIndex].value = nullptr;
-            if (!ok) {
-                DestroyVariant(result);
-                result = nullptr;
-            }
-        }
+        result = RunScriptBody(proc, params, inst, inst ? nullptr : DecodedFor(proc));
     }
     callStack_.pop_back();
     currentParams_ = savedParams;
     GiveList(params);
+    return result;
+}
+
+// A script procedure's body run on its list of arguments (decoded when
+// given), with RESULT appended for a function; RESULT is the returned value
+// itself, taken out of the list before the list is cleared.
+TScriptVariant* TScriptEngine::RunScriptBody(TProcedure* proc, TVarList& params, TInstance* inst,
+                                             const TDecodedProc* decoded) {
+    const size_t resultIndex = params.size();
+    TScriptVariant* result = nullptr;
+    if (proc->sig.result) {
+        result = CreateVariant(proc->sig.result);
+        params.push_back({ResultName(), ResultHash(), result});
+    }
+    const bool ok = decoded ? RunDecodedBody(*decoded, params) : RunBody(proc, params, inst);
+    if (result) {
+        // The list no longer owns it; the locals after it stay in place.
+        params[resultIndex].value = nullptr;
+        if (!ok) {
+            DestroyVariant(result);
+            result = nullptr;
+        }
+    }
     return result;
 }
 

@@ -87,15 +87,8 @@ bool TScriptEngine::DecodeExpr(DecodeContext& dc, const TExprCache* c, quint16 k
 // Appends the program of an expression whose value goes into slot target;
 // next is the first free slot.
 bool TScriptEngine::FlattenDecoded(const TDecodedExpr& e, quint8 target, quint8& next, std::vector<TDecodedOp>& out) {
-    std::vector<quint8> at(e.operands.size());
-    for (size_t i = 0; i < e.operands.size(); ++i) {
-        if (i == 0) {
-            at[i] = target;
-        } else {
-            if (next >= TDecodedExpr::kMaxSlots) return false;
-            at[i] = next++;
-        }
-    }
+    std::vector<quint8> at;
+    if (!AllotSlots(e.operands.size(), target, next, TDecodedExpr::kMaxSlots, at)) return false;
     for (size_t i = 0; i < e.operands.size(); ++i) {
         const TDecodedOperand& o = e.operands[i];
         TDecodedOp op;
@@ -631,18 +624,10 @@ TScriptVariant* TScriptEngine::CallDecoded(const TDecodedCall& call, TVarList& f
     callStack_.push_back(proc);
     TVarList* savedParams = currentParams_;
     currentParams_ = &params;
-    const size_t resultIndex = params.size();
-    TScriptVariant* result = CreateVariant(proc->sig.result);
-    params.push_back({ResultName(), ResultHash(), result});
     // A callee not decoded when this call was may be by now.
     const TDecodedProc* callee =
         call.callee && call.callee->epoch == namesEpoch_ ? call.callee : DecodedFor(proc);
-    const bool ok = callee ? RunDecodedBody(*callee, params) : RunBody(proc, params, nullptr);
-    params[resultIndex].value = nullptr;
-    if (!ok) {
-        DestroyVariant(result);
-        result = nullptr;
-    }
+    TScriptVariant* result = RunScriptBody(proc, params, nullptr, callee);
     callStack_.pop_back();
     currentParams_ = savedParams;
     GiveList(params);

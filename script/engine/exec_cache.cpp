@@ -40,6 +40,19 @@ std::vector<TExprCache::Step> ReduceOrder(const std::vector<TCachedOperator>& op
     return steps;
 }
 
+bool AllotSlots(size_t operands, quint8 target, quint8& next, int maxSlots, std::vector<quint8>& at) {
+    at.resize(operands);
+    for (size_t i = 0; i < operands; ++i) {
+        if (i == 0) {
+            at[i] = target;
+        } else {
+            if (next >= maxSlots) return false;
+            at[i] = next++;
+        }
+    }
+    return true;
+}
+
 TTokenCache& TExecutionCache::Make(qint32 index, qint32 tokenCount) {
     if (at_.size() < size_t(tokenCount)) at_.resize(size_t(tokenCount), nullptr);
     TTokenCache*& slot = at_[size_t(index)];

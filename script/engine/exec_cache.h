@@ -157,6 +157,10 @@ struct TExprCache {
 // operand. Operand slots are quint8: for lists of up to 255 operators.
 std::vector<TExprCache::Step> ReduceOrder(const std::vector<TCachedOperator>& operators);
 
+// The slots of a flattened expression's operands: the first takes target,
+// the others the next free ones. False when more than maxSlots are needed.
+bool AllotSlots(size_t operands, quint8 target, quint8& next, int maxSlots, std::vector<quint8>& at);
+
 struct TSkipCache {
     qint32 end = -1;
     // Blocks at the statement's own level: the line check runs at each

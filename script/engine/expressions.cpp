@@ -693,15 +693,8 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
 bool TScriptEngine::FlattenFast(const TExprCache& c, quint8 target, quint8& next,
                                 std::vector<TExprCache::FastOp>& out, int depth) {
     if (!c.fast || depth >= 32) return false;
-    std::vector<quint8> at(c.operands.size());
-    for (size_t i = 0; i < c.operands.size(); ++i) {
-        if (i == 0) {
-            at[i] = target;
-        } else {
-            if (next >= TExprCache::kMaxSlots) return false;
-            at[i] = next++;
-        }
-    }
+    std::vector<quint8> at;
+    if (!AllotSlots(c.operands.size(), target, next, TExprCache::kMaxSlots, at)) return false;
     for (size_t i = 0; i < c.operands.size(); ++i) {
         const TCachedOperand& d = c.operands[i];
         const quint8 slot = at[i];

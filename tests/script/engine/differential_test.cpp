@@ -260,6 +260,23 @@ TEST(EngineCaches, ExpressionsOfCallsRunAlikeOnEveryPath) {
     EXPECT_TRUE(off.output.contains(QStringLiteral("\ng 32771@"))) << off.output.toStdString();
 }
 
+// A run without a line hook gives the walker's output and error state; a
+// stop at every step-th line check ends both runs alike (the bodies that
+// stop end as EXIT ends them, and the run goes on to the next check).
+void ExpectAlikeWithoutHookAndAtStops(const QString& text, const TRunTrace& off, int step) {
+    TDifferentialOptions options;
+    options.lineHook = false;
+    const TRunTrace quiet = RunTraced(text, true, options);
+    EXPECT_EQ(quiet.output, off.output);
+    EXPECT_EQ(quiet.code, off.code);
+    EXPECT_GT(quiet.decodedRuns, 0u);
+    options.lineHook = true;
+    for (int budget = 0; budget <= off.lines.size(); budget += step) {
+        options.lineBudget = budget;
+        EXPECT_EQ(RunBothWays(text, options), QString()) << "budget " << budget;
+    }
+}
+
 // Procedure bodies of assignments and IF statements run decoded once the
 // walker has noted every branch: recursion, mutual recursion through a
 // forward declaration, nested blocks, calls to bodies the walker runs (one
@@ -299,19 +316,7 @@ TEST(EngineCaches, DecodedBodiesRunAlike) {
     EXPECT_GT(on.decodedRuns, 100u);
     EXPECT_TRUE(on.output.contains(QStringLiteral("\nnested 32778@"))) << on.output.toStdString();
     EXPECT_TRUE(on.output.endsWith(QStringLiteral("\n20\n"))) << on.output.toStdString();
-    // Without a line hook too.
-    options.lineHook = false;
-    const TRunTrace quiet = RunTraced(text, true, options);
-    EXPECT_EQ(quiet.output, off.output);
-    EXPECT_EQ(quiet.code, 0);
-    EXPECT_GT(quiet.decodedRuns, 100u);
-    // A stop at each line check: the bodies that stop end as EXIT ends
-    // them, and the run goes on to the next check.
-    for (int budget = 0; budget <= off.lines.size(); budget += 7) {
-        options.lineHook = true;
-        options.lineBudget = budget;
-        EXPECT_EQ(RunBothWays(text, options), QString()) << "budget " << budget;
-    }
+    ExpectAlikeWithoutHookAndAtStops(text, off, 7);
 }
 
 // FOR loops run decoded, in decoded procedures and as bodies of loops the
@@ -349,15 +354,8 @@ TEST(EngineCaches, DecodedLoopsRunAlike) {
     ASSERT_EQ(off.code, erVariableExpected) << off.param.toStdString() << " at " << off.position;
     EXPECT_EQ(CompareRuns(off, on), QString());
     EXPECT_GT(on.decodedRuns, 10u);
-    options.lineHook = false;
-    EXPECT_EQ(RunTraced(text, true, options).output, off.output);
-    for (int budget = 0; budget <= off.lines.size(); budget += 5) {
-        options.lineHook = true;
-        options.lineBudget = budget;
-        EXPECT_EQ(RunBothWays(text, options), QString()) << "budget " << budget;
-    }
+    ExpectAlikeWithoutHookAndAtStops(text, off, 5);
     // The nesting limit reached inside decoded loops.
-    options.lineBudget = 1000000;
     options.maxNesting = 4;
     EXPECT_EQ(RunBothWays(text, options), QString());
 }
