@@ -134,6 +134,12 @@ bool TScriptEngine::RunBody(TProcedure* proc, TVarList& params, TInstance* self)
         ok = parser_.CurrentKind() == kwBegin ? RunCompound(with, &params) : ExecuteStatements(with, &params, false);
         for (TScriptVariant* w : with) DestroyVariant(w);
     }
+    return EndBody(ok, saved);
+}
+
+// How a body's run ends: EXIT (or a stop) ends only the body, and the
+// parser goes back to where the call left it.
+bool TScriptEngine::EndBody(bool ok, qint32 saved) {
     jump_ = 0;
     if (!ok && error_.code == erStop) {
         ClearError();

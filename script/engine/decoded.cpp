@@ -445,14 +445,7 @@ const TDecodedLoopBody* TScriptEngine::DecodedLoopBody(qint32 body, const TWithL
 bool TScriptEngine::RunDecodedBody(const TDecodedProc& dp, TVarList& params) {
     ++decodedRuns_;
     const qint32 saved = parser_.Index();
-    bool ok = RunDecodedBranch(*dp.body, params);
-    jump_ = 0;
-    if (!ok && error_.code == erStop) {
-        ClearError();
-        ok = true;
-    }
-    parser_.SetIndex(saved);
-    return ok && error_.code == 0;
+    return EndBody(RunDecodedBranch(*dp.body, params), saved);
 }
 
 // A block, or a statement run where the walker counts one more level of

@@ -426,6 +426,7 @@ private:
     // The control variable of a FOR loop, or nil when the note does not hold.
     TScriptVariant* CachedControl(const TStatementCache& sc, TVarList* locals, qint32 at) const;
     bool RunBody(TProcedure* proc, TVarList& params, TInstance* self);
+    bool EndBody(bool ok, qint32 saved);
     TScriptVariant* RunScriptBody(TProcedure* proc, TVarList& params, TInstance* inst, const TDecodedProc* decoded);
     bool ReadLocalVars(TVarList& params);
     // Lists of the calls made from the tokens, kept with their storage for
