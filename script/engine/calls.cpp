@@ -137,17 +137,6 @@ bool TScriptEngine::RunBody(TProcedure* proc, TVarList& params, TInstance* self)
     return EndBody(ok, saved);
 }
 
-// How a body's run ends: EXIT (or a stop) ends only the body, and the
-// parser goes back to where the call left it.
-bool TScriptEngine::EndBody(bool ok, qint32 saved) {
-    jump_ = 0;
-    if (!ok && error_.code == erStop) {
-        ClearError();
-        ok = true;
-    }
-    parser_.SetIndex(saved);
-    return ok && error_.code == 0;
-}
 
 // A body's local VAR section, declared into the call's list. Its names and
 // types are noted once (exec_cache.h): they hold while no name was added to
@@ -216,28 +205,6 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
     return result;
 }
 
-// A script procedure's body run on its list of arguments (decoded when
-// given), with RESULT appended for a function; RESULT is the returned value
-// itself, taken out of the list before the list is cleared.
-TScriptVariant* TScriptEngine::RunScriptBody(TProcedure* proc, TVarList& params, TInstance* inst,
-                                             const TDecodedProc* decoded) {
-    const size_t resultIndex = params.size();
-    TScriptVariant* result = nullptr;
-    if (proc->sig.result) {
-        result = CreateVariant(proc->sig.result);
-        params.push_back({ResultName(), ResultHash(), result});
-    }
-    const bool ok = decoded ? RunDecodedBody(*decoded, params) : RunBody(proc, params, inst);
-    if (result) {
-        // The list no longer owns it; the locals after it stay in place.
-        params[resultIndex].value = nullptr;
-        if (!ok) {
-            DestroyVariant(result);
-            result = nullptr;
-        }
-    }
-    return result;
-}
 
 TScriptVariant* TScriptEngine::CallScriptProcedure(TProcedure* proc, TVarList* params) {
     StackScope scope(this);

@@ -576,4 +576,41 @@ template <class Body> bool TScriptEngine::Guarded(Body&& body) {
     return false;
 }
 
+// Inlined where calls run bodies, from the tokens and decoded alike.
+
+// How a body's run ends: EXIT (or a stop) ends only the body, and the
+// parser goes back to where the call left it.
+inline bool TScriptEngine::EndBody(bool ok, qint32 saved) {
+    jump_ = 0;
+    if (!ok && error_.code == erStop) {
+        ClearError();
+        ok = true;
+    }
+    parser_.SetIndex(saved);
+    return ok && error_.code == 0;
+}
+
+// A script procedure's body run on its list of arguments (decoded when
+// given), with RESULT appended for a function; RESULT is the returned value
+// itself, taken out of the list before the list is cleared.
+inline TScriptVariant* TScriptEngine::RunScriptBody(TProcedure* proc, TVarList& params, TInstance* inst,
+                                             const TDecodedProc* decoded) {
+    const size_t resultIndex = params.size();
+    TScriptVariant* result = nullptr;
+    if (proc->sig.result) {
+        result = CreateVariant(proc->sig.result);
+        params.push_back({ResultName(), ResultHash(), result});
+    }
+    const bool ok = decoded ? RunDecodedBody(*decoded, params) : RunBody(proc, params, inst);
+    if (result) {
+        // The list no longer owns it; the locals after it stay in place.
+        params[resultIndex].value = nullptr;
+        if (!ok) {
+            DestroyVariant(result);
+            result = nullptr;
+        }
+    }
+    return result;
+}
+
 } // namespace tamsel::engine
