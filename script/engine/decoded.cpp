@@ -81,7 +81,17 @@ bool TScriptEngine::DecodeName(const DecodeContext& dc, const TNameCache* c, TDe
 bool TScriptEngine::DecodeExpr(DecodeContext& dc, const TExprCache* c, quint16 kind, TDecodedExpr& out) {
     if (!DecodeAnyExpr(dc, c, out) || out.kind != kind) return false;
     quint8 next = 1;
-    return FlattenDecoded(out, 0, next, out.program);
+    if (!FlattenDecoded(out, 0, next, out.program)) return false;
+    const std::vector<TDecodedOp>& p = out.program;
+    const auto isLoad = [](const TDecodedOp& op) {
+        return op.code == TDecodedOp::opLiteral || op.code == TDecodedOp::opLocal || op.code == TDecodedOp::opGlobal;
+    };
+    if (p.size() == 1 && isLoad(p[0]))
+        out.shape = TDecodedExpr::shLoad;
+    else if (p.size() == 3 && isLoad(p[0]) && isLoad(p[1]) && p[0].kind == p[1].kind &&
+             p[2].code == TDecodedOp::opApply && p[2].slot == p[0].slot && p[2].right == p[1].slot)
+        out.shape = TDecodedExpr::shPair;
+    return true;
 }
 
 // Appends the program of an expression whose value goes into slot target;
@@ -113,12 +123,17 @@ bool TScriptEngine::FlattenDecoded(const TDecodedExpr& e, quint8 target, quint8&
             out.push_back(sign);
         }
     }
+    // Each operator works on the kind its left operand has by then.
+    std::vector<quint16> kinds;
+    for (const TDecodedOperand& o : e.operands) kinds.push_back(o.valueKind);
     for (const TExprCache::Step& s : e.steps) {
         TDecodedOp apply;
         apply.code = TDecodedOp::opApply;
         apply.slot = at[s.left];
         apply.right = at[s.right];
         apply.op = s.op;
+        apply.kind = kinds[s.left];
+        kinds[s.left] = stepKind(kinds[s.left], kinds[s.right], s.op);
         out.push_back(apply);
     }
     return true;
@@ -472,7 +487,7 @@ bool TScriptEngine::RunDecodedBranch(const TDecodedStmt& s, TVarList& frame) {
     return true;
 }
 
-TScriptVariant* TScriptEngine::DecodedVariable(const TDecodedOperand& o, TVarList& frame) {
+inline TScriptVariant* TScriptEngine::DecodedVariable(const TDecodedOperand& o, TVarList& frame) {
     return o.kind == TDecodedOperand::doLocal ? frame[size_t(o.value)].value : o.global;
 }
 
@@ -552,42 +567,63 @@ bool TScriptEngine::ExecDecodedFor(const TDecodedStmt& s, TVarList& frame) {
     }
 }
 
-bool TScriptEngine::EvalDecoded(const TDecodedExpr& e, TVarList& frame, quint32& out) {
-    quint16 kinds[TDecodedExpr::kMaxSlots];
+// A literal, parameter or global loaded unboxed, as its kind holds it.
+static inline quint32 loadDecoded(const TDecodedOp& op, const TVarList& frame) {
+    if (op.code == TDecodedOp::opLiteral) return quint32(op.value);
+    const TScriptVariant* v = op.code == TDecodedOp::opLocal ? frame[size_t(op.value)].value : op.global;
+    return op.kind == btLongInt ? v->u : quint32(v->b);
+}
+
+inline __attribute__((always_inline)) bool TScriptEngine::EvalDecoded(const TDecodedExpr& e, TVarList& frame, quint32& out) {
+    switch (e.shape) {
+    case TDecodedExpr::shLoad:
+        out = loadDecoded(e.program[0], frame);
+        return true;
+    case TDecodedExpr::shPair: {
+        const TDecodedOp* p = e.program.data();
+        quint16 k = p[0].kind;
+        quint32 x = loadDecoded(p[0], frame);
+        applyFast(k, x, k, loadDecoded(p[1], frame), p[2].op);
+        out = x;
+        return true;
+    }
+    case TDecodedExpr::shProgram: break;
+    }
+    return EvalDecodedProgram(e, frame, out);
+}
+
+// Every step's kinds are known from the build: a loaded value has its
+// operand's kind, a sign or an operator the kind of the slot it works on.
+bool TScriptEngine::EvalDecodedProgram(const TDecodedExpr& e, TVarList& frame, quint32& out) {
     quint32 values[TDecodedExpr::kMaxSlots];
     for (const TDecodedOp& op : e.program) {
-        quint16& k = kinds[op.slot];
         quint32& x = values[op.slot];
         switch (op.code) {
-        case TDecodedOp::opLiteral:
-            k = btLongInt;
-            x = quint32(op.value);
-            break;
+        case TDecodedOp::opLiteral: x = quint32(op.value); break;
         case TDecodedOp::opLocal: {
             const TScriptVariant* v = frame[size_t(op.value)].value;
-            k = op.kind;
-            x = k == btLongInt ? v->u : quint32(v->b);
+            x = op.kind == btLongInt ? v->u : quint32(v->b);
             break;
         }
-        case TDecodedOp::opGlobal:
-            k = op.kind;
-            x = k == btLongInt ? op.global->u : quint32(op.global->b);
-            break;
+        case TDecodedOp::opGlobal: x = op.kind == btLongInt ? op.global->u : quint32(op.global->b); break;
         case TDecodedOp::opCall: {
             TScriptVariant* r = CallDecoded(*op.call, frame);
             if (!r) {
                 if (!error_.code) SetError(erTypeMismatch);
                 return false;
             }
-            k = op.kind;
-            x = k == btLongInt ? r->u : quint32(r->b);
+            x = op.kind == btLongInt ? r->u : quint32(r->b);
             DestroyVariant(r);
             break;
         }
         // The signs, as ApplyPrefixes applies them (the kinds allow each).
         case TDecodedOp::opNegate: x = 0u - x; break;
-        case TDecodedOp::opNot: x = k == btLongInt ? ~x : quint32(!x); break;
-        case TDecodedOp::opApply: applyFast(k, x, kinds[op.right], values[op.right], op.op); break;
+        case TDecodedOp::opNot: x = op.kind == btLongInt ? ~x : quint32(!x); break;
+        case TDecodedOp::opApply: {
+            quint16 k = op.kind;
+            applyFast(k, x, k, values[op.right], op.op);
+            break;
+        }
         }
     }
     out = values[0];

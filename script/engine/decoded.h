@@ -87,7 +87,7 @@ struct TDecodedOp {
     quint8 slot = 0;
     quint8 right = 0; // opApply
     quint8 op = 0;    // opApply
-    quint16 kind = 0; // the loaded value's kind
+    quint16 kind = 0; // the loaded value's kind; for a sign or an operator, the kind it works on
     qint32 value = 0; // the literal, or the slot in the list
     TScriptVariant* global = nullptr;
     const TDecodedCall* call = nullptr;
@@ -95,6 +95,11 @@ struct TDecodedOp {
 
 struct TDecodedExpr {
     static constexpr int kMaxSlots = 32;
+    // The commonest programs run without the loop over the steps: one value
+    // loaded (a literal, a parameter or a global), or two such values of one
+    // kind and an operator between them.
+    enum Shape : quint8 { shProgram, shLoad, shPair };
+    Shape shape = shProgram;
     quint16 kind = 0; // the value's kind
     std::vector<TDecodedOperand> operands;
     std::vector<TExprCache::Step> steps;

@@ -491,6 +491,7 @@ private:
     bool LineAt(qint32 at);
     bool ExecDecodedStmt(const TDecodedStmt& s, TVarList& frame);
     bool EvalDecoded(const TDecodedExpr& e, TVarList& frame, quint32& out);
+    bool EvalDecodedProgram(const TDecodedExpr& e, TVarList& frame, quint32& out);
     TScriptVariant* CallDecoded(const TDecodedCall& call, TVarList& frame);
     quint32 namesEpoch_ = 0;
     void NameAdded() { ++namesEpoch_; }
