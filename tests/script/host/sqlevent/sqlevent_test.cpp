@@ -80,8 +80,26 @@ protected:
     }
     // Lines the listeners and the script wrote, without the host's own.
     QStringList lines() const { return output(); }
+    // Acts once, as soon as every named listener listens: a notification
+    // sent before a listener listens never reaches it, however long the
+    // script takes to start it.
+    void whenListening(const QStringList& names, std::function<void()> act) {
+        waiter = std::make_unique<QTimer>();
+        QObject::connect(waiter.get(), &QTimer::timeout, [this, names, act] {
+            for (const QString& name : names) {
+                const int handle = host::SQLEventFind(name);
+                if (handle < 0) return;
+                auto* l = dynamic_cast<host::TMxEvent*>(data::DataMd().EventListeners[handle].Object.get());
+                if (!l || !l->Started()) return;
+            }
+            waiter->stop();
+            act();
+        });
+        waiter->start(10);
+    }
 
     QSqlDatabase sender;
+    std::unique_ptr<QTimer> waiter;
 };
 
 } // namespace
@@ -126,7 +144,7 @@ TEST_F(SqlEventTest, StoredScriptReactionsWaitForNoRunAndOtherwiseAreRefused) {
     exec("create table RUNS (N integer)");
     storeScript("JOB", "uses SQL; begin ExecSQL('insert into RUNS (N) values (1)', 0); end.");
     storeScript("JOB2", "uses SQL; begin ExecSQL('insert into RUNS (N) values (2)', 0); end.");
-    QTimer::singleShot(200, [&] { notify("jobs", "1"); });
+    whenListening({"talks", "silent"}, [&] { notify("jobs", "1"); });
     // While the script runs, the event cannot start another run: the
     // talking listener says so once, the silent one drops it.
     run(QStringLiteral(R"(uses SQLEVENT, LOG;
@@ -179,7 +197,7 @@ end.)")
 }
 
 TEST_F(SqlEventTest, AListenerFreedInItsOwnReactionStopsAndGoesAfterwards) {
-    QTimer::singleShot(200, [&] { notify("bye", "now"); });
+    whenListening({"self"}, [&] { notify("bye", "now"); });
     run(QStringLiteral(R"(uses SQLEVENT, LOG;
 var a, i: integer; deadline: double;
 begin
@@ -204,7 +222,7 @@ end.)")
 
 TEST_F(SqlEventTest, AReactionNeverCommitsTheScriptsTransaction) {
     exec("create table EVT (N integer)");
-    QTimer::singleShot(200, [&] { notify("rows", ""); });
+    whenListening({"rows"}, [&] { notify("rows", ""); });
     run(QStringLiteral(R"(uses SQLEVENT, SQL, LOG;
 var a, i: integer; deadline: double;
 begin
@@ -223,7 +241,7 @@ end.)")
 
 TEST_F(SqlEventTest, RefusedChannelsAndALostConnectionRunTheErrorReaction) {
     const int pid = value("select pg_backend_pid()").toInt();
-    QTimer::singleShot(300, [&] {
+    whenListening({"lost"}, [&] {
         QSqlQuery q(sender);
         q.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
     });
