@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 namespace tamsel::workbench {
@@ -217,8 +218,17 @@ void TSprOneFm::showEvent(QShowEvent* event) {
     PrepareFirstShow();
     UpdateActions();
     TModalFm::showEvent(event);
-    if (!Panel1->isHidden())
+    if (!Panel1->isHidden()) {
         Edit1->setFocus();
+    } else if (DBGrid1->hasFocus()) {
+        // The grid kept the focus from the last showing (the window was
+        // hidden before its deactivation came), so no focus event will say
+        // that it is entered: it is entered once the window is up.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && DBGrid1->hasFocus() && !enteredSinceShow_)
+                EnterGrid(Qt::ActiveWindowFocusReason);
+        });
+    }
 }
 
 void TSprOneFm::done(int) { TModalFm::done(Selected ? data::mrOk : data::mrCancel); }
@@ -387,6 +397,17 @@ void TSprOneFm::LastAExecute() {
     UpdateActions();
 }
 
+// Moving into the grid loads the rows when a refresh is due; a return from
+// another window (an error box) does not.
+void TSprOneFm::EnterGrid(Qt::FocusReason reason) {
+    UpdateActions();
+    if (refreshImage_ == 6 && (!FromOutside(reason) || !enteredSinceShow_)) {
+        enteredSinceShow_ = true;
+        RefreshA->trigger();
+    }
+    enteredSinceShow_ = true;
+}
+
 bool TSprOneFm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DBGrid1) {
         if (event->type() == QEvent::KeyPress) {
@@ -397,15 +418,7 @@ bool TSprOneFm::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         } else if (event->type() == QEvent::FocusIn) {
-            // Moving into the grid loads the rows when a refresh is due; a
-            // return from another window (an error box) does not.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            UpdateActions();
-            if (refreshImage_ == 6 && (!FromOutside(reason) || !enteredSinceShow_)) {
-                enteredSinceShow_ = true;
-                RefreshA->trigger();
-            }
-            enteredSinceShow_ = true;
+            EnterGrid(static_cast<QFocusEvent*>(event)->reason());
         }
     }
     return TModalFm::eventFilter(watched, event);

@@ -119,6 +119,7 @@ protected:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void EnterGrid(Qt::FocusReason reason);
     void ComboBox1Change();
     void SetRefreshImage(int image);
     void ShowRecordStatus();

@@ -148,7 +148,10 @@ TEST_F(GridPicker, FailuresAreShownWithTheirCause) {
     // No filter applied: the cause alone.
     grid->Form()->SetFilterDefs(QString());
     grid->SetSQLText("select ID, NAME from NO_SUCH_TABLE where 1 = 1 #FILTER");
-    open([](TSprOneFm* p) {
+    open([this](TSprOneFm* p) {
+        // The grid is entered as the picker becomes active, and the box
+        // follows; on a loaded machine that can come a little later.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return boxTexts().size() == 2; }, 5000));
         EXPECT_EQ(p->RefreshImage(), 6);
         QTest::keyClick(p->DBGrid1, Qt::Key_Escape);
     });
