@@ -67,14 +67,8 @@ bool TScriptEngine::ReadArguments(TWithList& with, TProcedure* proc, TVarList& c
             const TTokenCache* tc = Caching() ? cache_.Find(parser_.Index()) : nullptr;
             const TExprCache* c = tc ? tc->expr : nullptr;
             if (c && c->fast && c->terminator == tkCloseRound && v->kind() != btArray && error_.code == 0 &&
-                !StackExhausted()) {
-                quint16 kind;
-                quint32 bits;
-                if (FastEvaluate(*c, with, locals, v->kind(), kind, bits, 0) && StoreFast(v, kind, bits)) {
-                    parser_.SetIndex(c->end);
-                    goto next;
-                }
-            }
+                !StackExhausted() && AssignFast(*c, with, locals, v))
+                goto next;
             TScriptVariant* const outer = openArrayArg_;
             openArrayArg_ = v->kind() == btArray ? v : nullptr;
             const bool ok = EvaluateExpression(with, locals, tkCloseRound, v);
@@ -136,7 +130,6 @@ bool TScriptEngine::RunBody(TProcedure* proc, TVarList& params, TInstance* self)
     }
     return EndBody(ok, saved);
 }
-
 
 // A body's local VAR section, declared into the call's list. Its names and
 // types are noted once (exec_cache.h): they hold while no name was added to
@@ -204,7 +197,6 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
     GiveList(params);
     return result;
 }
-
 
 TScriptVariant* TScriptEngine::CallScriptProcedure(TProcedure* proc, TVarList* params) {
     StackScope scope(this);

@@ -406,8 +406,7 @@ const TDecodedProc* TScriptEngine::DecodedFor(TProcedure* proc) {
         if (entry.decoded->epoch == namesEpoch_) return entry.decoded;
         entry.decoded = nullptr;
     }
-    if (++entry.calls < entry.nextTry) return nullptr;
-    entry.nextTry = entry.calls < 0x40000000u ? entry.calls * 2 : entry.calls;
+    if (!entry.retry.Due()) return nullptr;
     std::vector<std::pair<const TProcedure*, TDecodedProc*>> building;
     return DecodeProc(proc, building);
 }
@@ -428,8 +427,7 @@ const TDecodedLoopBody* TScriptEngine::DecodedLoopBody(qint32 body, const TWithL
         if (holds) return lb;
         entry.decoded = nullptr;
     }
-    if (++entry.runs < entry.nextTry) return nullptr;
-    entry.nextTry = entry.runs < 0x40000000u ? entry.runs * 2 : entry.runs;
+    if (!entry.retry.Due()) return nullptr;
     DecodeContext dc;
     std::vector<std::pair<const TProcedure*, TDecodedProc*>> building;
     dc.building = &building;
@@ -491,6 +489,16 @@ inline TScriptVariant* TScriptEngine::DecodedVariable(const TDecodedOperand& o, 
     return o.kind == TDecodedOperand::doLocal ? frame[size_t(o.value)].value : o.global;
 }
 
+// The variable an assignment or a FOR loop stores into, or nil, the error
+// set as the walker sets it (with ":=" current), when it is read-only.
+inline TScriptVariant* TScriptEngine::WritableTarget(const TDecodedStmt& s, TVarList& frame) {
+    TScriptVariant* t = DecodedVariable(s.target, frame);
+    if (!t->readOnly()) return t;
+    parser_.SetIndex(s.at + 1);
+    SetError(erVariableExpected);
+    return nullptr;
+}
+
 // The line check with the parser at a token.
 inline bool TScriptEngine::LineAt(qint32 at) {
     if (!OnLine) return false;
@@ -503,13 +511,8 @@ bool TScriptEngine::ExecDecodedStmt(const TDecodedStmt& s, TVarList& frame) {
     case TDecodedStmt::dsBlock: return RunDecodedBranch(s, frame);
     case TDecodedStmt::dsAssign: {
         if (LineAt(s.at)) return false;
-        TScriptVariant* t = DecodedVariable(s.target, frame);
-        if (t->readOnly()) {
-            // As ExecAssignOrCall finds it, with ":=" current.
-            parser_.SetIndex(s.at + 1);
-            SetError(erVariableExpected);
-            return false;
-        }
+        TScriptVariant* t = WritableTarget(s, frame);
+        if (!t) return false;
         quint32 v;
         if (!EvalDecoded(s.expr, frame, v)) return false;
         if (s.expr.kind == btLongInt) t->u = v;
@@ -538,12 +541,8 @@ bool TScriptEngine::ExecDecodedStmt(const TDecodedStmt& s, TVarList& frame) {
 // iteration (at the body the first time, after it later), and the variable
 // is read-only while the loop runs.
 bool TScriptEngine::ExecDecodedFor(const TDecodedStmt& s, TVarList& frame) {
-    TScriptVariant* ctrl = DecodedVariable(s.target, frame);
-    if (ctrl->readOnly()) {
-        parser_.SetIndex(s.at + 1);
-        SetError(erVariableExpected);
-        return false;
-    }
+    TScriptVariant* ctrl = WritableTarget(s, frame);
+    if (!ctrl) return false;
     quint32 v;
     if (!EvalDecoded(s.expr, frame, v)) return false;
     ctrl->u = v;
@@ -574,7 +573,8 @@ static inline quint32 loadDecoded(const TDecodedOp& op, const TVarList& frame) {
     return op.kind == btLongInt ? v->u : quint32(v->b);
 }
 
-inline __attribute__((always_inline)) bool TScriptEngine::EvalDecoded(const TDecodedExpr& e, TVarList& frame, quint32& out) {
+inline __attribute__((always_inline)) bool TScriptEngine::EvalDecoded(const TDecodedExpr& e, TVarList& frame,
+                                                                     quint32& out) {
     switch (e.shape) {
     case TDecodedExpr::shLoad:
         out = loadDecoded(e.program[0], frame);

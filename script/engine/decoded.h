@@ -1,4 +1,4 @@
-// Decoded procedures: a procedure body made only of assignments and IF
+// Decoded procedures: a procedure body made only of assignments, IF and FOR
 // statements over LONGINT and BOOLEAN values, read once from the execution
 // caches (exec_cache.h) into a small tree and run from that tree.
 //
@@ -149,17 +149,24 @@ struct TDecodedLoopBody {
 class TDecodedStore {
 public:
     void Clear();
-    struct Entry {
-        const TDecodedProc* decoded = nullptr;
-        quint32 calls = 0;
-        quint32 nextTry = 1;
+    // When building is tried: at the first call (or run) and then after
+    // twice as many each time.
+    struct Retry {
+        quint32 count = 0;
+        quint32 next = 1;
+        bool Due() {
+            if (++count < next) return false;
+            next = count < 0x40000000u ? count * 2 : count;
+            return true;
+        }
     };
+    template <class Decoded> struct Tried {
+        const Decoded* decoded = nullptr;
+        Retry retry;
+    };
+    using Entry = Tried<TDecodedProc>;
+    using LoopEntry = Tried<TDecodedLoopBody>;
     Entry& EntryFor(const TProcedure* proc) { return entries_[proc]; }
-    struct LoopEntry {
-        const TDecodedLoopBody* decoded = nullptr;
-        quint32 runs = 0;
-        quint32 nextTry = 1;
-    };
     // By the token index of the body.
     LoopEntry& LoopFor(qint32 body) { return loops_[body]; }
     TDecodedLoopBody* NewLoop() { return &loopBodies_.emplace_back(); }

@@ -385,6 +385,7 @@ private:
     bool FastEvaluateList(const TExprCache& c, TWithList& with, TVarList* locals, quint16& kind, quint32& bits,
                           int depth);
     bool StoreFast(TScriptVariant* target, quint16 kind, quint32 bits);
+    bool AssignFast(const TExprCache& c, TWithList& with, TVarList* locals, TScriptVariant* target);
     bool FinishExpression(ExprItems& items, TScriptVariant* target, bool ok);
     bool ReduceItems(ExprItems& items);
     static void ReleaseItem(const ExprItem& item);
@@ -476,6 +477,7 @@ private:
     bool DecodeFor(DecodeContext& dc, const TStatementCache& sc, TDecodedStmt* s, qint32& end);
     const TDecodedLoopBody* DecodedLoopBody(qint32 body, const TWithList& with, TVarList* locals);
     TScriptVariant* DecodedVariable(const TDecodedOperand& o, TVarList& frame);
+    TScriptVariant* WritableTarget(const TDecodedStmt& s, TVarList& frame);
     bool ExecDecodedFor(const TDecodedStmt& s, TVarList& frame);
     TVarList noLocals_; // the frame decoded main-block loops run with
     TDecodedCall* DecodeCall(DecodeContext& dc, const TCachedOperand& d);

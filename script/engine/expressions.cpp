@@ -104,14 +104,8 @@ bool TScriptEngine::EvaluateExpression(TWithList& with, TVarList* locals, quint8
         // is stored: when it meets anything else (another kind, a zero
         // divisor, an operator it does not take), it gives up and the
         // expression is read in full, as if it had not been tried.
-        if (c.fast && target && target != openArrayArg_ && error_.code == 0) {
-            quint16 kind;
-            quint32 bits;
-            if (FastEvaluate(c, with, locals, target->kind(), kind, bits, 0) && StoreFast(target, kind, bits)) {
-                parser_.SetIndex(c.end);
-                return true;
-            }
-        }
+        if (c.fast && target && target != openArrayArg_ && error_.code == 0 && AssignFast(c, with, locals, target))
+            return true;
         PendingScope pending(*this);
         return EvaluateCached(c, with, locals, terminator, target);
     }
@@ -238,12 +232,8 @@ bool TScriptEngine::FinishExpression(ExprItems& items, TScriptVariant* target, b
 
 bool TScriptEngine::EvaluateCached(const TExprCache& c, TWithList& with, TVarList* locals, quint8 terminator,
                                    TScriptVariant* target) {
-    if (c.calls && target && target != openArrayArg_ && error_.code == 0) {
-        // Integer literals take a 16-bit, a CARDINAL or a SHORTINT target's type.
-        const quint16 tk = target->kind();
-        if (!c.literals || (tk != btShortInt && tk != btWord && tk != btSmallInt && tk != btCardinal))
-            return EvaluateWithCalls(c, with, locals, terminator, target);
-    }
+    if (c.calls && target && target != openArrayArg_ && error_.code == 0 && !literalsTakeTargetType(c, target->kind()))
+        return EvaluateWithCalls(c, with, locals, terminator, target);
     FrameStore frame(c.operands.size());
     ExprItems items;
     bool diverged = false;

@@ -290,9 +290,9 @@ inline bool TScriptEngine::RunLoopBody(const TDecodedLoopBody* decoded, TWithLis
 inline bool TScriptEngine::SkipBranch() {
     if (StackExhausted()) return false;
     if (Caching()) {
-        const TTokenCache* tc = cache_.Find(parser_.Index());
-        if (tc && tc->skip && tc->skip->blocks.empty()) {
-            parser_.SetIndex(tc->skip->end);
+        const qint32 end = NotedSkipEnd(parser_.Index());
+        if (end >= 0) {
+            parser_.SetIndex(end);
             return true;
         }
     }
@@ -404,15 +404,9 @@ inline bool TScriptEngine::ExecAssignFast(TWithList& with, TVarList* locals, con
         TScriptVariant* d = CachedNameReference(sc->target, parser_.Index(), with, locals);
         if (d) {
             TScriptVariant* target = d->kind() == btVarRef ? FollowVarRef(d) : d;
-            if (target && !d->readOnly() && !target->readOnly() && target != openArrayArg_ && !StackExhausted()) {
-                quint16 kind;
-                quint32 bits;
-                if (FastEvaluate(*sc->expr, with, locals, target->kind(), kind, bits, 0) &&
-                    StoreFast(target, kind, bits)) {
-                    parser_.SetIndex(sc->expr->end);
-                    return true;
-                }
-            }
+            if (target && !d->readOnly() && !target->readOnly() && target != openArrayArg_ && !StackExhausted() &&
+                AssignFast(*sc->expr, with, locals, target))
+                return true;
         }
     }
     return ExecAssignOrCall(with, locals, sc, true);

@@ -83,16 +83,20 @@ inline bool TScriptEngine::FastPlain(const TCachedOperand& d, TWithList& with, T
     return true;
 }
 
+// Integer literals take a 16-bit, a CARDINAL or a SHORTINT target's type:
+// an expression with literals stored there is not computed unboxed.
+inline bool literalsTakeTargetType(const TExprCache& c, quint16 targetKind) {
+    return c.literals &&
+           (targetKind == btShortInt || targetKind == btWord || targetKind == btSmallInt || targetKind == btCardinal);
+}
+
 // Evaluates a fast expression (TExprCache::fast) on unboxed values; false,
 // having changed nothing, when it meets what only the full path computes.
 // Expressions of one or two plain operands are done here, with a small
 // frame; the others in FastEvaluateList.
 inline bool TScriptEngine::FastEvaluate(const TExprCache& c, TWithList& with, TVarList* locals, quint16 targetKind,
                                  quint16& kind, quint32& bits, int depth) {
-    // Integer literals take a 16-bit, a CARDINAL or a SHORTINT target's type.
-    if (c.literals &&
-        (targetKind == btShortInt || targetKind == btWord || targetKind == btSmallInt || targetKind == btCardinal))
-        return false;
+    if (literalsTakeTargetType(c, targetKind)) return false;
     if (c.shape == TExprCache::fsOne) return FastPlain(c.operands[0], with, locals, kind, bits);
     if (c.shape == TExprCache::fsTwo) {
         quint16 rk;
@@ -121,6 +125,17 @@ inline bool TScriptEngine::StoreFast(TScriptVariant* target, quint16 kind, quint
     case btComp: target->c = qint32(bits); return true;
     default: return false;
     }
+}
+
+// A fast expression computed and stored into target, the parser moved to
+// its end; false, having changed nothing, where the full path must do it.
+inline __attribute__((always_inline)) bool TScriptEngine::AssignFast(const TExprCache& c, TWithList& with,
+                                                                    TVarList* locals, TScriptVariant* target) {
+    quint16 kind;
+    quint32 bits;
+    if (!FastEvaluate(c, with, locals, target->kind(), kind, bits, 0) || !StoreFast(target, kind, bits)) return false;
+    parser_.SetIndex(c.end);
+    return true;
 }
 
 } // namespace tamsel::engine
