@@ -47,6 +47,20 @@ void SQLOpen(int handle) {
 
 void SQLClose(int handle) { SQLObjectOf(handle).DataSet.close(); }
 
+void SQLRewind(int handle) {
+    dataset::TDataSet& ds = SQLObjectOf(handle).DataSet;
+    if (!ds.active()) {
+        SQLOpen(handle);
+        return;
+    }
+    if (ds.uniDirectional() && !ds.isEmpty() && (ds.recNo() > 1 || ds.eof())) {
+        SQLClose(handle);
+        SQLOpen(handle);
+        return;
+    }
+    ds.first();
+}
+
 bool SQLActive(int handle) {
     TSQLObject* o = SQLObjectOrNull(handle);
     return o && o->DataSet.active();

@@ -13,6 +13,12 @@ namespace tamsel::data {
 // Raises besides when the object's connection has been freed.
 void SQLOpen(int handle);
 void SQLClose(int handle);
+// Opens a closed object, or moves an open one to its first record so that
+// its rows can be read again from the start. A one-way query that has moved
+// past its first record cannot go back: it is closed and run again. Every
+// place that reads an object's rows again (report bands, pickers, the cube
+// build) goes through here.
+void SQLRewind(int handle);
 // False also for a handle that holds no object.
 bool SQLActive(int handle);
 // Runs a statement that returns no rows; tables, plain client datasets and

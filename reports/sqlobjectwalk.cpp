@@ -16,15 +16,13 @@ void TSQLObjectWalk::Open() {
 
 void TSQLObjectWalk::First() {
     const int slot = WalkSlot();
-    dataset::TDataSet& ds = data::SQLObjectOf(slot).DataSet;
     // A one-way query cannot go back: it is run again instead, so that a
     // report can walk it (twice, when it counts its pages first).
-    if (ds.uniDirectional() && ds.active() && !ds.isEmpty() && (ds.recNo() > 1 || ds.eof())) {
-        data::SQLClose(slot);
-        data::SQLOpen(slot);
-        return;
-    }
-    ds.first();
+    dataset::TDataSet& ds = data::SQLObjectOf(slot).DataSet;
+    if (ds.active())
+        data::SQLRewind(slot);
+    else
+        ds.first();
 }
 
 void TSQLObjectWalk::Next() { WalkDataSet().next(); }
