@@ -195,7 +195,7 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
     auto* bands = new QMenu(bandButton);
     for (int t = int(TRepBandType::ReportTitle); t <= int(TRepBandType::GroupFooter); ++t) {
         const TRepBandType type = TRepBandType(t);
-        auto* a = bands->addAction(BandTypeName(type));
+        auto* a = bands->addAction(BandTypeCaption(type));
         a->setObjectName(QStringLiteral("Insert") + TRepDesignCanvas::BandBaseName(type) + QStringLiteral("A"));
         connect(a, &QAction::triggered, this, [this, type] {
             if (Canvas->PageIndex() == TRepDesignCanvas::kDialogPage)
@@ -416,12 +416,12 @@ void TRepDesignerFm::chooseImage(TRepPictureView& picture) {
         return;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        error(QStringLiteral("Cannot read %1: %2").arg(file, f.errorString()));
+        error(QStringLiteral("Не удалось прочитать файл %1: %2").arg(file, f.errorString()));
         return;
     }
     const QByteArray data = f.readAll();
     if (QImage::fromData(data).isNull()) {
-        error(QStringLiteral("%1 is not a PNG or JPEG picture").arg(file));
+        error(QStringLiteral("Файл %1 не является рисунком PNG или JPEG").arg(file));
         return;
     }
     picture.ImageData = data;

@@ -126,8 +126,9 @@ void TfrXLSExport::AddObject(double x, double y, const report::TRepView& view) {
     TCellVal cell;
     cell.Top = RoundEven(y);
     cell.Left = RoundEven(x);
-    // The lines the memo shows, as on the page and in the other table exports.
-    cell.Value = CleanCellText(report::RepVisibleLines(memo).join(QStringLiteral("\r\n")));
+    // The memo's whole printed text, whatever its height shows, as in the
+    // other table exports.
+    cell.Value = CleanCellText(report::RepPrintedLines(memo).join(QStringLiteral("\r\n")));
     cell.Height = memo.Height;
     cell.Width = memo.Width;
     cell.Font = xlsFont(memo.Font);

@@ -288,7 +288,7 @@ TEST_F(DesignerTest, TheXmlViewShowsAndEditsTheDocument) {
     QCoreApplication::processEvents();
     EXPECT_EQ(designer->Views->currentIndex(), 1);
     ASSERT_EQ(ui.errors.size(), 1);
-    EXPECT_TRUE(ui.errors.at(0).startsWith(QStringLiteral("Документ XML не прочитан: Damaged report file")));
+    EXPECT_TRUE(ui.errors.at(0).startsWith(QStringLiteral("Документ XML не прочитан: Файл отчета поврежден")));
     EXPECT_EQ(band()->Name, QStringLiteral("MasterData1"));
     // An edited document becomes the template.
     QString renamed = xml;

@@ -121,7 +121,7 @@ TEST_P(PrepareTest, MisspeltConnectionStopsTheReportNamingIt) {
         run(2, 1);
         FAIL() << "printed: " << printed.join("\n").toStdString();
     } catch (const report::ERepError& e) {
-        EXPECT_EQ(e.message(), "Customers: there is no dbExpress connection named \"SHOPP\"");
+        EXPECT_EQ(e.message(), "Customers: нет соединения dbExpress с именем \"SHOPP\"");
     }
 }
 

@@ -355,7 +355,7 @@ TEST_F(RecordsTest, TextsOf64KiBAreRefusedOnSaveAndTheTemplateStaysUnsaved) {
     ui.answers = {data::mrYes};
     reports->DesignerSaveReport(name, false, saved);
     EXPECT_FALSE(saved); // the designer keeps the report marked as changed
-    EXPECT_TRUE(boxTexts().last().contains("Object LongQuery cannot be saved")) << boxTexts().last().toStdString();
+    EXPECT_TRUE(boxTexts().last().contains("Объект LongQuery не сохранен")) << boxTexts().last().toStdString();
     EXPECT_EQ(value("select REPDATA from MX_REP where ID = 5").toByteArray(), QByteArray("<old/>"));
     // A line just short of the limit is kept whole.
     q->SetProp("SQL", QString(65535, 'y'));

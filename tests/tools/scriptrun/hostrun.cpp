@@ -8,12 +8,15 @@
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
 #include "script/host/scriptdm.h"
+#include "workbench/reportmodules.h"
 #include "workbench/userdlgfm.h"
 #include "scriptfile.h"
 
 #include <QFileInfo>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace tamsel;
 
@@ -55,6 +58,13 @@ bool OpenMainConnection(const QString& section) {
         return data::ConnectDatabase(0, data::LocalSettings().DefaultUserName, QString());
     }
     return false;
+}
+
+// The report data module, the print-form bridge and the cube data module,
+// in start-up's order, for an unattended run; their destroyers in that order.
+std::vector<std::function<void()>> CreateReportAndCubeModules() {
+    return {workbench::CreateReportDataModule(true), workbench::CreatePrintFormModule(),
+            workbench::CreateCubeDataModule(true)};
 }
 
 } // namespace
@@ -101,6 +111,8 @@ int RunScriptWithHost(const QStringList& args) {
         // store it; showing it answers Cancel.
         auto dialog = std::make_unique<workbench::TUserDlgFm>();
         dialog->SetUnattended(true);
+        // The REPORTS and CUBE units, as start-up makes them, unattended.
+        const std::vector<std::function<void()>> modules = CreateReportAndCubeModules();
         if (!runName.isEmpty()) {
             if (!OpenMainConnection(section)) {
                 status = Fail(QStringLiteral("cannot open connection section %1: %2")
@@ -117,6 +129,8 @@ int RunScriptWithHost(const QStringList& args) {
                 status = dm->RunLoadedScript() == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
             }
         }
+        for (auto destroy = modules.rbegin(); destroy != modules.rend(); ++destroy)
+            (*destroy)();
         dialog.reset();
         dm.reset();
         md->FreeAllObjects();
