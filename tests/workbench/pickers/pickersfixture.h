@@ -11,6 +11,7 @@
 //     -  Без кода          Москва      (ID is Null)
 #pragma once
 
+#include "support/typing.h"
 #include "script/host/hostfixture.h"
 
 #include <QApplication>
@@ -73,13 +74,6 @@ inline void EndModalDrivers() {
             delete timer.data();
         }
     PendingModalDrivers().clear();
-}
-
-// Types text into a widget key by key, each key carrying its character (any
-// alphabet), as a keyboard does.
-inline void TypeText(QWidget* widget, const QString& text) {
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
 }
 
 class PickerTest : public ::testing::Test, public HostFixture {
