@@ -128,6 +128,9 @@ void TRepReport::SaveToFile(const QString& fileName) const {
 TRepNonVisualObject* TRepReport::AddDialogObject(std::unique_ptr<TRepNonVisualObject> object) {
     object->SetReport(this);
     dialogObjects_.push_back(std::move(object));
+    // The name given before adding (a new object's, a read one's) is the
+    // name its companions take too.
+    dialogObjects_.back()->Renamed();
     return dialogObjects_.back().get();
 }
 

@@ -230,8 +230,8 @@ TEST_F(DesignerTest, BandsAreInsertedBelowMovedAndResized) {
     EXPECT_FALSE(designer->Inspector->SetValue(QStringLiteral("Height"), QStringLiteral("lots")));
     EXPECT_EQ(footer->Height, 60);
     EXPECT_FALSE(designer->Inspector->SetValue(QStringLiteral("Name"), QStringLiteral("MasterData1")));
-    EXPECT_EQ(ui.errors, (QStringList{"Height: \"lots\" is not a number from 0 to 100000",
-                                      "Name: The name MasterData1 is already used in the report"}));
+    EXPECT_EQ(ui.errors, (QStringList{"Height: \"lots\" не число от 0 до 100000",
+                                      "Name: Имя MasterData1 уже занято в отчете"}));
 }
 
 TEST_F(DesignerTest, NonVisualObjectsComeFromTheClassRegistryAndTheirDeclarations) {

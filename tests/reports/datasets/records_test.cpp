@@ -366,3 +366,29 @@ TEST_F(RecordsTest, TextsOf64KiBAreRefusedOnSaveAndTheTemplateStaysUnsaved) {
 }
 
 } // namespace
+
+namespace {
+
+// A template read back knows its components by their names: saved again,
+// the detail still names its master (a component made in the designer or
+// read from a template gets its name before it joins the report).
+TEST_F(RecordsTest, MasterLinksSurviveLoadingAndSavingAgain) {
+    report::TRepReport rep;
+    auto* master = add<TfrMXDBXQuery>(rep, "Customers");
+    master->SetProp("SQL", "select ID from CUST");
+    auto* detail = add<TfrMXDBXQuery>(rep, "Orders");
+    detail->SetProp("SQL", "select ID from ORDERS where CUSTID = :ID");
+    detail->SetProp("DataSource", "Customers");
+    QByteArray xml = rep.SaveToXml();
+    for (int round = 1; round <= 2; ++round) {
+        report::TRepReport loaded;
+        loaded.LoadFromXml(xml);
+        auto* orders = dynamic_cast<TMxRepDataSet*>(loaded.FindDialogObject("Orders"));
+        ASSERT_NE(orders, nullptr);
+        EXPECT_EQ(orders->DataSet().name, "Orders") << round;
+        EXPECT_EQ(orders->GetProp("DataSource").toString(), "Customers") << round;
+        xml = loaded.SaveToXml();
+    }
+}
+
+} // namespace
