@@ -161,10 +161,10 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
                        "iduser in (2)  group by idmenu  )"),
                   QStringList{"Демонстрация"});
         // The connection's own id statement draws the next script id (after
-        // the script tree's folder, thirteen scripts and the SQL tree's folder).
+        // the script tree's folder, fourteen scripts and the SQL tree's folder).
         QString sql = getId;
         ReplaceMacroText(sql, "GETID", "MX_SCRID");
-        EXPECT_EQ(rows(sql), QStringList{"16"});
+        EXPECT_EQ(rows(sql), QStringList{"17"});
         db.close();
     }
     QSqlDatabase::removeDatabase("demodb_check");
