@@ -15,7 +15,9 @@
 //   stretched memos reaching down to the foot of the page), and the rest of
 //   their lines goes on below the headers of the next page, as often as it
 //   takes. A part always ends between two lines, so no line is cut; the
-//   objects that do not stretch stay with the first part.
+//   objects that do not stretch stay with the first part. The top of a page
+//   (the report title, the page header, the repeated headers) grows but is
+//   never continued.
 // - Headers in scope (a master header while its rows run, the headers of
 //   the open groups, a detail header while its rows run) that are marked to
 //   repeat are printed again at the top of each new page.

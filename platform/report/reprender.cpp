@@ -119,14 +119,26 @@ int alignFlags(const TRepMemoView& m) {
     return flags;
 }
 
+// The memo's font and colour on the painter. Setting them costs a device a
+// state change even when nothing changes (a PDF writes it into the page), so
+// what the painter has already is left alone: a page of rows sets them once.
+void useMemoFont(QPainter& p, const TRepMemoView& m) {
+    const QFont& font = fontFor(m.Font, p.device());
+    if (p.font() != font)
+        p.setFont(font);
+    const QColor c = color(m.Font.Color);
+    const QPen& current = p.pen();
+    if (current.color() != c || current.style() != Qt::SolidLine || current.widthF() != 1.0 || current.isCosmetic())
+        p.setPen(c);
+}
+
 // A stretched memo: its lines where RepLayoutText put them.
 void drawStretchedMemo(QPainter& p, const TRepMemoView& m) {
     const QRectF r = m.Rect();
     const TRepTextLayout layout = RepLayoutText(m, RepPrintedText(m));
     if (layout.Text.isEmpty())
         return;
-    p.setFont(fontFor(m.Font, p.device()));
-    p.setPen(color(m.Font.Color));
+    useMemoFont(p, m);
     const double room = r.height() - 2 * kGapY;
     const double used = layout.Lines.size() * layout.LineSpacing;
     double y = r.top() + kGapY;
@@ -152,8 +164,7 @@ void drawMemo(QPainter& p, const TRepMemoView& m) {
     if (m.Stretch) {
         drawStretchedMemo(p, m);
     } else if (!m.Text.isEmpty()) {
-        p.setFont(fontFor(m.Font, p.device()));
-        p.setPen(color(m.Font.Color));
+        useMemoFont(p, m);
         int flags = alignFlags(m);
         if (m.WordWrap)
             flags |= Qt::TextWordWrap;

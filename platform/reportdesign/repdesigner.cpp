@@ -106,8 +106,9 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
         report_.Pages.push_back(std::make_unique<TRepPage>());
         report_.Pages.back()->Name = QStringLiteral("Page1");
     }
-    // The objects' editors are ours while the designer runs, unless someone
-    // (a test) has installed others.
+    // The objects' editors are the ones installed (the program installs
+    // these dialogs at start-up, a test its own); with none, ours while the
+    // designer runs.
     if (TRepObjectEditors* previous = SetRepObjectEditors(editors_.get()))
         SetRepObjectEditors(previous);
     else
