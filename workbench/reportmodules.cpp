@@ -2,6 +2,7 @@
 
 #include "data/messageboxui.h"
 #include "olap/cubedm.h"
+#include "olap/engine/cubedefinition.h"
 #include "olap/window/cubewindow.h"
 #include "reports/prepdm.h"
 #include "reports/repdatamd.h"
@@ -17,7 +18,7 @@ namespace {
 class TUnattendedCubeDesigner : public olap::TCubeDesignerPort {
 public:
     void Prepare(const QString& Caption, const QString&, int) override { caption_ = Caption; }
-    void LoadDefinitionText(const QString&) override {}
+    void LoadDefinitionText(const QString& text) override { (void)olap::ReadCubeDefinition(text); }
     void ShowModal() override { data::PrintUnattendedLine(caption_ + reports::kNotShownUnattended); }
 
 private:

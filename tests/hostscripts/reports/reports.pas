@@ -1,7 +1,8 @@
 { The REPORTS and CUBE units in a run nobody watches: variables, finding,
   the report datasets of SQL objects and the templates work; a preview, the
   designer and a cube window print their captions to standard error (see
-  reports.err) and the script goes on. }
+  reports.err) and the script goes on; a cube definition the designer
+  cannot read is reported as the designer reports it. }
 uses SQLCONNECTION, SQL, SQLDATASET, REPORTS, CUBE, LOG;
 var c, q, id, cubeId: integer;
 begin
@@ -15,6 +16,8 @@ begin
           'title="x"><page name="P"><band name="B" type="master-data" height="20" dataset="IMPORT.ITEMS_SCRIPT">' +
           '<memo name="M" width="300" height="20"><text>[N]: [NAME]</text></memo></band></page></tamsel-report>'')', c);
   ExecSQL('insert into MX_CUBE values (3, 0, 0, ''Продажи'', ''ПРОДАЖИ'', '''', ''[CUBE_DATASET]'')', c);
+  ExecSQL('insert into MX_CUBE values (4, 0, 0, ''Сломанный'', ''СЛОМАННЫЙ'', '''', ''[CUBE_FACT]' + #10 +
+          'K=F' + #10 + '[K_FORMULA]' + #10 + 'K_FORMULA_x=Сумма'')', c);
 
   RepClearVars;
   RepSetVar('N', 5);
@@ -36,5 +39,6 @@ begin
   WriteLog('cube ' + IntToStr(cubeId));
   if CubePreview(cubeId, True) then WriteLog('cube shown');
   if CubeDesign(cubeId) then WriteLog('cube designed');
+  if CubeDesign(CubeFind('сломанный')) then WriteLog('broken cube designed');
   WriteLog('end');
 end.
