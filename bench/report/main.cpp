@@ -8,10 +8,13 @@
 // again with --one), so that neither side finds the memory the other one
 // left behind; the two sides take turns going first. The best time of each
 // side over the rounds (what the machine's other work disturbed least) and
-// their ratio are printed as a table.
+// their ratio are printed as a table, for the elapsed time and for the
+// processor time the work took (which other programs on a busy machine
+// disturb far less).
 //
 //   bench_report [rounds] [rows...]        (default: 5 rounds; 10000 40000 160000)
-//   bench_report --one engine|direct ROWS  (one measurement: seconds and pages)
+//   bench_report --one engine|direct ROWS  (one measurement: elapsed and
+//                                           processor seconds, pages)
 #include "platform/report/repdataset.h"
 #include "platform/report/repexportfilters.h"
 #include "platform/report/repformat.h"
@@ -29,6 +32,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace tamsel::report;
@@ -125,7 +129,14 @@ int direct(const std::vector<Row>& rows, const QString& file) {
     return pages;
 }
 
-// One measurement in this process: "seconds pages" on standard output.
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// One measurement in this process: "seconds cpu-seconds pages" on standard
+// output.
 int measureOne(const QString& side, int rowCount) {
     RepFormatSettings().DecimalSeparator = QLatin1Char('.');
     std::vector<Row> rows;
@@ -137,13 +148,16 @@ int measureOne(const QString& side, int rowCount) {
     const QString file = dir.filePath(QStringLiteral("out.pdf"));
     QElapsedTimer t;
     t.start();
+    const double cpuStart = processSeconds();
     const int pages = side == QLatin1String("engine") ? viaEngine(file) : direct(rows, file);
-    std::printf("%.4f %d\n", t.elapsed() / 1000.0, pages);
+    const double cpu = processSeconds() - cpuStart;
+    std::printf("%.4f %.4f %d\n", t.elapsed() / 1000.0, cpu, pages);
     return 0;
 }
 
 struct Measurement {
     double seconds = -1;
+    double cpu = -1;
     int pages = 0;
 };
 
@@ -155,7 +169,8 @@ Measurement runChild(const QString& side, int rows) {
         return m;
     const QStringList out = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
     m.seconds = out.value(0).toDouble();
-    m.pages = out.value(1).toInt();
+    m.cpu = out.value(1).toDouble();
+    m.pages = out.value(2).toInt();
     return m;
 }
 
@@ -175,10 +190,10 @@ int main(int argc, char** argv) {
     if (sizes.empty())
         sizes = {10000, 40000, 160000};
     std::printf("best of %d rounds (each side in a process of its own, taking turns going first)\n\n", rounds);
-    std::printf("|    rows | pages | engine s | direct s | ratio |\n");
-    std::printf("|--------:|------:|---------:|---------:|------:|\n");
+    std::printf("|    rows | pages | engine s | direct s | ratio | engine cpu s | direct cpu s | cpu ratio |\n");
+    std::printf("|--------:|------:|---------:|---------:|------:|-------------:|-------------:|----------:|\n");
     for (const int rows : sizes) {
-        std::vector<double> engine, plain;
+        std::vector<double> engine, plain, engineCpu, plainCpu;
         int pages = 0;
         for (int r = 0; r < rounds; ++r) {
             const bool engineFirst = r % 2 == 0;
@@ -192,10 +207,13 @@ int main(int argc, char** argv) {
             }
             engine.push_back(e.seconds);
             plain.push_back(d.seconds);
+            engineCpu.push_back(e.cpu);
+            plainCpu.push_back(d.cpu);
             pages = e.pages;
         }
-        const double es = best(engine), ds = best(plain);
-        std::printf("| %7d | %5d | %8.3f | %8.3f | %5.2f |\n", rows, pages, es, ds, es / ds);
+        const double es = best(engine), ds = best(plain), ec = best(engineCpu), dc = best(plainCpu);
+        std::printf("| %7d | %5d | %8.3f | %8.3f | %5.2f | %12.3f | %12.3f | %9.2f |\n", rows, pages, es, ds,
+                    es / ds, ec, dc, ec / dc);
         std::fflush(stdout);
     }
     return 0;
