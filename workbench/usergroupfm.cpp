@@ -230,6 +230,11 @@ TUserGroupFm::TUserGroupFm(QWidget* parent)
 }
 
 TUserGroupFm::~TUserGroupFm() {
+    // The window may go after the logout has closed connection 0 (the window
+    // list frees it later): unbinding the lists must not reload the
+    // membership frames.
+    for (QObject* sender : std::initializer_list<QObject*>{GroupGrid, UserGrid, PageControl1})
+        disconnect(sender, nullptr, this, nullptr);
     data::SaveFormPlacement(this);
     data::SaveGridColumnWidths(this, GroupGrid);
     data::SaveGridColumnWidths(this, UserGrid);
