@@ -519,7 +519,7 @@ bool TMxDBTree::IsNameUnique(const QString& name, int isFolder, bool excludeSelf
 }
 
 void TMxDBTree::InsertNode(const QString& nameIn, const QString& descrIn, int isFolder) {
-    if (RefuseWhileScriptHoldsTransaction(Connection))
+    if (RefuseWhileTransactionOpen(Connection))
         return;
     const QString name = nameIn.trimmed();
     if (!IsNameUnique(name, isFolder, false, 0)) {
@@ -597,7 +597,7 @@ bool TMxDBTree::UpdateNode(const QString& nameIn, const QString& descrIn, int is
     const QString name = nameIn.trimmed();
     const QString descr = descrIn.trimmed();
     TMxTreeNode* node = Selected();
-    if (!node || RefuseWhileScriptHoldsTransaction(Connection))
+    if (!node || RefuseWhileTransactionOpen(Connection))
         return false;
     if (!IsNameUnique(name, isFolder, true, node->Data.Id)) {
         ShowError(QStringLiteral("Имя узла не уникально: ") + Quoted(name));
@@ -690,7 +690,7 @@ bool TMxDBTree::DeleteNode(TMxTreeNode* node) {
 
 bool TMxDBTree::DeleteSelected() {
     TMxTreeNode* node = Selected();
-    if (!node || RefuseWhileScriptHoldsTransaction(Connection))
+    if (!node || RefuseWhileTransactionOpen(Connection))
         return false;
     const QString caption = node->text(0);
     try {
@@ -707,7 +707,7 @@ bool TMxDBTree::DeleteSelected() {
 
 void TMxDBTree::MoveNode(int x, int y) {
     TMxTreeNode* selected = Selected();
-    if (!selected || IsFirstRootNode(selected) || RefuseWhileScriptHoldsTransaction(Connection))
+    if (!selected || IsFirstRootNode(selected) || RefuseWhileTransactionOpen(Connection))
         return;
     DragNode = selected;
     TMxTreeNode* target = AsNode(TreeView->itemAt(x, y));

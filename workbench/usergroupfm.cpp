@@ -337,7 +337,7 @@ void TUserGroupFm::LoadMembers(TMxSelectMoreOrder* frame) {
 
 int TUserGroupFm::MembershipOwner(TMxSelectMoreOrder* frame, bool& allow) const {
     const int id = CurrentIdOf(frame == obUser ? *groups_ : *users_);
-    if (id >= 0 && RefuseWhileScriptHoldsTransaction(0)) {
+    if (id >= 0 && RefuseWhileTransactionOpen(0)) {
         allow = false;
         return -1;
     }
@@ -451,7 +451,7 @@ void TUserGroupFm::DeleteAExecute() {
 void TUserGroupFm::MakePermitionAExecute() {
     const int group = CurrentIdOf(*groups_);
     if (PageControl1->currentIndex() != GroupPage || group < 0 || group == AdministratorsGroupId ||
-        RefuseWhileScriptHoldsTransaction(0))
+        RefuseWhileTransactionOpen(0))
         return;
     TMenuCheckFm* window = TMenuCheckFm::Instance();
     window->setWindowTitle(QStringLiteral("Выберите доступные пункты меню для группы ") +
@@ -469,7 +469,7 @@ void TUserGroupFm::MakePermitionAExecute() {
     }
     if (tree->Loaded)
         tree->RefreshTree();
-    if (!window->Execute() || RefuseWhileScriptHoldsTransaction(0))
+    if (!window->Execute() || RefuseWhileTransactionOpen(0))
         return;
     try {
         TScopedSQL sql;
