@@ -198,8 +198,8 @@ TUserGroupUEdFm::TUserGroupUEdFm(QWidget* parent) : TUserGroupGEdFm(true, parent
     Fields()->addWidget(DBPASSEd);
     AddLabel(QStringLiteral("Пароль пользователя"));
     NAMEPASSEd = NewEdit(this, "NAMEPASSEd");
-    // As long as a stored hash can tell apart; longer texts are refused in bytes.
-    NAMEPASSEd->setMaxLength(data::kMaxPasswordBytes);
+    // No length limit of its own: a cut password would silently differ from
+    // the one typed. Saving refuses one longer than a stored hash can hold.
     NAMEPASSEd->setEchoMode(QLineEdit::Password);
     Fields()->addWidget(NAMEPASSEd);
 }
