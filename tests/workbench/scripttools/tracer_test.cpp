@@ -20,11 +20,13 @@
 #include "workbench/searchdialogs.h"
 #include "workbench/tracerfm.h"
 #include "workbench/tracerlink.h"
+#include "workbench/runthrottle.h"
 #include "workbench/viewtracevariablefm.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -308,9 +310,89 @@ TEST(Tracer, BreakpointInTheGutterThenF9RunsToIt) {
     EXPECT_EQ(tracer->MarksOfLine(7).Glyph, 0);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+// A run to a breakpoint with the watch window refreshing itself: while the
+// script runs, the tracer's text and the watch list are drawn at most once
+// per interval, not before every statement; at the pause both show the
+// state as it is.
+TEST(Tracer, RunningDrawsAtMostOncePerIntervalAndFullyAtThePause) {
+    const QString loop = QStringLiteral(
+        "var i, n: integer;\n"
+        "begin\n"
+        "  n := 0;\n"
+        "  for i := 1 to 3000 do begin\n"
+        "    n := n + i;\n"
+        "    n := n - 1;\n"
+        "  end;\n"
+        "  n := n + 1;\n"
+        "  n := n + 1;\n"
+        "end.");
+    ScriptToolsWorld w;
+    ASSERT_TRUE(w.Start({{"LOOP", loop}})) << w.harness.world.error.toStdString();
+    workbench::TracerLink().LoadAndShow("LOOP");
+    TTracerFm* tracer = TTracerFm::Existing();
+    ASSERT_NE(tracer, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tracer));
+    tracer->Tracer().ToggleBreakpoint(8); // the pause comes before line 9
+    tracer->DebuggerShowA->trigger();
+    TViewTraceVariableFm* watch = TViewTraceVariableFm::Existing();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(watch));
+    AddWatch(watch, "n");
+    watch->CheckBox1->setChecked(true);
+    QApplication::processEvents();
+
+    PaintCounter textPaints(tracer->SynEditor->viewport()), watchPaints(watch->DBGrid1->viewport());
+    QElapsedTimer clock;
+    qint64 elapsed = 0;
+    int textAtPause = 0, watchAtPause = 0, caretLine = 0;
+    QList<WatchRow> rows;
+    TTracerFm::TLineMarks marks9;
+    {
+        AtPauses pauses({[&] {
+            elapsed = clock.elapsed();
+            textAtPause = textPaints.Count;
+            watchAtPause = watchPaints.Count;
+            rows = WatchRows(watch);
+            marks9 = tracer->MarksOfLine(9);
+            caretLine = workbench::CaretPlace(tracer->SynEditor).Line;
+            tracer->StopA->trigger();
+        }});
+        clock.start();
+        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F9));
+        EXPECT_EQ(pauses.Done(), 1u);
+    }
+    // 3000 rounds of four statements each; at most one drawing per interval
+    // (with room for the start and the pause itself).
+    const qint64 allowed = elapsed / workbench::TRunShowThrottle::IntervalMs + 10;
+    EXPECT_LE(textAtPause, allowed) << elapsed << " ms";
+    EXPECT_LE(watchAtPause, allowed) << elapsed << " ms";
+    // The pause shows the values and the line as they are.
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].Value, QString::number(3000 * 3001 / 2 - 3000 + 1));
+    EXPECT_TRUE(marks9.Current);
+    EXPECT_EQ(caretLine, 9);
+    delete watch;
+}
+
 TEST(Tracer, MenuItemAsksForTheEngineAndTheLogoutTakesIt) {
     ScriptToolsWorld w;
-    ASSERT_TRUE(w.Start({{"VARS", kVars}, {"HELLO", "uses LOG; begin WriteLog('hello'); end."}}))
+    ASSERT_TRUE(w.Start({{"VARS", kVars},
+                         {"HELLO", "uses LOG; begin WriteLog('hello'); end."},
+                         {"MX_BEFOREDISCONNECT", "uses LOG; begin WriteLog('before the logout'); end."}}))
         << w.harness.world.error.toStdString();
     workbench::TMainFm* main = w.harness.window.get();
     w.harness.scriptBehaviour = [&](const QString& name) {
