@@ -334,6 +334,16 @@ bool TMainFm::MayRunScript(const QString& scriptName) {
 }
 
 bool TMainFm::Disconnect() {
+    // A run on the host engine (a traced run paused, say) holds the engine
+    // MX_BEFOREDISCONNECT needs, and nothing may be freed under it: the run
+    // is stopped, and the logout follows once it has returned.
+    if (EngineInRun()) {
+        StopRunningScript();
+        if (TracerExists() && TracerLink().Unload)
+            TracerLink().Unload();
+        AfterRun([this] { Disconnect(); });
+        return false;
+    }
     if (data::TDataMd::Instance() && data::IsDatabaseConnected(0)) {
         try {
             RunStoredScript(QStringLiteral("MX_BEFOREDISCONNECT"), false);

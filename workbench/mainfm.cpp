@@ -16,6 +16,7 @@
 #include "script/host/hoststate.h"
 #include "script/host/lib_system.h"
 #include "script/host/lib_win.h"
+#include "script/host/scriptdm.h"
 #include "workbench/aboutfm.h"
 #include "workbench/adminwindows.h"
 #include "workbench/commandline.h"
@@ -156,12 +157,10 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
     actionTimer_ = new QTimer(this);
     actionTimer_->setInterval(200);
     connect(actionTimer_, &QTimer::timeout, this, &TMainFm::UpdateActions);
-    // A close confirmed during a run happens once the run has ended.
-    connect(actionTimer_, &QTimer::timeout, this, [this] {
-        if (closeAfterRun_ && !RunInProgress())
-            close();
-    });
     actionTimer_->start();
+    afterRunTimer_ = new QTimer(this);
+    afterRunTimer_->setInterval(10);
+    connect(afterRunTimer_, &QTimer::timeout, this, &TMainFm::RunActionsAfterRun);
 
     ReadCommandLine(arguments);
 }
@@ -207,6 +206,11 @@ void TMainFm::CreateActions() {
     SelectA = NewAction(this, "SelectA", QStringLiteral("Выбрать"), QKeySequence(Qt::Key_Return));
     RunScriptA = NewAction(this, "RunScriptA", QStringLiteral("Запустить скрипт"), alt('R'));
     RunScriptMenuA = NewAction(this, "RunScriptMenuA", QStringLiteral("Выбрать"), QKeySequence(Qt::Key_Return));
+    StopScriptA = NewAction(this, "StopScriptA", QStringLiteral("Прервать выполнение скрипта"),
+                            QKeySequence(Qt::CTRL | Qt::Key_F2));
+    // Ctrl+Break arrives as Ctrl with the Pause key.
+    StopScriptA->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_Pause)});
+    StopScriptA->setEnabled(false);
     UserHelpA = NewAction(this, "UserHelpA", QStringLiteral("Описание интерфейса пользователя"), QKeySequence(Qt::Key_F1));
     AdminHelpA = NewAction(this, "AdminHelpA", QStringLiteral("Руководство администратора"));
     PascalHelpA = NewAction(this, "PascalHelpA", QStringLiteral("Руководство разработчика"));
@@ -218,7 +222,8 @@ void TMainFm::CreateActions() {
         {ShowLog, QStyle::SP_FileDialogContentsView},    {RefreshA, QStyle::SP_BrowserReload},
         {InsertA, QStyle::SP_FileDialogNewFolder},       {UpdateA, QStyle::SP_FileDialogDetailedView},
         {DeleteA, QStyle::SP_TrashIcon},                 {RunScriptA, QStyle::SP_MediaPlay},
-        {RunScriptMenuA, QStyle::SP_MediaPlay},          {UserHelpA, QStyle::SP_DialogHelpButton},
+        {RunScriptMenuA, QStyle::SP_MediaPlay},          {StopScriptA, QStyle::SP_MediaStop},
+        {UserHelpA, QStyle::SP_DialogHelpButton},
         {AboutA, QStyle::SP_MessageBoxInformation}};
     for (const auto& [action, pixmap] : pictures)
         action->setIcon(style()->standardIcon(pixmap));
@@ -259,6 +264,7 @@ void TMainFm::CreateActions() {
     guarded(UpdateA, &TMainFm::UpdateAExecute);
     guarded(DeleteA, &TMainFm::DeleteAExecute);
     guarded(RunScriptA, &TMainFm::RunScriptAExecute);
+    connect(StopScriptA, &QAction::triggered, this, [this] { StopRunningScript(); });
     connect(SelectA, &QAction::triggered, this, [this] { EnterOnTree(ScriptTree); });
     connect(RunScriptMenuA, &QAction::triggered, this, [this] { EnterOnTree(MenuTree); });
     connect(UserHelpA, &QAction::triggered, this, [this] { OpenHelp(QStringLiteral("MxUser.chm")); });
@@ -279,6 +285,7 @@ void TMainFm::CreateMenusAndToolBar() {
     connect(Connect1, &QAction::triggered, this, [this] {
         (data::AccessLevel() == -1 && !ConnectionConnected() ? ConnectA : DisconnectA)->trigger();
     });
+    FileMenu->addAction(StopScriptA);
     FileMenu->addSeparator();
     FileMenu->addAction(PrinterSetUpA);
     FileMenu->addSeparator();
@@ -312,6 +319,7 @@ void TMainFm::CreateMenusAndToolBar() {
     SetButtonAction(ToolButton3, RunScriptMenuA);
     ToolButton3->setAutoRaise(true);
     ToolBar1->addWidget(ToolButton3);
+    ToolBar1->addAction(StopScriptA);
     ToolButton10 = ToolBar1->addSeparator();
     ToolBar1->addAction(InsertA);
     ToolBar1->addAction(UpdateA);
@@ -339,7 +347,7 @@ void TMainFm::CreateMenusAndToolBar() {
 
     // Shortcuts of actions that live only in the tool bar or pop-up menus.
     addActions({ConnectA, DisconnectA, WindowsList, ShowMainWindow, ShowLog, RefreshA, InsertA, UpdateA, DeleteA,
-                RunScriptA, UserHelpA, PascalHelpA});
+                RunScriptA, StopScriptA, UserHelpA, PascalHelpA});
 }
 
 void TMainFm::CreateTrees() {
@@ -487,26 +495,91 @@ void TMainFm::RunScriptOfNode(TMxDBTree* tree, const QString& column, bool menu)
         data::AskYesNo(QStringLiteral("Выгрузить скрипт ") + (tracer.ScriptName ? tracer.ScriptName() : QString()) +
                        QStringLiteral(" из окна трассировки?")) != data::mrYes)
         return;
+    // A traced run (paused, most likely) still executes on the engine; the
+    // unload stops it, and it returns once this handler has.
+    const bool traced = TracedRunOnStack();
     if (TracerExists() && tracer.Unload)
         tracer.Unload();
-    if (ScriptHostHooks().RestoreLineHook)
+    if (!traced && ScriptHostHooks().RestoreLineHook)
         ScriptHostHooks().RestoreLineHook();
     if (SelectedFolderFlag(tree) != 0)
         return;
     const QString name = data::VToStr(tree->GetFieldValue(column));
+    if (!traced) {
+        RunNamedScript(name, menu);
+        return;
+    }
+    AfterRun([this, name, menu] {
+        data::TViewWindowFm* log = menu ? data::ViewWindowFm() : nullptr;
+        if (log)
+            log->SetControlsEnabled(false);
+        struct Unlock {
+            data::TViewWindowFm* log;
+            ~Unlock() {
+                if (log)
+                    log->SetControlsEnabled(true);
+            }
+        } unlock{log};
+        RunNamedScript(name, menu);
+    });
+}
+
+void TMainFm::RunNamedScript(const QString& name, bool menu) {
+    if (ScriptHostHooks().RestoreLineHook)
+        ScriptHostHooks().RestoreLineHook();
     if (menu)
         RunScriptMenuA->setEnabled(false);
     runLocked_ = true;
+    // The key works from the run's first statement, before the next update.
+    StopScriptA->setEnabled(true);
     struct Unlock {
         TMainFm* w;
         bool menu;
         ~Unlock() {
             w->runLocked_ = false;
+            w->StopScriptA->setEnabled(host::ScriptRunState != 0);
             if (menu)
                 w->RunScriptMenuA->setEnabled(true);
         }
     } unlock{this, menu};
     RunStoredScript(name, true);
+}
+
+void TMainFm::StopRunningScript() {
+    if (host::ScriptRunState == 0)
+        return;
+    host::ScriptRunState = 0;
+    StopScriptA->setEnabled(false);
+    if (data::TMessageLog* log = data::MessageLog())
+        log->AddLine(QStringLiteral("Выполнение скрипта прервано пользователем"));
+}
+
+bool TMainFm::EngineInRun() {
+    const host::TScriptDm* host = host::TScriptDm::Instance();
+    return host && host->EngineInRun();
+}
+
+bool TMainFm::TracedRunOnStack() {
+    return TracerExists() && TracerLink().Running && TracerLink().Running();
+}
+
+void TMainFm::AfterRun(std::function<void()> action) {
+    afterRun_.push_back(std::move(action));
+    afterRunTimer_->start();
+}
+
+void TMainFm::RunActionsAfterRun() {
+    if (RunInProgress())
+        return;
+    afterRunTimer_->stop();
+    std::vector<std::function<void()>> actions;
+    actions.swap(afterRun_);
+    QPointer<TMainFm> self(this);
+    for (const std::function<void()>& action : actions) {
+        RunGuarded(action);
+        if (!self)
+            return;
+    }
 }
 
 void TMainFm::RunMenuItem() {
@@ -659,6 +732,7 @@ void TMainFm::UpdateActions() {
         PascalHelpA->setShortcut(admin ? QKeySequence(Qt::Key_F1) : QKeySequence());
         UserHelpA->setShortcut(admin ? QKeySequence() : QKeySequence(Qt::Key_F1));
         RunScriptMenuA->setEnabled(data::AccessLevel() != -1 && connected && !scriptPage && !runLocked_);
+        StopScriptA->setEnabled(host::ScriptRunState != 0);
     } catch (...) {
         // A tree that cannot read its selected row leaves the states as they are.
     }
@@ -708,17 +782,25 @@ void TMainFm::showEvent(QShowEvent* event) {
         });
 }
 
-bool TMainFm::RunInProgress() const { return runLocked_ || host::ScriptRunState != 0; }
+bool TMainFm::RunInProgress() const { return runLocked_ || host::ScriptRunState != 0 || EngineInRun(); }
 
 void TMainFm::closeEvent(QCloseEvent* event) {
-    // Closing while a script runs (the title bar's close button, AppExit)
-    // must not cut the script off half-way: the question comes now, and the
-    // window closes once the run has ended.
+    // Closing while a script runs (the title bar's close button, AppExit):
+    // nothing may go under the running script, so the window closes once
+    // the run has returned. A user's "Да" stops the run at its next
+    // statement; a script's own AppExit lets it finish.
     if (RunInProgress()) {
         event->ignore();
-        if (!closeAfterRun_ &&
-            (QuietExit() || data::AskYesNo(QStringLiteral("Завершить работу с программой?")) == data::mrYes))
+        if (closeAfterRun_)
+            return;
+        if (QuietExit()) {
             closeAfterRun_ = true;
+        } else if (data::AskYesNo(QStringLiteral("Завершить работу с программой?")) == data::mrYes) {
+            closeAfterRun_ = true;
+            StopRunningScript();
+        }
+        if (closeAfterRun_)
+            AfterRun([this] { close(); });
         return;
     }
     if (!QuietExit() && !closeAfterRun_ &&

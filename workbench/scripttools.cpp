@@ -42,6 +42,10 @@ void InstallTracerLink() {
         TTracerFm* tracer = TTracerFm::Existing();
         return tracer && tracer->Tracer().Tracing();
     };
+    link.Running = [] {
+        TTracerFm* tracer = TTracerFm::Existing();
+        return tracer && tracer->Tracer().Running();
+    };
     link.LoadAndShow = [](const QString& name) {
         TTracerFm* tracer = TTracerFm::Ensure();
         tracer->Tracer().LoadScript(name);

@@ -428,21 +428,43 @@ TEST(Tracer, MenuItemAsksForTheEngineAndTheLogoutTakesIt) {
     EXPECT_EQ(tracer->windowTitle(), "Трассировка");
     EXPECT_TRUE(w.LogText().contains("hello"));
 
-    // A logout while a run is paused: the run stops before its statement,
-    // the windows go, the tracer's script is unloaded.
+    // A menu item chosen while a run is paused: Yes stops the traced run
+    // before its statement, and the item runs once that run has returned.
     w.harness.boxes.shown.clear();
+    w.log->ClearText();
     tracer->Tracer().LoadScript("VARS");
     tracer->UpdateActions();
-    QPointer<TTracerFm> guard(tracer);
-    bool loggedOut = false;
+    w.harness.boxes.answers = {data::mrYes};
     {
-        AtPauses pauses({[&] { loggedOut = main->Disconnect(); }});
+        AtPauses pauses({[&] { main->RunMenuItem(); }});
         PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
         EXPECT_EQ(pauses.Done(), 1u);
     }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LogText().contains("hello"); }, 5000)) << w.LogText().toStdString();
+    EXPECT_EQ(w.BoxTexts(), QStringList{"Выгрузить скрипт VARS из окна трассировки?"});
+    EXPECT_FALSE(w.LogText().contains("Значения присвоены"));
+    EXPECT_FALSE(tracer->Tracer().Loaded());
+    EXPECT_EQ(w.host->Engine()->OnLine, &host::HostLineHook);
+
+    // A logout while a run is paused: the run stops before its statement;
+    // once it has returned, MX_BEFOREDISCONNECT runs, the windows go and
+    // the tracer's script is unloaded.
+    w.harness.boxes.shown.clear();
+    w.log->ClearText();
+    tracer->Tracer().LoadScript("VARS");
+    tracer->UpdateActions();
+    QPointer<TTracerFm> guard(tracer);
+    bool loggedOutInPause = true;
+    {
+        AtPauses pauses({[&] { loggedOutInPause = main->Disconnect(); }});
+        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+        EXPECT_EQ(pauses.Done(), 1u);
+    }
+    EXPECT_FALSE(loggedOutInPause) << "the logout waits for the run";
+    EXPECT_TRUE(QTest::qWaitFor([] { return data::AccessLevel() == -1; }, 5000));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(loggedOut);
-    EXPECT_EQ(data::AccessLevel(), -1);
+    EXPECT_TRUE(w.LogText().contains("before the logout")) << w.LogText().toStdString();
+    EXPECT_EQ(w.BoxTexts(), QStringList());
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(TTracerFm::Existing(), nullptr);
     EXPECT_EQ(w.host->Engine()->OnLine, &host::HostLineHook);
