@@ -444,6 +444,10 @@ void TMainFm::ShowTrees(bool show, bool reload) {
         MainPages->setVisible(show);
         MainPages->setCurrentIndex(ScriptPageIndex);
         SetEditActionsEnabled(false);
+        // The page shown is the script page: its tree takes the keys (the
+        // menu tree, loaded last, had the focus).
+        if (show)
+            ScriptTree->TreeView->setFocus();
         return;
     }
     SetEditActionsEnabled(false);
