@@ -186,6 +186,7 @@ TEST_F(DemoDatabase, MembershipFramesOpenAgainAndTheLogoutShowsNoBox) {
     EXPECT_EQ(h.BoxTexts(), QStringList());
 
     // The logout closes the window; nothing of it reaches for the closed connection.
+    h.boxes.shown.clear();
     ASSERT_TRUE(h.window->Disconnect());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
