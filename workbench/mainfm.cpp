@@ -45,6 +45,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace tamsel::workbench {
 
@@ -82,6 +83,26 @@ void SetButtonAction(QToolButton* button, QAction* action) {
         button->removeAction(old);
     button->setDefaultAction(action);
 }
+
+// While a menu item's script runs, a user cannot disconnect, exit or open
+// the window list, and the message window is read-only (the lock lasts as
+// long as the object).
+class TMenuRunLock {
+public:
+    TMenuRunLock() : log_(data::ViewWindowFm()) {
+        if (log_)
+            log_->SetControlsEnabled(false);
+    }
+    ~TMenuRunLock() {
+        if (log_)
+            log_->SetControlsEnabled(true);
+    }
+    TMenuRunLock(const TMenuRunLock&) = delete;
+    TMenuRunLock& operator=(const TMenuRunLock&) = delete;
+
+private:
+    QPointer<data::TViewWindowFm> log_;
+};
 
 // Selects and expands the first node of a tree that has nodes.
 void SelectFirstNode(TMxDBTree* tree) {
@@ -504,8 +525,6 @@ void TMainFm::RunScriptOfNode(TMxDBTree* tree, const QString& column, bool menu)
     const bool traced = TracedRunOnStack();
     if (TracerExists() && tracer.Unload)
         tracer.Unload();
-    if (!traced && ScriptHostHooks().RestoreLineHook)
-        ScriptHostHooks().RestoreLineHook();
     if (SelectedFolderFlag(tree) != 0)
         return;
     const QString name = data::VToStr(tree->GetFieldValue(column));
@@ -514,16 +533,9 @@ void TMainFm::RunScriptOfNode(TMxDBTree* tree, const QString& column, bool menu)
         return;
     }
     AfterRun([this, name, menu] {
-        data::TViewWindowFm* log = menu ? data::ViewWindowFm() : nullptr;
-        if (log)
-            log->SetControlsEnabled(false);
-        struct Unlock {
-            data::TViewWindowFm* log;
-            ~Unlock() {
-                if (log)
-                    log->SetControlsEnabled(true);
-            }
-        } unlock{log};
+        std::optional<TMenuRunLock> lock;
+        if (menu)
+            lock.emplace();
         RunNamedScript(name, menu);
     });
 }
@@ -589,18 +601,8 @@ void TMainFm::RunActionsAfterRun() {
 void TMainFm::RunMenuItem() {
     if (!RunScriptMenuA->isEnabled())
         return;
-    data::TViewWindowFm* log = data::ViewWindowFm();
-    if (log)
-        log->SetControlsEnabled(false);
-    try {
-        RunScriptOfNode(MenuTree, QStringLiteral("NAMESCR"), true);
-    } catch (...) {
-        if (log)
-            log->SetControlsEnabled(true);
-        throw;
-    }
-    if (log)
-        log->SetControlsEnabled(true);
+    TMenuRunLock lock;
+    RunScriptOfNode(MenuTree, QStringLiteral("NAMESCR"), true);
 }
 
 void TMainFm::RunScriptAExecute() {
