@@ -27,13 +27,15 @@ namespace {
 const char* const kRunaway = "uses LOG; var i: integer; begin WriteLog('считаю'); i := 0; "
                              "while True do i := i + 1; end.";
 
-// Acts once a script run is under way; a run still going a while after the
-// act is stopped and fails the test, so a test of a stop never hangs.
+// Acts once a script run is under way and ready says so; a run still going
+// a while after the act is stopped and fails the test, so a test of a stop
+// never hangs.
 class WhileRunning {
 public:
-    explicit WhileRunning(std::function<void()> act) : act_(std::move(act)) {
+    WhileRunning(std::function<bool()> ready, std::function<void()> act)
+        : ready_(std::move(ready)), act_(std::move(act)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (host::ScriptRunState == 0)
+            if (host::ScriptRunState == 0 || (!acted_ && !ready_()))
                 return;
             if (!acted_) {
                 acted_ = true;
@@ -50,6 +52,7 @@ public:
 
 private:
     QTimer timer_;
+    std::function<bool()> ready_;
     std::function<void()> act_;
     QElapsedTimer clock_;
     bool acted_ = false;
@@ -88,9 +91,10 @@ protected:
         ScriptHostHooks().RunScriptByName = nullptr;
         host.reset();
     }
-    // Enter on the chosen item, as the user runs it; act while it runs.
+    // Enter on the chosen item, as the user runs it; act while it runs,
+    // once it has written its first line.
     void RunItem(std::function<void()> act) {
-        WhileRunning running(std::move(act));
+        WhileRunning running([this] { return log.Text().contains("считаю"); }, std::move(act));
         QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Return);
         EXPECT_TRUE(running.Acted()) << "the item did not run";
     }
