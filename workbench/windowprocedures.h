@@ -2,12 +2,12 @@
 // the administration windows, the report, print-form and cube template
 // trees) and how they open it.
 //
-// In the workbench a procedure brings its window up. In an unattended run
-// (scriptrun, the command line that closes the program after its script)
-// nobody would see it: the window is made as usual, so that what opening it
-// reads, and any failure of that, happens as in the workbench; then its
-// caption goes to standard error followed by ": not shown in an unattended
-// run", it is freed, and the script goes on.
+// In the workbench a procedure brings its window up. In the script
+// runner's host mode (scriptrun --local-ini) nobody would see it: the window
+// is made as usual, so that what opening it reads, and any failure of that,
+// happens as in the workbench; then its caption goes to standard error
+// followed by ": not shown in an unattended run", it is freed, and the
+// script goes on.
 #pragma once
 
 #include <QString>

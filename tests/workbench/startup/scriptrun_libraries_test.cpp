@@ -41,6 +41,10 @@ begin
   MenuShowTree;
   VarShowTree;
   IniShowTree;
+  ReportShowTree;
+  ReportPrShowTree;
+  ReportPrTxShowTree;
+  CubeShowTree;
   WriteLog('after the windows');
   if PlugObjFree(h) then WriteLog('freed');
 end.
@@ -69,7 +73,8 @@ TEST(ScriptRunHostLibraries, PluginAndCommonFormRunWithoutWindows) {
     for (const char* line : {"changed to 3", "value 3", "after the windows", "freed"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << "\n" << out.toStdString();
     for (const char* caption : {"SQL Runner 1", "Пользователи и группы пользователей", "Меню программы (изменение)",
-                                "Глобальные переменные", "INI-файлы базы данных"})
+                                "Глобальные переменные", "INI-файлы базы данных", "Печатные формы отчетов",
+                                "Печатные формы Tesvik", "Печатные формы Tesvik TXT", "Шаблоны Кубов OLAP"})
         EXPECT_TRUE(errors.contains(QString::fromUtf8(caption) + ": not shown in an unattended run"))
             << caption << "\n" << errors.toStdString();
     EXPECT_FALSE(out.contains("not available")) << out.toStdString();
