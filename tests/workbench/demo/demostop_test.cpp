@@ -2,20 +2,17 @@
 // Ctrl+Break) in the main window stops it at its next statement, and "Да"
 // to the close question stops it and closes the program.
 #include "workbench/demo/demofixture.h"
+#include "workbench/demo/scriptruns.h"
 
 #include "data/loginstate.h"
 #include "data/messagebox.h"
 #include "data/messagewindow.h"
 #include "script/host/hoststate.h"
-#include "script/host/scriptdm.h"
-#include "workbench/loginscripts.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 
@@ -27,37 +24,6 @@ namespace {
 const char* const kRunaway = "uses LOG; var i: integer; begin WriteLog('считаю'); i := 0; "
                              "while True do i := i + 1; end.";
 
-// Acts once a script run is under way and ready says so; a run still going
-// a while after the act is stopped and fails the test, so a test of a stop
-// never hangs.
-class WhileRunning {
-public:
-    WhileRunning(std::function<bool()> ready, std::function<void()> act)
-        : ready_(std::move(ready)), act_(std::move(act)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (host::ScriptRunState == 0 || (!acted_ && !ready_()))
-                return;
-            if (!acted_) {
-                acted_ = true;
-                act_();
-                clock_.start();
-            } else if (clock_.elapsed() > 10000) {
-                ADD_FAILURE() << "the run went on after the stop";
-                host::ScriptRunState = 0;
-            }
-        });
-        timer_.start(10);
-    }
-    bool Acted() const { return acted_; }
-
-private:
-    QTimer timer_;
-    std::function<bool()> ready_;
-    std::function<void()> act_;
-    QElapsedTimer clock_;
-    bool acted_ = false;
-};
-
 class DemoUserRun : public test::DemoDatabase {
 protected:
     void SetUp() override {
@@ -67,14 +33,7 @@ protected:
         scalar(QStringLiteral("update MX_SCR set SCRDATA = '%1' where NAME = 'COUNTDOWN'")
                    .arg(QString::fromUtf8(kRunaway).replace('\'', "''")));
         ASSERT_EQ(scalar("select SCRDATA from MX_SCR where NAME = 'COUNTDOWN'"), QString::fromUtf8(kRunaway));
-        host = std::make_unique<host::TScriptDm>();
-        ScriptHostHooks().RunScriptByName = [this](const QString& name, bool reportMissing) {
-            switch (host->RunScriptByName(name, reportMissing)) {
-            case host::TScriptDm::TRunResult::Succeeded: return TScriptRunOutcome::Succeeded;
-            case host::TScriptDm::TRunResult::Failed: return TScriptRunOutcome::Failed;
-            default: return TScriptRunOutcome::Missing;
-            }
-        };
+        runs = std::make_unique<test::MenuRunsOnHost>();
         Login("User");
         ASSERT_EQ(data::AccessLevel(), 0) << h.BoxTexts().join('\n').toStdString();
         w = h.window.get();
@@ -88,19 +47,18 @@ protected:
     }
     void TearDown() override {
         // The logout at the harness's end runs without this host.
-        ScriptHostHooks().RunScriptByName = nullptr;
-        host.reset();
+        runs.reset();
     }
     // Enter on the chosen item, as the user runs it; act while it runs,
     // once it has written its first line.
     void RunItem(std::function<void()> act) {
-        WhileRunning running([this] { return log.Text().contains("считаю"); }, std::move(act));
+        test::WhileRunning running([this] { return log.Text().contains("считаю"); }, std::move(act));
         QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Return);
         EXPECT_TRUE(running.Acted()) << "the item did not run";
     }
 
     data::TViewWindowFm log;
-    std::unique_ptr<host::TScriptDm> host;
+    std::unique_ptr<test::MenuRunsOnHost> runs;
     TMainFm* w = nullptr;
 };
 

@@ -1,13 +1,17 @@
 // Changes of the script editor and the tree windows on the demo's own
-// connection while the SQL runner holds a transaction on it: they refuse
-// with a box that says why, so the runner's Rollback still undoes its own
-// work; once the runner has ended its transaction they go through.
+// connection while the SQL runner or a running script holds a transaction on
+// it: they refuse with a box that says why, so that transaction's Rollback
+// still undoes its own work; once it has ended they go through.
 #include "workbench/demo/demofixture.h"
+#include "workbench/demo/scriptruns.h"
 #include "workbench/modaldriver.h"
 
 #include "data/loginstate.h"
+#include "data/messagewindow.h"
+#include "data/transaction.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
+#include "workbench/admintransaction.h"
 #include "workbench/adminwindows.h"
 #include "workbench/imagemd.h"
 #include "workbench/mainfm.h"
@@ -20,7 +24,9 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 
 using namespace tamsel;
 using namespace tamsel::workbench;
@@ -59,13 +65,30 @@ struct ScriptToolsInstalled {
     }
 };
 
-TEST_F(DemoDatabase, SavesRefuseWhileTheSqlRunnerHoldsATransaction) {
-    Login("Administrator");
-    ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
-    TImageDm images;
-    ScriptToolsInstalled tools;
-    const QString company = scalar("select VARVAL from MX_VAR where NAME = 'COMPANY'");
-    const QString hello = scalar("select SCRDATA from MX_SCR where NAME = 'HELLO'");
+class AdminSaves : public DemoDatabase {
+protected:
+    // The administrator logs in with the script tools installed; the stored
+    // values the tests try to change are noted.
+    void LogInWithTools() {
+        Login("Administrator");
+        ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
+        images = std::make_unique<TImageDm>();
+        tools = std::make_unique<ScriptToolsInstalled>();
+        company = scalar("select VARVAL from MX_VAR where NAME = 'COMPANY'");
+        hello = scalar("select SCRDATA from MX_SCR where NAME = 'HELLO'");
+    }
+
+    // Gone last: the menu items' script host, when a test runs them.
+    std::unique_ptr<test::MenuRunsOnHost> runs;
+    data::TViewWindowFm log;
+    std::unique_ptr<TImageDm> images;
+    std::unique_ptr<ScriptToolsInstalled> tools;
+    QString company, hello;
+};
+
+TEST_F(AdminSaves, SavesRefuseWhileTheSqlRunnerHoldsATransaction) {
+    LogInWithTools();
+    ASSERT_FALSE(HasFatalFailure());
 
     // The runner starts a transaction and changes a variable in it.
     TSQLViewFm* runner = OpenSQLRunner();
@@ -115,6 +138,63 @@ TEST_F(DemoDatabase, SavesRefuseWhileTheSqlRunnerHoldsATransaction) {
     PressKey(editor->SynEditor, Qt::CTRL | Qt::Key_S);
     EXPECT_EQ(h.BoxTexts(), QStringList());
     EXPECT_FALSE(editor->IsModified());
+    EXPECT_EQ(scalar("select SCRDATA from MX_SCR where NAME = 'HELLO'"), hello + "\n// изменено");
+}
+
+// The administrator runs a menu item whose script changes a variable in a
+// transaction and goes on running; meanwhile Ctrl+S in the script editor
+// refuses, and the script's rollback takes back its own change only.
+TEST_F(AdminSaves, TheEditorsSaveRefusesWhileARunningScriptHoldsATransaction) {
+    const char* const script = "uses SQL, LOG; var i: integer; begin StartTransaction(0); "
+                               "ExecSQL('update MX_VAR set VARVAL = ''в скрипте'' where NAME = ''COMPANY''', 0); "
+                               "WriteLog('в транзакции'); i := 0; while True do i := i + 1; end.";
+    scalar(QStringLiteral("update MX_SCR set SCRDATA = '%1' where NAME = 'COUNTDOWN'")
+               .arg(QString::fromUtf8(script).replace('\'', "''")));
+    runs = std::make_unique<test::MenuRunsOnHost>();
+    LogInWithTools();
+    ASSERT_FALSE(HasFatalFailure());
+
+    TMainFm* w = h.window.get();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // The menu's page (an administrator starts on the scripts' page).
+    w->MainPages->setCurrentIndex(0);
+    const auto found = w->MenuTree->TreeView->findItems("Обратный отсчёт", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    w->MenuTree->TreeView->setCurrentItem(found.first());
+    w->UpdateActions();
+
+    TScriptEditorFm* editor = nullptr;
+    {
+        test::WhileRunning running(
+            [&] { return log.Text().contains("в транзакции"); },
+            [&] {
+                data::OpenTextEditor("HELLO", scalar("select ID from MX_SCR where NAME = 'HELLO'").toInt(), QString(),
+                                     0);
+                editor = qobject_cast<TScriptEditorFm*>(data::FindWindowByName("HELLO_Fm"));
+                ASSERT_NE(editor, nullptr);
+                editor->SynEditor->setText(hello + "\n// изменено");
+                PressKey(editor->SynEditor, Qt::CTRL | Qt::Key_S);
+            },
+            true);
+        PressKey(w->MenuTree->TreeView, QKeyCombination(Qt::Key_Return));
+        EXPECT_TRUE(running.Acted()) << "the item did not run\n" << log.Text().toStdString();
+    }
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(h.BoxTexts(), QStringList{"Выполняется скрипт, у которого открыта транзакция: изменение не сохранено. "
+                                        "Повторите его, когда скрипт закончит работу."});
+    EXPECT_TRUE(editor->IsModified());
+
+    // The script left its transaction open: its rollback takes back its own
+    // change, and nothing of the editor's was stored.
+    ASSERT_TRUE(ForeignTransactionOpen(0));
+    data::RollbackTransaction(0);
+    EXPECT_EQ(scalar("select VARVAL from MX_VAR where NAME = 'COMPANY'"), company);
+    EXPECT_EQ(scalar("select SCRDATA from MX_SCR where NAME = 'HELLO'"), hello);
+
+    h.boxes.shown.clear();
+    PressKey(editor->SynEditor, Qt::CTRL | Qt::Key_S);
+    EXPECT_EQ(h.BoxTexts(), QStringList());
     EXPECT_EQ(scalar("select SCRDATA from MX_SCR where NAME = 'HELLO'"), hello + "\n// изменено");
 }
 
