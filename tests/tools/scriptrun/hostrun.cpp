@@ -8,15 +8,18 @@
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
 #include "script/host/scriptdm.h"
+#include "workbench/plugindm.h"
 #include "workbench/reportmodules.h"
+#include "workbench/scripttools.h"
+#include "workbench/treeeditfm.h"
 #include "workbench/userdlgfm.h"
+#include "workbench/windowprocedures.h"
 #include "scriptfile.h"
 
 #include <QFileInfo>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <vector>
 
 using namespace tamsel;
 
@@ -60,12 +63,32 @@ bool OpenMainConnection(const QString& section) {
     return false;
 }
 
-// The report data module, the print-form bridge and the cube data module,
-// in start-up's order, for an unattended run; their destroyers in that order.
-std::vector<std::function<void()>> CreateReportAndCubeModules() {
-    return {workbench::CreateReportDataModule(true), workbench::CreatePrintFormModule(),
-            workbench::CreateCubeDataModule(true)};
-}
+// The units PLUGIN and COMMONFORM: the script tools with the COMMONFORM
+// procedures and the node dialog their tree windows share, and the plug-in
+// module, made as the program's start-up makes them (after the script host)
+// and gone in reverse order. Nobody sees a window here: a procedure that
+// opens one makes it, prints its caption on standard error and frees it.
+class TPluginAndFormModules {
+public:
+    TPluginAndFormModules() {
+        workbench::SetWindowUse(workbench::TWindowUse::Unattended);
+        workbench::InstallScriptTools();
+        nodeDialog_.reset(workbench::TTreeEditFm::Shared());
+        plugins_ = std::make_unique<workbench::TPluginDm>();
+    }
+    ~TPluginAndFormModules() {
+        plugins_.reset();
+        nodeDialog_.reset();
+        workbench::UninstallScriptTools();
+        workbench::SetWindowUse(workbench::TWindowUse::Shown);
+    }
+    TPluginAndFormModules(const TPluginAndFormModules&) = delete;
+    TPluginAndFormModules& operator=(const TPluginAndFormModules&) = delete;
+
+private:
+    std::unique_ptr<workbench::TTreeEditFm> nodeDialog_;
+    std::unique_ptr<workbench::TPluginDm> plugins_;
+};
 
 } // namespace
 
@@ -111,8 +134,13 @@ int RunScriptWithHost(const QStringList& args) {
         // store it; showing it answers Cancel.
         auto dialog = std::make_unique<workbench::TUserDlgFm>();
         dialog->SetUnattended(true);
-        // The REPORTS and CUBE units, as start-up makes them, unattended.
-        const std::vector<std::function<void()>> modules = CreateReportAndCubeModules();
+        // The REPORTS, PLUGIN, COMMONFORM and CUBE units in start-up's order
+        // (the print-form bridge after the plug-in module whose package holds
+        // its engines), unattended; their destroyers run in reverse.
+        const std::function<void()> freeReports = workbench::CreateReportDataModule(true);
+        auto pluginsAndForms = std::make_unique<TPluginAndFormModules>();
+        const std::function<void()> freePrintForms = workbench::CreatePrintFormModule();
+        const std::function<void()> freeCubes = workbench::CreateCubeDataModule(true);
         if (!runName.isEmpty()) {
             if (!OpenMainConnection(section)) {
                 status = Fail(QStringLiteral("cannot open connection section %1: %2")
@@ -129,8 +157,10 @@ int RunScriptWithHost(const QStringList& args) {
                 status = dm->RunLoadedScript() == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
             }
         }
-        for (auto destroy = modules.rbegin(); destroy != modules.rend(); ++destroy)
-            (*destroy)();
+        freeCubes();
+        freePrintForms();
+        pluginsAndForms.reset();
+        freeReports();
         dialog.reset();
         dm.reset();
         md->FreeAllObjects();

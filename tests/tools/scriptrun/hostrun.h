@@ -12,6 +12,7 @@
 // boxes to standard error (answered with their default button); the parameter
 // dialog is unattended (showing it answers Cancel), and so are the report and
 // cube modules (a preview, a designer or a cube window prints its caption to
-// standard error and the script goes on). Exit status:
+// standard error and the script goes on); a COMMONFORM window is not shown
+// either (its caption goes to standard error). Exit status:
 // 0 success, 1 the run ended with an error, 2 bad arguments or set-up.
 int RunScriptWithHost(const QStringList& args);
