@@ -89,8 +89,8 @@ public:
     void setDataType(int type);
 
     // Reading: the value of the current record (Null without one).
-    const QVariant& value() const;
-    bool isNull() const { return !value().isValid(); }
+    QVariant value() const;
+    bool isNull() const;
     QString asString() const { return VariantToText(value()); }
     qlonglong asInteger() const { return VariantToInteger(value()); }
     double asFloat() const { return VariantToFloat(value()); }
