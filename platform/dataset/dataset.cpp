@@ -88,6 +88,42 @@ QStringList TDataSet::fieldNames() const {
     return names;
 }
 
+// Typed reads: the common cases straight from the store (a native text, a
+// number, Null), anything else through the value's conversion.
+QString TDataSet::fieldText(int i) const {
+    const qint64 row = readRow(i);
+    if (row >= 0 && store_.kind(i) == TCellKind::Text) {
+        if (store_.isNull(row, i)) return QString();
+        if (!store_.isOdd(row, i)) return store_.textValue(row, i);
+    }
+    return VariantToText(fieldValue(i));
+}
+
+qlonglong TDataSet::fieldInteger(int i) const {
+    const qint64 row = readRow(i);
+    if (row >= 0) {
+        if (store_.isNull(row, i)) return 0;
+        if (!store_.isOdd(row, i)) {
+            if (store_.kind(i) == TCellKind::Int32) return store_.int32At(row, i);
+            if (store_.kind(i) == TCellKind::Int64) return store_.int64At(row, i);
+        }
+    }
+    return VariantToInteger(fieldValue(i));
+}
+
+double TDataSet::fieldFloat(int i) const {
+    const qint64 row = readRow(i);
+    if (row >= 0) {
+        if (store_.isNull(row, i)) return 0.0;
+        if (!store_.isOdd(row, i)) {
+            if (store_.kind(i) == TCellKind::Real) return store_.realAt(row, i);
+            if (store_.kind(i) == TCellKind::Int32) return store_.int32At(row, i);
+            if (store_.kind(i) == TCellKind::Int64) return double(store_.int64At(row, i));
+        }
+    }
+    return VariantToFloat(fieldValue(i));
+}
+
 // ---- lifecycle and loading -------------------------------------------------
 
 void TDataSet::checkActive() const {

@@ -320,9 +320,14 @@ public:
     void setOnCalcFields(CalcFieldsHandler h) { onCalcFields_ = std::move(h); }
     bool hasOnCalcFields() const { return bool(onCalcFields_); }
 
-    // Cell access used by TField (i is a field index).
+    // Cell access used by TField (i is a field index). The typed reads give
+    // what VariantToText, VariantToInteger and VariantToFloat make of
+    // fieldValue(i), read straight from the store where they can.
     QVariant fieldValue(int i) const;
     bool fieldIsNull(int i) const;
+    QString fieldText(int i) const;
+    qlonglong fieldInteger(int i) const;
+    double fieldFloat(int i) const;
     void setFieldValue(int i, const QVariant& v);
 
     // A cell of the record at a view position, without moving the cursor
@@ -339,6 +344,13 @@ private:
         std::vector<QVariant> original;  // modify/delete: the row before the first change
     };
     bool readsEditBuffer() const { return state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert; }
+    // The store row the fields read, its calculated fields brought up to
+    // date; -1 when they read the edit buffer or no record.
+    qint64 readRow(int i) const {
+        if (readsEditBuffer() || curRow_ < 0) return -1;
+        if (hasCalcFields_ && state_ != TDataSetState::dsCalcFields && fields_[size_t(i)]->isComputed()) ensureCalc();
+        return curRow_;
+    }
 
     void checkActive() const;
     void checkNotCalculating() const;
@@ -482,19 +494,20 @@ private:
 
 inline QVariant TDataSet::fieldValue(int i) const {
     if (readsEditBuffer()) return editBuf_[size_t(i)];
-    if (curRow_ < 0) return QVariant();
-    if (hasCalcFields_ && state_ != TDataSetState::dsCalcFields && fields_[size_t(i)]->isComputed()) ensureCalc();
-    return store_.value(curRow_, i);
+    const qint64 row = readRow(i);
+    return row < 0 ? QVariant() : store_.value(row, i);
 }
 
 inline bool TDataSet::fieldIsNull(int i) const {
     if (readsEditBuffer()) return !editBuf_[size_t(i)].isValid();
-    if (curRow_ < 0) return true;
-    if (hasCalcFields_ && state_ != TDataSetState::dsCalcFields && fields_[size_t(i)]->isComputed()) ensureCalc();
-    return store_.isNull(curRow_, i);
+    const qint64 row = readRow(i);
+    return row < 0 || store_.isNull(row, i);
 }
 
 inline QVariant TField::value() const { return dataSet_->fieldValue(index_); }
 inline bool TField::isNull() const { return dataSet_->fieldIsNull(index_); }
+inline QString TField::asString() const { return dataSet_->fieldText(index_); }
+inline qlonglong TField::asInteger() const { return dataSet_->fieldInteger(index_); }
+inline double TField::asFloat() const { return dataSet_->fieldFloat(index_); }
 
 }  // namespace tamsel::dataset

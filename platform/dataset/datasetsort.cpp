@@ -92,13 +92,15 @@ Column extract(const std::vector<qint32>& rows, const TSortKey& key, const TRowS
         else if (type == QMetaType::QString) col.kind = ColKind::Text;
     }
     const TCellKind cellKind = store.kind(f);
+    // Cells kept as QVariants: odd ones, and every cell of a Variant column.
+    auto asVariant = [&](qint64 r) { return cellKind == TCellKind::Variant || !store.isNative(r, f); };
     switch (col.kind) {
     case ColKind::Number:
         col.ints.resize(n);
         for (size_t i = 0; i < n; ++i) {
             if (!col.present[i]) continue;
             const qint64 r = rows[i];
-            if (!store.isNative(r, f)) col.ints[i] = numberOf(store.variantAt(r, f), type);
+            if (asVariant(r)) col.ints[i] = numberOf(store.variantAt(r, f), type);
             else if (cellKind == TCellKind::Int32) col.ints[i] = store.int32At(r, f);
             else if (cellKind == TCellKind::Int64) col.ints[i] = store.int64At(r, f);
             else if (cellKind == TCellKind::Bool) col.ints[i] = store.boolAt(r, f) ? 1 : 0;
@@ -109,7 +111,7 @@ Column extract(const std::vector<qint32>& rows, const TSortKey& key, const TRowS
         col.reals.resize(n);
         for (size_t i = 0; i < n; ++i)
             if (col.present[i])
-                col.reals[i] = store.isNative(rows[i], f) ? store.realAt(rows[i], f) : store.variantAt(rows[i], f).toDouble();
+                col.reals[i] = asVariant(rows[i]) ? store.variantAt(rows[i], f).toDouble() : store.realAt(rows[i], f);
         break;
     case ColKind::Text:
         if (key.caseInsensitive) col.folded.resize(n);
@@ -117,11 +119,11 @@ Column extract(const std::vector<qint32>& rows, const TSortKey& key, const TRowS
         for (size_t i = 0; i < n; ++i) {
             if (!col.present[i]) continue;
             TTextRef t;
-            if (store.isNative(rows[i], f)) {
-                t = store.textAt(rows[i], f);
-            } else {
+            if (asVariant(rows[i])) {
                 const QString& s = *static_cast<const QString*>(store.variantAt(rows[i], f).constData());
                 t = TTextRef{s.utf16(), s.size(), true};
+            } else {
+                t = store.textAt(rows[i], f);
             }
             if (key.caseInsensitive) col.folded[i] = t.toString().toCaseFolded();
             else col.texts[i] = t;

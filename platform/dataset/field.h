@@ -91,9 +91,9 @@ public:
     // Reading: the value of the current record (Null without one).
     QVariant value() const;
     bool isNull() const;
-    QString asString() const { return VariantToText(value()); }
-    qlonglong asInteger() const { return VariantToInteger(value()); }
-    double asFloat() const { return VariantToFloat(value()); }
+    QString asString() const;
+    qlonglong asInteger() const;
+    double asFloat() const;
     double asCurrency() const { return RoundCurrency(VariantToFloat(value())); }
     QDateTime asDateTime() const { return VariantToDateTime(value()); }
     bool asBoolean() const { return VariantToBoolean(value()); }

@@ -547,6 +547,16 @@ TTextRef TRowStore::textAt(qint64 row, int col) const {
     return t;
 }
 
+QString TRowStore::textValue(qint64 row, int col) const {
+    quint64 header = 0;
+    const unsigned char* p = entryOf(row, col, &header);
+    if (header & 1) return QString();
+    const qsizetype n = qsizetype(header >> 2);
+    if (!(header & 2)) return QString::fromLatin1(reinterpret_cast<const char*>(p), n);
+    if (reinterpret_cast<quintptr>(p) & 1) ++p;
+    return QString(reinterpret_cast<const QChar*>(p), n);
+}
+
 QByteArray TRowStore::bytesAt(qint64 row, int col) const {
     quint64 header = 0;
     const unsigned char* p = entryOf(row, col, &header);
@@ -586,15 +596,7 @@ QVariant TRowStore::value(qint64 row, int col) const {
         const DateTimeCell& d = *cell<DateTimeCell>(row, col);
         return QVariant(QDateTime(QDate::fromJulianDay(d.day), QTime::fromMSecsSinceStartOfDay(d.msecs)));
     }
-    case TCellKind::Text: {
-        quint64 header = 0;
-        const unsigned char* p = entryOf(row, col, &header);
-        if (header & 1) return QVariant(QString());
-        const qsizetype n = qsizetype(header >> 2);
-        if (!(header & 2)) return QVariant(QString::fromLatin1(reinterpret_cast<const char*>(p), n));
-        if (reinterpret_cast<quintptr>(p) & 1) ++p;
-        return QVariant(QString(reinterpret_cast<const QChar*>(p), n));
-    }
+    case TCellKind::Text: return QVariant(textValue(row, col));
     case TCellKind::Bytes: return QVariant(bytesAt(row, col));
     case TCellKind::Variant: return *cell<QVariant>(row, col);
     }

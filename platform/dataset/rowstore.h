@@ -127,6 +127,7 @@ public:
     // Date: Julian day; Time: milliseconds; DateTime: day * 86400000 + ms.
     qint64 temporalAt(qint64 row, int col) const;
     TTextRef textAt(qint64 row, int col) const;  // Text
+    QString textValue(qint64 row, int col) const;  // Text, a null string as one
     QByteArray bytesAt(qint64 row, int col) const;  // Bytes
     // The value of an odd cell, or of a Variant column's cell.
     const QVariant& variantAt(qint64 row, int col) const;

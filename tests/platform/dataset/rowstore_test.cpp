@@ -193,6 +193,30 @@ TEST(RowStore, TypedLoadingStoresWhatValueLoadingStores) {
                 << plain.viewValue(r, c).toString().toStdString();
 }
 
+// Columns of types kept as given sort by their values like typed ones.
+TEST(RowStore, VariantColumnsSortByTheirValues) {
+    TDataSet ds;
+    ds.fieldDefs().add("V", ftVariant);
+    ds.fieldDefs().add("W", ftVariant);
+    ds.beginLoad();
+    const QVariant numbers[] = {5, 3, QVariant(), 9, 1}, texts[] = {"b", "Я", "a", QVariant(), "c"};
+    for (int r = 0; r < 5; ++r) {
+        QVariant* cells = ds.appendLoadRow();
+        cells[0] = numbers[r];
+        cells[1] = texts[r];
+    }
+    ds.endLoad();
+    auto column = [&ds](int f) {
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next()) out << ds.field(f).asString();
+        return out.join(',');
+    };
+    ds.setIndexFieldNames("V");
+    EXPECT_EQ(column(0), ",1,3,5,9");
+    ds.setIndexFieldNames("W");
+    EXPECT_EQ(column(1), ",a,b,c,Я");
+}
+
 // 100,000 rows of an integer, a short text, a real and a date take a few
 // tens of bytes each, not a QVariant per value.
 TEST(RowStore, LoadedRowsCostAboutWhatTheirValuesTake) {
