@@ -3,7 +3,6 @@
 
 #include "platform/dataset/filterexpr.h"
 
-#include <numeric>
 
 namespace tamsel::dataset {
 
@@ -232,8 +231,7 @@ void TDataSet::finishLoad() {
     flushLoadRow();
     loadRow_ = std::vector<QVariant>();
     loading_ = false;
-    view_.resize(size_t(store_.rowCount()));
-    std::iota(view_.begin(), view_.end(), qint32(0));
+    view_.setIdentity(int(store_.rowCount()));
     state_ = TDataSetState::dsBrowse;
     ++generation_;
     try {
@@ -315,7 +313,7 @@ void TDataSet::execute() {
 
 void TDataSet::setCursor(int pos) {
     pos_ = pos;
-    curRow_ = pos >= 0 ? view_[size_t(pos)] : -1;
+    curRow_ = pos >= 0 ? view_[pos] : -1;
 }
 
 void TDataSet::first() {
@@ -335,7 +333,7 @@ void TDataSet::next() {
         return;
     }
     bof_ = false;
-    if (pos_ + 1 < int(view_.size())) {
+    if (pos_ + 1 < view_.size()) {
         setCursor(pos_ + 1);
         notifyScroll();
     } else {
@@ -359,7 +357,7 @@ void TDataSet::prior() {
 void TDataSet::last() {
     checkBiDirectional();
     checkBrowseMode();
-    setCursor(int(view_.size()) - 1);
+    setCursor(view_.size() - 1);
     eof_ = true;
     bof_ = view_.empty();
     notifyScroll();
@@ -367,7 +365,7 @@ void TDataSet::last() {
 
 int TDataSet::recordCount() const {
     checkActive();
-    return int(view_.size());
+    return view_.size();
 }
 
 int TDataSet::recNo() const {
@@ -378,7 +376,7 @@ int TDataSet::recNo() const {
 
 void TDataSet::setRecNo(int n) {
     checkBrowseMode();
-    if (n < 1 || n > int(view_.size())) return;
+    if (n < 1 || n > view_.size()) return;
     if (uniDirectional_ && n - 1 < pos_) checkBiDirectional();
     setCursor(n - 1);
     eof_ = bof_ = false;
@@ -386,15 +384,15 @@ void TDataSet::setRecNo(int n) {
 }
 
 QVariant TDataSet::viewValue(int pos, int field) const {
-    if (pos < 0 || pos >= int(view_.size()) || field < 0 || field >= ncols_) return QVariant();
-    return store_.value(view_[size_t(pos)], field);
+    if (pos < 0 || pos >= view_.size() || field < 0 || field >= ncols_) return QVariant();
+    return store_.value(view_[pos], field);
 }
 
 // ---- calculated fields -----------------------------------------------------
 
 void TDataSet::ensureCalc() const {
     if (!computes() || inCalc_ || curRow_ < 0 || pos_ < 0) return;
-    const qint64 row = view_[size_t(pos_)];
+    const qint64 row = view_[pos_];
     if (calcRow_ == row) return;
     calcFieldsOf(row);
     calcRow_ = row;

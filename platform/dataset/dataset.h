@@ -18,7 +18,7 @@
 //
 // Order and view. The natural order is the load order with inserted rows
 // placed where they were inserted (order_, empty while it is simply
-// 0..n-1). The view (view_) is the natural order without deleted rows,
+// 0..n-1). The view (view_, viewrows.h) is the natural order without deleted rows,
 // filtered by the active filter and stably sorted by the active index. The
 // cursor is a position in the view. Fields read the edit buffer while the
 // dataset is in edit or insert state, else the store's row curRow_ (the
@@ -60,6 +60,7 @@
 #include "platform/dataset/fieldtypes.h"
 #include "platform/dataset/param.h"
 #include "platform/dataset/rowstore.h"
+#include "platform/dataset/viewrows.h"
 
 #include <QString>
 #include <QStringList>
@@ -438,7 +439,7 @@ private:
     TRowStore store_;  // every row, deleted ones included
     std::vector<unsigned char> rowFlags_;
     std::vector<qint32> order_;  // natural order; empty = 0..rowCount-1
-    std::vector<qint32> view_;
+    TViewRows view_;
     // appendLoadRow's cells, stored at the next call or when loading ends.
     std::vector<QVariant> loadRow_;
     qint64 loadRowId_ = -1;

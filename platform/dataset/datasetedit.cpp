@@ -59,7 +59,7 @@ void TDataSet::append() {
     editBuf_.assign(size_t(ncols_), QVariant());
     insertAppend_ = true;
     savedPos_ = pos_;
-    insertPos_ = int(view_.size());
+    insertPos_ = view_.size();
     state_ = TDataSetState::dsInsert;
     eof_ = bof_ = false;
 }
@@ -133,7 +133,7 @@ void TDataSet::post() {
     const bool immediate = writer_ && !cachedUpdates_;
     const bool reorder = filtered_ || !indexName_.isEmpty() || !indexFieldNames_.isEmpty();
     if (state_ == TDataSetState::dsEdit) {
-        const qint64 row = view_[size_t(pos_)];
+        const qint64 row = view_[pos_];
         const std::vector<QVariant> old = rowValues(row);
         TRowUpdate u = makeUpdate(TUpdateKind::ukModify, old.data(), editBuf_.data());
         const bool anyChange = std::find(u.changed.begin(), u.changed.end(), true) != u.changed.end();
@@ -162,7 +162,7 @@ void TDataSet::post() {
     const qint64 row = allocRow();
     for (int i = 0; i < ncols_; ++i) store_.setValue(row, i, editBuf_[size_t(i)]);
     // Natural order: before the record the insert was made on, or at the end.
-    const bool atEnd = insertAppend_ || insertPos_ >= int(view_.size());
+    const bool atEnd = insertAppend_ || insertPos_ >= view_.size();
     if (!atEnd || !order_.empty()) {
         if (order_.empty()) {
             order_.resize(size_t(row));
@@ -171,7 +171,7 @@ void TDataSet::post() {
         if (atEnd) {
             order_.push_back(qint32(row));
         } else {
-            const qint32 anchor = view_[size_t(insertPos_)];
+            const qint32 anchor = view_[insertPos_];
             order_.insert(std::find(order_.begin(), order_.end(), anchor), qint32(row));
         }
     }
@@ -187,7 +187,7 @@ void TDataSet::cancel() {
         state_ = TDataSetState::dsBrowse;
     } else if (state_ == TDataSetState::dsInsert) {
         state_ = TDataSetState::dsBrowse;
-        setCursor(savedPos_ >= 0 && savedPos_ < int(view_.size()) ? savedPos_ : (view_.empty() ? -1 : 0));
+        setCursor(savedPos_ >= 0 && savedPos_ < view_.size() ? savedPos_ : (view_.empty() ? -1 : 0));
         eof_ = view_.empty();
         bof_ = pos_ <= 0;
         editBuf_.clear();
@@ -205,7 +205,7 @@ void TDataSet::deleteRecord() {
     }
     if (state_ == TDataSetState::dsEdit) cancel();
     if (pos_ < 0) throw DatasetError(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    const qint64 row = view_[size_t(pos_)];
+    const qint64 row = view_[pos_];
     if (writer_ && !cachedUpdates_) {
         const std::vector<QVariant> old = rowValues(row);
         TRowUpdate u = makeUpdate(TUpdateKind::ukDelete, old.data(), nullptr);
@@ -214,8 +214,8 @@ void TDataSet::deleteRecord() {
         logChange(TUpdateKind::ukDelete, row);
     }
     rowFlags_[size_t(row)] |= kDeleted;
-    view_.erase(view_.begin() + pos_);
-    setCursor(view_.empty() ? -1 : std::min(pos_, int(view_.size()) - 1));
+    view_.erase(pos_);
+    setCursor(view_.empty() ? -1 : std::min(pos_, view_.size() - 1));
     eof_ = bof_ = view_.empty();
     invalidateCalc();
     notifyScroll();
@@ -281,7 +281,7 @@ void TDataSet::cancelUpdates() {
     checkNotCalculating();
     cancel();
     if (changeLog_.empty()) return;
-    const qint64 keep = pos_ >= 0 ? view_[size_t(pos_)] : -1;
+    const qint64 keep = pos_ >= 0 ? view_[pos_] : -1;
     for (auto it = changeLog_.rbegin(); it != changeLog_.rend(); ++it) {
         switch (it->kind) {
         case TUpdateKind::ukInsert:

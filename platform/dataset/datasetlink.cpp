@@ -186,7 +186,8 @@ QVariant TDataSet::lookup(const QString& keyFields, const QVariant& keyValues, c
     const bool computed = computes() && (result.isComputed() || std::any_of(keys.begin(), keys.end(), [](const TField* f) {
                                              return f->isComputed();
                                          }));
-    for (qint64 row : view_) {
+    for (int pos = 0; pos < view_.size(); ++pos) {
+        const qint64 row = view_[pos];
         if (computed) calcFieldsOf(row);
         bool match = true;
         for (size_t k = 0; k < keys.size() && match; ++k) {

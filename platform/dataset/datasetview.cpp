@@ -130,9 +130,9 @@ void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
         rows.swap(kept);
     }
     SortRowsByKeys(rows, keys, store_);
-    view_.swap(rows);
+    view_.assign(std::move(rows));
     int pos = keepRow >= 0 ? viewPosOf(keepRow) : -1;
-    if (pos < 0 && !view_.empty()) pos = std::clamp(fallbackPos, 0, int(view_.size()) - 1);
+    if (pos < 0 && !view_.empty()) pos = std::clamp(fallbackPos, 0, view_.size() - 1);
     setCursor(pos);
     bof_ = pos <= 0;
     eof_ = view_.empty();
@@ -150,17 +150,17 @@ void TDataSet::placeRow(qint64 row, int oldPos, int hintPos) {
     if (computes() && (useFilter || !keys.empty())) calcFieldsOf(row);
     const std::function<bool(qint64)> inRange = rangeTest(keys);
     const bool visible = (!useFilter || filterMatches(row)) && (!inRange || inRange(row));
-    if (oldPos >= 0) view_.erase(view_.begin() + oldPos);
+    if (oldPos >= 0) view_.erase(oldPos);
     invalidateCalc();
     if (!visible) {
-        const int pos = view_.empty() ? -1 : std::clamp(hintPos, 0, int(view_.size()) - 1);
+        const int pos = view_.empty() ? -1 : std::clamp(hintPos, 0, view_.size() - 1);
         setCursor(pos);
         eof_ = view_.empty();
         bof_ = pos <= 0;
         notifyScroll();
         return;
     }
-    int pos = std::clamp(hintPos, 0, int(view_.size()));
+    int pos = std::clamp(hintPos, 0, view_.size());
     if (!keys.empty()) {
         std::vector<qint32> rank;  // natural position by row, when not the identity
         if (!order_.empty()) {
@@ -175,17 +175,23 @@ void TDataSet::placeRow(qint64 row, int oldPos, int hintPos) {
             }
             return rankOf(a) < rankOf(b);
         };
-        pos = int(std::lower_bound(view_.begin(), view_.end(), row, less) - view_.begin());
+        // The first position whose row sorts after the posted one.
+        int lo = 0, hi = view_.size();
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (less(view_[mid], row)) lo = mid + 1;
+            else hi = mid;
+        }
+        pos = lo;
     }
-    view_.insert(view_.begin() + pos, qint32(row));
+    view_.insert(pos, qint32(row));
     setCursor(pos);
     eof_ = bof_ = false;
     notifyScroll();
 }
 
 int TDataSet::viewPosOf(qint64 row) const {
-    auto it = std::find(view_.begin(), view_.end(), qint32(row));
-    return it == view_.end() ? -1 : int(it - view_.begin());
+    return view_.positionOf(row);
 }
 
 // ---- filter ------------------------------------------------------------------
@@ -273,7 +279,7 @@ bool TDataSet::locate(const QString& keyFields, const QVariant& keyValues, TLoca
     const bool calcKeys = computes() && std::any_of(fields.begin(), fields.end(), [](TField* f) {
         return f->isComputed();
     });
-    for (size_t p = 0; p < view_.size(); ++p) {
+    for (int p = 0; p < view_.size(); ++p) {
         const qint64 row = view_[p];
         if (calcKeys) calcFieldsOf(row);
         bool match = true;
@@ -350,7 +356,7 @@ void TDataSet::setIndex(const QString& name, const QString& fields) {
     indexFieldNames_ = fields;
     if (!active()) return;
     try {
-        rebuildView(pos_ >= 0 ? view_[size_t(pos_)] : -1);
+        rebuildView(pos_ >= 0 ? view_[pos_] : -1);
     } catch (...) {
         indexName_ = oldName;
         indexFieldNames_ = oldFields;
@@ -362,7 +368,7 @@ void TDataSet::setIndex(const QString& name, const QString& fields) {
 
 TBookmark TDataSet::bookmark() const {
     if (!active() || state_ == TDataSetState::dsInsert || pos_ < 0) return TBookmark{};
-    return TBookmark{view_[size_t(pos_)], generation_};
+    return TBookmark{view_[pos_], generation_};
 }
 
 bool TDataSet::bookmarkValid(const TBookmark& b) const {
