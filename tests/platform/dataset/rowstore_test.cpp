@@ -4,6 +4,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/rowloader.h"
 #include "platform/dataset/rowstore.h"
+#include "support/samevalue.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,26 +17,6 @@
 using namespace tamsel::dataset;
 
 namespace {
-
-bool sameValue(const QVariant& a, const QVariant& b) {
-    if (a.isValid() != b.isValid()) return false;
-    if (!a.isValid()) return true;
-    if (a.typeId() != b.typeId()) return false;
-    switch (a.typeId()) {
-    case QMetaType::QString:
-        return a.toString() == b.toString() && a.toString().isNull() == b.toString().isNull();
-    case QMetaType::QByteArray:
-        return a.toByteArray() == b.toByteArray() && a.toByteArray().isNull() == b.toByteArray().isNull();
-    case QMetaType::Double: {
-        const double x = a.toDouble(), y = b.toDouble();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    case QMetaType::QDateTime:
-        return a.toDateTime() == b.toDateTime() && a.toDateTime().timeSpec() == b.toDateTime().timeSpec();
-    default:
-        return a == b;
-    }
-}
 
 struct Case {
     TCellKind kind;
@@ -92,7 +73,7 @@ TEST(RowStore, EveryKindGivesBackWhatWasWritten) {
         for (const QVariant& before : {QVariant(), QVariant(QUrl("x")), c.value}) {
             s.setValue(row, 0, before);
             s.setValue(row, 0, c.value);
-            EXPECT_TRUE(sameValue(s.value(row, 0), c.value)) << s.value(row, 0).toString().left(20).toStdString();
+            EXPECT_TRUE(tamsel::test::SameValue(s.value(row, 0), c.value)) << s.value(row, 0).toString().left(20).toStdString();
             EXPECT_EQ(s.isOdd(row, 0), c.odd);
             EXPECT_FALSE(s.isNull(row, 0));
             EXPECT_EQ(s.metaTypeId(row, 0), c.value.typeId());
@@ -138,8 +119,8 @@ TEST(RowStore, CopiedColumnsKeepNullsOddCellsAndTexts) {
     to.copyColumn(from, 0, 1);
     EXPECT_THROW(to.copyColumn(from, 0, 0), DatasetError);
     for (int r = 0; r < 5000; ++r) {
-        EXPECT_TRUE(sameValue(to.value(r, 0), from.value(r, 1))) << r;
-        EXPECT_TRUE(sameValue(to.value(r, 1), from.value(r, 0))) << r;
+        EXPECT_TRUE(tamsel::test::SameValue(to.value(r, 0), from.value(r, 1))) << r;
+        EXPECT_TRUE(tamsel::test::SameValue(to.value(r, 1), from.value(r, 0))) << r;
     }
     EXPECT_EQ(to.oddRows(1), from.oddRows(0));
     EXPECT_EQ(to.oddRows(1).size(), size_t((5000 + 10) / 11));
@@ -188,7 +169,7 @@ TEST(RowStore, TypedLoadingStoresWhatValueLoadingStores) {
     ASSERT_EQ(typed.recordCount(), plain.recordCount());
     for (int r = 0; r < plain.recordCount(); ++r)
         for (int c = 0; c < plain.fieldCount(); ++c)
-            EXPECT_TRUE(sameValue(typed.viewValue(r, c), plain.viewValue(r, c)))
+            EXPECT_TRUE(tamsel::test::SameValue(typed.viewValue(r, c), plain.viewValue(r, c)))
                 << "row " << r << " field " << c << ": " << typed.viewValue(r, c).toString().toStdString() << " / "
                 << plain.viewValue(r, c).toString().toStdString();
 }

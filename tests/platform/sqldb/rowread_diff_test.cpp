@@ -13,6 +13,8 @@
 #include "platform/sqldb/drivertype.h"
 #include "platform/sqldb/sqlprovider.h"
 #include "support/pgserver.h"
+#include "support/samevalue.h"
+#include "tests/platform/sqldb/pgparams.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -47,35 +49,6 @@ QString describe(const QVariant& v) {
     return QStringLiteral("%1(%2)").arg(QString::fromLatin1(v.typeName()), text);
 }
 
-// The same type and the same value, down to null strings, the bits of a
-// real and the time spec of a date-time.
-bool sameValue(const QVariant& a, const QVariant& b) {
-    if (a.isValid() != b.isValid()) return false;
-    if (!a.isValid()) return true;
-    if (a.typeId() != b.typeId()) return false;
-    switch (a.typeId()) {
-    case QMetaType::QString: {
-        const QString x = a.toString(), y = b.toString();
-        return x == y && x.isNull() == y.isNull();
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray x = a.toByteArray(), y = b.toByteArray();
-        return x == y && x.isNull() == y.isNull();
-    }
-    case QMetaType::Double: {
-        const double x = a.toDouble(), y = b.toDouble();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        return x.isValid() == y.isValid() && x == y && x.timeSpec() == y.timeSpec() && x.date() == y.date() &&
-               x.time() == y.time();
-    }
-    default:
-        return a == b;
-    }
-}
-
 // An accessor's result, or the text of what it raised.
 template <typename F> QVariant outcome(F f) {
     try {
@@ -103,9 +76,9 @@ void compareRows(TDataSet& ds, const Rows& ref, const char* what) {
                               << how << ": store " << describe(g).toStdString() << ", reference "
                               << describe(w).toStdString();
             };
-            if (!sameValue(got, want)) report("value", got, want);
+            if (!tamsel::test::SameValue(got, want)) report("value", got, want);
             const QVariant byPos = ds.viewValue(r, f);
-            if (!sameValue(byPos, want)) report("viewValue", byPos, want);
+            if (!tamsel::test::SameValue(byPos, want)) report("viewValue", byPos, want);
             if (field.isNull() != !want.isValid()) report("isNull", field.isNull(), !want.isValid());
             const struct {
                 const char* name;
@@ -129,7 +102,7 @@ void compareRows(TDataSet& ds, const Rows& ref, const char* what) {
             for (const auto& a : accessors) {
                 if (textual && r % 50 && std::strcmp(a.name, "asDateTime") == 0) continue;
                 const QVariant g = a.store(), w = a.reference();
-                if (!sameValue(g, w)) report(a.name, g, w);
+                if (!tamsel::test::SameValue(g, w)) report(a.name, g, w);
             }
         }
     }
@@ -154,7 +127,7 @@ void compareSortAndLocate(TDataSet& ds, const Rows& ref, const char* what) {
         ds.setIndexFieldNames(name);
         int pos = 0, bad = 0;
         for (ds.first(); !ds.eof() && bad < 5; ds.next(), ++pos)
-            if (!sameValue(ds.field(f).value(), ref[size_t(order[size_t(pos)])][size_t(f)])) {
+            if (!tamsel::test::SameValue(ds.field(f).value(), ref[size_t(order[size_t(pos)])][size_t(f)])) {
                 ++bad;
                 ADD_FAILURE() << what << " sorted on " << name.toStdString() << " position " << pos << ": store "
                               << describe(ds.field(f).value()).toStdString() << ", reference "
@@ -397,12 +370,6 @@ TEST(RowReadDiff, SqliteTablesReadAsTheReferenceReadsThem) {
 
 // ---- PostgreSQL ----------------------------------------------------------
 
-ConnectParams pgParams(const QString& db) {
-    PgServer& pg = PgServer::instance();
-    return readLayerSettings(dtDOA, SectionKeys({QStringLiteral("LogonDatabase=%1:%2/%3").arg(pg.host()).arg(pg.port()).arg(db)}))
-        .params;
-}
-
 struct PgColumn {
     const char* type;
     std::function<QString(QRandomGenerator&)> literal;  // SQL text of a value
@@ -468,7 +435,7 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
     ASSERT_TRUE(pg.createDatabase("rowread_diff"));
-    Connection c(pgParams("rowread_diff"));
+    Connection c(tamsel::test::PgParams("rowread_diff"));
     ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
     QStringList defs;
     for (size_t i = 0; i < pgColumns().size(); ++i) defs << QStringLiteral("c%1 %2").arg(i).arg(pgColumns()[i].type);
