@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QtNumeric>
 #include <algorithm>
 #include <numeric>
 
@@ -45,17 +46,21 @@ struct Column {
     }
 };
 
-// The integer a value of a date, time or integer type sorts by.
-qint64 numberOf(const QVariant& v, int type) {
+// The integer a value of a date, time or integer type sorts by; false for a
+// date-time that has none (invalid, or too far from today for milliseconds
+// to fit in 64 bits), which then sorts by the general comparison.
+bool numberOf(const QVariant& v, int type, qint64* out) {
     switch (type) {
-    case QMetaType::Int: return v.toInt();
-    case QMetaType::LongLong: return v.toLongLong();
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    case QMetaType::QDate: return v.toDate().toJulianDay();
-    case QMetaType::QTime: return v.toTime().msecsSinceStartOfDay();
+    case QMetaType::Int: *out = v.toInt(); return true;
+    case QMetaType::LongLong: *out = v.toLongLong(); return true;
+    case QMetaType::Bool: *out = v.toBool() ? 1 : 0; return true;
+    case QMetaType::QDate: *out = v.toDate().toJulianDay(); return true;
+    case QMetaType::QTime: *out = v.toTime().msecsSinceStartOfDay(); return true;
     default: {
         const QDateTime dt = v.toDateTime();
-        return dt.date().toJulianDay() * 86400000LL + dt.time().msecsSinceStartOfDay();
+        qint64 ms = 0;
+        return dt.isValid() && !qMulOverflow(dt.date().toJulianDay(), qint64(86400000), &ms) &&
+               !qAddOverflow(ms, qint64(dt.time().msecsSinceStartOfDay()), out);
     }
     }
 }
@@ -94,14 +99,19 @@ Column extract(const std::vector<qint32>& rows, const TSortKey& key, const TRowS
     const TCellKind cellKind = store.kind(f);
     // Cells kept as QVariants: odd ones, and every cell of a Variant column.
     auto asVariant = [&](qint64 r) { return cellKind == TCellKind::Variant || !store.isNative(r, f); };
+    if (col.kind == ColKind::Number) {
+        col.ints.resize(n);
+        for (size_t i = 0; i < n && col.kind == ColKind::Number; ++i)
+            if (col.present[i] && asVariant(rows[i]) && !numberOf(store.variantAt(rows[i], f), type, &col.ints[i]))
+                col.kind = ColKind::Other;
+        if (col.kind == ColKind::Other) col.ints.clear();
+    }
     switch (col.kind) {
     case ColKind::Number:
-        col.ints.resize(n);
         for (size_t i = 0; i < n; ++i) {
-            if (!col.present[i]) continue;
             const qint64 r = rows[i];
-            if (asVariant(r)) col.ints[i] = numberOf(store.variantAt(r, f), type);
-            else if (cellKind == TCellKind::Int32) col.ints[i] = store.int32At(r, f);
+            if (!col.present[i] || asVariant(r)) continue;  // the latter done above
+            if (cellKind == TCellKind::Int32) col.ints[i] = store.int32At(r, f);
             else if (cellKind == TCellKind::Int64) col.ints[i] = store.int64At(r, f);
             else if (cellKind == TCellKind::Bool) col.ints[i] = store.boolAt(r, f) ? 1 : 0;
             else col.ints[i] = store.temporalAt(r, f);
