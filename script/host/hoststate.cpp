@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <chrono>
+
 namespace tamsel::host {
 
 TScriptRunState ScriptRunState;
@@ -30,6 +32,41 @@ void SetRunScriptSpeed(int speed) {
         MessagePumpHook = ProcessPendingMessages;
     else
         MessagePumpHook = nullptr;
+}
+
+namespace {
+
+// The pump's clock: when messages were last processed, when the clock was
+// last read, and how many statements pass between two readings.
+struct TPumpClock {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastPump{};
+    Clock::time_point lastLook{};
+    quint32 stride = 1;
+    quint32 countdown = 1;
+};
+TPumpClock pumpClock;
+
+} // namespace
+
+bool PumpDue() {
+    TPumpClock& c = pumpClock;
+    if (--c.countdown)
+        return false;
+    const auto now = TPumpClock::Clock::now();
+    // Aim at a reading about every millisecond: fast statements widen the
+    // stride, slow ones narrow it at once.
+    const auto sinceLook = now - c.lastLook;
+    if (sinceLook < std::chrono::microseconds(500))
+        c.stride = qMin(c.stride * 2, kMaxPumpStride);
+    else if (sinceLook > std::chrono::milliseconds(1))
+        c.stride = 1;
+    c.countdown = c.stride;
+    c.lastLook = now;
+    if (now - c.lastPump < std::chrono::milliseconds(kPumpIntervalMs))
+        return false;
+    c.lastPump = now;
+    return true;
 }
 
 void SetWriteLogTrace(int on) {
@@ -74,6 +111,7 @@ void ResetHostState() {
     TracedRun = 0;
     TracedLine = 0;
     MessagePumpHook = ProcessPendingMessages;
+    pumpClock = TPumpClock();
     WriteLogTraceTarget = nullptr;
     WatchRefreshHook = nullptr;
     LastErrorText.clear();
