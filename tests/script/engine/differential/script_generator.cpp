@@ -1,5 +1,7 @@
 #include "script_generator.h"
 
+#include "typed_generator.h"
+
 #include <QStringList>
 
 namespace tamsel::engine::test {
@@ -334,13 +336,14 @@ QString Generator::Program() {
     budget_ = 40 + int(pick(60));
     QString t;
     t += QStringLiteral("program Gen;\nuses LOG;\ntype\n");
-    t += QStringLiteral("  TRec = record A: integer; S: string; R: real end;\n");
+    t += QStringLiteral("  TRec = record A: integer; S: string; R: real end;\n  TKind = (kRed, kGreen, kBlue);\n");
     t += QStringLiteral("  TBase = class\n    FCount: integer;\n    Name: string;\n"
                         "    constructor Make(nn: integer);\n    procedure Step(nn: integer); virtual;\n"
                         "    function Value: integer; virtual;\n    function GetTotal: integer;\n"
                         "    procedure SetCount(nv: integer);\n"
                         "    property Count: integer read FCount write SetCount;\n"
-                        "    property Total: integer read GetTotal;\n  end;\n");
+                        "    property Total: integer read GetTotal;\n"
+                        "    function Mix(other: TBase; kf: double): double;\n  end;\n");
     t += QStringLiteral("  TChild = class(TBase)\n    Extra: integer;\n    procedure Step(nn: integer); override;\n"
                         "    function Value: integer; override;\n  end;\n");
     t += QStringLiteral("  TBaseClass = class of TBase;\n  TShow = procedure(nn: integer);\n");
@@ -384,6 +387,10 @@ QString Generator::Program() {
     t += QStringLiteral("procedure TChild.Step(nn: integer);\nvar q: integer;\n") + routineBody(method) +
          QStringLiteral(";\n  inherited Step(nn + 1); Extra := Extra + 1\nend;\n");
     t += QStringLiteral("function TChild.Value: integer; begin Result := inherited Value + Extra end;\n");
+    t += QStringLiteral("function TBase.Mix(other: TBase; kf: double): double;\nvar tm: double;\n"
+                        "begin tm := FCount * kf; if other <> nil then tm := tm + other.FCount - Length(other.Name); Result := tm / 2 end;\n");
+    const TTypedParts typed = GenerateTypedParts(c_);
+    t += typed.routine;
 
     Scope main;
     main.ints = {"I", "J", "K"};
@@ -391,6 +398,7 @@ QString Generator::Program() {
     t += QStringLiteral("begin\n");
     t += QStringLiteral("  SetArrayLength(AI, 5); SetArrayLength(SA, 3); SetArrayLength(AR, 3);\n"
                         "  O := TBase.Make(1); P := TChild.Make(2); J := 2; K := 1; S := 'init';\n");
+    t += typed.calls;
     t += QStringLiteral("  for M := 0 to %1 do begin\n    ").arg(1 + pick(3));
     Scope loop = main;
     loop.inLoop = true;
