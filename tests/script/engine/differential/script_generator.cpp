@@ -63,7 +63,6 @@ private:
 
 const QStringList kIntGlobals = {"I", "J", "K", "N", "B", "W", "SI", "C", "SM"};
 const QStringList kIntOps = {"+", "-", "*", "div", "mod", "and", "or", "xor", "shl", "shr", "+", "-", "*"};
-const QStringList kCompare = {"=", "<>", "<", ">", "<=", ">="};
 
 QString Generator::intExpr(int depth, const Scope& s) {
     const quint32 n = depth <= 0 ? 6 : 17;
@@ -134,7 +133,7 @@ QString Generator::dBool(int depth) {
     case 1:
     case 5:
     case 6:
-    case 7: return dExpr(depth) + " " + oneOf(kCompare) + " " + dExpr(depth);
+    case 7: return dExpr(depth) + " " + oneOf(ComparisonOperators()) + " " + dExpr(depth);
     case 2: return oneOf(QStringList{"ff", "true", "false", "F"});
     case 3: return QStringLiteral("ff ") + oneOf(QStringList{"and", "or", "xor", "="}) + " " + oneOf(QStringList{"ff", "true", "G"});
     default: return QStringLiteral("not ff");
@@ -171,16 +170,16 @@ QString Generator::dStatements(int depth, int count) {
 
 QString Generator::boolExpr(int depth, const Scope& s) {
     switch (pick(depth <= 0 ? 3 : 9)) {
-    case 0: return intExpr(1, s) + " " + oneOf(kCompare) + " " + intExpr(1, s);
+    case 0: return intExpr(1, s) + " " + oneOf(ComparisonOperators()) + " " + intExpr(1, s);
     case 1: return oneOf(QStringList{"F", "G", "true", "false", "Assigned(O)"});
-    case 2: return QStringLiteral("(") + intExpr(1, s) + " " + oneOf(kCompare) + " " + intExpr(1, s) + ")";
+    case 2: return QStringLiteral("(") + intExpr(1, s) + " " + oneOf(ComparisonOperators()) + " " + intExpr(1, s) + ")";
     case 3: return QStringLiteral("not ") + boolExpr(depth - 1, s);
     case 4:
     case 5:
         return QStringLiteral("(") + boolExpr(depth - 1, s) + ") " + oneOf(QStringList{"and", "or", "xor", "="}) + " (" +
                boolExpr(depth - 1, s) + ")";
-    case 6: return strExpr(1, s) + " " + oneOf(kCompare) + " " + strExpr(1, s);
-    case 7: return realExpr(1, s) + " " + oneOf(kCompare) + " " + realExpr(1, s);
+    case 6: return strExpr(1, s) + " " + oneOf(ComparisonOperators()) + " " + strExpr(1, s);
+    case 7: return realExpr(1, s) + " " + oneOf(ComparisonOperators()) + " " + realExpr(1, s);
     default: return QStringLiteral("O is TChild");
     }
 }

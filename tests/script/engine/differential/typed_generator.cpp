@@ -41,7 +41,6 @@ private:
 const QStringList kInts = {"li", "lb", "lw", "lsi", "lc", "lsm", "nn", "acc", "lrec.A", "rr.A", "li", "nn"};
 const QStringList kReals = {"lr", "lsg", "le", "lcm", "xr", "la[0]", "la[1]", "lrec.R", "rr.R", "lr", "xr", "le"};
 const QStringList kTexts = {"lt", "lu", "ss", "lrec.S", "rr.S", "lst[0]", "lst[1]", "lt"};
-const QStringList kCompare = {"=", "<>", "<", ">", "<=", ">="};
 
 QString TypedGenerator::realLiteral() {
     switch (pick(6)) {
@@ -120,18 +119,18 @@ QString TypedGenerator::textExpr(int depth) {
 
 QString TypedGenerator::boolExpr(int depth) {
     switch (pick(depth <= 0 ? 5 : 10)) {
-    case 0: return intExpr(1) + " " + oneOf(kCompare) + " " + intExpr(1);
-    case 1: return realExpr(1) + " " + oneOf(kCompare) + " " + realExpr(1);
-    case 2: return textExpr(1) + " " + oneOf(kCompare) + " " + textExpr(1);
+    case 0: return intExpr(1) + " " + oneOf(ComparisonOperators()) + " " + intExpr(1);
+    case 1: return realExpr(1) + " " + oneOf(ComparisonOperators()) + " " + realExpr(1);
+    case 2: return textExpr(1) + " " + oneOf(ComparisonOperators()) + " " + textExpr(1);
     case 3: return oneOf({"lf", "true", "false", "lk = kGreen", "lk <> kRed", "lch = 'a'", "lch < lch"});
-    case 4: return intExpr(0) + " " + oneOf(kCompare) + " " + realExpr(0);
+    case 4: return intExpr(0) + " " + oneOf(ComparisonOperators()) + " " + realExpr(0);
     case 5: return QStringLiteral("not (") + boolExpr(depth - 1) + ")";
     case 6:
     case 7:
         return QStringLiteral("(") + boolExpr(depth - 1) + ") " + oneOf({"and", "or", "xor", "=", "<>"}) + " (" +
                boolExpr(depth - 1) + ")";
     case 8:
-        return QStringLiteral("lch ") + oneOf(kCompare) + " " +
+        return QStringLiteral("lch ") + oneOf(ComparisonOperators()) + " " +
                (chance(90) ? oneOf({"'b'", "Copy(lt + 'a', 1, 1)", "#0", "lch"}) : oneOf({"lt", "Copy(lt, 1, 1)"}));
     default: return QStringLiteral("lf ") + oneOf({"and", "or", "xor"}) + " (" + boolExpr(depth - 1) + ")";
     }
@@ -268,6 +267,11 @@ QString TypedGenerator::Calls() {
 }
 
 } // namespace
+
+const QStringList& ComparisonOperators() {
+    static const QStringList operators = {"=", "<>", "<", ">", "<=", ">="};
+    return operators;
+}
 
 TTypedParts GenerateTypedParts(TChoiceSource& choices) {
     TypedGenerator g(choices);

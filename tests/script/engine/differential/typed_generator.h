@@ -7,6 +7,7 @@
 #include "script_generator.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tamsel::engine::test {
 
@@ -16,5 +17,8 @@ struct TTypedParts {
 };
 
 TTypedParts GenerateTypedParts(TChoiceSource& choices);
+
+// The six comparison operators, for both generators.
+const QStringList& ComparisonOperators();
 
 } // namespace tamsel::engine::test
