@@ -43,16 +43,15 @@ struct TPumpClock {
     Clock::time_point lastPump{};
     Clock::time_point lastLook{};
     quint32 stride = 1;
-    quint32 countdown = 1;
 };
 TPumpClock pumpClock;
 
 } // namespace
 
-bool PumpDue() {
+quint32 PumpCountdown = 1;
+
+bool PumpDueByClock() {
     TPumpClock& c = pumpClock;
-    if (--c.countdown)
-        return false;
     const auto now = TPumpClock::Clock::now();
     // Aim at a reading about every millisecond: fast statements widen the
     // stride, slow ones narrow it at once.
@@ -61,7 +60,7 @@ bool PumpDue() {
         c.stride = qMin(c.stride * 2, kMaxPumpStride);
     else if (sinceLook > std::chrono::milliseconds(1))
         c.stride = 1;
-    c.countdown = c.stride;
+    PumpCountdown = c.stride;
     c.lastLook = now;
     if (now - c.lastPump < std::chrono::milliseconds(kPumpIntervalMs))
         return false;
@@ -112,6 +111,7 @@ void ResetHostState() {
     TracedLine = 0;
     MessagePumpHook = ProcessPendingMessages;
     pumpClock = TPumpClock();
+    PumpCountdown = 1;
     WriteLogTraceTarget = nullptr;
     WatchRefreshHook = nullptr;
     LastErrorText.clear();

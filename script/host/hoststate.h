@@ -64,7 +64,11 @@ void SetRunScriptSpeed(int speed);
 // every few statements only: how many adapts to what the statements cost,
 // so that it is read about once a millisecond and never more than
 // kMaxPumpStride statements apart.
-bool PumpDue();
+inline bool PumpDue();
+// Statements left before PumpDue reads the clock again, and the reading.
+extern quint32 PumpCountdown;
+bool PumpDueByClock();
+inline bool PumpDue() { return --PumpCountdown == 0 && PumpDueByClock(); }
 inline constexpr int kPumpIntervalMs = 20;
 inline constexpr quint32 kMaxPumpStride = 64;
 // 1: WriteLogTrace writes to the message window; other values: it drops the text.
