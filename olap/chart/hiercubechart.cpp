@@ -201,7 +201,8 @@ TSummaryInfo* THierCubeChart::plottedFact() const {
 
 void THierCubeChart::readPoints() {
     TSummaryInfo* fact = plottedFact();
-    if (!fact)
+    // A formula that does not parse has no values to plot.
+    if (!fact || !fact->CheckFormula().isEmpty())
         return;
     int fn = 0;
     while (fn < kFunctionCount && !fact->Function(fn).Visible())

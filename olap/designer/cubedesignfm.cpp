@@ -448,6 +448,11 @@ QWidget* TCubeDesignFm::buildFactsTab() {
         if (!loadingControls_)
             storeFormulaBox();
     });
+    // Enter, or leaving the box after a change: the formula is checked.
+    connect(FormulaEd, &QLineEdit::editingFinished, this, [this] {
+        if (!loadingControls_)
+            checkEnteredFormula();
+    });
     // Space ticks the current node as a click on its box does.
     TreeSum->installEventFilter(this);
     return page;
@@ -617,9 +622,11 @@ bool TCubeDesignFm::eventFilter(QObject* watched, QEvent* event) {
 void TCubeDesignFm::SaveToDataBase() {
     const QString text = GetDefinitionText();
     // A store that failed keeps the template marked as changed, so closing
-    // still offers to store it.
-    if (StoreCubeDefinition(TemplateId, text))
-        SetModified(false);
+    // still offers to store it, and the user is told (the store's exception
+    // carries the cause).
+    if (!StoreCubeDefinition(TemplateId, text))
+        throw EDesignerError(QStringLiteral("Шаблон куба ") + TemplateName + QStringLiteral(" не сохранен"));
+    SetModified(false);
 }
 
 void TCubeDesignFm::SaveToFile() {

@@ -334,11 +334,11 @@ TEST(CubeChart, AFactThatCannotBeComputedLeavesTheChartEmpty) {
     bad->SetDisplayName("BAD");
     bad->SetFormula("(\"V\" +");
     bad->Function(FunctionSum).SubFunction(SubFunctionValue).Visible = true;
-    // A setter passes the error on to its caller, the chart left empty.
-    EXPECT_ANY_THROW(s.chart.SetControlSummaryName("BAD"));
+    // Chosen, it plots nothing (not zeros).
+    EXPECT_NO_THROW(s.chart.SetControlSummaryName("BAD"));
     EXPECT_TRUE(s.chart.Points().empty());
-    EXPECT_FALSE(s.chart.HasSeries());
+    EXPECT_TRUE(s.chart.SeriesPoints().empty());
     EXPECT_NO_THROW(s.chart.GridInfoUpdated(&s.view(), kUpdateReset));
     EXPECT_TRUE(s.chart.Points().empty());
-    EXPECT_FALSE(s.chart.HasSeries());
+    EXPECT_TRUE(s.chart.SeriesPoints().empty());
 }

@@ -3,6 +3,8 @@
 // and the two exports (the workbook read back by xlrd).
 #include "olap/window/cubefm.h"
 
+#include "cubewindowfixture.h"
+
 #include "data/datamd.h"
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
@@ -38,39 +40,11 @@ using namespace tamsel::olap;
 
 namespace {
 
-// SALES: region (2 members) by product (3 members), amounts 10..60.
-struct Objects {
-    data::TDataMd md;
-    Objects() {
-        const int sales = data::CreateSQL(0, data::oClientDataSet, "SALES", false);
-        dataset::TDataSet& ds = data::SQLObjectOf(sales).DataSet;
-        ds.fieldDefs().add("REGION", dataset::ftString, 20);
-        ds.fieldDefs().add("PRODUCT", dataset::ftString, 20);
-        ds.fieldDefs().add("AMOUNT", dataset::ftFloat);
-        ds.beginLoad();
-        const char* regions[] = {"Север", "Юг"};
-        const char* products[] = {"Хлеб", "Молоко", "Сыр"};
-        for (int i = 0; i < 6; ++i) {
-            QVariant* cells = ds.appendLoadRow();
-            cells[0] = QString::fromUtf8(regions[i % 2]);
-            cells[1] = QString::fromUtf8(products[i % 3]);
-            cells[2] = 10.0 * (i + 1);
-        }
-        ds.endLoad();
-    }
-};
+using Objects = cubewindowtest::SalesObjects;
+using cubewindowtest::SalesDefinition;
 
 QString definitionText(const QString& mainObject = QStringLiteral("SALES"), int isMain = 1) {
-    return QStringLiteral(
-               "[CUBE_DATASET]\nDATASET_1=%1\n[DATASET_1]\nIsMain=%2\n"
-               "[CUBE_FIELD]\nFIELD_1=REGION\nFIELD_2=PRODUCT\nFIELD_3=AMOUNT\n"
-               "[FIELD_1]\nTitle=Регион\nVidField=2\nTypeField=String\n"
-               "[FIELD_2]\nTitle=Товар\nVidField=3\nTypeField=String\n"
-               "[FIELD_3]\nTitle=Сумма\nVidField=4\nTypeField=Float\n"
-               "[CUBE_FACT]\nFACT_0=Продажи\n[FACT_0]\nNAME=AMOUNT\nISUSER=0\n"
-               "[FACT_0_FORMULA]\nFACT_0_FORMULA_1=Сумма\n[FACT_0_FORMULA_1]\nSUBFORMULA_1=0.00\n")
-        .arg(mainObject)
-        .arg(isMain);
+    return SalesDefinition(mainObject, isMain);
 }
 
 struct Window {
@@ -346,7 +320,7 @@ TEST(CubeExports, SheetLimitsCountFromTheStartCell) {
         w.boxes.shown.clear();
         reports::xls::TXLSWorkbook book;
         reports::xls::TXLSWorksheet& sheet = book.AddSheet();
-        EXPECT_EQ(WriteGridToSheet(*w.fm->Grid, sheet, c.col, c.row, {}), c.fits);
+        EXPECT_EQ(WriteGridToSheet(*w.fm->Grid, sheet, c.col, c.row), c.fits);
         if (c.fits) {
             EXPECT_TRUE(w.boxes.shown.empty());
             EXPECT_GT(sheet.RangeCount(), 0);
