@@ -5,6 +5,7 @@
 #include "cubewindowfixture.h"
 
 #include "data/messagebox.h"
+#include "data/sqlobject.h"
 #include "data/messageboxui.h"
 #include "olap/designer/cubedesignfm.h"
 #include "olap/designer/cubedesignhandlers.h"
@@ -403,6 +404,76 @@ TEST(CubeWindowUse, SavedViewsOfAFileAreInTheViewsMenu) {
     for (QAction* a : other.fm->Grid->ViewsMenu()->actions())
         shown << a->text();
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Второй"), QStringLiteral("Первый")}));  // newest first
+}
+
+// SALES as a query: its provider runs it on every open (and counts).
+struct CountedQuery : dataset::TDataSetProvider {
+    int runs = 0;
+    void openDataSet(dataset::TDataSet& ds) override {
+        ++runs;
+        ds.fieldDefs().clear();
+        ds.fieldDefs().add("REGION", dataset::ftString, 20);
+        ds.fieldDefs().add("PRODUCT", dataset::ftString, 20);
+        ds.fieldDefs().add("AMOUNT", dataset::ftFloat);
+        ds.beginLoad();
+        for (int i = 0; i < 6; ++i) {
+            QVariant* cells = ds.appendLoadRow();
+            cells[0] = i % 2 ? QStringLiteral("Юг") : QStringLiteral("Север");
+            cells[1] = QStringLiteral("Товар %1").arg(i % 3);
+            cells[2] = 10.0 * (i + 1);
+        }
+    }
+};
+
+struct QueryObjects {
+    data::TDataMd md;
+    CountedQuery query;
+    dataset::TDataSet* ds;
+    QueryObjects() {
+        const int h = data::CreateSQL(0, data::oClientDataSet, "SALES", false);
+        ds = &data::SQLObjectOf(h).DataSet;
+        ds->setProvider(&query);
+    }
+    ~QueryObjects() { ds->setProvider(nullptr); }
+};
+
+// The grand total of the window's first fact.
+double GrandTotal(TCubeFm& fm) {
+    TGridInfo& view = *fm.Grid->GridInfo();
+    double v = 0;
+    EXPECT_TRUE(view.GetCellValue(view.GetDataRowCount() - 1, view.GetDataColCount() - 1, v));
+    return v;
+}
+
+// A one-way query the script has read to its end is run again for the cube
+// (as in the designer's preview); a closed one is run once, not once for
+// its fields and again for its rows (the build leaves it open).
+TEST(CubeWindowUse, TheCubeReadsItsQueryOnceAndAgainWhenItIsOneWay) {
+    QueryObjects objects;
+    data::RecordingMessageBoxUi boxes;
+    data::ScopedMessageBoxUi scoped{boxes};
+    TCubeWindowRequest request;
+    request.Definition = SalesDefinition();
+
+    TCubeFm* fm = OpenCubeWindow(request);
+    ASSERT_TRUE(fm);
+    EXPECT_EQ(objects.query.runs, 1);
+    EXPECT_EQ(GrandTotal(*fm), 210.0);
+    delete fm;
+
+    objects.ds->close();
+    objects.ds->setUniDirectional(true);
+    objects.ds->open();
+    while (!objects.ds->eof())
+        objects.ds->next();
+    objects.query.runs = 0;
+    fm = OpenCubeWindow(request);
+    ASSERT_TRUE(fm);
+    EXPECT_EQ(objects.query.runs, 1);
+    EXPECT_EQ(GrandTotal(*fm), 210.0);
+    EXPECT_TRUE(objects.ds->active()) << "the script's object stays open";
+    EXPECT_TRUE(boxes.shown.empty());
+    delete fm;
 }
 
 }  // namespace
