@@ -505,6 +505,14 @@ void TCubeFm::ReadVisualSettings(const ini::IniFile& ini) {
 void TCubeFm::SetCubeCaption(const QString& name) {
     CubeName = name;
     setWindowTitle(QStringLiteral("Куб OLAP (") + QString::number(WindowNumber) + QStringLiteral(") - ") + name);
+    // The window list shows the caption the window has now.
+    data::TWindowsListFm* list = InWindowList ? data::WindowsListFm() : nullptr;
+    if (!list)
+        return;
+    data::TMxWindowsList* entries = list->List();
+    for (int i = 0; i < entries->Count(); ++i)
+        if (entries->Record(i).Name == objectName())
+            entries->item(i)->setText(windowTitle());
 }
 
 QString TCubeFm::FooterLine() const {

@@ -512,3 +512,69 @@ TEST(CubeWindow, DesignerPreviewOpensAModalWindowOutsideTheWindowList) {
     SetCubeWindowOpener({});
     SetCubeDesignerFactory({});
 }
+
+// The Excel export raises the grid's cell events: what they change is in
+// the workbook (the window's own label event colours the totals).
+TEST(CubeExports, ExportEventsOfTheGridShapeTheWorkbook) {
+    Window w;
+    w.fm->SubTotalFontColor = QColor(0x80, 0, 0);
+    int dataCells = 0;
+    w.fm->Grid->SetOnExportDataCell([&](QWidget* sender, int col, int row, QString& value, QFont&, QColor& color,
+                                        QColor&, bool&) {
+        EXPECT_EQ(sender, w.fm->Grid->InternalGrid());
+        ++dataCells;
+        if (col == 0 && row == 0) {
+            value = QStringLiteral("первая");
+            color = QColor(0, 0xFF, 0);
+        }
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.xls"));
+    w.fm->ExportToExcel(path, true);
+    TGridInfo* view = w.fm->Grid->GridInfo();
+    EXPECT_EQ(dataCells, view->GetDataRowCount() * view->GetDataColCount());
+    QString problem;
+    const QJsonObject dump = xlrdDump(path, problem);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    const QJsonArray xfs = dump[QStringLiteral("xfs")].toArray();
+    QJsonArray first, total;
+    for (const QJsonValue& v : dump[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")].toArray()) {
+        const QJsonArray c = v.toArray();
+        if (c[3].toString() == QStringLiteral("первая"))
+            first = c;
+        if (c[3].toString() == QStringLiteral("Итого") && total.isEmpty())
+            total = c;
+    }
+    ASSERT_FALSE(first.isEmpty()) << "the data cell's text from the event";
+    EXPECT_EQ(xfs[first[5].toInt()].toObject()[QStringLiteral("fill_rgb")].toArray(), (QJsonArray{0, 255, 0}));
+    ASSERT_FALSE(total.isEmpty());
+    EXPECT_EQ(xfs[total[5].toInt()].toObject()[QStringLiteral("color")].toArray(), (QJsonArray{0x80, 0, 0}));
+}
+
+// A heading wider than the columns it covers wraps in a row tall enough
+// for its lines.
+TEST(CubeExports, WrappedHeadingsGetTallerRows) {
+    Window w;
+    TSummaryInfo* sales = w.fm->Grid->GridInfo()->SummarySettings().GetItem(0);
+    sales->SetDisplayName(QStringLiteral("Продажи по всем регионам и всем товарам за весь отчетный год"));
+    sales->Function(FunctionSum).SubFunction(SubFunctionPercentByRow).Visible = true;
+    w.fm->Grid->GridInfo()->SummariesChanged(false);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tall.xls"));
+    w.fm->ExportToExcel(path, true);
+    QString problem;
+    const QJsonObject dump = xlrdDump(path, problem);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    const QJsonObject sheet = dump[QStringLiteral("sheets")].toArray()[0].toObject();
+    int factRow = -1;
+    for (const QJsonValue& v : sheet[QStringLiteral("cells")].toArray())
+        if (v.toArray()[3].toString() == sales->DisplayName())
+            factRow = v.toArray()[0].toInt();
+    ASSERT_GE(factRow, 0);
+    const QJsonObject heights = sheet[QStringLiteral("heights")].toObject();
+    // Its two columns hold about twenty characters: the heading takes
+    // three lines or more.
+    EXPECT_GE(heights[QString::number(factRow)].toDouble(), 3 * 12) << QJsonDocument(heights).toJson().toStdString();
+    // The data rows keep the sheet's own height.
+    EXPECT_FALSE(heights.contains(QString::number(factRow + 3)));
+}

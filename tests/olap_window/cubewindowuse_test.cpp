@@ -6,6 +6,7 @@
 
 #include "data/messagebox.h"
 #include "data/sqlobject.h"
+#include "data/windowlist.h"
 #include "data/messageboxui.h"
 #include "olap/designer/cubedesignfm.h"
 #include "olap/designer/cubedesignhandlers.h"
@@ -16,6 +17,7 @@
 #include "olap/grid/hiercubegrid.h"
 #include "olap/grid/internalgrid.h"
 #include "olap/grid/xpcontrols.h"
+#include "olap/chart/hiercubechart.h"
 #include "olap/window/cubefm.h"
 #include "olap/window/cubewindow.h"
 
@@ -27,10 +29,12 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -474,6 +478,67 @@ TEST(CubeWindowUse, TheCubeReadsItsQueryOnceAndAgainWhenItIsOneWay) {
     EXPECT_TRUE(objects.ds->active()) << "the script's object stays open";
     EXPECT_TRUE(boxes.shown.empty());
     delete fm;
+}
+
+// The chart as the screen shows it after the cube is closed: nothing of
+// the line's coloured point markers is left.
+TEST(CubeWindowUse, ClosingTheCubeLeavesNothingOfTheChartsMarkers) {
+    ShownWindow w(3, 4, QSize(900, 700));
+    // "График" from the series button's menu (which runs while the button
+    // is pressed).
+    QMenu* menu = w.fm->SeriesMenu;
+    QAction* line = menu->findChild<QAction*>(QStringLiteral("Line1"));
+    ASSERT_TRUE(line);
+    QTimer::singleShot(0, menu, [menu, line] {
+        if (WaitFor([menu] { return menu->isVisible(); }))
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(line).center());
+        menu->hide();
+    });
+    QTest::mouseClick(w.fm->SeriesBtn, Qt::LeftButton);
+    ASSERT_EQ(w.fm->xChart->DefaultSeries(), csLine);
+    QWidget* chart = w.fm->xChart->viewport();
+    // What the window shows of the chart: its backing store, painted only
+    // where something changed.
+    auto shown = [&] {
+        QCoreApplication::processEvents();
+        const QPoint at = chart->mapTo(w.fm, QPoint(0, 0));
+        return w.fm->screen()->grabWindow(w.fm->winId(), at.x(), at.y(), chart->width(), chart->height()).toImage();
+    };
+    auto colouredPixels = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
+            }
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return colouredPixels(shown()) > 0; })) << "no markers drawn";
+    w.choose(QStringLiteral("Файл"), w.fm->CloseCubeA);
+    EXPECT_FALSE(w.fm->HierCube1.Active());
+    QTest::qWait(50);
+    EXPECT_EQ(colouredPixels(shown()), 0);
+}
+
+// A window in the window list is listed under the caption it has now, also
+// after a cube file gave it another.
+TEST(CubeWindowUse, TheWindowListFollowsTheCaption) {
+    ShownWindow w(3, 4, QSize(900, 600));
+    data::TWindowsListFm list;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("listed.hc"));
+    w.fm->SaveCubeFile(path);
+    w.fm->CanAddToWindowList = true;
+    w.fm->UpdateActions();
+    QTest::keyClick(w.fm, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(w.fm->InWindowList);
+    ASSERT_EQ(list.List()->count(), 1);
+    EXPECT_EQ(list.List()->item(0)->text(), w.fm->windowTitle());
+    w.fm->ChooseCubeFile = [path](QWidget*, bool) { return path; };
+    w.choose(QStringLiteral("Файл"), w.fm->LoadFromFileA);
+    EXPECT_EQ(w.fm->windowTitle(), QStringLiteral("Куб OLAP (1) - Файл: ") + path);
+    EXPECT_EQ(list.List()->item(0)->text(), w.fm->windowTitle());
+    EXPECT_EQ(list.List()->IndexOfText(w.fm->windowTitle()), 0);
 }
 
 }  // namespace
