@@ -15,6 +15,7 @@
 #include "olap/grid/griderrors.h"
 #include "olap/grid/gridhooks.h"
 #include "olap/grid/hiercubegrid.h"
+#include "olap/grid/dimpanels.h"
 #include "olap/grid/internalgrid.h"
 #include "olap/grid/xpcontrols.h"
 #include "olap/chart/hiercubechart.h"
@@ -539,6 +540,36 @@ TEST(CubeWindowUse, TheWindowListFollowsTheCaption) {
     EXPECT_EQ(w.fm->windowTitle(), QStringLiteral("Куб OLAP (1) - Файл: ") + path);
     EXPECT_EQ(list.List()->item(0)->text(), w.fm->windowTitle());
     EXPECT_EQ(list.List()->IndexOfText(w.fm->windowTitle()), 0);
+}
+
+// Without saved views the views arrow of the facts panel opens nothing,
+// leaves the panel unmarked and the next click goes where it is aimed.
+TEST(CubeWindowUse, AnEmptyViewsMenuTakesNoClick) {
+    ShownWindow w(3, 4, QSize(900, 600));
+    TAggPanel* panel = w.fm->Grid->AggPanel();
+    ASSERT_TRUE(w.fm->Grid->ViewsMenu()->isEmpty());
+    bool popup = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            popup = true;
+            p->close();
+        }
+    });
+    guard.start(50);
+    const QPoint views = panel->ViewsDrop().center();
+    QTest::mouseMove(panel, views);
+    EXPECT_FALSE(panel->HotRect.isEmpty());
+    QTest::mouseClick(panel, Qt::LeftButton, {}, views);
+    EXPECT_FALSE(popup);
+    EXPECT_TRUE(panel->HotRect.isEmpty());
+    int factsDialogs = 0;
+    CubeGridDialogs().ShowFactsDialog = [&](TCustomHierCubeGrid*, const QPoint&) { ++factsDialogs; };
+    QTest::mouseMove(panel, panel->FactsDrop().center());
+    QTest::mouseClick(panel, Qt::LeftButton, {}, panel->FactsDrop().center());
+    CubeGridDialogs().ShowFactsDialog = nullptr;
+    EXPECT_EQ(factsDialogs, 1);
+    EXPECT_FALSE(popup);
 }
 
 }  // namespace
