@@ -10,6 +10,7 @@
 #include "olap/designer/cubelookpage.h"
 #include "olap/designer/designcelldelegate.h"
 #include "olap/designer/designvalues.h"
+#include "olap/designer/gridsearch.h"
 #include "olap/dialogs/cubedesignertreeedfm.h"
 #include "olap/dialogs/cubeformulaeditorfm.h"
 #include "olap/grid/xpcontrols.h"
@@ -326,6 +327,7 @@ QWidget* TCubeDesignFm::buildDataSourceTab() {
     connect(DsDescrEd, &QLineEdit::textChanged, this, [write](const QString& t) { write("DESCR", t); });
     connect(DsMainCb, &QCheckBox::toggled, this, [write](bool on) { write("ISMAIN", on ? 1 : 0); });
     connect(DataSetGrid, &widgets::TDataSetGrid::currentRecordChanged, this, [this] { UpdateControls(); });
+    new TGridIncrementalSearch(DataSetGrid);
     return page;
 }
 
@@ -340,6 +342,7 @@ QWidget* TCubeDesignFm::buildFieldsTab() {
                             {QStringLiteral("TITLE"), QStringLiteral("Отображаемое имя"), 160},
                             {QStringLiteral("TYPEFIELD"), QStringLiteral("Тип данных"), 90}});
     FieldsGrid->setItemDelegateForColumn(0, new TDesignCellDelegate(TDesignCellDelegate::RoleImage, FieldsGrid));
+    new TGridIncrementalSearch(FieldsGrid);
     row->addWidget(FieldsGrid, 3);
     auto* right = new QVBoxLayout;
     auto* form = new QFormLayout;
