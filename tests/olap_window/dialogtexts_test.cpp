@@ -7,6 +7,7 @@
 #include "olap/grid/xpcontrols.h"
 #include "olap/window/cubefm.h"
 #include "olap/window/settingsform.h"
+#include "support/qtprint.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,10 +22,6 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join("|").toStdString() << '}'; }
-QT_END_NAMESPACE
 
 using namespace tamsel;
 using namespace tamsel::olap;
