@@ -3,10 +3,13 @@
 // loading the fields of the main data source.
 #include "designerfixture.h"
 
+#include "olap/designer/gridsearch.h"
 #include "olap/grid/xpcontrols.h"
+#include "platform/widgets/datasetgrid.h"
 
 #include <QAction>
 #include <QListWidget>
+#include <QTest>
 
 using namespace tamsel;
 using namespace tamsel::olap;
@@ -159,4 +162,51 @@ TEST_F(DesignerTest, FieldsOfTheMainDataSourceAreLoadedOnce) {
     fm->LoadFieldFromMainDataA->trigger();
     EXPECT_EQ(fm->FieldsCds.recordCount(), 3);
     EXPECT_EQ(boxes().size(), 1) << "loading again adds nothing and says nothing";
+}
+
+// Typing into a grid moves it to the first row whose value in the current
+// column starts with what was typed; a character that finds nothing is not
+// taken, Backspace takes one back, and a pause starts anew.
+TEST_F(DesignerTest, TypingSearchesTheGrids) {
+    addField("REGION", "Регион", 2);
+    addField("MONTH", "Месяц", 3);
+    addField("MODEL", "Модель", 1);
+    addField("AMOUNT", "Сумма", 4);
+    fm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fm.get()));
+    fm->SetTab(1);
+    widgets::TDataSetGrid* grid = fm->FieldsGrid;
+    auto* search = grid->findChild<TGridIncrementalSearch*>();
+    ASSERT_TRUE(search);
+    // A click on the first row's name: that column is searched.
+    const QModelIndex first = grid->model()->index(0, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+    ASSERT_EQ(grid->SelectedFieldName(), "NAME");
+    auto type = [grid](const QString& text) {
+        for (QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, grid, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, grid, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    };
+    auto current = [this] { return fm->FieldsCds.fieldByName("NAME").asString(); };
+    type("mo");
+    EXPECT_EQ(current(), "MONTH");
+    type("d");
+    EXPECT_EQ(current(), "MODEL");
+    type("z");  // no MODZ: not taken
+    EXPECT_EQ(search->Text(), "mod");
+    EXPECT_EQ(current(), "MODEL");
+    QTest::keyClick(grid, Qt::Key_Backspace);
+    EXPECT_EQ(search->Text(), "mo");
+    EXPECT_TRUE(QTest::qWaitFor([search] { return search->Text().isEmpty(); }, 3000)) << "the pause";
+    // Titles, in Russian, in their own column.
+    const QModelIndex title = grid->model()->index(0, 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(title).center());
+    type("су");
+    EXPECT_EQ(current(), "AMOUNT");
+    // Not while a row is being edited.
+    fm->EditField();
+    type("ре");
+    EXPECT_EQ(current(), "AMOUNT");
+    fm->CancelField();
 }
