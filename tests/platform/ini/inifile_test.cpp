@@ -4,8 +4,10 @@
 #include "support/testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 using tamsel::ini::IniFile;
 
@@ -183,4 +185,74 @@ TEST(IniFile, Windows1251FilesKeepTheirEncoding) {
     QByteArray expected = before;
     expected.replace("Printer=1", "Printer=\xCF\xF0\xE8\xED\xF2\xE5\xF0");
     EXPECT_EQ(readBytes(path), expected);
+}
+
+namespace {
+
+// Bytes the heap hands out now (small blocks and mapped ones alike).
+qint64 heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks) + qint64(m.hblkhd);
+}
+
+bool heapIsMeasured() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false; // the sanitizer's allocator keeps its own books
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+// An ini file costs a small multiple of its size, however short its lines
+// and however many sections or keys it has, also once every key was read
+// (which makes the name tables).
+TEST(IniFile, MemoryStaysASmallMultipleOfTheFileSize) {
+    if (!heapIsMeasured())
+        GTEST_SKIP() << "the heap is not measured under the address sanitizer";
+    QTemporaryDir dir;
+    struct Shape {
+        const char* name;
+        int sections, keys;
+    } shapes[] = {{"300,000 short sections", 300000, 1}, {"1,000 sections of 1,000 keys", 1000, 1000}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const QString path = dir.filePath(QStringLiteral("big.ini"));
+        {
+            QByteArray text;
+            for (int s = 0; s < shape.sections; ++s) {
+                text += "[S" + QByteArray::number(s) + "]\n";
+                for (int k = 0; k < shape.keys; ++k)
+                    text += "K" + QByteArray::number(k) + "=" + QByteArray::number(s % 1000) + "\n";
+            }
+            writeBytes(path, text);
+        }
+        const qint64 size = QFileInfo(path).size();
+        malloc_trim(0);
+        const qint64 before = heapInUse();
+        IniFile ini(path);
+        const qint64 loaded = heapInUse() - before;
+        EXPECT_LT(loaded, 6 * size) << loaded << " bytes for a file of " << size;
+        int found = 0;
+        {
+            const QStringList sections = ini.sections();
+            for (const QString& s : sections)
+                for (const QString& k : ini.keys(s))
+                    found += ini.readString(s, k).isEmpty() ? 0 : 1;
+        }
+        EXPECT_EQ(found, shape.sections * shape.keys);
+        EXPECT_EQ(ini.readString("S999", "K" + QString::number(shape.keys - 1)), "999");
+        const qint64 read = heapInUse() - before;
+        EXPECT_LT(read, 8 * size) << read << " bytes for a file of " << size;
+        // What the ini says it holds is what it takes, allocator rounding aside.
+        EXPECT_GT(ini.memoryUse(), size);
+        EXPECT_LT(ini.memoryUse(), read + read / 4);
+    }
 }
