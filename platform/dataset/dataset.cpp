@@ -4,6 +4,7 @@
 #include "platform/dataset/filterexpr.h"
 
 #include <numeric>
+#include <utility>
 
 namespace tamsel::dataset {
 
@@ -19,6 +20,7 @@ TDataSetWriter::~TDataSetWriter() = default;
 
 TDataSet::TDataSet() = default;
 TDataSet::~TDataSet() {
+    if (account_ && charged_) account_(-charged_);
     for (TDataSet* d : dependencies_) {
         d->removeFreeNotification(this);
         d->removeScrollNotification(this);
@@ -108,7 +110,33 @@ void TDataSet::checkBrowseMode() {
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) post();
 }
 
+void TDataSet::setMemoryAccount(MemoryAccount account) {
+    if (account == account_) return;
+    if (account_ && charged_) account_(-charged_);
+    account_ = account;
+    if (account_ && charged_) account_(charged_);
+}
+
+void TDataSet::charge(qint64 bytes) {
+    if (account_) account_(bytes);
+    charged_ += bytes;
+}
+
+qint64 TDataSet::rowPayload(const QVariant* cells) const {
+    qint64 bytes = 0;
+    for (int i = 0; i < ncols_; ++i) {
+        const QVariant& v = cells[i];
+        if (v.typeId() == QMetaType::QString)
+            bytes += 2 * qint64(static_cast<const QString*>(v.constData())->size());
+        else if (v.typeId() == QMetaType::QByteArray)
+            bytes += qint64(static_cast<const QByteArray*>(v.constData())->size());
+    }
+    return bytes;
+}
+
 void TDataSet::resetStorage() {
+    charge(-charged_);
+    unchargedLoadRow_ = -1;
     blocks_.clear();
     rowFlags_.clear();
     order_.clear();
@@ -149,7 +177,8 @@ void TDataSet::makeFields(const TFieldDefs& defs) {
     ncols_ = int(fields_.size());
 }
 
-qint64 TDataSet::allocRow() {
+qint64 TDataSet::allocRow(bool charged) {
+    if (!charged) charge(rowBytes());
     if (rowCount_ % kBlockRows == 0) blocks_.push_back(std::make_unique<QVariant[]>(size_t(kBlockRows) * size_t(ncols_)));
     rowFlags_.push_back(0);
     return rowCount_++;
@@ -157,7 +186,14 @@ qint64 TDataSet::allocRow() {
 
 QVariant* TDataSet::appendLoadRow() {
     if (!loading_) throw DatasetError(QStringLiteral("Rows can only be loaded while the dataset opens"));
-    return rowCells(allocRow());
+    // The loader has filled the row before this one by now.
+    if (unchargedLoadRow_ >= 0) {
+        charge(rowPayload(rowCells(unchargedLoadRow_)));
+        unchargedLoadRow_ = -1;
+    }
+    const qint64 row = allocRow();
+    unchargedLoadRow_ = row;
+    return rowCells(row);
 }
 
 // Brings every loaded cell to its field's storage type. A value the type
@@ -165,6 +201,15 @@ QVariant* TDataSet::appendLoadRow() {
 // opening never fails on one odd value; reading it converts or raises.
 void TDataSet::finishLoad() {
     loading_ = false;
+    if (unchargedLoadRow_ >= 0) {
+        const qint64 row = std::exchange(unchargedLoadRow_, -1);
+        try {
+            charge(rowPayload(rowCells(row)));
+        } catch (...) {
+            resetStorage(); // refused: the dataset stays closed, its rows gone
+            throw;
+        }
+    }
     struct Col { int index; QMetaType type; bool currency; };
     std::vector<Col> cols;
     for (int i : dataFields_) {
