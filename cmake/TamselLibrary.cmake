@@ -20,11 +20,25 @@ function(tamsel_library target)
   endif()
 endfunction()
 
+# tamsel_test_objects(<name> SOURCES <files>... [DEPS <targets>...])
+#
+# Test sources that several programs share (fixtures, readers, the test
+# mains) compile once, as an object library that each program links. The
+# files are left out of the folders tamsel_test collects.
+function(tamsel_test_objects name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TAMSEL_SHARED_TEST_SOURCES ${ARG_SOURCES})
+endfunction()
+
 # tamsel_test(<name> [GUI] DIRS <dirs>... DEPS <targets>...)
 #
-# One GoogleTest executable made of every *.cpp under the given test folders,
-# registered as one CTest case. The tests run headless (offscreen platform);
-# GUI tests get a QApplication, the others a QCoreApplication.
+# One GoogleTest executable made of every *.cpp under the given test folders
+# (but those of shared object libraries, which DEPS may name), registered as
+# one CTest case. The tests run headless (offscreen platform); GUI tests get
+# a QApplication, the others a QCoreApplication.
 function(tamsel_test name)
   cmake_parse_arguments(ARG "GUI" "" "DIRS;DEPS" ${ARGN})
   set(sources)
@@ -32,20 +46,33 @@ function(tamsel_test name)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
+  get_property(shared GLOBAL PROPERTY TAMSEL_SHARED_TEST_SOURCES)
+  if(shared)
+    list(REMOVE_ITEM sources ${shared})
+  endif()
   if(NOT sources)
     return()
   endif()
   if(ARG_GUI)
-    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/mains/main_gui.cpp)
-    list(APPEND ARG_DEPS Qt6::Widgets)
+    list(APPEND ARG_DEPS tamsel_test_main_gui Qt6::Widgets)
   else()
-    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/mains/main_core.cpp)
+    list(APPEND ARG_DEPS tamsel_test_main_core)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest tamsel_testsupport)
+  tamsel_test_code_options(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TIMEOUT 900)
+endfunction()
+
+# Test code (not the components it tests, which keep the build's level)
+# compiles without optimisation: it runs briefly, and -O0 compiles about
+# twice as fast as the build's level (three times under the sanitizers).
+function(tamsel_test_code_options target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "Sanitize")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
 endfunction()

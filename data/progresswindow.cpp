@@ -16,7 +16,7 @@
 namespace tamsel::data {
 
 namespace {
-QPointer<TProgressFm> current;
+QPointer<TProgressFm> currentProgress;
 
 void processPendingEvents() { QCoreApplication::processEvents(); }
 
@@ -30,25 +30,25 @@ QFrame* filledFrame(QWidget* parent, const QColor& colour) {
 }
 } // namespace
 
-TProgressFm* ProgressFm() { return current.data(); }
+TProgressFm* ProgressFm() { return currentProgress.data(); }
 
 // Error boxes hide the progress window first, through this hook.
 static void hideShownProgress() {
-    if (current && current->isVisible()) current->HideProgress();
+    if (currentProgress && currentProgress->isVisible()) currentProgress->HideProgress();
 }
 
 TProgressFm* EnsureProgressFm() {
-    if (!current) {
-        current = new TProgressFm();
+    if (!currentProgress) {
+        currentProgress = new TProgressFm();
         SetProgressHideHook(hideShownProgress);
     }
-    return current.data();
+    return currentProgress.data();
 }
 
 void FreeProgressFm() {
-    if (!current) return;
-    TProgressFm* window = current.data();
-    current.clear();
+    if (!currentProgress) return;
+    TProgressFm* window = currentProgress.data();
+    currentProgress.clear();
     SetProgressHideHook({});
     window->HideProgress();
     window->deleteLater();
@@ -93,8 +93,8 @@ TProgressFm::TProgressFm(QWidget* parent) : QWidget(parent) {
 }
 
 TProgressFm::~TProgressFm() {
-    if (current == this) {
-        current.clear();
+    if (currentProgress == this) {
+        currentProgress.clear();
         SetProgressHideHook({});
     }
 }

@@ -39,7 +39,7 @@ void requireKey(const QByteArray& key) {
 }
 
 // Once per file and run: the key is read at every login.
-void warnIfReadableByOthers(const QString& path) {
+void warnIfKeyReadableByOthers(const QString& path) {
     static QSet<QString> warned;
     const QFileInfo fi(path);
     if (!(fi.permissions() & (QFile::ReadOther | QFile::ReadGroup)) || warned.contains(fi.absoluteFilePath()))
@@ -90,7 +90,7 @@ QByteArray ReadCipherKeyFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw EDataError(QStringLiteral("The cipher key file \"%1\" cannot be read: %2").arg(path, file.errorString()));
     Wiped text{file.read(4096)};
-    warnIfReadableByOthers(path);
+    warnIfKeyReadableByOthers(path);
     try {
         return CipherKeyFromText(text.bytes);
     } catch (const EDataError&) {

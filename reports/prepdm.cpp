@@ -29,7 +29,7 @@ namespace tamsel::reports {
 
 namespace {
 
-TPRepDm*& current() {
+TPRepDm*& currentPrepDm() {
     static TPRepDm* module = nullptr;
     return module;
 }
@@ -52,8 +52,8 @@ TPrintFormPluginHost* SetPrintFormPluginHost(TPrintFormPluginHost* host) {
 
 TPrintFormPluginHost* PrintFormPluginHost() { return pluginHost(); }
 
-TPRepDm::TPRepDm() : previous_(current()) {
-    current() = this;
+TPRepDm::TPRepDm() : previous_(currentPrepDm()) {
+    currentPrepDm() = this;
     previousDispatcher_ = host::SetPrintFormsDispatcher(&DispatchPrintForms);
 }
 
@@ -61,13 +61,13 @@ TPRepDm::~TPRepDm() {
     // The engines go first: their code lives in the package.
     graphic_.reset();
     text_.reset();
-    if (current() == this) {
-        current() = previous_;
+    if (currentPrepDm() == this) {
+        currentPrepDm() = previous_;
         host::SetPrintFormsDispatcher(previousDispatcher_);
     }
 }
 
-TPRepDm* TPRepDm::Instance() { return current(); }
+TPRepDm* TPRepDm::Instance() { return currentPrepDm(); }
 
 // ---------------------------------------------------------------------------
 // Engines

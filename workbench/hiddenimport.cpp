@@ -5,7 +5,7 @@
 namespace tamsel::workbench {
 
 namespace {
-QPointer<TIMPORT>& current() {
+QPointer<TIMPORT>& currentImport() {
     static QPointer<TIMPORT> form;
     return form;
 }
@@ -15,11 +15,11 @@ TIMPORT::TIMPORT(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("IMPORT"));
     setWindowTitle(QStringLiteral("IMPORT"));
     setAttribute(Qt::WA_DontShowOnScreen, true);
-    current() = this;
+    currentImport() = this;
 }
 
 TIMPORT::~TIMPORT() = default;
 
-TIMPORT* ImportForm() { return current(); }
+TIMPORT* ImportForm() { return currentImport(); }
 
 } // namespace tamsel::workbench

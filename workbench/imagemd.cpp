@@ -86,7 +86,7 @@ TImageLoadedDm*& imageLoadedDmSlot() {
     return dm;
 }
 
-TImageDm::DialogRunner& dialogRunner() {
+TImageDm::DialogRunner& imageDialogRunner() {
     static TImageDm::DialogRunner runner;
     return runner;
 }
@@ -147,7 +147,7 @@ QPixmap GutterGlyphPicture(int index) {
     return picture;
 }
 
-void TImageDm::SetDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
+void TImageDm::SetDialogRunner(DialogRunner runner) { imageDialogRunner() = std::move(runner); }
 
 TImageDm::TImageDm(QWidget* mainWindow, QObject* parent) : QObject(parent), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("ImageDm"));
@@ -265,8 +265,8 @@ bool TImageDm::ExecuteOpenDialog(QString& path) { return runDialog(*open_, path)
 bool TImageDm::runDialog(QFileDialog& dialog, QString& path) {
     QString chosen;
     bool confirmed;
-    if (dialogRunner()) {
-        confirmed = dialogRunner()(dialog, chosen);
+    if (imageDialogRunner()) {
+        confirmed = imageDialogRunner()(dialog, chosen);
     } else {
         confirmed = dialog.exec() == QDialog::Accepted;
         chosen = dialog.selectedFiles().value(0);

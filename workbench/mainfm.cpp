@@ -368,7 +368,9 @@ void TMainFm::CreateTrees() {
     ScriptTree->OnNodeChange = [this](TMxDBTree*) { ShowScriptTreeStatus(); };
     ScriptTree->SetOnSelect([this](TMxDBTree*) { RunGuarded([this] { OpenScriptOfNode(); }); });
 
-    for (auto [tree, popup] : {std::pair{MenuTree, PopupMenu2}, std::pair{ScriptTree, PopupMenu1}}) {
+    for (const auto& pair : {std::pair{MenuTree, PopupMenu2}, std::pair{ScriptTree, PopupMenu1}}) {
+        TMxDBTree* tree = pair.first;
+        auto* popup = pair.second;
         tree->TreeView->setContextMenuPolicy(Qt::NoContextMenu);
         connect(tree->TreeView, &QWidget::customContextMenuRequested, this,
                 [tree, popup](const QPoint& at) { popup->exec(tree->TreeView->viewport()->mapToGlobal(at)); });

@@ -85,6 +85,8 @@ TProgramBlock::~TProgramBlock() {
     delete splash_.data();
     if (uiInstalled_)
         data::SetMessageBoxUi(previousUi_);
+    // The printer selector belongs to the report module, which is gone.
+    data::SetProgramPrinterSelector({});
 }
 
 void TProgramBlock::Add(const QString& name, std::function<void()> destroy) {

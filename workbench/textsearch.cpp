@@ -20,7 +20,7 @@ std::function<void()>& beepHook() {
     return hook;
 }
 
-long send(QsciScintilla* e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+long sciSend(QsciScintilla* e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
@@ -57,10 +57,10 @@ void showHit(QsciScintilla* e, long start, long end, bool backward) {
     // The caret goes to the far end in the search's direction, where the
     // next repeated search starts.
     if (backward)
-        send(e, Sci::SCI_SETSEL, end, start);
+        sciSend(e, Sci::SCI_SETSEL, end, start);
     else
-        send(e, Sci::SCI_SETSEL, start, end);
-    send(e, Sci::SCI_SCROLLCARET);
+        sciSend(e, Sci::SCI_SETSEL, start, end);
+    sciSend(e, Sci::SCI_SCROLLCARET);
 }
 
 } // namespace
@@ -117,8 +117,8 @@ int ExecuteSearch(QWidget* window, QsciScintilla* editor, bool searchFromCaret, 
     // positions.
     QString text = editor->text();
     const auto charOf = [editor](long byte) { return qsizetype(CharPosFromByte(editor, byte)); };
-    const qsizetype selStart = charOf(send(editor, Sci::SCI_GETSELECTIONSTART));
-    const qsizetype selEnd = charOf(send(editor, Sci::SCI_GETSELECTIONEND));
+    const qsizetype selStart = charOf(sciSend(editor, Sci::SCI_GETSELECTIONSTART));
+    const qsizetype selEnd = charOf(sciSend(editor, Sci::SCI_GETSELECTIONEND));
     // The scope: the selection or the whole text. Within a selection the
     // search always starts at its edge.
     const bool inSelection = o.SelectedOnly && selStart != selEnd;
@@ -157,12 +157,12 @@ int ExecuteSearch(QWidget* window, QsciScintilla* editor, bool searchFromCaret, 
             replaceAll = true;
         if (answer == caYes || answer == caYesToAll) {
             if (!undoGroup) {
-                send(editor, Sci::SCI_BEGINUNDOACTION);
+                sciSend(editor, Sci::SCI_BEGINUNDOACTION);
                 undoGroup = true;
             }
             const long from = BytePosFromChar(editor, int(at));
-            send(editor, Sci::SCI_SETTARGETSTART, from);
-            send(editor, Sci::SCI_SETTARGETEND, BytePosFromChar(editor, int(at + length)));
+            sciSend(editor, Sci::SCI_SETTARGETSTART, from);
+            sciSend(editor, Sci::SCI_SETTARGETEND, BytePosFromChar(editor, int(at + length)));
             const QByteArray replacement = o.ReplaceText.toUtf8();
             const long written =
                 editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(replacement.size()), replacement.constData());
@@ -177,10 +177,10 @@ int ExecuteSearch(QWidget* window, QsciScintilla* editor, bool searchFromCaret, 
         }
     }
     if (undoGroup)
-        send(editor, Sci::SCI_ENDUNDOACTION);
+        sciSend(editor, Sci::SCI_ENDUNDOACTION);
     if (hits == 0) {
         SearchBeep();
-        send(editor, Sci::SCI_SETEMPTYSELECTION, BytePosFromChar(editor, int(backward ? selStart : selEnd)));
+        sciSend(editor, Sci::SCI_SETEMPTYSELECTION, BytePosFromChar(editor, int(backward ? selStart : selEnd)));
     }
     delete ConfirmReplaceDialog();
     return hits;
@@ -188,10 +188,10 @@ int ExecuteSearch(QWidget* window, QsciScintilla* editor, bool searchFromCaret, 
 
 int ConfirmReplace(QWidget* window, QsciScintilla* editor, const QString& searchText, long hitStart) {
     QWidget* viewport = editor->viewport();
-    const QPoint hit(int(send(editor, Sci::SCI_POINTXFROMPOSITION, 0, hitStart)),
-                     int(send(editor, Sci::SCI_POINTYFROMPOSITION, 0, hitStart)));
+    const QPoint hit(int(sciSend(editor, Sci::SCI_POINTXFROMPOSITION, 0, hitStart)),
+                     int(sciSend(editor, Sci::SCI_POINTYFROMPOSITION, 0, hitStart)));
     const QPoint screen = viewport->mapToGlobal(hit);
-    const int lineHeight = int(send(editor, Sci::SCI_TEXTHEIGHT, send(editor, Sci::SCI_LINEFROMPOSITION, hitStart)));
+    const int lineHeight = int(sciSend(editor, Sci::SCI_TEXTHEIGHT, sciSend(editor, Sci::SCI_LINEFROMPOSITION, hitStart)));
     QWidget* frame = window ? window : editor->window();
     const QRect editorRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
     TConfirmReplaceDialog* dialog = EnsureConfirmReplaceDialog();

@@ -36,7 +36,7 @@ using namespace tamsel::engine;
 
 namespace {
 
-const QString kWindowName = QStringLiteral("ViewTraceVariableFm");
+const QString kVariableWindowName = QStringLiteral("ViewTraceVariableFm");
 const QString kNotDefined = QStringLiteral("Variable not defined");
 const QString kNone = QStringLiteral("none");
 const QString kDateTime = QStringLiteral("TDateTime");
@@ -147,7 +147,7 @@ TViewTraceVariableEdFm::TViewTraceVariableEdFm(QWidget* parent) : QDialog(parent
 
 TViewTraceVariableFm::TViewTraceVariableFm(QWidget* parent)
     : TModalFm(parent), list_(std::make_unique<TDataSet>()) {
-    setObjectName(kWindowName);
+    setObjectName(kVariableWindowName);
     setWindowTitle(QStringLiteral("Просмотр значений переменных"));
     resize(400, 300);
     list_->name = QStringLiteral("WatchList");
@@ -259,7 +259,7 @@ TViewTraceVariableFm::~TViewTraceVariableFm() {
 }
 
 TViewTraceVariableFm* TViewTraceVariableFm::Existing() {
-    return qobject_cast<TViewTraceVariableFm*>(data::FindWindowByName(kWindowName));
+    return qobject_cast<TViewTraceVariableFm*>(data::FindWindowByName(kVariableWindowName));
 }
 
 void TViewTraceVariableFm::SetAutoRefresh(bool on) {

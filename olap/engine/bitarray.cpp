@@ -5,22 +5,19 @@
 namespace tamsel::olap {
 
 namespace {
-constexpr qint32 kOpener = 0x14000;
-constexpr qint32 kData = 0x14001;
-constexpr qint32 kCloser = 0x14FFF;
+constexpr qint32 kBitsOpener = 0x14000;
+constexpr qint32 kBitsData = 0x14001;
+constexpr qint32 kBitsCloser = 0x14FFF;
 
 int byteSizeOf(int bits) { return 2 * (bits / 16) + (bits % 16 != 0 ? 2 : 0); }
 
-[[noreturn]] void indexError(int i) {
-    throw EArrayError(QStringLiteral("Индекс вышел из диапазона массива: %1").arg(i));
-}
 }  // namespace
 
 TBitArray::TBitArray(int size, quint8 defaultValue) : defaultValue_(defaultValue) { SetSize(size); }
 
 void TBitArray::SetSize(int n) {
     if (n < 0)
-        indexError(n);
+        ArrayIndexError(n);
     if (n == size_)
         return;
     const int bytes = byteSizeOf(n);
@@ -41,7 +38,7 @@ void TBitArray::SetSize(int n) {
 
 bool TBitArray::GetBit(int i) const {
     if (i < 0 || i >= size_ || bytes_.empty())
-        indexError(i);
+        ArrayIndexError(i);
     return (bytes_[size_t(i / 8)] >> (i % 8)) & 1;
 }
 
@@ -49,7 +46,7 @@ void TBitArray::SetBit(int i, bool value) {
     if (!bytes_.empty() && i >= size_ && AutoGrow)
         SetSize(i + 1);
     if (i < 0 || i >= size_ || bytes_.empty())
-        indexError(i);
+        ArrayIndexError(i);
     if (value)
         bytes_[size_t(i / 8)] |= quint8(1u << (i % 8));
     else
@@ -72,20 +69,20 @@ bool TBitArray::AllSet() const {
 }
 
 void TBitArray::WriteToStream(TChunkWriter& w) const {
-    w.writeInt32(kOpener);
-    const qint64 at = w.beginItem(kData);
+    w.writeInt32(kBitsOpener);
+    const qint64 at = w.beginItem(kBitsData);
     w.writeInt32(size_);
     w.writeInt32(int(bytes_.size()));
     w.writeByte(AutoGrow ? 1 : 0);
     w.writeByte(defaultValue_);
     w.writeRaw(reinterpret_cast<const char*>(bytes_.data()), qint64(bytes_.size()));
     w.endItem(at);
-    w.writeInt32(kCloser);
+    w.writeInt32(kBitsCloser);
 }
 
 void TBitArray::ReadFromStream(TChunkReader& r) {
-    r.readObject(kOpener, kCloser, [&](qint32 tag) {
-        if (tag != kData)
+    r.readObject(kBitsOpener, kBitsCloser, [&](qint32 tag) {
+        if (tag != kBitsData)
             return false;
         const qint32 size = r.readSize();
         const qint64 end = r.pos() + size;

@@ -76,4 +76,8 @@ QString StreamErrorMessage(qint64 position) {
     return QStringLiteral("Некорректные данные потока. Позиция %1").arg(position);
 }
 
+void ArrayIndexError(int index) {
+    throw EArrayError(QStringLiteral("Индекс вышел из диапазона массива: %1").arg(index));
+}
+
 }  // namespace tamsel::olap

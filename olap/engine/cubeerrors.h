@@ -55,5 +55,7 @@ QString CubeMessageArg(int code, const QString& a1, const QString& a2 = QString(
 QString CancelledMessage();          // "Обработка прервана пользователем"
 QString InternalComputationError();  // "Внутренняя ошибка вычислений"
 QString StreamErrorMessage(qint64 position);  // "Некорректные данные потока. Позиция %d"
+// Throws EArrayError for an index outside a typed array or list.
+[[noreturn]] void ArrayIndexError(int index);
 
 }  // namespace tamsel::olap

@@ -13,7 +13,7 @@ namespace tamsel::olap {
 namespace {
 
 constexpr qint32 kCubeOpener = 0xC000, kCubeCloser = 0xCFFF;
-constexpr qint32 kViewOpener = 0x16000, kViewCloser = 0x16FFF;
+constexpr qint32 kFileViewOpener = 0x16000, kFileViewCloser = 0x16FFF;
 constexpr qint32 kViewCube = 0x16001, kViewFacts = 0x16002, kViewLayout = 0x16003, kViewSaved = 0x16004;
 
 // Every record must name a member of each dimension.
@@ -169,7 +169,7 @@ TViewStateParts TViewStateFile::Parse(const THierCube& cube, TChunkReader& r) {
         const qint64 at = r.pos();
         item = TViewStateParts::Item{readKeptItem(r), at};
     };
-    r.readObject(kViewOpener, kViewCloser, [&](qint32 tag) {
+    r.readObject(kFileViewOpener, kFileViewCloser, [&](qint32 tag) {
         switch (tag) {
         case kViewCube: {
             std::optional<TCubeContent> content;
@@ -204,12 +204,12 @@ void TViewStateFile::Write(TChunkWriter& w, const THierCube& cube, const std::op
                            const std::optional<QByteArray>& savedViews, const std::optional<QByteArray>& layout) {
     if (!cube.Active())
         throw Exception(CubeMessage(25));
-    w.writeInt32(kViewOpener);
+    w.writeInt32(kFileViewOpener);
     w.nestedItem(kViewCube, true, [&cube](TChunkWriter& o) { cube.WriteToStream(o); });
     writeKeptItem(w, kViewFacts, factSettings);
     writeKeptItem(w, kViewSaved, savedViews);
     writeKeptItem(w, kViewLayout, layout);
-    w.writeInt32(kViewCloser);
+    w.writeInt32(kFileViewCloser);
 }
 
 void TViewStateFile::WriteToStream(const THierCube& cube, TChunkWriter& w) const {

@@ -8,7 +8,7 @@ namespace tamsel::olap {
 
 namespace {
 
-const QString kVisual = QStringLiteral("CUBE_VISUAL");
+const QString kLookSection = QStringLiteral("CUBE_VISUAL");
 const QString kNoTemplate = QStringLiteral("--NONE--");
 
 // Raised inside the chain when it comes back to a template already on it;
@@ -16,7 +16,7 @@ const QString kNoTemplate = QStringLiteral("--NONE--");
 struct CycleFound {};
 
 void applySection(const ini::IniFile& ini, TCubeLook& look, const TCubeLookDefaults& defaults, bool colorFontNotUsed) {
-    auto flag = [&](const char* key, bool def) { return ReadDefinitionBool(ini, kVisual, QLatin1String(key), def); };
+    auto flag = [&](const char* key, bool def) { return ReadDefinitionBool(ini, kLookSection, QLatin1String(key), def); };
     look.WordWrap = flag("WordWrapCB", look.WordWrap);
     if (flag("rbNormal", look.Style == gsNormal))
         look.Style = gsNormal;
@@ -30,9 +30,9 @@ void applySection(const ini::IniFile& ini, TCubeLook& look, const TCubeLookDefau
         return;
     for (int i = 0; i < kCubeColorCount; ++i) {
         qint32& color = look.Colors[size_t(i)];
-        color = ReadDefinitionBool(ini, kVisual, CubeColorDefaultKey(i), false)
+        color = ReadDefinitionBool(ini, kLookSection, CubeColorDefaultKey(i), false)
                     ? defaults.Color(i)
-                    : ini.readInteger(kVisual, CubeColorValueKey(i), color);
+                    : ini.readInteger(kLookSection, CubeColorValueKey(i), color);
     }
     // The value keys of fonts read as the definition reader reads them,
     // starting from the current fonts.
@@ -40,16 +40,16 @@ void applySection(const ini::IniFile& ini, TCubeLook& look, const TCubeLookDefau
     start.Fonts = look.Fonts;
     const TCubeVisual read = ReadCubeVisual(ini, start);
     for (int i = 0; i < kCubeFontCount; ++i)
-        look.Fonts[size_t(i)] = ReadDefinitionBool(ini, kVisual, CubeFontDefaultKey(i), false)
+        look.Fonts[size_t(i)] = ReadDefinitionBool(ini, kLookSection, CubeFontDefaultKey(i), false)
                                     ? defaults.Font(i)
                                     : read.Fonts[size_t(i)];
 }
 
 void applyLook(const ini::IniFile& ini, TCubeLook& look, const TCubeLookDefaults& defaults,
                const TCubeTemplateFetcher& fetch, std::set<int>& visited) {
-    bool colorFontNotUsed = ReadDefinitionBool(ini, kVisual, QStringLiteral("ColorFontNotUsedCb"), false);
-    const bool useTemplate = ReadDefinitionBool(ini, kVisual, QStringLiteral("TEMPLATEUSE"), false);
-    const int templateId = ini.readInteger(kVisual, QStringLiteral("TEMPLATENAME"), -1);
+    bool colorFontNotUsed = ReadDefinitionBool(ini, kLookSection, QStringLiteral("ColorFontNotUsedCb"), false);
+    const bool useTemplate = ReadDefinitionBool(ini, kLookSection, QStringLiteral("TEMPLATEUSE"), false);
+    const int templateId = ini.readInteger(kLookSection, QStringLiteral("TEMPLATENAME"), -1);
     if (useTemplate && templateId != -1) {
         try {
             if (visited.count(templateId))

@@ -5,7 +5,7 @@ namespace tamsel::olap {
 namespace {
 
 template <size_t N>
-QString pick(const char* const (&table)[N], int index) {
+QString pickName(const char* const (&table)[N], int index) {
     if (index < 0 || index >= int(N))
         return QString();
     return QString::fromUtf8(table[index]);
@@ -20,7 +20,7 @@ QString GetFunctionCaption(int index) {
         "Среднеквадратичное отклонение", "Среднее отклонение", "Асимметрия",
         "Эксцесс",   "Медиана",
     };
-    return pick(captions, index);
+    return pickName(captions, index);
 }
 
 QString GetSubFunctionCaption(int index) {
@@ -29,7 +29,7 @@ QString GetSubFunctionCaption(int index) {
         "% стр.",             "% кол.",             "сравн. с пред. стр.",
         "сравн. с пред. кол.", "сумм. по стр.",     "сумм. по кол.",
     };
-    return pick(captions, index);
+    return pickName(captions, index);
 }
 
 QString GetDimSortCaption(int index) {
@@ -39,7 +39,7 @@ QString GetDimSortCaption(int index) {
         "Сортировать по имени по убыв.",
         "Не сортировать",
     };
-    return pick(captions, index);
+    return pickName(captions, index);
 }
 
 }  // namespace tamsel::olap

@@ -8,9 +8,9 @@
 namespace tamsel::olap {
 
 namespace {
-constexpr qint32 kOpener = 0x1000;
+constexpr qint32 kCustomOpener = 0x1000;
 constexpr qint32 kKind = 0x1001;
-constexpr qint32 kCloser = 0x1FFF;
+constexpr qint32 kCustomCloser = 0x1FFF;
 }  // namespace
 
 QString ValueKindName(qint32 kind) {
@@ -102,14 +102,14 @@ int TCustomArray::AddInteger(qint32 v) { return IntegerValues().Add(v); }
 qint32 TCustomArray::GetInteger(int i) const { return IntegerValues().GetItem(i); }
 
 void TCustomArray::WriteValueArray(TChunkWriter& w) const {
-    w.writeInt32(kOpener);
+    w.writeInt32(kCustomOpener);
     w.int32Item(kKind, valueKind_);
     values_->WriteToStream(w);
-    w.writeInt32(kCloser);
+    w.writeInt32(kCustomCloser);
 }
 
 void TCustomArray::ReadValueArray(TChunkReader& r) {
-    r.readObject(kOpener, kCloser, [&](qint32 tag) {
+    r.readObject(kCustomOpener, kCustomCloser, [&](qint32 tag) {
         if (tag != kKind)
             return false;
         const qint32 kind = r.int32Payload();

@@ -12,7 +12,7 @@ namespace tamsel::olap {
 namespace {
 
 constexpr qint32 kStateOpener = 0x12000, kStateCloser = 0x12FFF;
-constexpr qint32 kListOpener = 0x13000, kListCloser = 0x13FFF, kListItem = 0x13001;
+constexpr qint32 kStateListOpener = 0x13000, kStateListCloser = 0x13FFF, kStateListItem = 0x13001;
 
 }  // namespace
 
@@ -168,16 +168,16 @@ void TDimensionStates::CopyFrom(const TDimensionStates& source) {
 }
 
 void TDimensionStates::WriteToStream(TChunkWriter& w) const {
-    w.writeInt32(kListOpener);
+    w.writeInt32(kStateListOpener);
     for (const auto& s : items_)
-        w.nestedItem(kListItem, true, [&s](TChunkWriter& o) { s->WriteToStream(o); });
-    w.writeInt32(kListCloser);
+        w.nestedItem(kStateListItem, true, [&s](TChunkWriter& o) { s->WriteToStream(o); });
+    w.writeInt32(kStateListCloser);
 }
 
 void TDimensionStates::ReadFromStream(TChunkReader& r) {
     items_.clear();
-    r.readObject(kListOpener, kListCloser, [&](qint32 tag) {
-        if (tag != kListItem)
+    r.readObject(kStateListOpener, kStateListCloser, [&](qint32 tag) {
+        if (tag != kStateListItem)
             return false;
         auto state = std::make_unique<TDimensionState>(nullptr, nullptr, kNone);
         const qint64 at = r.pos();

@@ -6,9 +6,9 @@
 namespace tamsel::olap {
 
 namespace {
-constexpr qint32 kOpener = 0x15000;
-constexpr qint32 kData = 0x15001;
-constexpr qint32 kCloser = 0x15FFF;
+constexpr qint32 kFactsOpener = 0x15000;
+constexpr qint32 kFactsData = 0x15001;
+constexpr qint32 kFactsCloser = 0x15FFF;
 }  // namespace
 
 TFactTable::TFactTable(int dimCount, int summaryCount)
@@ -38,19 +38,19 @@ void TFactTable::SetValue(int j, double x) {
 }
 
 void TFactTable::WriteToStream(TChunkWriter& w) const {
-    w.writeInt32(kOpener);
-    const qint64 at = w.beginItem(kData);
+    w.writeInt32(kFactsOpener);
+    const qint64 at = w.beginItem(kFactsData);
     w.writeInt32(dimCount_);
     w.writeInt32(summaryCount_);
     TRecordArray::WriteToStream(w);
     w.endItem(at);
-    w.writeInt32(kCloser);
+    w.writeInt32(kFactsCloser);
 }
 
 std::unique_ptr<TFactTable> TFactTable::ReadFromStream(TChunkReader& r) {
     std::unique_ptr<TFactTable> table;
-    r.readObject(kOpener, kCloser, [&](qint32 tag) {
-        if (tag != kData)
+    r.readObject(kFactsOpener, kFactsCloser, [&](qint32 tag) {
+        if (tag != kFactsData)
             return false;
         const qint32 size = r.readSize();
         const qint64 end = r.pos() + size;

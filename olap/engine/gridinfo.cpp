@@ -14,9 +14,6 @@ namespace tamsel::olap {
 
 namespace {
 
-[[noreturn]] void indexError(int i) {
-    throw EArrayError(QStringLiteral("Индекс вышел из диапазона массива: %1").arg(i));
-}
 
 std::vector<int> toVector(const TIntegerArray* a) {
     return a ? std::vector<int>(a->items(), a->items() + a->Count()) : std::vector<int>();
@@ -560,7 +557,7 @@ void TGridInfo::SwapDimensions(int dimA, int dimB) {
         return;
     for (int d : {dimA, dimB})
         if (!DimensionState(d))
-            indexError(d);
+            ArrayIndexError(d);
     bool allow = true;
     if (BeforeSwapDims)
         BeforeSwapDims(dimA, dimB, allow);
@@ -600,7 +597,7 @@ void TGridInfo::MoveDimension(int dim, int toGroup, int toPos) {
     if (toGroup < kAxisRows || toGroup > kAxisFilters)
         return;
     if (!DimensionState(dim))
-        indexError(dim);
+        ArrayIndexError(dim);
     bool allow = true;
     if (BeforeMoveDim)
         BeforeMoveDim(dim, toGroup, toPos, allow);

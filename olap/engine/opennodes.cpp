@@ -6,7 +6,7 @@ namespace tamsel::olap {
 
 namespace {
 
-constexpr qint32 kListOpener = 0xF000, kListCloser = 0xFFFF, kListItem = 0xF001;
+constexpr qint32 kOpenListOpener = 0xF000, kOpenListCloser = 0xFFFF, kOpenListItem = 0xF001;
 constexpr qint32 kNodeOpener = 0xE000, kNodeCloser = 0xEFFF, kNodeData = 0xE001, kNodeChildren = 0xE002;
 
 }  // namespace
@@ -58,9 +58,9 @@ void TOpenDimNodes::Assign(const TOpenDimNodes& source) {
 }
 
 void TOpenDimNodes::WriteToStream(TChunkWriter& w) const {
-    w.writeInt32(kListOpener);
+    w.writeInt32(kOpenListOpener);
     for (const auto& n : items_) {
-        w.nestedItem(kListItem, true, [&n](TChunkWriter& o) {
+        w.nestedItem(kOpenListItem, true, [&n](TChunkWriter& o) {
             o.writeInt32(kNodeOpener);
             const qint64 at = o.beginItem(kNodeData);
             o.writeInt32(n->Member);
@@ -71,7 +71,7 @@ void TOpenDimNodes::WriteToStream(TChunkWriter& w) const {
             o.writeInt32(kNodeCloser);
         });
     }
-    w.writeInt32(kListCloser);
+    w.writeInt32(kOpenListCloser);
 }
 
 void TOpenDimNodes::read(TChunkReader& r, TOpenDimNode* parent, int depth) {
@@ -79,8 +79,8 @@ void TOpenDimNodes::read(TChunkReader& r, TOpenDimNode* parent, int depth) {
     if (depth > kMaxDepth)
         TChunkReader::fail(objectAt);
     items_.clear();
-    r.readObject(kListOpener, kListCloser, [&](qint32 tag) {
-        if (tag != kListItem)
+    r.readObject(kOpenListOpener, kOpenListCloser, [&](qint32 tag) {
+        if (tag != kOpenListItem)
             return false;
         const qint64 at = r.pos();
         auto node = std::make_unique<TOpenDimNode>();

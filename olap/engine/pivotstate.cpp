@@ -9,7 +9,7 @@ namespace tamsel::olap {
 
 namespace {
 
-constexpr qint32 kViewOpener = 0xD000, kViewCloser = 0xDFFF;
+constexpr qint32 kPivotViewOpener = 0xD000, kPivotViewCloser = 0xDFFF;
 constexpr qint32 kSavedOpener = 0x10000, kSavedCloser = 0x10FFF, kSavedNames = 0x10001, kSavedView = 0x10002;
 
 std::unique_ptr<TIntegerArray> copyOf(const TIntegerArray* a) {
@@ -102,19 +102,19 @@ bool TPivotState::Fits(const TDimensions& dimensions) const {
 }
 
 void TPivotState::WriteToStream(TChunkWriter& w) const {
-    w.writeInt32(kViewOpener);
+    w.writeInt32(kPivotViewOpener);
     WriteObjectItem(w, 0xD001, RowDimensions.get());
     WriteObjectItem(w, 0xD002, ColumnDimensions.get());
     WriteObjectItem(w, 0xD003, FilterDimensions.get());
     WriteObjectItem(w, 0xD005, OpenRows.get());
     WriteObjectItem(w, 0xD006, OpenColumns.get());
     WriteObjectItem(w, 0xD007, DimensionStates.get());
-    w.writeInt32(kViewCloser);
+    w.writeInt32(kPivotViewCloser);
 }
 
 void TPivotState::ReadFromStream(TChunkReader& r) {
     Clear();
-    r.readObject(kViewOpener, kViewCloser, [&](qint32 tag) {
+    r.readObject(kPivotViewOpener, kPivotViewCloser, [&](qint32 tag) {
         switch (tag) {
         case 0xD001: ReadObjectItem(r, RowDimensions); return true;
         case 0xD002: ReadObjectItem(r, ColumnDimensions); return true;

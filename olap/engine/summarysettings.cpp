@@ -14,9 +14,6 @@ constexpr qint32 kFactOpener = 0x18000, kFactCloser = 0x18FFF, kFactHead = 0x180
 constexpr qint32 kFunctionOpener = 0x1A000, kFunctionCloser = 0x1AFFF, kFunctionSub = 0x1A001;
 constexpr qint32 kSubOpener = 0x19000, kSubCloser = 0x19FFF, kSubHead = 0x19001, kSubAlignment = 0x19002;
 
-[[noreturn]] void indexError(int i) {
-    throw EArrayError(QStringLiteral("Индекс вышел из диапазона массива: %1").arg(i));
-}
 
 void writeText(TChunkWriter& w, const QString& text) {
     const QByteArray bytes = EncodeCp1251(text);
@@ -92,13 +89,13 @@ void TSubFunctionInfo::ReadFromStream(TChunkReader& r) {
 
 TSubFunctionInfo& TFunctionInfo::SubFunction(int index) {
     if (index < 0 || index >= kSubFunctionCount)
-        indexError(index);
+        ArrayIndexError(index);
     return subs_[size_t(index)];
 }
 
 const TSubFunctionInfo& TFunctionInfo::SubFunction(int index) const {
     if (index < 0 || index >= kSubFunctionCount)
-        indexError(index);
+        ArrayIndexError(index);
     return subs_[size_t(index)];
 }
 
@@ -173,13 +170,13 @@ void TSummaryInfo::SetFormula(const QString& text) {
 
 TFunctionInfo& TSummaryInfo::Function(int index) {
     if (index < 0 || index >= kFunctionCount)
-        indexError(index);
+        ArrayIndexError(index);
     return functions_[size_t(index)];
 }
 
 const TFunctionInfo& TSummaryInfo::Function(int index) const {
     if (index < 0 || index >= kFunctionCount)
-        indexError(index);
+        ArrayIndexError(index);
     return functions_[size_t(index)];
 }
 
@@ -318,7 +315,7 @@ void TSummaryInfo::ReadFromStream(TChunkReader& r) {
 
 TSummaryInfo* TSummarySettings::GetItem(int index) const {
     if (index < 0 || index >= Count())
-        indexError(index);
+        ArrayIndexError(index);
     return items_[size_t(index)].get();
 }
 
@@ -349,7 +346,7 @@ TSummaryInfo* TSummarySettings::AddSummary(const QString& name, const QString& f
 
 void TSummarySettings::Delete(int index) {
     if (index < 0 || index >= Count())
-        indexError(index);
+        ArrayIndexError(index);
     // Parsed formulas may refer to the item being freed.
     DropParsers();
     items_.erase(items_.begin() + index);

@@ -120,7 +120,7 @@ public:
     void ReadFromStream(TChunkReader& r);
 
 private:
-    TSummarySettings* collection_;
+    [[maybe_unused]] TSummarySettings* collection_;
     QString displayName_;
     QString formula_;
     std::array<TFunctionInfo, kFunctionCount> functions_;

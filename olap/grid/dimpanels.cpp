@@ -9,6 +9,7 @@
 #include "olap/grid/griderrors.h"
 #include "olap/grid/gridhooks.h"
 #include "olap/grid/hiercubegrid.h"
+#include "olap/grid/xpcontrols.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -27,10 +28,8 @@ namespace tamsel::olap {
 
 namespace {
 
-int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
-
 // A rectangle given by its left, top and exclusive right and bottom.
-QRect Ltrb(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
+QRect RectLtrb(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
 
 const QColor kHotFrame(160, 96, 64);
 
@@ -384,9 +383,9 @@ void TDimPivotPanel::paintEvent(QPaintEvent*) {
     const int h = QFontMetrics(bold).height();
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(bold);
-    DrawCentredLine(p, Ltrb(19, 2, w - 18, 2 + h), DimCaption);
+    DrawCentredLine(p, RectLtrb(19, 2, w - 18, 2 + h), DimCaption);
     p.setFont(font());
-    const QRect sortLine = Ltrb(5, 20, w - 18, 20 + h);
+    const QRect sortLine = RectLtrb(5, 20, w - 18, 20 + h);
     p.drawText(sortLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QFontMetrics(p.font()).elidedText(SortCaption, Qt::ElideRight, sortLine.width()));
     DrawHotRect(p, HotRect);
@@ -418,11 +417,11 @@ void TDimPivotPanel::mouseMoveEvent(QMouseEvent* event) {
         return;
     const int w = width();
     const QString sortHint = QStringLiteral("Щелкните по заголовку колонки для сортировки по значению");
-    if (Ltrb(4, 2, w - 5, 17).contains(pos)) {
-        setHotRect(Ltrb(3, 1, w - 3, 18));
+    if (RectLtrb(4, 2, w - 5, 17).contains(pos)) {
+        setHotRect(RectLtrb(3, 1, w - 3, 18));
         setToolTip(sortHint);
-    } else if (Ltrb(4, 20, w - 5, 35).contains(pos)) {
-        setHotRect(Ltrb(3, 19, w - 3, 36));
+    } else if (RectLtrb(4, 20, w - 5, 35).contains(pos)) {
+        setHotRect(RectLtrb(3, 19, w - 3, 36));
         setToolTip(sortHint);
     } else {
         setHotRect(QRect());
@@ -490,9 +489,9 @@ void TAggPanel::paintEvent(QPaintEvent*) {
     bold.setBold(true);
     p.setFont(bold);
     p.setPen(palette().color(QPalette::WindowText));
-    DrawCentredLine(p, Ltrb(23, 23, w - 19, 39), QStringLiteral("Настройка фактов"));
+    DrawCentredLine(p, RectLtrb(23, 23, w - 19, 39), QStringLiteral("Настройка фактов"));
     const QString view = grid_->CurrentViewName.trimmed();
-    p.drawText(Ltrb(3, 4, w - 37, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs,
+    p.drawText(RectLtrb(3, 4, w - 37, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs,
                view.isEmpty() ? QStringLiteral("<Нет>") : view);
     DrawHotRect(p, HotRect);
 }
@@ -509,10 +508,10 @@ void TAggPanel::mouseMoveEvent(QMouseEvent* event) {
         return;
     const QPoint pos = event->position().toPoint();
     const int w = width();
-    if (Ltrb(4, 23, w - 5, 38).contains(pos))
-        setHotRect(Ltrb(2, 22, w - 3, 39));
-    else if (Ltrb(4, 4, w - 23, 19).contains(pos))
-        setHotRect(Ltrb(2, 3, w - 21, 20));
+    if (RectLtrb(4, 23, w - 5, 38).contains(pos))
+        setHotRect(RectLtrb(2, 22, w - 3, 39));
+    else if (RectLtrb(4, 4, w - 23, 19).contains(pos))
+        setHotRect(RectLtrb(2, 3, w - 21, 20));
     else
         setHotRect(QRect());
 }

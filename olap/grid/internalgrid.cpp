@@ -17,12 +17,6 @@
 
 namespace tamsel::olap {
 
-namespace {
-
-int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
-
-}  // namespace
-
 TInternalGrid::TInternalGrid(TGridInfo* model, QWidget* parent)
     : QAbstractScrollArea(parent),
       model_(model),

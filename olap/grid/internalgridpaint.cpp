@@ -28,12 +28,12 @@ QRect ToQRect(const TNodeRect& r) {
 }
 
 // A rectangle given by its left, top and exclusive right and bottom.
-TNodeRect Ltrb(int left, int top, int right, int bottom) { return TNodeRect{left, top, right - 1, bottom - 1}; }
+TNodeRect NodeLtrb(int left, int top, int right, int bottom) { return TNodeRect{left, top, right - 1, bottom - 1}; }
 
 // The expand button sits in the label's top-left corner.
 void PlaceLabelButton(TLabelNode& node) {
     if (node.Button)
-        node.Button->Rect = Ltrb(node.Rect.Left + 2, node.Rect.Top + 2, node.Rect.Left + 2 + 15, node.Rect.Top + 2 + 15);
+        node.Button->Rect = NodeLtrb(node.Rect.Left + 2, node.Rect.Top + 2, node.Rect.Left + 2 + 15, node.Rect.Top + 2 + 15);
 }
 
 void SunkenOrRaised(QPainter& p, const TNodeRect& r, bool raised) {
@@ -69,11 +69,11 @@ void TInternalGrid::placeCaptionButtons(TCaptionNode& node) {
     const int right = node.Rect.Right + 1, top = node.Rect.Top;
     int edge = right - 2;
     if (node.NextLevelButton) {
-        node.NextLevelButton->Rect = Ltrb(right - 7 - 5, top + 2, right - 2, top + 15 + 4);
+        node.NextLevelButton->Rect = NodeLtrb(right - 7 - 5, top + 2, right - 2, top + 15 + 4);
         edge = node.NextLevelButton->Rect.Left - 2;
     }
     if (node.HideLevelButton)
-        node.HideLevelButton->Rect = Ltrb(edge - 7 - 3, top + 2, edge, top + 15 + 4);
+        node.HideLevelButton->Rect = NodeLtrb(edge - 7 - 3, top + 2, edge, top + 15 + 4);
 }
 
 void TInternalGrid::placeColumnCaptions(const std::vector<int>& ys) {
@@ -82,7 +82,7 @@ void TInternalGrid::placeColumnCaptions(const std::vector<int>& ys) {
     for (const auto& node : model_->ColumnCaptions()) {
         const int rows = std::max(1, node->ShownLevels);
         const int bottomRow = std::min(row + rows, RowCount());
-        node->Rect = Ltrb(0, ys[size_t(row)], fw, ys[size_t(bottomRow)]);
+        node->Rect = NodeLtrb(0, ys[size_t(row)], fw, ys[size_t(bottomRow)]);
         placeCaptionButtons(*node);
         row = bottomRow;
     }
@@ -95,7 +95,7 @@ void TInternalGrid::placeRowCaptions(const std::vector<int>& xs, const std::vect
     for (const auto& node : model_->RowCaptions()) {
         const int cols = std::max(1, node->ShownLevels);
         const int rightCol = std::min(col + cols, r_);
-        node->Rect = Ltrb(xs[size_t(col)], top, xs[size_t(rightCol)], bottom);
+        node->Rect = NodeLtrb(xs[size_t(col)], top, xs[size_t(rightCol)], bottom);
         placeCaptionButtons(*node);
         col = rightCol;
     }
@@ -110,7 +110,7 @@ void TInternalGrid::placeHeaders(const std::vector<int>& xs, const std::vector<i
         if (col + 1 >= xs.size())
             break;
         const auto [top, bottom] = rowSpan(slSubFunction);
-        columns[i]->Rect = Ltrb(xs[col], top, xs[col + 1], bottom);
+        columns[i]->Rect = NodeLtrb(xs[col], top, xs[col + 1], bottom);
     }
     // Functions and facts span their children.
     auto span = [&](TSubLevelNode& node) {
@@ -471,7 +471,7 @@ void TInternalGrid::drawHeaderCell(QPainter& p, TSubLevelNode& node) {
     if (node.Kind == slSubFunction && sort.Direction != sdOff && node.Fact == sort.Fact &&
         node.Function == sort.Function && node.SubFunction == sort.SubFunction && sort.SamePath(node.ColumnLabel)) {
         const QRect textArea = r.adjusted(2, 1, -2, -1);
-        const TNodeRect arrow = Ltrb(textArea.right() + 1 - 2 - 15, textArea.bottom() + 1 - 2 - 15,
+        const TNodeRect arrow = NodeLtrb(textArea.right() + 1 - 2 - 15, textArea.bottom() + 1 - 2 - 15,
                                      textArea.right() + 1 - 2, textArea.bottom() + 1 - 2);
         p.drawPixmap(arrow.Left, arrow.Top, buttonImages_[sort.Direction == sdDescending ? 9 : 10]);
         SunkenOrRaised(p, arrow, false);

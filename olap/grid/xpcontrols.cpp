@@ -14,8 +14,6 @@ namespace tamsel::olap {
 
 namespace {
 
-int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
-
 // a * b / c rounded to the nearest integer, halves away from zero.
 int MulDiv(int a, int b, int c) {
     const qint64 p = qint64(a) * b;

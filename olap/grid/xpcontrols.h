@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
+#include <cmath>
 #include <functional>
 
 class QActionGroup;
@@ -33,6 +34,10 @@ namespace tamsel::olap {
 class TCaptionNode;
 class TLabelNode;
 class TSubLevelNode;
+
+// v rounded to the nearest integer, halves to the even one, as the grid
+// rounds every scaled size.
+inline int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
 
 // A picture by name ("XPCHECK", "DROPDOWN", "SUMMARIES", "xhValueOpen",
 // ...); a null pixmap for a name that has none. Backgrounds are

@@ -415,7 +415,7 @@ private:
     bool hasCalcFields_ = false;
 
     TDataSetState state_ = TDataSetState::dsInactive;
-    TDataSetState calcSavedState_ = TDataSetState::dsInactive;
+    [[maybe_unused]] TDataSetState calcSavedState_ = TDataSetState::dsInactive;
     bool created_ = false;  // createDataSet made it
     bool loading_ = false;  // between beginLoad and finishLoad
     bool uniDirectional_ = false;

@@ -25,10 +25,6 @@ QStringList splitNames(const QString& text) {
     return out;
 }
 
-bool listHas(const QStringList& list, const QString& name) {
-    return std::any_of(list.begin(), list.end(),
-                       [&name](const QString& s) { return s.compare(name, Qt::CaseInsensitive) == 0; });
-}
 
 // The value converted to a field's type, or as it stands when it does not convert.
 QVariant asFieldValue(const QVariant& v, TFieldDataType type) {
@@ -309,7 +305,7 @@ void TDataSet::fillParamsFromMaster() {
     const bool atRecord = master_->active() && !master_->isEmpty() && master_->recNo() > 0;
     for (int i = 0; i < params_.count(); ++i) {
         TParam& p = params_.at(i);
-        if (p.bound() || (!only.isEmpty() && !listHas(only, p.name()))) continue;
+        if (p.bound() || (!only.isEmpty() && !only.contains(p.name(), Qt::CaseInsensitive))) continue;
         const TField* f = master_->active() ? master_->findField(p.name()) : nullptr;
         if (master_->active() && !f) continue;  // not a master field: left alone
         if (atRecord) p.setValue(f->value());
@@ -332,7 +328,7 @@ void TDataSet::masterMoved() {
     bool changed = false;
     for (int i = 0; i < params_.count() && !changed; ++i) {
         const TParam& p = params_.at(i);
-        if (p.bound() || (!only.isEmpty() && !listHas(only, p.name()))) continue;
+        if (p.bound() || (!only.isEmpty() && !only.contains(p.name(), Qt::CaseInsensitive))) continue;
         const TField* f = master_->findField(p.name());
         if (!f) continue;
         const QVariant v = atRecord ? f->value() : QVariant();

@@ -20,11 +20,6 @@ QStringList splitFieldList(const QString& text) {
     return out;
 }
 
-bool listHas(const QStringList& list, const QString& name) {
-    for (const QString& s : list)
-        if (s.compare(name, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -63,7 +58,7 @@ void TDataSet::sortKeys(std::vector<TSortKey>& keys) const {
         fields = splitFieldList(indexFieldNames_);
     }
     for (const QString& f : fields)
-        keys.push_back(TSortKey{fieldByName(f).index(), allDesc || listHas(desc, f), allCi || listHas(ci, f)});
+        keys.push_back(TSortKey{fieldByName(f).index(), allDesc || desc.contains(f, Qt::CaseInsensitive), allCi || ci.contains(f, Qt::CaseInsensitive)});
 }
 
 void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {

@@ -48,6 +48,14 @@ private:
     QString message_;
 };
 
+// The message of any exception: a report error's own text, else what() read
+// as UTF-8.
+inline QString ErrorText(const std::exception& e) {
+    if (auto* r = dynamic_cast<const ERepError*>(&e))
+        return r->message();
+    return QString::fromUtf8(e.what());
+}
+
 // A file that is not one of ours, or one that is damaged.
 class ERepFormatError : public ERepError {
 public:

@@ -15,7 +15,7 @@ TRepRunContext::~TRepRunContext() = default;
 
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxEvalDepth = 64;
 TRepEvaluator* g_current = nullptr;
 
 using Op = TRepExprNode::Op;
@@ -170,7 +170,7 @@ namespace {
 // nesting (variables evaluating variables, library functions calling Calc).
 struct Scope {
     Scope(TRepEvaluator* self, int& depth) : depth_(depth), outer_(g_current) {
-        if (++depth_ > kMaxDepth) {
+        if (++depth_ > kMaxEvalDepth) {
             --depth_;
             throw ERepError(QStringLiteral("Expression nested too deeply"));
         }

@@ -10,7 +10,7 @@ namespace tamsel::report {
 
 namespace {
 
-constexpr int kMaxDepth = 200;
+constexpr int kMaxParseDepth = 200;
 
 enum class Tok { End, Number, Text, FieldName, Name, Op };
 
@@ -158,7 +158,7 @@ private:
 
     struct Depth {
         explicit Depth(int& d, int pos) : d_(d) {
-            if (++d_ > kMaxDepth)
+            if (++d_ > kMaxParseDepth)
                 fail(QStringLiteral("Expression nested too deeply"), pos);
         }
         ~Depth() { --d_; }

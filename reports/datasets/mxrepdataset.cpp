@@ -19,12 +19,6 @@ using report::TRepPropKind;
 
 namespace {
 
-QString messageOf(const std::exception& e) {
-    if (auto* r = dynamic_cast<const report::ERepError*>(&e))
-        return r->message();
-    return QString::fromUtf8(e.what());
-}
-
 const QStringList kAdsTableTypes = {QStringLiteral("ttAdsCDX"), QStringLiteral("ttAdsNTX"), QStringLiteral("ttAdsADT")};
 
 int tableTypeOf(const QVariant& v) {
@@ -500,7 +494,7 @@ void TMxRepDataSet::GuardedRead(const std::function<void()>& read) {
     } catch (const report::ERepError&) {
         throw;
     } catch (const std::exception& e) {
-        throw report::ERepError(messageOf(e));
+        throw report::ERepError(report::ErrorText(e));
     }
 }
 

@@ -39,12 +39,6 @@ QVariant placeholder(TFieldDataType type) {
     }
 }
 
-QString messageOf(const std::exception& e) {
-    if (auto* r = dynamic_cast<const report::ERepError*>(&e))
-        return r->message();
-    return QString::fromUtf8(e.what());
-}
-
 int lineIndex(const QVariant& v, int count) {
     bool ok = false;
     const int i = v.toInt(&ok);
@@ -175,7 +169,7 @@ void TMxRepQuerySql::EvaluateParams() {
         } catch (const std::exception& ex) {
             o_.Memo = QStringList{expression};
             throw ERepDataSetError(QStringLiteral("%1: parameter %2, expression \"%3\": %4")
-                                       .arg(o_.Name, p.name(), expression, messageOf(ex)));
+                                       .arg(o_.Name, p.name(), expression, report::ErrorText(ex)));
         }
     }
 }

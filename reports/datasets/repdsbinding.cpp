@@ -34,12 +34,6 @@ QString layerName(TRepDsLayer layer) {
 
 [[noreturn]] void raise(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
-QString messageOf(const std::exception& e) {
-    if (auto* r = dynamic_cast<const report::ERepError*>(&e))
-        return r->message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 int TMxRepDataSet::DriverType() const {
@@ -222,7 +216,7 @@ QString TMxRepDataSet::Describe() const {
 void TMxRepDataSet::Fail(const std::exception& e) const {
     if (auto* named = dynamic_cast<const ERepDataSetError*>(&e))
         throw *named;
-    throw ERepDataSetError(Describe() + QStringLiteral(": ") + messageOf(e));
+    throw ERepDataSetError(Describe() + QStringLiteral(": ") + report::ErrorText(e));
 }
 
 void TMxRepDataSet::FailUnbound() const {

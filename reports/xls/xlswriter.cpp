@@ -330,7 +330,7 @@ void TExcelWriter::Write(const TXLSWorkbook& workbook, QIODevice& out) {
 void TExcelWriter::Save(const TXLSWorkbook& workbook, const QString& fileName) {
     const TBiffBuffer stream = BuildWorkbookStream(workbook);
     QSaveFile out(fileName);
-    auto failed = [&out, &fileName](const std::string& why) {
+    auto failed = [&fileName](const std::string& why) {
         return std::runtime_error("cannot write " + fileName.toStdString() + ": " + why);
     };
     if (!out.open(QIODevice::WriteOnly))

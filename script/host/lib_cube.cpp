@@ -6,21 +6,21 @@ namespace tamsel::host {
 
 namespace {
 
-NativeDispatcher& installed() {
+NativeDispatcher& installedCube() {
     static NativeDispatcher dispatcher = nullptr;
     return dispatcher;
 }
 
 quint16 DispatchCubeHook(TScriptEngine* engine, void* hostContext, TProcedure* proc, TVarList* params,
                          TScriptVariant* result) {
-    return DispatchInstalledOrNotAvailable(installed(), engine, hostContext, proc, params, result);
+    return DispatchInstalledOrNotAvailable(installedCube(), engine, hostContext, proc, params, result);
 }
 
 } // namespace
 
 NativeDispatcher SetCubeDispatcher(NativeDispatcher dispatcher) {
-    NativeDispatcher previous = installed();
-    installed() = dispatcher;
+    NativeDispatcher previous = installedCube();
+    installedCube() = dispatcher;
     return previous;
 }
 

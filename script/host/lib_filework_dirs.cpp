@@ -18,7 +18,7 @@ namespace rtl = engine::rtl;
 
 namespace {
 
-[[noreturn]] void Raise(const QString& message) { throw data::EDataError(message); }
+[[noreturn]] void RaiseDirError(const QString& message) { throw data::EDataError(message); }
 
 enum : qint32 {
     faReadOnly = 1,
@@ -192,13 +192,13 @@ quint16 DispatchFileWorkDirs(TScriptEngine* engine, void*, TProcedure* proc, TVa
             SetResultStr(result, drive == 0 || drive == 3 ? QDir::currentPath() : QStringLiteral("/"));
         } else if (n == QLatin1String("FILECHDIR")) {
             if (!QDir::setCurrent(s(0)))
-                Raise(QStringLiteral("Cannot change to directory ") + s(0));
+                RaiseDirError(QStringLiteral("Cannot change to directory ") + s(0));
         } else if (n == QLatin1String("FILEMKDIR")) {
             if (s(0).isEmpty() || QFileInfo::exists(s(0)) || !QDir().mkdir(s(0)))
-                Raise(QStringLiteral("Cannot create directory ") + s(0));
+                RaiseDirError(QStringLiteral("Cannot create directory ") + s(0));
         } else if (n == QLatin1String("FILERMDIR")) {
             if (!QFileInfo(s(0)).isDir() || !QDir().rmdir(s(0)))
-                Raise(QStringLiteral("Cannot remove directory ") + s(0));
+                RaiseDirError(QStringLiteral("Cannot remove directory ") + s(0));
         } else if (n == QLatin1String("FILEDISKFREE") || n == QLatin1String("FILEDISKSIZE")) {
             const QString folder = DriveFolder(ArgInt(params, 0));
             const QStorageInfo storage(folder);
@@ -217,7 +217,7 @@ quint16 DispatchFileWorkDirs(TScriptEngine* engine, void*, TProcedure* proc, TVa
         else if (n == QLatin1String("FILEAGE")) {
             const QFileInfo info(s(0));
             if (!info.exists())
-                Raise(QStringLiteral("No date for a missing file: ") + s(0));
+                RaiseDirError(QStringLiteral("No date for a missing file: ") + s(0));
             const QDateTime m = info.lastModified();
             SetResultReal(result, rtl::toDateTime(m.date(), m.time()));
         } else if (n == QLatin1String("FILEEXISTS")) {

@@ -147,7 +147,7 @@ void FillList(rtl::StringListCore& list, const QStringList& lines) {
         list.add(line);
 }
 
-TIniObject* ObjectAt(int handle) {
+TIniObject* IniObjectAt(int handle) {
     data::TDataMd& md = data::DataMd();
     if (!md.IniObjects.isLive(handle))
         return nullptr;
@@ -214,7 +214,7 @@ bool IniFree(int handle) {
 }
 
 TIniObject& IniOf(int handle) {
-    TIniObject* o = ObjectAt(handle);
+    TIniObject* o = IniObjectAt(handle);
     if (!o)
         data::RaiseInvalidHandle(handle);
     return *o;

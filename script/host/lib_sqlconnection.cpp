@@ -10,7 +10,7 @@ using sqllib::TCall;
 
 namespace {
 
-const sqllib::TFunctionTable& functions() {
+const sqllib::TFunctionTable& connectionFunctions() {
     static const sqllib::TFunctionTable table{
         {QStringLiteral("CREATECONNECTION"),
          [](const TCall& c) { c.ReturnInt(data::CreateConnection(c.Int(0), c.Str(1), c.Str(2))); }},
@@ -31,7 +31,7 @@ const sqllib::TFunctionTable& functions() {
 
 quint16 DispatchSQLConnection(TScriptEngine* engine, void*, TProcedure* proc, TVarList* params,
                               TScriptVariant* result) {
-    return sqllib::Dispatch(functions(), engine, proc, params, result);
+    return sqllib::Dispatch(connectionFunctions(), engine, proc, params, result);
 }
 
 const QStringList& SqlConnectionDeclarations() {

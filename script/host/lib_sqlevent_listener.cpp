@@ -22,7 +22,7 @@ QString LastSqlEventInfo;
 
 namespace {
 
-[[noreturn]] void Raise(const QString& message) { throw data::EDataError(message); }
+[[noreturn]] void RaiseListenerError(const QString& message) { throw data::EDataError(message); }
 
 QString Upper(const QString& name) { return name.trimmed().toUpper(); }
 
@@ -34,7 +34,7 @@ std::shared_ptr<sqldb::Connection> OracleSession(int id) {
         if (!e.Name.isEmpty() && e.Connection && e.DriverType == data::dtDOA && e.Connection->isPostgres())
             return e.Connection;
     }
-    Raise(QStringLiteral("Не верно указан номер соединения либо указано соединение неподходящего типа"));
+    RaiseListenerError(QStringLiteral("Не верно указан номер соединения либо указано соединение неподходящего типа"));
 }
 
 } // namespace
@@ -95,7 +95,7 @@ void TMxEvent::SetPropValue(const QString& name, const QVariant& value) {
         if (script != scriptName_) {
             // Compiling replaces the code a running reaction executes.
             if (busy_ > 0)
-                Raise(QStringLiteral("SCRIPTNAME cannot change while a reaction of the listener runs"));
+                RaiseListenerError(QStringLiteral("SCRIPTNAME cannot change while a reaction of the listener runs"));
             engine_->KeepRunning = false;
             scriptName_ = script;
             LoadScript();
@@ -113,13 +113,13 @@ void TMxEvent::SetPropValue(const QString& name, const QVariant& value) {
         onTimeOutProc_ = value.toString();
     } else if (n == QLatin1String("STARTED") || n == QLatin1String("LASTEVENT") ||
                n == QLatin1String("LASTEVENTINFO")) {
-        Raise(QStringLiteral("Свойство ") + n + QStringLiteral(" является свойством только для чтения"));
+        RaiseListenerError(QStringLiteral("Свойство ") + n + QStringLiteral(" является свойством только для чтения"));
     } else if (n == QLatin1String("RUNPROGRAM")) {
         runProgram_ = value.toBool();
     } else if (n == QLatin1String("RUNERRORTEXT")) {
         runErrorText_ = value.toString();
     } else {
-        Raise(QStringLiteral("Свойство ") + n + QStringLiteral(" не найдено"));
+        RaiseListenerError(QStringLiteral("Свойство ") + n + QStringLiteral(" не найдено"));
     }
 }
 
@@ -143,7 +143,7 @@ QVariant TMxEvent::GetPropValue(const QString& name) const {
     if (n == QLatin1String("RUNERRORTEXT")) return runErrorText_;
     if (n == QLatin1String("LASTEVENT")) return lastEvent_;
     if (n == QLatin1String("LASTEVENTINFO")) return lastEventInfo_;
-    Raise(QStringLiteral("Свойство ") + n + QStringLiteral(" не найдено"));
+    RaiseListenerError(QStringLiteral("Свойство ") + n + QStringLiteral(" не найдено"));
 }
 
 void TMxEvent::DoMethod(const QString& name) {
@@ -153,7 +153,7 @@ void TMxEvent::DoMethod(const QString& name) {
     else if (n == QLatin1String("STOP"))
         Stop();
     else
-        Raise(QStringLiteral("Метод ") + n + QStringLiteral(" не найден"));
+        RaiseListenerError(QStringLiteral("Метод ") + n + QStringLiteral(" не найден"));
 }
 
 bool TMxEvent::LoadScript() {

@@ -35,7 +35,7 @@ std::unique_ptr<dataset::TDataSet> Sales() {
 }
 
 // Records every notification it gets.
-struct Recorder : TCubeClient {
+struct CubeRecorder : TCubeClient {
     std::vector<std::pair<int, THierCube*>> got;
     void CubeNotify(int code, THierCube* cube) override { got.emplace_back(code, cube); }
 };
@@ -131,7 +131,7 @@ TEST(CubeBuild, FailuresOfTheBuild) {
             int before = 0, after = 0;
             cube.BeforeOpen = [&](THierCube*) { ++before; };
             cube.AfterOpen = [&](THierCube*) { ++after; };
-            Recorder client;
+            CubeRecorder client;
             cube.AddGridInfo(&client);
             try {
                 cube.SetActive(true);
@@ -161,7 +161,7 @@ TEST(CubeBuild, ActivationEventsAndClientNotifications) {
     cube.AfterOpen = [&](THierCube*) { events.push_back("AfterOpen"); };
     cube.BeforeClose = [&](THierCube*) { events.push_back("BeforeClose"); };
     cube.AfterClose = [&](THierCube*) { events.push_back("AfterClose"); };
-    Recorder client;
+    CubeRecorder client;
     cube.AddGridInfo(&client);
     cube.SetActive(false);  // inactive already: nothing
     cube.SetActive(true);
@@ -179,9 +179,9 @@ TEST(CubeBuild, ClientsLeaveTheCubeAndTheCubeLeavesItsClients) {
     auto ds = Sales();
     auto cube = std::make_unique<THierCube>();
     Classify(*cube, *ds, {"YEAR"}, {"AMOUNT"});
-    Recorder kept;
+    CubeRecorder kept;
     {
-        Recorder shortLived;
+        CubeRecorder shortLived;
         cube->AddGridInfo(&shortLived);
         cube->AddGridInfo(&kept);
     }  // destroyed first: it must not be called any more
@@ -207,7 +207,7 @@ TEST(CubeBuild, AFreedDataSetLeavesTheCubeInactiveAndAFreedLookupItsSettingsEmpt
     lookup.reset();
     EXPECT_EQ(year->LookupDataSet(), nullptr);
     EXPECT_TRUE(year->ID_Field.isEmpty());
-    Recorder client;
+    CubeRecorder client;
     cube.AddGridInfo(&client);
     ds.reset();
     EXPECT_EQ(cube.DataSet(), nullptr);

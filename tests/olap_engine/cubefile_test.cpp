@@ -58,10 +58,6 @@ QByteArray ViewStream(const THierCube& cube, const TViewStateFile& items = TView
     return w.bytes();
 }
 
-std::vector<int> Ints(const TIntegerArray* a) {
-    return a ? std::vector<int>(a->items(), a->items() + a->Count()) : std::vector<int>{-999};
-}
-
 void ExpectSameCube(const THierCube& a, const THierCube& b) {
     ASSERT_EQ(a.Cache.DimensionCount(), b.Cache.DimensionCount());
     ASSERT_EQ(a.Cache.SummaryCount(), b.Cache.SummaryCount());
@@ -93,7 +89,7 @@ void ExpectSameCube(const THierCube& a, const THierCube& b) {
     EXPECT_EQ(QByteArray(s.data(), s.Count() * s.RecordSize()), QByteArray(t.data(), t.Count() * t.RecordSize()));
 }
 
-QString failureOf(const std::function<void()>& f) {
+QString streamFailureOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const Exception& e) {
@@ -198,7 +194,7 @@ TEST(CubeFile, UnknownItemsAreSkippedAndVersionsChecked) {
         old.replace(at + 8, 4, Int32(version));
         THierCube refused;
         TChunkReader rr(old);
-        EXPECT_EQ(failureOf([&] { refused.LoadFromStream(rr, true); }),
+        EXPECT_EQ(streamFailureOf([&] { refused.LoadFromStream(rr, true); }),
                   QStringLiteral("Cannot read from the stream of an early version"));
         EXPECT_FALSE(refused.Active());
     }
@@ -308,9 +304,9 @@ TEST(CubeFile, SavingFailuresLeaveTheOldFile) {
     TViewStateFile().SaveToFile(sample.cube, path);
     const QByteArray before = ReadFile(path);
     sample.cube.SetActive(false);
-    EXPECT_EQ(failureOf([&] { TViewStateFile().SaveToFile(sample.cube, path); }), CubeMessage(25));
+    EXPECT_EQ(streamFailureOf([&] { TViewStateFile().SaveToFile(sample.cube, path); }), CubeMessage(25));
     TChunkWriter w;
-    EXPECT_EQ(failureOf([&] { sample.cube.WriteToStream(w); }), QStringLiteral("Невозможно сохранить не активный куб"));
+    EXPECT_EQ(streamFailureOf([&] { sample.cube.WriteToStream(w); }), QStringLiteral("Невозможно сохранить не активный куб"));
     EXPECT_EQ(ReadFile(path), before);
     // A target that cannot be written (a folder) fails loudly.
     SampleCube active;

@@ -72,4 +72,9 @@ void WriteFile(const QString& path, const QByteArray& bytes);
 void ExecSql(sqlite3* db, const QString& sql);
 void InsertRows(sqlite3* db, const QString& table, const std::vector<QVariantList>& rows);
 
+// The items of an integer array; {-999} for a missing one.
+inline std::vector<int> Ints(const tamsel::olap::TIntegerArray* a) {
+    return a ? std::vector<int>(a->items(), a->items() + a->Count()) : std::vector<int>{-999};
+}
+
 }  // namespace cubetest

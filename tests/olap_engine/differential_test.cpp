@@ -27,7 +27,7 @@ using namespace cubetest;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TAMSEL_SANITIZED)
 constexpr int kRows = 20000;
 #else
 constexpr int kRows = 100000;

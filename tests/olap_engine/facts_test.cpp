@@ -17,8 +17,6 @@ using namespace cubetest;
 
 namespace {
 
-constexpr double E = std::numeric_limits<double>::quiet_NaN();
-
 // Shows the given (function, sub-function) pairs of V only.
 void ShowV(TGridInfo& view, std::vector<std::pair<int, int>> switches) {
     ShowOnly(*view.SummarySettings().FindByFieldName("V"), std::move(switches));

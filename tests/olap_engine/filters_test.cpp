@@ -12,30 +12,6 @@ using namespace tamsel;
 using namespace tamsel::olap;
 using namespace cubetest;
 
-namespace {
-
-constexpr double E = std::numeric_limits<double>::quiet_NaN();
-
-struct ShopView {
-    Shop shop;
-    Recorder grid;
-    TGridInfo view{&grid};
-
-    explicit ShopView(std::vector<TDimGroup> groups) : shop(std::move(groups)) {
-        view.SetCube(&shop.cube);
-        view.SummarySettings().FindByFieldName("Q")->SetVisible(false);
-        view.SummariesChanged(false);
-        grid.kinds.clear();
-    }
-    TDimensionState& State(int dimension) { return *view.DimensionState(dimension); }
-    void Hide(int dimension, int member) {
-        State(dimension).Visible.SetBit(member, false);
-        view.ApplyDimensionFilter(State(dimension));
-    }
-};
-
-}  // namespace
-
 TEST(PivotOrder, SortTypesOrderTheLabels) {
     auto ds = MakeDataSet({{"N", dataset::ftInteger}, {"K", dataset::ftInteger}, {"V", dataset::ftFloat}},
                           {{9, 1, 1.0}, {10, 2, 2.0}, {2, 1, 3.0}});

@@ -17,27 +17,6 @@ using namespace cubetest;
 
 namespace {
 
-constexpr double E = std::numeric_limits<double>::quiet_NaN();
-
-std::vector<int> Ints(const TIntegerArray* a) {
-    return a ? std::vector<int>(a->items(), a->items() + a->Count()) : std::vector<int>{-999};
-}
-
-// A view of the shop showing only the sum of V.
-struct ShopView {
-    Shop shop;
-    Recorder grid;
-    TGridInfo view{&grid};
-
-    explicit ShopView(std::vector<TDimGroup> groups = {dgRow, dgCol, dgNone, dgNone}) : shop(std::move(groups)) {
-        view.SetCube(&shop.cube);
-        view.SummarySettings().FindByFieldName("Q")->SetVisible(false);
-        view.SummariesChanged(false);
-        grid.kinds.clear();
-    }
-    TDimensionState& State(int dimension) { return *view.DimensionState(dimension); }
-};
-
 void ExpectEmptyAnswers(const TGridInfo& view) {
     EXPECT_EQ(view.GetDataRowCount(), 1);
     EXPECT_EQ(view.GetDataColCount(), 1);

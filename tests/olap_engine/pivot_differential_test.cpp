@@ -25,10 +25,10 @@ using namespace cubetest;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRows = 1500;
+#if defined(TAMSEL_SANITIZED)
+constexpr int kPivotRows = 1500;
 #else
-constexpr int kRows = 5000;
+constexpr int kPivotRows = 5000;
 #endif
 
 const QStringList kRegions = {"Север", "Юг", "Запад", "Восток", "Центр", "Урал"};
@@ -47,7 +47,7 @@ protected:
                 products.push_back(g + k);
             }
         }
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < kPivotRows; ++i) {
             // A few rows are attached to a group itself.
             const int p = rng.bounded(100) < 4 ? int(rng.bounded(3) + 1) * 100 : products[rng.bounded(int(products.size()))];
             rows_.push_back({kRegions[int(rng.bounded(6))], p, int(rng.bounded(12)) + 1,

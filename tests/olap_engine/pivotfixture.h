@@ -6,6 +6,7 @@
 
 #include "olap/engine/gridinfo.h"
 
+#include <limits>
 #include <utility>
 
 namespace cubetest {
@@ -43,6 +44,31 @@ struct Shop {
     // groups: the axis of G, C, M and S (dgRow, dgCol, dgPage, dgNone).
     explicit Shop(std::vector<tamsel::olap::TDimGroup> groups = {tamsel::olap::dgRow, tamsel::olap::dgCol,
                                                                    tamsel::olap::dgNone, tamsel::olap::dgNone});
+};
+
+// An empty cell in the expected values of a row or column.
+constexpr double E = std::numeric_limits<double>::quiet_NaN();
+
+// A view of the shop showing only the sum of V.
+struct ShopView {
+    Shop shop;
+    Recorder grid;
+    tamsel::olap::TGridInfo view{&grid};
+
+    explicit ShopView(std::vector<tamsel::olap::TDimGroup> groups = {tamsel::olap::dgRow, tamsel::olap::dgCol,
+                                                                       tamsel::olap::dgNone, tamsel::olap::dgNone})
+        : shop(std::move(groups)) {
+        view.SetCube(&shop.cube);
+        view.SummarySettings().FindByFieldName("Q")->SetVisible(false);
+        view.SummariesChanged(false);
+        grid.kinds.clear();
+    }
+    tamsel::olap::TDimensionState& State(int dimension) { return *view.DimensionState(dimension); }
+    // Hides one member of a dimension through the view's filter.
+    void Hide(int dimension, int member) {
+        State(dimension).Visible.SetBit(member, false);
+        view.ApplyDimensionFilter(State(dimension));
+    }
 };
 
 // The captions of a list of label nodes ("Итого" for totals).

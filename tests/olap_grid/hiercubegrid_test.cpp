@@ -23,7 +23,7 @@ using namespace cubetest;
 
 namespace {
 
-std::vector<int> Ints(const TIntegerArray* a) {
+std::vector<int> ItemsOf(const TIntegerArray* a) {
     std::vector<int> out;
     for (int i = 0; a && i < a->Count(); ++i)
         out.push_back(a->GetItem(i));
@@ -147,9 +147,9 @@ TEST(PivotGridControl, DropsMoveAndSwapDimensions) {
     for (const Case& k : cases) {
         Control c({dgRow, dgCol, dgPage, dgRow});
         c.grid.PanelOfGroup(k.targetGroup)->DropButton(k.sourceGroup, k.dimension, k.at);
-        EXPECT_EQ(Ints(c.view().RowDimensions()), k.rows) << k.what;
-        EXPECT_EQ(Ints(c.view().ColumnDimensions()), k.columns) << k.what;
-        EXPECT_EQ(Ints(c.view().FilterDimensions()), k.filters) << k.what;
+        EXPECT_EQ(ItemsOf(c.view().RowDimensions()), k.rows) << k.what;
+        EXPECT_EQ(ItemsOf(c.view().ColumnDimensions()), k.columns) << k.what;
+        EXPECT_EQ(ItemsOf(c.view().FilterDimensions()), k.filters) << k.what;
         // The panels follow the model.
         EXPECT_EQ(int(c.grid.RowPanel()->Buttons().size()), int(k.rows.size())) << k.what;
         EXPECT_EQ(int(c.grid.FilterPanel()->Buttons().size()), int(k.filters.size())) << k.what;
@@ -176,9 +176,9 @@ TEST(PivotGridControl, PanelsAcceptOnlyDimensionButtonsOfTheirOwnGrid) {
         return event.isAccepted();
     };
     EXPECT_FALSE(drop(b.grid, a.grid.FilterPanel()));
-    EXPECT_EQ(Ints(a.view().FilterDimensions()), std::vector<int>{Shop::M});
+    EXPECT_EQ(ItemsOf(a.view().FilterDimensions()), std::vector<int>{Shop::M});
     EXPECT_TRUE(drop(a.grid, a.grid.FilterPanel()));
-    EXPECT_EQ(Ints(a.view().FilterDimensions()), (std::vector<int>{Shop::C, Shop::M}));
+    EXPECT_EQ(ItemsOf(a.view().FilterDimensions()), (std::vector<int>{Shop::C, Shop::M}));
 }
 
 TEST(PivotGridControl, TheSortMenuSetsTheMemberSort) {
@@ -289,7 +289,7 @@ TEST(PivotGridControl, SavedViewsAndTheirMenu) {
     // Choosing a view applies it.
     c.grid.ChooseView(c.grid.ViewsMenu()->actions()[2]);
     EXPECT_EQ(c.grid.CurrentViewName, QStringLiteral("V1"));
-    EXPECT_EQ(Ints(c.view().RowDimensions()), std::vector<int>{Shop::C});
+    EXPECT_EQ(ItemsOf(c.view().RowDimensions()), std::vector<int>{Shop::C});
     EXPECT_EQ(ButtonCaptions(c.grid.RowPanel()), QStringList{"C"});
     EXPECT_TRUE(c.grid.ViewsMenu()->actions()[2]->isChecked());
 }
@@ -306,10 +306,10 @@ TEST(PivotGridControl, EventsCarryTheControlAsSender) {
         seen.push_back(QStringLiteral("after %1 %2 %3").arg(s == &c.grid).arg(a).arg(b));
     });
     c.grid.SwapDimensionsAt(kAxisRows, kAxisColumns, 0, 0);
-    EXPECT_EQ(Ints(c.view().RowDimensions()), std::vector<int>{Shop::G});
+    EXPECT_EQ(ItemsOf(c.view().RowDimensions()), std::vector<int>{Shop::G});
     allow = true;
     c.grid.SwapDimensionsAt(kAxisRows, kAxisColumns, 0, 0);
-    EXPECT_EQ(Ints(c.view().RowDimensions()), std::vector<int>{Shop::C});
+    EXPECT_EQ(ItemsOf(c.view().RowDimensions()), std::vector<int>{Shop::C});
     EXPECT_EQ(seen, (std::vector<QString>{"before 1 0 1", "before 1 0 1", "after 1 0 1"}));
 
     // The HTML export's cell event too.
@@ -386,7 +386,7 @@ TEST(PivotGridControl, CubeFilesKeepTheLayout) {
     c.grid.SwapDimensionsAt(kAxisRows, kAxisColumns, 0, 0);
     EXPECT_EQ(ButtonCaptions(c.grid.RowPanel()), QStringList{"G"});
     c.grid.LoadFromFile(file);
-    EXPECT_EQ(Ints(c.view().RowDimensions()), std::vector<int>{Shop::C});
+    EXPECT_EQ(ItemsOf(c.view().RowDimensions()), std::vector<int>{Shop::C});
     EXPECT_EQ(ButtonCaptions(c.grid.RowPanel()), QStringList{"C"});
     EXPECT_TRUE(c.grid.InternalGrid()->ViewShown());
 }

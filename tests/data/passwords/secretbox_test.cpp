@@ -19,7 +19,7 @@ using tamsel::test::writeTextFile;
 
 namespace {
 
-QString messageOf(const std::function<void()>& f) {
+QString secretErrorOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const EDataError& e) {
@@ -64,7 +64,7 @@ TEST(CipheredPasswordBox, RefusesWrongKeysAndDamagedTexts) {
         {"key of the wrong size", stored, key.left(16), "32 bytes"},
     };
     for (const Case& c : cases) {
-        const QString message = messageOf([&] { DecryptPassword(c.text, c.key); });
+        const QString message = secretErrorOf([&] { DecryptPassword(c.text, c.key); });
         EXPECT_TRUE(message.contains(QLatin1String(c.message))) << c.what << ": " << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1String("dbpw"))) << c.what;
     }
@@ -114,10 +114,10 @@ TEST_F(CipherKeyFileFixture, NewKeyFilesFollowNoLink) {
     const QString target = dir.filePath("elsewhere.key");
     const QString link = dir.filePath("link.key");
     ASSERT_TRUE(QFile::link(target, link));
-    EXPECT_TRUE(messageOf([&] { WriteCipherKeyFile(link, GenerateCipherKey()); }).contains("exists already"));
+    EXPECT_TRUE(secretErrorOf([&] { WriteCipherKeyFile(link, GenerateCipherKey()); }).contains("exists already"));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(messageOf([&] { WriteCipherKeyFile(dir.filePath("no/folder.key"), GenerateCipherKey()); })
+    EXPECT_TRUE(secretErrorOf([&] { WriteCipherKeyFile(dir.filePath("no/folder.key"), GenerateCipherKey()); })
                     .contains("cannot be created"));
 }
 
@@ -154,9 +154,9 @@ TEST_F(CipherKeyFileFixture, CipherToolRefusesEmptyPasswordsAndExistingNames) {
 }
 
 TEST_F(CipherKeyFileFixture, ReadingReportsMissingMalformedAndOpenFiles) {
-    EXPECT_TRUE(messageOf([&] { ReadCipherKeyFile(dir.filePath("none.key")); }).contains("does not exist"));
+    EXPECT_TRUE(secretErrorOf([&] { ReadCipherKeyFile(dir.filePath("none.key")); }).contains("does not exist"));
     ASSERT_TRUE(writeTextFile(dir.filePath("short.key"), "abcdef\n"));
-    EXPECT_TRUE(messageOf([&] { ReadCipherKeyFile(dir.filePath("short.key")); }).contains("64 hexadecimal digits"));
+    EXPECT_TRUE(secretErrorOf([&] { ReadCipherKeyFile(dir.filePath("short.key")); }).contains("64 hexadecimal digits"));
 
     const QString open = dir.filePath("open.key");
     const QByteArray key = GenerateCipherKey();
@@ -171,10 +171,10 @@ TEST_F(CipherKeyFileFixture, ReadingReportsMissingMalformedAndOpenFiles) {
 }
 
 TEST_F(CipherKeyFileFixture, TheLocalIniFileNamesTheKeyFile) {
-    EXPECT_TRUE(messageOf([] { CipherKeyFile(); }).contains("CipherKeyFile"));
+    EXPECT_TRUE(secretErrorOf([] { CipherKeyFile(); }).contains("CipherKeyFile"));
     ASSERT_TRUE(writeTextFile(dir.filePath("bin/tamselW.ini"), "[Path]\nCipherKeyFile=../etc/db.key\n"));
     EXPECT_EQ(QFileInfo(CipherKeyFile()).absoluteFilePath(), QFileInfo(dir.filePath("etc/db.key")).absoluteFilePath());
-    EXPECT_TRUE(messageOf([] { DecipherDbPassword(QStringLiteral("MXSB1:")); }).contains("does not exist"));
+    EXPECT_TRUE(secretErrorOf([] { DecipherDbPassword(QStringLiteral("MXSB1:")); }).contains("does not exist"));
 
     ASSERT_TRUE(QDir().mkpath(dir.filePath("etc")));
     WriteCipherKeyFile(dir.filePath("etc/db.key"), GenerateCipherKey());
@@ -185,7 +185,7 @@ TEST_F(CipherKeyFileFixture, TheLocalIniFileNamesTheKeyFile) {
     EXPECT_EQ(CipheredPassword(stored, QStringLiteral("u"), true), QStringLiteral("Пароль"));
     EXPECT_EQ(DecipherDbPassword(CipheredPassword(QStringLiteral("x;y"), QStringLiteral("u"), false)),
               QStringLiteral("x;y"));
-    EXPECT_FALSE(messageOf([] { CipheredPassword(QStringLiteral("plain"), QStringLiteral("u"), true); }).isEmpty());
+    EXPECT_FALSE(secretErrorOf([] { CipheredPassword(QStringLiteral("plain"), QStringLiteral("u"), true); }).isEmpty());
 }
 
 } // namespace

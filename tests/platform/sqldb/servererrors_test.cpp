@@ -26,7 +26,7 @@ QString messageOf(const std::function<void()>& f) {
 }
 
 // The parameters of an Oracle-layer section on the test server's database db.
-ConnectParams pgParams(const QString& db, const QStringList& extra = {}) {
+ConnectParams oracleLayerParams(const QString& db, const QStringList& extra = {}) {
     PgServer& pg = PgServer::instance();
     return readLayerSettings(dtDOA, SectionKeys(QStringList{QStringLiteral("LogonDatabase=%1:%2/%3")
                                                                  .arg(pg.host())
@@ -71,18 +71,19 @@ TEST(SqldbServerErrors, PostgresErrorsOfBoundValuesDoNotRepeatThem) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
     ASSERT_TRUE(pg.createDatabase("sqldb_errors"));
-    Connection c(pgParams("sqldb_errors"));
+    Connection c(oracleLayerParams("sqldb_errors"));
     ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
     c.execDirect("drop table if exists u; create table u(a text primary key, b integer not null)");
     c.execDirect("insert into u values ('Secret-Taken-Key', 1)");
     const QString secret = "Secret-Value-7";
-    for (const auto& [sql, values] : std::vector<std::pair<QString, QVariantList>>{
+    for (const auto& statement : std::vector<std::pair<QString, QVariantList>>{
              {"insert into u values (?, ?)", {secret, QString("12") + secret}},
              {"insert into u values (?, ?)", {secret, QVariant(QMetaType::fromType<int>())}},
              {"insert into u values (?, ?)", {QString("Secret-Taken-Key"), 2}},
          }) {
+        const QString& sql = statement.first;
         QSqlQuery q(c.database());
-        const QString message = messageOf([&] { ExecBound(q, sql, values); });
+        const QString message = messageOf([&] { ExecBound(q, sql, statement.second); });
         EXPECT_NE(message, "<no error>") << sql.toStdString();
         EXPECT_FALSE(message.contains(secret)) << message.toStdString();
         EXPECT_FALSE(message.contains("Secret")) << message.toStdString();
@@ -115,7 +116,7 @@ TEST(SqldbServerErrors, PostgresStatementTimeLimit) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
     ASSERT_TRUE(pg.createDatabase("sqldb_errors"));
-    Connection c(pgParams("sqldb_errors", {QStringLiteral("MXStatementTimeout=1")}));
+    Connection c(oracleLayerParams("sqldb_errors", {QStringLiteral("MXStatementTimeout=1")}));
     ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
     tamsel::dataset::TDataSet ds;
     SqlProvider provider([&]() -> Connection& { return c; }, SourceKind::Query);

@@ -19,7 +19,7 @@ using namespace tamsel::test;
 
 namespace {
 
-QString readFile(const QString& path) {
+QString readGoldenFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
@@ -32,7 +32,7 @@ TEST_P(GoldenReport, PreparesAsRecorded) {
     const QString base = sourceDir() + QStringLiteral("/tests/platform_gui/report/golden/") + GetParam();
     RepFormatSettings().DecimalSeparator = QLatin1Char(',');
     RepFormatSettings().ThousandSeparator = QLatin1Char(' ');
-    const auto dataSets = LoadTestDataSets(readFile(base + QStringLiteral(".data")));
+    const auto dataSets = LoadTestDataSets(readGoldenFile(base + QStringLiteral(".data")));
     TRepReport report;
     QString actual;
     try {
@@ -41,7 +41,7 @@ TEST_P(GoldenReport, PreparesAsRecorded) {
     } catch (const ERepError& e) {
         actual = QStringLiteral("error: ") + e.message() + QLatin1Char('\n');
     }
-    const QString expected = readFile(base + QStringLiteral(".out"));
+    const QString expected = readGoldenFile(base + QStringLiteral(".out"));
     if (actual != expected)
         writeTextFile(base + QStringLiteral(".actual"), actual);
     EXPECT_EQ(actual.toStdString(), expected.toStdString()) << "see " << base.toStdString() << ".actual";

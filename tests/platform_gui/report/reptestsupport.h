@@ -13,8 +13,7 @@
 #include <ostream>
 #include <vector>
 
-// Readable test names and messages for QString parameters.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+#include "support/qtprint.h"
 
 namespace tamsel::test {
 

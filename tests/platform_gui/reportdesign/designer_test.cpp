@@ -79,8 +79,8 @@ public:
     }
     void DeclareProps(QList<TRepPropDecl>& props) const override {
         TRepNonVisualObject::DeclareProps(props);
-        props << TRepPropDecl{QStringLiteral("Flag"), TRepPropKind::Boolean, {}, false}
-              << TRepPropDecl{QStringLiteral("Caption"), TRepPropKind::String, {}, false}
+        props << TRepPropDecl{QStringLiteral("Flag"), TRepPropKind::Boolean, {}, false, {}}
+              << TRepPropDecl{QStringLiteral("Caption"), TRepPropKind::String, {}, false, {}}
               << TRepPropDecl{QStringLiteral("Mode"), TRepPropKind::Enumeration, {"A", "B"}, false, {}}
               << TRepPropDecl{QStringLiteral("Level"), TRepPropKind::Enumeration, {"low", "high"}, false, {1, 5}}
               << TRepPropDecl{QStringLiteral("Items"), TRepPropKind::Editor, {}, true, {}}

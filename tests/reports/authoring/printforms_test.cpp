@@ -56,7 +56,7 @@ public:
     plugin::TMxPluginPackage* package = nullptr;
 };
 
-class FakePrinters : public reports::PrinterList {
+class TwoPrinters : public reports::PrinterList {
 public:
     QStringList printerNames() const override { return {QStringLiteral("Office"), QStringLiteral("LaserJet")}; }
 };
@@ -99,7 +99,7 @@ protected:
     }
 
     TSampleHost host;
-    FakePrinters printers;
+    TwoPrinters printers;
     reports::TPrintFormPluginHost* previousHost = nullptr;
     reports::PrinterList* previousPrinters = nullptr;
     std::unique_ptr<TPRepDm> bridge;

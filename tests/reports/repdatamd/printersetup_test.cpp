@@ -15,7 +15,7 @@ using namespace tamsel::data;
 
 namespace {
 
-class FakePrinters : public PrinterList {
+class ThreePrinters : public PrinterList {
 public:
     QStringList printerNames() const override { return names; }
     QStringList names{"PDF", "Laser", "Ink"};
@@ -42,7 +42,7 @@ protected:
         }
     }
     TRepDataMd module;
-    FakePrinters printers;
+    ThreePrinters printers;
     PrinterList* previousList = nullptr;
     TPrinterSetupDialog previousDialog;
     bool replaced = false;

@@ -392,7 +392,7 @@ TEST_F(XlsExport, MemosBecomeCellsNumbersMergesAndFormats) {
     // Every other grid cell holds a space: the gap row's three (the merged
     // range's other places are blank).
     EXPECT_EQ(sheet["spaces"].toInt(), 3);
-    EXPECT_EQ(sheet["merged"].toArray(), (QJsonArray{QJsonArray{3, 3, 0, 2}}));
+    EXPECT_EQ(sheet["merged"].toArray(), (QJsonArray{QJsonValue(QJsonArray{3, 3, 0, 2})}));
     // Row heights: the tallest memo x 0.8 (the gap row: the gap's height);
     // column widths from the pattern row.
     EXPECT_EQ(sheet["heights"].toObject(),

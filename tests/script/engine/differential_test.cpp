@@ -14,7 +14,7 @@ using namespace tamsel::engine::test;
 
 namespace {
 
-QString withLog(const char* body) { return QStringLiteral("uses LOG;\n") + QString::fromUtf8(body); }
+QString withLogUnit(const char* body) { return QStringLiteral("uses LOG;\n") + QString::fromUtf8(body); }
 
 TEST(EngineCaches, GeneratedScriptsRunAlikeWithAndWithoutCaches) {
     int ran = 0, decoded = 0;
@@ -52,7 +52,7 @@ TEST(EngineCaches, GoldenScriptsRunAlikeWithAndWithoutCaches) {
 // A stop request at every possible line check, inside loops, calls and
 // passes over branches, ends both runs at the same token.
 TEST(EngineCaches, StopsAtEveryLineCheckAlike) {
-    const QString text = withLog(
+    const QString text = withLogUnit(
         "var i, j, n: integer; s: string;\n"
         "function F(k: integer): integer; begin if k > 1 then Result := k * F(k - 1) else Result := 1; end;\n"
         "begin\n"
@@ -128,7 +128,7 @@ TEST(EngineCaches, NamesFollowTheirContext) {
         "  WriteLog(IntToStr(s)); end.",
     };
     for (const char* body : scripts) {
-        const QString text = withLog(body);
+        const QString text = withLogUnit(body);
         const TRunTrace off = RunTraced(text, false);
         EXPECT_TRUE(off.compiled) << body;
         EXPECT_FALSE(off.output.isEmpty()) << body;
@@ -144,18 +144,18 @@ TEST(EngineCaches, NestedUnboxedExpressionsRunAlike) {
     QString deep = QStringLiteral("i");
     for (int d = 0; d < 40; ++d) deep = QStringLiteral("(%1 + %2)").arg(deep).arg(d % 3 ? "j" : "-1");
     const QString scripts[] = {
-        withLog("var i, j, k: integer; b: boolean; w: word;\n"
+        withLogUnit("var i, j, k: integer; b: boolean; w: word;\n"
                 "begin for i := -3 to 3 do begin j := i * 7 - 2;\n"
                 "  k := -(i * (2 - (i mod 3))) + (not (i and 1)) * ((i + 1) * -(j - 2)) shl (i and 3);\n"
                 "  b := not ((i > 0) and (j < 5)) or ((i = 1) xor not (j <> 0)) and (-(i) < (j div 3));\n"
                 "  w := (i + 3) * (70 - (j mod 5)); if (b = (k > 0)) or not (i >= 0) then k := k + 1;\n"
                 "  if b then WriteLog(IntToStr(k) + ' ' + IntToStr(w) + ' T') else WriteLog(IntToStr(k)); end; end."),
-        withLog("var i, j, z: integer; v: variant;\n"
+        withLogUnit("var i, j, z: integer; v: variant;\n"
                 "begin for i := 1 to 4 do try if i mod 2 = 0 then v := i else v := -7;\n"
                 "  j := (i * (3 - (z * (i + 1)))) + 1; if i = 3 then j := (j * (2 + (i div (z * (1 + 1))))) - 1;\n"
                 "  j := j + (i * (v + 1)); WriteLog(IntToStr(j));\n"
                 "  except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)); end; end."),
-        withLog(QStringLiteral("var i, j, k: integer;\nbegin j := 2; for i := 1 to 3 do begin k := %1; WriteLog(IntToStr(k)); end; end.")
+        withLogUnit(QStringLiteral("var i, j, k: integer;\nbegin j := 2; for i := 1 to 3 do begin k := %1; WriteLog(IntToStr(k)); end; end.")
                     .arg(deep)
                     .toUtf8()
                     .constData()),
@@ -207,7 +207,7 @@ TEST(EngineCaches, CallsInExpressionsRunAlike) {
     TDifferentialOptions options;
     options.lineBudget = 200000;
     for (const char* body : bodies) {
-        const QString text = withLog(common) + QString::fromUtf8(body);
+        const QString text = withLogUnit(common) + QString::fromUtf8(body);
         const TRunTrace off = RunTraced(text, false, options);
         EXPECT_TRUE(off.compiled) << text.toStdString();
         EXPECT_FALSE(off.output.isEmpty() && off.code == 0) << text.toStdString();
@@ -215,7 +215,7 @@ TEST(EngineCaches, CallsInExpressionsRunAlike) {
     }
     // The first script's output, so that both runs agreeing on a wrong
     // answer shows too.
-    const TRunTrace on = RunTraced(withLog(common) + QString::fromUtf8(bodies[0]), true, options);
+    const TRunTrace on = RunTraced(withLogUnit(common) + QString::fromUtf8(bodies[0]), true, options);
     EXPECT_TRUE(on.output.startsWith(QStringLiteral("0 1\n1 0\n1 1\n2 0\n3 1\n5 0\n8 1\n")))
         << on.output.toStdString();
     EXPECT_TRUE(on.output.contains(QStringLiteral("\n14 5\n"))) << on.output.toStdString();
@@ -249,7 +249,7 @@ TEST(EngineCaches, ExpressionsOfCallsRunAlikeOnEveryPath) {
         "  try k := Point(i).Y + Inc(1) - Point(2).X; Show('j'); except Fault('j'); end;\n"
         "  try if Inc(0) + Zero(i) = g then k := Zero(g) + Inc(i) else k := -1; Show('k'); except Fault('k'); end;\n"
         "end; end.";
-    const QString text = withLog(common) + QString::fromUtf8(body);
+    const QString text = withLogUnit(common) + QString::fromUtf8(body);
     const TRunTrace off = RunTraced(text, false);
     ASSERT_TRUE(off.compiled) << off.param.toStdString();
     EXPECT_EQ(off.code, 0) << off.param.toStdString();
@@ -283,7 +283,7 @@ void ExpectAlikeWithoutHookAndAtStops(const QString& text, const TRunTrace& off,
 // that changes a global read before and after it), the nesting limit
 // reached deep in a recursion, and stops at every line check.
 TEST(EngineCaches, DecodedBodiesRunAlike) {
-    const QString text = withLog(
+    const QString text = withLogUnit(
         "var g, i, k: integer;\n"
         "function Down(n: integer): integer; begin if n > 0 then Result := Down(n - 1) + 1 else Result := 0; end;\n"
         "function Bump(n: integer): integer; begin g := g + n; Result := g; end;\n"
@@ -329,7 +329,7 @@ TEST(EngineCaches, DecodedBodiesRunAlike) {
 // decoded procedure that assigns a global that a FOR loop has made
 // read-only, which ends the run.
 TEST(EngineCaches, DecodedLoopsRunAlike) {
-    const QString text = withLog(
+    const QString text = withLogUnit(
         "var G, i, j, k, t: integer; f: boolean;\n"
         "procedure Put(n: integer); begin if n > 0 then G := n else G := 0 - n; end;\n"
         "function Sum(n, m: integer): integer;\n"
@@ -367,7 +367,7 @@ TEST(EngineCaches, DecodedLoopsRunAlike) {
 // extra entries come before the body's locals, and a name is found in them
 // first. The same body called from the script has no such entries.
 TEST(EngineCaches, HostListsWithExtraEntriesShiftTheLocals) {
-    const QString text = withLog(
+    const QString text = withLogUnit(
         "type TA = class procedure P(n: integer); end;\n"
         "var a: TA; g: integer;\n"
         "procedure TA.P(n: integer); var k: integer;\n"

@@ -187,7 +187,9 @@ TEST(EngineMemory, RunsThatOutgrowTheBudgetEndInOutOfMemory) {
             EXPECT_LE(memory::Held() - before, kBudget + (qint64(2) << 20));
             h.engine.ResetRuntime();
             // The second run ends where the first did: the reset took all.
-            if (round == 1) EXPECT_EQ(memory::Held(), afterReset);
+            if (round == 1) {
+                EXPECT_EQ(memory::Held(), afterReset);
+            }
             afterReset = memory::Held();
         }
     }
@@ -261,9 +263,9 @@ TEST(EngineMemory, DeeplyNestedVariantArraysAreCopiedAndFreedSafely) {
     h.engine.ResetRuntime(); // frees the nesting (and what the copy had made of it)
 }
 
-int g_hookCalls = 0;
+int g_memoryHookCalls = 0;
 quint16 throwingHook(void*, TScriptEngine*, qint32) {
-    if (++g_hookCalls == 2) throw std::bad_alloc();
+    if (++g_memoryHookCalls == 2) throw std::bad_alloc();
     return 0;
 }
 
@@ -290,11 +292,11 @@ TEST(EngineMemory, ExceptionsNeverLeaveTheEngine) {
                                        "begin WriteLog('1'); WriteLog('2'); end.")),
               0);
     h.engine.OnLine = throwingHook;
-    g_hookCalls = 0;
+    g_memoryHookCalls = 0;
     EXPECT_FALSE(h.engine.ExecuteMain());
     EXPECT_EQ(h.engine.LastErrorCode(), erOutOfMemory);
     EXPECT_EQ(h.output, QStringLiteral("1\n"));
-    g_hookCalls = 1;
+    g_memoryHookCalls = 1;
     TVarList none;
     EXPECT_EQ(h.engine.CallScriptProcedure(h.engine.FindScriptProcedure(QStringLiteral("P")), &none), nullptr);
     EXPECT_EQ(h.engine.LastErrorCode(), erOutOfMemory);

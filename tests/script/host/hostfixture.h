@@ -22,9 +22,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Readable QString output in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join("|").toStdString() << '}'; }
+#include "support/qtprint.h"
 
 namespace tamsel::test {
 

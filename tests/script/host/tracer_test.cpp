@@ -27,7 +27,7 @@ const QString kSteps = QStringLiteral(
     "  WriteLog('three');\n"
     "end.");
 
-const QString kStarted = QStringLiteral("Скрипт запущен (STEPS)");
+const QString kStepsStarted = QStringLiteral("Скрипт запущен (STEPS)");
 const QString kNoErrors = QStringLiteral("Скрипт закончил работу без ошибок (STEPS)");
 const QString kWithErrors = QStringLiteral("Скрипт закончил работу с ошибками (STEPS)");
 
@@ -160,7 +160,7 @@ TEST_F(TracerTest, RunStopsAfterTheBreakpointLineAndGoesOnToTheEnd) {
     EXPECT_EQ(view.pauses, QList<int>{6});
     ASSERT_EQ(writtenAtPause.size(), 1);
     EXPECT_EQ(writtenAtPause[0], (QStringList{"one", "two"}));
-    EXPECT_EQ(log.Lines, (QStringList{kStarted, "one", "two", "three", kNoErrors}));
+    EXPECT_EQ(log.Lines, (QStringList{kStepsStarted, "one", "two", "three", kNoErrors}));
     EXPECT_EQ(view.caret, 0);
     EXPECT_EQ(host::ScriptRunState, 0);
 
@@ -171,7 +171,7 @@ TEST_F(TracerTest, RunStopsAfterTheBreakpointLineAndGoesOnToTheEnd) {
     tracer->Run();
     EXPECT_EQ(view.pauses, QList<int>{6});
     EXPECT_EQ(view.selected.size(), 3);
-    EXPECT_EQ(log.Lines, (QStringList{kStarted, "one", "two", "three", kNoErrors}));
+    EXPECT_EQ(log.Lines, (QStringList{kStepsStarted, "one", "two", "three", kNoErrors}));
 }
 
 TEST_F(TracerTest, PauseTurnsARunIntoSteppingAtTheNextNewLine) {
@@ -215,7 +215,7 @@ TEST_F(TracerTest, StopAtAPauseSkipsThePausedStatementAndStepStartsAFreshRun) {
     tracer->StepOver();
     EXPECT_EQ(view.pauses, (QList<int>{4, 5}));
     // "two" stood at the pause: it never ran.
-    EXPECT_EQ(log.Lines, (QStringList{kStarted, "one", kNoErrors}));
+    EXPECT_EQ(log.Lines, (QStringList{kStepsStarted, "one", kNoErrors}));
     EXPECT_EQ(host::ScriptRunState, 0);
 
     // The next step is a new run from the first line.
@@ -224,7 +224,7 @@ TEST_F(TracerTest, StopAtAPauseSkipsThePausedStatementAndStepStartsAFreshRun) {
     view.onPause = [&](int) { tracer->StepOver(); };
     tracer->StepOver();
     EXPECT_EQ(view.pauses, (QList<int>{4, 5, 6}));
-    EXPECT_EQ(log.Lines, (QStringList{kStarted, "one", "two", "three", kNoErrors}));
+    EXPECT_EQ(log.Lines, (QStringList{kStepsStarted, "one", "two", "three", kNoErrors}));
 }
 
 TEST_F(TracerTest, UnloadAndLoadDuringAPauseWaitForTheRunToReturn) {

@@ -8,8 +8,7 @@
 // Run it under a virtual display with a window manager, for instance
 //   Xvfb :92 -screen 0 1280x900x24 & DISPLAY=:92 openbox &
 //   DISPLAY=:92 QT_QPA_PLATFORM=xcb build/tests/tools/pivotshow/pivotshow
-#include "olap_engine/cubefixture.cpp"
-#include "olap_engine/pivotfixture.cpp"
+#include "olap_engine/pivotfixture.h"
 
 #include "olap/grid/gridhooks.h"
 #include "olap/grid/hiercubegrid.h"

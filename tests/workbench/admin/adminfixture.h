@@ -52,7 +52,7 @@ protected:
                 return;
             shown = true;
             modal->activateWindow();
-            QTest::qWaitForWindowActive(modal, 2000);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(modal, 2000));
             act(modal);
             if (modal->isVisible()) {
                 if (!mayStayOpen)

@@ -16,8 +16,7 @@
 
 #include <ostream>
 
-// Readable QString values in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#include "support/qtprint.h"
 
 namespace tamsel::data {
 class TDataMd;

@@ -37,7 +37,7 @@ using namespace tamsel;
 using tamsel::test::PressKey;
 using tamsel::test::ScriptToolsWorld;
 using tamsel::test::TopLevel;
-using tamsel::test::TypeText;
+using tamsel::test::TypeEditorText;
 using workbench::TScriptEditorFm;
 
 namespace {
@@ -82,7 +82,7 @@ TEST(ScriptEditor, OpenedFromTheTreeEditedSavedRunAndExchangedWithFiles) {
 
     // Type a line with Cyrillic letters after "begin".
     editor->SynEditor->setCursorPosition(1, 5);
-    TypeText(editor->SynEditor, QStringLiteral("\n  WriteLog('Привет, мир');"));
+    TypeEditorText(editor->SynEditor, QStringLiteral("\n  WriteLog('Привет, мир');"));
     const QString edited =
         QStringLiteral("uses LOG;\nbegin\n  WriteLog('Привет, мир');\n  WriteLog('hi');\nend.");
     ASSERT_EQ(editor->SynEditor->text(), edited);

@@ -66,7 +66,7 @@ bool ScriptToolsWorld::Start(const QList<std::pair<QString, QString>>& scripts) 
 
 QString ScriptToolsWorld::LogText() const { return log->Memo->toPlainText(); }
 
-void TypeText(QWidget* widget, const QString& text) {
+void TypeEditorText(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
         if (c == QLatin1Char('\n')) {
             QTest::keyClick(widget, Qt::Key_Return);

@@ -41,7 +41,7 @@ public:
 
 // Types text into a widget as key presses carrying the characters (any
 // letters; a line feed is the Return key).
-void TypeText(QWidget* widget, const QString& text);
+void TypeEditorText(QWidget* widget, const QString& text);
 // A key press the window's shortcuts see first, as a user's would.
 void PressKey(QWidget* widget, const QKeySequence& key);
 // The top-level window of that object name, or nullptr.

@@ -29,7 +29,7 @@ using workbench::TSQLViewFm;
 namespace {
 
 // A world with table T of 250 rows.
-bool StartWorld(ScriptToolsWorld& w) {
+bool StartRunnerWorld(ScriptToolsWorld& w) {
     return w.Start({}) && w.Exec("create table T (ID integer, NAME varchar(20))") &&
            w.Exec("insert into T with recursive c(x) as (select 1 union all select x + 1 from c where x < 250) "
                   "select x, 'name ' || x from c");
@@ -45,7 +45,7 @@ int Open(TSQLViewFm& runner, const QString& sql) {
 
 TEST(SQLRunner, NumberedWindowsWithTheirOwnSettingsSections) {
     ScriptToolsWorld w;
-    ASSERT_TRUE(StartWorld(w)) << w.harness.world.error.toStdString();
+    ASSERT_TRUE(StartRunnerWorld(w)) << w.harness.world.error.toStdString();
     TSQLViewFm* first = workbench::OpenSQLRunner();
     TSQLViewFm* second = workbench::OpenSQLRunner();
     EXPECT_EQ(first->windowTitle(), QStringLiteral("SQL Runner 1"));
@@ -82,7 +82,7 @@ TEST(SQLRunner, NumberedWindowsWithTheirOwnSettingsSections) {
 
 TEST(SQLRunner, RowLimitTransactionsAndClosingTheCopy) {
     ScriptToolsWorld w;
-    ASSERT_TRUE(StartWorld(w)) << w.harness.world.error.toStdString();
+    ASSERT_TRUE(StartRunnerWorld(w)) << w.harness.world.error.toStdString();
     TSQLViewFm* runner = workbench::OpenSQLRunner();
     EXPECT_EQ(Open(*runner, "select * from T order by ID"), 100);
     EXPECT_EQ(runner->StatusText(), QStringLiteral("1 / 100"));
@@ -121,7 +121,7 @@ TEST(SQLRunner, RowLimitTransactionsAndClosingTheCopy) {
 
 TEST(SQLRunner, MissingConnectionsAndDatabaseErrorsAreShownAndNothingRuns) {
     ScriptToolsWorld w;
-    ASSERT_TRUE(StartWorld(w)) << w.harness.world.error.toStdString();
+    ASSERT_TRUE(StartRunnerWorld(w)) << w.harness.world.error.toStdString();
     TSQLViewFm* runner = workbench::OpenSQLRunner();
     runner->ConnectCb->addItem(QStringLiteral("NOPE=DBX"));
     runner->ConnectCb->setCurrentIndex(runner->ConnectCb->count() - 1);
@@ -148,7 +148,7 @@ TEST(SQLRunner, MissingConnectionsAndDatabaseErrorsAreShownAndNothingRuns) {
 
 TEST(SQLRunner, HistoryKeepsTwentyStatements) {
     ScriptToolsWorld w;
-    ASSERT_TRUE(StartWorld(w)) << w.harness.world.error.toStdString();
+    ASSERT_TRUE(StartRunnerWorld(w)) << w.harness.world.error.toStdString();
     TSQLViewFm* runner = workbench::OpenSQLRunner();
     EXPECT_FALSE(runner->PrevSQLA->isEnabled());
     for (int i = 1; i <= 21; ++i) {
@@ -204,7 +204,7 @@ TEST(SQLRunner, ScriptStringLiteralBothWays) {
 
     // In the window: a text that is no literal asks first.
     ScriptToolsWorld w;
-    ASSERT_TRUE(StartWorld(w)) << w.harness.world.error.toStdString();
+    ASSERT_TRUE(StartRunnerWorld(w)) << w.harness.world.error.toStdString();
     TSQLViewFm* runner = workbench::OpenSQLRunner();
     runner->SynEditor->setText(QStringLiteral("select 1"));
     w.harness.boxes.answers = {data::mrNo};
@@ -221,7 +221,7 @@ TEST(SQLRunner, ScriptStringLiteralBothWays) {
 
 TEST(SQLRunner, OpenedFromTheMainWindowAndFromScripts) {
     ScriptToolsWorld w;
-    ASSERT_TRUE(StartWorld(w)) << w.harness.world.error.toStdString();
+    ASSERT_TRUE(StartRunnerWorld(w)) << w.harness.world.error.toStdString();
     workbench::TMainFm* main = w.harness.window.get();
     main->UpdateActions();
     ASSERT_TRUE(main->ShowNewSQLRunnerA->isEnabled());

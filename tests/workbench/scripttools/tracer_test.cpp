@@ -86,7 +86,7 @@ private:
     bool busy_ = false;
 };
 
-workbench::TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& name) {
+workbench::TScriptEditorFm* OpenTracedEditor(ScriptToolsWorld& w, const QString& name) {
     const int id = w.Query(QStringLiteral("select ID from MX_SCR where NAME='%1'").arg(name)).toInt();
     data::OpenTextEditor(name, id, QString(), 0);
     return qobject_cast<workbench::TScriptEditorFm*>(test::TopLevel(data::TextEditorWindowName(name, 0)));
@@ -144,7 +144,7 @@ TEST(Tracer, EditorHandsOverAScriptThatIsSteppedAndWatched) {
     ASSERT_EQ(TTracerFm::Existing(), nullptr);
 
     // The editor's F8 makes the tracer and loads the stored script into it.
-    workbench::TScriptEditorFm* editor = OpenEditor(w, "VARS");
+    workbench::TScriptEditorFm* editor = OpenTracedEditor(w, "VARS");
     ASSERT_NE(editor, nullptr);
     editor->UpdateActions();
     ASSERT_TRUE(editor->SaveAndRunStep->isEnabled());

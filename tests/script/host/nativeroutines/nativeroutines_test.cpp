@@ -47,7 +47,7 @@ extern "C" void Nothing() {}
 
 void* address(auto* f) { return reinterpret_cast<void*>(f); }
 
-quint16 units(void*, TScriptEngine* e, const QString& name) {
+quint16 nativeUnits(void*, TScriptEngine* e, const QString& name) {
     if (name == QLatin1String("SYSTEM")) {
         RegisterEngineSystemLibraries(e, false);
         return 0;
@@ -73,7 +73,7 @@ class NativeRoutinesHost : public ::testing::Test {
 protected:
     void SetUp() override {
         tamsel::host::InstallNativeRoutineBinder();
-        engine.OnUnitRequest = units;
+        engine.OnUnitRequest = nativeUnits;
     }
     // Compiles and runs; the error code.
     quint16 run(const QString& body, const QString& vars = QString()) {
