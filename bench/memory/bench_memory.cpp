@@ -1,6 +1,7 @@
 // Prints the heap that ini files and compiled scripts take against their
 // size: an ini file of 300,000 short sections (4 MB), one of 40,000 sections
-// of 20 keys (14 MB), each read and then with every key read; and scripts of
+// of 20 keys (14 MB), each read and then with every key read, and the same
+// shapes written by the program, key by key across all sections; and scripts of
 // a few shapes compiled (tokens, texts, the compile's tables), with what the
 // memory account charged for them.
 //
@@ -69,6 +70,25 @@ void iniCase(const QString& dir, const char* name, int sections, int keys) {
         std::fprintf(stderr, "bench_memory: nothing read\n");
 }
 
+void writtenIniCase(const char* name, int sections, int keys) {
+    QStringList names;
+    for (int s = 0; s < sections; ++s)
+        names << QStringLiteral("S") + QString::number(s);
+    malloc_trim(0);
+    const qint64 before = heapInUse();
+    ini::IniFile ini;
+    for (int k = 0; k < keys; ++k) {
+        const QString key = keys == 1 ? QStringLiteral("K") : QStringLiteral("Key") + QString::number(k);
+        for (int s = 0; s < sections; ++s)
+            ini.writeString(names[s], key,
+                            keys == 1 ? QString::number(s % 10) : QStringLiteral("value ") + QString::number(s));
+    }
+    const qint64 held = heapInUse() - before;
+    char note[64];
+    std::snprintf(note, sizeof note, "written (memoryUse %.1f MB)", double(ini.memoryUse()) / (1 << 20));
+    row(name, ini.toBytes().size(), held, note);
+}
+
 QString repeated(const QString& head, const QString& line, int lines, const QString& tail) {
     QString s = head;
     s.reserve(head.size() + line.size() * lines + tail.size());
@@ -104,6 +124,8 @@ int main(int argc, char** argv) {
     std::printf("ini files                                          file         heap     ratio\n");
     iniCase(dir.path(), "300,000 sections of one key", 300 * unit, 1);
     iniCase(dir.path(), "40,000 sections of 20 keys", 40 * unit, 20);
+    writtenIniCase("300,000 sections of one key", 300 * unit, 1);
+    writtenIniCase("40,000 sections of 20 keys", 40 * unit, 20);
     std::printf("compiled scripts                                   text         heap     ratio\n");
     compileCase("statements", repeated(QStringLiteral("var x, y, z: integer;\nbegin\n"),
                                        QStringLiteral("  x := x + #; y := (y * 2 + x) div 3; if x > y then z := x;\n"),

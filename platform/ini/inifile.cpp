@@ -84,9 +84,14 @@ quint32 lineLength(qsizetype n) {
 
 constexpr size_t kScanLimit = 8; // lines a section is scanned through before it gets a key table
 
-// What a text of n characters held on its own costs (its characters, its
-// header and its place in the list).
-qint64 textBytes(qsizetype n) { return 2 * qint64(n) + 24 + qint64(sizeof(QString)); }
+constexpr qint64 kPackSlack = 4096; // released written bytes that never make a pack worth it
+
+// The capacity the written lines' buffer takes to hold `need` bytes when it
+// holds `size` in `capacity`: it grows by half, so that appends stay cheap
+// and what a write may add stays known.
+qint64 writtenCapacity(qint64 size, qint64 capacity, qint64 need) {
+    return need <= capacity ? capacity : qMax(need, size + size / 2 + 64);
+}
 
 } // namespace
 
@@ -238,8 +243,7 @@ void IniFile::clear() {
     raw_.clear();
     text_.clear();
     written_.clear();
-    freeWritten_.clear();
-    writtenBytes_ = 0;
+    writtenFree_ = 0;
     lines_.clear();
     sections_.clear();
     sectionTable_.reset();
@@ -252,7 +256,7 @@ bool IniFile::save() { return saveAs(fileName_); }
 
 QByteArray IniFile::toBytes() const {
     QByteArray data;
-    data.reserve(raw_.size() + text_.size() + writtenBytes_ / 2 + 16);
+    data.reserve(raw_.size() + text_.size() + written_.size() + 16);
     if (byteOrderMark_)
         data += "\xEF\xBB\xBF";
     // A last line without a line end gets one when lines follow it now.
@@ -260,7 +264,9 @@ QByteArray IniFile::toBytes() const {
     auto put = [&](const Line& l) {
         if (endPending)
             data += kEolBytes[eol_];
-        if (l.flags & (kText | kWritten)) {
+        if ((l.flags & kWritten) && encoding_ == Encoding::Utf8) {
+            data.append(written_.constData() + l.start, l.length);
+        } else if (l.flags & (kText | kWritten)) {
             const QString text = lineText(l);
             data += encoding_ == Encoding::Utf8 ? text.toUtf8() : EncodeCp1251(text);
         } else {
@@ -299,7 +305,7 @@ bool IniFile::saveAs(const QString& fileName) {
 
 QString IniFile::lineText(const Line& l) const {
     if (l.flags & kWritten)
-        return written_[size_t(l.start)];
+        return QString::fromUtf8(written_.constData() + l.start, l.length);
     if (l.flags & kText)
         return text_.mid(l.start, l.length);
     const QByteArrayView bytes(raw_.constData() + l.start, l.length);
@@ -328,6 +334,17 @@ IniFile::LineSpan IniFile::linesOf(const Section& s) const {
     return {lines_.data() + s.first, s.count};
 }
 
+// A section whose lines are the last of lines_ takes new lines there, as
+// long as that costs no copy of lines_ it would not have made anyway: there
+// is room, or all of the ini was written by the program. So an ini written
+// section by section keeps no list of lines per section.
+bool IniFile::growsInPlace(const Section& s) const {
+    return !(s.body && s.body->ownLines) && size_t(s.first) + s.count == lines_.size() &&
+           (lines_.size() < lines_.capacity() || (raw_.isEmpty() && text_.isEmpty()));
+}
+
+size_t IniFile::linesCapacity() const { return lines_.size() + lines_.size() / 2 + 16; }
+
 std::vector<IniFile::Line>& IniFile::ownLinesOf(Section& s) {
     if (!s.body)
         s.body = std::make_unique<Body>();
@@ -339,25 +356,46 @@ std::vector<IniFile::Line>& IniFile::ownLinesOf(Section& s) {
 }
 
 IniFile::Line IniFile::writtenLine(const QString& text, quint8 flags, quint8 eol) {
-    size_t index;
-    if (!freeWritten_.empty()) {
-        index = freeWritten_.back();
-        freeWritten_.pop_back();
-        written_[index] = text;
-    } else {
-        index = written_.size();
-        written_.push_back(text);
-    }
-    writtenBytes_ += textBytes(text.size());
-    return Line{qint64(index), lineLength(text.size()), quint8(flags | kWritten), eol};
+    const QByteArray utf8 = text.toUtf8();
+    const qint64 start = written_.size();
+    const qint64 capacity = writtenCapacity(start, written_.capacity(), start + utf8.size());
+    if (capacity > written_.capacity())
+        written_.reserve(capacity);
+    written_.append(utf8.constData(), utf8.size());
+    return Line{start, lineLength(utf8.size()), quint8(flags | kWritten), eol};
 }
 
 void IniFile::releaseLine(const Line& l) {
-    if (!(l.flags & kWritten))
+    if (l.flags & kWritten)
+        writtenFree_ += l.length;
+}
+
+// Every written line lies in a section's header or among its lines, in
+// lines_ or its own; the sections' spans of lines_ never overlap, so each
+// line moves once. Spans of lines_ no section refers to any more are left.
+void IniFile::packWritten() {
+    if (writtenFree_ < kPackSlack || writtenFree_ <= written_.size() - writtenFree_)
         return;
-    writtenBytes_ -= textBytes(l.length);
-    written_[size_t(l.start)] = QString();
-    freeWritten_.push_back(quint32(l.start));
+    QByteArray packed;
+    packed.reserve(written_.size() - writtenFree_);
+    auto move = [&](Line& l) {
+        if (!(l.flags & kWritten))
+            return;
+        const qint64 start = packed.size();
+        packed.append(written_.constData() + l.start, l.length);
+        l.start = start;
+    };
+    for (Section& s : sections_) {
+        move(s.header);
+        if (s.body && s.body->ownLines)
+            for (Line& l : s.body->lines)
+                move(l);
+        else
+            for (size_t i = 0; i < s.count; ++i)
+                move(lines_[s.first + i]);
+    }
+    written_ = std::move(packed);
+    writtenFree_ = 0;
 }
 
 QStringList IniFile::lines() const {
@@ -373,20 +411,37 @@ QStringList IniFile::lines() const {
 }
 
 qint64 IniFile::memoryUse() const {
-    return qint64(sizeof(IniFile)) + raw_.capacity() + qint64(text_.capacity()) * 2 + writtenBytes_ +
+    return qint64(sizeof(IniFile)) + raw_.capacity() + qint64(text_.capacity()) * 2 + written_.capacity() +
            qint64(lines_.capacity() * sizeof(Line) + sections_.capacity() * sizeof(Section)) + bodyBytes_ +
            (sectionTable_ ? sectionTable_->bytes() : 0);
 }
 
 qint64 IniFile::writeGrowth(const QString& section, qsizetype characters) const {
-    qint64 bytes = textBytes(characters) + 2 * qint64(sizeof(Line)) + 64;
     const qsizetype i = findSectionIndex(section);
-    if (i < 0)
-        return bytes + textBytes(section.size() + 2) + qint64(sizeof(Section)) + 16;
-    // The first change of a section gives it a list of its own lines.
-    const Section& s = sections_[size_t(i)];
-    if (!s.body || !s.body->ownLines)
+    // A character takes at most three bytes of UTF-8; a new section's header is written too.
+    const qint64 text = 3 * (qint64(characters) + (i < 0 ? section.size() + 2 : 0));
+    const qint64 size = written_.size();
+    qint64 bytes = writtenCapacity(size, written_.capacity(), size + text) - written_.capacity() + 64;
+    // The lines grow in place (lines_ by half when full), or the first change
+    // of a section gives it a list of its own lines.
+    Section fresh;
+    fresh.first = quint32(lines_.size());
+    const Section& s = i < 0 ? fresh : sections_[size_t(i)];
+    if (growsInPlace(s))
+        bytes += lines_.size() < lines_.capacity() ? 0 : qint64(linesCapacity() - lines_.capacity()) * qint64(sizeof(Line));
+    else if (!s.body || !s.body->ownLines)
         bytes += qint64(sizeof(Body)) + qint64(s.count + 1) * qint64(sizeof(Line)) * 2;
+    else
+        bytes += qint64(s.body->lines.size() + 1) * qint64(sizeof(Line));
+    if (s.body && s.body->keys)
+        bytes += s.body->keys->bytes();
+    if (i < 0) {
+        // A new section's record, and the table of section names when it grows.
+        bytes += sections_.size() < sections_.capacity() ? qint64(sizeof(Section))
+                                                         : qint64(sections_.size() + 1) * qint64(sizeof(Section));
+        if (sectionTable_)
+            bytes += sectionTable_->bytes();
+    }
     return bytes;
 }
 
@@ -458,6 +513,8 @@ qsizetype IniFile::findKey(const Section& s, const QString& key) const {
         bodyBytes_ += owner.body->bytes();
     }
     const NameTable& table = keyTable(s);
+    if (table.cells.empty())
+        return -1; // a section of comments and blank lines only
     const quint32 hash = nameHash(key);
     const size_t mask = table.cells.size() - 1;
     size_t best = size_t(-1);
@@ -568,26 +625,42 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const QString v = value.trimmed();
     const qsizetype found = findKey(s, k);
     const qint64 before = s.body ? s.body->bytes() : 0;
+    // The section's lines: at the end of lines_ while it grows there, else its own.
+    const bool inPlace = growsInPlace(s);
+    std::vector<Line>* lines = nullptr;
+    size_t base = 0;
     if (found >= 0) {
         const Line old = linesOf(s).lines[found];
         if (valueOf(old) == v)
             return; // unchanged: the line keeps its bytes
-        std::vector<Line>& lines = ownLinesOf(s);
+        lines = inPlace ? &lines_ : &ownLinesOf(s);
+        base = inPlace ? s.first : 0;
         const QString text = keyOf(old) + QLatin1Char('=') + v;
         releaseLine(old);
-        lines[size_t(found)] = writtenLine(text, kEntry, old.eol);
+        (*lines)[base + size_t(found)] = writtenLine(text, kEntry, old.eol);
     } else {
         // New keys go after the last entry, ahead of trailing blank lines;
         // only those blank lines move, so the key table stays right.
-        std::vector<Line>& lines = ownLinesOf(s);
-        size_t at = lines.size();
-        while (at > 0 && !lines[at - 1].isEntry() && lineText(lines[at - 1]).trimmed().isEmpty())
+        if (inPlace) {
+            if (lines_.size() >= std::numeric_limits<quint32>::max())
+                throw std::length_error("ini file with too many lines");
+            if (lines_.size() == lines_.capacity())
+                lines_.reserve(linesCapacity());
+        }
+        lines = inPlace ? &lines_ : &ownLinesOf(s);
+        base = inPlace ? s.first : 0;
+        size_t at = inPlace ? s.count : lines->size();
+        while (at > 0 && !(*lines)[base + at - 1].isEntry() && lineText((*lines)[base + at - 1]).trimmed().isEmpty())
             --at;
-        lines.insert(lines.begin() + qsizetype(at), writtenLine(k + QLatin1Char('=') + v, kEntry, EolFile));
-        if (s.body->keys)
+        const Line line = writtenLine(k + QLatin1Char('=') + v, kEntry, EolFile);
+        lines->insert(lines->begin() + qsizetype(base + at), line);
+        if (inPlace)
+            ++s.count;
+        if (s.body && s.body->keys)
             s.body->keys->insert(nameHash(k), at);
     }
-    bodyBytes_ += s.body->bytes() - before;
+    bodyBytes_ += (s.body ? s.body->bytes() : 0) - before;
+    packWritten();
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
@@ -603,6 +676,7 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
     lines.erase(lines.begin() + found);
     s->body->keys.reset();
     bodyBytes_ += s->body->bytes() - before;
+    packWritten();
 }
 
 void IniFile::eraseSection(const QString& section) {
@@ -618,6 +692,7 @@ void IniFile::eraseSection(const QString& section) {
         bodyBytes_ -= s.body->bytes();
     sections_.erase(sections_.begin() + i);
     sectionTable_.reset();
+    packWritten();
 }
 
 // ---- typed values --------------------------------------------------------------

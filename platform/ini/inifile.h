@@ -23,12 +23,16 @@
 //
 // Memory. A file's bytes are kept once, as read; a line is a 16-byte record
 // of where its text lies, decoded when it is asked for, and a section a
-// record of its header and of where its lines lie. A line the program writes
-// keeps its text in a string of its own. Names are found through
-// open-addressing tables of 8-byte cells, made when first needed: one for
-// the sections, and one for each section with more than a few keys. So a
-// file costs a small multiple of its size, however short its lines are
-// (memoryUse() tells how much).
+// record of its header and of where its lines lie. The lines the program
+// writes keep their text as UTF-8 in one buffer of their own, packed again
+// once more of it is replaced lines than lines in use; a section gets a list
+// of its own lines at its first change, unless its lines are the last ones
+// and can grow where they are (so an ini written section by section needs
+// none). Names are found through open-addressing tables of 8-byte cells,
+// made when first needed: one for the sections, and one for each section
+// with more than a few keys. So a file, read or written, costs a small
+// multiple of its size, however short its lines are (memoryUse() tells how
+// much).
 #pragma once
 
 #include <QByteArray>
@@ -110,12 +114,13 @@ private:
     enum LineFlag : quint8 {
         kEntry = 1,
         kText = 2,    // the line lies in text_ (a text or lines given whole)
-        kWritten = 4, // the line is written_[start] (a line the program wrote)
+        kWritten = 4, // the line lies in written_ (a line the program wrote)
         kLeading = 8, // the header of the leading lines
     };
     // Where a line's text lies: in the bytes read from the file (raw_, in
-    // the file's encoding), in the text it was given (text_), or in a string
-    // of its own (written_). The line end is not part of it.
+    // the file's encoding), in the text it was given (text_), or among the
+    // lines the program wrote (written_, in UTF-8); start and length count
+    // the bytes or characters of that text. The line end is not part of it.
     struct Line {
         qint64 start = 0;
         quint32 length = 0;
@@ -128,8 +133,9 @@ private:
     // free slot). Equal names sit in one probe run, so a lookup that runs to
     // the next free slot sees them all.
     struct NameTable {
+        NameTable() : used(0) {} // no member initializer: the struct is complete only with IniFile
         std::vector<quint64> cells;
-        size_t used = 0;
+        size_t used;
         void insert(quint32 hash, size_t index);
         qint64 bytes() const { return qint64(cells.capacity() * sizeof(quint64)); }
     };
@@ -176,12 +182,17 @@ private:
     void addLine(const Line& line, bool header);
     Line writtenLine(const QString& text, quint8 flags, quint8 eol);
     void releaseLine(const Line& line);
+    // Packs written_ when more of it is released than in use.
+    void packWritten();
     QString lineText(const Line& line) const;
     QString keyOf(const Line& line) const;
     QString valueOf(const Line& line) const;
     QString sectionName(const Section& s) const;
     LineSpan linesOf(const Section& s) const;
     std::vector<Line>& ownLinesOf(Section& s);
+    bool growsInPlace(const Section& s) const;
+    size_t linesCapacity() const; // what lines_ grows to when it is full
+
     bool same(const QString& a, const QString& b) const;
     // A form of a name that every name same() holds equal to it shares.
     QString nameKey(const QString& name) const;
@@ -198,9 +209,8 @@ private:
     bool caseSensitive_ = false;
     QByteArray raw_;          // the file's bytes as read (without the mark)
     QString text_;            // the text that setText or setLines gave
-    std::vector<QString> written_;   // the lines the program wrote (free slots empty)
-    std::vector<quint32> freeWritten_;
-    qint64 writtenBytes_ = 0; // what the live written lines take
+    QByteArray written_;      // the text of the lines the program wrote, one after the other
+    qint64 writtenFree_ = 0;  // bytes of written_ whose lines were replaced or deleted
     std::vector<Line> lines_; // the lines of the sections without own lines
     std::vector<Section> sections_;
     mutable std::optional<NameTable> sectionTable_;
