@@ -93,6 +93,10 @@ qint64 writtenCapacity(qint64 size, qint64 capacity, qint64 need) {
     return need <= capacity ? capacity : qMax(need, size + size / 2 + 64);
 }
 
+// What the list of sections grows to when it is full: by half too, so that a
+// new section may add a fraction of what the list holds, not all of it.
+size_t sectionsCapacity(size_t size) { return size + size / 2 + 4; }
+
 } // namespace
 
 // ---- name tables -------------------------------------------------------------
@@ -437,8 +441,9 @@ qint64 IniFile::writeGrowth(const QString& section, qsizetype characters) const 
         bytes += s.body->keys->bytes();
     if (i < 0) {
         // A new section's record, and the table of section names when it grows.
-        bytes += sections_.size() < sections_.capacity() ? qint64(sizeof(Section))
-                                                         : qint64(sections_.size() + 1) * qint64(sizeof(Section));
+        bytes += sections_.size() < sections_.capacity()
+                     ? 0
+                     : qint64(sectionsCapacity(sections_.size()) - sections_.capacity()) * qint64(sizeof(Section));
         if (sectionTable_)
             bytes += sectionTable_->bytes();
     }
@@ -615,6 +620,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         Section n;
         n.header = writtenLine(QLatin1Char('[') + name + QLatin1Char(']'), 0, EolFile);
         n.first = quint32(lines_.size());
+        if (sections_.size() == sections_.capacity())
+            sections_.reserve(sectionsCapacity(sections_.size()));
         sections_.push_back(std::move(n));
         si = qsizetype(sections_.size() - 1);
         if (sectionTable_)

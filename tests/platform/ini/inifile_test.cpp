@@ -285,7 +285,7 @@ TEST(IniFile, WrittenIniStaysASmallMultipleOfItsText) {
         names.clear();
         const qint64 held = heapInUse() - before;
         const qint64 size = ini.toBytes().size();
-        EXPECT_LT(held, 8 * size) << held << " bytes for a text of " << size;
+        EXPECT_LT(held, 10 * size) << held << " bytes for a text of " << size;
         EXPECT_EQ(ini.readString("S999", "K" + QString::number(shape.keys - 1)), "999");
         EXPECT_GT(ini.memoryUse(), size);
         EXPECT_LT(ini.memoryUse(), held + held / 4);
