@@ -29,7 +29,8 @@ void query(const IniFile& ini) {
     }
 }
 
-// A file of the input's bytes, in memory where the system has such a folder.
+// A file of the input's bytes, in memory where the system has such a folder
+// (one name per process, removed once read).
 QString fileOf(const uint8_t* data, size_t size) {
     static const QString path = (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
                                                                            : QDir::tempPath()) +
@@ -60,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
-    IniFile file(fileOf(data, size));
+    const QString path = fileOf(data, size);
+    IniFile file(path);
+    QFile::remove(path); // read whole: the file is no longer needed
     if (file.toBytes() != bytes)
         abort();
     query(file);
