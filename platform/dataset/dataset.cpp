@@ -3,6 +3,7 @@
 
 #include "platform/dataset/filterexpr.h"
 
+#include <utility>
 
 namespace tamsel::dataset {
 
@@ -18,6 +19,7 @@ TDataSetWriter::~TDataSetWriter() = default;
 
 TDataSet::TDataSet() = default;
 TDataSet::~TDataSet() {
+    if (account_ && charged_) account_(-charged_);
     for (TDataSet* d : dependencies_) {
         d->removeFreeNotification(this);
         d->removeScrollNotification(this);
@@ -143,7 +145,33 @@ void TDataSet::checkBrowseMode() {
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) post();
 }
 
+void TDataSet::setMemoryAccount(MemoryAccount account) {
+    if (account == account_) return;
+    if (account_ && charged_) account_(-charged_);
+    account_ = account;
+    if (account_ && charged_) account_(charged_);
+}
+
+void TDataSet::charge(qint64 bytes) {
+    if (account_) account_(bytes);
+    charged_ += bytes;
+}
+
+qint64 TDataSet::rowPayload(const QVariant* cells) const {
+    qint64 bytes = 0;
+    for (int i = 0; i < ncols_; ++i) bytes += ValuePayloadBytes(cells[i]);
+    return bytes;
+}
+
+qint64 TDataSet::storedPayload(qint64 row) const {
+    qint64 bytes = 0;
+    for (int i = 0; i < ncols_; ++i) bytes += store_.payloadBytes(row, i);
+    return bytes;
+}
+
 void TDataSet::resetStorage() {
+    charge(-charged_);
+    unchargedLoadRow_ = -1;
     store_.clear();
     rowFlags_.clear();
     order_.clear();
@@ -188,8 +216,16 @@ void TDataSet::makeFields(const TFieldDefs& defs) {
     ncols_ = int(fields_.size());
 }
 
-qint64 TDataSet::allocRow() {
+// While a load runs, the row before the new one is complete: its texts are
+// charged now, so that a load past the budget stops at the row that passes it.
+qint64 TDataSet::allocRow(bool charged) {
+    if (loading_ && unchargedLoadRow_ >= 0) {
+        charge(storedPayload(unchargedLoadRow_));
+        unchargedLoadRow_ = -1;
+    }
+    if (!charged) charge(rowBytes());
     const qint64 row = store_.appendRow();
+    if (loading_) unchargedLoadRow_ = row;
     rowFlags_.push_back(0);
     return row;
 }
@@ -231,6 +267,15 @@ void TDataSet::finishLoad() {
     flushLoadRow();
     loadRow_ = std::vector<QVariant>();
     loading_ = false;
+    if (unchargedLoadRow_ >= 0) {
+        const qint64 row = std::exchange(unchargedLoadRow_, -1);
+        try {
+            charge(storedPayload(row));
+        } catch (...) {
+            resetStorage();  // refused: the dataset stays closed, its rows gone
+            throw;
+        }
+    }
     view_.setIdentity(int(store_.rowCount()));
     state_ = TDataSetState::dsBrowse;
     ++generation_;

@@ -220,6 +220,16 @@ public:
     // An empty in-memory dataset from fieldDefs() (client datasets).
     void createDataSet();
 
+    // Memory account. The dataset's owner may give it a function that is
+    // told the bytes its rows come to take (their cells, and the texts and
+    // bytes in them) as rows are stored and changed, and given back (as
+    // negative bytes) when they go. The function may refuse growth by
+    // throwing: a row is refused before it is stored, so a load stops and
+    // the open fails, a post fails and the record stays in its edit state.
+    using MemoryAccount = void (*)(qint64 bytes);
+    void setMemoryAccount(MemoryAccount account);
+    qint64 chargedBytes() const { return charged_; }
+
     // Loading, for providers inside openDataSet (and for copies).
     // beginLoad makes the fields from fieldDefs() and empties the rows;
     // appendLoadRow returns fieldCount() cells of a new row to fill (cells
@@ -357,7 +367,8 @@ private:
     void checkNotCalculating() const;
     void checkBiDirectional() const;
     void checkEditable() const;
-    qint64 allocRow();
+    // A new row at the end of the storage; charged unless the caller has charged it.
+    qint64 allocRow(bool charged = false);
     // Every cell of a stored row.
     std::vector<QVariant> rowValues(qint64 row) const;
     // Three-way comparison of a stored cell with a value, as CompareValues
@@ -411,6 +422,18 @@ private:
     void naturalOrder(std::vector<qint32>& out) const;
 
     static constexpr unsigned char kDeleted = 1;
+
+    void charge(qint64 bytes);
+    // What a row's cells hold outside themselves (texts and bytes).
+    qint64 rowPayload(const QVariant* cells) const;
+    // The same for a stored row.
+    qint64 storedPayload(qint64 row) const;
+    // The bytes a stored row itself takes: its cells (a native value takes at
+    // most 8 bytes), flag and place in the view.
+    qint64 rowBytes() const { return qint64(ncols_) * 8 + 1 + qint64(sizeof(qint64)); }
+    MemoryAccount account_ = nullptr;
+    qint64 charged_ = 0;
+    qint64 unchargedLoadRow_ = -1;  // the loaded row whose texts are charged when the next one comes
 
     TDataSetProvider* provider_ = nullptr;
     TDataSetWriter* writer_ = nullptr;

@@ -138,8 +138,16 @@ void TDataSet::post() {
         TRowUpdate u = makeUpdate(TUpdateKind::ukModify, old.data(), editBuf_.data());
         const bool anyChange = std::find(u.changed.begin(), u.changed.end(), true) != u.changed.end();
         if (anyChange) {
+            // Charged first, so that a refusal comes before the database is written.
+            const qint64 grown = rowPayload(editBuf_.data()) - storedPayload(row);
+            charge(grown);
             if (immediate) {
-                writer_->applyUpdate(*this, u);  // raises: the edit stays pending
+                try {
+                    writer_->applyUpdate(*this, u);  // raises: the edit stays pending
+                } catch (...) {
+                    charge(-grown);
+                    throw;
+                }
                 takeNewValues(u, editBuf_);
             } else if (cachedUpdates_) {
                 logChange(TUpdateKind::ukModify, row);
@@ -153,13 +161,20 @@ void TDataSet::post() {
         else if (anyChange) notifyScroll();
         return;
     }
-    // Insert or append.
+    // Insert or append: charged first, as an edit is.
+    const qint64 added = rowBytes() + rowPayload(editBuf_.data());
+    charge(added);
     if (immediate) {
         TRowUpdate u = makeUpdate(TUpdateKind::ukInsert, nullptr, editBuf_.data());
-        writer_->applyUpdate(*this, u);  // raises: the insert stays pending
+        try {
+            writer_->applyUpdate(*this, u);  // raises: the insert stays pending
+        } catch (...) {
+            charge(-added);
+            throw;
+        }
         takeNewValues(u, editBuf_);
     }
-    const qint64 row = allocRow();
+    const qint64 row = allocRow(true);
     for (int i = 0; i < ncols_; ++i) store_.setValue(row, i, editBuf_[size_t(i)]);
     // Natural order: before the record the insert was made on, or at the end.
     const bool atEnd = insertAppend_ || insertPos_ >= view_.size();

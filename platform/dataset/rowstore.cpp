@@ -670,6 +670,23 @@ void TRowStore::copyColumn(const TRowStore& other, int from, int to) {
     }
 }
 
+qint64 ValuePayloadBytes(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString) return 2 * qint64(static_cast<const QString*>(v.constData())->size());
+    if (v.typeId() == QMetaType::QByteArray) return qint64(static_cast<const QByteArray*>(v.constData())->size());
+    return 0;
+}
+
+qint64 TRowStore::payloadBytes(qint64 row, int col) const {
+    if (isNull(row, col)) return 0;
+    const Column& c = cols_[size_t(col)];
+    if (isOdd(row, col) || c.kind == TCellKind::Variant) return ValuePayloadBytes(variantAt(row, col));
+    if (c.kind != TCellKind::Text && c.kind != TCellKind::Bytes) return 0;
+    quint64 header = 0;
+    entryOf(row, col, &header);
+    if (c.kind == TCellKind::Bytes) return qint64(header >> 1);
+    return 2 * qint64(header >> 2);  // as a text's characters count in a QString
+}
+
 size_t TRowStore::memoryUsed() const {
     size_t total = memory_.used() + blocks_.size() * (sizeof(Block) + size_t(arenaCount_) * sizeof(Arena));
     for (const Block& b : blocks_)

@@ -68,6 +68,9 @@ struct TTextRef {
     int compare(QStringView other, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
 };
 
+// Bytes a value holds outside itself: a text's characters or an array's bytes.
+qint64 ValuePayloadBytes(const QVariant& v);
+
 class TRowStore {
 public:
     static constexpr int kBlockShift = 11;
@@ -143,6 +146,12 @@ public:
     // Bytes the rows take (blocks, arenas and odd cells), for tests and
     // benchmarks.
     size_t memoryUsed() const;
+
+    // Bytes a cell holds beyond its fixed slot, measured as its value would
+    // hold them (ValuePayloadBytes: two bytes a character of a text however
+    // the arena keeps it), so that a memory account charging rows by it
+    // and edits by their values stays balanced.
+    qint64 payloadBytes(qint64 row, int col) const;
 
 private:
     friend class TRowLoader;

@@ -3,6 +3,7 @@
 #include "platform/dataset/param.h"
 #include "platform/dataset/rowloader.h"
 #include "platform/sqldb/pgrows.h"
+#include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
 
@@ -20,8 +21,27 @@ namespace tamsel::sqldb {
 
 using namespace tamsel::dataset;
 
+void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values) {
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return;
+    const QVariant atOpen = driver->property(kStandardStringsAtOpen);
+    if (!atOpen.isValid())
+        return;
+    bool backslash = false;
+    for (const QVariant& v : values)
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QLatin1Char('\\'))) {
+            backslash = true;
+            break;
+        }
+    if (backslash && PgParameterStatus(driver, "standard_conforming_strings") != atOpen.toString())
+        throw SqlError(QStringLiteral("The server's standard_conforming_strings setting changed after the connection "
+                                      "was opened: a text holding a backslash cannot be passed to it safely. "
+                                      "Set it back, or connect again."));
+}
+
 void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     bool ok;
+    CheckTextBinding(q.driver(), values);
     if (values.isEmpty()) {
         ok = q.exec(text);
     } else {
@@ -605,6 +625,7 @@ void DescribeProcedure(Connection& c, const QString& name, TParams& params) {
 
 void SqlProvider::openDataSet(TDataSet& ds) {
     Connection& c = resolve_();
+    c.ensureLive();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
     // The query outlives the statement's savepoint: Qt frees a prepared
@@ -649,6 +670,7 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
 
 void SqlProvider::executeDataSet(TDataSet& ds) {
     Connection& c = resolve_();
+    c.ensureLive();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
     if (kind_ == SourceKind::Table)
@@ -757,6 +779,7 @@ void SqlWriter::applyCustom(const QString& text, const TRowUpdate& u, QSqlQuery&
 
 void SqlWriter::beginBatch() {
     Connection& c = resolve_();
+    c.ensureLive();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
     batch_ = c.beginAtomic();
@@ -784,6 +807,7 @@ void SqlWriter::rollbackBatch() noexcept {
 
 void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
     Connection& c = resolve_();
+    c.ensureLive();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
     // All of it or nothing: a write that touches another number of rows

@@ -374,7 +374,7 @@ void TDataSetSortTarget::AddIndex(const QString& name, const QString& fields, co
         def.name = name;
         def.fields = chopSeparators(fields);
         def.descFields = chopSeparators(descFields);
-        def.options = caseInsensitive ? dataset::ixCaseInsensitive : 0;
+        def.options = caseInsensitive ? unsigned(dataset::ixCaseInsensitive) : 0u;
         ds->addIndex(def);
     }
 }

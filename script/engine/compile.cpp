@@ -30,6 +30,12 @@ quint16 TScriptEngine::LoadSourceBody(const QString& text) {
     // What was cached belongs to the old tokens.
     cache_.Clear();
     decoded_.Clear();
+    if (text.size() > kMaxSourceBytes || Utf8Size(text) > kMaxSourceBytes) {
+        parser_.ClearTokens();
+        MainPosition = -1;
+        SetErrorText(erCustom, QStringLiteral("the script text is larger than %1 MB").arg(kMaxSourceBytes >> 20));
+        return error_.code;
+    }
     TScriptParser::Failure failure;
     if (!parser_.SetText(text, &failure)) {
         quint16 code = failure.code == sfComment ? erComment

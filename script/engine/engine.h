@@ -92,6 +92,9 @@ public:
     TScriptError& ExceptionError() { return exceptionError_; }
 
     // ---- compile and run
+    // Compiles a script text. A text of more than kMaxSourceBytes (as UTF-8)
+    // is refused with the free-text error; the tokens count against
+    // MaxMemory, and a compile that would pass it fails with "out of memory".
     quint16 LoadSource(const QString& text);
     quint16 Compile();
     bool ExecuteMain();

@@ -275,6 +275,66 @@ TEST(CubeExports, ExcelWorkbookReadBack) {
     EXPECT_EQ(w.fm->Grid->ExportOptions()->LabelColor, QColor(0xC0, 0xC0, 0xC0));
 }
 
+// Members written with more digits than a spreadsheet number keeps (account
+// numbers, long codes) stay text with every digit, as in the report export;
+// the amounts stay numbers.
+TEST(CubeExports, LongDigitMembersKeepTheirDigits) {
+    data::TDataMd md;
+    const int h = data::CreateSQL(0, data::oClientDataSet, "ACCOUNTS", false);
+    dataset::TDataSet& ds = data::SQLObjectOf(h).DataSet;
+    ds.fieldDefs().add("ACCOUNT", dataset::ftString, 25);
+    ds.fieldDefs().add("CODE", dataset::ftString, 20);
+    ds.fieldDefs().add("AMOUNT", dataset::ftFloat);
+    ds.beginLoad();
+    const struct {
+        const char* account;
+        const char* code;
+        double amount;
+    } rows[] = {{"40702810900000012345", "9007199254740993", 1.5}, {"40702810900000012346", "9007199254740995", 2}};
+    for (const auto& r : rows) {
+        QVariant* cells = ds.appendLoadRow();
+        cells[0] = QString::fromUtf8(r.account);
+        cells[1] = QString::fromUtf8(r.code);
+        cells[2] = r.amount;
+    }
+    ds.endLoad();
+    data::RecordingMessageBoxUi boxes;
+    data::ScopedMessageBoxUi scoped{boxes};
+    TCubeFm* fm = new TCubeFm;
+    fm->HierCube1.Options.ShowProgressBar = false;
+    fm->OpenCube(8, QStringLiteral("Счета"), 4, false,
+                 QStringLiteral("[CUBE_DATASET]\nDATASET_1=ACCOUNTS\n[DATASET_1]\nIsMain=1\n"
+                                "[CUBE_FIELD]\nFIELD_1=ACCOUNT\nFIELD_2=CODE\nFIELD_3=AMOUNT\n"
+                                "[FIELD_1]\nTitle=Счёт\nVidField=2\nTypeField=String\n"
+                                "[FIELD_2]\nTitle=Код\nVidField=3\nTypeField=String\n"
+                                "[FIELD_3]\nTitle=Сумма\nVidField=4\nTypeField=Float\n"
+                                "[CUBE_FACT]\nFACT_0=Остаток\n[FACT_0]\nNAME=AMOUNT\nISUSER=0\n"
+                                "[FACT_0_FORMULA]\nFACT_0_FORMULA_1=Сумма\n[FACT_0_FORMULA_1]\nSUBFORMULA_1=0.00\n"));
+    OpenExportedFile() = [](const QString&) {};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accounts.xls"));
+    fm->ExportToExcel(path, true);
+    delete fm;
+    QString problem;
+    const QJsonObject dump = xlrdDump(path, problem);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    QStringList texts;
+    QList<double> numbers;
+    for (const QJsonValue& v : dump[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")].toArray()) {
+        const QJsonArray c = v.toArray();
+        if (c[2].toString() == QStringLiteral("n"))
+            numbers << c[3].toDouble();
+        else
+            texts << c[3].toString();
+    }
+    for (const char* member : {"40702810900000012345", "40702810900000012346", "9007199254740993", "9007199254740995"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(member))) << member << " in " << texts.join('|').toStdString();
+    EXPECT_TRUE(numbers.contains(1.5));
+    EXPECT_TRUE(numbers.contains(3.5)); // the grand total
+    for (double n : numbers)
+        EXPECT_LT(n, 1e15) << "a member became a number";
+}
+
 TEST(CubeExports, HeadingRowsMoveTheGrid) {
     Window w;
     QTemporaryDir dir;
