@@ -1,7 +1,9 @@
 // libFuzzer entry: the input, read as UTF-8, is compiled on a fresh engine
 // with the standard routines and a LOG unit that discards its text; a text
 // that compiles runs with a line hook that asks to stop after 2000 checks,
-// and within a memory budget far below the fuzzer's memory limit.
+// and within a memory budget of 8 MB: far below the fuzzer's memory limit,
+// and small enough that a script that fills it (the memory-* seeds) reaches
+// the refusal in well under a second even under the sanitizers.
 #include "script/engine/engine.h"
 #include "script/engine/system_libraries.h"
 
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine.OnUnitRequest = units;
     engine.MaxNesting = 200;
     engine.MaxArrayLength = 10000;
-    engine.MaxMemory = qint64(256) << 20;
+    engine.MaxMemory = qint64(8) << 20;
     if (engine.LoadSource(text) == 0) {
         g_lines = 0;
         engine.OnLine = stopAfterBudget;
