@@ -62,13 +62,17 @@ std::string readPasswordLine(std::istream& input) {
 
 void requireBcryptLength(const QByteArray& password) {
     if (password.size() > kMaxPasswordBytes)
-        throw EDataError(QStringLiteral("A password may have at most %1 bytes in UTF-8 (this one has %2; a Cyrillic "
-                                        "letter takes 2): a longer one cannot be told apart from its beginning")
-                             .arg(kMaxPasswordBytes)
-                             .arg(password.size()));
+        throw EDataError(PasswordTooLongText(password.size()));
 }
 
 } // namespace
+
+QString PasswordTooLongText(qsizetype bytes) {
+    return QStringLiteral("A password may have at most %1 bytes in UTF-8 (this one has %2; a Cyrillic "
+                          "letter takes 2): a longer one cannot be told apart from its beginning")
+        .arg(kMaxPasswordBytes)
+        .arg(bytes);
+}
 
 QByteArray HashPasswordBytes(const QByteArray& password, int cost) {
     if (password.contains('\0'))

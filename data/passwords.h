@@ -24,6 +24,9 @@ inline constexpr int kPasswordHashCost = 10;
 // The longest password bcrypt reads whole, in bytes of UTF-8.
 inline constexpr int kMaxPasswordBytes = 72;
 
+// The refusal of a password of that many bytes (more than kMaxPasswordBytes).
+QString PasswordTooLongText(qsizetype bytes);
+
 // A fresh "$2a$" hash of the password with a random salt. Raises EDataError
 // when the system gives no salt or no hash, for a password holding NUL and
 // for one longer than kMaxPasswordBytes.

@@ -7,18 +7,23 @@
 
 namespace tamsel::workbench {
 
-bool ScriptHoldsTransaction(int connection) {
-    if (host::ScriptRunState == 0 || !data::TDataMd::Instance() || !data::IsRegistryHandle(connection))
+bool ForeignTransactionOpen(int connection) {
+    if (!data::TDataMd::Instance() || !data::IsRegistryHandle(connection))
         return false;
     const data::TConnectionEntry& entry = data::DataMd().Connections[connection];
     return entry.InTransaction != 0 || (entry.Connection && entry.Connection->inTransaction());
 }
 
-bool RefuseWhileScriptHoldsTransaction(int connection) {
-    if (!ScriptHoldsTransaction(connection))
+bool RefuseWhileTransactionOpen(int connection) {
+    if (!ForeignTransactionOpen(connection))
         return false;
-    data::ShowError(QStringLiteral("Выполняется скрипт, у которого открыта транзакция: изменение не сохранено. "
-                                   "Повторите его, когда скрипт закончит работу."));
+    if (host::ScriptRunState != 0)
+        data::ShowError(QStringLiteral("Выполняется скрипт, у которого открыта транзакция: изменение не сохранено. "
+                                       "Повторите его, когда скрипт закончит работу."));
+    else
+        data::ShowError(QStringLiteral("На соединении с базой данных открыта транзакция (SQL Runner или скрипт): "
+                                       "изменение не сохранено. Подтвердите или отмените её (Commit или Rollback) "
+                                       "и повторите изменение."));
     return true;
 }
 

@@ -1,20 +1,23 @@
-// The transactions of the administration windows.
+// The transactions of the administration windows and the script editor.
 //
-// Every change an administration window makes to the program tables runs
-// in a transaction of connection 0 that is committed when the change has
-// gone through and rolled back when it failed. A script that runs (the
-// windows stay usable while it processes window messages) may hold a
-// transaction of its own on that connection; a commit or rollback of the
-// window would then land on the script's unfinished work, so while that is
-// so the windows change nothing and say why.
+// Every change these windows make to the program tables runs in a
+// transaction of connection 0 that is committed when the change has gone
+// through and rolled back when it failed. Someone else may hold a
+// transaction of their own on that connection: a script (the windows stay
+// usable while it processes window messages, and a script may also leave
+// one open for a later script), or the SQL runner's "Запустить трансакцию".
+// A commit or rollback of the window would then land on that unfinished
+// work, so while a transaction is open there the windows change nothing and
+// say why. The windows never leave a transaction of their own open, so any
+// transaction found open before a change is someone else's.
 #pragma once
 
 namespace tamsel::workbench {
 
-// True while a script runs and connection's transaction is open.
-bool ScriptHoldsTransaction(int connection = 0);
-// Shows the refusal box and answers true while ScriptHoldsTransaction.
-bool RefuseWhileScriptHoldsTransaction(int connection = 0);
+// True while the connection's transaction is open.
+bool ForeignTransactionOpen(int connection = 0);
+// Shows the refusal box and answers true while ForeignTransactionOpen.
+bool RefuseWhileTransactionOpen(int connection = 0);
 
 // One change on a connection: the constructor starts the transaction,
 // Commit commits it; a scope left without a commit rolls it back (a failing

@@ -6,6 +6,7 @@
 #include "workbench/mxvartreefm.h"
 #include "workbench/objviewerfm.h"
 #include "workbench/usergroupfm.h"
+#include "workbench/windowprocedures.h"
 
 namespace tamsel::workbench {
 
@@ -47,10 +48,14 @@ TObjViewerFm* ShowObjViewerWindow() {
 }
 
 void InstallAdminWindows() {
-    host::SetCommonFormHandler(QLatin1String(kProcedures[0]), [] { ShowUserGroupWindow(); });
-    host::SetCommonFormHandler(QLatin1String(kProcedures[1]), [] { ShowMenuTreeWindow(); });
-    host::SetCommonFormHandler(QLatin1String(kProcedures[2]), [] { ShowVarTreeWindow(); });
-    host::SetCommonFormHandler(QLatin1String(kProcedures[3]), [] { ShowIniTreeWindow(); });
+    InstallWindowProcedure(QLatin1String(kProcedures[0]), [] { ShowUserGroupWindow(); },
+                           [] { return new TUserGroupFm; });
+    InstallWindowProcedure(QLatin1String(kProcedures[1]), [] { ShowMenuTreeWindow(); },
+                           [] { return NewTreeWindow<TMenuTreeFm>(); });
+    InstallWindowProcedure(QLatin1String(kProcedures[2]), [] { ShowVarTreeWindow(); },
+                           [] { return NewTreeWindow<TMxVarTreeFm>(); });
+    InstallWindowProcedure(QLatin1String(kProcedures[3]), [] { ShowIniTreeWindow(); },
+                           [] { return NewTreeWindow<TMxIniTreeFm>(); });
 }
 
 void UninstallAdminWindows() {

@@ -3,6 +3,7 @@
 #include "olap/cubedm.h"
 #include "script/host/lib_commonform.h"
 #include "workbench/mxdbtree.h"
+#include "workbench/windowprocedures.h"
 #include "workbench/reptreefm.h"
 
 namespace tamsel::workbench {
@@ -33,7 +34,10 @@ void ShowCubeTree() {
         NewTreeWindow<TCubeTreeFm>()->show();
 }
 
-void InstallCubeTree() { host::SetCommonFormHandler(QStringLiteral("CubeShowTree"), [] { ShowCubeTree(); }); }
+void InstallCubeTree() {
+    InstallWindowProcedure(QStringLiteral("CubeShowTree"), [] { ShowCubeTree(); },
+                           [] { return NewTreeWindow<TCubeTreeFm>(); });
+}
 
 void UninstallCubeTree() { host::SetCommonFormHandler(QStringLiteral("CubeShowTree"), nullptr); }
 

@@ -24,6 +24,17 @@ namespace {
 
 template <class W> W* Control(const QPointer<QWidget>& obj) { return static_cast<W*>(obj.data()); }
 
+// A date field whose Tab goes to the next field of the dialog, as every
+// other field's does; the arrow keys and typing move between day, month
+// and year.
+class TDateField : public QDateTimeEdit {
+public:
+    using QDateTimeEdit::QDateTimeEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 } // namespace
 
 void FitLabel(QLabel* label, int width) {
@@ -70,7 +81,7 @@ void TEnterString::ReadIni(const ini::IniFile& ini, const QString& section) {
 // ---------------------------------------------------------------------------
 
 TEnterDate::TEnterDate(const QString& name, QWidget* parent) : TMxEnter(2, name) {
-    auto* e = new QDateTimeEdit(parent);
+    auto* e = new TDateField(parent);
     e->setCalendarPopup(true);
     // The engine's layouts use Qt's letters for day, month and year.
     e->setDisplayFormat(rtl::dateFormat());

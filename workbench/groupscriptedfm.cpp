@@ -74,7 +74,7 @@ void TGroupScriptEdFm::Open() {
 }
 
 bool TGroupScriptEdFm::SaveAExecute() {
-    if (RefuseWhileScriptHoldsTransaction(0))
+    if (RefuseWhileTransactionOpen(0))
         return false;
     try {
         TScopedSQL sql;

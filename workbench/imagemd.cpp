@@ -191,7 +191,18 @@ TImageDm::TImageDm(QWidget* mainWindow, QObject* parent) : QObject(parent), main
     open_->setObjectName(QStringLiteral("dlgFileOpen"));
     open_->setAcceptMode(QFileDialog::AcceptOpen);
     open_->setFileMode(QFileDialog::ExistingFile);
-    applyFilter(QStringLiteral("Все файлы (*.*)|*.*|Pascal (*.pas)|*.pas"), QString());
+    // The dialogs speak the program's language whatever Qt's own texts are.
+    save_->setWindowTitle(QStringLiteral("Сохранить как"));
+    open_->setWindowTitle(QStringLiteral("Открыть файл"));
+    for (QFileDialog* d : {save_.get(), open_.get()}) {
+        d->setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
+        d->setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла:"));
+        d->setLabelText(QFileDialog::FileType, QStringLiteral("Тип файлов:"));
+        d->setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
+    }
+    save_->setLabelText(QFileDialog::Accept, QStringLiteral("Сохранить"));
+    open_->setLabelText(QFileDialog::Accept, QStringLiteral("Открыть"));
+    applyFilter(FileFilterOfKind(0), QString());
 
     passwordDlg_ = std::make_unique<TMxPasswordDlg>();
     PasswordDlgSlot() = passwordDlg_.get();
@@ -227,26 +238,28 @@ void TImageDm::applyFilter(const QString& filter, const QString& defaultExt) {
     }
 }
 
-void TImageDm::SetFileFilter(int kind) {
+QString TImageDm::FileFilterOfKind(int kind) {
+    // The kind's own files first, so that the dialog shows them; "*" and not
+    // "*.*", which would leave out names without an extension.
+    static const QString all = QStringLiteral("Все файлы (*)|*");
     switch (kind) {
-    case 0:
-        applyFilter(QStringLiteral("All files (*.*)|*.*|Pascal (*.pas)|*.pas"), QStringLiteral("pas"));
-        break;
-    case 1:
-        applyFilter(QStringLiteral("All files (*.*)|*.*|Sql-file (*.sql)|*.sql"), QStringLiteral("sql"));
-        break;
-    case 2:
-        applyFilter(QStringLiteral("All files (*.*)|*.*|Ini-file (*.ini)|*.ini"), QStringLiteral("ini"));
-        break;
-    default:
-        break;
+    case 0: return QStringLiteral("Pascal (*.pas)|*.pas|") + all;
+    case 1: return QStringLiteral("SQL (*.sql)|*.sql|") + all;
+    case 2: return QStringLiteral("Ini (*.ini)|*.ini|") + all;
+    default: return all;
     }
+}
+
+void TImageDm::SetFileFilter(int kind) {
+    static const char* const extensions[] = {"pas", "sql", "ini"};
+    if (kind >= 0 && kind <= 2)
+        applyFilter(FileFilterOfKind(kind), QLatin1String(extensions[kind]));
 }
 
 bool TImageDm::ExecuteSaveDialog(QString& path, int kind) {
     // The filter first: choosing a filter rewrites the file name's extension.
     if (kind < 0)
-        applyFilter(QStringLiteral("All files (*.*)|*.*"), QString());
+        applyFilter(FileFilterOfKind(-1), QString());
     else
         SetFileFilter(kind);
     if (path.isEmpty()) {

@@ -112,6 +112,9 @@ public:
     const QString& FileFilter() const { return filter_; }
     const QString& DefaultExt() const { return defaultExt_; }
 
+    // The filter of a text kind: 0 Pascal, 1 SQL, 2 ini files first, then
+    // all files; any other kind all files alone.
+    static QString FileFilterOfKind(int kind);
     // Filter and default extension of both dialogs by text kind: 0 Pascal
     // ("pas"), 1 SQL ("sql"), 2 ini ("ini"); any other kind changes nothing.
     void SetFileFilter(int kind);

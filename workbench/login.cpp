@@ -214,18 +214,23 @@ bool TMainFm::ReadUserAccount() {
     state.UserName = PasswordDlg()->GetUserName();
     state.UserPassword = PasswordDlg()->GetPassword();
     PasswordDlg()->SetPassword(QString()); // the dialog keeps no password
-    QString sqlText;
+    struct DisconnectAtEnd {
+        ~DisconnectAtEnd() { data::DisconnectDatabase(0); }
+    } disconnectAtEnd;
+    // A password no stored hash can hold is refused whoever the user is.
+    const qsizetype passwordBytes = state.UserPassword.toUtf8().size();
+    if (passwordBytes > data::kMaxPasswordBytes) {
+        HideProgress();
+        data::ShowError(WrongPasswordText() + QLatin1Char(' ') + data::PasswordTooLongText(passwordBytes));
+        return false;
+    }
     try {
-        struct DisconnectAtEnd {
-            ~DisconnectAtEnd() { data::DisconnectDatabase(0); }
-        } disconnectAtEnd;
         TScopedSQL sql;
         const data::TConnectionLoginSettings& login = data::ConnectionLoginSettings();
         data::DefaultGetIdSQL() = login.SQLGetId;
         data::DefaultUpdateIdSQL() = login.SQLUpdateId;
         data::SetPasswordHook(login.CipherPassword ? &data::CipheredPassword : &data::PlainPassword);
         data::SetSQLText(sql.Handle(), login.SQLGetUserInfo, true);
-        sqlText = data::GetSQLText(sql.Handle());
         data::SetParamAs(sql.Handle(), QStringLiteral("MXUSER"), state.UserName, data::vAsString);
         if (data::SQLObjectOf(sql.Handle()).DataSet.params().findParam(QStringLiteral("MXPASS"))) {
             if (!data::SQLObjectOf(sql.Handle()).Conn().isSqlite())
@@ -252,8 +257,8 @@ bool TMainFm::ReadUserAccount() {
         return true;
     } catch (const std::exception& e) {
         HideProgress();
-        data::ShowErrorWithException(
-            QStringLiteral("Ошибка запуска процедуры подключения к базе данных.\r\nSQL= ") + sqlText, e);
+        // The connection's SQL text is no business of someone logging in.
+        data::ShowErrorWithException(QStringLiteral("Ошибка запуска процедуры подключения к базе данных."), e);
         return false;
     }
 }
@@ -329,6 +334,16 @@ bool TMainFm::MayRunScript(const QString& scriptName) {
 }
 
 bool TMainFm::Disconnect() {
+    // A run on the host engine (a traced run paused, say) holds the engine
+    // MX_BEFOREDISCONNECT needs, and nothing may be freed under it: the run
+    // is stopped, and the logout follows once it has returned.
+    if (EngineInRun()) {
+        StopRunningScript();
+        if (TracerExists() && TracerLink().Unload)
+            TracerLink().Unload();
+        AfterRun([this] { Disconnect(); });
+        return false;
+    }
     if (data::TDataMd::Instance() && data::IsDatabaseConnected(0)) {
         try {
             RunStoredScript(QStringLiteral("MX_BEFOREDISCONNECT"), false);

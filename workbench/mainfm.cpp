@@ -16,6 +16,7 @@
 #include "script/host/hoststate.h"
 #include "script/host/lib_system.h"
 #include "script/host/lib_win.h"
+#include "script/host/scriptdm.h"
 #include "workbench/aboutfm.h"
 #include "workbench/adminwindows.h"
 #include "workbench/commandline.h"
@@ -44,6 +45,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace tamsel::workbench {
 
@@ -81,6 +83,26 @@ void SetButtonAction(QToolButton* button, QAction* action) {
         button->removeAction(old);
     button->setDefaultAction(action);
 }
+
+// While a menu item's script runs, a user cannot disconnect, exit or open
+// the window list, and the message window is read-only (the lock lasts as
+// long as the object).
+class TMenuRunLock {
+public:
+    TMenuRunLock() : log_(data::ViewWindowFm()) {
+        if (log_)
+            log_->SetControlsEnabled(false);
+    }
+    ~TMenuRunLock() {
+        if (log_)
+            log_->SetControlsEnabled(true);
+    }
+    TMenuRunLock(const TMenuRunLock&) = delete;
+    TMenuRunLock& operator=(const TMenuRunLock&) = delete;
+
+private:
+    QPointer<data::TViewWindowFm> log_;
+};
 
 // Selects and expands the first node of a tree that has nodes.
 void SelectFirstNode(TMxDBTree* tree) {
@@ -156,12 +178,10 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
     actionTimer_ = new QTimer(this);
     actionTimer_->setInterval(200);
     connect(actionTimer_, &QTimer::timeout, this, &TMainFm::UpdateActions);
-    // A close confirmed during a run happens once the run has ended.
-    connect(actionTimer_, &QTimer::timeout, this, [this] {
-        if (closeAfterRun_ && !RunInProgress())
-            close();
-    });
     actionTimer_->start();
+    afterRunTimer_ = new QTimer(this);
+    afterRunTimer_->setInterval(10);
+    connect(afterRunTimer_, &QTimer::timeout, this, &TMainFm::RunActionsAfterRun);
 
     ReadCommandLine(arguments);
 }
@@ -207,6 +227,11 @@ void TMainFm::CreateActions() {
     SelectA = NewAction(this, "SelectA", QStringLiteral("Выбрать"), QKeySequence(Qt::Key_Return));
     RunScriptA = NewAction(this, "RunScriptA", QStringLiteral("Запустить скрипт"), alt('R'));
     RunScriptMenuA = NewAction(this, "RunScriptMenuA", QStringLiteral("Выбрать"), QKeySequence(Qt::Key_Return));
+    StopScriptA = NewAction(this, "StopScriptA", QStringLiteral("Прервать выполнение скрипта"),
+                            QKeySequence(Qt::CTRL | Qt::Key_F2));
+    // Ctrl+Break arrives as Ctrl with the Pause key.
+    StopScriptA->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_Pause)});
+    StopScriptA->setEnabled(false);
     UserHelpA = NewAction(this, "UserHelpA", QStringLiteral("Описание интерфейса пользователя"), QKeySequence(Qt::Key_F1));
     AdminHelpA = NewAction(this, "AdminHelpA", QStringLiteral("Руководство администратора"));
     PascalHelpA = NewAction(this, "PascalHelpA", QStringLiteral("Руководство разработчика"));
@@ -218,7 +243,8 @@ void TMainFm::CreateActions() {
         {ShowLog, QStyle::SP_FileDialogContentsView},    {RefreshA, QStyle::SP_BrowserReload},
         {InsertA, QStyle::SP_FileDialogNewFolder},       {UpdateA, QStyle::SP_FileDialogDetailedView},
         {DeleteA, QStyle::SP_TrashIcon},                 {RunScriptA, QStyle::SP_MediaPlay},
-        {RunScriptMenuA, QStyle::SP_MediaPlay},          {UserHelpA, QStyle::SP_DialogHelpButton},
+        {RunScriptMenuA, QStyle::SP_MediaPlay},          {StopScriptA, QStyle::SP_MediaStop},
+        {UserHelpA, QStyle::SP_DialogHelpButton},
         {AboutA, QStyle::SP_MessageBoxInformation}};
     for (const auto& [action, pixmap] : pictures)
         action->setIcon(style()->standardIcon(pixmap));
@@ -259,6 +285,7 @@ void TMainFm::CreateActions() {
     guarded(UpdateA, &TMainFm::UpdateAExecute);
     guarded(DeleteA, &TMainFm::DeleteAExecute);
     guarded(RunScriptA, &TMainFm::RunScriptAExecute);
+    connect(StopScriptA, &QAction::triggered, this, [this] { StopRunningScript(); });
     connect(SelectA, &QAction::triggered, this, [this] { EnterOnTree(ScriptTree); });
     connect(RunScriptMenuA, &QAction::triggered, this, [this] { EnterOnTree(MenuTree); });
     connect(UserHelpA, &QAction::triggered, this, [this] { OpenHelp(QStringLiteral("MxUser.chm")); });
@@ -279,6 +306,7 @@ void TMainFm::CreateMenusAndToolBar() {
     connect(Connect1, &QAction::triggered, this, [this] {
         (data::AccessLevel() == -1 && !ConnectionConnected() ? ConnectA : DisconnectA)->trigger();
     });
+    FileMenu->addAction(StopScriptA);
     FileMenu->addSeparator();
     FileMenu->addAction(PrinterSetUpA);
     FileMenu->addSeparator();
@@ -312,6 +340,7 @@ void TMainFm::CreateMenusAndToolBar() {
     SetButtonAction(ToolButton3, RunScriptMenuA);
     ToolButton3->setAutoRaise(true);
     ToolBar1->addWidget(ToolButton3);
+    ToolBar1->addAction(StopScriptA);
     ToolButton10 = ToolBar1->addSeparator();
     ToolBar1->addAction(InsertA);
     ToolBar1->addAction(UpdateA);
@@ -339,7 +368,7 @@ void TMainFm::CreateMenusAndToolBar() {
 
     // Shortcuts of actions that live only in the tool bar or pop-up menus.
     addActions({ConnectA, DisconnectA, WindowsList, ShowMainWindow, ShowLog, RefreshA, InsertA, UpdateA, DeleteA,
-                RunScriptA, UserHelpA, PascalHelpA});
+                RunScriptA, StopScriptA, UserHelpA, PascalHelpA});
 }
 
 void TMainFm::CreateTrees() {
@@ -438,6 +467,10 @@ void TMainFm::ShowTrees(bool show, bool reload) {
         MainPages->setVisible(show);
         MainPages->setCurrentIndex(ScriptPageIndex);
         SetEditActionsEnabled(false);
+        // The page shown is the script page: its tree takes the keys (the
+        // menu tree, loaded last, had the focus).
+        if (show)
+            ScriptTree->TreeView->setFocus();
         return;
     }
     SetEditActionsEnabled(false);
@@ -489,21 +522,40 @@ void TMainFm::RunScriptOfNode(TMxDBTree* tree, const QString& column, bool menu)
         data::AskYesNo(QStringLiteral("Выгрузить скрипт ") + (tracer.ScriptName ? tracer.ScriptName() : QString()) +
                        QStringLiteral(" из окна трассировки?")) != data::mrYes)
         return;
+    // A traced run (paused, most likely) still executes on the engine; the
+    // unload stops it, and it returns once this handler has.
+    const bool traced = TracedRunOnStack();
     if (TracerExists() && tracer.Unload)
         tracer.Unload();
-    if (ScriptHostHooks().RestoreLineHook)
-        ScriptHostHooks().RestoreLineHook();
     if (SelectedFolderFlag(tree) != 0)
         return;
     const QString name = data::VToStr(tree->GetFieldValue(column));
+    if (!traced) {
+        RunNamedScript(name, menu);
+        return;
+    }
+    AfterRun([this, name, menu] {
+        std::optional<TMenuRunLock> lock;
+        if (menu)
+            lock.emplace();
+        RunNamedScript(name, menu);
+    });
+}
+
+void TMainFm::RunNamedScript(const QString& name, bool menu) {
+    if (ScriptHostHooks().RestoreLineHook)
+        ScriptHostHooks().RestoreLineHook();
     if (menu)
         RunScriptMenuA->setEnabled(false);
     runLocked_ = true;
+    // The key works from the run's first statement, before the next update.
+    StopScriptA->setEnabled(true);
     struct Unlock {
         TMainFm* w;
         bool menu;
         ~Unlock() {
             w->runLocked_ = false;
+            w->StopScriptA->setEnabled(host::ScriptRunState != 0);
             if (menu)
                 w->RunScriptMenuA->setEnabled(true);
         }
@@ -511,21 +563,48 @@ void TMainFm::RunScriptOfNode(TMxDBTree* tree, const QString& column, bool menu)
     RunStoredScript(name, true);
 }
 
+void TMainFm::StopRunningScript() {
+    if (host::ScriptRunState == 0)
+        return;
+    host::ScriptRunState = 0;
+    StopScriptA->setEnabled(false);
+    if (data::TMessageLog* log = data::MessageLog())
+        log->AddLine(QStringLiteral("Выполнение скрипта прервано пользователем"));
+}
+
+bool TMainFm::EngineInRun() {
+    const host::TScriptDm* host = host::TScriptDm::Instance();
+    return host && host->EngineInRun();
+}
+
+bool TMainFm::TracedRunOnStack() {
+    return TracerExists() && TracerLink().Running && TracerLink().Running();
+}
+
+void TMainFm::AfterRun(std::function<void()> action) {
+    afterRun_.push_back(std::move(action));
+    afterRunTimer_->start();
+}
+
+void TMainFm::RunActionsAfterRun() {
+    if (RunInProgress())
+        return;
+    afterRunTimer_->stop();
+    std::vector<std::function<void()>> actions;
+    actions.swap(afterRun_);
+    QPointer<TMainFm> self(this);
+    for (const std::function<void()>& action : actions) {
+        RunGuarded(action);
+        if (!self)
+            return;
+    }
+}
+
 void TMainFm::RunMenuItem() {
     if (!RunScriptMenuA->isEnabled())
         return;
-    data::TViewWindowFm* log = data::ViewWindowFm();
-    if (log)
-        log->SetControlsEnabled(false);
-    try {
-        RunScriptOfNode(MenuTree, QStringLiteral("NAMESCR"), true);
-    } catch (...) {
-        if (log)
-            log->SetControlsEnabled(true);
-        throw;
-    }
-    if (log)
-        log->SetControlsEnabled(true);
+    TMenuRunLock lock;
+    RunScriptOfNode(MenuTree, QStringLiteral("NAMESCR"), true);
 }
 
 void TMainFm::RunScriptAExecute() {
@@ -661,6 +740,7 @@ void TMainFm::UpdateActions() {
         PascalHelpA->setShortcut(admin ? QKeySequence(Qt::Key_F1) : QKeySequence());
         UserHelpA->setShortcut(admin ? QKeySequence() : QKeySequence(Qt::Key_F1));
         RunScriptMenuA->setEnabled(data::AccessLevel() != -1 && connected && !scriptPage && !runLocked_);
+        StopScriptA->setEnabled(host::ScriptRunState != 0);
     } catch (...) {
         // A tree that cannot read its selected row leaves the states as they are.
     }
@@ -710,17 +790,25 @@ void TMainFm::showEvent(QShowEvent* event) {
         });
 }
 
-bool TMainFm::RunInProgress() const { return runLocked_ || host::ScriptRunState != 0; }
+bool TMainFm::RunInProgress() const { return runLocked_ || host::ScriptRunState != 0 || EngineInRun(); }
 
 void TMainFm::closeEvent(QCloseEvent* event) {
-    // Closing while a script runs (the title bar's close button, AppExit)
-    // must not cut the script off half-way: the question comes now, and the
-    // window closes once the run has ended.
+    // Closing while a script runs (the title bar's close button, AppExit):
+    // nothing may go under the running script, so the window closes once
+    // the run has returned. A user's "Да" stops the run at its next
+    // statement; a script's own AppExit lets it finish.
     if (RunInProgress()) {
         event->ignore();
-        if (!closeAfterRun_ &&
-            (QuietExit() || data::AskYesNo(QStringLiteral("Завершить работу с программой?")) == data::mrYes))
+        if (closeAfterRun_)
+            return;
+        if (QuietExit()) {
             closeAfterRun_ = true;
+        } else if (data::AskYesNo(QStringLiteral("Завершить работу с программой?")) == data::mrYes) {
+            closeAfterRun_ = true;
+            StopRunningScript();
+        }
+        if (closeAfterRun_)
+            AfterRun([this] { close(); });
         return;
     }
     if (!QuietExit() && !closeAfterRun_ &&

@@ -11,6 +11,8 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -74,6 +76,9 @@ public:
     QAction *ConnectA, *DisconnectA, *ExitA, *WindowsList, *ShowOnTop, *ShowMainWindow, *ShowLog,
         *ShowTraccer, *PrinterSetUpA, *ShowObjListA, *ShowFindScriptA, *ShowNewSQLRunnerA;
     QAction *RefreshA, *InsertA, *UpdateA, *DeleteA, *SelectA, *RunScriptA, *RunScriptMenuA;
+    // Stops the running script at its next statement; every user has it
+    // (Ctrl+F2, Ctrl+Break), enabled while a script runs.
+    QAction* StopScriptA;
     QAction *UserHelpA, *AdminHelpA, *PascalHelpA, *AboutA;
     // Menu item and tool button that show ConnectA or DisconnectA.
     QAction* Connect1;
@@ -102,6 +107,15 @@ private:
     void HideTree(TMxDBTree* tree);
     void PageChanged(int index);
     void RunScriptOfNode(TMxDBTree* tree, const QString& column, bool menu);
+    // Runs a stored script as a menu item (menu) or from the script tree.
+    void RunNamedScript(const QString& name, bool menu);
+    // Asks the running script to stop at its next statement.
+    void StopRunningScript();
+    // Runs the action once no script run is on the stack any more (at once
+    // when none is): what needs the host engine, or must not happen under a
+    // running script, waits for it.
+    void AfterRun(std::function<void()> action);
+    void RunActionsAfterRun();
     void RunScriptAExecute();
     void EnterOnTree(TMxDBTree* tree);
     void InsertAExecute();
@@ -116,6 +130,11 @@ private:
     bool ConnectionConnected() const;
     // A script runs: a menu item's, or any run of the script host.
     bool RunInProgress() const;
+    // A run executes on the host engine (it may be paused in the tracer, or
+    // unwinding after a stop).
+    static bool EngineInRun();
+    // The tracer's own run executes (it may be paused).
+    static bool TracedRunOnStack();
 
     QKeySequence savedDeleteShortcut_;
     bool shownOnce_ = false;
@@ -123,6 +142,8 @@ private:
     bool closeAfterRun_ = false; // closing was confirmed while a script ran
     int lastPage_ = 0;
     QTimer* actionTimer_;
+    QTimer* afterRunTimer_;
+    std::vector<std::function<void()>> afterRun_;
     TMxPasswordDlg* ownPasswordDlg_ = nullptr;
 };
 

@@ -145,7 +145,20 @@ void TMxTreeView::mousePressEvent(QMouseEvent* event) {
     QTreeWidget::mousePressEvent(event);
 }
 
+void TMxTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    // A click on a check mark's box toggles it (the view does, through the
+    // item's check state, which the owner follows).
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    const Qt::CheckState before = item ? item->checkState(0) : Qt::Unchecked;
+    QTreeWidget::mouseReleaseEvent(event);
+    clickToggledCheck_ = item && owner_->CheckMarks && item->checkState(0) != before;
+}
+
 void TMxTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (clickToggledCheck_) {
+        QTreeWidget::mouseDoubleClickEvent(event);
+        return;
+    }
     QTreeWidget::mouseDoubleClickEvent(event);
     // The view opens only folders with loaded children on a double click;
     // a folder not read yet opens here, which reads it.
@@ -159,6 +172,12 @@ void TMxTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 void TMxTreeView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         RunGuarded([this] { owner_->DoEnterKey(); });
+        return;
+    }
+    // Space toggles a mark through the owner's action, not the view's own
+    // handling of a checkable item.
+    if (owner_->CheckMarks && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select)) {
+        event->ignore();
         return;
     }
     QTreeWidget::keyPressEvent(event);
@@ -208,6 +227,15 @@ TMxDBTree::TMxDBTree(QWidget* parent) : QFrame(parent) {
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] {
         if (!changeDetached_)
             RunGuarded([this] { TreeViewChange(); });
+    });
+    // The box of a check mark clicked: the mark follows its new state.
+    connect(TreeView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        TMxTreeNode* node = AsNode(item);
+        if (!CheckMarks || column != 0 || !node)
+            return;
+        const bool shown = item->checkState(0) == Qt::Checked;
+        if (shown != IsChecked(node))
+            RunGuarded([this, node, shown] { shown ? CheckNode(node) : UncheckNode(node); });
     });
     connect(TreeView, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { RunGuarded([this, item] { NodeExpanded(item); }); });
@@ -297,6 +325,8 @@ void TMxDBTree::ApplyImages(TMxTreeNode* node) {
 }
 
 void TMxDBTree::ApplyCheckDisplay(TMxTreeNode* node) {
+    if (CheckMarks && !(node->flags() & Qt::ItemIsUserCheckable))
+        node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
     if (CheckMarks)
         node->setCheckState(0, node->StateIndex == 1 ? Qt::Checked : Qt::Unchecked);
 }
@@ -519,7 +549,7 @@ bool TMxDBTree::IsNameUnique(const QString& name, int isFolder, bool excludeSelf
 }
 
 void TMxDBTree::InsertNode(const QString& nameIn, const QString& descrIn, int isFolder) {
-    if (RefuseWhileScriptHoldsTransaction(Connection))
+    if (RefuseWhileTransactionOpen(Connection))
         return;
     const QString name = nameIn.trimmed();
     if (!IsNameUnique(name, isFolder, false, 0)) {
@@ -597,7 +627,7 @@ bool TMxDBTree::UpdateNode(const QString& nameIn, const QString& descrIn, int is
     const QString name = nameIn.trimmed();
     const QString descr = descrIn.trimmed();
     TMxTreeNode* node = Selected();
-    if (!node || RefuseWhileScriptHoldsTransaction(Connection))
+    if (!node || RefuseWhileTransactionOpen(Connection))
         return false;
     if (!IsNameUnique(name, isFolder, true, node->Data.Id)) {
         ShowError(QStringLiteral("Имя узла не уникально: ") + Quoted(name));
@@ -690,7 +720,7 @@ bool TMxDBTree::DeleteNode(TMxTreeNode* node) {
 
 bool TMxDBTree::DeleteSelected() {
     TMxTreeNode* node = Selected();
-    if (!node || RefuseWhileScriptHoldsTransaction(Connection))
+    if (!node || RefuseWhileTransactionOpen(Connection))
         return false;
     const QString caption = node->text(0);
     try {
@@ -707,7 +737,7 @@ bool TMxDBTree::DeleteSelected() {
 
 void TMxDBTree::MoveNode(int x, int y) {
     TMxTreeNode* selected = Selected();
-    if (!selected || IsFirstRootNode(selected) || RefuseWhileScriptHoldsTransaction(Connection))
+    if (!selected || IsFirstRootNode(selected) || RefuseWhileTransactionOpen(Connection))
         return;
     DragNode = selected;
     TMxTreeNode* target = AsNode(TreeView->itemAt(x, y));

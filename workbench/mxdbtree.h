@@ -64,6 +64,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -72,6 +73,9 @@ protected:
 
 private:
     TMxDBTree* owner_;
+    // The last click toggled a check mark (it was on the mark's box): a
+    // double click there is a second click on the box, not a choice.
+    bool clickToggledCheck_ = false;
 };
 
 class TMxDBTree : public QFrame {

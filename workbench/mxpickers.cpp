@@ -30,13 +30,6 @@ template <class F> bool RunPicker(TMxEnter0* control, F* form) {
     return self && result == data::mrOk;
 }
 
-// Opens an SQL object's dataset (when closed) at its first record.
-void OpenAtFirst(int handle, dataset::TDataSet* ds) {
-    if (!ds->active())
-        data::SQLOpen(handle);
-    ds->first();
-}
-
 const QString kFormCaption = QStringLiteral("FORMCAPTION");
 const QString kValueName = QStringLiteral("VALUENAME");
 const QString kValueId = QStringLiteral("VALUEID");
@@ -118,8 +111,9 @@ void TMxEnterOne::ButtonExecute() {
     TMxEnter0::ButtonExecute();
     form_->SetSourceDataSet(DataSet());
     form_->setObjectName(objectName() + QStringLiteral("_Spr"));
-    if (dataset::TDataSet* ds = DataSet()) {
-        OpenAtFirst(SQLIndex(), ds);
+    if (DataSet()) {
+        // Read again from its first row: a one-way query runs again.
+        data::SQLRewind(SQLIndex());
         form_->LoadNewAExecute();
     }
     // OK with nothing selected clears the control.
@@ -154,8 +148,9 @@ void TMxEnterMore::ButtonExecute() {
     TMxEnter0::ButtonExecute();
     form_->SetSourceDataSet(DataSet());
     form_->setObjectName(objectName() + QStringLiteral("_Spr"));
-    if (dataset::TDataSet* ds = DataSet()) {
-        OpenAtFirst(SQLIndex(), ds);
+    if (DataSet()) {
+        // Read again from its first row: a one-way query runs again.
+        data::SQLRewind(SQLIndex());
         form_->LoadNewAExecute();
     }
     if (!RunPicker(this, form_))

@@ -2,6 +2,7 @@
 
 #include "data/messagebox.h"
 #include "data/registry.h"
+#include "data/sqlobjectexec.h"
 #include "data/toolbarutils.h"
 #include "platform/dataset/dataset.h"
 #include "workbench/mxdbtree.h"
@@ -372,10 +373,9 @@ void TMxSelectMoreOrder::SelectaExecute() {
         return;
     form_->SetSourceDataSet(DataSet());
     form_->setObjectName(objectName() + QStringLiteral("_Spr"));
-    if (dataset::TDataSet* ds = DataSet()) {
-        if (!ds->active())
-            ds->open();
-        ds->first();
+    if (DataSet()) {
+        // Read again from its first row: a one-way query runs again.
+        data::SQLRewind(SQLIndex());
         form_->ChosenIds = ids_;
         form_->ChosenNames = Names();
         form_->LoadNewAExecute();

@@ -40,7 +40,7 @@ void TNodeValuesDialog::Open() {
 }
 
 bool TNodeValuesDialog::Save() {
-    if (!Tree || !Node || RefuseWhileScriptHoldsTransaction(0))
+    if (!Tree || !Node || RefuseWhileTransactionOpen(0))
         return false;
     try {
         TScopedSQL sql;

@@ -5,6 +5,7 @@
 #include "reports/repdatamd.h"
 #include "script/host/lib_commonform.h"
 #include "workbench/mxdbtree.h"
+#include "workbench/windowprocedures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -157,9 +158,12 @@ void ShowPrintFormTree() { showSingle<TRepPrGrTreeFm>(QStringLiteral("RepPrGrTre
 void ShowTextPrintFormTree() { showSingle<TRepPrTreeFm>(QStringLiteral("RepPrTreeFm")); }
 
 void InstallReportTrees() {
-    host::SetCommonFormHandler(QStringLiteral("ReportShowTree"), [] { ShowReportTree(); });
-    host::SetCommonFormHandler(QStringLiteral("ReportPrShowTree"), [] { ShowPrintFormTree(); });
-    host::SetCommonFormHandler(QStringLiteral("ReportPrTxShowTree"), [] { ShowTextPrintFormTree(); });
+    InstallWindowProcedure(QStringLiteral("ReportShowTree"), [] { ShowReportTree(); },
+                           [] { return NewTreeWindow<TRepTreeFm>(); });
+    InstallWindowProcedure(QStringLiteral("ReportPrShowTree"), [] { ShowPrintFormTree(); },
+                           [] { return NewTreeWindow<TRepPrGrTreeFm>(); });
+    InstallWindowProcedure(QStringLiteral("ReportPrTxShowTree"), [] { ShowTextPrintFormTree(); },
+                           [] { return NewTreeWindow<TRepPrTreeFm>(); });
 }
 
 void UninstallReportTrees() {

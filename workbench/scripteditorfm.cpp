@@ -11,6 +11,7 @@
 #include "data/transaction.h"
 #include "script/host/hoststate.h"
 #include "script/host/scriptdm.h"
+#include "workbench/admintransaction.h"
 #include "workbench/editorcontrol.h"
 #include "workbench/editorpositions.h"
 #include "workbench/highlighters.h"
@@ -348,8 +349,12 @@ bool TScriptEditorFm::LoadFromDB() {
 }
 
 bool TScriptEditorFm::SaveText() {
+    // Its commit would also commit what a script or the SQL runner has
+    // left open on the login connection.
+    if (RefuseWhileTransactionOpen(0))
+        return false;
     try {
-        data::StartTransaction(0);
+        TAdminTransaction transaction;
         {
             TScopedSQL sql;
             const int h = sql.Handle();
@@ -380,20 +385,12 @@ bool TScriptEditorFm::SaveText() {
                 throw data::EDataError(QStringLiteral("Скрипт не найден: ") + scriptName_.trimmed() + QLatin1Char(' ') +
                                        keyColumn_ + QStringLiteral("= ") + RecordIdText(recordId_));
         }
-        data::CommitTransaction(0);
+        transaction.Commit();
         SetModified(false);
         return true;
     } catch (const std::exception& e) {
-        try {
-            data::RollbackTransaction(0);
-        } catch (...) {
-        }
         data::ShowError(QStringLiteral("Ошибка сохранения скрипта в базу данных: ") + ExceptionText(e));
     } catch (...) {
-        try {
-            data::RollbackTransaction(0);
-        } catch (...) {
-        }
         data::ShowError(QStringLiteral("Ошибка сохранения скрипта в базу данных: Unknown error"));
     }
     return false;

@@ -12,6 +12,7 @@
 #include "workbench/tracerfm.h"
 #include "workbench/tracerlink.h"
 #include "workbench/viewtracevariablefm.h"
+#include "workbench/windowprocedures.h"
 
 namespace tamsel::workbench {
 
@@ -42,6 +43,10 @@ void InstallTracerLink() {
         TTracerFm* tracer = TTracerFm::Existing();
         return tracer && tracer->Tracer().Tracing();
     };
+    link.Running = [] {
+        TTracerFm* tracer = TTracerFm::Existing();
+        return tracer && tracer->Tracer().Running();
+    };
     link.LoadAndShow = [](const QString& name) {
         TTracerFm* tracer = TTracerFm::Ensure();
         tracer->Tracer().LoadScript(name);
@@ -65,7 +70,7 @@ void InstallTracerLink() {
 
 void InstallScriptTools() {
     data::SetTextEditorFactory([]() -> data::TTextEditorWindow* { return new TScriptEditorFm; });
-    host::SetCommonFormHandler(QStringLiteral("SQLRunnerShow"), [] { OpenSQLRunner(); });
+    InstallWindowProcedure(QStringLiteral("SQLRunnerShow"), [] { OpenSQLRunner(); }, [] { return NewSQLRunner(); });
     InstallTracerLink();
     InstallAdminWindows();
     InstallReportTrees();

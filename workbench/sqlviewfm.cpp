@@ -440,13 +440,18 @@ void TSQLViewFm::ConvertFromScriptAExecute() {
     SynEditor->setText(FromScriptString(lines).join(QLatin1Char('\n')));
 }
 
-TSQLViewFm* OpenSQLRunner() {
+TSQLViewFm* NewSQLRunner() {
     const int number = ++data::SQLRunnerCounter();
     auto* runner = new TSQLViewFm;
     runner->setWindowTitle(QStringLiteral("SQL Runner") + QLatin1Char(' ') + QString::number(number));
     runner->setObjectName(QStringLiteral("SQLViewFm_") + QString::number(number));
     if (data::TWindowsListFm* list = data::WindowsListFm())
         list->RegisterWindow(runner);
+    return runner;
+}
+
+TSQLViewFm* OpenSQLRunner() {
+    TSQLViewFm* runner = NewSQLRunner();
     data::BringWindowToFront(runner);
     return runner;
 }

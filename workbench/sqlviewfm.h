@@ -101,6 +101,8 @@ private:
     const void* resultDataSet_ = nullptr; // the dataset of the handle, to notice a reused slot
 };
 
+// A new numbered runner, registered in the window list and not shown yet.
+TSQLViewFm* NewSQLRunner();
 // Opens a new numbered runner and registers and shows it.
 TSQLViewFm* OpenSQLRunner();
 

@@ -240,6 +240,7 @@ void TTracerFm::SetUpGutter() {
 // ------------------------------------------------------------------ view
 
 void TTracerFm::ShowText(const QString& text) {
+    pendingSelection_ = -1;
     if (text != shownText_) {
         SynEditor->setReadOnly(false);
         SynEditor->setText(text);
@@ -269,18 +270,42 @@ void TTracerFm::ClearStatus() {
 }
 
 void TTracerFm::SelectCharacter(int position) {
-    const int line = tracer_->LineOf(position);
-    if (line > int(lineBytes_.size()))
-        return;
-    const int lineStart = tracer_->LineStart(line);
-    const QStringView text(shownText_);
-    const long start = lineBytes_[size_t(line - 1)] + Utf8Length(text.mid(lineStart, position - lineStart));
-    const int width = position < text.size() && text.at(position).isHighSurrogate() ? 2 : 1;
-    const long end = start + Utf8Length(text.mid(position, width));
-    SynEditor->SendScintilla(QsciScintillaBase::SCI_SETSEL, start, end);
+    // A running script shows its statement with the next due repaint.
+    pendingSelection_ = position;
+    if (!TRunShowThrottle::Running())
+        ShowCurrent();
 }
 
-void TTracerFm::MoveCaret(int position) { SetCaretChar(SynEditor, position); }
+void TTracerFm::ShowCurrent() {
+    if (!tracer_)
+        return;
+    if (pendingSelection_ >= 0) {
+        const int position = pendingSelection_;
+        pendingSelection_ = -1;
+        const int line = tracer_->LineOf(position);
+        if (line <= int(lineBytes_.size())) {
+            const int lineStart = tracer_->LineStart(line);
+            const QStringView text(shownText_);
+            const long start = lineBytes_[size_t(line - 1)] + Utf8Length(text.mid(lineStart, position - lineStart));
+            const int width = position < text.size() && text.at(position).isHighSurrogate() ? 2 : 1;
+            const long end = start + Utf8Length(text.mid(position, width));
+            SynEditor->SendScintilla(QsciScintillaBase::SCI_SETSEL, start, end);
+        }
+    }
+    const int current = tracer_->CurrentLine();
+    if (current != shownCurrentLine_) {
+        const int old = shownCurrentLine_;
+        shownCurrentLine_ = current;
+        RefreshLine(old);
+        RefreshLine(current);
+    }
+    SynEditor->viewport()->update();
+}
+
+void TTracerFm::MoveCaret(int position) {
+    pendingSelection_ = -1;
+    SetCaretChar(SynEditor, position);
+}
 
 void TTracerFm::RepaintLines(int line) {
     if (line >= 1) {
@@ -328,25 +353,23 @@ void TTracerFm::RefreshLine(int line) {
 }
 
 void TTracerFm::Repaint() {
-    if (!tracer_)
-        return;
-    const int current = tracer_->CurrentLine();
-    if (current != shownCurrentLine_) {
-        const int old = shownCurrentLine_;
-        shownCurrentLine_ = current;
-        RefreshLine(old);
-        RefreshLine(current);
-    }
-    SynEditor->viewport()->update();
+    // Called before every statement: while the script runs, the text is
+    // brought up to date only once per interval.
+    if (showThrottle_.Due())
+        ShowCurrent();
 }
 
-void TTracerFm::Paused(int) { UpdateActions(); }
+void TTracerFm::Paused(int) {
+    ShowCurrent();
+    UpdateActions();
+}
 
 void TTracerFm::RunEnded() {
     if (freeAfterRun_) {
         deleteLater();
         return;
     }
+    ShowCurrent();
     UpdateActions();
 }
 

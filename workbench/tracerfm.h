@@ -15,6 +15,7 @@
 #pragma once
 
 #include "script/host/tracer.h"
+#include "workbench/runthrottle.h"
 
 #include <QMainWindow>
 #include <vector>
@@ -86,6 +87,8 @@ private:
     void CreateMenusAndBars();
     void SetUpGutter();
     void RefreshLine(int line);
+    // Shows the current statement: its character selected, its line marked.
+    void ShowCurrent();
     void ShowCaret();
     void ShowWatchWindow();
     void GoToPosAExecute();
@@ -98,6 +101,10 @@ private:
     bool searchFromCaret_ = false;
     bool freeAfterRun_ = false;
     int shownCurrentLine_ = 0;
+    // While a script runs the current statement is shown at most once per
+    // interval: the character to select waits here (-1 none).
+    TRunShowThrottle showThrottle_;
+    int pendingSelection_ = -1;
     // UTF-8 byte offset of each line start of the shown text: the control
     // counts bytes, the tracer characters.
     std::vector<long> lineBytes_;

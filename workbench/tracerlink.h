@@ -26,6 +26,8 @@ struct TTracerLink {
     std::function<void()> StopAndUnload;
     // Its own run is under way (its tracing flag).
     std::function<bool()> Tracing;
+    // Its run executes on the host engine (it may be paused there).
+    std::function<bool()> Running;
     // Loads the stored script of that name and shows the tracer, focused,
     // making the window when there is none.
     std::function<void(const QString& scriptName)> LoadAndShow;

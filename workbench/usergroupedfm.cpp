@@ -126,7 +126,7 @@ QList<TUserGroupGEdFm::TColumnValue> TUserGroupGEdFm::Values() const {
 QString TUserGroupGEdFm::NotUniqueText() const { return QStringLiteral("Наименование группы не уникально!"); }
 
 bool TUserGroupGEdFm::Save() {
-    if (!DataSet || RefuseWhileScriptHoldsTransaction(0))
+    if (!DataSet || RefuseWhileTransactionOpen(0))
         return false;
     const int id = inserting_ ? -1 : CurrentId();
     if (!IsNameUnique(Edit1->text().trimmed().toUpper(), id)) {
@@ -156,7 +156,7 @@ bool TUserGroupGEdFm::Save() {
 
 bool TUserGroupGEdFm::DeleteWith(const QList<QPair<QString, QString>>& references) {
     const int id = CurrentId();
-    if (id < 0 || RefuseWhileScriptHoldsTransaction(0))
+    if (id < 0 || RefuseWhileTransactionOpen(0))
         return false;
     try {
         TScopedSQL sql;
@@ -198,8 +198,8 @@ TUserGroupUEdFm::TUserGroupUEdFm(QWidget* parent) : TUserGroupGEdFm(true, parent
     Fields()->addWidget(DBPASSEd);
     AddLabel(QStringLiteral("Пароль пользователя"));
     NAMEPASSEd = NewEdit(this, "NAMEPASSEd");
-    // As long as a stored hash can tell apart; longer texts are refused in bytes.
-    NAMEPASSEd->setMaxLength(data::kMaxPasswordBytes);
+    // No length limit of its own: a cut password would silently differ from
+    // the one typed. Saving refuses one longer than a stored hash can hold.
     NAMEPASSEd->setEchoMode(QLineEdit::Password);
     Fields()->addWidget(NAMEPASSEd);
 }

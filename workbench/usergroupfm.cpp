@@ -230,6 +230,11 @@ TUserGroupFm::TUserGroupFm(QWidget* parent)
 }
 
 TUserGroupFm::~TUserGroupFm() {
+    // The window may go after the logout has closed connection 0 (the window
+    // list frees it later): unbinding the lists must not reload the
+    // membership frames.
+    for (QObject* sender : std::initializer_list<QObject*>{GroupGrid, UserGrid, PageControl1})
+        disconnect(sender, nullptr, this, nullptr);
     data::SaveFormPlacement(this);
     data::SaveGridColumnWidths(this, GroupGrid);
     data::SaveGridColumnWidths(this, UserGrid);
@@ -332,7 +337,7 @@ void TUserGroupFm::LoadMembers(TMxSelectMoreOrder* frame) {
 
 int TUserGroupFm::MembershipOwner(TMxSelectMoreOrder* frame, bool& allow) const {
     const int id = CurrentIdOf(frame == obUser ? *groups_ : *users_);
-    if (id >= 0 && RefuseWhileScriptHoldsTransaction(0)) {
+    if (id >= 0 && RefuseWhileTransactionOpen(0)) {
         allow = false;
         return -1;
     }
@@ -446,7 +451,7 @@ void TUserGroupFm::DeleteAExecute() {
 void TUserGroupFm::MakePermitionAExecute() {
     const int group = CurrentIdOf(*groups_);
     if (PageControl1->currentIndex() != GroupPage || group < 0 || group == AdministratorsGroupId ||
-        RefuseWhileScriptHoldsTransaction(0))
+        RefuseWhileTransactionOpen(0))
         return;
     TMenuCheckFm* window = TMenuCheckFm::Instance();
     window->setWindowTitle(QStringLiteral("Выберите доступные пункты меню для группы ") +
@@ -464,7 +469,7 @@ void TUserGroupFm::MakePermitionAExecute() {
     }
     if (tree->Loaded)
         tree->RefreshTree();
-    if (!window->Execute() || RefuseWhileScriptHoldsTransaction(0))
+    if (!window->Execute() || RefuseWhileTransactionOpen(0))
         return;
     try {
         TScopedSQL sql;

@@ -266,7 +266,7 @@ void TViewTraceVariableFm::SetAutoRefresh(bool on) {
     if (on) {
         refreshingWindow = this;
         host::WatchRefreshHook = [] {
-            if (refreshingWindow)
+            if (refreshingWindow && refreshingWindow->refreshThrottle_.Due())
                 refreshingWindow->RefreshAExecute();
         };
     } else if (refreshingWindow == this) {

@@ -6,7 +6,8 @@
 // TYPEVAR, VALVAR, ASDATETIME) that only the user changes; a refresh looks
 // every name up again and rewrites the type and value texts. With
 // "Обновлять автоматически" checked the window is the process-wide
-// WatchRefreshHook, so the line hooks refresh it before every statement; it
+// WatchRefreshHook, so the line hooks refresh it before the statements: at
+// most once per interval while a script runs, at once when it pauses. It
 // clears that hook when it goes.
 //
 // One window, named "ViewTraceVariableFm", opened by the tracer.
@@ -14,6 +15,7 @@
 
 #include "script/engine/values.h"
 #include "workbench/modalfm.h"
+#include "workbench/runthrottle.h"
 
 #include <QDialog>
 #include <memory>
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<dataset::TDataSet> list_;
     TViewTraceVariableEdFm* entry_;
     bool autoRefresh_ = false;
+    TRunShowThrottle refreshThrottle_;
 };
 
 } // namespace tamsel::workbench

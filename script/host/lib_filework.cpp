@@ -269,8 +269,11 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
             return 0;
         }
         if (n == QLatin1String("FILECLOSE")) {
-            // Never fails: a freed or unknown area has nothing to close.
+            // Never fails on a handle of the table: a freed area has nothing
+            // to close. A handle outside it is a script's mistake.
             const int handle = ArgInt(params, 0);
+            if (!data::IsRegistryHandle(handle))
+                data::RaiseInvalidHandle(handle);
             data::TDataMd& md = data::DataMd();
             if (auto* area = md.FileAreas.isLive(handle) ? dynamic_cast<TFileArea*>(md.FileAreas[handle].Object.get())
                                                          : nullptr) {

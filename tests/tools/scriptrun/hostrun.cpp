@@ -8,7 +8,11 @@
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
 #include "script/host/scriptdm.h"
+#include "workbench/plugindm.h"
+#include "workbench/scripttools.h"
+#include "workbench/treeeditfm.h"
 #include "workbench/userdlgfm.h"
+#include "workbench/windowprocedures.h"
 #include "scriptfile.h"
 
 #include <QFileInfo>
@@ -57,6 +61,33 @@ bool OpenMainConnection(const QString& section) {
     return false;
 }
 
+// The units PLUGIN and COMMONFORM: the script tools with the COMMONFORM
+// procedures and the node dialog their tree windows share, and the plug-in
+// module, made as the program's start-up makes them (after the script host)
+// and gone in reverse order. Nobody sees a window here: a procedure that
+// opens one makes it, prints its caption on standard error and frees it.
+class TPluginAndFormModules {
+public:
+    TPluginAndFormModules() {
+        workbench::SetWindowUse(workbench::TWindowUse::Unattended);
+        workbench::InstallScriptTools();
+        nodeDialog_.reset(workbench::TTreeEditFm::Shared());
+        plugins_ = std::make_unique<workbench::TPluginDm>();
+    }
+    ~TPluginAndFormModules() {
+        plugins_.reset();
+        nodeDialog_.reset();
+        workbench::UninstallScriptTools();
+        workbench::SetWindowUse(workbench::TWindowUse::Shown);
+    }
+    TPluginAndFormModules(const TPluginAndFormModules&) = delete;
+    TPluginAndFormModules& operator=(const TPluginAndFormModules&) = delete;
+
+private:
+    std::unique_ptr<workbench::TTreeEditFm> nodeDialog_;
+    std::unique_ptr<workbench::TPluginDm> plugins_;
+};
+
 } // namespace
 
 int RunScriptWithHost(const QStringList& args) {
@@ -101,6 +132,7 @@ int RunScriptWithHost(const QStringList& args) {
         // store it; showing it answers Cancel.
         auto dialog = std::make_unique<workbench::TUserDlgFm>();
         dialog->SetUnattended(true);
+        auto pluginsAndForms = std::make_unique<TPluginAndFormModules>();
         if (!runName.isEmpty()) {
             if (!OpenMainConnection(section)) {
                 status = Fail(QStringLiteral("cannot open connection section %1: %2")
@@ -117,6 +149,7 @@ int RunScriptWithHost(const QStringList& args) {
                 status = dm->RunLoadedScript() == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
             }
         }
+        pluginsAndForms.reset();
         dialog.reset();
         dm.reset();
         md->FreeAllObjects();

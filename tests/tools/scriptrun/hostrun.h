@@ -10,6 +10,7 @@
 //                                               connection 0 opened from section S
 // Message-window lines go to standard output as they are written, message
 // boxes to standard error (answered with their default button); the parameter
-// dialog is unattended (showing it answers Cancel). Exit status:
+// dialog is unattended (showing it answers Cancel), and a COMMONFORM window
+// is not shown (its caption goes to standard error). Exit status:
 // 0 success, 1 the run ended with an error, 2 bad arguments or set-up.
 int RunScriptWithHost(const QStringList& args);

@@ -74,6 +74,33 @@ TEST_F(DemoDatabase, UserSeesTheGrantedMenuItemsAsTheMainWindowLoadsThem) {
     EXPECT_EQ(h.scriptsRun, QStringList{"HELLO"});
 }
 
+// Right after the administrator's login through the dialog, the script
+// tree of the page shown has the keys: Insert opens the node dialog at once.
+TEST_F(DemoDatabase, AfterTheAdministratorsLoginTheScriptTreeTakesTheKeys) {
+    workbench::TMainFm* w = h.Window();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    h.LoginThroughDialog("DEMO=DBX", demo.readString("Administrator", "Name"),
+                         demo.readString("Administrator", "Password"));
+    ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
+    // The login dialog has gone: the window manager activates the main window again.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(w->MainPages->currentIndex(), workbench::TMainFm::ScriptPageIndex);
+    EXPECT_EQ(QApplication::focusWidget(), w->ScriptTree->TreeView);
+    EXPECT_TRUE(QTest::qWaitFor([w] { return w->InsertA->isEnabled(); }, 2000));
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<workbench::TTreeEditFm*>(QApplication::activeModalWidget())) {
+            dialogShown = true;
+            dialog->reject();
+        }
+    });
+    QWidget* keys = QApplication::focusWidget();
+    QTest::keyClick(keys ? keys : w, Qt::Key_Insert);
+    EXPECT_TRUE(dialogShown);
+}
+
 TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
     Login("Administrator");
     ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();

@@ -78,28 +78,38 @@ TEST_F(ImageDmFixture, ImageListsHaveTheirSizesAndFixedPictures) {
     EXPECT_EQ(dm.imglGutterGlyphs->Height(), 14);
 }
 
+// The kind's own files come first, so the dialog opens showing them; the
+// dialogs' own texts are Russian.
 TEST_F(ImageDmFixture, FileFiltersByTextKind) {
     TImageDm dm;
-    EXPECT_EQ(dm.FileFilter(), QStringLiteral("Все файлы (*.*)|*.*|Pascal (*.pas)|*.pas"));
+    EXPECT_EQ(dm.FileFilter(), QStringLiteral("Pascal (*.pas)|*.pas|Все файлы (*)|*"));
     const struct {
         int kind;
         const char* filter;
         const char* ext;
     } cases[] = {
-        {1, "All files (*.*)|*.*|Sql-file (*.sql)|*.sql", "sql"},
-        {7, "All files (*.*)|*.*|Sql-file (*.sql)|*.sql", "sql"}, // unknown kind: unchanged
-        {2, "All files (*.*)|*.*|Ini-file (*.ini)|*.ini", "ini"},
-        {0, "All files (*.*)|*.*|Pascal (*.pas)|*.pas", "pas"},
+        {1, "SQL (*.sql)|*.sql|Все файлы (*)|*", "sql"},
+        {7, "SQL (*.sql)|*.sql|Все файлы (*)|*", "sql"}, // unknown kind: unchanged
+        {2, "Ini (*.ini)|*.ini|Все файлы (*)|*", "ini"},
+        {0, "Pascal (*.pas)|*.pas|Все файлы (*)|*", "pas"},
     };
     for (const auto& c : cases) {
         dm.SetFileFilter(c.kind);
-        EXPECT_EQ(dm.FileFilter(), c.filter) << c.kind;
+        EXPECT_EQ(dm.FileFilter(), QString::fromUtf8(c.filter)) << c.kind;
         for (QFileDialog* d : {dm.dlgFileSave(), dm.dlgFileOpen()}) {
             EXPECT_EQ(d->defaultSuffix(), c.ext) << c.kind;
             EXPECT_EQ(d->nameFilters().size(), 2);
         }
     }
-    EXPECT_EQ(dm.dlgFileOpen()->nameFilters().value(1), "Pascal (*.pas)");
+    for (QFileDialog* d : {dm.dlgFileSave(), dm.dlgFileOpen()}) {
+        EXPECT_EQ(d->nameFilters(), (QStringList{"Pascal (*.pas)", "Все файлы (*)"}));
+        EXPECT_EQ(d->selectedNameFilter(), "Pascal (*.pas)");
+        EXPECT_EQ(d->labelText(QFileDialog::FileName), "Имя файла:");
+        EXPECT_EQ(d->labelText(QFileDialog::FileType), "Тип файлов:");
+        EXPECT_EQ(d->labelText(QFileDialog::Reject), "Отмена");
+    }
+    EXPECT_EQ(dm.dlgFileSave()->labelText(QFileDialog::Accept), "Сохранить");
+    EXPECT_EQ(dm.dlgFileOpen()->labelText(QFileDialog::Accept), "Открыть");
 }
 
 TEST_F(ImageDmFixture, SaveDialogStartsAtThePathAndReturnsTheChoice) {
@@ -125,7 +135,7 @@ TEST_F(ImageDmFixture, SaveDialogStartsAtThePathAndReturnsTheChoice) {
     EXPECT_FALSE(dm.ExecuteSaveDialog(path, -1));
     EXPECT_EQ(path, QString()) << "cancelled: the path stays";
     EXPECT_EQ(seenExt, QString());
-    EXPECT_EQ(dm.FileFilter(), "All files (*.*)|*.*");
+    EXPECT_EQ(dm.FileFilter(), "Все файлы (*)|*");
 }
 
 } // namespace

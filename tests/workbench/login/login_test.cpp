@@ -144,8 +144,7 @@ TEST(WorkbenchLoginSqlite, EveryStageFailsWithItsOwnText) {
     } cases[] = {
         {"NOPE=DBX", "admin", "admin-pw", "Ошибка подключения с пользователем по умолчанию.", false},
         {"HIDDEN=DBX", "admin", "admin-pw", "Ошибка подключения с пользователем по умолчанию.", false},
-        {"BADSQL=DBX", "admin", "admin-pw",
-         "Ошибка запуска процедуры подключения к базе данных.\r\nSQL= select no_such_column from MX_US", true},
+        {"BADSQL=DBX", "admin", "admin-pw", "Ошибка запуска процедуры подключения к базе данных. ", true},
         {"MAIN=DBX", "admin", "wrong-pw", kWrongPassword, false},
         {"MAIN=DBX", "nobody", "admin-pw", kWrongPassword, false},
         {"MAIN=DBX", "nogroup", "nogroup-pw",
@@ -164,6 +163,8 @@ TEST(WorkbenchLoginSqlite, EveryStageFailsWithItsOwnText) {
         else
             EXPECT_EQ(texts[0], QString::fromUtf8(c.text));
         EXPECT_FALSE(texts[0].contains(QString::fromUtf8(c.password)));
+        // The connection's SQL is no business of someone logging in.
+        EXPECT_FALSE(texts[0].contains(QStringLiteral("SQL="))) << texts[0].toStdString();
         EXPECT_EQ(data::AccessLevel(), -1);
         EXPECT_FALSE(data::IsDatabaseConnected(0));
         EXPECT_EQ(h.scriptsRun, QStringList());
@@ -179,7 +180,7 @@ TEST(WorkbenchLoginSqlite, TooLongPasswordsAndUserInfoWithoutTheHashAreRefused) 
     const QString tooLong = QString(37, QChar(0x0436)); // 74 bytes
     h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), tooLong);
     ASSERT_EQ(h.BoxTexts().size(), 1);
-    EXPECT_TRUE(h.BoxTexts()[0].startsWith("Ошибка запуска процедуры подключения к базе данных.")) << h.BoxTexts()[0].toStdString();
+    EXPECT_TRUE(h.BoxTexts()[0].startsWith(kWrongPassword)) << h.BoxTexts()[0].toStdString();
     EXPECT_TRUE(h.BoxTexts()[0].contains("72")) << h.BoxTexts()[0].toStdString();
     EXPECT_FALSE(h.BoxTexts()[0].contains(tooLong));
     EXPECT_EQ(data::AccessLevel(), -1);

@@ -20,11 +20,13 @@
 #include "workbench/searchdialogs.h"
 #include "workbench/tracerfm.h"
 #include "workbench/tracerlink.h"
+#include "workbench/runthrottle.h"
 #include "workbench/viewtracevariablefm.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -308,9 +310,89 @@ TEST(Tracer, BreakpointInTheGutterThenF9RunsToIt) {
     EXPECT_EQ(tracer->MarksOfLine(7).Glyph, 0);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+// A run to a breakpoint with the watch window refreshing itself: while the
+// script runs, the tracer's text and the watch list are drawn at most once
+// per interval, not before every statement; at the pause both show the
+// state as it is.
+TEST(Tracer, RunningDrawsAtMostOncePerIntervalAndFullyAtThePause) {
+    const QString loop = QStringLiteral(
+        "var i, n: integer;\n"
+        "begin\n"
+        "  n := 0;\n"
+        "  for i := 1 to 3000 do begin\n"
+        "    n := n + i;\n"
+        "    n := n - 1;\n"
+        "  end;\n"
+        "  n := n + 1;\n"
+        "  n := n + 1;\n"
+        "end.");
+    ScriptToolsWorld w;
+    ASSERT_TRUE(w.Start({{"LOOP", loop}})) << w.harness.world.error.toStdString();
+    workbench::TracerLink().LoadAndShow("LOOP");
+    TTracerFm* tracer = TTracerFm::Existing();
+    ASSERT_NE(tracer, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tracer));
+    tracer->Tracer().ToggleBreakpoint(8); // the pause comes before line 9
+    tracer->DebuggerShowA->trigger();
+    TViewTraceVariableFm* watch = TViewTraceVariableFm::Existing();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(watch));
+    AddWatch(watch, "n");
+    watch->CheckBox1->setChecked(true);
+    QApplication::processEvents();
+
+    PaintCounter textPaints(tracer->SynEditor->viewport()), watchPaints(watch->DBGrid1->viewport());
+    QElapsedTimer clock;
+    qint64 elapsed = 0;
+    int textAtPause = 0, watchAtPause = 0, caretLine = 0;
+    QList<WatchRow> rows;
+    TTracerFm::TLineMarks marks9;
+    {
+        AtPauses pauses({[&] {
+            elapsed = clock.elapsed();
+            textAtPause = textPaints.Count;
+            watchAtPause = watchPaints.Count;
+            rows = WatchRows(watch);
+            marks9 = tracer->MarksOfLine(9);
+            caretLine = workbench::CaretPlace(tracer->SynEditor).Line;
+            tracer->StopA->trigger();
+        }});
+        clock.start();
+        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F9));
+        EXPECT_EQ(pauses.Done(), 1u);
+    }
+    // 3000 rounds of four statements each; at most one drawing per interval
+    // (with room for the start and the pause itself).
+    const qint64 allowed = elapsed / workbench::TRunShowThrottle::IntervalMs + 10;
+    EXPECT_LE(textAtPause, allowed) << elapsed << " ms";
+    EXPECT_LE(watchAtPause, allowed) << elapsed << " ms";
+    // The pause shows the values and the line as they are.
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].Value, QString::number(3000 * 3001 / 2 - 3000 + 1));
+    EXPECT_TRUE(marks9.Current);
+    EXPECT_EQ(caretLine, 9);
+    delete watch;
+}
+
 TEST(Tracer, MenuItemAsksForTheEngineAndTheLogoutTakesIt) {
     ScriptToolsWorld w;
-    ASSERT_TRUE(w.Start({{"VARS", kVars}, {"HELLO", "uses LOG; begin WriteLog('hello'); end."}}))
+    ASSERT_TRUE(w.Start({{"VARS", kVars},
+                         {"HELLO", "uses LOG; begin WriteLog('hello'); end."},
+                         {"MX_BEFOREDISCONNECT", "uses LOG; begin WriteLog('before the logout'); end."}}))
         << w.harness.world.error.toStdString();
     workbench::TMainFm* main = w.harness.window.get();
     w.harness.scriptBehaviour = [&](const QString& name) {
@@ -346,21 +428,43 @@ TEST(Tracer, MenuItemAsksForTheEngineAndTheLogoutTakesIt) {
     EXPECT_EQ(tracer->windowTitle(), "Трассировка");
     EXPECT_TRUE(w.LogText().contains("hello"));
 
-    // A logout while a run is paused: the run stops before its statement,
-    // the windows go, the tracer's script is unloaded.
+    // A menu item chosen while a run is paused: Yes stops the traced run
+    // before its statement, and the item runs once that run has returned.
     w.harness.boxes.shown.clear();
+    w.log->ClearText();
     tracer->Tracer().LoadScript("VARS");
     tracer->UpdateActions();
-    QPointer<TTracerFm> guard(tracer);
-    bool loggedOut = false;
+    w.harness.boxes.answers = {data::mrYes};
     {
-        AtPauses pauses({[&] { loggedOut = main->Disconnect(); }});
+        AtPauses pauses({[&] { main->RunMenuItem(); }});
         PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
         EXPECT_EQ(pauses.Done(), 1u);
     }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LogText().contains("hello"); }, 5000)) << w.LogText().toStdString();
+    EXPECT_EQ(w.BoxTexts(), QStringList{"Выгрузить скрипт VARS из окна трассировки?"});
+    EXPECT_FALSE(w.LogText().contains("Значения присвоены"));
+    EXPECT_FALSE(tracer->Tracer().Loaded());
+    EXPECT_EQ(w.host->Engine()->OnLine, &host::HostLineHook);
+
+    // A logout while a run is paused: the run stops before its statement;
+    // once it has returned, MX_BEFOREDISCONNECT runs, the windows go and
+    // the tracer's script is unloaded.
+    w.harness.boxes.shown.clear();
+    w.log->ClearText();
+    tracer->Tracer().LoadScript("VARS");
+    tracer->UpdateActions();
+    QPointer<TTracerFm> guard(tracer);
+    bool loggedOutInPause = true;
+    {
+        AtPauses pauses({[&] { loggedOutInPause = main->Disconnect(); }});
+        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+        EXPECT_EQ(pauses.Done(), 1u);
+    }
+    EXPECT_FALSE(loggedOutInPause) << "the logout waits for the run";
+    EXPECT_TRUE(QTest::qWaitFor([] { return data::AccessLevel() == -1; }, 5000));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(loggedOut);
-    EXPECT_EQ(data::AccessLevel(), -1);
+    EXPECT_TRUE(w.LogText().contains("before the logout")) << w.LogText().toStdString();
+    EXPECT_EQ(w.BoxTexts(), QStringList());
     EXPECT_TRUE(guard.isNull());
     EXPECT_EQ(TTracerFm::Existing(), nullptr);
     EXPECT_EQ(w.host->Engine()->OnLine, &host::HostLineHook);

@@ -7,6 +7,9 @@
 #include "workbench/treeselectfm.h"
 
 #include <QApplication>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
 #include <QTimer>
 #include <functional>
 
@@ -33,6 +36,22 @@ bool executeWith(TMenuCheckFm* form, const std::function<void(TMenuCheckFm*)>& a
     return form->Execute();
 }
 
+// The centre of a node's check-mark box in the view.
+QPoint CheckBoxCentre(QTreeWidget* view, QTreeWidgetItem* item) {
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = item->text(0);
+    if (!item->icon(0).isNull()) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.icon = item->icon(0);
+        option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+    }
+    option.checkState = item->checkState(0);
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+}
+
 QList<int> sorted(QList<int> ids) {
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -48,6 +67,27 @@ protected:
     }
     TMenuCheckFm* form = nullptr;
 };
+
+// A click on a mark's box toggles it, as Space and a double click on a leaf do.
+TEST_F(MenuCheck, AClickOnTheBoxTogglesTheMark) {
+    form = NewTreeWindow<TMenuCheckFm>();
+    TMxDBTree* t = form->Tree;
+    t->RefreshTree();
+    EXPECT_TRUE(executeWith(form, [&](TMenuCheckFm*) {
+        QTreeWidgetItem* node = findNode(t, 8);
+        ASSERT_NE(node, nullptr);
+        const QPoint box = CheckBoxCentre(t->TreeView, node);
+        QTest::mouseClick(t->TreeView->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        EXPECT_EQ(node->checkState(0), Qt::Checked);
+        EXPECT_EQ(t->Checks, QList<int>{8});
+        QTest::mouseClick(t->TreeView->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        EXPECT_EQ(node->checkState(0), Qt::Unchecked);
+        EXPECT_TRUE(t->Checks.isEmpty());
+        QTest::mouseClick(t->TreeView->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        QTest::keyClick(t->TreeView, Qt::Key_Return); // saves
+    }));
+    EXPECT_EQ(t->Checks, QList<int>{8});
+}
 
 TEST_F(MenuCheck, MarksAreSavedOnlyWhenTheUserSavesThem) {
     form = NewTreeWindow<TMenuCheckFm>();

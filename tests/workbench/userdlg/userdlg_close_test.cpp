@@ -2,6 +2,7 @@
 // box, and the script's own EnterClose, with change and close procedures.
 #include "userdlgfixture.h"
 
+#include <QApplication>
 #include <QPushButton>
 
 using namespace tamsel;
@@ -203,6 +204,42 @@ end.)";
     EXPECT_EQ(focused[3], control(1));
     // A label takes no focus: it stays where it was.
     EXPECT_EQ(focused[4], control(1));
+}
+
+} // namespace
+
+namespace {
+
+// Tab in the date field goes to the next field, as in every other field;
+// Shift+Tab comes back.
+TEST_F(UserDlgTest, TabLeavesTheDateFieldForTheNextField) {
+    const QString script = R"(
+uses ENTERDLG, LOG;
+var d: integer;
+begin
+  EnterInit;
+  d := EnterAddDate('Day', 100, 'Дата');
+  EnterAddString('Client', 100, 'Клиент', '');
+  if EnterStart(d) then WriteLog('ok') else WriteLog('cancelled');
+end.)";
+    QWidget *date = nullptr, *afterTab = nullptr, *afterBacktab = nullptr;
+    WhileShown user(dialog.get(), {[&] {
+                                       date = control(0);
+                                       ASSERT_NE(date, nullptr);
+                                       QApplication::setActiveWindow(dialog.get());
+                                       date->setFocus();
+                                       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                                       afterTab = QApplication::focusWidget();
+                                       QTest::keyClick(afterTab, Qt::Key_Backtab, Qt::ShiftModifier);
+                                       afterBacktab = QApplication::focusWidget();
+                                       QTest::keyClick(afterBacktab, Qt::Key_Escape);
+                                   }});
+    run(script);
+    EXPECT_EQ(user.Ran(), 1u);
+    EXPECT_EQ(afterTab, control(1));
+    ASSERT_NE(afterBacktab, nullptr);
+    EXPECT_TRUE(afterBacktab == date || date->isAncestorOf(afterBacktab));
+    EXPECT_EQ(output(), QStringList{"cancelled"});
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST_F(HostTest, FileTextAreasWriteAndReadLines) {
 
 // A closed area keeps its file until the next FileAssign: it opens, appends,
 // renames and erases again; the table's file name is cleared by the close.
-// FileClose never fails, also on a freed area.
+// FileClose never fails on a handle of the table, also on a freed area.
 TEST_F(HostTest, FileCloseKeepsTheAssignedFile) {
     const QString file = dir.filePath("kept.txt");
     const QString renamed = dir.filePath("renamed.txt");
@@ -109,7 +109,7 @@ TEST_F(HostTest, FileCloseKeepsTheAssignedFile) {
                        "  FileErase(f);\n"
                        "  FileFreeArea(f);\n"
                        "  FileClose(f);\n"
-                       "  FileClose(-1);\n"
+                       "  FileClose(500);\n"
                        "  WriteLog('closed');\n"
                        "end.")
             .arg(file, renamed));
@@ -200,6 +200,8 @@ TEST_F(HostTest, FileErrorsEndTheCallWithTheirMessage) {
         {"FileRead(501, 1)", "invalid handle 501"},
         {"FileReset(-1)", "invalid handle -1"},
         {"FileEOF(7)", "invalid handle 7"},
+        {"FileClose(-1)", "invalid handle -1"},
+        {"FileClose(501)", "invalid handle 501"},
         {"FileRmDir('" + dir.filePath("nodir") + "')", "Cannot remove directory " + dir.filePath("nodir")},
         {"FileAge('" + missing + "')", "No date for a missing file: " + missing},
     };

@@ -1,0 +1,97 @@
+// A plain user of the demo database stops a runaway menu item: Ctrl+F2 (and
+// Ctrl+Break) in the main window stops it at its next statement, and "Да"
+// to the close question stops it and closes the program.
+#include "workbench/demo/demofixture.h"
+#include "workbench/demo/scriptruns.h"
+
+#include "data/loginstate.h"
+#include "data/messagebox.h"
+#include "data/messagewindow.h"
+#include "script/host/hoststate.h"
+#include "workbench/mainfm.h"
+#include "workbench/mxdbtree.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+#include <functional>
+
+using namespace tamsel;
+using namespace tamsel::workbench;
+
+namespace {
+
+const char* const kRunaway = "uses LOG; var i: integer; begin WriteLog('считаю'); i := 0; "
+                             "while True do i := i + 1; end.";
+
+class DemoUserRun : public test::DemoDatabase {
+protected:
+    void SetUp() override {
+        test::DemoDatabase::SetUp();
+        if (HasFatalFailure())
+            return;
+        scalar(QStringLiteral("update MX_SCR set SCRDATA = '%1' where NAME = 'COUNTDOWN'")
+                   .arg(QString::fromUtf8(kRunaway).replace('\'', "''")));
+        ASSERT_EQ(scalar("select SCRDATA from MX_SCR where NAME = 'COUNTDOWN'"), QString::fromUtf8(kRunaway));
+        runs = std::make_unique<test::MenuRunsOnHost>();
+        Login("User");
+        ASSERT_EQ(data::AccessLevel(), 0) << h.BoxTexts().join('\n').toStdString();
+        w = h.window.get();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        const auto found = w->MenuTree->TreeView->findItems("Обратный отсчёт", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        w->MenuTree->TreeView->setCurrentItem(found.first());
+        w->MenuTree->TreeView->setFocus();
+        w->UpdateActions();
+    }
+    void TearDown() override {
+        // The logout at the harness's end runs without this host.
+        runs.reset();
+    }
+    // Enter on the chosen item, as the user runs it; act while it runs,
+    // once it has written its first line.
+    void RunItem(std::function<void()> act) {
+        test::WhileRunning running([this] { return log.Text().contains("считаю"); }, std::move(act));
+        QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Return);
+        EXPECT_TRUE(running.Acted()) << "the item did not run";
+    }
+
+    data::TViewWindowFm log;
+    std::unique_ptr<test::MenuRunsOnHost> runs;
+    TMainFm* w = nullptr;
+};
+
+TEST_F(DemoUserRun, TheUserStopsARunawayScriptWithTheKeys) {
+    for (QKeyCombination key : {Qt::CTRL | Qt::Key_F2, Qt::CTRL | Qt::Key_Pause}) {
+        log.ClearText();
+        RunItem([this, key] {
+            EXPECT_TRUE(w->StopScriptA->isEnabled());
+            QApplication::setActiveWindow(w);
+            QTest::keyClick(w->MenuTree->TreeView, key.key(), key.keyboardModifiers());
+        });
+        EXPECT_EQ(host::ScriptRunState, 0);
+        EXPECT_TRUE(log.Text().contains("Выполнение скрипта прервано пользователем")) << log.Text().toStdString();
+        EXPECT_TRUE(log.Text().contains("считаю"));
+        EXPECT_EQ(h.BoxTexts(), QStringList());
+        // Still logged in, and the next run can start.
+        EXPECT_EQ(data::AccessLevel(), 0);
+        w->UpdateActions();
+        EXPECT_TRUE(w->RunScriptMenuA->isEnabled());
+        EXPECT_FALSE(w->StopScriptA->isEnabled());
+    }
+}
+
+TEST_F(DemoUserRun, YesToTheCloseQuestionStopsTheRunAndCloses) {
+    QSignalSpy closed(w, &TMainFm::Closed);
+    h.boxes.answers = {data::mrYes};
+    RunItem([this] { w->close(); });
+    EXPECT_EQ(host::ScriptRunState, 0);
+    EXPECT_EQ(h.BoxTexts(), QStringList{"Завершить работу с программой?"});
+    // The window closes once the run has returned, logging out first.
+    EXPECT_TRUE(closed.wait(5000));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(data::AccessLevel(), -1);
+}
+
+} // namespace

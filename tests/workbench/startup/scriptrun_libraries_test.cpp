@@ -1,0 +1,84 @@
+// The script runner's host mode (scriptrun --local-ini) offers the units
+// PLUGIN and COMMONFORM as the workbench does: a stored script loads the
+// sample plug-in package and drives its objects, and the COMMONFORM
+// procedures make their windows without showing them, saying so on
+// standard error, while the script goes on.
+#include "platform/ini/inifile.h"
+#include "workbench/login/loginfixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace tamsel;
+
+namespace {
+
+QString BuiltRunner() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tools/scriptrun/scriptrun"));
+}
+
+QString PluginFolder() {
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../plugins"));
+}
+
+const char* const kScript = R"(uses PLUGIN, COMMONFORM, LOG;
+var h: integer;
+procedure Changed;
+begin
+  WriteLog('changed to ' + PlugObjGetProp(h, 'VALUE'));
+end;
+begin
+  PlugLoadPack('tamselsample');
+  h := PlugObjCreate('', 'Counter');
+  PlugObjSetProp(h, 'STEP', '3');
+  PlugObjSetProp(h, 'ONCHANGE', 'Changed');
+  if PlugObjRunMethod(h, 'INC') then WriteLog('value ' + PlugObjGetProp(h, 'VALUE'));
+  SQLRunnerShow;
+  UserGroupShow;
+  MenuShowTree;
+  VarShowTree;
+  IniShowTree;
+  ReportShowTree;
+  ReportPrShowTree;
+  ReportPrTxShowTree;
+  CubeShowTree;
+  WriteLog('after the windows');
+  if PlugObjFree(h) then WriteLog('freed');
+end.
+)";
+
+TEST(ScriptRunHostLibraries, PluginAndCommonFormRunWithoutWindows) {
+    ASSERT_TRUE(QFile::exists(BuiltRunner())) << BuiltRunner().toStdString();
+    test::LoginWorld world;
+    ASSERT_TRUE(world.BuildSqlite()) << world.error.toStdString();
+    ASSERT_TRUE(world.AddScript(QStringLiteral("LIBRARIES"), QString::fromUtf8(kScript))) << world.error.toStdString();
+    {
+        ini::IniFile local(world.localIni());
+        local.writeString(QStringLiteral("Path"), QStringLiteral("PluginPath"), PluginFolder());
+        ASSERT_TRUE(local.save());
+    }
+    QProcess runner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    runner.setProcessEnvironment(env);
+    runner.start(BuiltRunner(), {QStringLiteral("--local-ini"), world.localIni(), QStringLiteral("--run"),
+                                 QStringLiteral("LIBRARIES"), QStringLiteral("--connection"), QStringLiteral("MAIN")});
+    ASSERT_TRUE(runner.waitForFinished(60000));
+    const QString out = QString::fromUtf8(runner.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(runner.readAllStandardError());
+    EXPECT_EQ(runner.exitCode(), 0) << out.toStdString() << errors.toStdString();
+    for (const char* line : {"changed to 3", "value 3", "after the windows", "freed"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << "\n" << out.toStdString();
+    for (const char* caption : {"SQL Runner 1", "Пользователи и группы пользователей", "Меню программы (изменение)",
+                                "Глобальные переменные", "INI-файлы базы данных", "Печатные формы отчетов",
+                                "Печатные формы Tesvik", "Печатные формы Tesvik TXT", "Шаблоны Кубов OLAP"})
+        EXPECT_TRUE(errors.contains(QString::fromUtf8(caption) + ": not shown in an unattended run"))
+            << caption << "\n" << errors.toStdString();
+    EXPECT_FALSE(out.contains("not available")) << out.toStdString();
+    EXPECT_FALSE(errors.contains("not available")) << errors.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#include "workbench/windowprocedures.h"
+
+#include "script/host/lib_commonform.h"
+
+#include <QWidget>
+#include <cstdio>
+
+namespace tamsel::workbench {
+
+namespace {
+
+TWindowUse& use() {
+    static TWindowUse value = TWindowUse::Shown;
+    return value;
+}
+
+void ReportUnseen(QWidget* window) {
+    const QByteArray line =
+        (window->windowTitle() + QStringLiteral(": not shown in an unattended run\n")).toLocal8Bit();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void SetWindowUse(TWindowUse value) { use() = value; }
+
+TWindowUse WindowUse() { return use(); }
+
+void InstallWindowProcedure(const QString& procedure, std::function<void()> show, std::function<QWidget*()> make) {
+    host::SetCommonFormHandler(procedure, [show = std::move(show), make = std::move(make)] {
+        if (use() == TWindowUse::Shown) {
+            show();
+            return;
+        }
+        QWidget* window = make();
+        ReportUnseen(window);
+        delete window;
+    });
+}
+
+} // namespace tamsel::workbench
