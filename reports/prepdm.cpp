@@ -75,8 +75,8 @@ TPRepDm* TPRepDm::Instance() { return currentPrepDm(); }
 plugin::TMxPluginObject* TPRepDm::GetEngine(bool IsText) {
     TPrintFormPluginHost* host = pluginHost();
     if (!host)
-        throw data::EDataError(QStringLiteral("Plug-in packages are not available: the print-form engine cannot "
-                                              "be loaded"));
+        throw data::EDataError(QStringLiteral("Модули расширения недоступны: движок печатных форм не "
+                                              "может быть загружен"));
     host->LoadPluginPackage(kPrintFormPackage);
     std::shared_ptr<plugin::TMxPluginObject>& engine = IsText ? text_ : graphic_;
     if (engine)
@@ -96,7 +96,7 @@ plugin::TMxPluginObject* TPRepDm::GetEngine(bool IsText) {
 plugin::TMxPluginObject& TPRepDm::RequireEngine(bool IsText) {
     plugin::TMxPluginObject* engine = GetEngine(IsText);
     if (!engine)
-        throw data::EDataError(QStringLiteral("The print-form engine is not available: class %1 not found")
+        throw data::EDataError(QStringLiteral("Движок печатных форм недоступен: класс %1 не найден")
                                    .arg(classOf(IsText)));
     return *engine;
 }
@@ -150,7 +150,7 @@ bool TPRepDm::SaveTemplate(int Id, bool IsText, const QString& Template) {
                          QStringLiteral("update ") + tableOf(IsText) + QStringLiteral(" SET REPDATA=:REPDATA  ") +
                              QStringLiteral(" where ID =") + QString::number(Id),
                          true);
-        WriteTemplateData(sql.Handle(), tableOf(IsText), Id, Template.toUtf8(), QStringLiteral("Print form"));
+        WriteTemplateData(sql.Handle(), tableOf(IsText), Id, Template.toUtf8(), QStringLiteral("Печатная форма"));
         return true;
     } catch (const std::exception& e) {
         data::ShowErrorWithException(QStringLiteral("Ошибка сохранения печатной формы в базе данных!"), e);

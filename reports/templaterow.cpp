@@ -19,7 +19,7 @@ void WriteTemplateData(int updateSql, const QString& table, int id, const QByteA
                          true);
         data::SQLOpen(check.Handle());
         if (data::SQLEof(check.Handle()))
-            throw data::EDataError(QStringLiteral("%1 %2 no longer exists").arg(what).arg(id));
+            throw data::EDataError(QStringLiteral("%1 %2 больше не существует").arg(what).arg(id));
         data::SetParamAs(updateSql, QStringLiteral("REPDATA"), data, data::vAsBlob);
         data::SQLExecute(updateSql);
     });

@@ -571,7 +571,7 @@ TEST_F(XlsExport, NoSelectedPageOrAMalformedListWritesNothing) {
             if (list == "1,,2" || list == "x")
                 EXPECT_TRUE(e.message().startsWith("Неверный список страниц")) << e.what();
             else
-                EXPECT_EQ(e.message(), "no page selected") << list.toStdString();
+                EXPECT_EQ(e.message(), "Не выбрано ни одной страницы") << list.toStdString();
         }
         EXPECT_EQ(filter.Workbook(), nullptr);
     }
