@@ -349,9 +349,9 @@ QWidget* TCubeDesignFm::buildFieldsTab() {
         if (!Browsing(DataSetCds))
             return QStringList();
         for (int pos = 0; pos < DataSetCds.recordCount(); ++pos) {
-            const QVariant* r = DataSetCds.viewRow(pos);
-            if (r[2].isValid() && r[2].toString().trimmed() == QLatin1String("1"))
-                return Lines(data::DataMd().GetSQLFieldNamesText(r[0].toString()));
+            const QVariant isMain = DataSetCds.viewValue(pos, 2);
+            if (isMain.isValid() && isMain.toString().trimmed() == QLatin1String("1"))
+                return Lines(data::DataMd().GetSQLFieldNamesText(DataSetCds.viewValue(pos, 0).toString()));
         }
         return QStringList();
     };
@@ -374,7 +374,7 @@ QWidget* TCubeDesignFm::buildFieldsTab() {
     LookupDbCb->Items = [this] {
         QStringList names;
         for (int pos = 0; Browsing(DataSetCds) && pos < DataSetCds.recordCount(); ++pos)
-            names << DataSetCds.viewRow(pos)[0].toString();
+            names << DataSetCds.viewValue(pos, 0).toString();
         return names;
     };
     auto lookupFields = [this] {

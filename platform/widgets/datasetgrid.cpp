@@ -167,8 +167,7 @@ QVariant TDataSetModel::cellValue(int row, const TColumn& column) const {
             return {};
         }
     }
-    const QVariant* cells = dataSet_->viewRow(row);
-    return cells ? cells[column.field] : QVariant();
+    return dataSet_->viewValue(row, column.field);
 }
 
 QString TDataSetModel::DisplayText(const QVariant& value, int fieldType) {

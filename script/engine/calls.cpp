@@ -190,7 +190,7 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
     } else if (proc->bodyIndex < 0) {
         SetErrorText(erUnsatisfiedForward, proc->name);
     } else {
-        result = RunScriptBody(proc, params, inst, inst ? nullptr : DecodedFor(proc));
+        result = RunScriptBody(proc, params, inst, DecodedFor(proc));
     }
     callStack_.pop_back();
     currentParams_ = savedParams;

@@ -1,147 +1,329 @@
-// Decoded procedures: a procedure body made only of assignments, IF and FOR
-// statements over LONGINT and BOOLEAN values, read once from the execution
-// caches (exec_cache.h) into a small tree and run from that tree.
+// Decoded bodies: a procedure's body, or the body of a loop the walker
+// runs, read once from the execution caches (exec_cache.h) into a tree of
+// statements and expression programs, and run from that tree.
 //
 // What a decoded body does is what the token walker does with the same
 // tokens, step for step, so nothing a script or a host can observe changes:
-//   - a call still builds the callee's list of values (parameters, RESULT)
-//     in the same order, pushes the call stack and sets the current list,
-//     so a line hook sees the engine as the walker leaves it;
-//   - the line check runs before the same statements, with the parser at
-//     the same token (the ELSE, or the token after it, as ExecIf does);
-//   - the nesting count moves at the same places (the body's BEGIN, every
-//     branch), and the nesting limit stops the run at the same token;
-//   - operands are read in the order written, calls made in that order,
-//     and the operators applied in ReduceItems's order, by the same
-//     unboxed rules (unboxed.h);
-//   - a stop inside a body ends that body as RunBody ends it.
-// What the tree takes is decided once, when it is built, from facts that
-// hold for every run of the body:
-//   - each name is a parameter or RESULT of this procedure (its slot in the
-//     list), or a LONGINT or BOOLEAN global that is not a constant, found
-//     outside any WITH with the names epoch it was built under;
-//   - each operand is an integer literal, such a name, a call with
-//     arguments in parentheses or such an expression in parentheses, with
-//     or without signs; each operator one that the unboxed rules compute
-//     for the operand kinds, which are known (the declared kinds of
-//     parameters, results and globals), so that no step can fail; DIV and
-//     MOD only by a literal other than zero;
-//   - each callee a script procedure of this engine whose parameters are
-//     all LONGINT or BOOLEAN values, called with arguments of those kinds;
-//   - each value assigned to a parameter or RESULT of its own kind.
-//   - statements are assignments, IF and FOR statements (a LONGINT control
-//     variable) and blocks of them; an assignment to a global, and a FOR
-//     over one, check at run time that it is not read-only, as the walker
-//     does, and stop there as it stops.
-// A body with anything else (a VAR section, another statement, a statement
-// that has not run yet and so has no note) is not decoded; the walker runs
-// it, and building is tried again after twice as many calls.
-// The body of a FOR loop that the walker runs (in the main block, or in a
-// body that is not decoded) is decoded by the same rules, for the list of
-// locals it runs with, and run decoded for the iterations that follow.
-// The names epoch is checked whenever a decoded body starts: when names were
-// added since it was built, the walker runs the body.
+//   - a call builds the callee's list of values (SELF, parameters, RESULT,
+//     the body's locals) in the same order, pushes the call stack and sets
+//     the current list, so a line hook or a native routine sees the engine
+//     as the walker leaves it;
+//   - the line check runs before the same statements and loop iterations,
+//     and at the same nested blocks of the branches passed over, with the
+//     parser at the same token;
+//   - the nesting count moves at the same places, and the nesting and
+//     stack limits stop the run at the same token;
+//   - an expression reads its operands in the order written (each one
+//     copied, calls made, indices computed as it is read) and then applies
+//     its operators in ReduceItems's order, by ApplyOperator's rules, with
+//     the parser at the same token when an error is set.
+//
+// Values. Each operand and each intermediate result has a static type, the
+// one the walker's value would have: a variable's declared type, a
+// literal's type as its target types it, an operator's result type by
+// ApplyOperator's rules. Numbers, texts, characters, Booleans and
+// enumerations are computed unboxed (decoded_ops.h: the same rules written
+// for unboxed values); anything else (records, arrays, objects, Variants,
+// untyped values, and types known only at run time) is held in a value of
+// its own and goes through ApplyOperator, NegateValue and NotValue as in
+// the walker. Where a value's type can differ at run time from the static
+// one (an array element, the result of a native routine), its type is
+// checked when it is read; when it differs, the expression goes on with
+// every value it holds in values of their own and the walker's routines
+// for the rest of its steps, which is what the walker would have done.
+//
+// What is decoded is decided when the tree is built, from the walker's notes
+// of earlier runs and facts that hold for every run of the body: the names
+// (the call's list has one layout per procedure, the WITH entries have
+// their static types, a field's slot does not depend on the instance's
+// class, a global stays what it was while no name is added), the token
+// structure, and the kinds. A statement that cannot be decoded (one that
+// has not run yet, a TRY, a property, ...) stays a walker statement: the
+// walker runs it from its tokens with the same list and WITH entries. A
+// body built while some of its statements had no notes is built again later,
+// after twice as many calls each time, until every statement is decoded.
+//
+// Virtual methods are found for each instance's class when called, as the
+// walker finds them. The names epoch is checked whenever a decoded body or
+// loop body starts: when names were added since it was built, the walker
+// runs it and it is built again.
 #pragma once
 
 #include "script/engine/exec_cache.h"
 
+#include <QString>
 #include <deque>
 #include <unordered_map>
 #include <vector>
 
 namespace tamsel::engine {
 
+struct TDecodedExpr;
+struct TDecodedDesig;
+namespace dops { struct TSlot; }
+// An operator specialised for the kinds of its operands (decoded_steps.h):
+// false for a zero divisor.
+using TDecodedStepFn = bool (*)(dops::TSlot& left, const dops::TSlot& right);
+struct TDecodedCall;
+struct TDecodedStmt;
 struct TDecodedProc;
 
-struct TDecodedExpr;
-
-// A call of a script procedure from a decoded expression.
-struct TDecodedCall {
-    TProcedure* proc = nullptr;
-    const TDecodedProc* callee = nullptr; // the callee's decoded body, nil when the walker runs it
-    qint32 open = 0;                      // token index of "("
-    qint32 after = 0;                     // token index after ")"
-    std::vector<TDecodedExpr> args;
+// How a value is held while an expression is computed.
+enum TDecodedHold : quint8 {
+    dhInt,  // integer kinds, CHAR, BOOLEAN, enumerations: the bits their value keeps
+    dhReal, // real kinds: a long double, rounded to the kind's precision
+    dhText, // STRING: the text
+    dhBox,  // anything else: a value of its own
 };
 
-struct TDecodedOperand {
-    enum Kind : quint8 { doLiteral, doLocal, doGlobal, doCall, doParenthesised };
-    Kind kind = doLiteral;
-    quint16 valueKind = 0; // btLongInt or btBoolean, after the signs
-    quint8 prefixCount = 0;
-    quint8 prefixes[4] = {}; // "-", "+" and NOT, in the order written
-    qint32 value = 0;        // the literal, or the slot in the list
-    TScriptVariant* global = nullptr;
-    TDecodedCall* call = nullptr;
-    const TDecodedExpr* inner = nullptr; // doParenthesised
-};
-
-// One step of a decoded expression's program: a value loaded into a slot,
-// a sign applied to one, or an operator applied to two (the result in the
-// left slot). The program loads the operands in the order written, each
-// parenthesised part computed where it stands, and applies the operators in
-// ReduceItems's order; slot 0 holds the value at the end.
+// One step of an expression's program. Loads put an operand's value into a
+// slot; signs and operators work on slots (an operator's result goes into
+// its left slot). The operands load in the order written, each
+// parenthesised part computed where it stands; slot 0 holds the value at
+// the end.
 struct TDecodedOp {
-    enum Code : quint8 { opLiteral, opLocal, opGlobal, opCall, opNegate, opNot, opApply };
+    enum Code : quint8 {
+        // loads of numbers and Booleans from a variable that is no reference:
+        // a value of the call's list (index) or a global (global, followed)
+        opLocInt, opLocBool, opLocDouble, opLocReal, opGloInt, opGloBool, opGloDouble, opGloReal,
+        // loads
+        opLiteral,    // bits, real or text of a literal
+        opLocal,      // a variable of the call's list (index)
+        opGlobal,     // a global variable
+        opWithField,  // a field of a WITH entry (index: the entry, slot: the field)
+        opWithRecord, // a field of a record WITH entry
+        opDesig,      // a designator's value
+        opCall,       // a call's result
+        // a typed value put into a value of its own, for a step that needs one
+        opBox,
+        // signs
+        opNegInt, opNegReal, opNegComp, opNotInt, opNotBool, opSignBox,
+        // operators, by the kinds they work on (decoded_ops.h)
+        opIntArith, opIntDivMod, opIntLogic, opIntShift, opIntCompare,
+        opIntReal,     // an integer left with a real right, or "/": EXTENDED
+        opIntRealCompare,
+        opRealArith, opRealCompare,
+        opBoolLogic, opBoolCompare,
+        opCharAdd, opCharCompare, opTextAdd, opTextCompare,
+        opEnumCompare,
+        opApply, // ApplyOperator on two values of their own
+        // a parenthesised part whose "/" made its untyped target EXTENDED
+        opExtended,
+    };
     Code code = opLiteral;
     quint8 slot = 0;
-    quint8 right = 0; // opApply
-    quint8 op = 0;    // opApply
-    quint16 kind = 0; // the loaded value's kind; for a sign or an operator, the kind it works on
-    qint32 value = 0; // the literal, or the slot in the list
+    quint8 right = 0;
+    quint8 op = 0;      // ApplyOperator's code of an operator; the sign's token for opSignBox
+    quint8 hold = dhInt; // how the slot's value is held after this step
+    quint16 lk = 0;     // the left (or only) value's kind as the step finds it
+    quint16 rk = 0;     // the right value's kind
+    bool check = false; // a load whose type is checked against `type`
+    qint32 at = -1;     // the token current when the step sets an error
+    qint32 from = -1;   // a load's first token (after its signs)
+    TTypeRec* type = nullptr; // the slot's static type after the step (nil: known only at run time)
+    qint32 index = 0;   // local index, WITH entry
+    qint32 fieldSlot = 0;
+    quint32 bits = 0;   // integer literal
+    long double real = 0;
     TScriptVariant* global = nullptr;
+    const TDecodedDesig* desig = nullptr;
     const TDecodedCall* call = nullptr;
+    QString text;       // text literal
+    // An operator whose right operand is a plain variable or a literal, in
+    // an expression that runs no code: the operand is read when the
+    // operator applies (nothing can change it meanwhile), by the load code
+    // `fused` with index, global, bits and real, of kind rk.
+    static constexpr quint8 kNotFused = 0xFF;
+    quint8 fused = kNotFused;
+    TDecodedStepFn fn = nullptr; // the operator specialised for lk and rk, when there is one
+};
+
+// A numeric expression's program in a compact form (decoded_micro.h): one
+// micro-op per load and per operator, run with threaded dispatch.
+struct TDecodedMicroOp {
+    quint8 code = 0;  // TDecodedMicro
+    quint8 slot = 0;
+    quint8 right = 0;
+    quint8 kind = 0;  // the loaded value's kind (reals other than DOUBLE)
+    qint32 index = 0; // local index
+    union {
+        TScriptVariant* global; // a global's value, followed
+        quint32 bits;           // an integer literal
+        double dbl;             // a DOUBLE literal
+        TDecodedStepFn fn;      // a specialised operator
+    };
+    long double real = 0;            // another real literal
+    const TDecodedOp* op = nullptr;  // the program's step: its token, its reading, its general rules
+    quint32 k = 0;                   // its index in the program
+    TDecodedMicroOp() : global(nullptr) {}
 };
 
 struct TDecodedExpr {
     static constexpr int kMaxSlots = 32;
-    // The commonest programs run without the loop over the steps: one value
-    // loaded (a literal, a parameter or a global), or two such values of one
-    // kind and an operator between them.
-    enum Shape : quint8 { shProgram, shLoad, shPair };
-    Shape shape = shProgram;
-    quint16 kind = 0; // the value's kind
-    std::vector<TDecodedOperand> operands;
-    std::vector<TExprCache::Step> steps;
     std::vector<TDecodedOp> program;
+    // Slots live before each step: what a change to values of their own boxes.
+    std::vector<quint32> live;
+    quint8 slotCount = 1;
+    bool texts = false;    // some slot holds a text
+    bool checks = false;   // some load checks its type
+    TTypeRec* type = nullptr; // the value's static type (nil: known only at run time)
+    quint8 hold = dhBox;
+    // The target the walker reads it for: literals take its type; nil for an
+    // untyped target. A target of another type at run time is left to the walker.
+    TTypeRec* targetType = nullptr;
+    quint8 terminator = 0;
+    qint32 start = -1;     // first token
+    qint32 end = -1;       // the terminator: current while the operators apply
+    bool runsCode = false; // a call somewhere in it
+    // Every step on numbers and Booleans held unboxed: computed by DecodedRun::Number.
+    bool numeric = false;
+    // Numeric expressions of one plain load (a variable that is no reference,
+    // or a literal), or of such a load and an operator with a fused right
+    // operand: computed without the loop over the steps.
+    enum Shape : quint8 { shProgram, shLoad, shPair } shape = shProgram;
+    std::vector<TDecodedMicroOp> micro; // numeric expressions: the program as micro-ops
+    // s := s + ...: the first operand a plain text variable and every
+    // operator "+"; appended in place when it is the assignment's target.
+    bool appends = false;
+    size_t topSteps = 0; // where the steps of the outermost operators begin
+};
+
+// A designator: a start and steps ("[" index "]", "." field, "." method).
+struct TDecodedDesig {
+    enum Start : quint8 { dsLocal, dsGlobal, dsWithField, dsWithRecord, dsCall };
+    Start start = dsLocal;
+    qint32 index = 0;     // local index, WITH entry
+    qint32 fieldSlot = 0; // WITH field
+    TScriptVariant* global = nullptr;
+    const TDecodedCall* call = nullptr; // dsCall: its result is a temporary
+    qint32 at = -1;       // first token
+    struct Step {
+        enum Kind : quint8 { stIndex, stRecordField, stField, stMethod };
+        Kind kind = stIndex;
+        qint32 at = -1;   // "[" or the member's name
+        qint32 close = -1; // stIndex: the "]" or "," that ends the index
+        const TDecodedExpr* index = nullptr;
+        qint32 slot = 0;
+        const TDecodedCall* call = nullptr; // stMethod
+        TTypeRec* on = nullptr; // the static type the step applies to
+    };
+    std::vector<Step> steps;
+    TTypeRec* type = nullptr; // static type of what it reaches
+    bool exact = true;        // no array element or native result on the way: the type is certain
+    bool temporary = false;   // it reaches a temporary (a call's result), not a variable
+    bool runsCode = false;    // a call in an index or on the way
+    qint32 end = -1;          // token after it
+};
+
+// A call of a procedure, a function or a method from decoded code.
+struct TDecodedCall {
+    TProcedure* proc = nullptr;
+    // Methods: where the instance comes from, and whether the method is found
+    // again for each instance's class (virtual), inside or outside access.
+    enum Self : quint8 { csNone, csWith, csValue } self = csNone;
+    qint32 withEntry = 0;
+    bool resolve = false;
+    bool inside = false;
+    TTypeRec* lookup = nullptr; // the class the method is looked up in
+    QString name;               // without "!"
+    mutable TTypeRec* lastClass = nullptr;
+    mutable TProcedure* lastProc = nullptr;
+    qint32 nameAt = -1; // the callee's name
+    qint32 open = -1;   // "(" (the token after the name when there is none)
+    qint32 after = -1;  // the token after the call
+    struct Arg {
+        char mode = 0;
+        TTypeRec* type = nullptr;
+        const TDecodedExpr* value = nullptr;  // value parameters
+        const TDecodedDesig* ref = nullptr;   // var and const parameters
+        qint32 end = -1;                      // the "," or ")" after it
+    };
+    std::vector<Arg> args;
+    mutable const TDecodedProc* callee = nullptr; // its decoded body, when it has one
+};
+
+// Passing over a statement as the walker passes over it: the nested blocks at
+// which it runs the line check, and where it ends.
+struct TDecodedSkip {
+    qint32 at = -1;
+    qint32 end = -1;
+    std::vector<TSkipCache::Block> blocks;
 };
 
 struct TDecodedStmt {
-    enum Kind : quint8 { dsAssign, dsIf, dsBlock, dsFor };
-    Kind kind = dsAssign;
-    qint32 at = 0;  // first token: the line check and the nesting limit stop here
-    // dsAssign: the variable assigned (a parameter, RESULT or a global);
-    // dsFor: the control variable
-    TDecodedOperand target;
-    // dsAssign: the value; dsIf: the condition; dsFor: the start
-    TDecodedExpr expr;
-    // dsFor: the end, the direction, the body (thenPart) and where it ends
-    TDecodedExpr stop;
-    bool down = false;
-    qint32 bodyEnd = -1;
-    // dsIf
+    enum Kind : quint8 {
+        dsBlock, dsEmpty, dsAssign, dsCall, dsIf, dsFor, dsWhile, dsRepeat, dsCase, dsWith, dsJump, dsExit, dsWalker
+    };
+    Kind kind = dsWalker;
+    qint32 at = -1;  // first token
+    qint32 end = -1; // the token after it, where the walker leaves the parser
+    // dsBlock, dsRepeat (the body), dsWith (the entries' statements: none)
+    std::vector<const TDecodedStmt*> list;
+    // dsAssign: target := expr (assignAt: the ":="); dsCall: the call
+    const TDecodedDesig* target = nullptr;
+    const TDecodedExpr* expr = nullptr; // value, condition, FOR start, CASE selector
+    qint32 assignAt = -1;
+    // dsAssign: a numeric expression into a variable of the list (no
+    // reference) or a global (DecodedRun::Run)
+    bool plainNumber = false;
+    // dsIf: then and else parts; dsFor, dsWhile, dsWith: the body (thenPart)
     const TDecodedStmt* thenPart = nullptr;
     const TDecodedStmt* elsePart = nullptr;
-    qint32 elseAt = -1; // the ELSE token
-    // dsBlock: the statements between BEGIN (at) and END
-    std::vector<const TDecodedStmt*> list;
+    qint32 elseAt = -1;
+    TDecodedSkip thenSkip, elseSkip; // the branches passed over
+    // dsFor: the control variable (target), the end, the direction
+    const TDecodedExpr* stop = nullptr;
+    bool down = false;
+    // dsRepeat: the UNTIL token; dsWhile: the condition's first token
+    qint32 untilAt = -1;
+    // dsCase
+    struct Branch {
+        qint32 at = -1; // first label
+        std::vector<const TDecodedExpr*> labels;
+        std::vector<qint32> labelEnds; // the "," or ":" after each label
+        const TDecodedStmt* stmt = nullptr;
+        TDecodedSkip skip;
+    };
+    std::vector<Branch> branches;
+    const TDecodedStmt* caseElse = nullptr;
+    TDecodedSkip caseElseSkip;
+    // Every label a literal of the selector's kind: the matching branch is
+    // found by its value.
+    bool constantLabels = false;
+    std::vector<std::vector<quint32>> labelBits;
+    std::vector<std::vector<QString>> labelTexts;
+    // dsWith: the entries
+    std::vector<const TDecodedDesig*> entries;
+    // dsJump: BREAK or CONTINUE
+    quint8 jump = 0;
+    // dsWalker: run as the walker's branch (with its own nesting level) or
+    // inside a block
+    bool provisional = false; // not decoded for want of notes: built again later
 };
 
 struct TDecodedProc {
     TProcedure* proc = nullptr;
     quint32 epoch = 0;
     const TDecodedStmt* body = nullptr; // a dsBlock
+    const TVarSectionCache* vars = nullptr; // the body's local VAR section, when it has one
+    qint32 varsAt = -1;
+    bool needsWith = false; // a walker statement or a WITH inside: SELF's entry is made
+    bool provisional = false;
 };
 
-// The body of a FOR loop that the walker runs, decoded for the list of
-// locals it was built with (their names and kinds; none in the main block).
+// The body of a loop that the walker runs, decoded for the list of locals
+// and the WITH entries it was built with.
 struct TDecodedLoopBody {
     const TDecodedStmt* body = nullptr;
     qint32 end = -1;
     quint32 epoch = 0;
     qint32 frameSize = -1;
-    std::vector<const QChar*> names;
-    std::vector<quint16> kinds;
+    std::vector<QString> names;
+    std::vector<TTypeRec*> types;
+    std::vector<bool> refs; // entries that are references
+    std::vector<TTypeRec*> with;
+    TProcedure* proc = nullptr; // the procedure running it
+    bool provisional = false;
 };
 
 // The decoded procedures and loop bodies of one engine, and for each one
@@ -171,6 +353,7 @@ public:
     LoopEntry& LoopFor(qint32 body) { return loops_[body]; }
     TDecodedLoopBody* NewLoop() { return &loopBodies_.emplace_back(); }
     TDecodedExpr* NewExpr() { return &exprs_.emplace_back(); }
+    TDecodedDesig* NewDesig() { return &desigs_.emplace_back(); }
     TDecodedProc* NewProc() { return &procs_.emplace_back(); }
     TDecodedStmt* NewStmt() { return &stmts_.emplace_back(); }
     TDecodedCall* NewCall() { return &calls_.emplace_back(); }
@@ -180,6 +363,7 @@ private:
     std::unordered_map<qint32, LoopEntry> loops_;
     std::deque<TDecodedLoopBody> loopBodies_;
     std::deque<TDecodedExpr> exprs_;
+    std::deque<TDecodedDesig> desigs_;
     std::deque<TDecodedProc> procs_;
     std::deque<TDecodedStmt> stmts_;
     std::deque<TDecodedCall> calls_;

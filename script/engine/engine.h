@@ -411,6 +411,7 @@ private:
     bool RunBranch(TWithList& with, TVarList* locals);
     bool SkipBranch();
     bool RunLoopBody(const TDecodedLoopBody* decoded, TWithList& with, TVarList* locals);
+    qint32 NotedSkipEnd(qint32 at) const;
     // ExecuteStatements at a BEGIN.
     bool RunCompound(TWithList& with, TVarList* locals);
     bool SkipStatement();
@@ -471,36 +472,19 @@ private:
     // added to the tables of globals, procedures and types, which tells a
     // cached name lookup whether it still holds.
     TExecutionCache cache_;
-    // Procedure bodies decoded from those notes (decoded.h).
+    // Procedure bodies decoded from those notes (decoded.h), built by
+    // TDecoder and run by DecodedRun.
+    friend class TDecoder;
+    friend struct DecodedRun;
     TDecodedStore decoded_;
     quint64 decodedRuns_ = 0;
-    struct DecodeContext;
-    bool DecodableSignature(const TProcedure* proc) const;
-    bool DecodeName(const DecodeContext& dc, const TNameCache* c, TDecodedOperand& out) const;
-    bool DecodeExpr(DecodeContext& dc, const TExprCache* c, quint16 kind, TDecodedExpr& out);
-    bool DecodeAnyExpr(DecodeContext& dc, const TExprCache* c, TDecodedExpr& out);
-    bool FlattenDecoded(const TDecodedExpr& e, quint8 target, quint8& next, std::vector<TDecodedOp>& out);
-    bool DecodeFor(DecodeContext& dc, const TStatementCache& sc, TDecodedStmt* s, qint32& end);
-    const TDecodedLoopBody* DecodedLoopBody(qint32 body, const TWithList& with, TVarList* locals);
-    TScriptVariant* DecodedVariable(const TDecodedOperand& o, TVarList& frame);
-    TScriptVariant* WritableTarget(const TDecodedStmt& s, TVarList& frame);
-    bool ExecDecodedFor(const TDecodedStmt& s, TVarList& frame);
-    TVarList noLocals_; // the frame decoded main-block loops run with
-    TDecodedCall* DecodeCall(DecodeContext& dc, const TCachedOperand& d);
-    qint32 NotedSkipEnd(qint32 at) const;
-    const TDecodedStmt* DecodeBranch(DecodeContext& dc, qint32 at, qint32& end, bool passedOver = true);
-    const TDecodedStmt* DecodeBlock(DecodeContext& dc, qint32 at, qint32& end);
-    const TDecodedStmt* DecodeStatement(DecodeContext& dc, qint32 at, qint32& end);
-    bool DecodeTooDeep() const;
     TDecodedProc* DecodeProc(TProcedure* proc, std::vector<std::pair<const TProcedure*, TDecodedProc*>>& building);
     const TDecodedProc* DecodedFor(TProcedure* proc);
-    bool RunDecodedBody(const TDecodedProc& dp, TVarList& params);
-    bool RunDecodedBranch(const TDecodedStmt& s, TVarList& frame);
-    bool LineAt(qint32 at);
-    bool ExecDecodedStmt(const TDecodedStmt& s, TVarList& frame);
-    bool EvalDecoded(const TDecodedExpr& e, TVarList& frame, quint32& out);
-    bool EvalDecodedProgram(const TDecodedExpr& e, TVarList& frame, quint32& out);
-    TScriptVariant* CallDecoded(const TDecodedCall& call, TVarList& frame);
+    const TDecodedLoopBody* DecodedLoopBody(qint32 body, const TWithList& with, TVarList* locals);
+    bool RunDecodedBody(const TDecodedProc& dp, TVarList& params, TInstance* self);
+    // The walker goes on with the statements of a block (blockKind 0) or a
+    // REPEAT body (1) from the current token.
+    static bool ContinueBlock(TScriptEngine& e, TWithList& with, TVarList* locals, int blockKind);
     quint32 namesEpoch_ = 0;
     void NameAdded() { ++namesEpoch_; }
     // The same name as a text that lives as long as this engine: copies of it
@@ -614,7 +598,7 @@ inline TScriptVariant* TScriptEngine::RunScriptBody(TProcedure* proc, TVarList& 
         result = CreateVariant(proc->sig.result);
         params.push_back({ResultName(), ResultHash(), result});
     }
-    const bool ok = decoded ? RunDecodedBody(*decoded, params) : RunBody(proc, params, inst);
+    const bool ok = decoded ? RunDecodedBody(*decoded, params, inst) : RunBody(proc, params, inst);
     if (result) {
         // The list no longer owns it; the locals after it stay in place.
         params[resultIndex].value = nullptr;

@@ -2,6 +2,7 @@
 // script values. The left operand receives the result in place; the right
 // operand is never changed. Integer arithmetic wraps in unsigned types, so
 // no script can reach undefined behaviour in C++.
+#include "script/engine/decoded_ops.h"
 #include "script/engine/engine.h"
 #include "script/engine/rtl_outcome.h"
 
@@ -18,19 +19,6 @@ enum Op { opAssign = 0, opSub, opAdd, opMul, opDivide, opDiv, opMod, opAnd, opOr
 // An integer value widened to 64 bits with its own signedness.
 qint64 wideInt(TScriptVariant* v) {
     return v->kind() == btCardinal ? qint64(v->u) : qint64(GetVarInteger(v));
-}
-
-// The right operand taken in the left operand's width and signedness.
-qint64 inWidthOf(quint16 leftKind, qint32 value) {
-    quint32 u = quint32(value);
-    switch (leftKind) {
-    case btByte: return u & 0xFF;
-    case btShortInt: return qint8(quint8(u));
-    case btWord: return u & 0xFFFF;
-    case btSmallInt: return qint16(quint16(u));
-    case btCardinal: return u;
-    default: return qint32(u);
-    }
 }
 
 template <typename T> bool compareWith(int op, const T& a, const T& b) {
@@ -382,7 +370,7 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
     }
     case opDiv: case opMod: {
         if (!IsIntegerKind(rk) || !IsIntegerKind(lk)) break;
-        qint64 b = inWidthOf(lk, GetVarInteger(r));
+        qint64 b = dops::InWidthOf(lk, GetVarInteger(r));
         if (b == 0) {
             SetError(erDivideByZero);
             return false;

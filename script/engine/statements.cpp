@@ -25,6 +25,9 @@ bool isOpener(quint8 k) { return k == kwBegin || k == kwCase || k == kwRepeat ||
 struct StatementRunner {
     // Runs statements of one block kind from the current token.
     static bool run(TScriptEngine& e, TWithList& with, TVarList* locals, int kind);
+    // run() without entering the level and taking the opener: from the
+    // current token, which follows a statement of the block.
+    static bool loop(TScriptEngine& e, TWithList& with, TVarList* locals, int kind, bool first);
     // Passes over the block at the current opener, its closing END or UNTIL consumed.
     static bool passBlock(TScriptEngine& e);
     // run() for kind bkSingle.
@@ -195,9 +198,16 @@ bool StatementRunner::afterSingle(TScriptEngine& e) {
 bool StatementRunner::run(TScriptEngine& e, TWithList& with, TVarList* locals, int kind) {
     if (!enter(e)) return false;
     Depth depth{e.NestingDepth};
+    if (kind != bkSingle) e.parser_.Next(); // the opening BEGIN, EXCEPT, FINALLY, REPEAT or TRY
+    return loop(e, with, locals, kind, true);
+}
+
+bool TScriptEngine::ContinueBlock(TScriptEngine& e, TWithList& with, TVarList* locals, int blockKind) {
+    return StatementRunner::loop(e, with, locals, blockKind == 0 ? bkCompound : bkLoopBody, false);
+}
+
+bool StatementRunner::loop(TScriptEngine& e, TWithList& with, TVarList* locals, int kind, bool first) {
     TScriptParser& p = e.parser_;
-    if (kind != bkSingle) p.Next(); // the opening BEGIN, EXCEPT, FINALLY, REPEAT or TRY
-    bool first = true;
     for (;;) {
         quint8 k = p.CurrentKind();
         switch (k) {
@@ -276,13 +286,11 @@ inline bool TScriptEngine::RunBranch(TWithList& with, TVarList* locals) {
 // ones, where the walker has just noted what it ran, then ever more rarely.
 static inline bool DecodeDue(quint32 iteration) { return (iteration & (iteration - 1)) == 0; }
 
-// A loop's body, decoded when it could be (decoded.h), with the parser
-// where the walker leaves it: after the body.
-inline bool TScriptEngine::RunLoopBody(const TDecodedLoopBody* decoded, TWithList& with, TVarList* locals) {
-    if (!decoded) return RunBranch(with, locals);
-    if (!RunDecodedBranch(*decoded->body, locals ? *locals : noLocals_)) return false;
-    parser_.SetIndex(decoded->end);
-    return true;
+// A statement or block passed over from at, as the walker's note of that
+// pass says: where it ends, provided the pass runs no line check.
+qint32 TScriptEngine::NotedSkipEnd(qint32 at) const {
+    const TTokenCache* tc = cache_.Find(at);
+    return tc && tc->skip && tc->skip->blocks.empty() ? tc->skip->end : -1;
 }
 
 // ExecuteStatements(with, locals, true): a statement or block passed over
@@ -596,7 +604,7 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals, const TStatementC
             if (RunLine()) { ok = false; break; }
             SetVarInteger(ctrl, qint32(i));
             parser_.SetIndex(body);
-            if (!decoded && DecodeDue(++iteration)) decoded = DecodedLoopBody(body, with, locals);
+            if ((!decoded || decoded->provisional) && DecodeDue(++iteration)) decoded = DecodedLoopBody(body, with, locals);
             if (!RunLoopBody(decoded, with, locals)) { ok = false; break; }
             if (jump_) {
                 quint8 j = jump_;
@@ -627,7 +635,7 @@ bool TScriptEngine::ExecWhile(TWithList& with, TVarList* locals, const TStatemen
     quint32 iteration = 0;
     while (cond && !broke) {
         if (RunLine()) return false;
-        if (!decoded && DecodeDue(++iteration)) decoded = DecodedLoopBody(body, with, locals);
+        if ((!decoded || decoded->provisional) && DecodeDue(++iteration)) decoded = DecodedLoopBody(body, with, locals);
         if (!RunLoopBody(decoded, with, locals)) return false;
         if (jump_) {
             broke = jump_ == kwBreak;

@@ -39,8 +39,9 @@ extern quint8 TracedRun;
 // The line of the statement at which the tracer last stopped or moved the
 // caret (0: none); a traced run pauses only on a line other than this one.
 extern int TracedLine;
-// Called by the line hooks before every statement: processes the pending
-// window messages, or does nothing after SetRunScriptSpeed(non-zero).
+// What the line hooks call to keep windows alive while a script runs:
+// processes the pending window messages, or is empty after
+// SetRunScriptSpeed(non-zero). The hooks call it when PumpDue says so.
 extern std::function<void()> MessagePumpHook;
 // The target of the script procedure WriteLogTrace: WriteLog or nothing.
 extern std::function<void(const QString&)> WriteLogTraceTarget;
@@ -57,6 +58,19 @@ extern QString CurrentScriptName;
 void ProcessPendingMessages();
 // Speed 0: the line hooks pump window messages; other values: they do not.
 void SetRunScriptSpeed(int speed);
+// Asked by the line hooks at every statement: true when the window messages
+// are due, kPumpIntervalMs after they were last processed. Reading the clock
+// at every statement would cost more than a fast statement, so it is read
+// every few statements only: how many adapts to what the statements cost,
+// so that it is read about once a millisecond and never more than
+// kMaxPumpStride statements apart.
+inline bool PumpDue();
+// Statements left before PumpDue reads the clock again, and the reading.
+extern quint32 PumpCountdown;
+bool PumpDueByClock();
+inline bool PumpDue() { return --PumpCountdown == 0 && PumpDueByClock(); }
+inline constexpr int kPumpIntervalMs = 20;
+inline constexpr quint32 kMaxPumpStride = 64;
 // 1: WriteLogTrace writes to the message window; other values: it drops the text.
 void SetWriteLogTrace(int on);
 

@@ -60,8 +60,9 @@ public:
     bool KeepRunning = false;
 };
 
-// The listener engine's line hook: pumps window messages, refreshes the
-// watch window, and stops the procedure while the keep-running flag is off.
+// The listener engine's line hook: pumps window messages when they are due
+// (PumpDue), refreshes the watch window, and stops the procedure while the
+// keep-running flag is off.
 quint16 ListenerLineHook(void* hostContext, engine::TScriptEngine* engine, qint32 position);
 
 class TMxEvent : public QObject, public data::TScriptObject {

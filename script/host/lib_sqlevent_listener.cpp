@@ -46,7 +46,7 @@ TMxScriptEngine::TMxScriptEngine() : TScriptEngine(nullptr) {
 }
 
 quint16 ListenerLineHook(void*, TScriptEngine* engine, qint32) {
-    if (MessagePumpHook)
+    if (MessagePumpHook && PumpDue())
         MessagePumpHook();
     const auto* listenerEngine = dynamic_cast<const TMxScriptEngine*>(engine);
     const bool keepRunning = !listenerEngine || listenerEngine->KeepRunning;

@@ -220,7 +220,7 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
 }
 
 quint16 HostLineHook(void*, TScriptEngine*, qint32) {
-    if (MessagePumpHook)
+    if (MessagePumpHook && PumpDue())
         MessagePumpHook();
     const quint8 state = ScriptRunState;
     if (WatchRefreshHook)

@@ -24,7 +24,7 @@ void addSource(TCubeDesignFm& fm, const QString& name, int isMain) {
 QStringList mainFlags(dataset::TDataSet& t) {
     QStringList out;
     for (int pos = 0; pos < t.recordCount(); ++pos)
-        out << t.viewRow(pos)[0].toString() + "=" + t.viewRow(pos)[2].toString();
+        out << t.viewValue(pos, 0).toString() + "=" + t.viewValue(pos, 2).toString();
     return out;
 }
 
@@ -149,9 +149,10 @@ TEST_F(DesignerTest, FieldsOfTheMainDataSourceAreLoadedOnce) {
     EXPECT_EQ(fm->DataSetCds.recNo(), 1) << "the data-source table returns to its row";
     QStringList rows;
     for (int pos = 0; pos < fm->FieldsCds.recordCount(); ++pos) {
-        const QVariant* r = fm->FieldsCds.viewRow(pos);
-        rows << QStringList{r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString()}
-                    .join(",");
+        QStringList cells;
+        for (int f = 0; f < 5; ++f)
+            cells << fm->FieldsCds.viewValue(pos, f).toString();
+        rows << cells.join(",");
     }
     EXPECT_EQ(rows, (QStringList{"REGION,0,REGION_0,String,0", "MONTH,0,MONTH_0,Integer,0",
                                  "AMOUNT,0,AMOUNT_0,Float,0"}));

@@ -1,5 +1,7 @@
 #include "script_generator.h"
 
+#include "typed_generator.h"
+
 #include <QStringList>
 
 namespace tamsel::engine::test {
@@ -61,7 +63,6 @@ private:
 
 const QStringList kIntGlobals = {"I", "J", "K", "N", "B", "W", "SI", "C", "SM"};
 const QStringList kIntOps = {"+", "-", "*", "div", "mod", "and", "or", "xor", "shl", "shr", "+", "-", "*"};
-const QStringList kCompare = {"=", "<>", "<", ">", "<=", ">="};
 
 QString Generator::intExpr(int depth, const Scope& s) {
     const quint32 n = depth <= 0 ? 6 : 17;
@@ -132,7 +133,7 @@ QString Generator::dBool(int depth) {
     case 1:
     case 5:
     case 6:
-    case 7: return dExpr(depth) + " " + oneOf(kCompare) + " " + dExpr(depth);
+    case 7: return dExpr(depth) + " " + oneOf(ComparisonOperators()) + " " + dExpr(depth);
     case 2: return oneOf(QStringList{"ff", "true", "false", "F"});
     case 3: return QStringLiteral("ff ") + oneOf(QStringList{"and", "or", "xor", "="}) + " " + oneOf(QStringList{"ff", "true", "G"});
     default: return QStringLiteral("not ff");
@@ -169,16 +170,16 @@ QString Generator::dStatements(int depth, int count) {
 
 QString Generator::boolExpr(int depth, const Scope& s) {
     switch (pick(depth <= 0 ? 3 : 9)) {
-    case 0: return intExpr(1, s) + " " + oneOf(kCompare) + " " + intExpr(1, s);
+    case 0: return intExpr(1, s) + " " + oneOf(ComparisonOperators()) + " " + intExpr(1, s);
     case 1: return oneOf(QStringList{"F", "G", "true", "false", "Assigned(O)"});
-    case 2: return QStringLiteral("(") + intExpr(1, s) + " " + oneOf(kCompare) + " " + intExpr(1, s) + ")";
+    case 2: return QStringLiteral("(") + intExpr(1, s) + " " + oneOf(ComparisonOperators()) + " " + intExpr(1, s) + ")";
     case 3: return QStringLiteral("not ") + boolExpr(depth - 1, s);
     case 4:
     case 5:
         return QStringLiteral("(") + boolExpr(depth - 1, s) + ") " + oneOf(QStringList{"and", "or", "xor", "="}) + " (" +
                boolExpr(depth - 1, s) + ")";
-    case 6: return strExpr(1, s) + " " + oneOf(kCompare) + " " + strExpr(1, s);
-    case 7: return realExpr(1, s) + " " + oneOf(kCompare) + " " + realExpr(1, s);
+    case 6: return strExpr(1, s) + " " + oneOf(ComparisonOperators()) + " " + strExpr(1, s);
+    case 7: return realExpr(1, s) + " " + oneOf(ComparisonOperators()) + " " + realExpr(1, s);
     default: return QStringLiteral("O is TChild");
     }
 }
@@ -334,13 +335,14 @@ QString Generator::Program() {
     budget_ = 40 + int(pick(60));
     QString t;
     t += QStringLiteral("program Gen;\nuses LOG;\ntype\n");
-    t += QStringLiteral("  TRec = record A: integer; S: string; R: real end;\n");
+    t += QStringLiteral("  TRec = record A: integer; S: string; R: real end;\n  TKind = (kRed, kGreen, kBlue);\n");
     t += QStringLiteral("  TBase = class\n    FCount: integer;\n    Name: string;\n"
                         "    constructor Make(nn: integer);\n    procedure Step(nn: integer); virtual;\n"
                         "    function Value: integer; virtual;\n    function GetTotal: integer;\n"
                         "    procedure SetCount(nv: integer);\n"
                         "    property Count: integer read FCount write SetCount;\n"
-                        "    property Total: integer read GetTotal;\n  end;\n");
+                        "    property Total: integer read GetTotal;\n"
+                        "    function Mix(other: TBase; kf: double): double;\n  end;\n");
     t += QStringLiteral("  TChild = class(TBase)\n    Extra: integer;\n    procedure Step(nn: integer); override;\n"
                         "    function Value: integer; override;\n  end;\n");
     t += QStringLiteral("  TBaseClass = class of TBase;\n  TShow = procedure(nn: integer);\n");
@@ -384,6 +386,10 @@ QString Generator::Program() {
     t += QStringLiteral("procedure TChild.Step(nn: integer);\nvar q: integer;\n") + routineBody(method) +
          QStringLiteral(";\n  inherited Step(nn + 1); Extra := Extra + 1\nend;\n");
     t += QStringLiteral("function TChild.Value: integer; begin Result := inherited Value + Extra end;\n");
+    t += QStringLiteral("function TBase.Mix(other: TBase; kf: double): double;\nvar tm: double;\n"
+                        "begin tm := FCount * kf; if other <> nil then tm := tm + other.FCount - Length(other.Name); Result := tm / 2 end;\n");
+    const TTypedParts typed = GenerateTypedParts(c_);
+    t += typed.routine;
 
     Scope main;
     main.ints = {"I", "J", "K"};
@@ -391,6 +397,7 @@ QString Generator::Program() {
     t += QStringLiteral("begin\n");
     t += QStringLiteral("  SetArrayLength(AI, 5); SetArrayLength(SA, 3); SetArrayLength(AR, 3);\n"
                         "  O := TBase.Make(1); P := TChild.Make(2); J := 2; K := 1; S := 'init';\n");
+    t += typed.calls;
     t += QStringLiteral("  for M := 0 to %1 do begin\n    ").arg(1 + pick(3));
     Scope loop = main;
     loop.inLoop = true;

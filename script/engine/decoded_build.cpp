@@ -1,0 +1,1317 @@
+// Building decoded bodies (decoded.h) from the walker's notes: the token
+// structure is read again as the walker reads it, and each name, member and
+// expression is taken from what the walker found there.
+#include "script/engine/decoded.h"
+
+#include "script/engine/decoded_micro.h"
+#include "script/engine/decoded_ops.h"
+#include "script/engine/decoded_steps.h"
+#include "script/engine/engine.h"
+
+namespace tamsel::engine {
+
+void TDecodedStore::Clear() {
+    entries_.clear();
+    loops_.clear();
+    loopBodies_.clear();
+    exprs_.clear();
+    desigs_.clear();
+    procs_.clear();
+    stmts_.clear();
+    calls_.clear();
+}
+
+namespace {
+
+quint8 holdOf(const TTypeRec* t) {
+    if (!t) return dhBox;
+    if (IsIntegerKind(t->kind) || t->kind == btChar || t->kind == btBoolean || t->kind == btEnum) return dhInt;
+    if (IsRealKind(t->kind)) return dhReal;
+    if (t->kind == btString) return dhText;
+    return dhBox;
+}
+
+bool isTextKind(quint16 k) { return k == btChar || k == btString; }
+
+} // namespace
+
+// What a body is built for: the list of values it runs with (its layout is
+// fixed by the procedure, or taken from the walker's list for a loop body),
+// the WITH entries in force, and the procedure running it.
+struct TDecodeScope {
+    TProcedure* proc = nullptr;   // the procedure whose body it is (nil: the main block)
+    qint32 frameSize = -1;        // entries of the call's list; -1: none (the main block)
+    std::vector<QString> names;   // the names of the list's entries
+    std::vector<TTypeRec*> types; // static types (nil: known only at run time)
+    std::vector<bool> refs;       // entries that are references to the variable
+    std::vector<TTypeRec*> with;  // the WITH entries' static types, in the list's order
+    qint32 resultIndex = -1;
+    bool provisional = false;     // a statement was left to the walker for want of notes
+    bool needsWith = false;       // a walker statement or a WITH: the WITH list is used
+    std::vector<std::pair<const TProcedure*, TDecodedProc*>>* building = nullptr;
+};
+
+// Reads the tokens of a body and the walker's notes on them into decoded
+// statements. Every function answers nil for what it cannot decode; a
+// statement answers a walker statement instead.
+class TDecoder {
+public:
+    TDecoder(TScriptEngine& e, TDecodeScope& s) : e_(e), s_(s), p_(e.parser_) {}
+
+    const TDecodedStmt* Block(qint32 at, qint32& end);
+    const TDecodedStmt* Branch(qint32 at, qint32& end);
+    const TDecodedStmt* Statement(qint32 at, qint32& end);
+    // The statement list of a REPEAT from its first token up to its UNTIL.
+    bool RepeatBody(qint32 at, TDecodedStmt* s);
+    const TDecodedExpr* Expr(qint32 at, quint8 terminator, TTypeRec* target);
+    const TDecodedDesig* Designator(qint32 at, quint8 mode);
+    TDecodedSkip Skip(qint32 at) const;
+    static qint32 PassBlockEnd(const TScriptParser& p, qint32 at);
+    bool TooDeep() const { return uintptr_t(__builtin_frame_address(0)) < e_.stackLimit_ + 256 * 1024; }
+
+private:
+    struct Name {
+        enum Kind : quint8 { nLocal, nGlobal, nWithField, nWithRecord, nCall } kind = nLocal;
+        qint32 index = 0;
+        qint32 slot = 0;
+        TScriptVariant* global = nullptr;
+        TTypeRec* type = nullptr;
+        const TDecodedCall* call = nullptr;
+    };
+    bool DecodeName(qint32 at, Name& out);
+    const TDecodedCall* Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self self, qint32 withEntry,
+                             bool inside, TTypeRec* lookup);
+    const TDecodedStmt* Walker(qint32 at, bool branch, bool provisional);
+    const TDecodedStmt* AssignOrCall(qint32 at, qint32& end);
+    const TDecodedStmt* If(qint32 at, qint32& end);
+    const TDecodedStmt* For(qint32 at, qint32& end);
+    const TDecodedStmt* While(qint32 at, qint32& end);
+    const TDecodedStmt* Repeat(qint32 at, qint32& end);
+    const TDecodedStmt* Case(qint32 at, qint32& end);
+    const TDecodedStmt* With(qint32 at, qint32& end);
+    bool ConstantLabels(TDecodedStmt* s, TTypeRec* selector);
+    // Appends the program of the expression noted at `at` (its value going
+    // into slot `target`); the static type of its value in type.
+    bool Program(TDecodedExpr& out, const TExprCache* c, TTypeRec* target, bool untyped, quint8 slot, quint8& next,
+                 int depth);
+    bool Operand(TDecodedExpr& out, const TCachedOperand& d, TTypeRec* target, bool untyped, quint8 slot,
+                 quint8& next, int depth);
+    void Box(TDecodedExpr& out, quint8 slot, TTypeRec* type, quint8 hold, qint32 at);
+    // The static type a field slot of a class has; nil when the slot is no field.
+    static TTypeRec* FieldType(TTypeRec* cls, qint32 slot);
+    TTypeRec* Base(quint16 kind) const { return e_.baseTypes_[kind]; }
+
+    TScriptEngine& e_;
+    TDecodeScope& s_;
+    const TScriptParser& p_;
+};
+
+TTypeRec* TDecoder::FieldType(TTypeRec* cls, qint32 slot) {
+    for (TTypeRec* c = cls; c && c->cls; c = c->cls->ancestor) {
+        const TScriptClassType* ct = c->cls.get();
+        if (slot >= ct->inheritedFieldCount && slot < ct->inheritedFieldCount + ct->fields.size())
+            return ResolveAlias(ct->fields[slot - ct->inheritedFieldCount].type);
+    }
+    return nullptr;
+}
+
+// The pass the walker makes over a statement (SkipStatement), without its line checks.
+TDecodedSkip TDecoder::Skip(qint32 at) const {
+    TDecodedSkip skip;
+    skip.at = at;
+    quint8 k = p_.KindAt(at);
+    auto isOpener = [](quint8 t) { return t == kwBegin || t == kwCase || t == kwRepeat || t == kwTry; };
+    if (isOpener(k) || k == kwExcept || k == kwFinally) {
+        skip.end = PassBlockEnd(p_, at);
+        return skip;
+    }
+    int elses = 0;
+    for (qint32 i = at;;) {
+        k = p_.KindAt(i);
+        switch (k) {
+        case tkEnd: skip.end = -1; return skip;
+        case tkSemicolon: case kwEnd: case kwUntil: skip.end = i; return skip;
+        case kwElse:
+            if (elses == 0) {
+                skip.end = i;
+                return skip;
+            }
+            --elses;
+            ++i;
+            break;
+        case kwIf: ++elses; ++i; break;
+        case kwBegin: case kwCase: case kwRepeat: case kwTry: {
+            const qint32 after = PassBlockEnd(p_, i);
+            if (after < 0) {
+                skip.end = -1;
+                return skip;
+            }
+            skip.blocks.push_back({i, after});
+            i = after;
+            break;
+        }
+        default: ++i; break;
+        }
+    }
+}
+
+// Where StatementRunner::passBlock leaves the parser after the block at
+// `at`, or -1 when the text ends first.
+qint32 TDecoder::PassBlockEnd(const TScriptParser& p, qint32 at) {
+    const quint8 opener = p.KindAt(at);
+    qint32 i = at + 1;
+    for (int depth = 1;;) {
+        const quint8 k = p.KindAt(i);
+        if (k == tkEnd) return -1;
+        if (k == kwBegin || k == kwCase || k == kwRepeat || k == kwTry) ++depth;
+        else if ((k == kwEnd || k == kwUntil) && --depth == 0) {
+            ++i;
+            break;
+        }
+        ++i;
+    }
+    if (opener == kwRepeat)
+        for (;; ++i) {
+            const quint8 k = p.KindAt(i);
+            if (k == tkEnd) return -1;
+            if (k == tkSemicolon || k == kwElse || k == kwEnd || k == kwUntil) break;
+        }
+    return i;
+}
+
+const TDecodedStmt* TDecoder::Walker(qint32 at, bool branch, bool provisional) {
+    if (qEnvironmentVariableIsSet("TAMSEL_DEBUG_DECODE")) fprintf(stderr, "walker at %d (pos %d) kind %d prov %d\n", at, p_.Token(at).pos, p_.KindAt(at), provisional);
+    TDecodedStmt* s = e_.decoded_.NewStmt();
+    s->kind = TDecodedStmt::dsWalker;
+    s->at = at;
+    const TDecodedSkip skip = Skip(at);
+    s->end = skip.end;
+    s->down = branch; // run as a branch
+    s->provisional = provisional;
+    if (provisional) s_.provisional = true;
+    s_.needsWith = true;
+    return s;
+}
+
+// A branch of an IF, a loop's body, a CASE branch, a WITH's statement: what
+// ExecuteStatements runs at `at`, with one level of nesting.
+const TDecodedStmt* TDecoder::Branch(qint32 at, qint32& end) {
+    if (TooDeep()) return nullptr;
+    const quint8 k = p_.KindAt(at);
+    if (k == kwBegin) return Block(at, end);
+    TDecodedStmt* s = nullptr;
+    switch (k) {
+    case tkSemicolon: case kwEnd: case kwElse:
+        s = e_.decoded_.NewStmt();
+        s->kind = TDecodedStmt::dsEmpty;
+        s->at = at;
+        s->end = at;
+        end = at;
+        return s;
+    case kwBreak: case kwContinue:
+        s = e_.decoded_.NewStmt();
+        s->kind = TDecodedStmt::dsJump;
+        s->jump = k;
+        s->at = at;
+        s->end = at;
+        end = at;
+        return s;
+    case kwUntil: case kwExcept: case kwFinally: case tkEnd: return nullptr;
+    default: break;
+    }
+    const TDecodedStmt* st = Statement(at, end);
+    if (!st) return nullptr;
+    if (st->kind == TDecodedStmt::dsWalker) {
+        // The walker runs the whole branch, its level and what follows it included.
+        const TDecodedStmt* w = Walker(at, true, st->provisional);
+        end = w->end;
+        return end < 0 ? nullptr : w;
+    }
+    // What runSingle finds after its statement.
+    switch (p_.KindAt(end)) {
+    case kwUntil: case kwExcept: case kwFinally: case kwBreak: case kwContinue: case tkEnd: return nullptr;
+    default: return st;
+    }
+}
+
+const TDecodedStmt* TDecoder::Block(qint32 at, qint32& end) {
+    if (p_.KindAt(at) != kwBegin || TooDeep()) return nullptr;
+    TDecodedStmt* b = e_.decoded_.NewStmt();
+    b->kind = TDecodedStmt::dsBlock;
+    b->at = at;
+    for (qint32 i = at + 1;;) {
+        const quint8 k = p_.KindAt(i);
+        switch (k) {
+        case tkSemicolon: ++i; continue;
+        case kwEnd:
+            b->end = end = i + 1;
+            return b;
+        case kwBreak:
+        case kwContinue: {
+            TDecodedStmt* j = e_.decoded_.NewStmt();
+            j->kind = TDecodedStmt::dsJump;
+            j->jump = k;
+            j->at = j->end = i;
+            b->list.push_back(j);
+            // The block ends at the jump; what follows is passed over only.
+            b->end = end = PassBlockEnd(p_, at);
+            return end < 0 ? nullptr : b;
+        }
+        case kwElse: case kwUntil: case kwExcept: case kwFinally: case tkEnd: return nullptr;
+        default: break;
+        }
+        qint32 next = -1;
+        const TDecodedStmt* s = Statement(i, next);
+        if (!s || next <= i) return nullptr;
+        b->list.push_back(s);
+        i = next;
+    }
+}
+
+const TDecodedStmt* TDecoder::Statement(qint32 at, qint32& end) {
+    if (TooDeep()) return nullptr;
+    const TDecodedStmt* s = nullptr;
+    switch (p_.KindAt(at)) {
+    case tkIdent: s = AssignOrCall(at, end); break;
+    case kwBegin: s = Block(at, end); break;
+    case kwIf: s = If(at, end); break;
+    case kwFor: s = For(at, end); break;
+    case kwWhile: s = While(at, end); break;
+    case kwRepeat: s = Repeat(at, end); break;
+    case kwCase: s = Case(at, end); break;
+    case kwWith: s = With(at, end); break;
+    case kwExit: {
+        TDecodedStmt* x = e_.decoded_.NewStmt();
+        x->kind = TDecodedStmt::dsExit;
+        x->at = at;
+        x->end = end = at;
+        return x;
+    }
+    case kwTry: break;
+    default: break;
+    }
+    if (s) return s;
+    // Not decoded: the walker runs it. A statement that the walker has not
+    // run yet may be decoded once it has.
+    const bool provisional = !e_.cache_.Find(at) || !e_.cache_.Find(at)->statement;
+    const TDecodedStmt* w = Walker(at, false, provisional);
+    end = w->end;
+    return end < 0 ? nullptr : w;
+}
+
+// ---- names, designators, calls
+
+bool TDecoder::DecodeName(qint32 at, Name& out) {
+    const TTokenCache* tc = e_.cache_.Find(at);
+    const TNameCache* c = tc ? tc->name : nullptr;
+    if (!c || c->kind == nkNone || c->withCount != s_.with.size() || c->localsCount != s_.frameSize) return false;
+    for (size_t i = 0; i < s_.with.size(); ++i)
+        if (c->with[i].type != s_.with[i]) return false;
+    switch (c->kind) {
+    case nkLocal:
+        // The walker's note holds for a list whose entry has the name written here.
+        if (c->slot < 0 || c->slot >= s_.frameSize || s_.names[size_t(c->slot)] != p_.TextOf(at)) return false;
+        out.kind = Name::nLocal;
+        out.index = c->slot;
+        out.type = s_.types[size_t(c->slot)];
+        return true;
+    case nkGlobal: {
+        if (c->epoch != e_.namesEpoch_ || !c->global) return false;
+        out.kind = Name::nGlobal;
+        out.global = c->global;
+        TScriptVariant* g = FollowVarRef(c->global);
+        out.type = g && g->kind() != btVarRef ? g->type : nullptr;
+        return true;
+    }
+    case nkWithField: {
+        TTypeRec* cls = s_.with[size_t(c->entry)];
+        TTypeRec* t = cls && cls->kind == btClass ? FieldType(cls, c->slot) : nullptr;
+        if (!t) return false; // a property, or no class
+        out.kind = Name::nWithField;
+        out.index = c->entry;
+        out.slot = c->slot;
+        out.type = t;
+        return true;
+    }
+    case nkWithRecordField: {
+        TTypeRec* rec = s_.with[size_t(c->entry)];
+        if (!rec || rec->kind != btRecord || !rec->rec || c->slot >= rec->rec->fields.size()) return false;
+        out.kind = Name::nWithRecord;
+        out.index = c->entry;
+        out.slot = c->slot;
+        out.type = ResolveAlias(rec->rec->fields[c->slot].type);
+        return true;
+    }
+    case nkProcedure: {
+        if (c->epoch != e_.namesEpoch_) return false;
+        TProcedure* proc = c->procedure;
+        if (proc == s_.proc && proc->sig.result && p_.KindAt(at + 1) != tkOpenRound) {
+            // The function's own name stands for its result.
+            if (s_.resultIndex < 0) return false;
+            out.kind = Name::nLocal;
+            out.index = s_.resultIndex;
+            out.type = s_.types[size_t(s_.resultIndex)];
+            return true;
+        }
+        out.call = Call(at, proc, TDecodedCall::csNone, 0, false, nullptr);
+        if (!out.call) return false;
+        out.kind = Name::nCall;
+        out.type = ResolveAlias(proc->sig.result);
+        return true;
+    }
+    case nkWithMethod: {
+        TProcedure* m = c->procedure;
+        // The current method's own name may stand for its result: left to the walker.
+        if (s_.proc && m->name == s_.proc->name) return false;
+        TTypeRec* cls = s_.with[size_t(c->entry)];
+        if (!cls || cls->kind != btClass) return false;
+        out.call = Call(at, m, TDecodedCall::csWith, c->entry, true, cls);
+        if (!out.call) return false;
+        out.kind = Name::nCall;
+        out.type = ResolveAlias(m->sig.result);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// A call whose name stands at nameAt, with its arguments as ReadArguments
+// reads them. A method found by its name on an instance is found again for
+// each instance's class when it is virtual.
+const TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self self, qint32 withEntry,
+                                   bool inside, TTypeRec* lookup) {
+    if (!proc || TooDeep()) return nullptr;
+    // Open arrays take a single value as a one-element array: left to the walker.
+    for (const TParamDef& def : proc->sig.params)
+        if (!def.mode && def.type && ResolveAlias(def.type)->kind == btArray) return nullptr;
+    TDecodedCall* c = e_.decoded_.NewCall();
+    c->proc = proc;
+    c->self = self;
+    c->withEntry = withEntry;
+    c->inside = inside;
+    c->lookup = lookup;
+    c->nameAt = nameAt;
+    if (self != TDecodedCall::csNone) {
+        c->name = proc->name.mid(1);
+        c->resolve = (proc->flags & 0x30) != 0;
+        c->lastClass = nullptr;
+    }
+    const qint32 open = nameAt + 1;
+    c->open = open;
+    const int n = proc->paramCount();
+    if (n == 0) {
+        if (p_.KindAt(open) == tkOpenRound) {
+            if (p_.KindAt(open + 1) != tkCloseRound) return nullptr;
+            c->after = open + 2;
+        } else {
+            c->after = open;
+        }
+        return c;
+    }
+    if (p_.KindAt(open) != tkOpenRound) return nullptr;
+    qint32 at = open;
+    for (int i = 0; i < n; ++i) {
+        const TParamDef& def = proc->sig.params[i];
+        TDecodedCall::Arg a;
+        a.mode = def.mode;
+        a.type = ResolveAlias(def.type);
+        qint32 argEnd;
+        if (def.mode) {
+            const TDecodedDesig* d = Designator(at + 1, dmVariable);
+            if (!d || d->temporary) return nullptr;
+            a.ref = d;
+            argEnd = d->end;
+        } else {
+            const TDecodedExpr* x = Expr(at + 1, tkCloseRound, a.type);
+            if (!x) return nullptr;
+            a.value = x;
+            argEnd = x->end;
+        }
+        if (p_.KindAt(argEnd) != (i + 1 < n ? tkComma : tkCloseRound)) return nullptr;
+        a.end = argEnd;
+        c->args.push_back(a);
+        at = argEnd;
+    }
+    c->after = at + 1;
+    return c;
+}
+
+const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
+    if (p_.KindAt(at) != tkIdent || TooDeep()) return nullptr;
+    Name name;
+    if (!DecodeName(at, name)) return nullptr;
+    TDecodedDesig* d = e_.decoded_.NewDesig();
+    d->at = at;
+    d->type = name.type;
+    qint32 i = at + 1;
+    switch (name.kind) {
+    case Name::nLocal: d->start = TDecodedDesig::dsLocal; d->index = name.index; break;
+    case Name::nGlobal: d->start = TDecodedDesig::dsGlobal; d->global = name.global; break;
+    case Name::nWithField: d->start = TDecodedDesig::dsWithField; d->index = name.index; d->fieldSlot = name.slot; break;
+    case Name::nWithRecord: d->start = TDecodedDesig::dsWithRecord; d->index = name.index; d->fieldSlot = name.slot; break;
+    case Name::nCall:
+        if (mode == dmVariable) return nullptr;
+        d->start = TDecodedDesig::dsCall;
+        d->call = name.call;
+        d->temporary = true;
+        d->runsCode = true;
+        d->exact = name.call->proc->kind == 0;
+        i = name.call->after;
+        break;
+    }
+    for (;;) {
+        const quint8 k = p_.KindAt(i);
+        if (k == tkCaret) return nullptr;
+        if (k != tkOpenBlock && k != tkPeriod) break;
+        TTypeRec* t = d->type;
+        if (!t) return nullptr;
+        if (k == tkOpenBlock) {
+            // An element of an array variable; a temporary array is a type mismatch.
+            if (d->temporary || t->kind != btArray) return nullptr;
+            for (qint32 at2 = i;;) {
+                TDecodedDesig::Step st;
+                st.kind = TDecodedDesig::Step::stIndex;
+                st.at = at2;
+                st.on = t;
+                const TDecodedExpr* x = Expr(at2 + 1, tkCloseBlock, Base(btLongInt));
+                if (!x || !x->type || !IsIntegerKind(x->type->kind)) return nullptr;
+                st.index = x;
+                st.close = x->end;
+                if (x->runsCode) d->runsCode = true;
+                d->steps.push_back(st);
+                d->exact = false;
+                TTypeRec* elem = t->ext ? ResolveAlias(t->ext) : nullptr;
+                d->type = elem;
+                const quint8 after = p_.KindAt(x->end);
+                if (after == tkComma) {
+                    if (!elem || elem->kind != btArray) return nullptr;
+                    t = elem;
+                    at2 = x->end;
+                    continue;
+                }
+                if (after != tkCloseBlock) return nullptr;
+                i = x->end + 1;
+                break;
+            }
+            continue;
+        }
+        // "."
+        const qint32 member = i + 1;
+        if (p_.KindAt(member) != tkIdent) return nullptr;
+        const TTokenCache* tc = e_.cache_.Find(member);
+        const TMemberCache* mc = tc ? tc->member : nullptr;
+        if (!mc) return nullptr;
+        TDecodedDesig::Step st;
+        st.at = member;
+        st.on = t;
+        if (t->kind == btRecord) {
+            if (mc->kind != mkRecordField || mc->type != t || !t->rec || mc->slot >= t->rec->fields.size())
+                return nullptr;
+            st.kind = TDecodedDesig::Step::stRecordField;
+            st.slot = mc->slot;
+            d->type = ResolveAlias(t->rec->fields[mc->slot].type);
+            d->steps.push_back(st);
+            i = member + 1;
+            continue;
+        }
+        if (t->kind != btClass || mode == dmVariable) return nullptr;
+        if (mc->type != t) return nullptr;
+        if (mc->kind == mkField) {
+            TTypeRec* ft = FieldType(t, mc->slot);
+            if (!ft) return nullptr; // a property
+            st.kind = TDecodedDesig::Step::stField;
+            st.slot = mc->slot;
+            d->type = ft;
+            d->steps.push_back(st);
+            i = member + 1;
+            continue;
+        }
+        if (mc->kind != mkMethod || !mc->procedure) return nullptr;
+        const TDecodedCall* call = Call(member, mc->procedure, TDecodedCall::csValue, 0, false, t);
+        if (!call) return nullptr;
+        st.kind = TDecodedDesig::Step::stMethod;
+        st.call = call;
+        d->steps.push_back(st);
+        d->type = ResolveAlias(mc->procedure->sig.result);
+        d->temporary = true;
+        d->runsCode = true;
+        if (mc->procedure->kind != 0) d->exact = false;
+        i = call->after;
+    }
+    d->end = i;
+    return d;
+}
+
+// ---- expressions
+
+void TDecoder::Box(TDecodedExpr& out, quint8 slot, TTypeRec* type, quint8 hold, qint32 at) {
+    if (hold == dhBox) return;
+    TDecodedOp b;
+    b.code = TDecodedOp::opBox;
+    b.slot = slot;
+    b.op = hold; // how the value was held before
+    b.hold = dhBox;
+    b.type = type;
+    b.lk = type ? type->kind : 0;
+    b.at = at;
+    out.program.push_back(b);
+}
+
+// The static type of slot values while building, by slot.
+namespace {
+struct SlotState {
+    TTypeRec* type = nullptr;
+    quint8 hold = dhBox;
+};
+} // namespace
+
+bool TDecoder::Operand(TDecodedExpr& out, const TCachedOperand& d, TTypeRec* target, bool untyped, quint8 slot,
+                       quint8& next, int depth) {
+    const quint16 tk = untyped ? quint16(btVarRef) : (target ? target->kind : 0);
+    TDecodedOp op;
+    op.slot = slot;
+    op.at = d.end;
+    op.from = d.body;
+    switch (d.kind) {
+    case okInteger: {
+        const bool typed = tk == btShortInt || tk == btWord || tk == btSmallInt || tk == btCardinal;
+        op.code = TDecodedOp::opLiteral;
+        op.type = typed ? target : Base(btLongInt);
+        op.lk = op.type->kind;
+        op.hold = dhInt;
+        op.bits = dops::Mask(op.type->kind, quint32(d.integer));
+        out.program.push_back(op);
+        break;
+    }
+    case okReal:
+        op.code = TDecodedOp::opLiteral;
+        op.type = IsRealKind(tk) ? target : Base(btExtended);
+        op.lk = op.type->kind;
+        op.hold = dhReal;
+        op.real = dops::Canon(op.type->kind, d.real);
+        out.program.push_back(op);
+        break;
+    case okString:
+        op.code = TDecodedOp::opLiteral;
+        op.type = Base(btString);
+        op.hold = dhText;
+        op.text = d.text;
+        out.texts = true;
+        out.program.push_back(op);
+        break;
+    case okParenthesised: {
+        const TTokenCache* tc = e_.cache_.Find(d.body + 1);
+        const TExprCache* inner = tc ? tc->expr : nullptr;
+        if (!inner || inner->terminator != tkCloseRound || inner->end != d.end - 1 || depth >= 24) return false;
+        if (!Program(out, inner, nullptr, true, slot, next, depth + 1)) return false;
+        op.type = out.program.back().type;
+        op.hold = out.program.back().hold;
+        break;
+    }
+    case okName:
+    case okCall:
+    case okGeneric: {
+        const TDecodedDesig* ds = Designator(d.body, dmAny);
+        if (!ds || ds->end != d.end) return false;
+        if (ds->runsCode) out.runsCode = true;
+        op.type = ds->type;
+        // A procedure has no value to read.
+        if (ds->start == TDecodedDesig::dsCall && ds->steps.empty() && !ds->call->proc->sig.result) return false;
+        const quint16 k = op.type ? op.type->kind : 0;
+        const int plain = IsIntegerKind(k) || k == btChar || k == btEnum ? 0
+                          : k == btBoolean                              ? 1
+                          : k == btReal || k == btDouble                ? 2
+                          : IsRealKind(k)                               ? 3
+                                                                        : -1;
+        if (ds->steps.empty() && ds->start == TDecodedDesig::dsLocal) {
+            op.code = TDecodedOp::opLocal;
+            op.index = ds->index;
+            if (plain >= 0 && !s_.refs[size_t(ds->index)]) op.code = TDecodedOp::Code(TDecodedOp::opLocInt + plain);
+        } else if (ds->steps.empty() && ds->start == TDecodedDesig::dsGlobal) {
+            op.code = TDecodedOp::opGlobal;
+            op.global = ds->global;
+            if (plain >= 0) {
+                op.code = TDecodedOp::Code(TDecodedOp::opGloInt + plain);
+                op.global = FollowVarRef(ds->global);
+            }
+        } else if (ds->steps.empty() && ds->start == TDecodedDesig::dsWithField) {
+            op.code = TDecodedOp::opWithField;
+            op.index = ds->index;
+            op.fieldSlot = ds->fieldSlot;
+        } else if (ds->steps.empty() && ds->start == TDecodedDesig::dsWithRecord) {
+            op.code = TDecodedOp::opWithRecord;
+            op.index = ds->index;
+            op.fieldSlot = ds->fieldSlot;
+        } else if (ds->steps.empty() && ds->start == TDecodedDesig::dsCall) {
+            op.code = TDecodedOp::opCall;
+            op.call = ds->call;
+            op.check = !ds->exact;
+        } else {
+            op.code = TDecodedOp::opDesig;
+            op.desig = ds;
+            op.check = !ds->exact;
+        }
+        op.hold = holdOf(op.type);
+        op.lk = op.type ? op.type->kind : 0;
+        if (op.hold == dhText) out.texts = true;
+        if (op.check && op.hold != dhBox) out.checks = true;
+        out.program.push_back(op);
+        break;
+    }
+    default: return false;
+    }
+    // The signs, in the order written, with the token after the operand current.
+    for (int i = 0; i < d.prefixCount; ++i) {
+        const quint8 sign = p_.KindAt(d.start + i);
+        if (sign == tkPlus) continue;
+        TDecodedOp s;
+        s.slot = slot;
+        s.at = d.end;
+        s.type = op.type;
+        s.hold = op.hold;
+        s.lk = op.type ? op.type->kind : 0;
+        const quint16 k = s.lk;
+        if (op.hold == dhInt && IsIntegerKind(k)) s.code = sign == tkMinus ? TDecodedOp::opNegInt : TDecodedOp::opNotInt;
+        else if (op.hold == dhInt && k == btBoolean && sign == kwNot) s.code = TDecodedOp::opNotBool;
+        else if (op.hold == dhReal && sign == tkMinus) s.code = k == btComp ? TDecodedOp::opNegComp : TDecodedOp::opNegReal;
+        else {
+            Box(out, slot, op.type, op.hold, d.end);
+            op.hold = dhBox;
+            s.hold = dhBox;
+            s.code = TDecodedOp::opSignBox;
+            s.op = sign;
+        }
+        out.program.push_back(s);
+    }
+    return true;
+}
+
+bool TDecoder::Program(TDecodedExpr& out, const TExprCache* c, TTypeRec* target, bool untyped, quint8 slot,
+                       quint8& next, int depth) {
+    if (!c || c->operands.empty() || c->operands.size() > 64) return false;
+    std::vector<quint8> at;
+    if (!AllotSlots(c->operands.size(), slot, next, TDecodedExpr::kMaxSlots, at)) return false;
+    std::vector<SlotState> state(c->operands.size());
+    bool slash = false;
+    for (size_t i = 0; i < c->operands.size(); ++i) {
+        if (i > 0 && c->operators[i - 1].slash) slash = true;
+        if (!Operand(out, c->operands[i], target, untyped, at[i], next, depth)) return false;
+        state[i] = {out.program.back().type, out.program.back().hold};
+    }
+    // The operators, in ReduceItems's order, with the terminator current.
+    const std::vector<TExprCache::Step> steps = ReduceOrder(c->operators);
+    if (depth == 0) out.topSteps = out.program.size();
+    for (const TExprCache::Step& st : steps) {
+        SlotState& l = state[st.left];
+        const SlotState& r = state[st.right];
+        TDecodedOp op;
+        op.slot = at[st.left];
+        op.right = at[st.right];
+        op.op = st.op;
+        op.at = c->end;
+        const quint16 lk = l.type ? l.type->kind : 0, rk = r.type ? r.type->kind : 0;
+        op.lk = lk;
+        op.rk = rk;
+        const bool typed = l.hold != dhBox && r.hold != dhBox;
+        const bool li = IsIntegerKind(lk), lr = IsRealKind(lk), ri = IsIntegerKind(rk), rr = IsRealKind(rk);
+        TDecodedOp::Code code = TDecodedOp::opApply;
+        TTypeRec* result = nullptr;
+        if (typed) {
+            switch (st.op) {
+            case 1: case 2: case 3: case 4:
+                if (li && ri && st.op != 4) { code = TDecodedOp::opIntArith; result = l.type; }
+                else if (li && (ri || rr)) { code = TDecodedOp::opIntReal; result = Base(btExtended); }
+                else if (lr && (ri || rr)) { code = TDecodedOp::opRealArith; result = l.type; }
+                else if (lk == btChar && st.op == 2 && isTextKind(rk)) { code = TDecodedOp::opCharAdd; result = Base(btString); }
+                else if (lk == btString && st.op == 2 && isTextKind(rk)) { code = TDecodedOp::opTextAdd; result = Base(btString); }
+                break;
+            case 5: case 6:
+                if (li && ri) { code = TDecodedOp::opIntDivMod; result = l.type; }
+                break;
+            case 7: case 8: case 9:
+                if (li && ri) { code = TDecodedOp::opIntLogic; result = l.type; }
+                else if (lk == btBoolean && rk == btBoolean) { code = TDecodedOp::opBoolLogic; result = l.type; }
+                break;
+            case 10: case 11:
+                if (li && ri) { code = TDecodedOp::opIntShift; result = l.type; }
+                break;
+            case 12: case 13: case 14: case 15: case 16: case 17:
+                if (li && rr) code = TDecodedOp::opIntRealCompare;
+                else if (li && ri) code = TDecodedOp::opIntCompare;
+                else if (lk == btChar && isTextKind(rk)) code = TDecodedOp::opCharCompare;
+                else if (lk == btString && isTextKind(rk)) code = TDecodedOp::opTextCompare;
+                else if (lr && (ri || rr)) code = TDecodedOp::opRealCompare;
+                else if (lk == btBoolean && rk == btBoolean) code = TDecodedOp::opBoolCompare;
+                else if (lk == btEnum && l.type == r.type) code = TDecodedOp::opEnumCompare;
+                if (code != TDecodedOp::opApply) result = Base(btBoolean);
+                break;
+            default: break;
+            }
+        }
+        if (code == TDecodedOp::opApply) {
+            Box(out, op.slot, l.type, l.hold, c->end);
+            Box(out, op.right, r.type, r.hold, c->end);
+            // A comparison that succeeds leaves a Boolean; the other results
+            // are known only at run time.
+            result = st.op >= 12 && st.op <= 18 ? Base(btBoolean) : nullptr;
+            op.hold = dhBox;
+            if (st.op == 0) return false;
+        } else {
+            op.hold = holdOf(result);
+        }
+        op.code = code;
+        op.type = result;
+        if (code != TDecodedOp::opApply) op.fn = dsteps::StepFunction(code, lk, rk, st.op);
+        l.type = result;
+        l.hold = op.hold;
+        out.program.push_back(op);
+    }
+    // An untyped target read a "/" at this level: it became EXTENDED, and the
+    // value is stored into it.
+    if (untyped && slash) {
+        TDecodedOp x;
+        x.code = TDecodedOp::opExtended;
+        x.slot = slot;
+        x.at = c->end;
+        x.lk = state[0].type ? state[0].type->kind : 0;
+        const bool number = state[0].hold != dhBox && (IsIntegerKind(x.lk) || IsRealKind(x.lk));
+        if (!number) Box(out, slot, state[0].type, state[0].hold, c->end);
+        x.hold = number ? quint8(dhReal) : quint8(dhBox);
+        x.type = Base(btExtended);
+        out.program.push_back(x);
+    } else if (!steps.empty() || out.program.empty()) {
+        // The value is the left operand's, typed as the last step left it.
+    }
+    return true;
+}
+
+const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* target) {
+    if (TooDeep()) return nullptr;
+    const TTokenCache* tc = e_.cache_.Find(at);
+    const TExprCache* c = tc ? tc->expr : nullptr;
+    if (!c || c->terminator != terminator) return nullptr;
+    TDecodedExpr* x = e_.decoded_.NewExpr();
+    quint8 next = 1;
+    if (!Program(*x, c, target, target == nullptr, 0, next, 0)) return nullptr;
+    x->slotCount = next;
+    x->start = at;
+    x->end = c->end;
+    x->targetType = target;
+    x->terminator = terminator;
+    // The value of slot 0 after the last step that wrote it.
+    for (const TDecodedOp& op : x->program)
+        if (op.slot == 0 && op.code != TDecodedOp::opBox) {
+            x->type = op.type;
+            x->hold = op.hold;
+        } else if (op.slot == 0) {
+            x->hold = dhBox;
+        }
+    // Right operands that are plain variables or literals read where their
+    // operator applies, when nothing in the expression runs code.
+    if (!x->runsCode) {
+        std::vector<TDecodedOp>& prog = x->program;
+        for (size_t k = 0; k < prog.size(); ++k) {
+            TDecodedOp& step = prog[k];
+            if (step.code < TDecodedOp::opIntArith || step.code > TDecodedOp::opEnumCompare) continue;
+            // The step that wrote the right slot last.
+            size_t w = k;
+            while (w-- > 0)
+                if (prog[w].slot == step.right) break;
+            if (w >= k) continue;
+            const TDecodedOp& load = prog[w];
+            const bool pure = load.code <= TDecodedOp::opGloReal ||
+                              (load.code == TDecodedOp::opLiteral && (load.hold == dhInt || load.hold == dhReal));
+            if (!pure || load.check) continue;
+            step.fused = quint8(load.code);
+            step.index = load.index;
+            step.global = load.global;
+            step.bits = load.bits;
+            step.real = load.real;
+            prog.erase(prog.begin() + qptrdiff(w));
+            if (w < x->topSteps) --x->topSteps;
+            --k;
+        }
+    }
+    for (const TDecodedOp& op : x->program)
+        if (op.hold == dhText) x->texts = true;
+    x->numeric = !x->texts && x->hold != dhBox && x->hold != dhText;
+    for (const TDecodedOp& op : x->program)
+        if (op.hold == dhBox || op.hold == dhText || op.code == TDecodedOp::opBox || op.code == TDecodedOp::opApply ||
+            op.code == TDecodedOp::opSignBox || op.code == TDecodedOp::opCharAdd || op.code == TDecodedOp::opTextAdd ||
+            op.code == TDecodedOp::opTextCompare || (op.code == TDecodedOp::opCharCompare && op.rk != btChar))
+            x->numeric = false;
+    // Live slots before each step, for a change to values of their own.
+    quint32 live = 0;
+    for (const TDecodedOp& op : x->program) {
+        x->live.push_back(live);
+        if (op.code >= TDecodedOp::opIntArith && op.code <= TDecodedOp::opApply) live &= ~(1u << op.right);
+        live |= 1u << op.slot;
+    }
+    const auto& p = x->program;
+    const auto plainLoad = [](const TDecodedOp& op) {
+        return op.code <= TDecodedOp::opGloReal || (op.code == TDecodedOp::opLiteral && op.hold != dhText);
+    };
+    if (x->numeric && p.size() == 1 && plainLoad(p[0])) x->shape = TDecodedExpr::shLoad;
+    if (x->numeric && p.size() == 2 && plainLoad(p[0]) && p[1].fused != TDecodedOp::kNotFused && p[1].slot == 0 &&
+        p[1].right == 1 &&
+        p[1].code >= TDecodedOp::opIntArith && p[1].code <= TDecodedOp::opEnumCompare)
+        x->shape = TDecodedExpr::shPair;
+    // s := s + ...: every operator "+", the first operand a plain text variable.
+    bool appends = c->operands.size() >= 2 && c->operands[0].prefixCount == 0 && !p.empty() &&
+                   (p[0].code == TDecodedOp::opLocal || p[0].code == TDecodedOp::opGlobal ||
+                    p[0].code == TDecodedOp::opWithField || p[0].code == TDecodedOp::opWithRecord) &&
+                   p[0].hold == dhText;
+    for (const TCachedOperator& o : c->operators)
+        if (o.op != 2) appends = false;
+    x->appends = appends;
+    BuildMicro(*x);
+    return x;
+}
+
+// ---- statements
+
+const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
+    const TDecodedDesig* d = Designator(at, dmAny);
+    if (!d) return nullptr;
+    TDecodedStmt* s = e_.decoded_.NewStmt();
+    s->at = at;
+    s->target = d;
+    if (p_.KindAt(d->end) == tkAssign) {
+        if (d->temporary) return nullptr;
+        const TDecodedExpr* x = Expr(d->end + 1, tkSemicolon, d->type);
+        if (!x) return nullptr;
+        s->kind = TDecodedStmt::dsAssign;
+        s->assignAt = d->end;
+        s->expr = x;
+        s->plainNumber = x->numeric && d->steps.empty() &&
+                         (d->start == TDecodedDesig::dsGlobal ||
+                          (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]));
+        s->end = end = x->end;
+        return s;
+    }
+    // A call statement: what it calls is its last step.
+    if (!d->temporary) return nullptr;
+    s->kind = TDecodedStmt::dsCall;
+    s->end = end = d->end;
+    return s;
+}
+
+const TDecodedStmt* TDecoder::If(qint32 at, qint32& end) {
+    const TDecodedExpr* cond = Expr(at + 1, kwThen, Base(btBoolean));
+    if (!cond || p_.KindAt(cond->end) != kwThen) return nullptr;
+    TDecodedStmt* s = e_.decoded_.NewStmt();
+    s->kind = TDecodedStmt::dsIf;
+    s->at = at;
+    s->expr = cond;
+    qint32 afterThen = -1;
+    s->thenPart = Branch(cond->end + 1, afterThen);
+    if (!s->thenPart) return nullptr;
+    s->thenSkip = Skip(cond->end + 1);
+    if (s->thenSkip.end != afterThen) return nullptr;
+    end = afterThen;
+    if (p_.KindAt(afterThen) == kwElse) {
+        s->elseAt = afterThen;
+        s->elsePart = Branch(afterThen + 1, end);
+        if (!s->elsePart) return nullptr;
+        s->elseSkip = Skip(afterThen + 1);
+        if (s->elseSkip.end != end) return nullptr;
+    }
+    s->end = end;
+    return s;
+}
+
+const TDecodedStmt* TDecoder::For(qint32 at, qint32& end) {
+    const TTokenCache* tc = e_.cache_.Find(at);
+    const TStatementCache* sc = tc ? tc->statement : nullptr;
+    if (!sc || sc->kind != stFor || sc->localsCount != s_.frameSize || p_.KindAt(at + 2) != tkAssign) return nullptr;
+    TDecodedDesig* ctrl = e_.decoded_.NewDesig();
+    ctrl->at = at + 1;
+    ctrl->end = at + 2;
+    if (sc->local >= 0) {
+        if (sc->local >= s_.frameSize || s_.names[size_t(sc->local)] != p_.TextOf(at + 1)) return nullptr;
+        ctrl->start = TDecodedDesig::dsLocal;
+        ctrl->index = sc->local;
+        ctrl->type = s_.types[size_t(sc->local)];
+    } else {
+        if (sc->epoch != e_.namesEpoch_ || !sc->global) return nullptr;
+        ctrl->start = TDecodedDesig::dsGlobal;
+        ctrl->global = sc->global;
+        TScriptVariant* g = FollowVarRef(sc->global);
+        ctrl->type = g ? g->type : nullptr;
+    }
+    if (!ctrl->type || !IsIntegerKind(ctrl->type->kind)) return nullptr;
+    const TDecodedExpr* from = Expr(at + 3, kwTo, ctrl->type);
+    if (!from) return nullptr;
+    const quint8 dir = p_.KindAt(from->end);
+    if (dir != kwTo && dir != kwDownto) return nullptr;
+    const TDecodedExpr* to = Expr(from->end + 1, kwDo, ctrl->type);
+    if (!to || p_.KindAt(to->end) != kwDo) return nullptr;
+    TDecodedStmt* s = e_.decoded_.NewStmt();
+    s->kind = TDecodedStmt::dsFor;
+    s->at = at;
+    s->target = ctrl;
+    s->expr = from;
+    s->stop = to;
+    s->down = dir == kwDownto;
+    const qint32 body = to->end + 1;
+    qint32 bodyEnd = -1;
+    s->thenPart = Branch(body, bodyEnd);
+    if (!s->thenPart) return nullptr;
+    s->thenSkip = Skip(body);
+    if (s->thenSkip.end != bodyEnd) return nullptr;
+    s->untilAt = bodyEnd; // where the body leaves the parser
+    s->end = end = bodyEnd;
+    return s;
+}
+
+const TDecodedStmt* TDecoder::While(qint32 at, qint32& end) {
+    const TDecodedExpr* cond = Expr(at + 1, kwDo, Base(btBoolean));
+    if (!cond || p_.KindAt(cond->end) != kwDo) return nullptr;
+    TDecodedStmt* s = e_.decoded_.NewStmt();
+    s->kind = TDecodedStmt::dsWhile;
+    s->at = at;
+    s->expr = cond;
+    const qint32 body = cond->end + 1;
+    qint32 bodyEnd = -1;
+    s->thenPart = Branch(body, bodyEnd);
+    if (!s->thenPart) return nullptr;
+    s->thenSkip = Skip(body);
+    if (s->thenSkip.end != bodyEnd) return nullptr;
+    s->end = end = bodyEnd;
+    return s;
+}
+
+bool TDecoder::RepeatBody(qint32 at, TDecodedStmt* s) {
+    for (qint32 i = at;;) {
+        const quint8 k = p_.KindAt(i);
+        switch (k) {
+        case tkSemicolon: ++i; continue;
+        case kwUntil: s->untilAt = i; return true;
+        case kwBreak:
+        case kwContinue: {
+            TDecodedStmt* j = e_.decoded_.NewStmt();
+            j->kind = TDecodedStmt::dsJump;
+            j->jump = k;
+            j->at = j->end = i;
+            s->list.push_back(j);
+            // The UNTIL that closes this REPEAT, as ExecRepeat finds it.
+            for (qint32 t = s->at + 1, depth = 0;; ++t) {
+                const quint8 tk = p_.KindAt(t);
+                if (tk == tkEnd) return false;
+                if (tk == kwBegin || tk == kwCase || tk == kwRepeat || tk == kwTry) ++depth;
+                else if (tk == kwEnd || tk == kwUntil) {
+                    if (depth == 0) {
+                        s->untilAt = t;
+                        return tk == kwUntil;
+                    }
+                    --depth;
+                }
+            }
+        }
+        case kwEnd: case kwElse: case kwExcept: case kwFinally: case tkEnd: return false;
+        default: break;
+        }
+        qint32 next = -1;
+        const TDecodedStmt* st = Statement(i, next);
+        if (!st || next <= i) return false;
+        s->list.push_back(st);
+        i = next;
+    }
+}
+
+const TDecodedStmt* TDecoder::Repeat(qint32 at, qint32& end) {
+    TDecodedStmt* s = e_.decoded_.NewStmt();
+    s->kind = TDecodedStmt::dsRepeat;
+    s->at = at;
+    if (!RepeatBody(at + 1, s)) return nullptr;
+    const TDecodedExpr* cond = Expr(s->untilAt + 1, tkSemicolon, Base(btBoolean));
+    if (!cond) return nullptr;
+    s->expr = cond;
+    // Where BREAK leaves the parser: after the pass over the whole statement.
+    s->elseAt = PassBlockEnd(p_, at);
+    if (s->elseAt < 0) return nullptr;
+    s->end = end = cond->end;
+    return s;
+}
+
+// Labels that are integer, character or text literals of the selector's
+// kind: their values are known when the tree is built.
+bool TDecoder::ConstantLabels(TDecodedStmt* s, TTypeRec* selector) {
+    if (!selector) return false;
+    const quint16 k = selector->kind;
+    if (!IsIntegerKind(k) && k != btChar && k != btString) return false;
+    for (const TDecodedStmt::Branch& b : s->branches) {
+        std::vector<quint32> bits;
+        std::vector<QString> texts;
+        for (const TDecodedExpr* x : b.labels) {
+            const auto& p = x->program;
+            if (p.empty() || p[0].code != TDecodedOp::opLiteral) return false;
+            if (IsIntegerKind(k)) {
+                // A literal, perhaps with "-" signs, stored into a value of the selector's type.
+                if (p[0].hold != dhInt || !IsIntegerKind(p[0].type->kind)) return false;
+                quint32 v = p[0].bits;
+                for (size_t i = 1; i < p.size(); ++i) {
+                    if (p[i].code != TDecodedOp::opNegInt) return false;
+                    v = dops::NegInt(p[0].type->kind, v);
+                }
+                bits.push_back(dops::Mask(k, quint32(dops::IntOf(p[0].type->kind, v))));
+            } else {
+                if (p.size() != 1 || p[0].hold != dhText) return false;
+                if (k == btChar) {
+                    if (p[0].text.size() != 1) return false;
+                    bits.push_back(p[0].text[0].unicode());
+                } else {
+                    texts.push_back(p[0].text);
+                }
+            }
+        }
+        s->labelBits.push_back(std::move(bits));
+        s->labelTexts.push_back(std::move(texts));
+    }
+    return true;
+}
+
+const TDecodedStmt* TDecoder::Case(qint32 at, qint32& end) {
+    const TDecodedExpr* sel = Expr(at + 1, kwOf, nullptr);
+    if (!sel || p_.KindAt(sel->end) != kwOf) return nullptr;
+    TDecodedStmt* s = e_.decoded_.NewStmt();
+    s->kind = TDecodedStmt::dsCase;
+    s->at = at;
+    s->expr = sel;
+    TTypeRec* selType = sel->type;
+    for (qint32 i = sel->end + 1;;) {
+        const quint8 k = p_.KindAt(i);
+        if (k == kwEnd) {
+            s->end = end = i + 1;
+            break;
+        }
+        if (k == kwElse) {
+            s->elseAt = i;
+            qint32 e = -1;
+            s->caseElse = Branch(i + 1, e);
+            if (!s->caseElse) return nullptr;
+            s->caseElseSkip = Skip(i + 1);
+            if (s->caseElseSkip.end != e) return nullptr;
+            if (p_.KindAt(e) == tkSemicolon) ++e;
+            if (p_.KindAt(e) != kwEnd) return nullptr;
+            s->end = end = e + 1;
+            break;
+        }
+        if (k == tkEnd) return nullptr;
+        TDecodedStmt::Branch b;
+        b.at = i;
+        qint32 l = i;
+        for (;;) {
+            if (!selType) return nullptr;
+            const TDecodedExpr* x = Expr(l, tkColon, selType);
+            if (!x) return nullptr;
+            b.labels.push_back(x);
+            b.labelEnds.push_back(x->end);
+            if (p_.KindAt(x->end) == tkComma) {
+                l = x->end + 1;
+                continue;
+            }
+            if (p_.KindAt(x->end) != tkColon) return nullptr;
+            l = x->end + 1;
+            break;
+        }
+        qint32 e = -1;
+        b.stmt = Branch(l, e);
+        if (!b.stmt) return nullptr;
+        b.skip = Skip(l);
+        if (b.skip.end != e) return nullptr;
+        if (p_.KindAt(e) == tkSemicolon) ++e;
+        s->branches.push_back(std::move(b));
+        i = e;
+    }
+    s->constantLabels = ConstantLabels(s, selType);
+    return s;
+}
+
+const TDecodedStmt* TDecoder::With(qint32 at, qint32& end) {
+    TDecodedStmt* s = e_.decoded_.NewStmt();
+    s->kind = TDecodedStmt::dsWith;
+    s->at = at;
+    std::vector<TTypeRec*> types;
+    for (qint32 i = at + 1;;) {
+        const TDecodedDesig* d = Designator(i, dmAny);
+        if (!d || !d->type || (d->type->kind != btRecord && d->type->kind != btClass)) return nullptr;
+        s->entries.push_back(d);
+        types.push_back(d->type);
+        const quint8 k = p_.KindAt(d->end);
+        if (k == kwDo) {
+            s->untilAt = d->end;
+            break;
+        }
+        if (k != tkComma) return nullptr;
+        i = d->end + 1;
+    }
+    if (s->entries.size() + s_.with.size() > TNameCache::kMaxWith) return nullptr;
+    const std::vector<TTypeRec*> outer = s_.with;
+    std::vector<TTypeRec*> inner = types;
+    inner.insert(inner.end(), outer.begin(), outer.end());
+    s_.with = inner;
+    qint32 e = -1;
+    s->thenPart = Branch(s->untilAt + 1, e);
+    s_.with = outer;
+    if (!s->thenPart) return nullptr;
+    s_.needsWith = true;
+    s->end = end = e;
+    return s;
+}
+
+// ---- procedures and loop bodies
+
+TDecodedProc* TScriptEngine::DecodeProc(TProcedure* proc,
+                                        std::vector<std::pair<const TProcedure*, TDecodedProc*>>& building) {
+    if (uintptr_t(__builtin_frame_address(0)) < stackLimit_ + 256 * 1024) return nullptr;
+    TDecodedStore::Entry& entry = decoded_.EntryFor(proc);
+    if (entry.decoded && !entry.decoded->provisional && entry.decoded->epoch == namesEpoch_)
+        return const_cast<TDecodedProc*>(entry.decoded);
+    for (const auto& b : building)
+        if (b.first == proc) return b.second;
+    if (!proc || proc->kind != 0 || proc->owner != this || proc->bodyIndex < 0) return nullptr;
+    TDecodeScope scope;
+    scope.proc = proc;
+    scope.building = &building;
+    if (proc->classType) {
+        scope.names.push_back(SelfName());
+        scope.types.push_back(proc->classType);
+        scope.refs.push_back(false);
+        scope.with.push_back(proc->classType);
+    }
+    for (const TParamDef& def : proc->sig.params) {
+        scope.names.push_back(def.name);
+        TTypeRec* t = ResolveAlias(def.type);
+        // Untyped and open array parameters take their arguments' types.
+        if (def.mode && (t == varRefType_ || (t && t->kind == btArray && !t->ext))) t = nullptr;
+        scope.types.push_back(t);
+        // VAR parameters are references; CONST ones may be.
+        scope.refs.push_back(def.mode != 0);
+    }
+    if (proc->sig.result) {
+        scope.resultIndex = qint32(scope.names.size());
+        scope.names.push_back(ResultName());
+        scope.types.push_back(ResolveAlias(proc->sig.result));
+        scope.refs.push_back(false);
+    }
+    const TVarSectionCache* vars = nullptr;
+    qint32 body = proc->bodyIndex;
+    if (parser_.KindAt(body) == kwVar) {
+        const TTokenCache* tc = cache_.Find(body + 1);
+        vars = tc ? tc->vars : nullptr;
+        if (!vars || vars->epoch != namesEpoch_ || vars->localsCount != qint32(scope.names.size())) return nullptr;
+        for (const TVarSectionCache::Decl& d : vars->decls) {
+            scope.names.push_back(d.name);
+            scope.types.push_back(ResolveAlias(d.type));
+            scope.refs.push_back(false);
+        }
+        body = vars->end;
+    }
+    if (parser_.KindAt(body) != kwBegin) return nullptr;
+    scope.frameSize = qint32(scope.names.size());
+    TDecodedProc* dp = decoded_.NewProc();
+    dp->proc = proc;
+    dp->epoch = namesEpoch_;
+    dp->vars = vars;
+    dp->varsAt = vars ? proc->bodyIndex + 1 : -1;
+    building.push_back({proc, dp});
+    TDecoder decoder(*this, scope);
+    qint32 end = -1;
+    dp->body = decoder.Block(body, end);
+    building.pop_back();
+    if (!dp->body) return nullptr;
+    dp->needsWith = scope.needsWith;
+    dp->provisional = scope.provisional;
+    // Entries of procedures called from here may have been made meanwhile.
+    decoded_.EntryFor(proc).decoded = dp;
+    return dp;
+}
+
+// The decoded body of a procedure about to be called, or nil for the walker.
+// Building is tried at the first call and then after twice as many calls
+// each time, while the walker fills the notes it is built from; a body
+// built with statements left to the walker for want of notes is built again
+// on the same schedule.
+const TDecodedProc* TScriptEngine::DecodedFor(TProcedure* proc) {
+    if (!Caching()) return nullptr;
+    TDecodedStore::Entry& entry = decoded_.EntryFor(proc);
+    const TDecodedProc* dp = entry.decoded;
+    if (dp && dp->epoch != namesEpoch_) {
+        entry.decoded = dp = nullptr;
+    }
+    if (dp && !dp->provisional) return dp;
+    if (!entry.retry.Due()) return dp;
+    std::vector<std::pair<const TProcedure*, TDecodedProc*>> building;
+    entry.decoded = nullptr;
+    const TDecodedProc* rebuilt = DecodeProc(proc, building);
+    if (!rebuilt) decoded_.EntryFor(proc).decoded = dp;
+    return rebuilt ? rebuilt : dp;
+}
+
+// The decoded body of a loop the walker runs, or nil. The list of locals and
+// the WITH entries must be those it was built for; building is tried at the
+// first iterations of each run of the loop and then after twice as many.
+const TDecodedLoopBody* TScriptEngine::DecodedLoopBody(qint32 body, const TWithList& with, TVarList* locals) {
+    if (!Caching() || with.size() > TNameCache::kMaxWith) return nullptr;
+    TDecodedStore::LoopEntry& entry = decoded_.LoopFor(body);
+    const qint32 frameSize = locals ? qint32(locals->size()) : -1;
+    TProcedure* proc = CurrentProcedure();
+    auto holds = [&](const TDecodedLoopBody* lb) {
+        if (lb->epoch != namesEpoch_ || lb->frameSize != frameSize || lb->proc != proc ||
+            lb->with.size() != size_t(with.size()))
+            return false;
+        for (qint32 i = 0; i < frameSize; ++i) {
+            const TIFNamedVariable& e = (*locals)[size_t(i)];
+            TScriptVariant* v = FollowVarRef(e.value);
+            if (e.name != lb->names[size_t(i)] || !v || v->type != lb->types[size_t(i)] ||
+                (e.value->kind() == btVarRef) != lb->refs[size_t(i)])
+                return false;
+        }
+        for (qsizetype i = 0; i < with.size(); ++i) {
+            TScriptVariant* w = FollowVarRef(with[i]);
+            if (!w || w->type != lb->with[size_t(i)]) return false;
+        }
+        return true;
+    };
+    const TDecodedLoopBody* lb = entry.decoded;
+    if (lb && !holds(lb)) entry.decoded = lb = nullptr;
+    if (lb && !lb->provisional) return lb;
+    if (!entry.retry.Due()) return lb;
+    TDecodeScope scope;
+    scope.proc = proc;
+    scope.frameSize = frameSize;
+    for (qint32 i = 0; i < frameSize; ++i) {
+        const TIFNamedVariable& e = (*locals)[size_t(i)];
+        TScriptVariant* v = FollowVarRef(e.value);
+        scope.names.push_back(e.name);
+        scope.types.push_back(v ? v->type : nullptr);
+        scope.refs.push_back(e.value && e.value->kind() == btVarRef);
+        if (e.name == ResultName()) scope.resultIndex = i;
+    }
+    for (qsizetype i = 0; i < with.size(); ++i) {
+        TScriptVariant* w = FollowVarRef(with[i]);
+        scope.with.push_back(w ? w->type : nullptr);
+    }
+    std::vector<std::pair<const TProcedure*, TDecodedProc*>> building;
+    scope.building = &building;
+    TDecoder decoder(*this, scope);
+    qint32 end = -1;
+    const TDecodedStmt* s = decoder.Branch(body, end);
+    if (!s || s->kind == TDecodedStmt::dsWalker) return lb;
+    TDecodedLoopBody* built = decoded_.NewLoop();
+    built->body = s;
+    built->end = end;
+    built->epoch = namesEpoch_;
+    built->frameSize = frameSize;
+    built->names = scope.names;
+    built->types = scope.types;
+    built->refs = scope.refs;
+    built->with = scope.with;
+    built->proc = proc;
+    built->provisional = scope.provisional;
+    decoded_.LoopFor(body).decoded = built;
+    return built;
+}
+
+} // namespace tamsel::engine

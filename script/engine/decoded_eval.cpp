@@ -1,0 +1,880 @@
+// Decoded expressions, designators and calls (decoded.h): each computed as
+// the walker computes the same tokens (expressions.cpp, calls.cpp).
+#include "script/engine/decoded_run.h"
+#include "script/engine/decoded_micro.h"
+#include "script/engine/decoded_steps.h"
+
+namespace tamsel::engine {
+
+namespace {
+
+bool acceptsArgument(TTypeRec* declared, TTypeRec* actual, TTypeRec* varRef) {
+    if (declared == actual || declared == varRef) return true;
+    return declared && actual && declared->kind == btArray && !declared->ext && actual->kind == btArray;
+}
+
+// An unboxed value put into a value of its own type.
+TScriptVariant* boxed(TTypeRec* type, quint8 hold, const dops::TSlot& sl, const QString* text) {
+    TScriptVariant* v = CreateVariant(type);
+    switch (hold) {
+    case dhInt:
+        if (type->kind == btBoolean) v->b = sl.u != 0;
+        else v->u = sl.u;
+        break;
+    case dhReal: SetVarReal(v, dops::RealOf(type->kind, sl)); break;
+    case dhText:
+        v->str = *text;
+        AccountText(v);
+        break;
+    default: break;
+    }
+    return v;
+}
+
+} // namespace
+
+void DecodedRun::Release(TDecodedSlots& s) {
+    for (quint32 b = s.boxed; b; b &= b - 1) DestroyVariant(s.slot[__builtin_ctz(b)].v);
+    s.boxed = 0;
+}
+
+// ---- designators
+
+bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& f, TScriptVariant*& out, bool& isRef) {
+    out = nullptr;
+    if (StackAt(e, d.at)) return false;
+    TScriptVariant* v = nullptr;
+    isRef = true;
+    switch (d.start) {
+    case TDecodedDesig::dsLocal: v = (*f.locals)[size_t(d.index)].value; break;
+    case TDecodedDesig::dsGlobal: v = d.global; break;
+    case TDecodedDesig::dsWithField: {
+        TScriptVariant* w = WithEntry(f, d.index);
+        if (w->inst->destroyed) {
+            e.parser_.SetIndex(d.at);
+            e.SetError(erClassFreed);
+            return false;
+        }
+        v = w->inst->fields[size_t(d.fieldSlot)].value;
+        break;
+    }
+    case TDecodedDesig::dsWithRecord: v = WithEntry(f, d.index)->list->at(d.fieldSlot); break;
+    case TDecodedDesig::dsCall: {
+        TInstance* inst = nullptr;
+        if (d.call->self == TDecodedCall::csWith) {
+            inst = WithEntry(f, d.call->withEntry)->inst;
+            if (inst->destroyed) {
+                e.parser_.SetIndex(d.at);
+                e.SetError(erClassFreed);
+                return false;
+            }
+        }
+        v = Call(e, *d.call, f, inst);
+        if (e.error_.code) {
+            DestroyVariant(v);
+            return false;
+        }
+        isRef = false;
+        if (!v) return true;
+        break;
+    }
+    }
+    auto fail = [&]() {
+        if (!isRef) DestroyVariant(v);
+        return false;
+    };
+    // A value of another type than the one built for (an element of an array
+    // assigned from another kind of array): the walker goes on from this step.
+    auto walkerSteps = [&](qint32 at) {
+        e.parser_.SetIndex(at);
+        const quint8 r = e.DesignatorSteps(*f.with, f.locals, v, isRef, dmAny);
+        if (r == drFail) return false;
+        out = v;
+        return true;
+    };
+    for (const TDecodedDesig::Step& st : d.steps) {
+        TScriptVariant* fv = FollowVarRef(v);
+        switch (st.kind) {
+        case TDecodedDesig::Step::stIndex: {
+            if (!isRef || !fv || fv->kind() != btArray) {
+                e.parser_.SetIndex(st.at);
+                e.SetError(erTypeMismatch);
+                return fail();
+            }
+            // The index may run code that frees the array: it is kept for the
+            // rest of the statement, as the walker keeps it.
+            const bool pin = st.index->runsCode;
+            if (pin) PinValue(fv);
+            Value idx;
+            bool ok = Eval(e, *st.index, f, idx);
+            qint32 index = 0;
+            if (ok) {
+                if (idx.hold == dhInt && IsIntegerKind(idx.type->kind)) {
+                    index = dops::IntOf(idx.type->kind, idx.slot.u);
+                } else {
+                    // Stored into the walker's LONGINT value of the index.
+                    TScriptVariant frame;
+                    InitFrameValue(&frame, e.baseTypes_[btLongInt]);
+                    ok = Store(e, &frame, idx, st.index->end);
+                    index = GetVarInteger(&frame);
+                    ReleaseFrameValue(&frame);
+                }
+            }
+            if (pin) e.UnpinKeeping(fv);
+            if (!ok) return fail();
+            if (index < 0 || index >= fv->list->size()) {
+                e.parser_.SetIndex(st.close);
+                e.SetError(erOutOfRange);
+                return fail();
+            }
+            v = fv->list->at(index);
+            break;
+        }
+        case TDecodedDesig::Step::stRecordField:
+            if (!fv || fv->type != st.on) return walkerSteps(st.at - 1);
+            if (isRef) {
+                v = fv->list->at(st.slot);
+            } else {
+                TScriptVariant* c = e.CopyValue(fv->list->at(st.slot));
+                if (!c) return fail();
+                DestroyVariant(v);
+                v = c;
+            }
+            break;
+        case TDecodedDesig::Step::stField:
+        case TDecodedDesig::Step::stMethod: {
+            if (!fv || fv->type != st.on) return walkerSteps(st.at - 1);
+            if (!fv->inst || fv->inst->destroyed) {
+                e.parser_.SetIndex(st.at);
+                e.SetError(fv->inst ? erClassFreed : erClassNotCreated);
+                return fail();
+            }
+            TInstance* inst = fv->inst;
+            if (st.kind == TDecodedDesig::Step::stField) {
+                // A temporary may be the instance's only reference: it stays
+                // until the expression or statement that reads the slot ends.
+                if (!isRef) e.pending_.push_back(v);
+                v = inst->fields[size_t(st.slot)].value;
+                isRef = true;
+                break;
+            }
+            TScriptVariant* result = Call(e, *st.call, f, inst);
+            if (e.error_.code) {
+                DestroyVariant(result);
+                return fail();
+            }
+            if (!isRef) DestroyVariant(v);
+            v = result;
+            isRef = false;
+            if (!v) return true;
+            break;
+        }
+        }
+    }
+    out = v;
+    return true;
+}
+
+// ---- calls
+
+TScriptVariant* DecodedRun::Call(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst) {
+    TProcedure* proc = c.proc;
+    if (c.resolve && inst) {
+        if (inst->cls != c.lastClass) {
+            TProcedure* m = nullptr;
+            e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
+            c.lastClass = inst->cls;
+            c.lastProc = m;
+        }
+        proc = c.lastProc;
+        if (!proc) {
+            e.parser_.SetIndex(c.nameAt);
+            e.SetErrorText(erUnknownIdentifier, c.name);
+            return nullptr;
+        }
+    }
+    // CallProcedureDesignator has stepped past the name.
+    if (StackAt(e, c.open)) return nullptr;
+    TVarList params = e.TakeList();
+    if (inst)
+        params.push_back({TScriptEngine::SelfName(), TScriptEngine::SelfHash(),
+                          e.InstanceValue(proc->classType ? proc->classType : inst->cls, inst)});
+    const TParamDef* defs = proc->sig.params.constData();
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        const TDecodedCall::Arg& a = c.args[i];
+        const TParamDef& def = defs[i];
+        if (!a.mode) {
+            TScriptVariant* v = CreateVariant(def.type);
+            params.push_back({def.name, def.hash, v});
+            if (!EvalInto(e, *a.value, f, v)) {
+                e.GiveList(params);
+                return nullptr;
+            }
+            continue;
+        }
+        bool isRef = true;
+        TScriptVariant* d = nullptr;
+        if (!Desig(e, *a.ref, f, d, isRef) || !d) {
+            e.GiveList(params);
+            return nullptr;
+        }
+        TScriptVariant* fv = FollowVarRef(d);
+        if (def.mode == '!' && (d->readOnly() || (fv && fv->readOnly()))) {
+            e.parser_.SetIndex(a.end);
+            e.SetError(erVariableExpected);
+            e.GiveList(params);
+            return nullptr;
+        }
+        if (!fv || !acceptsArgument(def.type, fv->type, e.varRefType_)) {
+            e.parser_.SetIndex(a.end);
+            e.SetError(erTypeMismatch);
+            e.GiveList(params);
+            return nullptr;
+        }
+        TScriptVariant* entry = e.MakeReference(d);
+        if (def.mode == '^') entry->flags |= 1;
+        params.push_back({def.name, def.hash, entry});
+    }
+    e.parser_.SetIndex(c.after);
+    if (proc->kind == 0 && proc->owner != &e) {
+        TScriptVariant* r = e.CallInOwner(proc, params);
+        e.GiveList(params);
+        return r;
+    }
+    e.callStack_.push_back(proc);
+    TVarList* savedParams = e.currentParams_;
+    e.currentParams_ = &params;
+    TScriptVariant* result = nullptr;
+    if (proc->kind != 0) {
+        result = e.CallNative(proc, params, true);
+    } else if (proc->bodyIndex < 0) {
+        e.SetErrorText(erUnsatisfiedForward, proc->name);
+    } else {
+        // A callee not decoded when this call was may be by now.
+        const TDecodedProc* callee = c.callee && c.callee->epoch == e.namesEpoch_ && c.callee->proc == proc &&
+                                             !c.callee->provisional
+                                         ? c.callee
+                                         : e.DecodedFor(proc);
+        if (!c.resolve) c.callee = callee;
+        result = e.RunScriptBody(proc, params, inst, callee);
+    }
+    e.callStack_.pop_back();
+    e.currentParams_ = savedParams;
+    e.GiveList(params);
+    return result;
+}
+
+// ---- expressions
+
+namespace {
+
+// The static type and hold a slot has before step k (what the last step
+// writing it left).
+void slotStateBefore(const TDecodedExpr& x, size_t k, quint8 slot, TTypeRec*& type, quint8& hold) {
+    type = nullptr;
+    hold = dhBox;
+    for (size_t i = 0; i < k; ++i)
+        if (x.program[i].slot == slot) {
+            if (x.program[i].code != TDecodedOp::opBox) type = x.program[i].type;
+            hold = x.program[i].hold;
+        }
+}
+
+} // namespace
+
+// A fused right operand (TDecodedOp::fused) read into its slot.
+void DecodedRun::ReadFused(const TDecodedOp& op, const TDecodedFrame& f, dops::TSlot& r) {
+    dsteps::ReadPlain(op.fused, op.rk, op, f, r);
+}
+
+// Every step from k on is computed on values of their own: the slots that
+// hold unboxed values are put into values of their own types first.
+void DecodedRun::GoGeneric(const TDecodedExpr& x, size_t k, TDecodedSlots& s) {
+    const quint32 live = x.live[k] & ~s.boxed;
+    for (quint32 b = live; b; b &= b - 1) {
+        const quint8 slot = quint8(__builtin_ctz(b));
+        TTypeRec* type;
+        quint8 hold;
+        slotStateBefore(x, k, slot, type, hold);
+        if (hold == dhBox || !type) continue;
+        s.slot[slot].v = boxed(type, hold, s.slot[slot], s.text ? &s.text[slot] : nullptr);
+        s.boxed |= 1u << slot;
+    }
+    s.generic = true;
+}
+
+// One step on values of their own, as the walker's items go through
+// ApplyOperator, NegateValue and NotValue.
+bool DecodedRun::GenericStep(TScriptEngine& e, const TDecodedOp& op, TDecodedSlots& s) {
+    dops::TSlot& l = s.slot[op.slot];
+    switch (op.code) {
+    case TDecodedOp::opBox: return true;
+    case TDecodedOp::opNegInt: case TDecodedOp::opNegReal: case TDecodedOp::opNegComp:
+    case TDecodedOp::opNotInt: case TDecodedOp::opNotBool: case TDecodedOp::opSignBox: {
+        const bool negate = op.code == TDecodedOp::opSignBox ? op.op == tkMinus
+                                                             : op.code <= TDecodedOp::opNegComp;
+        if (!(negate ? NegateValue(l.v) : NotValue(l.v))) {
+            e.parser_.SetIndex(op.at);
+            e.SetError(erTypeMismatch);
+            return false;
+        }
+        return true;
+    }
+    case TDecodedOp::opExtended: {
+        TScriptVariant* x = CreateVariant(e.baseTypes_[btExtended]);
+        e.parser_.SetIndex(op.at);
+        const bool ok = e.ApplyOperator(x, l.v, 0);
+        DestroyVariant(l.v);
+        l.v = x;
+        return ok;
+    }
+    default: break;
+    }
+    // An operator.
+    e.parser_.SetIndex(op.at);
+    const bool ok = e.ApplyOperator(l.v, s.slot[op.right].v, op.op);
+    DestroyVariant(s.slot[op.right].v);
+    s.boxed &= ~(1u << op.right);
+    return ok;
+}
+
+// A load's value: a variable (ref) or a temporary it owns (temp); false
+// with the error set when reading it fails.
+bool DecodedRun::Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
+                      TScriptVariant*& temp) {
+    ref = temp = nullptr;
+    switch (op.code) {
+    case TDecodedOp::opLocInt: case TDecodedOp::opLocBool: case TDecodedOp::opLocDouble: case TDecodedOp::opLocReal:
+    case TDecodedOp::opLocal:
+        ref = (*f.locals)[size_t(op.index)].value;
+        return true;
+    case TDecodedOp::opGloInt: case TDecodedOp::opGloBool: case TDecodedOp::opGloDouble: case TDecodedOp::opGloReal:
+    case TDecodedOp::opGlobal:
+        ref = op.global;
+        return true;
+    case TDecodedOp::opWithField: {
+        TScriptVariant* w = WithEntry(f, op.index);
+        if (w->inst->destroyed) {
+            e.parser_.SetIndex(op.from);
+            e.SetError(erClassFreed);
+            return false;
+        }
+        ref = w->inst->fields[size_t(op.fieldSlot)].value;
+        return true;
+    }
+    case TDecodedOp::opWithRecord: ref = WithEntry(f, op.index)->list->at(op.fieldSlot); return true;
+    case TDecodedOp::opDesig: {
+        bool isRef = true;
+        TScriptVariant* d = nullptr;
+        if (!Desig(e, *op.desig, f, d, isRef) || !d) {
+            if (!e.error_.code) e.SetError(erTypeMismatch);
+            return false;
+        }
+        (isRef ? ref : temp) = d;
+        return true;
+    }
+    case TDecodedOp::opCall: {
+        TInstance* inst = nullptr;
+        if (op.call->self == TDecodedCall::csWith) {
+            inst = WithEntry(f, op.call->withEntry)->inst;
+            if (inst->destroyed) {
+                e.parser_.SetIndex(op.from);
+                e.SetError(erClassFreed);
+                return false;
+            }
+        }
+        temp = Call(e, *op.call, f, inst);
+        if (e.error_.code || !temp) {
+            DestroyVariant(temp);
+            temp = nullptr;
+            if (!e.error_.code) e.SetError(erTypeMismatch);
+            return false;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// What was read, as a value of its own: a variable copied, a property read.
+TScriptVariant* DecodedRun::Own(TScriptEngine& e, TScriptVariant* ref, TScriptVariant* temp) {
+    if (ref) {
+        TScriptVariant* v = e.CopyValue(ref);
+        if (!v && !e.error_.code) e.SetError(erTypeMismatch);
+        return v;
+    }
+    if (temp->kind() != btPropRef) return temp;
+    TScriptVariant* val = e.ReadProperty(temp);
+    DestroyVariant(temp);
+    return val;
+}
+
+bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TDecodedSlots& s, size_t from,
+                         size_t to) {
+    for (size_t k = from; k < to; ++k) {
+        const TDecodedOp& op = x.program[k];
+        dops::TSlot& l = s.slot[op.slot];
+        if (op.code <= TDecodedOp::opCall) {
+            // A load.
+            if (op.code == TDecodedOp::opLiteral) {
+                if (s.generic) {
+                    TScriptVariant* v = CreateVariant(op.type);
+                    if (op.hold == dhInt) StoreInteger(v, op.bits);
+                    else if (op.hold == dhReal) SetVarReal(v, op.real);
+                    else {
+                        v->str = op.text;
+                        AccountText(v);
+                    }
+                    l.v = v;
+                    s.boxed |= 1u << op.slot;
+                } else if (op.hold == dhInt) {
+                    l.u = op.bits;
+                } else if (op.hold == dhReal) {
+                    dops::PutReal(op.lk, l, op.real);
+                } else {
+                    s.text[op.slot] = op.text;
+                }
+                continue;
+            }
+            TScriptVariant* ref;
+            TScriptVariant* temp;
+            if (!Read(e, op, f, ref, temp)) {
+                Release(s);
+                return false;
+            }
+            TScriptVariant* v = FollowVarRef(ref ? ref : temp);
+            if (!s.generic && op.hold != dhBox && !(op.check && v->type != op.type)) {
+                if (op.hold == dhText) s.text[op.slot] = v->str;
+                else dsteps::LoadNumber(op, v, l);
+                if (temp) DestroyVariant(temp);
+                continue;
+            }
+            // Another type than the static one: this value and the rest go generic.
+            if (!s.generic && op.hold != dhBox) GoGeneric(x, k, s);
+            l.v = Own(e, ref, temp);
+            if (!l.v) {
+                Release(s);
+                return false;
+            }
+            s.boxed |= 1u << op.slot;
+            continue;
+        }
+        if (op.code == TDecodedOp::opBox) {
+            if (!s.generic) {
+                l.v = boxed(op.type, op.op, l, s.text ? &s.text[op.slot] : nullptr);
+                s.boxed |= 1u << op.slot;
+            }
+            continue;
+        }
+        if (s.generic || op.code == TDecodedOp::opApply || op.code == TDecodedOp::opSignBox ||
+            (op.code == TDecodedOp::opExtended && op.hold == dhBox)) {
+            if (op.fused != TDecodedOp::kNotFused) {
+                // The fused operand as a value of its own.
+                TScriptVariant* v;
+                if (op.fused <= TDecodedOp::opLocReal) {
+                    v = e.CopyValue((*f.locals)[size_t(op.index)].value);
+                } else if (op.fused <= TDecodedOp::opGloReal) {
+                    v = e.CopyValue(op.global);
+                } else {
+                    v = CreateVariant(e.baseTypes_[op.rk]);
+                    if (IsRealKind(op.rk)) SetVarReal(v, op.real);
+                    else StoreInteger(v, op.bits);
+                }
+                s.slot[op.right].v = v;
+                s.boxed |= 1u << op.right;
+            }
+            if (!GenericStep(e, op, s)) {
+                Release(s);
+                return false;
+            }
+            continue;
+        }
+        if (op.fused != TDecodedOp::kNotFused) dsteps::ReadPlain(op.fused, op.rk, op, f, s.slot[op.right]);
+        switch (dsteps::NumberStep(op, s.slot)) {
+        case dsteps::srDone: continue;
+        case dsteps::srDivideByZero:
+            e.parser_.SetIndex(op.at);
+            e.SetError(erDivideByZero);
+            Release(s);
+            return false;
+        default: break;
+        }
+        // The steps on texts.
+        switch (op.code) {
+        case TDecodedOp::opCharCompare:
+            if (op.rk == btChar) {
+                l.u = dops::Compare<quint32>(op.op, l.u, s.slot[op.right].u);
+            } else {
+                const QString& r = s.text[op.right];
+                if (r.size() != 1) {
+                    e.parser_.SetIndex(op.at);
+                    e.SetError(erTypeMismatch);
+                    Release(s);
+                    return false;
+                }
+                l.u = dops::Compare<quint32>(op.op, l.u, r[0].unicode());
+            }
+            break;
+        case TDecodedOp::opTextCompare: {
+            const int c = op.rk == btChar
+                              ? QString::compare(s.text[op.slot], QString(QChar(char16_t(s.slot[op.right].u))),
+                                                 Qt::CaseSensitive)
+                              : QString::compare(s.text[op.slot], s.text[op.right], Qt::CaseSensitive);
+            s.text[op.slot] = QString();
+            l.u = dops::Compare<int>(op.op, c, 0);
+            break;
+        }
+        case TDecodedOp::opCharAdd:
+        case TDecodedOp::opTextAdd: {
+            const qint64 have = op.code == TDecodedOp::opCharAdd ? 1 : s.text[op.slot].size();
+            const qint64 add = op.rk == btChar ? 1 : s.text[op.right].size();
+            e.parser_.SetIndex(op.at);
+            if (!e.TextFits(have, add)) {
+                Release(s);
+                return false;
+            }
+            if (op.code == TDecodedOp::opCharAdd) s.text[op.slot] = QString(QChar(char16_t(l.u)));
+            if (op.rk == btChar) s.text[op.slot] += QChar(char16_t(s.slot[op.right].u));
+            else s.text[op.slot] += s.text[op.right];
+            break;
+        }
+        default: break;
+        }
+    }
+    return true;
+}
+
+// A numeric expression (TDecodedExpr::numeric): the same program, on
+// unboxed numbers and Booleans only. Where a value read has another type
+// than the static one, Program computes the rest on values of their own
+// and the value comes back as one (nrBoxed).
+// The micro-ops of a numeric expression, run with threaded dispatch: each
+// handler ends with the jump to the next one's.
+int DecodedRun::Micro(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out) {
+    static void* const handlers[] = {&&LocInt, &&LocBool, &&LocDouble, &&LocReal, &&GloInt, &&GloBool, &&GloDouble,
+                                     &&GloReal, &&LitInt, &&LitDouble, &&LitReal, &&Read, &&LAdd, &&LSub, &&LMul,
+                                     &&DAdd, &&DSub, &&DMul, &&Fn, &&Step, &&End};
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == dmEnd + 1);
+    dops::TSlot r[TDecodedExpr::kMaxSlots];
+    const TDecodedMicroOp* m = x.micro.data();
+#define TAMSEL_NEXT goto* handlers[(++m)->code]
+    goto* handlers[m->code];
+LocInt:
+    r[m->slot].u = (*f.locals)[size_t(m->index)].value->u;
+    TAMSEL_NEXT;
+LocBool:
+    r[m->slot].u = (*f.locals)[size_t(m->index)].value->b;
+    TAMSEL_NEXT;
+LocDouble:
+    r[m->slot].d = (*f.locals)[size_t(m->index)].value->d;
+    TAMSEL_NEXT;
+LocReal:
+    r[m->slot].x = dsteps::RealOfValue(m->kind, (*f.locals)[size_t(m->index)].value);
+    TAMSEL_NEXT;
+GloInt:
+    r[m->slot].u = m->global->u;
+    TAMSEL_NEXT;
+GloBool:
+    r[m->slot].u = m->global->b;
+    TAMSEL_NEXT;
+GloDouble:
+    r[m->slot].d = m->global->d;
+    TAMSEL_NEXT;
+GloReal:
+    r[m->slot].x = dsteps::RealOfValue(m->kind, m->global);
+    TAMSEL_NEXT;
+LitInt:
+    r[m->slot].u = m->bits;
+    TAMSEL_NEXT;
+LitDouble:
+    r[m->slot].d = m->dbl;
+    TAMSEL_NEXT;
+LitReal:
+    dops::PutReal(m->kind, r[m->slot], m->real);
+    TAMSEL_NEXT;
+LAdd:
+    r[m->slot].u += r[m->right].u;
+    TAMSEL_NEXT;
+LSub:
+    r[m->slot].u -= r[m->right].u;
+    TAMSEL_NEXT;
+LMul:
+    r[m->slot].u *= r[m->right].u;
+    TAMSEL_NEXT;
+DAdd:
+    r[m->slot].d = double((long double)r[m->slot].d + (long double)r[m->right].d);
+    TAMSEL_NEXT;
+DSub:
+    r[m->slot].d = double((long double)r[m->slot].d - (long double)r[m->right].d);
+    TAMSEL_NEXT;
+DMul:
+    r[m->slot].d = double((long double)r[m->slot].d * (long double)r[m->right].d);
+    TAMSEL_NEXT;
+Fn:
+    if (!m->fn(r[m->slot], r[m->right])) {
+        e.parser_.SetIndex(m->op->at);
+        e.SetError(erDivideByZero);
+        return nrFailed;
+    }
+    TAMSEL_NEXT;
+Step:
+    if (dsteps::NumberStep(*m->op, r) != dsteps::srDone) {
+        e.parser_.SetIndex(m->op->at);
+        e.SetError(erDivideByZero);
+        return nrFailed;
+    }
+    TAMSEL_NEXT;
+Read: {
+    const TDecodedOp& op = *m->op;
+    TScriptVariant* ref;
+    TScriptVariant* temp;
+    if (!Read(e, op, f, ref, temp)) return nrFailed;
+    TScriptVariant* v = FollowVarRef(ref ? ref : temp);
+    if (!op.check || v->type == op.type) {
+        dsteps::LoadNumber(op, v, r[op.slot]);
+        if (temp) DestroyVariant(temp);
+        TAMSEL_NEXT;
+    }
+    // Another type: the rest on values of their own.
+    TDecodedSlots s;
+    for (quint8 i = 0; i < x.slotCount; ++i) s.slot[i] = r[i];
+    GoGeneric(x, m->k, s);
+    s.slot[op.slot].v = Own(e, ref, temp);
+    if (!s.slot[op.slot].v) {
+        Release(s);
+        return nrFailed;
+    }
+    s.boxed |= 1u << op.slot;
+    if (!Program(e, x, f, s, m->k + 1, x.program.size())) return nrFailed;
+    out.v = s.slot[0].v;
+    s.boxed &= ~1u;
+    Release(s);
+    return nrBoxed;
+}
+End:
+#undef TAMSEL_NEXT
+    if (x.hold == dhInt) out.u = r[0].u;
+    else if (dops::InDouble(x.type->kind)) out.d = r[0].d;
+    else out.x = r[0].x;
+    return nrUnboxed;
+}
+
+int DecodedRun::NumberProgram(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out) {
+    if (StackAt(e, x.start)) return nrFailed;
+    if (!x.micro.empty()) return Micro(e, x, f, out);
+    const TDecodedOp* p = x.program.data();
+    dops::TSlot r[TDecodedExpr::kMaxSlots];
+    const size_t n = x.program.size();
+    for (size_t k = 0; k < n; ++k) {
+        const TDecodedOp& op = p[k];
+        dops::TSlot& l = r[op.slot];
+        switch (op.code) {
+        case TDecodedOp::opLocInt: l.u = (*f.locals)[size_t(op.index)].value->u; continue;
+        case TDecodedOp::opLocBool: l.u = (*f.locals)[size_t(op.index)].value->b; continue;
+        case TDecodedOp::opLocDouble: l.d = (*f.locals)[size_t(op.index)].value->d; continue;
+        case TDecodedOp::opLocReal: l.x = dsteps::RealOfValue(op.lk, (*f.locals)[size_t(op.index)].value); continue;
+        case TDecodedOp::opGloInt: l.u = op.global->u; continue;
+        case TDecodedOp::opGloBool: l.u = op.global->b; continue;
+        case TDecodedOp::opGloDouble: l.d = op.global->d; continue;
+        case TDecodedOp::opGloReal: l.x = dsteps::RealOfValue(op.lk, op.global); continue;
+        case TDecodedOp::opLiteral:
+            if (op.hold == dhInt) l.u = op.bits;
+            else dops::PutReal(op.lk, l, op.real);
+            continue;
+        case TDecodedOp::opLocal: case TDecodedOp::opGlobal: case TDecodedOp::opWithField:
+        case TDecodedOp::opWithRecord: case TDecodedOp::opDesig: case TDecodedOp::opCall: {
+            TScriptVariant* ref;
+            TScriptVariant* temp;
+            if (!Read(e, op, f, ref, temp)) return nrFailed;
+            TScriptVariant* v = FollowVarRef(ref ? ref : temp);
+            if (!op.check || v->type == op.type) {
+                dsteps::LoadNumber(op, v, l);
+                if (temp) DestroyVariant(temp);
+                continue;
+            }
+            // Another type: the rest on values of their own.
+            TDecodedSlots s;
+            for (quint8 i = 0; i < x.slotCount; ++i) s.slot[i] = r[i];
+            GoGeneric(x, k, s);
+            s.slot[op.slot].v = Own(e, ref, temp);
+            if (!s.slot[op.slot].v) {
+                Release(s);
+                return nrFailed;
+            }
+            s.boxed |= 1u << op.slot;
+            if (!Program(e, x, f, s, k + 1, n)) return nrFailed;
+            out.v = s.slot[0].v;
+            s.boxed &= ~1u;
+            Release(s);
+            return nrBoxed;
+        }
+        default:
+            if (op.fused != TDecodedOp::kNotFused) dsteps::ReadPlain(op.fused, op.rk, op, f, r[op.right]);
+            if (dsteps::NumberStep(op, r) == dsteps::srDone) continue;
+            e.parser_.SetIndex(op.at);
+            e.SetError(erDivideByZero);
+            return nrFailed;
+        }
+    }
+    if (x.hold == dhInt) out.u = r[0].u;
+    else if (dops::InDouble(x.type->kind)) out.d = r[0].d;
+    else out.x = r[0].x;
+    return nrUnboxed;
+}
+
+// The walker's EvaluateExpression into a value of the type it would have:
+// where a decoded expression is not run (an error set before it, a target
+// of another type than it was built for).
+bool DecodedRun::WalkerInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target) {
+    e.parser_.SetIndex(x.start);
+    return e.EvaluateExpression(*f.with, f.locals, x.terminator, target);
+}
+
+bool DecodedRun::Eval(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, Value& out) {
+    if (e.error_.code) {
+        // The walker reads the operands and then fails.
+        TScriptVariant* slot = CreateVariant(x.targetType ? x.targetType : e.varRefType_);
+        WalkerInto(e, x, f, slot);
+        DestroyVariant(slot);
+        return false;
+    }
+    out.type = x.type;
+    if (x.numeric) {
+        switch (Number(e, x, f, out.slot)) {
+        case nrFailed: return false;
+        case nrBoxed: out.hold = dhBox; return true;
+        default: out.hold = x.hold; return true;
+        }
+    }
+    if (StackAt(e, x.start)) return false;
+    TScriptEngine::PendingScope pending(e);
+    TDecodedSlots s;
+    TDecodedTexts texts(x, s);
+    if (!Program(e, x, f, s, 0, x.program.size())) return false;
+    if (s.boxed & 1u) {
+        out.hold = dhBox;
+        out.slot.v = s.slot[0].v;
+        s.boxed &= ~1u;
+    } else {
+        out.hold = x.hold;
+        out.slot = s.slot[0];
+        if (x.hold == dhText) out.text = std::move(s.text[0]);
+    }
+    Release(s);
+    return true;
+}
+
+// A number or Boolean stored into a value of the kind its target has, as
+// ApplyOperator's assignment stores it; false for the pairs it does not take.
+static inline bool storeNumber(TScriptVariant* t, quint16 tk, quint8 hold, TTypeRec* type, const dops::TSlot& v) {
+    const quint16 vk = type->kind;
+    if (hold == dhReal) {
+        if (dops::InDouble(tk) && dops::InDouble(vk)) {
+            t->d = v.d;
+            return true;
+        }
+        const long double r = dops::RealOf(vk, v);
+        switch (tk) {
+        case btReal: case btDouble: t->d = double(r); return true;
+        case btSingle: t->f = float(r); return true;
+        case btExtended: t->x = r; return true;
+        case btComp: t->c = RoundHalfEven(r); return true;
+        default: return false;
+        }
+    }
+    if (IsIntegerKind(vk)) {
+        if (tk == btLongInt) {
+            t->u = quint32(dops::IntOf(vk, v.u));
+            return true;
+        }
+        if (IsIntegerKind(tk)) {
+            t->u = dops::Mask(tk, quint32(dops::IntOf(vk, v.u)));
+            return true;
+        }
+        if (IsRealKind(tk)) {
+            SetVarReal(t, dops::RealOfInt(vk, v.u));
+            return true;
+        }
+        return false;
+    }
+    if (tk == btBoolean && vk == btBoolean) {
+        t->b = v.u != 0;
+        return true;
+    }
+    if ((tk == btChar && vk == btChar) || (tk == btEnum && t->type == type)) {
+        t->u = v.u;
+        return true;
+    }
+    return false;
+}
+
+bool DecodedRun::StoreNumberOf(TScriptVariant* t, const TDecodedExpr& x, const dops::TSlot& v) {
+    return storeNumber(t, t->kind(), x.hold, x.type, v);
+}
+
+bool DecodedRun::Store(TScriptEngine& e, TScriptVariant* t, Value& v, qint32 at) {
+    if ((v.hold == dhInt || v.hold == dhReal) && storeNumber(t, t->kind(), v.hold, v.type, v.slot)) return true;
+    if (v.hold == dhText && t->kind() == btString) {
+        t->str = std::move(v.text);
+        AccountText(t);
+        e.parser_.SetIndex(at);
+        return !e.OutOfMemory();
+    }
+    TScriptVariant* own = v.hold == dhBox ? v.slot.v : boxed(v.type, v.hold, v.slot, &v.text);
+    if (v.hold == dhBox) v.slot.v = nullptr;
+    e.parser_.SetIndex(at);
+    const bool ok = e.ApplyOperator(t, own, 0);
+    DestroyVariant(own);
+    return ok;
+}
+
+bool DecodedRun::StoreResult(TScriptEngine& e, TScriptVariant* target, const TDecodedExpr& x, int result,
+                             const dops::TSlot& v) {
+    Value value;
+    value.type = x.type;
+    value.hold = result == nrBoxed ? quint8(dhBox) : x.hold;
+    value.slot = v;
+    return Store(e, target, value, x.end);
+}
+
+bool DecodedRun::EvalIntoOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target) {
+    target = FollowVarRef(target);
+    if (e.error_.code || !target || !x.targetType || target->type != x.targetType) return WalkerInto(e, x, f, target);
+    Value v;
+    if (!Eval(e, x, f, v)) return false;
+    return Store(e, target, v, x.end) && e.error_.code == 0;
+}
+
+bool DecodedRun::ConditionOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result) {
+    if (!e.error_.code && x.numeric && x.type->kind == btBoolean) {
+        dops::TSlot v;
+        switch (Number(e, x, f, v)) {
+        case nrFailed: return false;
+        case nrUnboxed: result = v.u != 0; return true;
+        default: {
+            TScriptVariant c;
+            InitFrameValue(&c, e.baseTypes_[btBoolean]);
+            e.parser_.SetIndex(x.end);
+            const bool ok = e.ApplyOperator(&c, v.v, 0);
+            DestroyVariant(v.v);
+            result = c.b;
+            ReleaseFrameValue(&c);
+            return ok;
+        }
+        }
+    }
+    TScriptVariant c;
+    InitFrameValue(&c, e.baseTypes_[btBoolean]);
+    bool ok;
+    if (e.error_.code) {
+        ok = WalkerInto(e, x, f, &c);
+    } else {
+        Value v;
+        ok = Eval(e, x, f, v) && Store(e, &c, v, x.end);
+    }
+    result = c.b;
+    ReleaseFrameValue(&c);
+    return ok;
+}
+
+} // namespace tamsel::engine

@@ -1,0 +1,229 @@
+// Running decoded bodies (decoded.h): the statements, expressions,
+// designators and calls of the tree, each as the walker runs its tokens.
+#pragma once
+
+#include "script/engine/decoded.h"
+#include "script/engine/decoded_ops.h"
+#include "script/engine/decoded_steps.h"
+#include "script/engine/engine.h"
+
+namespace tamsel::engine {
+
+// The slots of one expression's run.
+struct TDecodedSlots {
+    dops::TSlot slot[TDecodedExpr::kMaxSlots];
+    QString* text = nullptr; // a text per slot, when the expression has texts
+    quint32 boxed = 0;       // slots holding values of their own
+    bool generic = false;    // every step from here on works on values of their own
+};
+
+// The texts of an expression's slots, made only for expressions that have texts.
+class TDecodedTexts {
+public:
+    TDecodedTexts(const TDecodedExpr& x, TDecodedSlots& s) {
+        if (!x.texts) return;
+        auto* p = reinterpret_cast<QString*>(raw_);
+        for (n_ = 0; n_ < x.slotCount; ++n_) new (p + n_) QString();
+        s.text = p;
+    }
+    ~TDecodedTexts() {
+        auto* p = reinterpret_cast<QString*>(raw_);
+        for (quint8 i = 0; i < n_; ++i) p[i].~QString();
+    }
+    TDecodedTexts(const TDecodedTexts&) = delete;
+    TDecodedTexts& operator=(const TDecodedTexts&) = delete;
+
+private:
+    alignas(QString) unsigned char raw_[TDecodedExpr::kMaxSlots * sizeof(QString)];
+    quint8 n_ = 0;
+};
+
+struct DecodedRun {
+    // ---- statements (decoded_run.cpp)
+    // A branch: a block, or a statement with a level of nesting of its own.
+    static bool Branch(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    // A statement inside a block or a REPEAT body.
+    static bool Statement(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    // Statement, with a number stored into a variable done here: nothing
+    // runs between reading the variable and storing into it but the
+    // expression, and no code at all for a shaped one.
+    static bool Run(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
+        if (s.kind != TDecodedStmt::dsAssign) return Statement(e, s, f);
+        if (Line(e, s.at)) return false;
+        const TDecodedDesig& d = *s.target;
+        const TDecodedExpr& x = *s.expr;
+        if (s.plainNumber && !e.error_.code) {
+            TScriptVariant* entry = d.start == TDecodedDesig::dsLocal ? (*f.locals)[size_t(d.index)].value : d.global;
+            TScriptVariant* t = entry->kind() == btVarRef ? FollowVarRef(entry) : entry;
+            if (!((entry->flags | t->flags) & 1) && t->type == x.targetType) {
+                if (StackAt(e, d.at)) return false;
+                dops::TSlot v;
+                const int r = Number(e, x, f, v);
+                if (r == nrUnboxed && StoreNumber(t, x, v)) return true;
+                return r != nrFailed && StoreResult(e, t, x, r, v);
+            }
+        }
+        return AssignChecked(e, s, f);
+    }
+    static bool AssignChecked(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    static bool Statements(TScriptEngine& e, const std::vector<const TDecodedStmt*>& list, TDecodedFrame& f, int blockKind);
+    static bool Skip(TScriptEngine& e, const TDecodedSkip& skip);
+    static bool Assign(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    static bool Call(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    static bool If(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    static bool For(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    static bool While(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    static bool Repeat(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    static bool Case(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    static bool With(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    static bool Walker(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, int blockKind);
+    static bool Line(TScriptEngine& e, qint32 at) {
+        if (!e.OnLine) return false;
+        e.parser_.SetIndex(at);
+        return e.CallLineHook();
+    }
+    // StatementRunner::enter at a token, with the level left when the scope ends.
+    static bool Enter(TScriptEngine& e, qint32 at) {
+        if (uintptr_t(__builtin_frame_address(0)) < e.stackLimit_ || e.NestingDepth >= e.MaxNesting) {
+            e.parser_.SetIndex(at);
+            if (e.StackExhausted()) return false;
+            if (e.NestingDepth >= e.MaxNesting) {
+                e.SetError(erOutOfMemory);
+                return false;
+            }
+        }
+        ++e.NestingDepth;
+        return true;
+    }
+    // The C++ stack guard with the parser at a token, as the walker checks it there.
+    static bool StackAt(TScriptEngine& e, qint32 at) {
+        if (uintptr_t(__builtin_frame_address(0)) >= e.stackLimit_) return false;
+        e.parser_.SetIndex(at);
+        return e.StackExhausted();
+    }
+
+    // ---- expressions, designators and calls (decoded_eval.cpp)
+    // The result of an expression: unboxed as its hold says, or a value of its own.
+    struct Value {
+        quint8 hold = dhBox;
+        TTypeRec* type = nullptr;
+        dops::TSlot slot;
+        QString text;
+        Value() { slot.v = nullptr; }
+        ~Value() {
+            if (hold == dhBox) DestroyVariant(slot.v);
+        }
+        Value(const Value&) = delete;
+        Value& operator=(const Value&) = delete;
+    };
+    // EvaluateExpression(with, locals, terminator, target): a numeric
+    // expression into a target of the type it was built for here, the
+    // others by EvalIntoOf.
+    static bool EvalInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target) {
+        if (x.numeric && !e.error_.code) {
+            TScriptVariant* t = target->kind() == btVarRef ? FollowVarRef(target) : target;
+            if (t->type == x.targetType) {
+                dops::TSlot v;
+                const int r = Number(e, x, f, v);
+                if (r == nrUnboxed && StoreNumber(t, x, v)) return true;
+                return r != nrFailed && StoreResult(e, t, x, r, v);
+            }
+        }
+        return EvalIntoOf(e, x, f, target);
+    }
+    static bool EvalIntoOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
+    // A numeric expression's result that StoreNumber does not store.
+    static bool StoreResult(TScriptEngine& e, TScriptVariant* target, const TDecodedExpr& x, int result,
+                            const dops::TSlot& v);
+    // The expression's value (an untyped target's, or one stored by the caller).
+    static bool Eval(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, Value& out);
+    // ReadCondition: a Boolean expression's truth. A shaped numeric one is
+    // computed here; the others by ConditionOf.
+    static bool Condition(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result) {
+        if (x.shape != TDecodedExpr::shProgram && x.type->kind == btBoolean && !e.error_.code) {
+            dops::TSlot v;
+            if (Number(e, x, f, v) == nrFailed) return false;
+            result = v.u != 0;
+            return true;
+        }
+        return ConditionOf(e, x, f, result);
+    }
+    static bool ConditionOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result);
+    static bool Store(TScriptEngine& e, TScriptVariant* target, Value& v, qint32 at);
+    // A numeric expression's unboxed value stored as ApplyOperator stores it;
+    // false for a target kind it does not take (Store then does it).
+    static bool StoreNumber(TScriptVariant* target, const TDecodedExpr& x, const dops::TSlot& v) {
+        const quint16 tk = target->kind(), vk = x.type->kind;
+        if (tk == vk) {
+            // The commonest stores: a value into a variable of its own kind.
+            if (tk == btLongInt || tk == btCardinal || tk == btChar || (tk == btEnum && target->type == x.type)) {
+                target->u = v.u;
+                return true;
+            }
+            if (dops::InDouble(tk)) {
+                target->d = v.d;
+                return true;
+            }
+            if (tk == btBoolean) {
+                target->b = v.u != 0;
+                return true;
+            }
+        }
+        return StoreNumberOf(target, x, v);
+    }
+    static bool StoreNumberOf(TScriptVariant* target, const TDecodedExpr& x, const dops::TSlot& v);
+    // ReadDesignator: a reference to a variable (isRef) or a temporary (nil
+    // after a procedure); false on failure.
+    static bool Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& f, TScriptVariant*& out, bool& isRef);
+    // CallWithArguments, with the instance for methods; nil on failure or for procedures.
+    static TScriptVariant* Call(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst);
+    // The instance a WITH entry holds (or the record), followed through references.
+    static TScriptVariant* WithEntry(TDecodedFrame& f, qint32 entry) { return FollowVarRef((*f.with)[entry]); }
+    // Runs the program's steps from `from` up to `to`; false, with the
+    // slots' values freed, when one fails.
+    static bool Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TDecodedSlots& s, size_t from,
+                        size_t to);
+    static void Release(TDecodedSlots& s);
+    static void ReadFused(const TDecodedOp& op, const TDecodedFrame& f, dops::TSlot& r);
+    static bool Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
+                     TScriptVariant*& temp);
+    static TScriptVariant* Own(TScriptEngine& e, TScriptVariant* ref, TScriptVariant* temp);
+    enum NumberResult { nrFailed, nrUnboxed, nrBoxed };
+    // A numeric expression's value (TDecodedExpr::numeric): the shaped ones
+    // here, the others by NumberProgram.
+    static inline __attribute__((always_inline)) int Number(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f,
+                                                            dops::TSlot& out) {
+        if (x.shape == TDecodedExpr::shProgram) return NumberProgram(e, x, f, out);
+        if (StackAt(e, x.start)) return nrFailed;
+        const TDecodedOp* p = x.program.data();
+        if (x.shape == TDecodedExpr::shLoad) {
+            dsteps::ReadPlain(p[0].code, p[0].lk, p[0], f, out);
+            return nrUnboxed;
+        }
+        dops::TSlot pair[2];
+        dsteps::ReadPlain(p[0].code, p[0].lk, p[0], f, pair[0]);
+        dsteps::ReadPlain(p[1].fused, p[1].rk, p[1], f, pair[1]);
+        if (dsteps::NumberStep(p[1], pair) != dsteps::srDone) {
+            e.parser_.SetIndex(p[1].at);
+            e.SetError(erDivideByZero);
+            return nrFailed;
+        }
+        if (x.hold == dhInt) out.u = pair[0].u;
+        else if (dops::InDouble(x.type->kind)) out.d = pair[0].d;
+        else out.x = pair[0].x;
+        return nrUnboxed;
+    }
+    static int NumberProgram(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out);
+    static int Micro(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out);
+    // Every step from k on works on values of their own.
+    static void GoGeneric(const TDecodedExpr& x, size_t k, TDecodedSlots& s);
+    static bool GenericStep(TScriptEngine& e, const TDecodedOp& op, TDecodedSlots& s);
+    static bool WalkerInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
+    static int AppendInPlace(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
+    // What SkipBranch does: skDone, skStopped at a line check, or skFailed.
+    enum SkipResult { skFailed, skDone, skStopped };
+    static int SkipBranch(TScriptEngine& e, const TDecodedSkip& skip);
+    static bool CaseSkip(TScriptEngine& e, const TDecodedSkip& skip, bool beforeEnd);
+};
+
+} // namespace tamsel::engine

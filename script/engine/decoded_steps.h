@@ -1,0 +1,249 @@
+// The steps of decoded expressions on unboxed numbers and Booleans
+// (decoded.h): reading plain values and applying the operators and signs,
+// by ApplyOperator's rules (decoded_ops.h). Small and inlined where the
+// expressions run.
+#pragma once
+
+#include "script/engine/decoded.h"
+#include "script/engine/decoded_ops.h"
+#include "script/engine/engine.h"
+
+namespace tamsel::engine {
+
+// What a decoded statement runs with: the call's list (nil in the main
+// block) and the WITH entries in force.
+struct TDecodedFrame {
+    TVarList* locals = nullptr;
+    TWithList* with = nullptr;
+};
+
+namespace dsteps {
+
+TAMSEL_DOPS_INLINE long double RealOfValue(quint16 k, const TScriptVariant* v) {
+    switch (k) {
+    case btReal: case btDouble: return v->d;
+    case btSingle: return v->f;
+    case btComp: return (long double)v->c;
+    default: return v->x;
+    }
+}
+
+// A number's or a Boolean's value unboxed as the load holds it.
+TAMSEL_DOPS_INLINE void LoadNumber(const TDecodedOp& op, const TScriptVariant* v, dops::TSlot& sl) {
+    if (op.hold == dhInt) sl.u = op.lk == btBoolean ? quint32(v->b) : v->u;
+    else if (dops::InDouble(op.lk)) sl.d = v->d;
+    else sl.x = RealOfValue(op.lk, v);
+}
+
+// A plain load (a variable that is no reference, or a literal) of code
+// `code` and kind k into a slot: a load's own (code, lk) or a fused right
+// operand's (fused, rk).
+TAMSEL_DOPS_INLINE void ReadPlain(quint8 code, quint16 k, const TDecodedOp& op, const TDecodedFrame& f,
+                                  dops::TSlot& r) {
+    switch (code) {
+    case TDecodedOp::opLocInt: r.u = (*f.locals)[size_t(op.index)].value->u; break;
+    case TDecodedOp::opLocBool: r.u = (*f.locals)[size_t(op.index)].value->b; break;
+    case TDecodedOp::opLocDouble: r.d = (*f.locals)[size_t(op.index)].value->d; break;
+    case TDecodedOp::opLocReal: r.x = RealOfValue(k, (*f.locals)[size_t(op.index)].value); break;
+    case TDecodedOp::opGloInt: r.u = op.global->u; break;
+    case TDecodedOp::opGloBool: r.u = op.global->b; break;
+    case TDecodedOp::opGloDouble: r.d = op.global->d; break;
+    case TDecodedOp::opGloReal: r.x = RealOfValue(k, op.global); break;
+    default:
+        if (IsIntegerKind(k) || k == btChar || k == btEnum || k == btBoolean) r.u = op.bits;
+        else dops::PutReal(k, r, op.real);
+        break;
+    }
+}
+
+// The step results an error: the parser at its token, as ReduceItems has it.
+enum StepResult { srDone, srDivideByZero, srTypeMismatch, srOther };
+
+// An operator on unboxed numbers and Booleans (and the signs), as
+// ApplyOperator computes it; srOther for the codes it does not take.
+TAMSEL_DOPS_INLINE int NumberStep(const TDecodedOp& op, dops::TSlot* r) {
+    dops::TSlot& l = r[op.slot];
+    if (op.fn) return op.fn(l, r[op.right]) ? srDone : srDivideByZero;
+    switch (op.code) {
+    case TDecodedOp::opNegInt: l.u = dops::NegInt(op.lk, l.u); return srDone;
+    case TDecodedOp::opNegReal:
+        if (dops::InDouble(op.lk)) l.d = -l.d;
+        else l.x = -l.x;
+        return srDone;
+    case TDecodedOp::opNegComp: l.x = dops::NegComp(l.x); return srDone;
+    case TDecodedOp::opNotInt: l.u = dops::NotInt(op.lk, l.u); return srDone;
+    case TDecodedOp::opNotBool: l.u = l.u ? 0u : 1u; return srDone;
+    case TDecodedOp::opIntArith:
+        if (op.lk == btLongInt && op.rk == btLongInt) {
+            const quint32 a = l.u, b = r[op.right].u;
+            l.u = op.op == 1 ? a - b : op.op == 2 ? a + b : a * b;
+        } else {
+            l.u = dops::IntArith(op.lk, l.u, op.rk, r[op.right].u, op.op);
+        }
+        return srDone;
+    case TDecodedOp::opIntDivMod:
+        return dops::IntDivMod(op.lk, l.u, op.rk, r[op.right].u, op.op) ? srDone : srDivideByZero;
+    case TDecodedOp::opIntLogic: l.u = dops::IntLogic(op.lk, l.u, op.rk, r[op.right].u, op.op); return srDone;
+    case TDecodedOp::opIntShift: l.u = dops::IntShift(op.lk, l.u, op.rk, r[op.right].u, op.op); return srDone;
+    case TDecodedOp::opIntCompare:
+        if (op.lk == btLongInt && op.rk == btLongInt)
+            l.u = dops::Compare<qint32>(op.op, qint32(l.u), qint32(r[op.right].u));
+        else
+            l.u = dops::Compare<qint64>(op.op, dops::WideOf(op.lk, l.u), dops::WideOf(op.rk, r[op.right].u));
+        return srDone;
+    case TDecodedOp::opIntReal: {
+        // EXTENDED.
+        const long double b = dops::RealOf(op.rk, r[op.right]);
+        if (op.op == 4 && b == 0) return srDivideByZero;
+        l.x = dops::RealArith(dops::RealOfInt(op.lk, l.u), b, op.op);
+        return srDone;
+    }
+    case TDecodedOp::opRealArith: {
+        const long double b = dops::RealOf(op.rk, r[op.right]);
+        if (op.op == 4 && b == 0) return srDivideByZero;
+        dops::PutReal(op.lk, l, dops::RealArith(dops::RealOf(op.lk, l), b, op.op));
+        return srDone;
+    }
+    case TDecodedOp::opIntRealCompare:
+        l.u = dops::Compare<long double>(op.op, dops::RealOfInt(op.lk, l.u), dops::RealOf(op.rk, r[op.right]));
+        return srDone;
+    case TDecodedOp::opRealCompare:
+        l.u = dops::Compare<long double>(op.op, dops::RealOf(op.lk, l), dops::RealOf(op.rk, r[op.right]));
+        return srDone;
+    case TDecodedOp::opBoolLogic: l.u = dops::BoolLogic(l.u != 0, r[op.right].u != 0, op.op); return srDone;
+    case TDecodedOp::opBoolCompare: l.u = dops::Compare<int>(op.op, l.u ? 1 : 0, r[op.right].u ? 1 : 0); return srDone;
+    case TDecodedOp::opEnumCompare: l.u = dops::Compare<quint32>(op.op, l.u, r[op.right].u); return srDone;
+    case TDecodedOp::opCharCompare:
+        if (op.rk != btChar) return srOther; // with a text: computed by Program
+        l.u = dops::Compare<quint32>(op.op, l.u, r[op.right].u);
+        return srDone;
+    case TDecodedOp::opExtended: l.x = dops::RealOf(op.lk, l); return srDone;
+    default: return srOther;
+    }
+}
+
+
+// ---- operators specialised by kind, chosen when the tree is built
+//
+// The storage classes of their operands: LONGINT bits (I), a REAL's or
+// DOUBLE's double (D), an EXTENDED's long double (X).
+enum StorageClass { scI, scD, scX };
+
+template <int C> TAMSEL_DOPS_INLINE long double RealIn(const dops::TSlot& s) {
+    if constexpr (C == scI) return (long double)qint32(s.u);
+    else if constexpr (C == scD) return (long double)s.d;
+    else return s.x;
+}
+
+template <int Op> TAMSEL_DOPS_INLINE long double Arith(long double a, long double b) {
+    if constexpr (Op == 1) return a - b;
+    else if constexpr (Op == 2) return a + b;
+    else if constexpr (Op == 3) return a * b;
+    else return a / b;
+}
+
+// A real left (D or X) with a number: computed in extended precision and
+// kept in the left's precision.
+template <int L, int R, int Op> bool RealStep(dops::TSlot& l, const dops::TSlot& r) {
+    const long double b = RealIn<R>(r);
+    if constexpr (Op == 4)
+        if (b == 0) return false;
+    const long double res = Arith<Op>(RealIn<L>(l), b);
+    if constexpr (L == scD) l.d = double(res);
+    else l.x = res;
+    return true;
+}
+
+// A LONGINT left with a real right, or "/": the result is EXTENDED.
+template <int R, int Op> bool IntRealStep(dops::TSlot& l, const dops::TSlot& r) {
+    const long double b = RealIn<R>(r);
+    if constexpr (Op == 4)
+        if (b == 0) return false;
+    l.x = Arith<Op>((long double)qint32(l.u), b);
+    return true;
+}
+
+template <int Op> bool LongStep(dops::TSlot& l, const dops::TSlot& r) {
+    if constexpr (Op == 1) l.u = l.u - r.u;
+    else if constexpr (Op == 2) l.u = l.u + r.u;
+    else l.u = l.u * r.u;
+    return true;
+}
+
+template <int L, int R, int Op> bool CompareStep(dops::TSlot& l, const dops::TSlot& r) {
+    if constexpr (L == scI && R == scI) l.u = dops::Compare<qint32>(Op, qint32(l.u), qint32(r.u));
+    else l.u = dops::Compare<long double>(Op, RealIn<L>(l), RealIn<R>(r));
+    return true;
+}
+
+inline int StorageOf(quint16 k) {
+    if (k == btLongInt) return scI;
+    if (dops::InDouble(k)) return scD;
+    if (k == btExtended) return scX;
+    return -1;
+}
+
+// The specialised operator for a step, or nil where the general one runs.
+inline TDecodedStepFn StepFunction(quint8 code, quint16 lk, quint16 rk, quint8 op) {
+    const int l = StorageOf(lk), r = StorageOf(rk);
+    if (l < 0 || r < 0) return nullptr;
+#define TAMSEL_OPS4(F, ...) \
+    switch (op) { \
+    case 1: return &F<__VA_ARGS__, 1>; \
+    case 2: return &F<__VA_ARGS__, 2>; \
+    case 3: return &F<__VA_ARGS__, 3>; \
+    case 4: return &F<__VA_ARGS__, 4>; \
+    default: return nullptr; \
+    }
+#define TAMSEL_OPS6(F, ...) \
+    switch (op) { \
+    case 12: return &F<__VA_ARGS__, 12>; \
+    case 13: return &F<__VA_ARGS__, 13>; \
+    case 14: return &F<__VA_ARGS__, 14>; \
+    case 15: return &F<__VA_ARGS__, 15>; \
+    case 16: return &F<__VA_ARGS__, 16>; \
+    case 17: return &F<__VA_ARGS__, 17>; \
+    default: return nullptr; \
+    }
+#define TAMSEL_BY_R(M, F, L) \
+    switch (r) { \
+    case scI: M(F, L, scI) \
+    case scD: M(F, L, scD) \
+    default: M(F, L, scX) \
+    }
+    switch (code) {
+    case TDecodedOp::opIntArith:
+        if (l != scI || r != scI) return nullptr;
+        switch (op) {
+        case 1: return &LongStep<1>;
+        case 2: return &LongStep<2>;
+        case 3: return &LongStep<3>;
+        default: return nullptr;
+        }
+    case TDecodedOp::opRealArith:
+        if (l == scD) TAMSEL_BY_R(TAMSEL_OPS4, RealStep, scD)
+        if (l == scX) TAMSEL_BY_R(TAMSEL_OPS4, RealStep, scX)
+        return nullptr;
+    case TDecodedOp::opIntReal:
+        if (l != scI) return nullptr;
+        switch (r) {
+        case scI: TAMSEL_OPS4(IntRealStep, scI)
+        case scD: TAMSEL_OPS4(IntRealStep, scD)
+        default: TAMSEL_OPS4(IntRealStep, scX)
+        }
+    case TDecodedOp::opIntCompare:
+    case TDecodedOp::opIntRealCompare:
+    case TDecodedOp::opRealCompare:
+        if (l == scI) TAMSEL_BY_R(TAMSEL_OPS6, CompareStep, scI)
+        if (l == scD) TAMSEL_BY_R(TAMSEL_OPS6, CompareStep, scD)
+        TAMSEL_BY_R(TAMSEL_OPS6, CompareStep, scX)
+    default: return nullptr;
+    }
+#undef TAMSEL_BY_R
+#undef TAMSEL_OPS6
+#undef TAMSEL_OPS4
+}
+
+} // namespace dsteps
+
+} // namespace tamsel::engine

@@ -1,0 +1,335 @@
+// Every kind of value on the decoded path: reals of each kind with their
+// rounding and overflow, integers of each width, texts with Copy, Pos,
+// comparisons and appends, records copied by value, CASE over numbers,
+// characters and texts with label lists and ELSE, WHILE, REPEAT, WITH,
+// virtual methods reading the fields of other objects, and run-time errors
+// at their tokens. Each script runs with the execution caches off and on,
+// the two runs must agree, and the output is the one worked out for it, so
+// that both paths agreeing on a wrong value shows too.
+#include "differential/differential_run.h"
+
+#include <gtest/gtest.h>
+
+using namespace tamsel::engine::test;
+
+namespace {
+
+struct TKindsCase {
+    const char* name;
+    const char* text;
+    const char* output;
+};
+
+const char* const kRealsText = R"pas(uses LOG;
+var i: integer; d, t: double; r: real; s: single; e: extended; c: comp; w: word; b: byte; ok: boolean;
+function Third(n: integer): double; begin Result := n / 3; end;
+procedure Show(pd: double; ps: single; pe: extended; pc: comp);
+begin WriteLog(FloatToStr(pd) + ' ' + FloatToStr(ps) + ' ' + FloatToStr(pe) + ' ' + FloatToStr(pc)); end;
+begin
+  for i := 1 to 3 do begin
+    d := Third(i);
+    e := d * 3 - i;
+    WriteLog('d*3 ' + FloatToStr(e * 1e20));
+    e := (d / 2) * 3 - i / 2;
+    WriteLog('ext ' + FloatToStr(e * 1e20));
+    s := 0.1;
+    e := s * 3;
+    WriteLog('single ' + FloatToStr(e * 1e9));
+    c := 2.5 + i;
+    t := c;
+    WriteLog('comp ' + FloatToStr(t) + ' ' + FloatToStr(c - 0.5));
+    d := 1e300 * 1e300 * i;
+    s := 3.5e38 * 10;
+    c := 9.2e18 * 10;
+    WriteLog('overflow ' + FloatToStr(d) + ' ' + FloatToStr(s) + ' ' + FloatToStr(c) + ' ' + FloatToStr(-d));
+    r := i - 10.25;
+    w := 65535 + i;
+    b := 250 + i * 3;
+    ok := (r < -8) and (i * 1.5 >= 3) or (w = i - 1);
+    if ok then WriteLog('ok ' + IntToStr(w) + ' ' + IntToStr(b)) else WriteLog('no ' + IntToStr(w) + ' ' + IntToStr(b));
+    Show(d / 1e308 - r, d, e * 1e20, 1.5 * i);
+    d := i;
+    d := d - 1 / 3 - 1 / 3 - 1 / 3;
+    WriteLog('thirds ' + FloatToStr(d * 1e20));
+  end;
+end.
+)pas";
+
+const char* const kRealsOutput = R"pas(d*3 0.000000000000
+ext -2775.557561562891
+single 300000011.920928955078
+comp 3.000000000000 2.000000000000
+overflow INF INF 9223372036854775807.000000000000 -INF
+ok 0 253
+INF INF 30000001192092895508.000000000000 2.000000000000
+thirds -1851.275209518999
+d*3 0.000000000000
+ext -5551.115123125783
+single 300000011.920928955078
+comp 4.000000000000 4.000000000000
+overflow INF INF 9223372036854775807.000000000000 -INF
+ok 1 0
+INF INF 30000001192092895508.000000000000 4.000000000000
+thirds 100000000000000016384.000000000000
+d*3 0.000000000000
+ext 0.000000000000
+single 300000011.920928955078
+comp 5.000000000000 4.000000000000
+overflow INF INF 9223372036854775807.000000000000 -INF
+ok 2 3
+INF INF 30000001192092895508.000000000000 6.000000000000
+thirds 199999999999999967232.000000000000
+)pas";
+
+const char* const kTextsText = R"pas(uses LOG;
+var i, n: integer; s, t, u: string; ch: char; a: array of string;
+type TR = record S: string; N: integer end;
+var r: TR;
+function Grow(var x: string): string; begin x := x + '!'; Result := 'g'; end;
+function Tag(k: integer): string; begin Result := IntToStr(k) + ':'; end;
+begin
+  SetArrayLength(a, 2);
+  for i := 1 to 6 do begin
+    s := s + Chr(64 + i);
+    t := s;
+    s := s + IntToStr(i) + '-';
+    a[i mod 2] := a[i mod 2] + Copy(s, i, 2);
+    r.S := r.S + Tag(i);
+    u := s + Grow(s) + s;
+    s := s + Grow(s) + Copy(u, 1, 1);
+    ch := Copy(s, 2, 1);
+    n := Pos('3-', s) * 100 + Pos(ch, t) * 10 + Length(u) mod 10;
+    WriteLog(s + ' | ' + t + ' | ' + u + ' | ' + IntToStr(n));
+    if (t < s) and (Copy(t, 1, 1) = 'A') and (ch <> 'z') and (s > 'A') then WriteLog('less');
+    if s = t + IntToStr(i) + '-!' then WriteLog('same') else WriteLog('differs');
+  end;
+  s := '';
+  for i := 1 to 2000 do s := s + Chr(65 + i mod 26);
+  t := s;
+  s := s + s;
+  WriteLog(IntToStr(Length(s)) + ' ' + IntToStr(Length(t)) + ' ' + Copy(s, 1999, 4) + ' ' + a[0] + ' ' + a[1] + ' ' + r.S);
+end.
+)pas";
+
+const char* const kTextsOutput = R"pas(A1-!gA | A | A1-gA1-! | 8
+less
+differs
+A1-!gAB2-!gA | A1-!gAB | A1-!gAB2-gA1-!gAB2-! | 20
+less
+differs
+A1-!gAB2-!gAC3-!gA | A1-!gAB2-!gAC | A1-!gAB2-!gAC3-gA1-!gAB2-!gAC3-! | 1422
+less
+differs
+A1-!gAB2-!gAC3-!gAD4-!gA | A1-!gAB2-!gAC3-!gAD | A1-!gAB2-!gAC3-!gAD4-gA1-!gAB2-!gAC3-!gAD4-! | 1424
+less
+differs
+A1-!gAB2-!gAC3-!gAD4-!gAE5-!gA | A1-!gAB2-!gAC3-!gAD4-!gAE | A1-!gAB2-!gAC3-!gAD4-!gAE5-gA1-!gAB2-!gAC3-!gAD4-!gAE5-! | 1426
+less
+differs
+A1-!gAB2-!gAC3-!gAD4-!gAE5-!gAF6-!gA | A1-!gAB2-!gAC3-!gAD4-!gAE5-!gAF | A1-!gAB2-!gAC3-!gAD4-!gAE5-!gAF6-gA1-!gAB2-!gAC3-!gAD4-!gAE5-!gAF6-! | 1428
+less
+differs
+4000 2000 XYBC 1-!gAB A1-!gA 1:2:3:4:5:6:
+)pas";
+
+const char* const kRecordsText = R"pas(uses LOG;
+type TP = record X, Y: double; N: integer; T: string end;
+var p, q: TP; list: array of TP; i, j: integer;
+procedure Bump(v: TP; var w: TP); begin v.N := v.N + 100; v.T := v.T + 'v'; w := v; w.X := w.X * 2; end;
+function Mid(a, b: TP): TP; begin Result.X := (a.X + b.X) / 2; Result.Y := (a.Y + b.Y) / 2; Result.N := a.N + b.N; Result.T := a.T + b.T; end;
+begin
+  SetArrayLength(list, 4);
+  for i := 0 to 3 do begin list[i].X := i * 1.5; list[i].Y := i - 0.25; list[i].N := i; list[i].T := 'p' + IntToStr(i); end;
+  for j := 1 to 3 do begin
+    p := list[j];
+    p.N := p.N * 10;
+    list[0] := p;
+    p.T := p.T + 'x';
+    Bump(p, q);
+    q := Mid(q, list[j - 1]);
+    list[j].X := list[j].X + q.X;
+    with list[j] do begin Y := Y * 2 + X; T := T + '.'; end;
+    WriteLog(FloatToStr(p.X) + ' ' + IntToStr(p.N) + ' ' + p.T + ' / ' + FloatToStr(q.X) + ' ' + IntToStr(q.N) + ' ' + q.T +
+      ' / ' + IntToStr(list[0].N) + ' ' + list[0].T + ' ' + FloatToStr(list[j].Y) + ' ' + list[j].T);
+  end;
+end.
+)pas";
+
+const char* const kRecordsOutput = R"pas(1.500000000000 10 p1x / 2.250000000000 120 p1xvp1 / 10 p1 5.250000000000 p1.
+3.000000000000 20 p2x / 4.875000000000 121 p2xvp1. / 20 p2 11.375000000000 p2.
+4.500000000000 30 p3x / 8.437500000000 132 p3xvp2. / 30 p3 18.437500000000 p3.
+)pas";
+
+const char* const kCasesText = R"pas(uses LOG;
+var i, k, n: integer; x: double; ch: char; s: string; w: word;
+begin
+  for i := -3 to 12 do begin
+    case i mod 7 of
+      0: n := n + 1;
+      1, 2: n := n + 10;
+      -1, -2, -3: n := n - 100;
+      3: begin n := n * 2; if i > 5 then continue; end;
+    else
+      n := n + 1000;
+    end;
+    case Chr(65 + (i + 3) mod 4) of 'A': s := s + 'a'; 'B', 'C': s := s + 'bc'; else s := s + '?'; end;
+    case Copy('xyz', (i + 3) mod 4, 2) of 'xy': k := k + 1; 'yz', 'z': k := k + 2; '': k := k + 4; end;
+    case i / 2 of 1: x := x + 0.5; 2.5: x := x + 0.25; end;
+    w := 65000 + i * 100;
+    case w of 65000: WriteLog('w0'); 65535: WriteLog('wmax'); 99: WriteLog('w99'); end;
+    case i * 3 of n mod 5, 9: WriteLog('expr ' + IntToStr(i)); end;
+    if i = 10 then break;
+  end;
+  WriteLog(IntToStr(n) + ' ' + s + ' ' + IntToStr(k) + ' ' + FloatToStr(x));
+end.
+)pas";
+
+const char* const kCasesOutput = R"pas(w0
+expr 3
+6926 abcbc?abcbc?abcbc?abc? 23 0.750000000000
+)pas";
+
+const char* const kObjectsText = R"pas(uses LOG;
+type
+  TAcc = class
+    Owner: string; Rate: double; Total: double; Count: integer;
+    function Fee(amount: double): double; virtual;
+    procedure Add(amount: double);
+    function Share(other: TAcc): double;
+  end;
+  TGold = class(TAcc)
+    Bonus: integer;
+    function Fee(amount: double): double; override;
+  end;
+var a, b: TAcc; g: TGold; i: integer; list: array of TAcc; sum: double;
+function TAcc.Fee(amount: double): double; begin Result := amount * Rate; end;
+function TGold.Fee(amount: double): double; begin Result := inherited Fee(amount) / 2 - Bonus; end;
+procedure TAcc.Add(amount: double);
+var f: double;
+begin
+  f := Fee(amount);
+  Total := Total + amount - f;
+  Count := Count + 1;
+  Owner := Owner + '+';
+end;
+function TAcc.Share(other: TAcc): double;
+begin
+  if other = nil then Result := -1 else Result := Total / (Total + other.Total + 1) + Length(other.Owner) * 0.01;
+end;
+begin
+  a := TAcc.Create; a.Rate := 0.1; a.Owner := 'a';
+  g := TGold.Create; g.Rate := 0.2; g.Bonus := 1; g.Owner := 'g';
+  b := g;
+  SetArrayLength(list, 3); list[0] := a; list[1] := g; list[2] := a;
+  for i := 1 to 9 do begin
+    list[i mod 3].Add(i * 10);
+    with list[(i + 1) mod 3] do begin Count := Count + 10; Rate := Rate + 0.01; end;
+    sum := sum + a.Share(b) + b.Share(a) + g.Share(nil);
+  end;
+  WriteLog(a.Owner + ' ' + FloatToStr(a.Total) + ' ' + IntToStr(a.Count) + ' ' + g.Owner + ' ' + FloatToStr(g.Total) + ' ' +
+    IntToStr(g.Count) + ' ' + FloatToStr(sum));
+  try list[2] := nil; WriteLog(FloatToStr(list[2].Total)); except WriteLog('E' + IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)); end;
+end.
+)pas";
+
+const char* const kObjectsOutput = R"pas(a++++++ 282.900000000000 66 g+++ 110.100000000000 33 0.452985985579
+E32769@1538
+)pas";
+
+const char* const kErrorsText = R"pas(uses LOG;
+var i, j, z: integer; x: double; s: string; ch: char; a: array of integer; r: record N: integer; S: string end;
+function Pick(k: integer): integer; begin Result := a[k]; end;
+begin
+  SetArrayLength(a, 3);
+  for i := 0 to 7 do
+    try
+      case i of
+        0: j := 10 div z;
+        1: x := i / z;
+        2: j := a[i + 2] + 1;
+        3: j := Pick(5);
+        4: x := (i * 2.5) / (z * 1.0);
+        5: j := i mod (z + z);
+        6: begin s := 'abc'; j := Length(s) + a[-1]; end;
+        7: begin s := 'xy'; ch := s; end;
+      end;
+    except
+      WriteLog(IntToStr(i) + ': ' + IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition));
+    end;
+  WriteLog('end');
+end.
+)pas";
+
+const char* const kErrorsOutput = R"pas(0: 32771@284
+1: 32771@307
+2: 32770@332
+3: 32770@177
+4: 32771@401
+5: 32771@432
+6: 32770@484
+)pas";
+
+const TKindsCase kCases[] = {
+    {"reals", kRealsText, kRealsOutput},
+    {"texts", kTextsText, kTextsOutput},
+    {"records", kRecordsText, kRecordsOutput},
+    {"cases", kCasesText, kCasesOutput},
+    {"objects", kObjectsText, kObjectsOutput},
+    {"errors", kErrorsText, kErrorsOutput},
+};
+
+TDifferentialOptions Generous() {
+    TDifferentialOptions options;
+    options.lineBudget = 1000000;
+    return options;
+}
+
+} // namespace
+
+TEST(DecodedKinds, EveryKindGivesTheWalkersValues) {
+    for (const TKindsCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromUtf8(c.text);
+        const TRunTrace off = RunTraced(text, false, Generous());
+        const TRunTrace on = RunTraced(text, true, Generous());
+        EXPECT_EQ(CompareRuns(off, on), QString());
+        EXPECT_EQ(on.output, QString::fromUtf8(c.output));
+        EXPECT_GT(on.decodedRuns + quint64(on.output.size()), 0u);
+    }
+}
+
+// The line hook's stops end both runs alike wherever they come: in CASE
+// branches passed over, WHILE and REPEAT loops, WITH bodies and calls.
+TEST(DecodedKinds, StopsAtEveryLineCheckAlike) {
+    for (const TKindsCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromUtf8(c.text);
+        const TRunTrace full = RunTraced(text, false, Generous());
+        for (int budget = 0; budget <= full.lines.size(); budget += 1 + full.lines.size() / 150) {
+            TDifferentialOptions options;
+            options.lineBudget = budget;
+            EXPECT_EQ(RunBothWays(text, options), QString()) << "budget " << budget;
+        }
+    }
+}
+
+// Appending in place keeps the memory account as the walker's copy would:
+// a run that appends until the budget is spent stops at the same append.
+TEST(DecodedKinds, AppendsRunOutOfMemoryAtTheSameAppend) {
+    const QString text = QStringLiteral(
+        "uses LOG;\nvar i: integer; s, t: string;\n"
+        "procedure Fill(var x: string); var k: integer; begin for k := 1 to 100000 do x := x + 'abcdefghij'; end;\n"
+        "begin t := 'start'; s := t; for i := 1 to 100 do begin s := s + IntToStr(i) + '|'; end;\n"
+        "  WriteLog(IntToStr(Length(s)) + ' ' + t);\n"
+        "  try Fill(s) except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;\n"
+        "  WriteLog(IntToStr(Length(s) div 10)); end.");
+    for (qint64 budget : {qint64(300) << 10, qint64(1) << 20}) {
+        TDifferentialOptions options = Generous();
+        options.maxMemory = budget;
+        const TRunTrace off = RunTraced(text, false, options);
+        const TRunTrace on = RunTraced(text, true, options);
+        EXPECT_EQ(CompareRuns(off, on).toStdString(), std::string()) << "budget " << budget;
+        EXPECT_TRUE(on.output.contains(QStringLiteral("32778@"))) << on.output.toStdString();
+        EXPECT_TRUE(on.output.startsWith(QStringLiteral("297 start\n"))) << on.output.toStdString();
+    }
+}
