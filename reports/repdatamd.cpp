@@ -3,6 +3,7 @@
 #include "data/localsettings.h"
 #include "data/messagebox.h"
 #include "data/registry.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -21,7 +22,6 @@
 #include "reports/reportfunctions.h"
 #include "reports/repobjectclasses.h"
 #include "reports/repsqldataset.h"
-#include "reports/tempsql.h"
 #include "reports/xls/xlsexport.h"
 #include "reports/xlsexportfm.h"
 #include "script/host/lib_reports.h"
@@ -43,19 +43,19 @@ TRepDataMd*& current() {
 
 // Every row of a query on connection 0, each as column name -> value.
 QList<TSpellerScaleRow> ReadScaleRows(const QString& objectName, const QString& sql) {
-    TTempSQL guard(objectName);
-    data::SetSQLText(guard.handle(), sql, true);
-    data::SQLOpen(guard.handle());
-    const dataset::TDataSet& ds = data::SQLObjectOf(guard.handle()).DataSet;
+    data::TScopedSQL guard(objectName);
+    data::SetSQLText(guard.Handle(), sql, true);
+    data::SQLOpen(guard.Handle());
+    const dataset::TDataSet& ds = data::SQLObjectOf(guard.Handle()).DataSet;
     QList<TSpellerScaleRow> rows;
-    while (!data::SQLEof(guard.handle())) {
+    while (!data::SQLEof(guard.Handle())) {
         QVariantMap columns;
         for (int i = 0; i < ds.fieldCount(); ++i) {
             const dataset::TField& f = ds.field(i);
             columns.insert(f.fieldName(), f.value());
         }
         rows << ScaleRowFromRecord(columns);
-        data::SQLNext(guard.handle());
+        data::SQLNext(guard.Handle());
     }
     return rows;
 }

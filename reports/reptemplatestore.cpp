@@ -5,6 +5,7 @@
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "data/registry.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -15,7 +16,6 @@
 #include "reports/repdrilldown.h"
 #include "reports/reptemplates.h"
 #include "reports/templaterow.h"
-#include "reports/tempsql.h"
 
 #include "platform/widgets/dialogtexts.h"
 
@@ -86,15 +86,15 @@ void TRepDataMd::LoadReport(bool Design) {
     if (Design)
         DesignReportId = CurrentReportId;
     report::TRepReport& target = Design ? frDesReport : frReport1;
-    TTempSQL sql;
-    data::SetSQLText(sql.handle(), QStringLiteral(" select id,name,repdata from MX_REP where id=") +
+    data::TScopedSQL sql;
+    data::SetSQLText(sql.Handle(), QStringLiteral(" select id,name,repdata from MX_REP where id=") +
                                        QString::number(CurrentReportId), true);
-    data::SQLOpen(sql.handle());
-    if (data::SQLEof(sql.handle()))
+    data::SQLOpen(sql.Handle());
+    if (data::SQLEof(sql.Handle()))
         throw report::ERepError(QStringLiteral("Шаблон отчета %1 не найден").arg(CurrentReportId));
-    const QString name = data::GetFieldAs(sql.handle(), QStringLiteral("Name"), data::vAsString).toString();
+    const QString name = data::GetFieldAs(sql.Handle(), QStringLiteral("Name"), data::vAsString).toString();
     try {
-        LoadReportFromSQLField(sql.handle(), QStringLiteral("REPDATA"), target, Design);
+        LoadReportFromSQLField(sql.Handle(), QStringLiteral("REPDATA"), target, Design);
     } catch (const report::ERepError& e) {
         throw report::ERepError(QStringLiteral("Шаблон отчета \"%1\" (id %2): %3")
                                     .arg(name)
@@ -109,21 +109,21 @@ void TRepDataMd::LoadReport(bool Design) {
 }
 
 int TRepDataMd::FindReportByName(const QString& Name) {
-    TTempSQL sql;
-    data::SetSQLText(sql.handle(), QStringLiteral(" select ID from MX_REP where NAMEUP=:NAMEUP and ISFOLDER<>1"), true);
-    data::SetParamAs(sql.handle(), QStringLiteral("NAMEUP"), Name.toUpper(), data::vAsString);
-    data::SQLOpen(sql.handle());
-    if (data::FieldIsNull(sql.handle(), QStringLiteral("ID")))
+    data::TScopedSQL sql;
+    data::SetSQLText(sql.Handle(), QStringLiteral(" select ID from MX_REP where NAMEUP=:NAMEUP and ISFOLDER<>1"), true);
+    data::SetParamAs(sql.Handle(), QStringLiteral("NAMEUP"), Name.toUpper(), data::vAsString);
+    data::SQLOpen(sql.Handle());
+    if (data::FieldIsNull(sql.Handle(), QStringLiteral("ID")))
         return -1;
-    return data::GetFieldAs(sql.handle(), QStringLiteral("ID"), data::vAsInteger).toInt();
+    return data::GetFieldAs(sql.Handle(), QStringLiteral("ID"), data::vAsInteger).toInt();
 }
 
 bool TRepDataMd::SaveReportToDatabase() {
     try {
-        TTempSQL sql(QStringLiteral("MX_SQL"));
+        data::TScopedSQL sql(QStringLiteral("MX_SQL"));
         const QString id = QString::number(DesignReportId);
-        data::SetSQLText(sql.handle(), QStringLiteral(" UPDATE MX_REP SET REPDATA=:REPDATA where id=") + id, true);
-        WriteTemplateData(sql.handle(), QStringLiteral("MX_REP"), DesignReportId, frDesReport.SaveToXml(),
+        data::SetSQLText(sql.Handle(), QStringLiteral(" UPDATE MX_REP SET REPDATA=:REPDATA where id=") + id, true);
+        WriteTemplateData(sql.Handle(), QStringLiteral("MX_REP"), DesignReportId, frDesReport.SaveToXml(),
                           QStringLiteral("Шаблон отчета"));
         frDesReport.Title = CurrentReportName;
         frDesReport.FileName = CurrentReportName;

@@ -356,7 +356,7 @@ bool TScriptEngine::ReadParamHeader(TParamSig& sig, const QString& routineName, 
                         SetError(erDuplicateIdentifier);
                         return false;
                     }
-                    sig.params.append({ImmortalName(n), parser_.CurrentHash(), mode, nullptr});
+                    sig.params.append({KeptName(n), parser_.CurrentHash(), mode, nullptr});
                     parser_.Next();
                     if (parser_.CurrentKind() == tkComma) { parser_.Next(); continue; }
                     if (parser_.CurrentKind() == tkColon) break;
@@ -561,7 +561,7 @@ TProcedure* TScriptEngine::RegisterNativeFunction(NativeDispatcher dispatcher, c
             int groupStart = int(sig.params.size());
             for (;;) {
                 if (p.CurrentKind() != tkIdent) return nullptr;
-                sig.params.append({ImmortalName(p.CurrentText()), p.CurrentHash(), mode, nullptr});
+                sig.params.append({KeptName(p.CurrentText()), p.CurrentHash(), mode, nullptr});
                 p.Next();
                 if (p.CurrentKind() == tkComma) { p.Next(); continue; }
                 if (p.CurrentKind() == tkColon) break;

@@ -33,10 +33,6 @@ long double StrToRealOrMinus1(const QString& s);
 bool StrToReal(const QString& s, long double* out);
 QString FastUpperCase(const QString& s);
 QString FastLowerCase(const QString& s);
-// The same name as a text that lives as long as the process: copies of it
-// share that text without counting references, so call lists can take their
-// parameters' names at no cost. For the names of declarations only.
-QString ImmortalName(const QString& name);
 QString FirstWord(const QString& s);
 QString DropFirstWord(const QString& s);
 QString TrimLeadingSpaces(const QString& s);
