@@ -2,6 +2,8 @@
 
 #include "data/datamd.h"
 #include "data/localsettings.h"
+#include "data/messagewindow.h"
+#include "data/secretbox.h"
 #include "data/sqlitefunctions.h"
 #include "data/strutils.h"
 #include "data/transaction.h"
@@ -17,9 +19,33 @@ namespace {
 QString lastError;
 std::function<void(const QString&)> errorSink;
 
-bool IsIdentifier(const QString& n) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(n).hasMatch();
+// The key that the passwords kept for reconnecting are enciphered with while
+// the program runs: made at random, never written anywhere.
+const QByteArray& ProcessKey() {
+    static const QByteArray key = GenerateCipherKey();
+    return key;
+}
+
+void Report(const QString& line) {
+    if (TMessageLog* log = MessageLog())
+        log->AddLine(line);
+}
+
+// Installs on an opened connection what opens it again, once, when it is
+// found lost: the same account, its password kept enciphered. The message
+// window says what happened either way.
+void KeepReconnect(sqldb::Connection& c, const QString& name, const QString& user, const QString& password) {
+    const QString kept = EncryptPassword(password, ProcessKey());
+    c.setReconnector([name, user, kept](sqldb::Connection& lost) {
+        if (lost.reopen(user, DecryptPassword(kept, ProcessKey()))) {
+            if (lost.isSqlite())
+                RegisterSqliteFunctions(lost.database());
+            Report(QStringLiteral("Соединение %1 было потеряно и установлено заново").arg(name));
+        } else {
+            Report(QStringLiteral("Соединение %1 потеряно; установить его заново не удалось: %2")
+                       .arg(name, lost.lastError()));
+        }
+    });
 }
 
 void ReadLoginKeys(const sqldb::SectionKeys& s) {
@@ -67,7 +93,7 @@ int CreateConnectionFromLines(int driverType, const QString& name, const QString
     QString n = RegistryName(name);
     if (n.isEmpty() || !IsConnectNameUnique(n) || !sqldb::isDriverType(driverType))
         return -1;
-    if (!IsIdentifier(n))
+    if (!IsSqlIdentifier(n))
         throw EDataError(QStringLiteral("'%1' is not a valid component name").arg(n));
     sqldb::SectionKeys keys(sectionLines);
     ReadLoginKeys(keys);
@@ -133,6 +159,7 @@ bool ConnectDatabase(int handle, const QString& userName, const QString& passwor
         // SQL) exist on every SQLite connection it opens.
         if (c.isSqlite())
             RegisterSqliteFunctions(c.database());
+        KeepReconnect(c, e.Name, user, pass);
         return true;
     }
     lastError = c.lastError();

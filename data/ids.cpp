@@ -4,6 +4,7 @@
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
+#include "data/strutils.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QThread>
@@ -97,9 +98,22 @@ int Draw(int sql, const QString& generator, const QString& field, const QString&
     return id;
 }
 
+// The generator's name goes into the id texts as it stands (a sequence's
+// name, a key of the generator table): only a plain SQL name, trimmed, is
+// taken, so no name can end a quoted text and reset or change a generator.
+QString GeneratorName(const QString& idName) {
+    const QString name = idName.trimmed();
+    if (!IsSqlIdentifier(name, true))
+        throw EDataError(QStringLiteral("Invalid id generator name \"%1\": a generator is named by letters, digits "
+                                        "and \"_\", beginning with a letter or \"_\"")
+                             .arg(idName));
+    return name;
+}
+
 } // namespace
 
 int GetIdField(const QString& idName, int connection, const QString& idFieldName) {
+    const QString generator = GeneratorName(idName);
     if (!IsRegistryHandle(connection) || !DataMd().Connections[connection].Connection)
         RaiseInvalidHandle(connection);
     const QString getText = DataMd().Connections[connection].GetIdSQL;
@@ -108,8 +122,8 @@ int GetIdField(const QString& idName, int connection, const QString& idFieldName
     if (sql < 0)
         throw EDataError(QStringLiteral("No SQL object can be created on connection %1").arg(connection));
     try {
-        int id = Atomically(*DataMd().Connections[connection].Connection, idName, !updateText.isEmpty(),
-                            [&] { return Draw(sql, idName, idFieldName, getText, updateText); });
+        int id = Atomically(*DataMd().Connections[connection].Connection, generator, !updateText.isEmpty(),
+                            [&] { return Draw(sql, generator, idFieldName, getText, updateText); });
         FreeSQL(sql);
         return id;
     } catch (...) {
@@ -119,12 +133,13 @@ int GetIdField(const QString& idName, int connection, const QString& idFieldName
 }
 
 int GetIdOnSQLObject(int sql, const QString& idName, const QString& idFieldName) {
+    const QString generator = GeneratorName(idName);
     TSQLObject& o = SQLObjectOf(sql);
     SQLClose(sql);
     const QString getText = DefaultGetIdSQL();
     const QString updateText = DefaultUpdateIdSQL();
-    return Atomically(o.Conn(), idName, !updateText.isEmpty(),
-                      [&] { return Draw(sql, idName, idFieldName, getText, updateText); });
+    return Atomically(o.Conn(), generator, !updateText.isEmpty(),
+                      [&] { return Draw(sql, generator, idFieldName, getText, updateText); });
 }
 
 } // namespace tamsel::data

@@ -8,7 +8,9 @@
 // taken before the transaction's snapshot), so two sessions never draw the
 // same id, whatever their isolation. SQLite's busy answers are waited out
 // and the draw is tried again. A generator that returns no row is an error,
-// never id 0.
+// never id 0. A generator name is trimmed and must be a plain SQL name
+// (optionally after a schema name and a dot), since it is put into the id
+// texts as it stands; any other name is refused before anything runs.
 #pragma once
 
 #include <QString>

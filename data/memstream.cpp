@@ -9,14 +9,14 @@ namespace tamsel::data {
 void TMemoryStream::write(const QByteArray& bytes) {
     qint64 end = pos_ + bytes.size();
     if (end > data_.size())
-        data_.resize(end, '\0');
+        resize(end);
     std::copy(bytes.cbegin(), bytes.cend(), data_.begin() + pos_);
     pos_ = end;
 }
 
 void TMemoryStream::place(const QByteArray& bytes) {
     if (bytes.size() > data_.size())
-        data_.resize(bytes.size(), '\0');
+        resize(bytes.size());
     std::copy(bytes.cbegin(), bytes.cend(), data_.begin());
 }
 

@@ -1,7 +1,10 @@
 // Named memory streams: a growable byte buffer with a position, kept in the
 // stream registry and used to move blobs between fields, parameters and
-// reports.
+// reports. A stream's bytes are charged to the script memory account; growth
+// past a run's budget is refused (std::bad_alloc) before the buffer grows.
 #pragma once
+
+#include "script/engine/memory.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,17 +18,26 @@ public:
     qint64 position() const { return pos_; }
     void setPosition(qint64 p) { pos_ = p < 0 ? 0 : p; }
     // Grows (zero-filled) or shrinks the buffer; the position stays.
-    void setSize(qint64 n) { data_.resize(n < 0 ? 0 : n, '\0'); }
+    void setSize(qint64 n) { resize(n < 0 ? 0 : n); }
     // Writes at the position, growing the buffer as needed; the position
     // moves behind the written bytes.
     void write(const QByteArray& bytes);
-    void clear() { data_.clear(); pos_ = 0; }
+    void clear() {
+        data_.clear();
+        held_.Set(0);
+        pos_ = 0;
+    }
     // Copies bytes into the buffer from its first byte, growing it first
     // when it is shorter; the position stays.
     void place(const QByteArray& bytes);
 
 private:
+    void resize(qint64 n) {
+        held_.Set(n);
+        data_.resize(n, '\0');
+    }
     QByteArray data_;
+    engine::memory::HeldBytes held_;
     qint64 pos_ = 0;
 };
 

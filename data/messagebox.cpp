@@ -2,7 +2,6 @@
 
 #include "data/languagesettings.h"
 #include "data/messageboxui.h"
-#include "script/engine/engine.h"
 
 namespace tamsel::data {
 
@@ -92,30 +91,6 @@ void ShowErrorWithException(const QString& text, const QString& exceptionMessage
 int AskYesNo(const QString& text) { return MessageBox(text, msConfirm, btYes, btNo, btYes, btNo, btNone); }
 
 int AskYesNoCancel(const QString& text) { return MessageBox(text, msConfirm, btYes, btNo, btYes, btNo, btCancel); }
-
-quint16 DispatchDialogs(tamsel::engine::TScriptEngine* engine, void*, tamsel::engine::TProcedure* proc,
-                        tamsel::engine::TVarList* params, tamsel::engine::TScriptVariant* result) {
-    using namespace tamsel::engine;
-    try {
-        const QString name = proc ? proc->name.toUpper() : QString();
-        auto text = [&] { return GetVarString(FollowVarRef(GetVarListValue(params, 0))); };
-        if (name == QLatin1String("SHOWERROR")) {
-            ShowError(text());
-        } else if (name == QLatin1String("SHOWYESNO")) {
-            const int answer = AskYesNo(text());
-            if (result)
-                SetVarInteger(result, answer);
-        } else if (name == QLatin1String("SHOWOK")) {
-            ShowInfo(text());
-        }
-        return 0;
-    } catch (const std::exception& e) {
-        engine->SetRunErrorText(engine, 0x8009, QString::fromUtf8(e.what()));
-    } catch (...) {
-        engine->SetRunErrorText(engine, 0x8009, QStringLiteral("unknown error"));
-    }
-    return 0x8009;
-}
 
 void SetProgressHideHook(std::function<void()> hide) { progressHideHook() = std::move(hide); }
 

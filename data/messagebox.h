@@ -14,14 +14,6 @@
 #include <QString>
 #include <exception>
 #include <functional>
-#include <vector>
-
-namespace tamsel::engine {
-class TScriptEngine;
-struct TProcedure;
-struct TScriptVariant;
-struct TIFNamedVariable;
-} // namespace tamsel::engine
 
 namespace tamsel::data {
 
@@ -76,13 +68,6 @@ void ShowErrorWithException(const QString& text, const std::exception& e);
 void ShowErrorWithException(const QString& text, const QString& exceptionMessage);
 int AskYesNo(const QString& text);       // mrYes or mrNo (Esc and the close box: No)
 int AskYesNoCancel(const QString& text); // mrYes, mrNo or mrCancel (Esc: No)
-
-// The native dispatcher of the script library DIALOGS: SHOWERROR and SHOWOK
-// show their text argument, SHOWYESNO stores AskYesNo's answer (6 or 7) in
-// the result; other names do nothing. Always 0, unless an exception becomes
-// the run-time error 0x8009 with its message.
-quint16 DispatchDialogs(tamsel::engine::TScriptEngine* engine, void* hostContext, tamsel::engine::TProcedure* proc,
-                        std::vector<tamsel::engine::TIFNamedVariable>* params, tamsel::engine::TScriptVariant* result);
 
 // The progress window installs the routine that hides it, and removes it
 // (an empty function) when it goes away.

@@ -21,13 +21,6 @@ bool shown(const MessageBoxRequest& r, int button) {
     return false;
 }
 
-// Box texts break lines with CR (as the dialog shows them); a terminal needs LF.
-void printLine(QString line) {
-    line.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
 MessageBoxUi*& installed() {
     static MessageBoxUi* ui = nullptr;
     return ui;
@@ -46,6 +39,14 @@ MessageBoxUi& builtIn() {
 }
 
 } // namespace
+
+// Box texts break lines with CR (as the dialog shows them); a terminal needs LF.
+void PrintUnattendedLine(const QString& text) {
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 
 int UnattendedAnswer(const MessageBoxRequest& r) {
     if (shown(r, r.defaultButton))
@@ -67,13 +68,13 @@ int UnattendedMessageBoxUi::showBox(const MessageBoxRequest& r) {
             break;
         }
     QString head = r.caption.isEmpty() ? QString() : r.caption + QStringLiteral(": ");
-    printLine(head + r.text + QStringLiteral(" [") + r.buttonCaptions.join(QStringLiteral(", ")) +
+    PrintUnattendedLine(head + r.text + QStringLiteral(" [") + r.buttonCaptions.join(QStringLiteral(", ")) +
               QStringLiteral("] -> ") + answered);
     return answer;
 }
 
 int UnattendedMessageBoxUi::showPlainError(const QString& text) {
-    printLine(QStringLiteral("Error: ") + text);
+    PrintUnattendedLine(QStringLiteral("Error: ") + text);
     return mrOk;
 }
 

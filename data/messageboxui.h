@@ -47,6 +47,10 @@ public:
 // else mrNone.
 int UnattendedAnswer(const MessageBoxRequest& request);
 
+// Writes a line to standard error, as unattended runs show what a window
+// would have shown (line breaks of box texts become the terminal's).
+void PrintUnattendedLine(const QString& line);
+
 class UnattendedMessageBoxUi : public MessageBoxUi {
 public:
     int showBox(const MessageBoxRequest& request) override;

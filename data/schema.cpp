@@ -20,11 +20,6 @@ const char* const kPgSchema =
 #include "data/sql/mx_tables_pgsql.sql.inc"
     ;
 
-bool isIdentifier(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
-}
-
 } // namespace
 
 std::optional<SchemaDialect> SchemaDialectOf(const QSqlDatabase& db) {
@@ -120,7 +115,7 @@ qint64 NextProgramId(QSqlDatabase db, const QString& generator) {
     if (!dialect)
         throw std::runtime_error("no id generators for the driver " + db.driverName().toStdString());
     // The name is pasted into the statement: only plain identifiers pass.
-    if (!isIdentifier(generator))
+    if (!IsSqlIdentifier(generator))
         throw std::runtime_error("invalid id generator name: " + generator.toStdString());
     QString sql = ProgramGetIdSQL(*dialect);
     ReplaceMacroText(sql, QStringLiteral("GETID"), generator);

@@ -1,21 +1,34 @@
-// TScopedSQL: a nameless SQL object of kind 0 (the connection's native
-// query) that is freed when the scope ends, whatever happens inside.
+// TScopedSQL: a SQL object for the statements of one scope, freed when the
+// scope ends, whatever happens inside. Without arguments it is a nameless
+// object of the connection's native query kind on connection 0.
 #pragma once
 
 #include "data/registry.h"
 #include "data/sqlobject.h"
 
+#include <QString>
+
 namespace tamsel::data {
 
 class TScopedSQL {
 public:
-    // Raises when the object cannot be created (no such connection, or
-    // every slot taken).
-    explicit TScopedSQL(int connection = 0) : handle_(CreateSQL(connection, 0, QString(), false)) {
+    // Raises when the object cannot be created (no such connection, the
+    // name taken, or every slot taken).
+    explicit TScopedSQL(int connection = 0, int kind = oUniQuery, const QString& name = QString())
+        : handle_(CreateSQL(connection, kind, name, false)) {
         if (handle_ < 0)
-            throw EDataError(QStringLiteral("No free SQL object"));
+            throw EDataError(name.isEmpty()
+                                 ? QStringLiteral("No SQL object can be created on connection %1").arg(connection)
+                                 : QStringLiteral("Cannot create the SQL object %1").arg(name));
     }
-    ~TScopedSQL() { FreeSQL(handle_); }
+    // A named object on connection 0; an empty name gets a generated one.
+    explicit TScopedSQL(const QString& name) : TScopedSQL(0, oUniQuery, name) {}
+    ~TScopedSQL() {
+        try {
+            FreeSQL(handle_);
+        } catch (...) {
+        }
+    }
     TScopedSQL(const TScopedSQL&) = delete;
     TScopedSQL& operator=(const TScopedSQL&) = delete;
     int Handle() const { return handle_; }

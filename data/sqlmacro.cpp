@@ -3,6 +3,7 @@
 #include "data/sqlobject.h"
 #include "data/strutils.h"
 #include "data/textconvert.h"
+#include "platform/sqldb/pgsession.h"
 
 namespace tamsel::data {
 
@@ -67,9 +68,19 @@ void SetMacroInt(int handle, const QString& macroName, int value) {
 }
 
 void SetMacroStr(int handle, const QString& macroName, const QString& value) {
-    QString v = value;
-    v.replace('\'', QStringLiteral("''"));
-    SetMacroAsIs(handle, macroName, '\'' + v + '\'');
+    TSQLObject& o = SQLObjectOf(handle);
+    // Quoted as the object's server reads literals: doubling the quotes is
+    // not enough where a backslash escapes one (PostgreSQL with
+    // standard_conforming_strings off).
+    const QSqlDriver* driver = nullptr;
+    if (o.HasConnection()) {
+        try {
+            driver = o.Conn().database().driver();
+        } catch (const EDataError&) {
+            // freed: the text can run nowhere, any quoting does
+        }
+    }
+    SetMacroAsIs(handle, macroName, sqldb::QuotedTextLiteral(driver, value));
 }
 
 } // namespace tamsel::data

@@ -20,7 +20,10 @@ int GetSQLTextType(int handle);
 void PrepareMacro(int handle);
 void SetSQLTextType(int handle, int textType);
 void SetMacroInt(int handle, const QString& macroName, int value);
-// The value with every single quote doubled, between single quotes.
+// The value as a quoted literal of the object's server: between single
+// quotes, every single quote doubled, and on PostgreSQL escaped by the
+// session's own rules (a backslash doubled too while
+// standard_conforming_strings is off).
 void SetMacroStr(int handle, const QString& macroName, const QString& value);
 void SetMacroAsIs(int handle, const QString& macroName, const QString& value);
 

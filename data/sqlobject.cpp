@@ -1,5 +1,7 @@
 #include "data/sqlobject.h"
 
+#include "script/engine/memory.h"
+
 #include <QRegularExpression>
 
 namespace tamsel::data {
@@ -19,6 +21,10 @@ const char* const kKindNames[] = {"cUniQuery", "cSQLDataSet", "cSQLClientDataSet
                                   "cADSQuery", "cADSTable", "cADSStoredProc", "cDOADataSet",
                                   "cAdoQuery", "cAdoCommand", "cAdoStoredProc", "cAdoDataSet", "cAdoTable"};
 
+// The rows of SQL objects count against the memory budget of the scripts'
+// run; a row past it is refused.
+void ChargeRows(qint64 bytes) { engine::memory::Reserve(bytes); }
+
 } // namespace
 
 TSQLObject::TSQLObject(int kind, int slot, const QString& name, const std::shared_ptr<sqldb::Connection>& connection,
@@ -27,6 +33,7 @@ TSQLObject::TSQLObject(int kind, int slot, const QString& name, const std::share
       boundName_(kind == oClientDataSet ? QStringLiteral("none") : connectionName), connection_(connection) {
     DataSet.name = name;
     DataSet.tag = slot;
+    DataSet.setMemoryAccount(&ChargeRows);
     if (kind_ == oClientDataSet)
         return; // in memory only
     auto resolve = [this]() -> sqldb::Connection& { return Conn(); };

@@ -1,5 +1,6 @@
 #include "data/sqlobjectexec.h"
 
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/textconvert.h"
@@ -9,24 +10,6 @@
 #include <algorithm>
 
 namespace tamsel::data {
-
-namespace {
-
-// A temporary SQL object freed on every way out.
-class TTempSQL {
-public:
-    TTempSQL(int connection, int kind) : handle_(CreateSQL(connection, kind, QString(), false)) {
-        if (handle_ < 0)
-            throw EDataError(QStringLiteral("No SQL object can be created on connection %1").arg(connection));
-    }
-    ~TTempSQL() { FreeSQL(handle_); }
-    int handle() const { return handle_; }
-
-private:
-    int handle_;
-};
-
-} // namespace
 
 void SQLOpen(int handle) {
     TSQLObject& o = SQLObjectOf(handle);
@@ -83,9 +66,9 @@ void ExecSQL(const QString& text, int connection) {
         e.Connection->execDirect(t);
         return;
     }
-    TTempSQL sql(connection, oUniQuery);
-    SetSQLText(sql.handle(), t, false);
-    SQLExecute(sql.handle());
+    TScopedSQL sql(connection, oUniQuery);
+    SetSQLText(sql.Handle(), t, false);
+    SQLExecute(sql.Handle());
 }
 
 void ExecADOCommand(const QString& text, int connection, int commandType) {
@@ -96,9 +79,9 @@ void ExecADOCommand(const QString& text, int connection, int commandType) {
     QString t = ToDatabaseText(text);
     switch (commandType) {
     case 2: {
-        TTempSQL sql(connection, oADOStoredProc);
-        SetSQLText(sql.handle(), t, false);
-        SQLExecute(sql.handle());
+        TScopedSQL sql(connection, oADOStoredProc);
+        SetSQLText(sql.Handle(), t, false);
+        SQLExecute(sql.Handle());
         break;
     }
     case 3:

@@ -1,5 +1,7 @@
 #include "data/strutils.h"
 
+#include <QRegularExpression>
+
 #include <QSysInfo>
 #include <QMetaType>
 #include <cmath>
@@ -135,6 +137,12 @@ QString ReplaceWholeWord(const QString& Text, const QString& Word, const QString
         rest.remove(0, after);
     }
     return out;
+}
+
+bool IsSqlIdentifier(const QString& name, bool qualified) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression dotted(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*\\.)?[A-Za-z_][A-Za-z0-9_]*$"));
+    return (qualified ? dotted : plain).match(name).hasMatch();
 }
 
 void ReplaceMacroText(QString& Text, const QString& Name, const QString& Value) {

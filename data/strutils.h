@@ -49,6 +49,11 @@ QString ReplaceWholeWord(const QString& Text, const QString& Word, const QString
 // Text := ReplaceWholeWord(Text, "#" + Name, Value): the "#NAME" SQL macros.
 void ReplaceMacroText(QString& Text, const QString& Name, const QString& Value);
 
+// True for a plain SQL name: a Latin letter or "_", then Latin letters,
+// digits and "_"; with qualified, also such a name after a schema name and
+// a dot. Names that pass can be put into a statement's text as they are.
+bool IsSqlIdentifier(const QString& name, bool qualified = false);
+
 // value rounded to digits decimals, halves to even; negative digits round to
 // an integer.
 double RoundV(double value, int digits);

@@ -1,6 +1,8 @@
 #include "olap/cubedefapply.h"
 
 #include "data/datamd.h"
+#include "data/sqlobject.h"
+#include "data/sqlobjectexec.h"
 #include "olap/engine/gridinfo.h"
 #include "olap/engine/hiercube.h"
 
@@ -93,12 +95,36 @@ void applyFacts(const TCubeDefinition& d, TGridInfo& view) {
     }
 }
 
+// The SQL object whose data set this is, or -1.
+int sqlObjectOf(const dataset::TDataSet& ds) {
+    const data::TSQLObject* o = data::SQLObjectOrNull(ds.tag);
+    return o && &o->DataSet == &ds ? ds.tag : -1;
+}
+
 }  // namespace
+
+void RewindForCube(dataset::TDataSet& ds) {
+    const int handle = sqlObjectOf(ds);
+    if (handle >= 0) {
+        data::SQLRewind(handle);
+    } else if (!ds.active()) {
+        ds.open();
+    } else {
+        ds.first();
+    }
+}
 
 void ApplyCubeDefinition(const TCubeDefinition& definition, THierCube& cube, TGridInfo& view) {
     cube.SetActive(false);
     cube.ActivateFromFile = false;
-    cube.SetDataSet(mainDataSet(definition));
+    cube.RewindDataSet = RewindForCube;
+    dataset::TDataSet* main = mainDataSet(definition);
+    cube.SetDataSet(main);
+    // Opened here, the data set stays open for the build, which reads its
+    // rows once (the field list alone would open and close it again); the
+    // build leaves it open.
+    if (!main->active())
+        RewindForCube(*main);
     cube.UpdateDimensionMap();
     applyFields(definition, cube);
     applyFacts(definition, view);

@@ -26,12 +26,20 @@
 //     made visible with its display format (a user fact takes only its
 //     first function). Switches are only ever turned on: the default
 //     switches of a new fact stay.
+// The cube reads its data sets through RewindForCube, so a one-way query
+// that has been read already is run again for the build; a main data set
+// that is closed is opened before its fields are taken and stays open for
+// the build, so its rows are read once (the build leaves it open).
 // Nothing of the look is touched. Failures raise (EDefinitionError,
 // ECubeError or the engine's own) and may leave the cube half bound: the
 // caller gives up the window.
 #pragma once
 
 #include "olap/engine/cubedefinition.h"
+
+namespace tamsel::dataset {
+class TDataSet;
+}
 
 namespace tamsel::olap {
 
@@ -41,5 +49,9 @@ class TGridInfo;
 // Needs the data module (TDataMd) for the SQL objects.
 void ApplyCubeDefinition(const TCubeDefinition& definition, THierCube& cube, TGridInfo& view);
 void ApplyCubeDefinition(const QString& text, THierCube& cube, TGridInfo& view);
+// Opens a data set the cube reads, or takes it back to its first record:
+// an SQL object's through SQLRewind (a one-way query read already runs
+// again).
+void RewindForCube(dataset::TDataSet& ds);
 
 }  // namespace tamsel::olap

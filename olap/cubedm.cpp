@@ -9,6 +9,7 @@
 #include "data/sqlobjectnav.h"
 #include "data/transaction.h"
 #include "olap/cubedispatch.h"
+#include "olap/engine/cubeerrors.h"
 #include "olap/hprogressdlg.h"
 #include "script/host/lib_cube.h"
 #include "script/host/libsupport.h"
@@ -94,7 +95,7 @@ QString TCubeDm::GetCubeDefinition(int CubeId) {
         data::GetFieldAs(sql.Handle(), QStringLiteral("REPDATA"), data::vAsBlob).toByteArray());
 }
 
-bool TCubeDm::SaveCubeDefinition(int CubeId, const QString& Text) {
+bool TCubeDm::SaveCubeDefinition(int CubeId, const QString& Text, QString* Error) {
     try {
         data::TScopedSQL sql;
         data::SetSQLText(sql.Handle(), QStringLiteral("update MX_CUBE set REPDATA=:REPDATA where ID=:ID"), true);
@@ -104,9 +105,21 @@ bool TCubeDm::SaveCubeDefinition(int CubeId, const QString& Text) {
         data::SetParamAs(sql.Handle(), kId, CubeId, data::vAsInteger);
         data::RunInTransaction(0, [&] { data::SQLExecute(sql.Handle()); });
         return true;
+    } catch (const std::exception& e) {
+        if (Error)
+            *Error = QString::fromUtf8(e.what());
+        return false;
     } catch (...) {
+        if (Error)
+            *Error = QStringLiteral("Неизвестная ошибка");
         return false;
     }
+}
+
+void TCubeDm::StoreCubeDefinition(int CubeId, const QString& Text) {
+    QString error;
+    if (!SaveCubeDefinition(CubeId, Text, &error))
+        throw ECubeError(QStringLiteral("Шаблон куба не сохранен в базе данных:\r\n") + error);
 }
 
 QString TCubeDm::GetCubeName(int CubeId) {

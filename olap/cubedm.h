@@ -36,8 +36,12 @@ public:
     QString GetCubeDefinition(int CubeId);
     // Stores Text into REPDATA of the row in a transaction: true when
     // committed (also when no row has that id), false after a rollback. No
-    // message.
-    bool SaveCubeDefinition(int CubeId, const QString& Text);
+    // message here: the cause of a failure goes to *Error, for the caller
+    // to show.
+    bool SaveCubeDefinition(int CubeId, const QString& Text, QString* Error = nullptr);
+    // SaveCubeDefinition for the designer: a failure raises with its cause
+    // ("Шаблон куба не сохранен в базе данных:" and the database's message).
+    void StoreCubeDefinition(int CubeId, const QString& Text);
     // NAME of the row, or kNoCube.
     QString GetCubeName(int CubeId);
     // ID of the row (template or folder) whose NAMEUP is the trimmed,

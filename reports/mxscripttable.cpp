@@ -15,14 +15,14 @@ const QString TfrMXScriptTable::kClassName = QStringLiteral("TfrMXScriptTable");
 
 void TScriptTableDataSet::checkNotLost() const {
     if (lost_)
-        throw report::ERepError(QStringLiteral("%1: the SQL object %2 was freed while the report ran")
+        throw report::ERepError(QStringLiteral("%1: SQL-объект %2 освобожден во время построения отчета")
                                     .arg(owner_.Name, WalkName()));
 }
 
 int TScriptTableDataSet::WalkSlot() const {
     checkNotLost();
     if (owner_.reportDataSet_ != TfrMXScriptDataset::TTarget::Bound || !owner_.bound_)
-        throw report::ERepError(QStringLiteral("%1 is bound to no SQL object").arg(owner_.Name));
+        throw report::ERepError(QStringLiteral("%1 не связан ни с одним SQL-объектом").arg(owner_.Name));
     return owner_.boundSlot_;
 }
 
@@ -80,7 +80,7 @@ QVariant TScriptTableDataSet::FieldValue(const QString& name) const {
     if (owner_.reportDataSet_ == TfrMXScriptDataset::TTarget::Placeholder &&
         name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
         return QVariant(); // no rows
-    throw report::ERepError(QStringLiteral("Field '%1' not found in %2").arg(name, owner_.ReportDataSetName()));
+    throw report::ERepError(QStringLiteral("Поле '%1' не найдено в %2").arg(name, owner_.ReportDataSetName()));
 }
 
 // ---------------------------------------------------------------------------
@@ -217,7 +217,7 @@ QVariant TfrMXScriptTable::DoMethod(const QString& name, const QVariant& a1, con
     dataset::TDataSet* ds = BoundDataSet();
     if (n == QLatin1String("GETINDEXPROPERTY") && a1.toString().toUpper() == QLatin1String("FIELDS")) {
         if (!ds)
-            throw report::ERepError(QStringLiteral("%1 is bound to no SQL object").arg(Name));
+            throw report::ERepError(QStringLiteral("%1 не связан ни с одним SQL-объектом").arg(Name));
         try {
             const QVariant& value = ds->fieldByName(a2.toString()).value();
             return value.isValid() ? value : QVariant();
@@ -291,7 +291,7 @@ void TfrMXScriptTable::DesignerEdit() {
     QList<report::TRepFieldInfo> fields = fieldInfos(*ds);
     const QList<report::TRepFieldInfo> available = fields;
     report::RepObjectEditors().EditFields(Name + QStringLiteral(" (") + ScriptSQLName + QLatin1Char(')'), fields,
-                                          available, {}, true);
+                                          available, {}, true, false);
 }
 
 } // namespace tamsel::reports

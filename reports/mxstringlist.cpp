@@ -21,7 +21,7 @@ int index(const QVariant& v) {
     bool ok = false;
     const int i = v.toInt(&ok);
     if (!ok)
-        throw report::ERepError(QStringLiteral("\"%1\" is not a line index").arg(report::RepValueToText(v)));
+        throw report::ERepError(QStringLiteral("\"%1\" не номер строки").arg(report::RepValueToText(v)));
     return i;
 }
 
@@ -144,8 +144,8 @@ void TfrMXStringList::SaveRecord(report::TRepRecordWriter& writer) {
     const QString joined = recordText(List);
     const qsizetype bytes = joined.toUtf8().size();
     if (bytes > 0xffff)
-        throw report::ERepError(QStringLiteral("The string list %1 holds %2 bytes of text; a template keeps at most "
-                                               "65535 bytes of it")
+        throw report::ERepError(QStringLiteral("Список строк %1 содержит %2 байт текста; шаблон хранит не более "
+                                               "65535 байт")
                                     .arg(Name)
                                     .arg(bytes));
     writer.WriteString(joined);

@@ -4,6 +4,7 @@
 #include "data/loginstate.h"
 #include "data/messagebox.h"
 #include "data/registry.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -15,7 +16,6 @@
 #include "reports/repdatamd.h"
 #include "reports/speller.h"
 #include "reports/templaterow.h"
-#include "reports/tempsql.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/engine/script_utils.h"
 #include "script/host/libsupport.h"
@@ -75,8 +75,8 @@ TPRepDm* TPRepDm::Instance() { return currentPrepDm(); }
 plugin::TMxPluginObject* TPRepDm::GetEngine(bool IsText) {
     TPrintFormPluginHost* host = pluginHost();
     if (!host)
-        throw data::EDataError(QStringLiteral("Plug-in packages are not available: the print-form engine cannot "
-                                              "be loaded"));
+        throw data::EDataError(QStringLiteral("Модули расширения недоступны: движок печатных форм не "
+                                              "может быть загружен"));
     host->LoadPluginPackage(kPrintFormPackage);
     std::shared_ptr<plugin::TMxPluginObject>& engine = IsText ? text_ : graphic_;
     if (engine)
@@ -96,7 +96,7 @@ plugin::TMxPluginObject* TPRepDm::GetEngine(bool IsText) {
 plugin::TMxPluginObject& TPRepDm::RequireEngine(bool IsText) {
     plugin::TMxPluginObject* engine = GetEngine(IsText);
     if (!engine)
-        throw data::EDataError(QStringLiteral("The print-form engine is not available: class %1 not found")
+        throw data::EDataError(QStringLiteral("Движок печатных форм недоступен: класс %1 не найден")
                                    .arg(classOf(IsText)));
     return *engine;
 }
@@ -105,52 +105,52 @@ plugin::TMxPluginObject& TPRepDm::RequireEngine(bool IsText) {
 // Forms in the tables
 
 int TPRepDm::FindPrintForm(const QString& Name, bool IsText) {
-    TTempSQL sql;
-    data::SetSQLText(sql.handle(),
+    data::TScopedSQL sql;
+    data::SetSQLText(sql.Handle(),
                      QStringLiteral(" select ID from ") + tableOf(IsText) +
                          QStringLiteral(" where NAMEUP=:NAMEUP and ISFOLDER<>1"),
                      true);
-    data::SetParamAs(sql.handle(), QStringLiteral("NAMEUP"), Name.toUpper(), data::vAsString);
-    data::SQLOpen(sql.handle());
-    if (data::FieldIsNull(sql.handle(), QStringLiteral("ID")))
+    data::SetParamAs(sql.Handle(), QStringLiteral("NAMEUP"), Name.toUpper(), data::vAsString);
+    data::SQLOpen(sql.Handle());
+    if (data::FieldIsNull(sql.Handle(), QStringLiteral("ID")))
         return -1;
-    return data::GetFieldAs(sql.handle(), QStringLiteral("ID"), data::vAsInteger).toInt();
+    return data::GetFieldAs(sql.Handle(), QStringLiteral("ID"), data::vAsInteger).toInt();
 }
 
 QString TPRepDm::GetPrintFormName(int Id, bool IsText) {
-    TTempSQL sql;
-    data::SetSQLText(sql.handle(),
+    data::TScopedSQL sql;
+    data::SetSQLText(sql.Handle(),
                      QStringLiteral(" select ID,Name from ") + tableOf(IsText) + QStringLiteral(" where ID=") +
                          QString::number(Id) + QStringLiteral(" and ISFOLDER<>1"),
                      true);
-    data::SQLOpen(sql.handle());
-    if (data::SQLEof(sql.handle()))
+    data::SQLOpen(sql.Handle());
+    if (data::SQLEof(sql.Handle()))
         return kNoPrintForm;
-    return data::GetFieldAs(sql.handle(), QStringLiteral("NAME"), data::vAsString).toString();
+    return data::GetFieldAs(sql.Handle(), QStringLiteral("NAME"), data::vAsString).toString();
 }
 
 QString TPRepDm::GetTemplate(int Id, bool IsText) {
-    TTempSQL sql;
-    data::SetSQLText(sql.handle(),
+    data::TScopedSQL sql;
+    data::SetSQLText(sql.Handle(),
                      QStringLiteral("select NAME,DESCR,ID , REPDATA from ") + tableOf(IsText) +
                          QStringLiteral(" where ID=") + QString::number(Id),
                      true);
-    data::SQLOpen(sql.handle());
-    if (data::SQLEof(sql.handle())) {
+    data::SQLOpen(sql.Handle());
+    if (data::SQLEof(sql.Handle())) {
         data::ShowError(QStringLiteral("Форма отчета не найдена: ID=") + QString::number(Id));
         return kNoPrintForm;
     }
-    return QString::fromUtf8(data::GetFieldAs(sql.handle(), QStringLiteral("REPDATA"), data::vAsBlob).toByteArray());
+    return QString::fromUtf8(data::GetFieldAs(sql.Handle(), QStringLiteral("REPDATA"), data::vAsBlob).toByteArray());
 }
 
 bool TPRepDm::SaveTemplate(int Id, bool IsText, const QString& Template) {
     try {
-        TTempSQL sql;
-        data::SetSQLText(sql.handle(),
+        data::TScopedSQL sql;
+        data::SetSQLText(sql.Handle(),
                          QStringLiteral("update ") + tableOf(IsText) + QStringLiteral(" SET REPDATA=:REPDATA  ") +
                              QStringLiteral(" where ID =") + QString::number(Id),
                          true);
-        WriteTemplateData(sql.handle(), tableOf(IsText), Id, Template.toUtf8(), QStringLiteral("Print form"));
+        WriteTemplateData(sql.Handle(), tableOf(IsText), Id, Template.toUtf8(), QStringLiteral("Печатная форма"));
         return true;
     } catch (const std::exception& e) {
         data::ShowErrorWithException(QStringLiteral("Ошибка сохранения печатной формы в базе данных!"), e);

@@ -3,21 +3,25 @@
 #include "data/localsettings.h"
 #include "data/messagebox.h"
 #include "data/registry.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectnav.h"
 #include "platform/report/repexportfilters.h"
+#include "platform/report/repformat.h"
+#include "platform/report/reprender.h"
 #include "platform/reportdesign/repdesignerui.h"
+#include "platform/reportdesign/repobjecteditors.h"
 #include "platform/widgets/reppreview.h"
 #include "reports/datasets/registration.h"
 #include "reports/printerselect.h"
 #include "reports/repdesignerui.h"
 #include "reports/repdispatch.h"
+#include "reports/repdrilldown.h"
 #include "reports/reportfunctions.h"
 #include "reports/repobjectclasses.h"
 #include "reports/repsqldataset.h"
-#include "reports/tempsql.h"
 #include "reports/xls/xlsexport.h"
 #include "reports/xlsexportfm.h"
 #include "script/host/lib_reports.h"
@@ -39,19 +43,19 @@ TRepDataMd*& current() {
 
 // Every row of a query on connection 0, each as column name -> value.
 QList<TSpellerScaleRow> ReadScaleRows(const QString& objectName, const QString& sql) {
-    TTempSQL guard(objectName);
-    data::SetSQLText(guard.handle(), sql, true);
-    data::SQLOpen(guard.handle());
-    const dataset::TDataSet& ds = data::SQLObjectOf(guard.handle()).DataSet;
+    data::TScopedSQL guard(objectName);
+    data::SetSQLText(guard.Handle(), sql, true);
+    data::SQLOpen(guard.Handle());
+    const dataset::TDataSet& ds = data::SQLObjectOf(guard.Handle()).DataSet;
     QList<TSpellerScaleRow> rows;
-    while (!data::SQLEof(guard.handle())) {
+    while (!data::SQLEof(guard.Handle())) {
         QVariantMap columns;
         for (int i = 0; i < ds.fieldCount(); ++i) {
             const dataset::TField& f = ds.field(i);
             columns.insert(f.fieldName(), f.value());
         }
         rows << ScaleRowFromRecord(columns);
-        data::SQLNext(guard.handle());
+        data::SQLNext(guard.Handle());
     }
     return rows;
 }
@@ -86,6 +90,11 @@ public:
 TProgramPreviewUi& programPreviewUi() {
     static TProgramPreviewUi ui;
     return ui;
+}
+
+report::TRepQtObjectEditors& designerEditors() {
+    static report::TRepQtObjectEditors editors;
+    return editors;
 }
 
 } // namespace
@@ -136,9 +145,23 @@ TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previou
                                                                  QStringLiteral("*.jpg"), "JPG"));
     filters_.push_back(std::make_unique<report::TRepImageExport>(QStringLiteral("Рисунок PNG (*.png)"),
                                                                  QStringLiteral("*.png"), "PNG"));
+    filters_.push_back(std::make_unique<report::TRepImageExport>(QStringLiteral("Рисунок BMP (*.bmp)"),
+                                                                 QStringLiteral("*.bmp"), "BMP"));
     filters_.push_back(std::make_unique<xls::TfrXLSExport>());
     host::SetReportsDispatcher(&DispatchReports);
     if (!previous_) {
+        // Reports write numbers and dates as the rest of the program does,
+        // whatever the machine's locale: "1 945,00", "31.12.2024".
+        report::TRepFormatSettings& format = report::RepFormatSettings();
+        format.DecimalSeparator = QLatin1Char(',');
+        format.ThousandSeparator = QLatin1Char(' ');
+        format.DateFormat = QStringLiteral("dd.MM.yyyy");
+        format.TimeFormat = QStringLiteral("hh:mm:ss");
+        // The designer's editors for every report object, the dataset
+        // components' included: the one place property editors come from.
+        report::SetRepObjectEditors(&designerEditors());
+        // Drill-down lines are the program's: memos neither print nor export them.
+        report::SetRepUnprintedLinesRule(&DrillDownFirstLine);
         report::SetRepPreviewUi(&programPreviewUi());
         xls::SetXLSExportDialog(&RunXLSExportForm);
         report::SetRepDesignerUi(&ProgramDesignerUi());
@@ -153,6 +176,8 @@ TRepDataMd::~TRepDataMd() {
         if (!previous_) {
             UnregisterReportObjectClasses();
             host::SetReportsDispatcher(nullptr);
+            report::SetRepUnprintedLinesRule({});
+            report::SetRepObjectEditors(nullptr);
             report::SetRepPreviewUi(nullptr);
             xls::SetXLSExportDialog(nullptr);
             report::SetRepDesignerUi(nullptr);
@@ -200,8 +225,11 @@ void TRepDataMd::CopyVarsToReport(bool Design) {
 // Report datasets of SQL objects
 
 void TRepDataMd::ImportSQL(int Index) {
+    // Scripts pass the -1 of a FindSQL that found nothing on purpose.
+    if (Index < 0)
+        return;
     if (!data::IsRegistryHandle(Index))
-        throw data::EDataError(QStringLiteral("RepImportSQL: there is no SQL object %1 (handles run from 0 to 500)")
+        throw data::EDataError(QStringLiteral("RepImportSQL: нет SQL-объекта %1 (номера от 0 до 500)")
                                    .arg(Index));
     data::TSQLObjectEntry* entry = data::SQLObjectOrNull(Index) ? &data::SQLEntryOf(Index) : nullptr;
     if (!entry || entry->ReportWrapper)

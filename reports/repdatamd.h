@@ -32,6 +32,9 @@ namespace tamsel::reports {
 
 class TRepPreviewFm;
 
+// What an unattended run prints after the caption of a window it does not show.
+inline const QString kNotShownUnattended = QStringLiteral(": окно не показано (работа без пользователя)");
+
 // The category line the scripts' variables are listed under.
 inline const QString kExternalVariables = QStringLiteral(" ВНЕШНИЕ ПЕРЕМЕННЫЕ");
 
@@ -56,6 +59,11 @@ public:
     QPointer<TRepPreviewFm> CurrentPreview;
     // The number of the preview opened last.
     int PreviewCounter = 0;
+    // An unattended run (a command-line run that closes when done, the
+    // script runner): previews and the designer show no window, so that
+    // nothing waits for a user. A preview prepares the report and prints its
+    // caption to standard error, the designer its caption; the script goes on.
+    bool Unattended = false;
 
     // Loads template CurrentReportId into the design or the run report; the
     // template's NAME becomes LastReportName and the report's title. Throws
@@ -91,8 +99,8 @@ public:
     void CopyVarsToReport(bool Design);
 
     // Gives SQL object Index (0..500) its report dataset, named after the
-    // object + "_SCRIPT" on the IMPORT form; a free slot or a second call
-    // does nothing; an index outside 0..500 raises.
+    // object + "_SCRIPT" on the IMPORT form; a negative index, a free slot
+    // or a second call does nothing; an index above 500 raises.
     void ImportSQL(int Index);
 
     // Runs the printer set-up dialog (see PrinterSetupDialog). A dialog that

@@ -1,10 +1,10 @@
 #include "reports/repdispatch.h"
 
-#include "data/scriptvariant.h"
 #include "platform/report/repformat.h"
 #include "reports/repdatamd.h"
 #include "reports/repdrilldown.h"
 #include "reports/reppreviewfm.h"
+#include "script/host/scriptvariant.h"
 
 #include <QApplication>
 
@@ -62,14 +62,14 @@ quint16 DispatchReports(host::TScriptEngine* engine, void*, host::TProcedure* pr
         } else if (n == QLatin1String("REPFINDBYNAME")) {
             host::SetResultInt(result, md->FindReportByName(host::ArgStr(params, 0)));
         } else if (n == QLatin1String("REPSETVAR")) {
-            md->SetVar(host::ArgStr(params, 0), data::ScriptValueAsVariant(engine, host::Arg(params, 1)));
+            md->SetVar(host::ArgStr(params, 0), host::ScriptValueAsVariant(engine, host::Arg(params, 1)));
         } else if (n == QLatin1String("REPSETVARSTR")) {
             md->SetVar(host::ArgStr(params, 0), QuotedVariableText(host::ArgStr(params, 1)));
         } else if (n == QLatin1String("REPGETVARSTR")) {
             host::SetResultStr(result, VariableText(md->GetVar(host::ArgStr(params, 0))));
         } else if (n == QLatin1String("REPGETVAR")) {
             if (result)
-                data::VariantAsScriptValue(engine, md->GetVar(host::ArgStr(params, 0)), engine::FollowVarRef(result));
+                host::VariantAsScriptValue(engine, md->GetVar(host::ArgStr(params, 0)), engine::FollowVarRef(result));
         } else if (n == QLatin1String("REPDELVAR")) {
             md->DelVar(host::ArgStr(params, 0));
         } else if (n == QLatin1String("REPCLEARVARS")) {

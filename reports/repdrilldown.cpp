@@ -30,8 +30,8 @@ QRgb rgbOfName(const QString& name) { return data::ColorFromTColor(data::ColorBy
 
 } // namespace
 
-TDrillDownMode DrillDownMode(const TRepView& view, int* tagLine) {
-    const QStringList lines = linesOf(view);
+namespace {
+TDrillDownMode tagOf(const QStringList& lines, int* tagLine) {
     for (int i = 0; i < std::min<int>(int(lines.size()), 3); ++i) {
         const QString tag = lines.at(i).trimmed().toUpper();
         TDrillDownMode mode = TDrillDownMode::None;
@@ -46,6 +46,16 @@ TDrillDownMode DrillDownMode(const TRepView& view, int* tagLine) {
         }
     }
     return TDrillDownMode::None;
+}
+} // namespace
+
+TDrillDownMode DrillDownMode(const TRepView& view, int* tagLine) { return tagOf(linesOf(view), tagLine); }
+
+int DrillDownFirstLine(const QString& text) {
+    if (!text.contains(QLatin1Char('<')))
+        return -1;
+    int tagLine = -1;
+    return tagOf(report::RepTextLines(text), &tagLine) == TDrillDownMode::None ? -1 : tagLine;
 }
 
 void ReportMouseOverObject(TRepView& view, Qt::CursorShape& cursor) {

@@ -27,6 +27,11 @@ enum class TDrillDownMode { None, Report, Procedure };
 // its index.
 TDrillDownMode DrillDownMode(const report::TRepView& view, int* tagLine = nullptr);
 
+// The first line of a text that belongs to a drill-down (its tag line, with
+// the name=value lines after it), -1 when the text has no tag: the lines
+// a memo never prints nor exports (the engine's unprinted-lines rule).
+int DrillDownFirstLine(const QString& text);
+
 // The hand cursor over a drill-down memo.
 void ReportMouseOverObject(report::TRepView& view, Qt::CursorShape& cursor);
 // A click on an object of the pages that window shows.

@@ -68,7 +68,7 @@ qint64 toInteger(const QVariant& v, const char* function) {
     bool ok = false;
     const double d = report::RepToNumber(v, &ok);
     if (!ok || !std::isfinite(d) || std::fabs(d) > 2147483647.0)
-        throw ERepError(QStringLiteral("%1: \"%2\" is not an integer").arg(QLatin1String(function), report::RepValueToText(v)));
+        throw ERepError(QStringLiteral("%1: \"%2\" не целое число").arg(QLatin1String(function), report::RepValueToText(v)));
     return qint64(std::llround(d));
 }
 
@@ -95,7 +95,7 @@ TCurrency toCurrency(const QVariant& v, const char* function) {
     } catch (const std::exception&) {
         // out of range: reported below
     }
-    throw ERepError(QStringLiteral("%1: \"%2\" is not a number").arg(QLatin1String(function), report::RepValueToText(v)));
+    throw ERepError(QStringLiteral("%1: \"%2\" не число").arg(QLatin1String(function), report::RepValueToText(v)));
 }
 
 TFormatSpeller* speller() {

@@ -2,6 +2,7 @@
 // dialog, and freeing the previews at logout.
 #include "reports/repdatamd.h"
 
+#include "data/messageboxui.h"
 #include "data/windowlist.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/reprender.h"
@@ -26,7 +27,7 @@ void printOnProgramPrinter(const report::TRepPreparedReport& pages, int copies, 
     if (!ProgramPrinterName().isEmpty())
         printer.setPrinterName(ProgramPrinterName());
     if (!printer.isValid())
-        throw report::ERepError(QStringLiteral("There is no printer to print on"));
+        throw report::ERepError(QStringLiteral("Нет принтера для печати"));
     printer.setDocName(pages.Title);
     report::RepPrintPages(printer, pages, copies, collate);
 }
@@ -48,6 +49,19 @@ TReportPrintTarget SetReportPrintTarget(TReportPrintTarget target) {
 void TRepDataMd::PreviewReport(bool Modal) {
     ClearRunReport clear{frReport1};
     LoadReport(false);
+    if (Unattended) {
+        // Prepared as for a window, so that a template that fails fails
+        // here too; then the caption is all there is to show.
+        ++PreviewCounter;
+        CurrentPreview = nullptr;
+        const QString name = QStringLiteral("FrPreviewFm") + QString::number(PreviewCounter);
+        SetVar(QStringLiteral("PreviewWindowName"), QLatin1Char('\'') + name + QLatin1Char('\''));
+        CopyVarsToReport(false);
+        frReport1.Prepare();
+        data::PrintUnattendedLine(frReport1.Title + QStringLiteral(" - просмотр") + QLatin1Char(' ') +
+                                  QString::number(PreviewCounter) + kNotShownUnattended);
+        return;
+    }
     auto* fm = new TRepPreviewFm();
     const QPointer<TRepPreviewFm> window(fm);
     CurrentPreview = fm;

@@ -13,7 +13,7 @@ TRepSQLDataSet::~TRepSQLDataSet() = default; // the base unregisters
 
 int TRepSQLDataSet::WalkSlot() const {
     if (!data::SQLObjectOrNull(slot_))
-        throw report::ERepError(QStringLiteral("The SQL object of %1 has been freed").arg(name_));
+        throw report::ERepError(QStringLiteral("SQL-объект %1 уже освобожден").arg(name_));
     return slot_;
 }
 

@@ -3,7 +3,9 @@
 #include "reports/repdatamd.h"
 
 #include "data/messagebox.h"
+#include "data/messageboxui.h"
 #include "data/registry.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -14,7 +16,8 @@
 #include "reports/repdrilldown.h"
 #include "reports/reptemplates.h"
 #include "reports/templaterow.h"
-#include "reports/tempsql.h"
+
+#include "platform/widgets/dialogtexts.h"
 
 #include <QFileDialog>
 
@@ -46,6 +49,8 @@ bool SystemSaveDialog(QString& fileName, const QString& filter) {
     dialog.setDefaultSuffix(QStringLiteral("frf"));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(fileName);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    widgets::SetFileDialogTexts(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName = dialog.selectedFiles().first();
@@ -70,7 +75,7 @@ void LoadReportFromSQLField(int slot, const QString& fieldName, report::TRepRepo
     const QByteArray bytes = data::GetFieldAs(slot, fieldName, data::vAsBlob).toByteArray();
     if (bytes.trimmed().isEmpty()) {
         if (!allowEmpty)
-            throw report::ERepError(QStringLiteral("The report template is empty"));
+            throw report::ERepError(QStringLiteral("Шаблон отчета пуст"));
         report.Clear();
         return;
     }
@@ -81,17 +86,17 @@ void TRepDataMd::LoadReport(bool Design) {
     if (Design)
         DesignReportId = CurrentReportId;
     report::TRepReport& target = Design ? frDesReport : frReport1;
-    TTempSQL sql;
-    data::SetSQLText(sql.handle(), QStringLiteral(" select id,name,repdata from MX_REP where id=") +
+    data::TScopedSQL sql;
+    data::SetSQLText(sql.Handle(), QStringLiteral(" select id,name,repdata from MX_REP where id=") +
                                        QString::number(CurrentReportId), true);
-    data::SQLOpen(sql.handle());
-    if (data::SQLEof(sql.handle()))
-        throw report::ERepError(QStringLiteral("Report template %1 not found").arg(CurrentReportId));
-    const QString name = data::GetFieldAs(sql.handle(), QStringLiteral("Name"), data::vAsString).toString();
+    data::SQLOpen(sql.Handle());
+    if (data::SQLEof(sql.Handle()))
+        throw report::ERepError(QStringLiteral("Шаблон отчета %1 не найден").arg(CurrentReportId));
+    const QString name = data::GetFieldAs(sql.Handle(), QStringLiteral("Name"), data::vAsString).toString();
     try {
-        LoadReportFromSQLField(sql.handle(), QStringLiteral("REPDATA"), target, Design);
+        LoadReportFromSQLField(sql.Handle(), QStringLiteral("REPDATA"), target, Design);
     } catch (const report::ERepError& e) {
-        throw report::ERepError(QStringLiteral("Report template \"%1\" (id %2): %3")
+        throw report::ERepError(QStringLiteral("Шаблон отчета \"%1\" (id %2): %3")
                                     .arg(name)
                                     .arg(CurrentReportId)
                                     .arg(e.message()));
@@ -104,22 +109,22 @@ void TRepDataMd::LoadReport(bool Design) {
 }
 
 int TRepDataMd::FindReportByName(const QString& Name) {
-    TTempSQL sql;
-    data::SetSQLText(sql.handle(), QStringLiteral(" select ID from MX_REP where NAMEUP=:NAMEUP and ISFOLDER<>1"), true);
-    data::SetParamAs(sql.handle(), QStringLiteral("NAMEUP"), Name.toUpper(), data::vAsString);
-    data::SQLOpen(sql.handle());
-    if (data::FieldIsNull(sql.handle(), QStringLiteral("ID")))
+    data::TScopedSQL sql;
+    data::SetSQLText(sql.Handle(), QStringLiteral(" select ID from MX_REP where NAMEUP=:NAMEUP and ISFOLDER<>1"), true);
+    data::SetParamAs(sql.Handle(), QStringLiteral("NAMEUP"), Name.toUpper(), data::vAsString);
+    data::SQLOpen(sql.Handle());
+    if (data::FieldIsNull(sql.Handle(), QStringLiteral("ID")))
         return -1;
-    return data::GetFieldAs(sql.handle(), QStringLiteral("ID"), data::vAsInteger).toInt();
+    return data::GetFieldAs(sql.Handle(), QStringLiteral("ID"), data::vAsInteger).toInt();
 }
 
 bool TRepDataMd::SaveReportToDatabase() {
     try {
-        TTempSQL sql(QStringLiteral("MX_SQL"));
+        data::TScopedSQL sql(QStringLiteral("MX_SQL"));
         const QString id = QString::number(DesignReportId);
-        data::SetSQLText(sql.handle(), QStringLiteral(" UPDATE MX_REP SET REPDATA=:REPDATA where id=") + id, true);
-        WriteTemplateData(sql.handle(), QStringLiteral("MX_REP"), DesignReportId, frDesReport.SaveToXml(),
-                          QStringLiteral("Report template"));
+        data::SetSQLText(sql.Handle(), QStringLiteral(" UPDATE MX_REP SET REPDATA=:REPDATA where id=") + id, true);
+        WriteTemplateData(sql.Handle(), QStringLiteral("MX_REP"), DesignReportId, frDesReport.SaveToXml(),
+                          QStringLiteral("Шаблон отчета"));
         frDesReport.Title = CurrentReportName;
         frDesReport.FileName = CurrentReportName;
         return true;
@@ -190,6 +195,11 @@ void TRepDataMd::DesignReport() {
     const TReportDesignerSave onSave = [this](QString& name, bool saveAs, bool& saved) {
         DesignerSaveReport(name, saveAs, saved);
     };
+    if (Unattended) {
+        // Nobody is there to design: the designer says so and is gone.
+        data::PrintUnattendedLine(QStringLiteral("Дизайнер отчетов - ") + frDesReport.Title + kNotShownUnattended);
+        return;
+    }
     if (designer())
         designer()(frDesReport, onSave);
     else

@@ -39,7 +39,7 @@ bool TSQLObjectWalk::HasField(const QString& name) const { return WalkDataSet().
 QVariant TSQLObjectWalk::FieldValue(const QString& name) const {
     const dataset::TField* f = WalkDataSet().findField(name);
     if (!f)
-        throw report::ERepError(QStringLiteral("Field '%1' not found in %2").arg(name, WalkName()));
+        throw report::ERepError(QStringLiteral("Поле '%1' не найдено в %2").arg(name, WalkName()));
     const QVariant& v = f->value();
     return v.isValid() ? v : QVariant();
 }

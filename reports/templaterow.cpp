@@ -1,25 +1,25 @@
 #include "reports/templaterow.h"
 
 #include "data/registry.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
 #include "data/sqlobjectnav.h"
 #include "data/transaction.h"
-#include "reports/tempsql.h"
 
 namespace tamsel::reports {
 
 void WriteTemplateData(int updateSql, const QString& table, int id, const QByteArray& data, const QString& what) {
     data::RunInTransaction(0, [&] {
-        TTempSQL check;
-        data::SetSQLText(check.handle(),
+        data::TScopedSQL check;
+        data::SetSQLText(check.Handle(),
                          QStringLiteral(" select ID from ") + table + QStringLiteral(" where ISFOLDER<>1 and ID=") +
                              QString::number(id),
                          true);
-        data::SQLOpen(check.handle());
-        if (data::SQLEof(check.handle()))
-            throw data::EDataError(QStringLiteral("%1 %2 no longer exists").arg(what).arg(id));
+        data::SQLOpen(check.Handle());
+        if (data::SQLEof(check.Handle()))
+            throw data::EDataError(QStringLiteral("%1 %2 больше не существует").arg(what).arg(id));
         data::SetParamAs(updateSql, QStringLiteral("REPDATA"), data, data::vAsBlob);
         data::SQLExecute(updateSql);
     });

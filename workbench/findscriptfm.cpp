@@ -1,6 +1,7 @@
 #include "workbench/findscriptfm.h"
 
 #include "data/placement.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
@@ -12,7 +13,6 @@
 #include "platform/widgets/datasetgrid.h"
 #include "workbench/gridhelper.h"
 #include "workbench/mxdbtree.h"
-#include "workbench/scopedsql.h"
 
 #include <QAction>
 #include <QApplication>
@@ -205,7 +205,7 @@ void TFindScriptFm::FindAExecute() {
         }
     } end{self};
 
-    TScopedSQL sql;
+    data::TScopedSQL sql;
     const int h = sql.Handle();
     QString text = QStringLiteral("select * from mx_scr where (ISFOLDER<>1) ");
     const bool byName = !Edit1->text().trimmed().isEmpty();

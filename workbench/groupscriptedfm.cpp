@@ -2,6 +2,7 @@
 
 #include "data/messagebox.h"
 #include "data/placement.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
@@ -10,7 +11,6 @@
 #include "data/toolbarutils.h"
 #include "workbench/admintransaction.h"
 #include "workbench/mxdbtree.h"
-#include "workbench/scopedsql.h"
 
 #include <QAction>
 #include <QLabel>
@@ -58,7 +58,7 @@ void TGroupScriptEdFm::Open() {
     setWindowTitle(QStringLiteral("Доступные скрипты группе ") + GroupName);
     Memo1->clear();
     {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const int h = sql.Handle();
         data::SetSQLText(h, QStringLiteral("select NAMESCR from MX_PERMS where IDUSER=:ID"), false);
         data::SetParamAs(h, QStringLiteral("ID"), GroupId, data::vAsInteger);
@@ -77,7 +77,7 @@ bool TGroupScriptEdFm::SaveAExecute() {
     if (RefuseWhileTransactionOpen(0))
         return false;
     try {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const int h = sql.Handle();
         TAdminTransaction transaction;
         data::SetSQLText(h, QStringLiteral("delete from MX_PERMS where IDUSER=:ID"), false);

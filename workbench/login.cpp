@@ -14,6 +14,7 @@
 // the program; a database server would see it in its statement log and
 // error texts, so there such a text is refused. The typed and the database
 // passwords never reach a box, a log or the message window.
+#include "data/scopedsql.h"
 #include "workbench/mainfm.h"
 
 #include "data/connection.h"
@@ -39,7 +40,6 @@
 #include "workbench/imagemd.h"
 #include "workbench/loginscripts.h"
 #include "workbench/passwordfm.h"
-#include "workbench/scopedsql.h"
 #include "workbench/tracerlink.h"
 #include "workbench/treeselectfm.h"
 
@@ -225,7 +225,7 @@ bool TMainFm::ReadUserAccount() {
         return false;
     }
     try {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const data::TConnectionLoginSettings& login = data::ConnectionLoginSettings();
         data::DefaultGetIdSQL() = login.SQLGetId;
         data::DefaultUpdateIdSQL() = login.SQLUpdateId;
@@ -297,7 +297,7 @@ bool TMainFm::ConnectAsUser() {
 }
 
 bool TMainFm::IsAdministrator(const QString& userName) {
-    TScopedSQL sql;
+    data::TScopedSQL sql;
     data::SetSQLText(sql.Handle(),
                      QStringLiteral("select ug.idusgr from mx_us u,mx_usgru ug  where u.id=ug.idus and u.name=:NAME "
                                     "and ug.idusgr=1 "),
@@ -309,7 +309,7 @@ bool TMainFm::IsAdministrator(const QString& userName) {
 }
 
 QString TMainFm::ReadGroupIds(const QString& userName) {
-    TScopedSQL sql;
+    data::TScopedSQL sql;
     data::SetSQLText(sql.Handle(),
                      QStringLiteral("select ug.idusgr from mx_us u,mx_usgru ug  where u.id=ug.idus and u.name=:NAME "),
                      true);
@@ -322,7 +322,7 @@ bool TMainFm::MayRunScript(const QString& scriptName) {
     const QString groups = data::LoginState().GroupIds;
     if (groups.isEmpty())
         return false;
-    TScopedSQL sql;
+    data::TScopedSQL sql;
     // The group ids are the integers ReadGroupIds read; the name is bound.
     data::SetSQLText(sql.Handle(),
                      QStringLiteral("select iduser from mx_perms where nameup=:NAMEUP and iduser in (") + groups +

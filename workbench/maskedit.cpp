@@ -1,5 +1,6 @@
 #include "workbench/maskedit.h"
 
+#include "data/editmask.h"
 #include "script/engine/rtl_datetime.h"
 
 namespace tamsel::workbench {
@@ -27,71 +28,33 @@ QChar QtInputCode(QChar c) {
     }
 }
 
-// The first separator of a numeric date layout such as "dd.MM.yyyy".
-QChar SeparatorOf(const QString& format) {
-    for (QChar c : format)
-        if (c != u'd' && c != u'M' && c != u'y')
-            return c;
-    return u'.';
-}
-
 } // namespace
 
 TEditMask TranslateEditMask(const QString& mask, QChar dateSeparator) {
     TEditMask out;
-    if (mask.isEmpty())
-        return out;
+    const data::TEditMaskSpec spec = data::ReadEditMask(mask, dateSeparator);
     QString qt;
-    QChar blank = u'_';
-    auto addLiteral = [&](QChar c) {
-        if (IsQtMaskMeta(c))
-            qt += u'\\';
-        qt += c;
-        out.Literal.push_back(true);
-    };
-    qsizetype i = 0;
-    for (; i < mask.size(); ++i) {
-        const QChar c = mask.at(i);
-        if (c == u';')
-            break;
-        if (c == u'\\') {
-            if (++i < mask.size())
-                addLiteral(mask.at(i));
-            continue;
-        }
-        if (c == u'<' && i + 1 < mask.size() && mask.at(i + 1) == u'>') {
-            qt += u'!';
-            ++i;
-            continue;
-        }
-        if (c == u'>' || c == u'<') {
-            qt += c;
-            continue;
-        }
-        if (c == u'!')
-            continue;
-        if (const QChar code = QtInputCode(c); !code.isNull()) {
-            qt += code;
+    for (const data::TEditMaskItem& item : spec.Items) {
+        switch (item.kind) {
+        case data::TEditMaskItem::Input:
+            qt += QtInputCode(item.code);
             out.Literal.push_back(false);
-            continue;
+            break;
+        case data::TEditMaskItem::Fixed:
+            if (IsQtMaskMeta(item.code))
+                qt += u'\\';
+            qt += item.code;
+            out.Literal.push_back(true);
+            break;
+        case data::TEditMaskItem::Case: // '>', '<' and '!' mean the same in Qt's masks
+            qt += item.code;
+            break;
         }
-        if (c == u'/')
-            addLiteral(dateSeparator);
-        else if (c == u'_')
-            addLiteral(u' ');
-        else
-            addLiteral(c);
-    }
-    // The fields after the mask: the keep-literals switch, then the blank.
-    const QStringList fields = mask.mid(i + 1).split(u';');
-    if (i < mask.size()) {
-        out.KeepLiterals = !fields.value(0).startsWith(u'0');
-        if (!fields.value(1).isEmpty())
-            blank = fields.value(1).at(0);
     }
     if (out.Literal.empty())
         return TEditMask();
-    out.QtMask = qt + u';' + blank;
+    out.KeepLiterals = spec.KeepLiterals;
+    out.QtMask = qt + u';' + spec.Blank;
     return out;
 }
 
@@ -99,7 +62,7 @@ TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void TMaskEdit::SetEditMask(const QString& mask) {
     editMask_ = mask;
-    translated_ = TranslateEditMask(mask, SeparatorOf(engine::rtl::dateFormat()));
+    translated_ = TranslateEditMask(mask, data::DateSeparatorOf(engine::rtl::dateFormat()));
     setInputMask(translated_.QtMask);
 }
 

@@ -1,17 +1,5 @@
-// TMaskEdit: a line edit with an edit mask in the notation scripts use.
-//
-// The mask has up to three fields separated by ";": the mask itself, a
-// "keep literals" switch ("0": the text read back leaves the mask's fixed
-// characters out; anything else or no field: they stay in) and the blank
-// character shown in empty positions (default "_"). Mask characters:
-//
-//   L letter        l letter, optional       > upper case from here on
-//   A letter/digit  a letter/digit, optional < lower case from here on
-//   C any character c any character, opt.   <> no case conversion
-//   0 digit         9 digit, optional        \ the next character is fixed
-//   # digit or sign, optional                : time separator
-//   / date separator (that of the short date format)
-//   ! (ignored)     _ a fixed blank          anything else is fixed
+// TMaskEdit: a line edit with an edit mask in the notation scripts use
+// (data/editmask.h reads it).
 //
 // Qt's input masks use other letters for the same codes; TranslateEditMask
 // maps one notation onto the other and records which positions are fixed,

@@ -3,6 +3,7 @@
 #include "data/ids.h"
 #include "data/messagebox.h"
 #include "data/registry.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -28,22 +29,11 @@ using namespace tamsel::data;
 
 namespace {
 
-// A SQL object of the connection's own kind for one statement, freed on
-// every way out.
-class TTempSQL {
+// A scoped SQL object of the connection's own kind for one statement, with
+// the setters the tree's statements use.
+class TTempSQL : public TScopedSQL {
 public:
-    explicit TTempSQL(int connection) : handle(CreateSQL(connection, oUniQuery, QString(), false)) {
-        if (handle < 0)
-            throw EDataError(QStringLiteral("Cannot create a SQL object on connection %1").arg(connection));
-    }
-    ~TTempSQL() {
-        try {
-            FreeSQL(handle);
-        } catch (...) {
-        }
-    }
-    TTempSQL(const TTempSQL&) = delete;
-    TTempSQL& operator=(const TTempSQL&) = delete;
+    explicit TTempSQL(int connection) : TScopedSQL(connection), handle(Handle()) {}
 
     dataset::TDataSet& dataSet() { return SQLObjectOf(handle).DataSet; }
     void setText(const QString& text) { SetSQLText(handle, text, false); }

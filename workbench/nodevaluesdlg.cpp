@@ -1,12 +1,12 @@
 #include "workbench/nodevaluesdlg.h"
 
 #include "data/messagebox.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
 #include "workbench/admintransaction.h"
 #include "workbench/mxdbtree.h"
-#include "workbench/scopedsql.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -43,7 +43,7 @@ bool TNodeValuesDialog::Save() {
     if (!Tree || !Node || RefuseWhileTransactionOpen(0))
         return false;
     try {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const int h = sql.Handle();
         data::SetSQLText(h, UpdateText(), false);
         BindValues(h);

@@ -7,13 +7,9 @@
 #include "data/messagewindow.h"
 #include "data/progresswindow.h"
 #include "data/windowlist.h"
-#include "olap/cubedm.h"
 #include "olap/window/cubefm.h"
 #include "olap/designer/cubedesignhandlers.h"
-#include "olap/window/cubewindow.h"
-#include "reports/prepdm.h"
 #include "reports/printerselect.h"
-#include "reports/repdatamd.h"
 #include "workbench/commandline.h"
 #include "script/host/scriptdm.h"
 #include "workbench/hiddenimport.h"
@@ -22,6 +18,7 @@
 #include "workbench/mainfm.h"
 #include "workbench/passwordfm.h"
 #include "workbench/plugindm.h"
+#include "workbench/reportmodules.h"
 #include "workbench/scripttools.h"
 #include "workbench/searchdialogs.h"
 #include "workbench/splashfm.h"
@@ -189,37 +186,18 @@ void TProgramBlock::CreateModules() {
     Add(QStringLiteral("TUserDlgFm"), WidgetDeleter(userDlg));
     Dot();
 
-    auto* reports = new reports::TRepDataMd;
-    if (IsUnattendedRun()) {
-        // Nobody is there to design: the designer says so and is closed at once.
-        reports::SetReportDesigner([](report::TRepReport& report, const reports::TReportDesignerSave&) {
-            std::fprintf(stderr, "%s\n",
-                         QStringLiteral("Дизайнер отчетов - %1: not shown in an unattended run")
-                             .arg(report.Title)
-                             .toLocal8Bit()
-                             .constData());
-            std::fflush(stderr);
-        });
-    }
-    Add(QStringLiteral("TRepDataMd"), [reports] {
-        reports::SetReportDesigner({});
-        delete reports;
-    });
+    Add(QStringLiteral("TRepDataMd"), CreateReportDataModule(IsUnattendedRun()));
     Dot();
 
     auto* plugins = new TPluginDm;
     Add(QStringLiteral("TPluginDm"), Deleter(plugins));
     Dot();
 
-    auto* printForms = new reports::TPRepDm;
-    Add(QStringLiteral("TPRepDm"), Deleter(printForms));
+    Add(QStringLiteral("TPRepDm"), CreatePrintFormModule());
     Dot();
 
-    auto* cubes = new olap::TCubeDm;
-    Add(QStringLiteral("TCubeDm"), Deleter(cubes));
-    // The cube window's dialogs and build progress, and its user guide.
-    olap::InstallCubeHandlers();
-    olap::InstallCubeDesignerHandlers();
+    Add(QStringLiteral("TCubeDm"), CreateCubeDataModule(IsUnattendedRun()));
+    // The user guides of the cube window and the designer.
     olap::SetCubeDesignHelpHandler([] {
         if (TMainFm* main = MainFm())
             main->AdminHelpA->trigger();

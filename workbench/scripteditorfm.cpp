@@ -3,6 +3,7 @@
 #include "data/messagebox.h"
 #include "data/placement.h"
 #include "data/registry.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -19,7 +20,6 @@
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/rtfexporter.h"
-#include "workbench/scopedsql.h"
 #include "workbench/searchdialogs.h"
 #include "workbench/textfiles.h"
 #include "workbench/textsearch.h"
@@ -321,7 +321,7 @@ bool TScriptEditorFm::LoadFromDB() {
         TScriptEditorFm* w;
         ~Finally() { w->SetRunActions(true); }
     } finally{this};
-    TScopedSQL sql;
+    data::TScopedSQL sql;
     const int h = sql.Handle();
     data::SetSQLText(h,
                      QStringLiteral("select ") + keyColumn_ + QStringLiteral(" , ") + textColumn_ + QStringLiteral(",") +
@@ -356,7 +356,7 @@ bool TScriptEditorFm::SaveText() {
     try {
         TAdminTransaction transaction;
         {
-            TScopedSQL sql;
+            data::TScopedSQL sql;
             const int h = sql.Handle();
             data::SetSQLText(h,
                              QStringLiteral(" update ") + table_ + QStringLiteral(" set ") + textColumn_ +
@@ -373,7 +373,7 @@ bool TScriptEditorFm::SaveText() {
         }
         {
             // An update of a row deleted meanwhile changes nothing: that is a failure.
-            TScopedSQL check;
+            data::TScopedSQL check;
             const int h = check.Handle();
             data::SetSQLText(h,
                              QStringLiteral("select count(*) as MXROWS from ") + table_ + QStringLiteral(" where ") +

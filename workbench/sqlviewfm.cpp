@@ -4,6 +4,7 @@
 #include "data/datamd.h"
 #include "data/messagebox.h"
 #include "data/placement.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobjectcopy.h"
 #include "data/sqlobject.h"
@@ -19,7 +20,6 @@
 #include "workbench/gridhelper.h"
 #include "workbench/highlighters.h"
 #include "workbench/mxdbtree.h"
-#include "workbench/scopedsql.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -293,7 +293,7 @@ void TSQLViewFm::ExecuteSQLAExecute() {
     if (connection < 0)
         return;
     {
-        TScopedSQL sql(connection);
+        data::TScopedSQL sql(connection);
         data::SetSQLText(sql.Handle(), SynEditor->text(), false);
         data::SQLExecute(sql.Handle());
     }
@@ -309,7 +309,7 @@ void TSQLViewFm::OpenSQLAExecute() {
     if (connection < 0)
         return;
     {
-        TScopedSQL sql(connection);
+        data::TScopedSQL sql(connection);
         data::SetSQLText(sql.Handle(), SynEditor->text(), false);
         data::SQLOpen(sql.Handle());
         resultHandle_ = data::CopyToTempCreate(sql.Handle(), QString(), int(PBNumEdit1->AsInteger()));

@@ -3,6 +3,7 @@
 #include "data/ids.h"
 #include "data/messagebox.h"
 #include "data/passwords.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
@@ -12,7 +13,6 @@
 #include "platform/dataset/dataset.h"
 #include "workbench/admintransaction.h"
 #include "workbench/mxdbtree.h"
-#include "workbench/scopedsql.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -37,7 +37,7 @@ QString FieldText(const dataset::TDataSet& ds, const char* name) {
 // drawn from MX_USID first. Answers the row's id; raises on failure.
 template <class TColumnValue>
 int StoreRow(const QString& table, int id, const QList<TColumnValue>& values) {
-    TScopedSQL sql;
+    data::TScopedSQL sql;
     const int h = sql.Handle();
     QStringList columns, params, assignments;
     for (const TColumnValue& v : values) {
@@ -107,7 +107,7 @@ void TUserGroupGEdFm::Load() {
 }
 
 bool TUserGroupGEdFm::IsNameUnique(const QString& nameUp, int excludedId) const {
-    TScopedSQL sql;
+    data::TScopedSQL sql;
     const int h = sql.Handle();
     data::SetSQLText(h, QStringLiteral("select ID from %1 where NAMEUP=:NAMEUP and ID<>:ID").arg(TableName), false);
     data::SetParamAs(h, QStringLiteral("NAMEUP"), nameUp, data::vAsString);
@@ -159,7 +159,7 @@ bool TUserGroupGEdFm::DeleteWith(const QList<QPair<QString, QString>>& reference
     if (id < 0 || RefuseWhileTransactionOpen(0))
         return false;
     try {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const int h = sql.Handle();
         TAdminTransaction transaction;
         QList<QPair<QString, QString>> rows = references;

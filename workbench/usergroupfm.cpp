@@ -2,6 +2,7 @@
 
 #include "data/messagebox.h"
 #include "data/placement.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
@@ -16,7 +17,6 @@
 #include "workbench/groupscriptedfm.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/mxselectorder.h"
-#include "workbench/scopedsql.h"
 #include "workbench/selectlistfm.h"
 #include "workbench/treeselectfm.h"
 #include "workbench/usergroupedfm.h"
@@ -98,7 +98,7 @@ void FillCopy(TDataSet& ds, TGridHelper* helper, const QString& sqlText) {
     ds.close();
     ds.createDataSet();
     {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const int h = sql.Handle();
         data::SetSQLText(h, sqlText, false);
         data::SQLOpen(h);
@@ -314,7 +314,7 @@ void TUserGroupFm::LoadMembers(TMxSelectMoreOrder* frame) {
     const int id = CurrentIdOf(usersOfGroup ? *groups_ : *users_);
     QStringList ids, names;
     if (id >= 0) {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const int h = sql.Handle();
         data::SetSQLText(h,
                          usersOfGroup ? QStringLiteral("select u.ID, u.NAME from MX_US u, MX_USGRU gu where gu.IDUS=u.ID "
@@ -351,7 +351,7 @@ void TUserGroupFm::MemberRemoving(TMxSelectMoreOrder* frame, bool& allow) {
         return;
     const int member = data::VToInt(frame->SelectedId());
     try {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const int h = sql.Handle();
         data::SetSQLText(h, QStringLiteral("delete from MX_USGRU where IDUS=:IDUS and IDUSGR=:IDUSGR"), false);
         data::SetParamAs(h, QStringLiteral("IDUS"), usersOfGroup ? member : id, data::vAsInteger);
@@ -371,7 +371,7 @@ void TUserGroupFm::MembersChosen(TMxSelectMoreOrder* frame, bool& allow) {
     if (id < 0)
         return;
     try {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const int h = sql.Handle();
         TAdminTransaction transaction;
         data::SetSQLText(h,
@@ -458,7 +458,7 @@ void TUserGroupFm::MakePermitionAExecute() {
                            groups_->fieldByName(QStringLiteral("NAME")).asString());
     TMxDBTree* tree = window->Tree;
     {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const int h = sql.Handle();
         data::SetSQLText(h, QStringLiteral("select IDMENU from MX_PERM where IDUSER=:ID"), false);
         data::SetParamAs(h, QStringLiteral("ID"), group, data::vAsInteger);
@@ -472,7 +472,7 @@ void TUserGroupFm::MakePermitionAExecute() {
     if (!window->Execute() || RefuseWhileTransactionOpen(0))
         return;
     try {
-        TScopedSQL sql;
+        data::TScopedSQL sql;
         const int h = sql.Handle();
         TAdminTransaction transaction;
         data::SetSQLText(h, QStringLiteral("delete from MX_PERM where IDUSER=:ID"), false);

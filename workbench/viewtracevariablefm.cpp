@@ -214,10 +214,9 @@ TViewTraceVariableFm::TViewTraceVariableFm(QWidget* parent)
                          {QStringLiteral("VALVAR"), QStringLiteral("Значение"), 125}});
     // The whole row of an unknown name is red, of a date and time blue.
     DBGrid1->Model()->SetCellColors([this](int row, const QString&, QColor& foreground, QColor&) {
-        const QVariant* cells = list_->active() ? list_->viewRow(row) : nullptr;
-        if (!cells)
+        if (!list_->active())
             return;
-        const QVariant& type = cells[list_->fieldByName(QStringLiteral("TYPEVAR")).index()];
+        const QVariant type = list_->viewValue(row, list_->fieldByName(QStringLiteral("TYPEVAR")).index());
         if (dataset::IsNullValue(type))
             return;
         if (type.toString() == kNone)

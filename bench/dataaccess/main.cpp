@@ -1,11 +1,15 @@
-// Opens a 1,000,000-row, 6-column SQLite table and reads every field of
-// every row into a value, once with the raw SQLite C API (prepare, step,
-// one QVariant per cell) and once through a SQL object (connection, kind-0
-// query, open, navigation, field reads). Each run is a child process of its
-// own, so each reports its own time and peak memory; every reading runs
-// several times and the best time counts.
+// Opens a 6-column SQLite table of 250,000, 1,000,000 and 4,000,000 rows
+// and reads every field of every row into a value, once with the raw SQLite
+// C API (prepare, step, one QVariant per cell) and once through a SQL
+// object (connection, kind-0 query, open, navigation, field reads). Each
+// run is a child process of its own, so each reports its own time and peak
+// memory; every reading runs several times and the best time counts.
 //
-//   bench_dataaccess [rows] [runs]
+//   bench_dataaccess [runs] [rows...]        (default: 3 runs of each size)
+//   bench_dataaccess --only api|object ROWS [FILE]
+//                                            one reading in this process, for
+//                                            a profiler (of FILE, made when
+//                                            it does not exist)
 #include "data/connection.h"
 #include "data/datamd.h"
 #include "data/sqlmacro.h"
@@ -16,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -107,7 +113,8 @@ quint64 readWithSqlObject(const QString& file) {
 }
 
 struct Result {
-    double seconds = -1;
+    double seconds = -1;  // wall time
+    double cpu = -1;      // processor time (user and system)
     long peakKb = 0;
     quint64 sum = 0;
 };
@@ -127,6 +134,7 @@ template <class F> Result inChild(F work) {
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
         r.peakKb = u.ru_maxrss;
+        r.cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
         (void)!write(fds[1], &r, sizeof r);
         _exit(0);
     }
@@ -139,7 +147,8 @@ template <class F> Result inChild(F work) {
     return r;
 }
 
-// The best of several runs: the shortest time, and the largest peak seen.
+// The best of several runs: the shortest time and processor time, and the
+// largest peak seen.
 template <class F> Result best(int runs, F work) {
     Result b;
     for (int i = 0; i < runs; ++i) {
@@ -150,6 +159,8 @@ template <class F> Result best(int runs, F work) {
             b.seconds = r.seconds;
             b.sum = r.sum;
         }
+        if (b.cpu < 0 || r.cpu < b.cpu)
+            b.cpu = r.cpu;
         b.peakKb = std::max(b.peakKb, r.peakKb);
     }
     return b;
@@ -159,25 +170,49 @@ template <class F> Result best(int runs, F work) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? atoi(argv[1]) : 1000000;
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     QTemporaryDir dir;
-    QString file = dir.filePath(QStringLiteral("bench.db"));
-    if (!makeTable(file, rows)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(file));
-        return 1;
+    const QString file = dir.filePath(QStringLiteral("bench.db"));
+    if ((argc == 4 || argc == 5) && qstrcmp(argv[1], "--only") == 0) {
+        const int rows = atoi(argv[3]);
+        const QString given = argc == 5 ? QString::fromLocal8Bit(argv[4]) : file;
+        if (!QFile::exists(given) && !makeTable(given, rows))
+            return 1;
+        const bool api = qstrcmp(argv[2], "api") == 0;
+        QElapsedTimer t;
+        t.start();
+        const quint64 sum = api ? readWithSqliteApi(given) : readWithSqlObject(given);
+        std::printf("%s: %.3f s, %llu cells\n", api ? "SQLite C API" : "SQL object", t.nsecsElapsed() / 1e9,
+                    (unsigned long long)(sum >> 32));
+        return 0;
     }
-    Result direct = best(runs, [&] { return readWithSqliteApi(file); });
-    Result object = best(runs, [&] { return readWithSqlObject(file); });
-    std::printf("rows %d, columns %d, best of %d runs\n", rows, kColumns, runs);
-    std::printf("SQLite C API %8.3f s   peak %8ld KiB\n", direct.seconds, direct.peakKb);
-    std::printf("SQL object   %8.3f s   peak %8ld KiB\n", object.seconds, object.peakKb);
-    std::printf("ratio (SQL object / C API): time %.2f, peak memory %.2f\n",
-                direct.seconds > 0 ? object.seconds / direct.seconds : 0.0,
-                direct.peakKb > 0 ? double(object.peakKb) / double(direct.peakKb) : 0.0);
-    std::printf("cells read: C API %llu, SQL object %llu\n", (unsigned long long)(direct.sum >> 32),
-                (unsigned long long)(object.sum >> 32));
-    if (direct.sum != object.sum)
-        std::printf("warning: the two reads saw different cells\n");
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {250000, 1000000, 4000000};
+    std::printf("%d columns, best of %d runs; wall and processor time in seconds, peak memory in MiB\n\n", kColumns,
+                runs);
+    std::printf("%9s | %7s %7s %6s | %7s %7s %6s | %10s %9s %9s | %5s\n", "rows", "C API s", "cpu s", "MiB",
+                "object s", "cpu s", "MiB", "time ratio", "cpu ratio", "mem ratio", "B/row");
+    for (int rows : sizes) {
+        QFile::remove(file);
+        if (!makeTable(file, rows)) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(file));
+            return 1;
+        }
+        Result direct = best(runs, [&] { return readWithSqliteApi(file); });
+        Result object = best(runs, [&] { return readWithSqlObject(file); });
+        std::printf("%9d | %7.3f %7.3f %6.1f | %7.3f %7.3f %6.1f | %10.2f %9.2f %9.2f | %5.0f\n", rows,
+                    direct.seconds, direct.cpu, direct.peakKb / 1024.0, object.seconds, object.cpu,
+                    object.peakKb / 1024.0, direct.seconds > 0 ? object.seconds / direct.seconds : 0.0,
+                    direct.cpu > 0 ? object.cpu / direct.cpu : 0.0,
+                    direct.peakKb > 0 ? double(object.peakKb) / double(direct.peakKb) : 0.0,
+                    double(object.peakKb - direct.peakKb) * 1024.0 / rows);
+        if (direct.sum != object.sum)
+            std::printf("warning: the two reads saw different cells (C API %llu, SQL object %llu)\n",
+                        (unsigned long long)(direct.sum >> 32), (unsigned long long)(object.sum >> 32));
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -1,18 +1,26 @@
-// A cube of three dimensions (about 50 x 12 x 200 members) over 1,000,000
-// rows: the build and every total (each cell, each total line and the grand
-// total), against SQLite computing the same sums and counts with one
-// GROUP BY per combination of dimensions on the same rows. Each side runs in
-// a child process of its own, so each reports its own time and peak memory;
-// the rows are in memory before the clock starts (the cube's in-memory data
-// set, SQLite's table in a database file read through the page cache).
+// Cube building and totals side by side with SQLite on the same rows, each
+// side in a child process of its own, so each reports its own time and peak
+// memory; the rows are in memory before the clock starts (the cube's
+// in-memory data set, SQLite's table in a database file read through the
+// page cache).
 //
-// Then a pivot view over the built cube: products on the rows, months on
-// the columns, regions as a page filter with ten regions hidden, each cell
-// with its share of the row and its running sum down the column, and the
-// rows sorted by their totals; against SQLite computing the same grid with
-// GROUP BY and window functions.
+// 1. A cube of three dimensions (50 x 12 x 200 members) over 1,000,000 rows:
+//    the build and every total (each cell, each total line, the grand
+//    total) for the sum, and again for the median, against SQLite computing
+//    the same figures with one GROUP BY per combination of dimensions (the
+//    median with window functions). The figures of both sides are compared;
+//    the cube's checksum of every median (its bits) tells whether two
+//    builds of the program compute the same values.
+// 2. A pivot view over the first cube: products on the rows, months on the
+//    columns, regions as a page filter with ten regions hidden, each cell
+//    with its share of the row and its running sum down the column, and the
+//    rows sorted by their totals; against SQLite computing the same grid
+//    with GROUP BY and window functions.
+// 3. A cube of two dimensions of 10,000 members each over 100,000 to
+//    4,000,000 rows: the build and the totals per row, against SQLite's
+//    GROUP BY per row, and the cube's peak memory apart from the rows.
 //
-//   bench_olap [rows]
+//   bench_olap [rows] [largest row count of the second cube]
 #include "olap/engine/cubeview.h"
 #include "olap/engine/gridinfo.h"
 #include "olap/engine/hiercube.h"
@@ -23,6 +31,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,27 +62,41 @@ std::vector<Row> makeRows(int n) {
 
 QString regionName(int r) { return QStringLiteral("Регион %1").arg(r, 2, 10, QLatin1Char('0')); }
 
-bool makeTable(const QString& file, const std::vector<Row>& rows) {
+// One statement after another; false on the first failure.
+bool execAll(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// A database file with one table: created, then the rows inserted in one
+// transaction, bind(statement, row) giving each row's values.
+template <class R, class Bind>
+bool fillTable(const QString& file, const char* create, const char* insert, const std::vector<R>& rows,
+               const Bind& bind) {
     sqlite3* db = nullptr;
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
         return false;
-    sqlite3_exec(db, "create table t(region text, month integer, product integer, v real); begin", nullptr, nullptr,
-                 nullptr);
+    execAll(db, create);
+    execAll(db, "begin");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "insert into t values (?, ?, ?, ?)", -1, &st, nullptr);
-    for (const Row& r : rows) {
-        const QByteArray name = regionName(r.region).toUtf8();
-        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 2, r.month);
-        sqlite3_bind_int(st, 3, r.product);
-        std::isnan(r.value) ? sqlite3_bind_null(st, 4) : sqlite3_bind_double(st, 4, r.value);
+    sqlite3_prepare_v2(db, insert, -1, &st, nullptr);
+    for (const R& r : rows) {
+        bind(st, r);
         sqlite3_step(st);
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    execAll(db, "commit");
     sqlite3_close(db);
     return true;
+}
+
+bool makeTable(const QString& file, const std::vector<Row>& rows) {
+    return fillTable(file, "create table t(region text, month integer, product integer, v real)",
+                     "insert into t values (?, ?, ?, ?)", rows, [](sqlite3_stmt* st, const Row& r) {
+                         const QByteArray name = regionName(r.region).toUtf8();
+                         sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                         sqlite3_bind_int(st, 2, r.month);
+                         sqlite3_bind_int(st, 3, r.product);
+                         std::isnan(r.value) ? sqlite3_bind_null(st, 4) : sqlite3_bind_double(st, 4, r.value);
+                     });
 }
 
 long vmHighWaterKb() {
@@ -89,15 +112,18 @@ long vmHighWaterKb() {
 struct Result {
     double seconds = -1;
     long peakKb = 0;
-    long peakBeforeKb = 0;  // high-water mark when the clock started
+    long peakBeforeKb = 0;    // high-water mark when the clock started
     double buildSeconds = 0;  // the cube's build alone
-    long long cells = 0;    // cells of every grouping
-    double grandSum = 0;
+    long long cells = 0;      // cells of every grouping
+    double grandSum = 0;      // the grand total of the figure computed
     long long grandCount = 0;
+    double figureSum = 0;     // sum of every cell's figure (a check)
+    quint64 checksum = 0;     // of the bits of every cell's figure, in order
 };
 
 // Runs prepare() untimed, then work() timed, in a child process.
-template <class P, class W> Result inChild(P prepare, W work) {
+template <class P, class W>
+Result inChild(P prepare, W work) {
     int fds[2];
     if (pipe(fds) != 0)
         return {};
@@ -126,7 +152,15 @@ template <class P, class W> Result inChild(P prepare, W work) {
     return r;
 }
 
-// The cube's rows: an in-memory data set.
+void addToChecksum(Result& r, double v) {
+    quint64 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    r.checksum = (r.checksum ^ bits) * 1099511628211ULL;
+    r.figureSum += v;
+}
+
+// ---- 1. three dimensions, sum and median -----------------------------------
+
 std::unique_ptr<dataset::TDataSet> dataSetOf(const std::vector<Row>& rows) {
     auto ds = std::make_unique<dataset::TDataSet>();
     ds->fieldDefs().add(QStringLiteral("REGION"), dataset::ftString);
@@ -149,7 +183,10 @@ std::unique_ptr<dataset::TDataSet> dataSetOf(const std::vector<Row>& rows) {
     return ds;
 }
 
-void cubeWork(std::unique_ptr<dataset::TDataSet>& ds, Result& r) {
+// The build and every total of the three-dimension cube under one
+// aggregate function: each cell of the leaf totals and of the seven total
+// lines (smallest masks first, as a view asks for them) is read.
+void cubeWork(std::unique_ptr<dataset::TDataSet>& ds, Result& r, int function) {
     QElapsedTimer t;
     t.start();
     olap::THierCube cube;
@@ -165,20 +202,170 @@ void cubeWork(std::unique_ptr<dataset::TDataSet>& ds, Result& r) {
     view.SetActiveDimensions({0, 1, 2});
     view.ComputeTotals();
     olap::TSummaryState& st = view.State(0);
-    for (const auto& leaf : st.LeafTotals)
-        if (leaf)
-            r.cells += leaf->Count();
-    // Every total line, smallest masks first, as a view asks for them.
+    auto read = [&](const olap::TTotals& totals) {
+        for (int e = 0; e < totals.Count(); ++e) {
+            double v = 0;
+            const std::vector<int> members = view.DecodeKey(totals.KeyAt(e));
+            if (view.GetAggregateValue(0, members, v, function)) {
+                ++r.cells;
+                addToChecksum(r, v);
+            }
+        }
+    };
+    for (size_t m = 0; m < st.LeafTotals.size(); ++m)
+        if (st.LeafTotals[m])
+            read(*st.LeafTotals[m]);
     for (quint64 mask = 1; mask < 8; ++mask) {
         const int line = view.ComputeTotalLine(0, mask);
-        r.cells += st.TotalLines.LineAt(line).Count();
+        read(st.TotalLines.LineAt(line));
     }
-    const olap::TTotals& grand = st.TotalLines.LineAt(st.TotalLines.IndexOf(7));
-    r.grandSum = grand.SumAt(0);
-    r.grandCount = grand.CountAt(0);
+    double grand = 0;
+    view.GetAggregateValue(0, {-1, -1, -1}, grand, function);
+    r.grandSum = grand;
+    view.GetAggregateValue(0, {-1, -1, -1}, grand, olap::FunctionCount);
+    r.grandCount = qint64(grand);
     // Close the data set's cube without closing the data set's memory early.
     cube.SetDataSet(nullptr);
 }
+
+sqlite3* openDb(const QString& file, const char* table = "t") {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // Warm the page cache, as the cube's rows are in memory.
+    execAll(db, (QByteArray("select count(*) from ") + table).constData());
+    return db;
+}
+
+const char* const kGroupings[] = {"region, month, product", "region, month", "region, product", "month, product",
+                                  "region",                 "month",         "product",          ""};
+
+// Reads the rows of a grouping's statement, whose last two columns are the
+// figure and the row count: every row a cell; the grand total's row (the
+// statement without a grouping) gives the grand figure and count.
+void readGroups(sqlite3* db, const QByteArray& sql, bool grand, Result& r) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        return;
+    }
+    const int columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++r.cells;
+        r.figureSum += sqlite3_column_double(st, columns - 2);
+        if (grand) {
+            r.grandSum = sqlite3_column_double(st, columns - 2);
+            r.grandCount = sqlite3_column_int64(st, columns - 1);
+        }
+    }
+    sqlite3_finalize(st);
+}
+
+void sqliteWork(sqlite3*& db, Result& r) {
+    for (const char* g : kGroupings) {
+        const QByteArray sql = *g ? QByteArray("select ") + g + ", sum(v), count(*) from t group by " + g
+                                  : QByteArray("select sum(v), count(*) from t");
+        readGroups(db, sql, !*g, r);
+    }
+    sqlite3_close(db);
+}
+
+// The median of each group (a NULL counts as 0, as in the cube): the
+// middle value, or the mean of the two middle values, of the group's rows
+// ordered by value.
+void sqliteMedianWork(sqlite3*& db, Result& r) {
+    for (const char* g : kGroupings) {
+        const QByteArray by = *g ? QByteArray("partition by ") + g : QByteArray();
+        const QByteArray sql = QByteArray("select ") + (*g ? QByteArray(g) + ", " : QByteArray()) +
+                               "avg(x), max(c) from (select " + (*g ? QByteArray(g) + ", " : QByteArray()) +
+                               "coalesce(v, 0) as x, row_number() over (" + by +
+                               " order by coalesce(v, 0)) as n, count(*) over (" + by + ") as c from t)"
+                               " where n in ((c + 1) / 2, (c + 2) / 2)" +
+                               (*g ? QByteArray(" group by ") + g : QByteArray());
+        readGroups(db, sql, !*g, r);
+    }
+    sqlite3_close(db);
+}
+
+// ---- 3. two dimensions of 10,000 members -------------------------------------
+
+struct PairRow {
+    int a, b;
+    double v;
+};
+
+std::vector<PairRow> makePairRows(int n) {
+    QRandomGenerator rng(1234);
+    std::vector<PairRow> rows(static_cast<size_t>(n));
+    for (PairRow& r : rows)
+        r = {int(rng.bounded(10000)) + 1, int(rng.bounded(10000)) + 1, int(rng.bounded(1000000)) / 100.0};
+    return rows;
+}
+
+bool makePairTable(const QString& file, const std::vector<PairRow>& rows) {
+    return fillTable(file, "create table p(a integer, b integer, v real)", "insert into p values (?, ?, ?)", rows,
+                     [](sqlite3_stmt* st, const PairRow& r) {
+                         sqlite3_bind_int(st, 1, r.a);
+                         sqlite3_bind_int(st, 2, r.b);
+                         sqlite3_bind_double(st, 3, r.v);
+                     });
+}
+
+std::unique_ptr<dataset::TDataSet> pairDataSetOf(const std::vector<PairRow>& rows, int n) {
+    auto ds = std::make_unique<dataset::TDataSet>();
+    ds->fieldDefs().add(QStringLiteral("A"), dataset::ftInteger);
+    ds->fieldDefs().add(QStringLiteral("B"), dataset::ftInteger);
+    ds->fieldDefs().add(QStringLiteral("V"), dataset::ftFloat);
+    ds->beginLoad();
+    for (int i = 0; i < n; ++i) {
+        QVariant* cells = ds->appendLoadRow();
+        cells[0] = rows[size_t(i)].a;
+        cells[1] = rows[size_t(i)].b;
+        cells[2] = rows[size_t(i)].v;
+    }
+    ds->endLoad();
+    return ds;
+}
+
+// The build, then the totals: every cell, both total lines and the grand
+// total. The totals' time is in seconds, the build's in buildSeconds.
+void pairCubeWork(std::unique_ptr<dataset::TDataSet>& ds, Result& r) {
+    QElapsedTimer t;
+    t.start();
+    olap::THierCube cube;
+    cube.Options.ShowProgressBar = false;
+    cube.SetDataSet(ds.get());
+    cube.UpdateDimensionMap();
+    cube.UseFieldAsDimension(QStringLiteral("A"), olap::dgRow);
+    cube.UseFieldAsDimension(QStringLiteral("B"), olap::dgCol);
+    cube.UseFieldAsSummary(QStringLiteral("V"));
+    cube.SetActive(true);
+    r.buildSeconds = t.nsecsElapsed() / 1e9;
+    olap::TCubeView view(&cube);
+    view.SetActiveDimensions({0, 1});
+    view.ComputeTotals();
+    olap::TSummaryState& st = view.State(0);
+    for (const auto& leaf : st.LeafTotals)
+        if (leaf)
+            r.cells += leaf->Count();
+    for (quint64 mask = 1; mask < 4; ++mask)
+        r.cells += st.TotalLines.LineAt(view.ComputeTotalLine(0, mask)).Count();
+    double grand = 0;
+    view.GetAggregateValue(0, {-1, -1}, grand, olap::FunctionSum);
+    r.grandSum = grand;
+    cube.SetDataSet(nullptr);
+}
+
+
+void sqlitePairWork(sqlite3*& db, Result& r) {
+    for (const char* g : {"a, b", "a", "b", ""}) {
+        const QByteArray sql = *g ? QByteArray("select ") + g + ", sum(v), count(*) from p group by " + g
+                                  : QByteArray("select sum(v), count(*) from p");
+        readGroups(db, sql, !*g, r);
+    }
+    sqlite3_close(db);
+}
+
+// ---- 2. a pivot view -------------------------------------------------------------
 
 // The cube built before the clock starts, with regions on the page axis,
 // products on the rows and months on the columns.
@@ -251,40 +438,14 @@ void sqlitePivotWork(sqlite3*& db, Result& r) {
     sqlite3_close(db);
 }
 
-sqlite3* openDb(const QString& file) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    // Warm the page cache, as the cube's rows are in memory.
-    sqlite3_exec(db, "select count(*) from t", nullptr, nullptr, nullptr);
-    return db;
-}
-
-void sqliteWork(sqlite3*& db, Result& r) {
-    const char* groupings[] = {"region, month, product", "region, month", "region, product", "month, product",
-                               "region", "month", "product", ""};
-    for (const char* g : groupings) {
-        const QByteArray sql = *g ? QByteArray("select ") + g + ", sum(v), count(*) from t group by " + g
-                                  : QByteArray("select sum(v), count(*) from t");
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++r.cells;
-            if (!*g) {
-                r.grandSum = sqlite3_column_double(st, columns - 2);
-                r.grandCount = sqlite3_column_int64(st, columns - 1);
-            }
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-}
+bool disagree(double a, double b) { return std::fabs(a - b) > 1e-6 * std::max(1.0, std::fabs(b)); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? atoi(argv[1]) : 1000000;
+    const int largest = argc > 2 ? atoi(argv[2]) : 4000000;
     const std::vector<Row> rows = makeRows(n);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
@@ -292,24 +453,49 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(file));
         return 1;
     }
-    const Result cube = inChild([&] { return dataSetOf(rows); }, cubeWork);
-    const Result sql = inChild([&] { return openDb(file); }, sqliteWork);
-    std::printf("rows %d, dimensions 50 x 12 x 200, one fact; every cell, every total line and the grand total\n", n);
-    std::printf("cube build + totals  %8.3f s   peak %8ld KiB (%ld KiB before the build: the rows)\n", cube.seconds,
-                cube.peakKb, cube.peakBeforeKb);
-    std::printf("  of which the build  %8.3f s\n", cube.buildSeconds);
-    std::printf("SQLite GROUP BY      %8.3f s   peak %8ld KiB (%ld KiB before the queries)\n", sql.seconds,
-                sql.peakKb, sql.peakBeforeKb);
-    std::printf("ratio (cube / SQLite) %.2f\n", sql.seconds > 0 ? cube.seconds / sql.seconds : 0.0);
-    std::printf("cells: cube %lld, SQLite %lld; grand total: cube %.2f / %lld rows, SQLite %.2f / %lld rows\n",
-                cube.cells, sql.cells, cube.grandSum, cube.grandCount, sql.grandSum, sql.grandCount);
-    if (cube.cells != sql.cells || cube.grandCount != sql.grandCount ||
-        std::fabs(cube.grandSum - sql.grandSum) > 1e-6 * std::fabs(sql.grandSum))
+
+    // 1.
+    const Result sum = inChild([&] { return dataSetOf(rows); },
+                               [](auto& ds, Result& r) { cubeWork(ds, r, olap::FunctionSum); });
+    const Result sqlSum = inChild([&] { return openDb(file); }, sqliteWork);
+    const Result median = inChild([&] { return dataSetOf(rows); },
+                                  [](auto& ds, Result& r) { cubeWork(ds, r, olap::FunctionMedian); });
+    const Result sqlMedian = inChild([&] { return openDb(file); }, sqliteMedianWork);
+    std::printf("1. rows %d, dimensions 50 x 12 x 200, one fact; the build and every cell, total line and grand total\n",
+                n);
+    std::printf("                       time      of which build   peak memory, of which the rows (and for\n"
+                "                                                  the cube the peak apart from them)\n");
+    auto line1 = [](const char* name, const Result& r, bool cube) {
+        std::printf("%-20s %7.3f s %10.3f s %10ld KiB  %ld KiB", name, r.seconds, r.buildSeconds, r.peakKb,
+                    r.peakBeforeKb);
+        if (cube)
+            std::printf("  (%ld KiB)", r.peakKb - r.peakBeforeKb);
+        std::printf("\n");
+    };
+    line1("cube, sum", sum, true);
+    line1("SQLite GROUP BY, sum", sqlSum, false);
+    line1("cube, median", median, true);
+    line1("SQLite, median", sqlMedian, false);
+    std::printf("ratio median / sum: cube %.2f, SQLite %.2f; cube / SQLite: sum %.2f, median %.2f\n",
+                sum.seconds > 0 ? median.seconds / sum.seconds : 0.0,
+                sqlSum.seconds > 0 ? sqlMedian.seconds / sqlSum.seconds : 0.0,
+                sqlSum.seconds > 0 ? sum.seconds / sqlSum.seconds : 0.0,
+                sqlMedian.seconds > 0 ? median.seconds / sqlMedian.seconds : 0.0);
+    std::printf("cells: cube %lld / %lld, SQLite %lld / %lld; grand total: cube %.2f / %lld rows, SQLite %.2f / %lld rows\n",
+                sum.cells, median.cells, sqlSum.cells, sqlMedian.cells, sum.grandSum, sum.grandCount, sqlSum.grandSum,
+                sqlSum.grandCount);
+    std::printf("grand median: cube %.2f, SQLite %.2f; every median added up: cube %.6e, SQLite %.6e\n",
+                median.grandSum, sqlMedian.grandSum, median.figureSum, sqlMedian.figureSum);
+    std::printf("checksum of every median's bits: %016llx\n", (unsigned long long)median.checksum);
+    if (sum.cells != sqlSum.cells || median.cells != sqlMedian.cells || sum.grandCount != sqlSum.grandCount ||
+        disagree(sum.grandSum, sqlSum.grandSum) || disagree(median.grandSum, sqlMedian.grandSum) ||
+        disagree(median.figureSum, sqlMedian.figureSum))
         std::printf("warning: the two sides disagree\n");
 
+    // 2.
     const Result pivot = inChild([&] { return buildPivotCube(rows); }, pivotWork);
     const Result pivotSql = inChild([&] { return openDb(file); }, sqlitePivotWork);
-    std::printf("\npivot view: products x months, ten of 50 regions filtered out, value, share of the row,\n"
+    std::printf("\n2. pivot view: products x months, ten of 50 regions filtered out, value, share of the row,\n"
                 "running sum down the column, rows sorted by their totals\n");
     std::printf("pivot view           %8.3f s   peak %8ld KiB (%ld KiB before: rows and cube)\n", pivot.seconds,
                 pivot.peakKb, pivot.peakBeforeKb);
@@ -317,7 +503,29 @@ int main(int argc, char** argv) {
     std::printf("ratio (view / SQLite) %.2f\n", pivotSql.seconds > 0 ? pivot.seconds / pivotSql.seconds : 0.0);
     std::printf("cells: view %lld, SQLite %lld; grand total: view %.2f, SQLite %.2f\n", pivot.cells, pivotSql.cells,
                 pivot.grandSum, pivotSql.grandSum);
-    if (pivot.cells != pivotSql.cells || std::fabs(pivot.grandSum - pivotSql.grandSum) > 1e-6 * std::fabs(pivotSql.grandSum))
+    if (pivot.cells != pivotSql.cells || disagree(pivot.grandSum, pivotSql.grandSum))
         std::printf("warning: the two sides disagree\n");
+    // 3.
+    std::printf("\n3. two dimensions of 10,000 members each, one fact; every cell, both total lines, the grand total\n");
+    std::printf("rows        cube build  cube totals   SQLite GROUP BY   (per row)                cube peak apart from the rows\n");
+    const std::vector<PairRow> pairs = makePairRows(largest);
+    for (int count : {100000, 250000, 1000000, 4000000}) {
+        if (count > largest)
+            break;
+        const QString pairFile = dir.filePath(QStringLiteral("pairs%1.db").arg(count));
+        const std::vector<PairRow> some(pairs.begin(), pairs.begin() + count);
+        if (!makePairTable(pairFile, some))
+            return 1;
+        const Result cube = inChild([&] { return pairDataSetOf(pairs, count); }, pairCubeWork);
+        const Result sql = inChild([&] { return openDb(pairFile, "p"); }, sqlitePairWork);
+        QFile::remove(pairFile);
+        const double totals = cube.seconds - cube.buildSeconds;
+        std::printf("%-10d %8.3f s %9.3f s %11.3f s   %5.2f / %5.2f / %5.2f us %10ld KiB\n", count, cube.buildSeconds,
+                    totals, sql.seconds, cube.buildSeconds * 1e6 / count, totals * 1e6 / count, sql.seconds * 1e6 / count,
+                    cube.peakKb - cube.peakBeforeKb);
+        if (cube.cells != sql.cells || disagree(cube.grandSum, sql.grandSum))
+            std::printf("warning: the two sides disagree (cells %lld / %lld)\n", cube.cells, sql.cells);
+    }
+
     return 0;
 }

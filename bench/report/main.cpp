@@ -1,26 +1,38 @@
-// The report engine against direct drawing: a 10,000-row, three-column
-// report (number, name, amount) on A4 pages, prepared and written to PDF
-// through the engine's PDF export, and the same texts drawn at the same
-// places with the same font directly with QPainter on QPdfWriter. Each
-// side runs several times; the medians and their ratio are printed.
+// The report engine against direct drawing: a three-column report (number,
+// name, amount) on A4 pages, prepared and written to PDF through the
+// engine's PDF export, and the same texts drawn at the same places with the
+// same font directly with QPainter on QPdfWriter, at 10,000, 40,000 and
+// 160,000 rows.
 //
-//   bench_report [rows] [runs]
+// Each measurement runs in a process of its own (this program started
+// again with --one), so that neither side finds the memory the other one
+// left behind; the two sides take turns going first. The best time of each
+// side over the rounds (what the machine's other work disturbed least) and
+// their ratio are printed as a table, for the elapsed time and for the
+// processor time the work took (which other programs on a busy machine
+// disturb far less).
+//
+//   bench_report [rounds] [rows...]        (default: 5 rounds; 10000 40000 160000)
+//   bench_report --one engine|direct ROWS  (one measurement: elapsed and
+//                                           processor seconds, pages)
 #include "platform/report/repdataset.h"
 #include "platform/report/repexportfilters.h"
 #include "platform/report/repformat.h"
 #include "platform/report/reprender.h"
 #include "platform/report/reptemplate.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace tamsel::report;
@@ -76,22 +88,19 @@ QByteArray templateXml() {
         .toUtf8();
 }
 
-double viaEngine(const QString& file) {
-    QElapsedTimer t;
-    t.start();
+// The template prepared and exported; the number of pages.
+int viaEngine(const QString& file) {
     TRepReport report;
     report.LoadFromXml(templateXml());
     const auto pages = report.Prepare();
     TRepPdfExport pdf;
     RepExport(*pages, pdf, file);
-    return t.elapsed() / 1000.0;
+    return pages->PageCount();
 }
 
 // The same texts at the same places: A4, margins of 10 mm, a row every
 // kRowHeight units, a new page when the next row would not fit.
-double direct(const std::vector<Row>& rows, const QString& file) {
-    QElapsedTimer t;
-    t.start();
+int direct(const std::vector<Row>& rows, const QString& file) {
     QPdfWriter writer(file);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter p(&writer);
@@ -103,9 +112,11 @@ double direct(const std::vector<Row>& rows, const QString& file) {
     p.setFont(font);
     double y = page.TopMargin;
     const double bottom = page.Height() - page.BottomMargin;
+    int pages = 1;
     for (const Row& r : rows) {
         if (y + kRowHeight > bottom + 1e-6) {
             writer.newPage();
+            ++pages;
             y = page.TopMargin;
         }
         const QString texts[] = {QString::number(r.id), r.name, QString::number(r.amount, 'f', 2)};
@@ -115,20 +126,18 @@ double direct(const std::vector<Row>& rows, const QString& file) {
         y += kRowHeight;
     }
     p.end();
-    return t.elapsed() / 1000.0;
+    return pages;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    const int rowCount = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+// One measurement in this process: "seconds cpu-seconds pages" on standard
+// output.
+int measureOne(const QString& side, int rowCount) {
     RepFormatSettings().DecimalSeparator = QLatin1Char('.');
     std::vector<Row> rows;
     for (int i = 1; i <= rowCount; ++i)
@@ -136,17 +145,76 @@ int main(int argc, char** argv) {
     Rows data(rows);
     RepGlobalDataSets::Register(QStringLiteral("BENCH"), QStringLiteral("ROWS"), &data);
     QTemporaryDir dir;
-    std::vector<double> engine, plain;
-    for (int i = 0; i < runs; ++i) {
-        engine.push_back(viaEngine(dir.filePath(QStringLiteral("engine.pdf"))));
-        plain.push_back(direct(rows, dir.filePath(QStringLiteral("direct.pdf"))));
+    const QString file = dir.filePath(QStringLiteral("out.pdf"));
+    QElapsedTimer t;
+    t.start();
+    const double cpuStart = processSeconds();
+    const int pages = side == QLatin1String("engine") ? viaEngine(file) : direct(rows, file);
+    const double cpu = processSeconds() - cpuStart;
+    std::printf("%.4f %.4f %d\n", t.elapsed() / 1000.0, cpu, pages);
+    return 0;
+}
+
+struct Measurement {
+    double seconds = -1;
+    double cpu = -1;
+    int pages = 0;
+};
+
+Measurement runChild(const QString& side, int rows) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), side, QString::number(rows)});
+    Measurement m;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return m;
+    const QStringList out = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+    m.seconds = out.value(0).toDouble();
+    m.cpu = out.value(1).toDouble();
+    m.pages = out.value(2).toInt();
+    return m;
+}
+
+double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--one"))
+        return measureOne(args.value(1), std::max(1, args.value(2).toInt()));
+    const int rounds = args.isEmpty() ? 5 : std::max(1, args.first().toInt());
+    std::vector<int> sizes;
+    for (const QString& a : args.mid(1))
+        sizes.push_back(std::max(1, a.toInt()));
+    if (sizes.empty())
+        sizes = {10000, 40000, 160000};
+    std::printf("best of %d rounds (each side in a process of its own, taking turns going first)\n\n", rounds);
+    std::printf("|    rows | pages | engine s | direct s | ratio | engine cpu s | direct cpu s | cpu ratio |\n");
+    std::printf("|--------:|------:|---------:|---------:|------:|-------------:|-------------:|----------:|\n");
+    for (const int rows : sizes) {
+        std::vector<double> engine, plain, engineCpu, plainCpu;
+        int pages = 0;
+        for (int r = 0; r < rounds; ++r) {
+            const bool engineFirst = r % 2 == 0;
+            const Measurement a = runChild(engineFirst ? QStringLiteral("engine") : QStringLiteral("direct"), rows);
+            const Measurement b = runChild(engineFirst ? QStringLiteral("direct") : QStringLiteral("engine"), rows);
+            const Measurement& e = engineFirst ? a : b;
+            const Measurement& d = engineFirst ? b : a;
+            if (e.seconds < 0 || d.seconds < 0) {
+                std::fprintf(stderr, "a measurement failed\n");
+                return 1;
+            }
+            engine.push_back(e.seconds);
+            plain.push_back(d.seconds);
+            engineCpu.push_back(e.cpu);
+            plainCpu.push_back(d.cpu);
+            pages = e.pages;
+        }
+        const double es = best(engine), ds = best(plain), ec = best(engineCpu), dc = best(plainCpu);
+        std::printf("| %7d | %5d | %8.3f | %8.3f | %5.2f | %12.3f | %12.3f | %9.2f |\n", rows, pages, es, ds,
+                    es / ds, ec, dc, ec / dc);
+        std::fflush(stdout);
     }
-    const double e = median(engine), d = median(plain);
-    std::printf("rows %d, runs %d\n", rowCount, runs);
-    std::printf("report engine (prepare + PDF export): %.3f s, %lld bytes\n", e,
-                QFileInfo(dir.filePath(QStringLiteral("engine.pdf"))).size());
-    std::printf("direct QPainter on QPdfWriter:        %.3f s, %lld bytes\n", d,
-                QFileInfo(dir.filePath(QStringLiteral("direct.pdf"))).size());
-    std::printf("ratio engine/direct: %.2f (goal: at most 1.5)\n", e / d);
     return 0;
 }

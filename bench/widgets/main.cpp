@@ -107,9 +107,8 @@ int main(int argc, char** argv) {
         items.setColumnCount(ds.fieldCount());
         items.setRowCount(ds.recordCount());
         for (int r = 0; r < ds.recordCount(); ++r) {
-            const QVariant* cells = ds.viewRow(r);
             for (int c = 0; c < ds.fieldCount(); ++c)
-                items.setItem(r, c, new QStandardItem(cells[c].toString()));
+                items.setItem(r, c, new QStandardItem(ds.viewValue(r, c).toString()));
         }
         itemView.setModel(&items);
     }, pages);

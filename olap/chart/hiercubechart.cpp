@@ -27,7 +27,12 @@ TSeriesKind SeriesKindOf(TxhSeries s) {
 
 }  // namespace
 
-THierCubeChart::THierCubeChart(QWidget* parent) : TChartControl(parent) {}
+THierCubeChart::THierCubeChart(QWidget* parent) : TChartControl(parent) {
+    // Point markers are drawn beyond what the chart reports as changed, so
+    // a series taken away (the cube closed, another kind chosen) would leave
+    // pieces of its markers behind: the chart repaints whole.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+}
 
 THierCubeChart::~THierCubeChart() {
     if (hierGrid_) {
@@ -153,8 +158,13 @@ void THierCubeChart::Redraw(bool rebuild) {
     }
     std::vector<chart::TChartPoint> shown;
     shown.reserve(points_.size());
-    for (const TxhChartData& p : points_)
+    for (const TxhChartData& p : points_) {
+        // A pie shows shares of a whole: a value below zero has no slice
+        // (drawn by its size it would pass for a positive share).
+        if (defaultSeries_ == csPie && !(p.Value > 0))
+            continue;
         shown.push_back({p.Value, p.Caption, p.Color});
+    }
     if (defaultSeries_ != csPie) {  // a pie has no axes
         // A horizontal bar has its values along the bottom.
         const bool horizontal = defaultSeries_ == csHorBar;
@@ -201,7 +211,8 @@ TSummaryInfo* THierCubeChart::plottedFact() const {
 
 void THierCubeChart::readPoints() {
     TSummaryInfo* fact = plottedFact();
-    if (!fact)
+    // A formula that does not parse has no values to plot.
+    if (!fact || !fact->CheckFormula().isEmpty())
         return;
     int fn = 0;
     while (fn < kFunctionCount && !fact->Function(fn).Visible())

@@ -148,25 +148,24 @@ TCubeDefinition TCubeDesignFm::BuildDefinition() {
     storeFormulaBox();
     TCubeDefinition def;
     for (int pos = 0; pos < DataSetCds.recordCount(); ++pos) {
-        const QVariant* row = DataSetCds.viewRow(pos);
         TCubeDataSourceDef ds;
-        ds.Name = row[0].toString();
-        ds.Descr = row[1].toString();
-        ds.IsMain = row[2].isValid() ? row[2].toInt() : 0;
+        ds.Name = DataSetCds.viewValue(pos, 0).toString();
+        ds.Descr = DataSetCds.viewValue(pos, 1).toString();
+        const QVariant isMain = DataSetCds.viewValue(pos, 2);
+        ds.IsMain = isMain.isValid() ? isMain.toInt() : 0;
         def.DataSources.push_back(ds);
     }
 
     ComputeLayoutOrder();
     FieldsCds.setIndexName(QStringLiteral("SORTORDER"));
-    auto text = [this](const QVariant* row, const char* field) {
-        return row[FieldsCds.fieldByName(QString::fromLatin1(field)).index()].toString();
+    auto text = [this](int row, const char* field) {
+        return FieldsCds.viewValue(row, FieldsCds.fieldByName(QString::fromLatin1(field)).index()).toString();
     };
-    auto number = [this](const QVariant* row, const char* field) {
-        const QVariant& v = row[FieldsCds.fieldByName(QString::fromLatin1(field)).index()];
+    auto number = [this](int row, const char* field) {
+        const QVariant v = FieldsCds.viewValue(row, FieldsCds.fieldByName(QString::fromLatin1(field)).index());
         return v.isValid() ? v.toInt() : 0;
     };
-    for (int pos = 0; pos < FieldsCds.recordCount(); ++pos) {
-        const QVariant* row = FieldsCds.viewRow(pos);
+    for (int row = 0; row < FieldsCds.recordCount(); ++row) {
         TCubeFieldDef f;
         f.FieldName = text(row, "NAME");
         f.Title = text(row, "TITLE");

@@ -8,6 +8,7 @@
 #include "olap/dialogs/cubedesignertreeedfm.h"
 #include "olap/dialogs/cubeformulaeditorfm.h"
 #include "olap/engine/cubenames.h"
+#include "olap/engine/formula.h"
 #include "olap/grid/xpcontrols.h"
 
 #include <QAction>
@@ -192,6 +193,29 @@ void TCubeDesignFm::storeFormulaBox() {
     SetModified(true);
 }
 
+QString TCubeDesignFm::CheckFormula(QTreeWidgetItem* fact, const QString& formula) const {
+    if (formula.trimmed().isEmpty())
+        return QString();
+    QStringList facts;
+    for (int i = 0; i < TreeSum->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* other = TreeSum->topLevelItem(i); other != fact)
+            facts << NodeData(other).Caption;
+    try {
+        TFormulaParser(formula, facts);
+    } catch (const EParseError& e) {
+        return QStringLiteral("Формула факта \"%1\": %2").arg(fact ? NodeData(fact).Caption : QString(), e.message());
+    }
+    return QString();
+}
+
+void TCubeDesignFm::checkEnteredFormula() {
+    if (!editedNode_ || !formulaMode_)
+        return;
+    const QString error = CheckFormula(editedNode_, FormulaEd->text());
+    if (!error.isEmpty())
+        data::ShowError(error);
+}
+
 void TCubeDesignFm::factSelectionChanged() {
     storeFormulaBox();
     QTreeWidgetItem* node = TreeSum->currentItem();
@@ -287,6 +311,7 @@ void TCubeDesignFm::EditFormula() {
     text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     FormulaEd->setText(text);
     storeFormulaBox();
+    checkEnteredFormula();
 }
 
 }  // namespace tamsel::olap

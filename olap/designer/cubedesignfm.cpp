@@ -10,6 +10,7 @@
 #include "olap/designer/cubelookpage.h"
 #include "olap/designer/designcelldelegate.h"
 #include "olap/designer/designvalues.h"
+#include "olap/designer/gridsearch.h"
 #include "olap/dialogs/cubedesignertreeedfm.h"
 #include "olap/dialogs/cubeformulaeditorfm.h"
 #include "olap/grid/xpcontrols.h"
@@ -326,6 +327,7 @@ QWidget* TCubeDesignFm::buildDataSourceTab() {
     connect(DsDescrEd, &QLineEdit::textChanged, this, [write](const QString& t) { write("DESCR", t); });
     connect(DsMainCb, &QCheckBox::toggled, this, [write](bool on) { write("ISMAIN", on ? 1 : 0); });
     connect(DataSetGrid, &widgets::TDataSetGrid::currentRecordChanged, this, [this] { UpdateControls(); });
+    new TGridIncrementalSearch(DataSetGrid);
     return page;
 }
 
@@ -340,6 +342,7 @@ QWidget* TCubeDesignFm::buildFieldsTab() {
                             {QStringLiteral("TITLE"), QStringLiteral("Отображаемое имя"), 160},
                             {QStringLiteral("TYPEFIELD"), QStringLiteral("Тип данных"), 90}});
     FieldsGrid->setItemDelegateForColumn(0, new TDesignCellDelegate(TDesignCellDelegate::RoleImage, FieldsGrid));
+    new TGridIncrementalSearch(FieldsGrid);
     row->addWidget(FieldsGrid, 3);
     auto* right = new QVBoxLayout;
     auto* form = new QFormLayout;
@@ -349,9 +352,9 @@ QWidget* TCubeDesignFm::buildFieldsTab() {
         if (!Browsing(DataSetCds))
             return QStringList();
         for (int pos = 0; pos < DataSetCds.recordCount(); ++pos) {
-            const QVariant* r = DataSetCds.viewRow(pos);
-            if (r[2].isValid() && r[2].toString().trimmed() == QLatin1String("1"))
-                return Lines(data::DataMd().GetSQLFieldNamesText(r[0].toString()));
+            const QVariant isMain = DataSetCds.viewValue(pos, 2);
+            if (isMain.isValid() && isMain.toString().trimmed() == QLatin1String("1"))
+                return Lines(data::DataMd().GetSQLFieldNamesText(DataSetCds.viewValue(pos, 0).toString()));
         }
         return QStringList();
     };
@@ -374,7 +377,7 @@ QWidget* TCubeDesignFm::buildFieldsTab() {
     LookupDbCb->Items = [this] {
         QStringList names;
         for (int pos = 0; Browsing(DataSetCds) && pos < DataSetCds.recordCount(); ++pos)
-            names << DataSetCds.viewRow(pos)[0].toString();
+            names << DataSetCds.viewValue(pos, 0).toString();
         return names;
     };
     auto lookupFields = [this] {
@@ -447,6 +450,11 @@ QWidget* TCubeDesignFm::buildFactsTab() {
     connect(FormulaEd, &QLineEdit::textChanged, this, [this] {
         if (!loadingControls_)
             storeFormulaBox();
+    });
+    // Enter, or leaving the box after a change: the formula is checked.
+    connect(FormulaEd, &QLineEdit::editingFinished, this, [this] {
+        if (!loadingControls_)
+            checkEnteredFormula();
     });
     // Space ticks the current node as a click on its box does.
     TreeSum->installEventFilter(this);
@@ -617,9 +625,11 @@ bool TCubeDesignFm::eventFilter(QObject* watched, QEvent* event) {
 void TCubeDesignFm::SaveToDataBase() {
     const QString text = GetDefinitionText();
     // A store that failed keeps the template marked as changed, so closing
-    // still offers to store it.
-    if (StoreCubeDefinition(TemplateId, text))
-        SetModified(false);
+    // still offers to store it, and the user is told (the store's exception
+    // carries the cause).
+    if (!StoreCubeDefinition(TemplateId, text))
+        throw EDesignerError(QStringLiteral("Шаблон куба ") + TemplateName + QStringLiteral(" не сохранен"));
+    SetModified(false);
 }
 
 void TCubeDesignFm::SaveToFile() {

@@ -235,6 +235,10 @@ public:
     void AddUserFact();
     void DeleteUserFact();
     void EditFormula();
+    // The formula of a user fact parsed over the template's other facts:
+    // "" when it parses (or is empty), else "Формула факта "caption": "
+    // and the parser's message.
+    QString CheckFormula(QTreeWidgetItem* fact, const QString& formula) const;
 
     void reject() override;
 
@@ -266,6 +270,9 @@ private:
 
     // Facts panel.
     void storeFormulaBox();
+    // A formula just entered that does not parse is shown in an error box
+    // (it is kept, so that it can be mended).
+    void checkEnteredFormula();
     void factSelectionChanged();
     void addFunctionNodes(TXPCheckTreeNode* fact, bool isUser);
 

@@ -1,10 +1,9 @@
 #include "olap/designer/cubedesignhandlers.h"
 
 #include "olap/designer/cubedesignfm.h"
+#include "olap/grid/stddialogs.h"
 
-#include <QColorDialog>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <utility>
 
 namespace tamsel::olap {
@@ -39,20 +38,8 @@ TCubeDesignDialogs QtDialogs() {
             return QString();
         return dialog.selectedFiles().first();
     };
-    d.Color = [](QWidget* parent, QColor& color) {
-        const QColor chosen = QColorDialog::getColor(color, parent);
-        if (!chosen.isValid())
-            return false;
-        color = chosen;
-        return true;
-    };
-    d.Font = [](QWidget* parent, QFont& font) {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, parent);
-        if (ok)
-            font = chosen;
-        return ok;
-    };
+    d.Color = [](QWidget* parent, QColor& color) { return ChooseColor(parent, color); };
+    d.Font = [](QWidget* parent, QFont& font) { return ChooseFont(parent, font); };
     return d;
 }
 

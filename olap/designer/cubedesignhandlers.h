@@ -18,8 +18,8 @@ class QWidget;
 
 namespace tamsel::olap {
 
-// Stores text as the definition of template templateId; false when the
-// store failed (the store shows its own error).
+// Stores text as the definition of template templateId; false, or an
+// exception carrying the cause, when the store failed.
 using TCubeDefinitionStore = std::function<bool(int templateId, const QString& text)>;
 // Shows a cube built from text in a modal cube window owned by owner,
 // numbered 0, kept out of the window list, with a copy of the store's title

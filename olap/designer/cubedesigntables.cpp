@@ -60,7 +60,7 @@ void TCubeDesignFm::checkUnique(dataset::TDataSet& table, const QStringList& fie
         for (int pos = 0; pos < table.recordCount(); ++pos) {
             if (pos == self)
                 continue;
-            const QVariant& other = table.viewRow(pos)[field.index()];
+            const QVariant other = table.viewValue(pos, field.index());
             if (other.toString().compare(value, Qt::CaseInsensitive) == 0)
                 throw EDesignerError(message);
         }

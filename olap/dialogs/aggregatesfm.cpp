@@ -7,13 +7,13 @@
 #include "olap/engine/gridinfo.h"
 #include "olap/engine/hiercube.h"
 #include "olap/engine/summarysettings.h"
+#include "olap/grid/stddialogs.h"
 #include "olap/grid/xpcontrols.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -89,9 +89,8 @@ TfmAggregates::TfmAggregates(QWidget* parent) : QDialog(parent) {
         AddDialogButtons(this, layout, QStringLiteral("OK"), "btnOk", QStringLiteral("Отмена"), "btnCancel");
 
     InputBox = [this](const QString& caption, const QString& prompt, const QString& def) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, def, &ok);
-        return ok ? answer : def;
+        QString answer = def;
+        return InputQueryText(this, caption, prompt, answer) ? answer : def;
     };
 }
 

@@ -93,6 +93,17 @@ int positionOf(const std::vector<qint32>& keys, qint32 key) {
 
 }  // namespace
 
+void THierCube::rewind(TDataSet& ds) {
+    if (RewindDataSet) {
+        RewindDataSet(ds);
+        return;
+    }
+    if (!ds.active())
+        ds.open();
+    else
+        ds.first();
+}
+
 void THierCube::CreateDimensions() {
     if (DimensionMap.Count() == 0)
         throw ECubeError(CubeMessage(2));
@@ -148,11 +159,9 @@ void THierCube::LoadLookup(TDimension& dimension) {
             }
         }
     } restore{watched_, lookup, wasOpen};
-    if (!wasOpen) {
-        lookup->open();
-        if (lookup->eof())
-            throw ECubeError(CubeMessageArg(10, lookup->name));
-    }
+    rewind(*lookup);
+    if (!wasOpen && lookup->eof())
+        throw ECubeError(CubeMessageArg(10, lookup->name));
     const TField* idField = entry->ID_Field.isEmpty() ? nullptr : lookup->findField(entry->ID_Field);
     if (!idField)
         throw ECubeError(CubeMessageArg(9, lookup->name, entry->ID_Field));
@@ -180,7 +189,6 @@ void THierCube::LoadLookup(TDimension& dimension) {
     QStringList names;
     std::vector<std::optional<QString>> parentTexts;
     std::vector<std::optional<qint32>> parentKeys;
-    lookup->first();
     while (!lookup->eof()) {
         if (dimension.IsString) {
             textIds << idField->asString();
@@ -263,15 +271,18 @@ void THierCube::BuildFactTable() {
     if (!dataSet_)
         throw ECubeError(CubeMessage(18));
     TDataSet& ds = *dataSet_;
-    if (!ds.active()) {
-        try {
-            ds.open();
-        } catch (const std::exception&) {
+    const bool wasOpen = ds.active();
+    try {
+        rewind(ds);
+    } catch (const std::exception&) {
+        // A data set that could not be opened is a lost connection; one
+        // that was open keeps its own error.
+        if (!wasOpen)
             throw ECubeError(CubeMessage(1));
-        }
-        if (!ds.active())
-            throw ECubeError(CubeMessage(1));
+        throw;
     }
+    if (!ds.active())
+        throw ECubeError(CubeMessage(1));
     const int dimCount = Cache.DimensionCount();
     const int factCount = Cache.SummaryCount();
     std::vector<const TField*> dimFields, factFields;
@@ -303,7 +314,6 @@ void THierCube::BuildFactTable() {
             raw[size_t(i)].values.reserve(size_t(expected));
 
     const bool ignoreMissing = Options.LookupHasntTheValue() == lvIgnoreSumValue;
-    ds.first();
     while (!ds.eof()) {
         table->Append();
         const int row = table->Cursor();

@@ -251,9 +251,20 @@ QString LoadCubeDefinitionFile(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EDefinitionError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, f.errorString()));
+    // A text file holds no zero bytes; a cube file, a picture or any other
+    // binary file does, and read as a definition it would give an empty one.
+    const QByteArray head = f.read(64 * 1024);
     f.close();
+    const QString notATemplate = QStringLiteral("Файл %1 не является шаблоном Куба").arg(fileName);
+    if (head.contains('\0'))
+        throw EDefinitionError(notATemplate);
     // The ini reader knows both encodings of definition files.
     ini::IniFile ini(fileName);
+    // A definition has at least one of its sections (the designer always
+    // writes the look section).
+    if (!ini.sectionExists(kDataSetList) && !ini.sectionExists(kFieldList) && !ini.sectionExists(kFactList) &&
+        !ini.sectionExists(kVisual))
+        throw EDefinitionError(notATemplate);
     return ini.lines().join(QStringLiteral("\r\n"));
 }
 

@@ -204,7 +204,8 @@ TCubeDefinition ReadCubeDefinition(const ini::IniFile& ini, const TCubeVisual& v
 // The look section alone; absent keys keep the values of start.
 TCubeVisual ReadCubeVisual(const ini::IniFile& ini, const TCubeVisual& start);
 // Reads a definition file (UTF-8, or Windows-1251 when its bytes are not
-// UTF-8); EDefinitionError when the file cannot be read.
+// UTF-8); EDefinitionError when the file cannot be read or is no
+// definition text (binary bytes, or none of the definition's sections).
 QString LoadCubeDefinitionFile(const QString& fileName);
 
 // ---- writing ----

@@ -4,24 +4,15 @@
 #include "olap/engine/cubenames.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <numeric>
+#include <cstring>
 
 namespace tamsel::olap {
 
 namespace {
 
 [[noreturn]] void capacityError() { throw ECubeError(CubeMessage(24)); }
-
-// Ascending by value; NaN (which no database sends, but a double field can
-// hold) after every number, so the order stays a strict weak ordering.
-bool valueLess(double a, double b) {
-    if (std::isnan(a))
-        return false;
-    if (std::isnan(b))
-        return true;
-    return a < b;
-}
 
 }  // namespace
 
@@ -245,39 +236,76 @@ void TCubeView::ComputeTotals() {
     if (k > 0 && __builtin_mul_overflow(mult_[0], qint64(counts_[0]) + 1, &capacity_))
         capacityError();
 
-    // 2-4. One accumulator per member of the first active dimension, with a
-    // sum per fact.
+    // 2-5. Every counted row by the key of its exact vector, with a sum per
+    // fact, split by the member of the first active dimension (the key's
+    // leading digit).
     const int facts = cube_->Cache.SummaryCount();
+    const int width = std::max(facts, 1);
     const int slotCount = k > 0 ? counts_[0] : 1;
     states_.resize(size_t(facts));
-    std::vector<std::unique_ptr<TSummaryArray>> acc(static_cast<size_t>(slotCount));
-    std::vector<double> values(static_cast<size_t>(facts));
-    std::vector<int> v(static_cast<size_t>(k));
     const int rows = table->Count();
-    // 5. Every counted row, by the key of its exact vector.
-    for (int row = 0; row < rows; ++row) {
-        if (!filters_.empty() && !passesFilters(row))
-            continue;
+    auto keyOf = [&](int row) {
         qint64 key = 0;
         for (int i = 0; i < k; ++i)
             key += qint64(table->DimAt(row, active_[size_t(i)])) * mult_[size_t(i)];
-        const int m = k > 0 ? table->DimAt(row, active_[0]) : 0;
+        return key;
+    };
+    std::vector<double> values(static_cast<size_t>(width), 0.0);
+    auto add = [&](TSummaryArray& acc, int row) {
         for (int j = 0; j < facts; ++j)
             values[size_t(j)] = table->ValueAt(row, j);
-        auto& a = acc[size_t(m)];
-        if (!a)
-            a = std::make_unique<TSummaryArray>(std::max(facts, 1));
-        a->Add(1, values.data(), key);
-    }
-    // 6. Leaf totals per fact.
-    for (int j = 0; j < facts; ++j) {
-        TSummaryState& st = states_[size_t(j)];
+        acc.Add(1, values.data(), keyOf(row));
+    };
+    for (TSummaryState& st : states_)
         st.LeafTotals.resize(size_t(slotCount));
-        for (int m = 0; m < slotCount; ++m)
-            if (acc[size_t(m)])
-                st.LeafTotals[size_t(m)] = acc[size_t(m)]->ToTotals(j);
-        st.TotalsReady = true;
+    // 6. The leaf totals of member m from its accumulator.
+    auto store = [&](int m, const TSummaryArray& acc) {
+        if (acc.Empty())
+            return;
+        const std::vector<int> order = acc.GroupsByKey();
+        const int n = int(order.size());
+        for (int j = 0; j < facts; ++j) {
+            auto t = std::make_unique<TTotals>();
+            t->Keys.SetCount(n);
+            t->Sums.SetCount(n);
+            t->Counts.SetCount(n);
+            t->Keys.Sorted = true;
+            t->Keys.Duplicates = dupIgnore;
+            for (int e = 0; e < n; ++e) {
+                const int g = order[size_t(e)];
+                t->Keys.items()[e] = acc.KeyOf(g);
+                t->Sums.items()[e] = acc.SumsOf(g)[j];
+                t->Counts.items()[e] = acc.CountOf(g);
+            }
+            states_[size_t(j)].LeafTotals[size_t(m)] = std::move(t);
+        }
+    };
+    // 5. The rows in order, each added to the accumulator of its member:
+    // every key's sums add its rows in row order. An accumulator is a hash
+    // table, so an addition costs about the same however many keys a member
+    // has (a search tree would miss the cache once per level).
+    std::vector<std::unique_ptr<TSummaryArray>> acc(static_cast<size_t>(slotCount));
+    for (int row = 0; row < rows; ++row) {
+        if (!filters_.empty() && !passesFilters(row))
+            continue;
+        auto& a = acc[size_t(k > 0 ? table->DimAt(row, active_[0]) : 0)];
+        if (!a)
+            a = std::make_unique<TSummaryArray>(width);
+        add(*a, row);
     }
+    for (int m = 0; m < slotCount; ++m)
+        if (acc[size_t(m)]) {
+            store(m, *acc[size_t(m)]);
+            acc[size_t(m)].reset();
+        }
+    // The leaf entries numbered across the members (all facts share them).
+    leafEntryStart_.assign(size_t(slotCount) + 1, 0);
+    for (int m = 0; m < slotCount && facts > 0; ++m) {
+        const TTotals* leaf = states_[0].LeafTotals[size_t(m)].get();
+        leafEntryStart_[size_t(m) + 1] = leafEntryStart_[size_t(m)] + (leaf ? leaf->Count() : 0);
+    }
+    for (TSummaryState& st : states_)
+        st.TotalsReady = true;
 }
 
 void TCubeView::EnsureHierarchyTotals(int fact) {
@@ -411,16 +439,110 @@ void TCubeView::finishStatistics(TTotals& totals, const std::vector<TDoTwoPassHe
 constexpr char kPassesFilters = 1;
 constexpr char kCounted = 2;
 
+namespace {
+
+// The rows of a fact table ordered by a fact's value, ascending, equal
+// values in row order (NaN, which no database sends but a double field can
+// hold, after every number), with the values in that order: a stable
+// least-significant-digit radix sort over an order-keeping image of each
+// value's bits (zero of either sign, and every NaN, one image each).
+void SortRowsByValue(const TFactTable& table, int fact, std::vector<int>& rows, std::vector<double>& values) {
+    const int n = table.Count();
+    auto image = [](double x) {
+        if (std::isnan(x))
+            return ~quint64(0);
+        if (x == 0)
+            x = 0.0;
+        const quint64 bits = std::bit_cast<quint64>(x);
+        return bits >> 63 ? ~bits : bits | (quint64(1) << 63);
+    };
+    // The images move between two buffers, the second of which is the
+    // values' own (they are written last).
+    std::vector<quint64> images(static_cast<size_t>(n));
+    values.resize(size_t(n));
+    rows.resize(size_t(n));
+    std::vector<int> otherRows(static_cast<size_t>(n));
+    for (int row = 0; row < n; ++row) {
+        images[size_t(row)] = image(table.ValueAt(row, fact));
+        rows[size_t(row)] = row;
+    }
+    bool inValues = false;  // where the images are now
+    auto imageAt = [&](size_t i) { return inValues ? std::bit_cast<quint64>(values[i]) : images[i]; };
+    constexpr int kBits = 11;
+    constexpr size_t kBuckets = size_t(1) << kBits;
+    std::vector<size_t> start(kBuckets);
+    for (int shift = 0; shift < 64; shift += kBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (int i = 0; i < n; ++i)
+            ++start[(imageAt(size_t(i)) >> shift) & (kBuckets - 1)];
+        // A digit every value shares changes no order.
+        if (std::find(start.begin(), start.end(), size_t(n)) != start.end())
+            continue;
+        size_t at = 0;
+        for (size_t& s : start) {
+            const size_t c = s;
+            s = at;
+            at += c;
+        }
+        for (int i = 0; i < n; ++i) {
+            const quint64 k = imageAt(size_t(i));
+            const size_t to = start[(k >> shift) & (kBuckets - 1)]++;
+            if (inValues)
+                images[to] = k;
+            else
+                values[to] = std::bit_cast<double>(k);
+            otherRows[to] = rows[size_t(i)];
+        }
+        inValues = !inValues;
+        rows.swap(otherRows);
+    }
+    // The values come back from their images, but for zero and NaN, whose
+    // images stand for more than one value: those are read again.
+    for (int i = 0; i < n; ++i) {
+        const quint64 k = imageAt(size_t(i));
+        const double x = std::bit_cast<double>(k >> 63 ? k & ~(quint64(1) << 63) : ~k);
+        values[size_t(i)] = x == 0 || std::isnan(x) ? table.ValueAt(rows[size_t(i)], fact) : x;
+    }
+}
+
+// The values of a fact's rows (in ascending order, position by position)
+// grouped by the entry entryOf(position) gives them (-1: none), each entry's
+// in ascending order: entry e's values are values[start[e] .. start[e + 1]
+// - 1]. How many rows an entry has is known (countOf(e)), so one pass places
+// them; a row more or less than its entry's count is an internal error
+// ("Внутренняя ошибка вычислений", as the accumulators' own check). Both arrays
+// keep their memory from one use to the next.
+template <class EntryOf, class CountOf>
+void GroupByEntry(const std::vector<double>& ascending, int entries, const EntryOf& entryOf, const CountOf& countOf,
+                  std::vector<int>& start, std::vector<double>& values) {
+    start.resize(size_t(entries) + 1);
+    start[0] = 0;
+    for (int e = 0; e < entries; ++e)
+        start[size_t(e) + 1] = start[size_t(e)] + countOf(e);
+    values.resize(size_t(start.back()));
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (int pos = 0; pos < int(ascending.size()); ++pos) {
+        const int e = entryOf(pos);
+        if (e < 0)
+            continue;
+        if (next[size_t(e)] == start[size_t(e) + 1])
+            throw Exception(InternalComputationError());
+        values[size_t(next[size_t(e)]++)] = ascending[size_t(pos)];
+    }
+    // Fewer rows than an entry's count is the same error.
+    for (int e = 0; e < entries; ++e)
+        if (next[size_t(e)] != start[size_t(e) + 1])
+            throw Exception(InternalComputationError());
+}
+
+}  // namespace
+
 TDPFactData& TCubeView::prepareFactData(int fact) {
     TSummaryState& st = state(fact);
     const TFactTable& table = *cube_->FactTable();
     if (!st.FactData) {
         st.FactData = std::make_unique<TDPFactData>();
-        std::vector<int>& rows = st.FactData->Rows;
-        rows.resize(size_t(table.Count()));
-        std::iota(rows.begin(), rows.end(), 0);
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](int a, int b) { return valueLess(table.ValueAt(a, fact), table.ValueAt(b, fact)); });
+        SortRowsByValue(table, fact, st.FactData->Rows, st.FactData->Values);
     }
     TDPFactData& fd = *st.FactData;
     if (!fd.Dirty)
@@ -428,21 +550,41 @@ TDPFactData& TCubeView::prepareFactData(int fact) {
     EnsureHierarchyTotals(fact);
     const int k = int(active_.size());
     const int n = int(fd.Rows.size());
-    fd.AltStart.assign(size_t(n) + 1, 0);
+    // Per row: whether it passes the filters and counts (its own vector is
+    // visible), and its leaf entry; read in row order, given to the rows'
+    // positions after. Alternative keys exist only with hierarchies, kept
+    // by position.
+    fd.AltStart.assign(hier_.empty() ? 0 : size_t(n) + 1, 0);
     fd.AltKeys.clear();
-    fd.Counted.assign(size_t(n), 0);
+    std::vector<char> countedOfRow(static_cast<size_t>(n), 0);
+    std::vector<int> leafOfRow(static_cast<size_t>(n), -1);
     std::vector<int> start(static_cast<size_t>(k)), v(static_cast<size_t>(k));
+    for (int row = 0; row < n; ++row) {
+        if (!passesFilters(row))
+            continue;
+        countedOfRow[size_t(row)] = kPassesFilters;
+        rowVector(row, start.data());
+        const int m = k > 0 ? start[0] : 0;
+        const TTotals* leaf = size_t(m) < st.LeafTotals.size() ? st.LeafTotals[size_t(m)].get() : nullptr;
+        const int e = leaf ? leaf->Find(EncodeKey(start.data())) : -1;
+        if (e >= 0)
+            leafOfRow[size_t(row)] = leafEntryStart_[size_t(m)] + e;
+        if (IsVectorVisible(start.data()))
+            countedOfRow[size_t(row)] |= kCounted;
+    }
+    fd.Counted.resize(size_t(n));
+    fd.LeafEntry.resize(size_t(n));
     for (int pos = 0; pos < n; ++pos) {
         const int row = fd.Rows[size_t(pos)];
-        if (passesFilters(row)) {
-            fd.Counted[size_t(pos)] = kPassesFilters;
+        fd.Counted[size_t(pos)] = countedOfRow[size_t(row)];
+        fd.LeafEntry[size_t(pos)] = leafOfRow[size_t(row)];
+        if (hier_.empty())
+            continue;
+        if (fd.Counted[size_t(pos)] & kCounted) {
             rowVector(row, start.data());
-            if (IsVectorVisible(start.data())) {
-                fd.Counted[size_t(pos)] |= kCounted;
-                v = start;
-                while (nextAncestor(v.data(), start.data()))
-                    fd.AltKeys.push_back(EncodeKey(v.data()));
-            }
+            v = start;
+            while (nextAncestor(v.data(), start.data()))
+                fd.AltKeys.push_back(EncodeKey(v.data()));
         }
         fd.AltStart[size_t(pos) + 1] = int(fd.AltKeys.size());
     }
@@ -456,7 +598,7 @@ TDPFactData& TCubeView::prepareFactData(int fact) {
             if (!(fd.Counted[size_t(pos)] & kCounted))
                 continue;
             const int row = fd.Rows[size_t(pos)];
-            const double x = table.ValueAt(row, fact);
+            const double x = fd.Values[size_t(pos)];
             rowVector(row, start.data());
             const int own = h.Find(EncodeKey(start.data()));
             if (own >= 0)
@@ -480,7 +622,6 @@ TDPFactData& TCubeView::prepareFactData(int fact) {
 template <class Keys>
 void TCubeView::accumulateStatistics(int fact, TTotals& totals, Keys keysOf) {
     TDPFactData& fd = prepareFactData(fact);
-    const TFactTable& table = *cube_->FactTable();
     std::vector<int> v(active_.size());
     std::vector<TDoTwoPassHelper> helpers = helpersFor(totals);
     for (int pos = 0; pos < int(fd.Rows.size()); ++pos) {
@@ -488,44 +629,105 @@ void TCubeView::accumulateStatistics(int fact, TTotals& totals, Keys keysOf) {
         keysOf(fd, pos, row, v.data(), [&](qint64 key) {
             const int e = totals.Find(key);
             if (e >= 0)
-                helpers[size_t(e)].Add(pos, table.ValueAt(row, fact));
+                helpers[size_t(e)].Add(pos, fd.Values[size_t(pos)]);
         });
     }
     finishStatistics(totals, helpers);
 }
 
+// The statistics of entries whose rows were grouped by entry (their values
+// ascending within each entry): each entry's values go through one
+// accumulator after the other. totalsOf(e) gives the store and index of
+// entry e.
+template <class Store>
+void TCubeView::groupedStatistics(int entries, const std::vector<int>& start, const std::vector<double>& values,
+                                  const Store& totalsOf) {
+    for (int e = 0; e < entries; ++e) {
+        const auto [totals, index] = totalsOf(e);
+        if (!totals)
+            continue;
+        const qint32 n = totals->CountAt(index);
+        TDoTwoPassHelper helper(n, n ? totals->SumAt(index) / n : 0.0);
+        for (int i = start[size_t(e)]; i < start[size_t(e) + 1]; ++i)
+            helper.Add(-1, values[size_t(i)]);
+        if (!totals->Stats)
+            totals->Stats = std::make_unique<std::vector<TStatRecord>>(size_t(totals->Count()));
+        helper.Finish((*totals->Stats)[size_t(index)]);
+    }
+}
+
 void TCubeView::ComputeLineStatistics(int fact, TTotals& line, quint64 mask) {
     if (line.StatsReady)
         return;
-    // A counted row adds to the line's entries of its own vector and of each
-    // of its ancestor vectors.
-    accumulateStatistics(fact, line, [&](const TDPFactData& fd, int pos, int row, int* v, const auto& add) {
-        if (!(fd.Counted[size_t(pos)] & kCounted))
-            return;
-        rowVector(row, v);
-        add(MaskedKey(v, mask));
-        for (int a = 0; a < fd.AltCount(pos); ++a) {
-            decodeInto(fd.Alt(pos)[a], v);
+    if (!hier_.empty()) {
+        // A counted row adds to the line's entries of its own vector and of
+        // each of its ancestor vectors.
+        accumulateStatistics(fact, line, [&](const TDPFactData& fd, int pos, int row, int* v, const auto& add) {
+            if (!(fd.Counted[size_t(pos)] & kCounted))
+                return;
+            rowVector(row, v);
             add(MaskedKey(v, mask));
+            for (int a = 0; a < fd.AltCount(pos); ++a) {
+                decodeInto(fd.Alt(pos)[a], v);
+                add(MaskedKey(v, mask));
+            }
+        });
+        return;
+    }
+    // Without hierarchies a counted row counts in one entry of the line:
+    // the one of its leaf entry, found once per leaf entry.
+    TDPFactData& fd = prepareFactData(fact);
+    const TSummaryState& st = state(fact);
+    std::vector<int> lineEntryOfLeaf(static_cast<size_t>(leafEntryStart_.back()), -1);
+    std::vector<int> v(active_.size());
+    for (size_t m = 0; m < st.LeafTotals.size(); ++m) {
+        const TTotals* leaf = st.LeafTotals[m].get();
+        for (int i = 0; leaf && i < leaf->Count(); ++i) {
+            decodeInto(leaf->KeyAt(i), v.data());
+            lineEntryOfLeaf[size_t(leafEntryStart_[m] + i)] = line.Find(MaskedKey(v.data(), mask));
         }
-    });
+    }
+    GroupByEntry(
+        fd.Values, line.Count(),
+        [&](int pos) {
+            if (!(fd.Counted[size_t(pos)] & kCounted))
+                return -1;
+            const int leaf = fd.LeafEntry[size_t(pos)];
+            return leaf < 0 ? -1 : lineEntryOfLeaf[size_t(leaf)];
+        },
+        [&](int e) { return line.CountAt(e); }, groupStart_, groupValues_);
+    groupedStatistics(line.Count(), groupStart_, groupValues_, [&](int e) { return std::pair{&line, e}; });
+    line.StatsReady = true;
 }
 
-void TCubeView::computeLeafStatistics(int fact, int member) {
-    TTotals& leaf = *state(fact).LeafTotals[size_t(member)];
-    if (leaf.StatsReady)
+void TCubeView::computeLeafStatistics(int fact) {
+    TSummaryState& st = state(fact);
+    if (st.LeafStatsReady)
         return;
     // The leaf totals hold every row that passes the filter dimensions,
     // hidden members of active dimensions included, so their statistics do
-    // as well.
-    const bool split = !active_.empty();
-    accumulateStatistics(fact, leaf, [&](const TDPFactData& fd, int pos, int row, int* v, const auto& add) {
-        if (!(fd.Counted[size_t(pos)] & kPassesFilters))
-            return;
-        rowVector(row, v);
-        if (!split || v[0] == member)
-            add(EncodeKey(v));
+    // as well. All members at once: the rows are grouped by leaf entry.
+    TDPFactData& fd = prepareFactData(fact);
+    const int entries = leafEntryStart_.back();
+    // Leaf entry e of member m is entry e - leafEntryStart_[m] of its store.
+    std::vector<TTotals*> storeOf(static_cast<size_t>(entries));
+    std::vector<int> indexOf(static_cast<size_t>(entries));
+    for (size_t m = 0; m < st.LeafTotals.size(); ++m)
+        for (int e = leafEntryStart_[m]; e < leafEntryStart_[m + 1]; ++e) {
+            storeOf[size_t(e)] = st.LeafTotals[m].get();
+            indexOf[size_t(e)] = e - leafEntryStart_[m];
+        }
+    GroupByEntry(
+        fd.Values, entries,
+        [&](int pos) { return (fd.Counted[size_t(pos)] & kPassesFilters) ? fd.LeafEntry[size_t(pos)] : -1; },
+        [&](int e) { return storeOf[size_t(e)]->CountAt(indexOf[size_t(e)]); }, groupStart_, groupValues_);
+    groupedStatistics(entries, groupStart_, groupValues_, [&](int e) {
+        return std::pair{storeOf[size_t(e)], indexOf[size_t(e)]};
     });
+    for (const auto& leaf : st.LeafTotals)
+        if (leaf)
+            leaf->StatsReady = true;
+    st.LeafStatsReady = true;
 }
 
 bool TCubeView::GetAggregateValue(int fact, const std::vector<int>& vector, double& value, int function) {
@@ -564,7 +766,7 @@ bool TCubeView::GetAggregateValue(int fact, const std::vector<int>& vector, doub
                 if (entry >= 0) {
                     totals = st.LeafTotals[size_t(m)].get();
                     if (statistical)
-                        computeLeafStatistics(fact, m);
+                        computeLeafStatistics(fact);
                 }
             }
         }

@@ -33,11 +33,22 @@
 // root (every member is a root of a flat dimension): roots partition the
 // rows, also rows attached to members that have children.
 //
-// Second pass. The statistical functions (Min .. Median) walk the fact's
-// rows in ascending order of value; a row adds to the accumulator of its own
-// vector and of every ancestor vector, found with the same ancestor walk as
-// the hierarchy totals, so every accumulator receives exactly the rows its
-// count says.
+// Leaf totals: one accumulator (a hash table) per member of the first active
+// dimension; the rows are added in row order, so every key's sum adds its
+// rows in row order, and a row costs the same however many sparse cells the
+// cube has.
+//
+// Second pass. The statistical functions (Min .. Median) take the fact's
+// values in ascending order (a stable radix sort, done once per fact); each
+// key's accumulator receives the values of its rows in that order. Without
+// hierarchies every row counts in one entry of a store, so the rows are
+// grouped by entry once (a counting sort) and the entries are computed one
+// after the other, all leaf entries in one pass and each total line in one
+// pass. With hierarchies a row also adds to every ancestor vector, found
+// with the same ancestor walk as the hierarchy totals, in one walk over the
+// values per store. Either way every accumulator receives exactly the rows
+// its count says, in ascending order, so the figures do not depend on how
+// the rows were grouped.
 #pragma once
 
 #include "olap/engine/bitarray.h"
@@ -57,6 +68,7 @@ struct TSummaryState {
     std::unique_ptr<TDPFactData> FactData;
     bool TotalsReady = false;
     bool HierarchyReady = false;
+    bool LeafStatsReady = false;  // every leaf store has its statistics
 };
 
 class TCubeView {
@@ -135,9 +147,12 @@ private:
     void computeHierarchyTotals(TSummaryState& st);
     int findSourceLine(const TSummaryState& st, quint64 mask) const;
     TDPFactData& prepareFactData(int fact);
-    void computeLeafStatistics(int fact, int member);
+    void computeLeafStatistics(int fact);
     template <class Keys>
     void accumulateStatistics(int fact, TTotals& totals, Keys keysOf);
+    template <class Store>
+    void groupedStatistics(int entries, const std::vector<int>& start, const std::vector<double>& values,
+                           const Store& totalsOf);
     void finishStatistics(TTotals& totals, const std::vector<TDoTwoPassHelper>& helpers) const;
     static std::vector<TDoTwoPassHelper> helpersFor(const TTotals& totals);
 
@@ -157,6 +172,13 @@ private:
     std::vector<std::unique_ptr<TBitArray>> ownVisible_;
     std::vector<TSummaryState> states_;
     std::vector<int> decoded_;
+    // The leaf entries of the last ComputeTotals are numbered across the
+    // members of the first active dimension: member m's entries start at
+    // leafEntryStart_[m] (all facts share them).
+    std::vector<int> leafEntryStart_;
+    // Scratch of the statistics: values grouped by entry (kept for reuse).
+    std::vector<int> groupStart_;
+    std::vector<double> groupValues_;
 };
 
 }  // namespace tamsel::olap

@@ -49,6 +49,11 @@ TFormulaParser::TFormulaParser(const QString& text, TSummaryInfo* ownFact, TGrid
     Parse();
 }
 
+TFormulaParser::TFormulaParser(const QString& text, const QStringList& factNames, QChar decimalSeparator)
+    : source_(text), ownFact_(nullptr), view_(nullptr), factNames_(factNames), separator_(decimalSeparator) {
+    Parse();
+}
+
 TFormulaParser::~TFormulaParser() = default;
 
 void TFormulaParser::fail(const QString& message, int workingPosition) const {
@@ -182,16 +187,21 @@ void TFormulaParser::replaceFactOperands() {
             fail(kBadText + QStringLiteral(": ") + text_.mid(q1 + 1), int(q1) + 1);
         const QString name = text_.mid(q1 + 1, q2 - q1 - 1);
         TSummaryInfo* fact = nullptr;
+        bool found = false;
+        const QString upper = name.toUpper();
         if (view_) {
             const TSummarySettings& facts = view_->SummarySettings();
-            const QString upper = name.toUpper();
             for (int i = 0; i < facts.Count() && !fact; ++i) {
                 TSummaryInfo* item = facts.GetItem(i);
                 if (item != ownFact_ && item->DisplayName().toUpper() == upper)
                     fact = item;
             }
+            found = fact != nullptr;
+        } else if (factNames_) {
+            for (const QString& n : *factNames_)
+                found = found || n.toUpper() == upper;
         }
-        if (!fact)
+        if (!found)
             fail(kUnknownFact + QStringLiteral(": ") + name, int(q1) + 1);
         qsizetype end = q2 + 1;
         int function = FunctionSum;
@@ -374,7 +384,7 @@ bool TFormulaParser::Evaluate(const std::vector<int>& members, double& value) {
     if (!root_)
         return false;
     for (const auto& t : tokens_)
-        if (t->Operation == opFact && !t->Fact->CalcValue(members, t->Function, t->Value))
+        if (t->Operation == opFact && (!t->Fact || !t->Fact->CalcValue(members, t->Function, t->Value)))
             return false;
     double v = 0;
     if (!evaluate(root_, v))

@@ -37,6 +37,7 @@
 #include <QChar>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -100,6 +101,11 @@ public:
     // over the facts of view; EParseError when the text is malformed.
     TFormulaParser(const QString& text, TSummaryInfo* ownFact, TGridInfo* view,
                    QChar decimalSeparator = SystemDecimalSeparator());
+    // Parses text where no view exists yet (a template being designed):
+    // fact operands are looked up among these display names and bound to no
+    // fact, so Evaluate answers no value.
+    TFormulaParser(const QString& text, const QStringList& factNames,
+                   QChar decimalSeparator = SystemDecimalSeparator());
     ~TFormulaParser();
     TFormulaParser(const TFormulaParser&) = delete;
     TFormulaParser& operator=(const TFormulaParser&) = delete;
@@ -155,6 +161,7 @@ private:
     char16_t next_[2] = {u'a', u'a'};
     TSummaryInfo* ownFact_;
     TGridInfo* view_;
+    std::optional<QStringList> factNames_;  // the checking form's facts
     QChar separator_;
 };
 

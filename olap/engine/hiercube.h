@@ -86,6 +86,12 @@ public:
     TIntegerArray RefusedVersions;
 
     THierCubeNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    // Makes a data set the build is about to read (the cube's own, a lookup
+    // table) open and on its first record. The owner of the cube installs
+    // one that knows its data sets: a one-way query that has been read is
+    // run again. Without one, a closed data set is opened and an open one
+    // moved to its first record.
+    std::function<void(dataset::TDataSet&)> RewindDataSet;
 
     // ---- component life ----
     bool Active() const { return active_; }
@@ -156,6 +162,8 @@ public:
     QString GetDimensionDisplayName(int index) const;
 
 private:
+    // RewindDataSet, or its default.
+    void rewind(dataset::TDataSet& ds);
     // The end of every load: the content replaces the cube's, the cube is
     // active, AfterOpen fires and, with notify, the clients get code 3.
     void completeLoad(TCubeContent content, bool notify);

@@ -232,8 +232,12 @@ bool TSummaryInfo::CalcValue(const std::vector<int>& members, int function, doub
     constexpr int kMaxNesting = 64;
     if (evaluating_ || nesting >= kMaxNesting)
         return false;
-    if (!parser_ || parser_->Text() != formula_)
-        parser_ = std::make_unique<TFormulaParser>(formula_, this, ViewModel);
+    if (!parser_ || parser_->Text() != formula_) {
+        if (parseFailed_)
+            return false;
+        if (!CheckFormula().isEmpty())
+            return false;
+    }
     evaluating_ = true;
     ++nesting;
     struct Done {
@@ -246,7 +250,25 @@ bool TSummaryInfo::CalcValue(const std::vector<int>& members, int function, doub
     return parser_->Evaluate(members, value);
 }
 
-void TSummaryInfo::DropParser() { parser_.reset(); }
+void TSummaryInfo::DropParser() {
+    parser_.reset();
+    parseFailed_ = false;
+}
+
+QString TSummaryInfo::CheckFormula() {
+    parser_.reset();
+    parseFailed_ = false;
+    formulaError_.clear();
+    if (!IsUserFact() || formula_.isEmpty())
+        return QString();
+    try {
+        parser_ = std::make_unique<TFormulaParser>(formula_, this, ViewModel);
+    } catch (const EParseError& e) {
+        parseFailed_ = true;
+        formulaError_ = e.message();
+    }
+    return formulaError_;
+}
 
 void TSummaryInfo::Assign(const TSummaryInfo& source) {
     if (&source == this)
@@ -423,6 +445,16 @@ void TSummarySettings::CopySwitchesByFieldName(const TSummarySettings& source) {
 void TSummarySettings::Renumber() {
     for (int i = 0; i < Count(); ++i)
         items_[size_t(i)]->Id = i;
+}
+
+QString TSummarySettings::FormulaErrors() {
+    QStringList lines;
+    for (const auto& item : items_) {
+        const QString error = item->CheckFormula();
+        if (!error.isEmpty())
+            lines << QStringLiteral("Формула факта \"%1\": %2").arg(item->DisplayName(), error);
+    }
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 void TSummarySettings::DropParsers() {

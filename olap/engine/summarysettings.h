@@ -104,12 +104,18 @@ public:
 
     // The value of the fact for a member vector of the view and an
     // aggregate function: a user fact evaluates its formula (false when the
-    // formula is empty, when an operand has no value or the arithmetic
-    // fails; EParseError when the formula is malformed), a computed fact
-    // asks the view totals. False when the cell is empty.
+    // formula is empty or malformed, when an operand has no value or the
+    // arithmetic fails), a computed fact asks the view totals. False when
+    // the cell is empty. A malformed formula leaves its error in
+    // FormulaError and is not parsed again until it or the view changes.
     bool CalcValue(const std::vector<int>& members, int function, double& value);
     // Forgets the parsed formula (it refers to other facts by address).
     void DropParser();
+    // A user fact's formula parsed over the view's facts as they are now:
+    // "" when it parses (or is empty), else the parser's message.
+    QString CheckFormula();
+    // The message of the last failed parse ("" when the last one worked).
+    const QString& FormulaError() const { return formulaError_; }
 
     // Copies formula, names, State, Id, DimensionMapIndex, ViewModel and
     // all switches; the parsed formula is not shared.
@@ -125,6 +131,8 @@ private:
     QString formula_;
     std::array<TFunctionInfo, kFunctionCount> functions_;
     std::unique_ptr<TFormulaParser> parser_;
+    QString formulaError_;
+    bool parseFailed_ = false;  // the formula was refused since the last DropParser
     bool evaluating_ = false;  // guards formulas that refer to each other
 
     friend class TSummarySettings;
@@ -168,6 +176,10 @@ public:
     // Every item's Id becomes its position.
     void Renumber();
     void DropParsers();
+    // Every user fact whose formula does not parse over the view's facts as
+    // they are now, one line each: "Формула факта "name": " + the parser's
+    // message; "" when every formula parses.
+    QString FormulaErrors();
 
     // The fact settings object of the cube file (opener 0x17000).
     void WriteToStream(TChunkWriter& w) const;

@@ -11,128 +11,108 @@ int TTotals::Find(qint64 key) const {
     return at != end && *at == key ? int(at - k) : -1;
 }
 
-TSummaryArray::TSummaryArray(int width) : width_(width) {}
+TSummaryArray::TSummaryArray(int width) : width_(std::max(1, width)) {}
 
-int TSummaryArray::newNode(qint64 key) {
-    nodes_.push_back({key, 0, 0, -1, -1, 1});
-    sums_.resize(sums_.size() + size_t(width_), 0.0);
-    return int(nodes_.size()) - 1;
+size_t TSummaryArray::slotOf(qint64 key) const {
+    // Fibonacci hashing spreads the mixed-radix keys over the table.
+    const size_t mask = table_.size() - 1;
+    size_t h = size_t((quint64(key) * 0x9E3779B97F4A7C15ULL) >> 17) & mask;
+    while (table_[h].group >= 0 && table_[h].key != key)
+        h = (h + 1) & mask;
+    return h;
 }
 
-void TSummaryArray::fix(int n) {
-    Node& x = nodes_[size_t(n)];
-    x.height = 1 + std::max(height(x.left), height(x.right));
-}
-
-int TSummaryArray::rotateLeft(int n) {
-    const int r = nodes_[size_t(n)].right;
-    nodes_[size_t(n)].right = nodes_[size_t(r)].left;
-    nodes_[size_t(r)].left = n;
-    fix(n);
-    fix(r);
-    return r;
-}
-
-int TSummaryArray::rotateRight(int n) {
-    const int l = nodes_[size_t(n)].left;
-    nodes_[size_t(n)].left = nodes_[size_t(l)].right;
-    nodes_[size_t(l)].right = n;
-    fix(n);
-    fix(l);
-    return l;
-}
-
-int TSummaryArray::rebalance(int n) {
-    fix(n);
-    const Node& x = nodes_[size_t(n)];
-    const int balance = height(x.left) - height(x.right);
-    if (balance > 1) {
-        const Node& l = nodes_[size_t(x.left)];
-        if (height(l.left) < height(l.right))
-            nodes_[size_t(n)].left = rotateLeft(x.left);
-        return rotateRight(n);
+void TSummaryArray::grow() {
+    const size_t size = std::max<size_t>(16, table_.size() * 2);
+    table_.assign(size, Slot{0, -1});
+    for (size_t g = 0; g < keys_.size(); ++g) {
+        const size_t h = slotOf(keys_[g]);
+        table_[h] = {keys_[g], int(g)};
     }
-    if (balance < -1) {
-        const Node& r = nodes_[size_t(x.right)];
-        if (height(r.right) < height(r.left))
-            nodes_[size_t(n)].right = rotateRight(x.right);
-        return rotateLeft(n);
-    }
-    return n;
 }
 
-void TSummaryArray::Add(qint32 count, const double* values, qint64 key) {
-    int target = -1;
-    if (last_ >= 0 && nodes_[size_t(last_)].key == key) {
-        target = last_;
-    } else {
-        // Walk down, remembering the path for the rebalancing on the way up.
-        path_.clear();
-        int n = root_;
-        while (n >= 0) {
-            path_.push_back(n);
-            const Node& x = nodes_[size_t(n)];
-            if (key == x.key) {
-                target = n;
-                break;
-            }
-            n = key < x.key ? x.left : x.right;
+int TSummaryArray::Add(qint32 count, const double* values, qint64 key) {
+    int g = last_;
+    if (g < 0 || keys_[size_t(g)] != key) {
+        if ((keys_.size() + 1) * 2 > table_.size())
+            grow();
+        const size_t h = slotOf(key);
+        g = table_[h].group;
+        if (g < 0) {
+            g = int(keys_.size());
+            table_[h] = {key, g};
+            keys_.push_back(key);
+            counts_.push_back(0);
+            sums_.resize(sums_.size() + size_t(width_), 0.0);
         }
-        if (target < 0) {
-            target = newNode(key);
-            if (path_.empty()) {
-                root_ = target;
-            } else {
-                // Hang the node, then rebalance every ancestor bottom-up.
-                int child = target;
-                for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
-                    Node& p = nodes_[size_t(*it)];
-                    if (nodes_[size_t(child)].key < p.key)
-                        p.left = child;
-                    else
-                        p.right = child;
-                    child = rebalance(*it);
-                }
-                root_ = child;
-            }
-        }
-        last_ = target;
+        last_ = g;
     }
-    Node& x = nodes_[size_t(target)];
-    x.count += count;
-    x.adds += 1;
-    double* s = &sums_[size_t(target) * size_t(width_)];
+    counts_[size_t(g)] += count;
+    double* s = &sums_[size_t(g) * size_t(width_)];
     for (int j = 0; j < width_; ++j)
         s[j] += values[j];
+    return g;
 }
+
+namespace {
+
+// Indices 0 .. n - 1 ordered by their keys (the keys are distinct and never
+// negative): a least-significant-digit radix sort over the bits the keys
+// use, 11 bits a pass, for many keys; a comparison sort for few.
+std::vector<int> OrderOfDistinctKeys(const std::vector<qint64>& keys) {
+    const size_t n = keys.size();
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = int(i);
+    if (n < 4096) {
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+        return order;
+    }
+    quint64 highest = 0;
+    for (qint64 k : keys)
+        highest |= quint64(k);
+    constexpr int kBits = 11;
+    constexpr size_t kBuckets = size_t(1) << kBits;
+    std::vector<int> other(n);
+    std::vector<size_t> start(kBuckets);
+    for (int shift = 0; shift < 64 && (shift == 0 || (highest >> shift) != 0); shift += kBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (int i : order)
+            ++start[(quint64(keys[size_t(i)]) >> shift) & (kBuckets - 1)];
+        size_t at = 0;
+        for (size_t& s : start) {
+            const size_t c = s;
+            s = at;
+            at += c;
+        }
+        for (int i : order)
+            other[start[(quint64(keys[size_t(i)]) >> shift) & (kBuckets - 1)]++] = i;
+        order.swap(other);
+    }
+    return order;
+}
+
+}  // namespace
+
+std::vector<int> TSummaryArray::GroupsByKey() const { return OrderOfDistinctKeys(keys_); }
 
 std::unique_ptr<TTotals> TSummaryArray::ToTotals(int which) const {
     auto t = std::make_unique<TTotals>();
-    const int n = NodeCount();
+    const std::vector<int> order = GroupsByKey();
+    const int n = int(order.size());
     t->Keys.SetCount(n);
     t->Sums.SetCount(n);
     t->Counts.SetCount(n);
+    t->Keys.Sorted = true;
+    t->Keys.Duplicates = dupIgnore;
     qint64* keys = t->Keys.items();
     double* sums = t->Sums.items();
     qint32* counts = t->Counts.items();
-    t->Keys.Sorted = true;
-    t->Keys.Duplicates = dupIgnore;
-    // In-order walk with an explicit stack.
-    std::vector<int> stack;
-    int at = 0;
-    int node = root_;
-    while (node >= 0 || !stack.empty()) {
-        while (node >= 0) {
-            stack.push_back(node);
-            node = nodes_[size_t(node)].left;
-        }
-        node = stack.back();
-        stack.pop_back();
-        keys[at] = nodes_[size_t(node)].key;
-        sums[at] = sums_[size_t(node) * size_t(width_) + size_t(which)];
-        counts[at] = nodes_[size_t(node)].count;
-        ++at;
-        node = nodes_[size_t(node)].right;
+    for (int r = 0; r < n; ++r) {
+        const size_t g = size_t(order[size_t(r)]);
+        keys[r] = keys_[g];
+        sums[r] = sums_[g * size_t(width_) + size_t(which)];
+        counts[r] = counts_[g];
     }
     return t;
 }

@@ -40,45 +40,45 @@ public:
     int Find(qint64 key) const;
 };
 
-// An accumulator of (key, count, sums): a height-balanced binary search tree
-// keyed by 64-bit integers, holding `width` sums per key (one per fact), with
-// a shortcut for a key equal to the last one added (consecutive fact records
-// often share a key).
+// An accumulator of (key, count, sums), holding `width` sums per key (one
+// per fact): an open-addressing hash table of the keys met, each with its
+// count and sums, added to in the order the additions come (each sum from
+// 0, as one running sum per key), with a shortcut for a key equal to the
+// last one added (consecutive fact records often share a key). The keys are
+// put in order once, when the totals are taken. An addition costs the same
+// however many keys there are: where a search tree over millions of sparse
+// keys misses the cache at every level, the table misses it about once.
 class TSummaryArray {
 public:
     explicit TSummaryArray(int width = 1);
 
-    // Adds count and the width values to the key's node (a new node when
-    // the key is new).
-    void Add(qint32 count, const double* values, qint64 key);
-    void Add(qint32 count, double value, qint64 key) { Add(count, &value, key); }
-    int NodeCount() const { return int(nodes_.size()); }
-    bool Empty() const { return nodes_.empty(); }
+    // Adds count and the width values to the key; answers the key's group
+    // (keys are numbered 0, 1, ... as they are first met).
+    int Add(qint32 count, const double* values, qint64 key);
+    int Add(qint32 count, double value, qint64 key) { return Add(count, &value, key); }
+    bool Empty() const { return keys_.empty(); }
     // The totals of sum number `which`, keys ascending.
     std::unique_ptr<TTotals> ToTotals(int which = 0) const;
+    // The groups in ascending order of their keys.
+    std::vector<int> GroupsByKey() const;
+    qint64 KeyOf(int group) const { return keys_[size_t(group)]; }
+    qint32 CountOf(int group) const { return counts_[size_t(group)]; }
+    const double* SumsOf(int group) const { return &sums_[size_t(group) * size_t(width_)]; }
 
 private:
-    struct Node {
+    struct Slot {
         qint64 key;
-        qint32 count;
-        qint32 adds;
-        int left;
-        int right;
-        int height;
+        int group;  // -1: empty
     };
-    int newNode(qint64 key);
-    int height(int n) const { return n < 0 ? 0 : nodes_[size_t(n)].height; }
-    void fix(int n);
-    int rotateLeft(int n);
-    int rotateRight(int n);
-    int rebalance(int n);
+    void grow();
+    size_t slotOf(qint64 key) const;
 
     int width_;
-    std::vector<Node> nodes_;
-    std::vector<double> sums_;  // width_ per node
-    int root_ = -1;
+    std::vector<qint64> keys_;    // per group
+    std::vector<qint32> counts_;  // per group
+    std::vector<double> sums_;    // width_ per group
+    std::vector<Slot> table_;     // size a power of two, at most half full
     int last_ = -1;
-    std::vector<int> path_;  // insertion path, reused
 };
 
 // Total lines: one TTotals per total mask asked for, kept by ascending mask.

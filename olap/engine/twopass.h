@@ -51,12 +51,16 @@ private:
 // that replace members of hierarchical dimensions by their ancestors).
 struct TDPFactData {
     std::vector<int> Rows;            // row indices, ascending by value
-    std::vector<int> AltStart;        // per position in Rows: first alt key
+    std::vector<double> Values;       // the values of Rows, in that order
+    std::vector<int> AltStart;        // per position in Rows: first alt key (none without hierarchies)
     std::vector<qint64> AltKeys;      // all rows' alt keys, back to back
     std::vector<char> Counted;        // per position in Rows: the row counts
+    std::vector<int> LeafEntry;       // per position in Rows: its leaf entry, -1 when none
     bool Dirty = true;
 
-    int AltCount(int pos) const { return AltStart[size_t(pos) + 1] - AltStart[size_t(pos)]; }
+    int AltCount(int pos) const {
+        return AltStart.empty() ? 0 : AltStart[size_t(pos) + 1] - AltStart[size_t(pos)];
+    }
     const qint64* Alt(int pos) const { return AltKeys.data() + AltStart[size_t(pos)]; }
 };
 

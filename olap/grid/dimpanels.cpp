@@ -533,7 +533,10 @@ void TAggPanel::mouseReleaseEvent(QMouseEvent* event) {
         }
         GuardedCommand([&] { show(grid_, mapToGlobal(QPoint(0, 38))); });
     } else if (ViewsDrop().contains(pos)) {
-        grid_->ViewsMenu()->exec(QCursor::pos());
+        // Without saved views there is nothing to choose: an empty menu
+        // would still open (a few pixels large) and take the next click.
+        if (!grid_->ViewsMenu()->isEmpty())
+            grid_->ViewsMenu()->exec(QCursor::pos());
         setHotRect(QRect());
     }
 }

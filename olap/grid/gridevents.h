@@ -40,10 +40,13 @@ using TDrawLabelCellEvent = std::function<void(QWidget* sender, QString& value, 
                                                QColor& fontColor, TLabelNode* labelNode)>;
 using TDrawCaptionCellEvent = std::function<void(QWidget* sender, QString& value, QFont& font, QColor& color,
                                                  bool canBeExpanded, bool canBeCollapsed)>;
+// In the export events color is the cell's background and fontColor its
+// text colour; the Excel export raises them for every data and label cell
+// (col and row of a data cell in data coordinates).
 using TExportDataCellEvent = std::function<void(QWidget* sender, int col, int row, QString& value, QFont& font,
-                                                QColor& color, bool& drawBorders)>;
+                                                QColor& color, QColor& fontColor, bool& drawBorders)>;
 using TExportLabelCellEvent = std::function<void(QWidget* sender, QString& value, QFont& font, QColor& color,
-                                                 bool& drawBorders, TLabelNode* labelNode)>;
+                                                 QColor& fontColor, bool& drawBorders, TLabelNode* labelNode)>;
 using TExportHTMLCellEvent = std::function<void(QWidget* sender, QString& value, TExportNode* exportNode,
                                                 QString& additionalTDTags, QString& beginTags, QString& endTags)>;
 using TInternalGridMouseEvent =

@@ -8,11 +8,11 @@
 #include "olap/grid/griderrors.h"
 #include "olap/grid/gridhooks.h"
 #include "olap/grid/internalgrid.h"
+#include "olap/grid/stddialogs.h"
 #include "olap/grid/syscolors.h"
 #include "olap/grid/xpcontrols.h"
 
 #include <QActionGroup>
-#include <QInputDialog>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
@@ -461,7 +461,7 @@ void TCustomHierCubeGrid::SaveView() {
     if (CubeGridDialogs().InputQuery) {
         ok = CubeGridDialogs().InputQuery(this, caption, prompt, name);
     } else {
-        name = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, QString(), &ok);
+        ok = InputQueryText(this, caption, prompt, name);
     }
     if (!ok)
         return;
@@ -503,7 +503,16 @@ void TCustomHierCubeGrid::ChooseView(QAction* item) {
 
 // ---- cube files -------------------------------------------------------------------------
 
-void THierCubeGrid::LoadFromFile(const QString& fileName) { GridInfo()->LoadFromFile(fileName); }
+void THierCubeGrid::LoadFromFile(const QString& fileName) {
+    GridInfo()->LoadFromFile(fileName);
+    // The file brings its own saved views: the menu lists them at once.
+    RebuildPanels(true);
+    // A user fact whose formula does not fit the file's facts stays, with
+    // empty cells; the user learns why.
+    const QString formulaErrors = GridInfo()->SummarySettings().FormulaErrors();
+    if (!formulaErrors.isEmpty())
+        ShowGridError(formulaErrors);
+}
 
 void THierCubeGrid::SaveToFile(const QString& fileName) { GridInfo()->SaveToFile(fileName); }
 

@@ -227,7 +227,11 @@ class THierCubeGrid : public TCustomHierCubeGrid {
     Q_OBJECT
 public:
     explicit THierCubeGrid(QWidget* parent = nullptr) : TCustomHierCubeGrid(parent) {}
-    // The whole cube state as a cube file, through the view model.
+    // The whole cube state as a cube file, through the view model. A file
+    // that cannot be read raises and leaves cube and view as they were.
+    // After a load the saved views menu lists the file's views, and user
+    // facts whose formulas do not parse are reported (their cells are
+    // empty).
     void LoadFromFile(const QString& fileName);
     void SaveToFile(const QString& fileName);
 };

@@ -115,8 +115,8 @@ void TInternalGrid::updateRowHeights() {
     const auto& nodes = model_->RowNodes();
     for (size_t i = 0; i < nodes.size(); ++i) {
         const TLabelNode* node = nodes[i];
-        const int left = xs[size_t(std::min(node->Depth, r_))];
-        int width = xs[size_t(r_)] - left;
+        const int left = fixedColumnEdge(xs, std::min(node->Depth, r_));
+        int width = fixedColumnEdge(xs, r_) - left;
         if (node->Expandable && node->Button)
             width -= 15 + 4;
         const QStringList lines = WrapText(node->GetCaption().trimmed(), width, fm);
@@ -177,6 +177,14 @@ int TInternalGrid::fixedHeight() const {
     return h;
 }
 
+int TInternalGrid::fixedColumnEdge(const std::vector<int>& xs, int i) const {
+    return i == fixedCols_ ? fixedWidth() : xs[size_t(i)];
+}
+
+int TInternalGrid::fixedRowEdge(const std::vector<int>& ys, int i) const {
+    return i == fixedRows_ ? fixedHeight() : ys[size_t(i)];
+}
+
 namespace {
 
 // Edges of cells along one axis: fixed cells from 0, the first shown
@@ -212,13 +220,19 @@ QRect TInternalGrid::CellRect(int col, int row) const {
     if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount())
         return QRect();
     const std::vector<int> xs = columnEdges(), ys = rowEdges();
-    return QRect(QPoint(xs[size_t(col)], ys[size_t(row)]), QPoint(xs[size_t(col) + 1] - 1, ys[size_t(row) + 1] - 1));
+    // The last fixed cell ends at the fixed boundary, not where the first
+    // scrolling cell (perhaps scrolled out) begins.
+    const int right = col + 1 == fixedCols_ ? fixedWidth() : xs[size_t(col) + 1];
+    const int bottom = row + 1 == fixedRows_ ? fixedHeight() : ys[size_t(row) + 1];
+    return QRect(QPoint(xs[size_t(col)], ys[size_t(row)]), QPoint(right - 1, bottom - 1));
 }
 
 QPoint TInternalGrid::MouseCoord(const QPoint& pos) const {
     auto find = [](const std::vector<int>& e, int fixed, int first, int v) {
+        // Fixed cells run to the next one, the last to the fixed boundary
+        // (where the first shown scrolling cell begins).
         for (int i = 0; i < fixed; ++i)
-            if (v >= e[size_t(i)] && v < e[size_t(i) + 1])
+            if (v >= e[size_t(i)] && v < (i + 1 == fixed ? e[size_t(first)] : e[size_t(i) + 1]))
                 return i;
         for (int i = first; i + 1 < int(e.size()); ++i) {
             if (e[size_t(i)] > v)
@@ -262,20 +276,36 @@ int TInternalGrid::maxLeftCol() const {
     return std::max(fixedCols_, std::min(l, ColCount() - 1));
 }
 
+// The bars' signals stay connected: the scroll area shows and hides its
+// "as needed" bars when their ranges change. A bar that appears or goes
+// resizes the viewport, and with it the ranges, so they are set again until
+// the viewport keeps its size (a bar changes it at most twice). While the
+// bars are set, the value changes they report are the grid's own.
 void TInternalGrid::updateScrollBars() {
+    if (settingBars_)
+        return;
     QScrollBar* v = verticalScrollBar();
     QScrollBar* h = horizontalScrollBar();
-    const QSignalBlocker bv(v), bh(h);
-    v->setRange(fixedRows_, maxTopRow());
-    h->setRange(fixedCols_, maxLeftCol());
-    topRow_ = std::clamp(topRow_, v->minimum(), v->maximum());
-    leftCol_ = std::clamp(leftCol_, h->minimum(), h->maximum());
-    v->setValue(topRow_);
-    h->setValue(leftCol_);
-    v->setPageStep(std::max(1, (viewport()->height() - fixedHeight()) / (defaultRowHeight_ + gridLineWidth_)));
-    h->setPageStep(std::max(1, (viewport()->width() - fixedWidth()) / (defaultColWidth_ + gridLineWidth_)));
-    v->setSingleStep(1);
-    h->setSingleStep(1);
+    settingBars_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{settingBars_};
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize before = viewport()->size();
+        v->setRange(fixedRows_, maxTopRow());
+        h->setRange(fixedCols_, maxLeftCol());
+        topRow_ = std::clamp(topRow_, v->minimum(), v->maximum());
+        leftCol_ = std::clamp(leftCol_, h->minimum(), h->maximum());
+        v->setValue(topRow_);
+        h->setValue(leftCol_);
+        v->setPageStep(std::max(1, (viewport()->height() - fixedHeight()) / (defaultRowHeight_ + gridLineWidth_)));
+        h->setPageStep(std::max(1, (viewport()->width() - fixedWidth()) / (defaultColWidth_ + gridLineWidth_)));
+        v->setSingleStep(1);
+        h->setSingleStep(1);
+        if (viewport()->size() == before)
+            break;
+    }
 }
 
 void TInternalGrid::SetTopRow(int row) {
@@ -291,6 +321,8 @@ void TInternalGrid::SetLeftCol(int col) {
 }
 
 void TInternalGrid::scrollContentsBy(int, int) {
+    if (settingBars_)
+        return;
     topRow_ = verticalScrollBar()->value();
     leftCol_ = horizontalScrollBar()->value();
     viewport()->update();

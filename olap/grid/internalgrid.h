@@ -224,6 +224,12 @@ private:
     std::vector<int> rowEdges() const;
     int fixedWidth() const;
     int fixedHeight() const;
+    // The left (top) edge of fixed column (row) i, and for i equal to the
+    // fixed count the end of the fixed area: the edge lists hold there the
+    // position of the first scrolling cell, which lies further left (up)
+    // once the grid is scrolled.
+    int fixedColumnEdge(const std::vector<int>& xs, int i) const;
+    int fixedRowEdge(const std::vector<int>& ys, int i) const;
 
     // Painting (internalgridpaint.cpp).
     void paintView(QPainter& p, const QRect& clip);
@@ -265,6 +271,7 @@ private:
     int defaultRowHeight_ = 20;
     int gridLineWidth_ = 1;
     int topRow_ = 0, leftCol_ = 0;
+    bool settingBars_ = false;  // updateScrollBars is at work
     QPoint current_{0, 0};
     QPoint anchor_{0, 0};
     TGridState state_ = gsNormal;

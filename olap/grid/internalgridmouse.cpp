@@ -25,7 +25,7 @@ int TInternalGrid::sizingColumnAt(const QPoint& pos) const {
     for (int c = 0; c < ColCount(); ++c) {
         if (c >= fixedCols_ && c < leftCol_)
             continue;
-        const int edge = xs[size_t(c) + 1] - gridLineWidth_;
+        const int edge = (c + 1 == fixedCols_ ? fixedWidth() : xs[size_t(c) + 1]) - gridLineWidth_;
         if (edge > viewport()->width() + 3)
             break;
         if (std::abs(pos.x() - edge) <= 3)

@@ -95,7 +95,7 @@ void TInternalGrid::placeRowCaptions(const std::vector<int>& xs, const std::vect
     for (const auto& node : model_->RowCaptions()) {
         const int cols = std::max(1, node->ShownLevels);
         const int rightCol = std::min(col + cols, r_);
-        node->Rect = NodeLtrb(xs[size_t(col)], top, xs[size_t(rightCol)], bottom);
+        node->Rect = NodeLtrb(xs[size_t(col)], top, fixedColumnEdge(xs, rightCol), bottom);
         placeCaptionButtons(*node);
         col = rightCol;
     }
@@ -103,7 +103,11 @@ void TInternalGrid::placeRowCaptions(const std::vector<int>& xs, const std::vect
 
 void TInternalGrid::placeHeaders(const std::vector<int>& xs, const std::vector<int>& ys) {
     const int g = r_ + fillerCol_;
-    auto rowSpan = [&](int kind) { return std::pair{ys[size_t(c_ + kind)], ys[size_t(c_ + kind + 1)]}; };
+    // The header rows are fixed: the last one ends at the fixed boundary,
+    // wherever the first scrolling row has gone.
+    auto rowSpan = [&](int kind) {
+        return std::pair{fixedRowEdge(ys, c_ + kind), fixedRowEdge(ys, c_ + kind + 1)};
+    };
     const auto& columns = model_->DataColumns();
     for (size_t i = 0; i < columns.size(); ++i) {
         const size_t col = size_t(g) + i;
@@ -152,9 +156,9 @@ void TInternalGrid::placeRowLabels(const std::vector<int>& xs, const std::vector
     const TLabelNodes* labels = model_->RowLabels();
     if (r_ <= 0 || !labels || model_->RowNodes().empty())
         return;
-    const int boundary = xs[size_t(r_)] - 1;
+    const int boundary = fixedColumnEdge(xs, r_) - 1;
     const int firstRow = c_ + 3;
-    auto left = [&](const TLabelNode& node) { return xs[size_t(std::min(node.Depth, r_))]; };
+    auto left = [&](const TLabelNode& node) { return fixedColumnEdge(xs, std::min(node.Depth, r_)); };
     SpanLabelTree(
         *labels, model_->ShowTotals(), &TLabelNode::Rect,
         [&](const TLabelNode& node) {

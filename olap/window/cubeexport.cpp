@@ -8,6 +8,7 @@
 #include "olap/engine/labelnodes.h"
 #include "olap/grid/gridexport.h"
 #include "olap/grid/hiercubegrid.h"
+#include "olap/grid/internalgrid.h"
 #include "olap/grid/syscolors.h"
 #include "olap/window/cubeexportfm.h"
 #include "olap/window/cubefm.h"
@@ -17,9 +18,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <algorithm>
+#include <cmath>
 
 namespace tamsel::olap {
 
@@ -71,6 +74,22 @@ void forCells(xls::TXLSWorksheet& sheet, int row1, int col1, int row2, int col2,
             f(sheet.Range(c - 1, r - 1, c - 1, r - 1));
 }
 
+// A sheet's default column is 8.43 characters of its default font (10
+// point Arial, 7 pixels to a character at 96 dots per inch); its default
+// row is 12.75 points.
+constexpr double kDefaultColumnChars = 8.43;
+constexpr double kPixelsPerChar = 7;
+constexpr double kDefaultRowPoints = 12.75;
+
+// A cell font as the screen font of its size (pixels at 96 dots per inch).
+QFont xlsFontPixels(const xls::TXLSFont& x) {
+    QFont f(x.Name);
+    f.setPixelSize(std::max(1, qRound(x.Size * 96.0 / 72.0)));
+    f.setBold(x.Style & xls::TXLSFont::fsBold);
+    f.setItalic(x.Style & xls::TXLSFont::fsItalic);
+    return f;
+}
+
 void fillRange(xls::TXLSRange& r, const QColor& color) {
     if (!color.isValid())
         return;
@@ -87,12 +106,12 @@ std::function<void(const QString& path)>& OpenExportedFile() {
     return open;
 }
 
-bool WriteGridToSheet(TCustomHierCubeGrid& grid, xls::TXLSWorksheet& sheet, int C, int R,
-                      const TSheetLabelHook& labelHook) {
+bool WriteGridToSheet(TCustomHierCubeGrid& grid, xls::TXLSWorksheet& sheet, int C, int R) {
     std::unique_ptr<TGridExportStructure> s = grid.CreateExportStructure();
     if (!s)
         return true;
     const TExportOptions& o = *grid.ExportOptions();
+    const TInternalGrid& drawing = *grid.InternalGrid();
     const int N = s->ColCount, M = s->RowCount;
     const int W = s->LabelCols, H = s->HeaderRowCount;
     if (N + C > kExcelMaxCols) {
@@ -122,33 +141,55 @@ bool WriteGridToSheet(TCustomHierCubeGrid& grid, xls::TXLSWorksheet& sheet, int 
         forCells(sheet, R, C, R + M - 1, C + N - 1,
                  [&](xls::TXLSRange& r) { setBorders(r, lineStyleOf(o.BordersWeight), weight); });
 
+    // What a cell event left: the font, colours and borders differing from
+    // the area's own are given to that cell alone.
+    auto applyEvent = [&](xls::TXLSRange& cell, const QFont& font, const QColor& fontColor, const QColor& areaFontColor,
+                          const QFont& areaFont, const QColor& color, const QColor& areaColor, bool borders) {
+        if (font != areaFont || fontColor != areaFontColor)
+            cell.Font = toXlsFont(font, fontColor);
+        if (color != areaColor)
+            fillRange(cell, color);
+        if (borders != o.DrawBorders)
+            setBorders(cell, borders ? lineStyleOf(o.BordersWeight) : 0, borders ? weight : 0);
+    };
+    QWidget* sender = const_cast<TInternalGrid*>(&drawing);
     for (int i = 0; i < M; ++i) {
         for (int j = 0; j < N; ++j) {
             TExportNode& node = s->GetCell(j, i);
             xls::TXLSRange& cell = sheet.Range(C + j - 1, R + i - 1, C + j - 1, R + i - 1);
             switch (node.Kind) {
-            case ekValue:
+            case ekValue: {
                 if (node.IsEmpty) {
                     cell.SetValue(QString());
                 } else {
                     cell.SetValue(node.Value);
                     cell.NumberFormat = node.FormatString;
                 }
-                break;
-            case ekLabel: {
-                cell.SetValue(node.Text());
-                if (!labelHook)
+                if (!drawing.OnExportDataCell)
                     break;
+                const QString text = node.Text();
+                QString value = text;
+                QFont font = o.DataFont;
+                QColor fontColor = o.DataFontColor;
+                QColor color = o.DataColor;
+                bool borders = o.DrawBorders;
+                drawing.OnExportDataCell(sender, j - W, i - H, value, font, color, fontColor, borders);
+                // A text the event wrote replaces the number.
+                if (value != text)
+                    cell.SetValue(value);
+                applyEvent(cell, font, fontColor, o.DataFontColor, o.DataFont, color, o.DataColor, borders);
+                break;
+            }
+            case ekLabel: {
+                QString value = node.Text();
                 QFont font = o.LabelFont;
                 QColor fontColor = o.LabelFontColor;
                 QColor color = o.LabelColor;
                 bool borders = o.DrawBorders;
-                labelHook(font, fontColor, color, borders, node.Label);
-                cell.Font = toXlsFont(font, fontColor);
-                if (color != o.LabelColor)
-                    fillRange(cell, color);
-                if (borders != o.DrawBorders)
-                    setBorders(cell, borders ? lineStyleOf(o.BordersWeight) : 0, borders ? weight : 0);
+                if (drawing.OnExportLabelCell)
+                    drawing.OnExportLabelCell(sender, value, font, color, fontColor, borders, node.Label);
+                cell.SetValue(value);
+                applyEvent(cell, font, fontColor, o.LabelFontColor, o.LabelFont, color, o.LabelColor, borders);
                 break;
             }
             case ekFunctionHeader:
@@ -173,9 +214,35 @@ bool WriteGridToSheet(TCustomHierCubeGrid& grid, xls::TXLSWorksheet& sheet, int 
             if (node.Kind != ekNothing && node.ColSpan <= 1)
                 widest[size_t(j)] = std::max(widest[size_t(j)], int(node.Text().size()));
         }
+    std::vector<double> widthChars(size_t(N), kDefaultColumnChars);
     for (int j = 0; j < N; ++j)
-        if (widest[size_t(j)] > 0)
+        if (widest[size_t(j)] > 0) {
             sheet.Col(C + j - 1).Width = std::min(255, widest[size_t(j)] + 2) * 256;
+            widthChars[size_t(j)] = std::min(255, widest[size_t(j)] + 2);
+        }
+    // The heading rows wrap their texts: a heading wider than the columns
+    // it covers (a fact over narrow sub-function columns) gets a row tall
+    // enough for its lines, as a spreadsheet program fits rows to wrapped
+    // texts. Merged headings over several rows fit in their rows already.
+    const QFont headingFont = xlsFontPixels(o.UseFontStyles ? labelFont : xls::TXLSFont());
+    const QFontMetrics fm(headingFont);
+    const double linePoints = fm.lineSpacing() * 72.0 / 96.0;
+    for (int i = 0; i < H; ++i) {
+        int lines = 1;
+        for (int j = 0; j < N; ++j) {
+            const TExportNode& node = s->GetCell(j, i);
+            if (node.Kind == ekNothing || node.RowSpan > 1)
+                continue;
+            double chars = 0;
+            for (int k = j; k < std::min(N, j + std::max(1, node.ColSpan)); ++k)
+                chars += widthChars[size_t(k)];
+            const int pixels = int(chars * kPixelsPerChar) + 5 - 4;  // less the cell's margins
+            lines = std::max(lines, int(TInternalGrid::WrapText(node.Text(), pixels, fm).size()));
+        }
+        const double points = lines * linePoints + 2;
+        if (lines > 1 && points > kDefaultRowPoints)
+            sheet.Row(R + i - 1).Height = int(std::ceil(points));
+    }
 
     // Merged blocks keep the value and format of their first cell.
     for (int i = 0; i < M; ++i)
@@ -276,10 +343,7 @@ void TCubeFm::ExportToExcel(const QString& path, bool openAfter) {
     o->PrintEmptyWhenZero = true;
     o->UseFontStyles = true;
     o->DrawBorders = true;
-    WriteGridToSheet(*Grid, sheet, 1, T + 3,
-                     [this](QFont&, QColor& fontColor, QColor&, bool&, TLabelNode* node) {
-                         GridExportLabelCell(fontColor, node);
-                     });
+    WriteGridToSheet(*Grid, sheet, 1, T + 3);
     xls::TExcelWriter().Save(book, path);
     if (openAfter) {
         OpenExportedFile()(path);

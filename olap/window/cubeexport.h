@@ -28,16 +28,12 @@ class TLabelNode;
 constexpr int kExcelMaxCols = 251;
 constexpr int kExcelMaxRows = 65531;
 
-// A label cell's font and colours as the window's hook leaves them.
-using TSheetLabelHook = std::function<void(QFont& font, QColor& fontColor, QColor& color, bool& drawBorders,
-                                           TLabelNode* node)>;
-
 // Writes the grid's export structure into the sheet from (startRow,
-// startCol). False, after an error box, when the structure does not fit
-// (then nothing is written); true when written or when there is nothing to
-// write.
-bool WriteGridToSheet(TCustomHierCubeGrid& grid, reports::xls::TXLSWorksheet& sheet, int startCol, int startRow,
-                      const TSheetLabelHook& labelHook);
+// startCol), raising the grid's data-cell and label-cell export events for
+// each such cell (what they change is written). False, after an error box,
+// when the structure does not fit (then nothing is written); true when
+// written or when there is nothing to write.
+bool WriteGridToSheet(TCustomHierCubeGrid& grid, reports::xls::TXLSWorksheet& sheet, int startCol, int startRow);
 
 // Opens an exported file for the user; replaceable (tests record it).
 std::function<void(const QString& path)>& OpenExportedFile();

@@ -9,6 +9,7 @@
 #include "olap/cubedefapply.h"
 #include "olap/engine/cubenames.h"
 #include "olap/engine/dimension.h"
+#include "olap/engine/formula.h"
 #include "olap/grid/hiercubegrid.h"
 #include "olap/grid/internalgrid.h"
 #include "olap/grid/syscolors.h"
@@ -130,6 +131,8 @@ TCubeFm::TCubeFm(QWidget* parent) : QDialog(parent, Qt::Window) {
     });
     Grid->OnExportHTMLCell = [this](QWidget*, QString&, TExportNode* node, QString& tags, QString& begin,
                                     QString& end) { GridExportHTMLCell(node, tags, begin, end); };
+    Grid->SetOnExportLabelCell([this](QWidget*, QString&, QFont&, QColor&, QColor& fontColor, bool&,
+                                      TLabelNode* node) { GridExportLabelCell(fontColor, node); });
     Grid->SetOnInternalGridMouseMove(
         [this](QWidget*, Qt::KeyboardModifiers, int x, int y) { gridMouseMove(x, y); });
 
@@ -222,32 +225,31 @@ void TCubeFm::createActions() {
     AddToWindowListA->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
     HelpA->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
 
+    // No failure may leave an action's slot: each is shown in an error box
+    // and the window goes on with what it has.
     connect(SaveToFileA, &QAction::triggered, this, [this] {
         if (!HierCube1.Active())
             return;
         const QString path = ChooseCubeFile(this, true);
-        if (!path.isEmpty())
-            SaveCubeFile(path);
+        if (path.isEmpty())
+            return;
+        guarded([&] { SaveCubeFile(path); }, QStringLiteral("Куб не сохранен в файл ") + path);
     });
     connect(LoadFromFileA, &QAction::triggered, this, [this] {
         const QString path = ChooseCubeFile(this, false);
-        if (!path.isEmpty())
-            LoadCubeFile(path);
+        if (path.isEmpty())
+            return;
+        guarded([&] { LoadCubeFile(path); }, QStringLiteral("Куб не загружен из файла ") + path);
     });
     connect(CloseCubeA, &QAction::triggered, this, [this] {
-        HierCube1.SetActive(false);
+        guarded([this] { HierCube1.SetActive(false); });
         UpdateActions();
     });
-    connect(FetchCubeA, &QAction::triggered, this, [this] {
-        xChart->SetTitle(QString());
-        HierCube1.ActivateFromFile = false;
-        HierCube1.SetActive(true);
-        UpdateActions();
-    });
-    connect(SettingsA, &QAction::triggered, this, &TCubeFm::ShowSettings);
+    connect(FetchCubeA, &QAction::triggered, this, [this] { guarded([this] { FetchCube(); }); });
+    connect(SettingsA, &QAction::triggered, this, [this] { guarded([this] { ShowSettings(); }); });
     connect(CloseA, &QAction::triggered, this, &TCubeFm::close);
-    connect(ExportExcellA, &QAction::triggered, this, [this] { RunExport(false); });
-    connect(ExportHTMLA, &QAction::triggered, this, [this] { RunExport(true); });
+    connect(ExportExcellA, &QAction::triggered, this, [this] { guarded([this] { RunExport(false); }); });
+    connect(ExportHTMLA, &QAction::triggered, this, [this] { guarded([this] { RunExport(true); }); });
     connect(ViewA, &QAction::triggered, this, [this] {
         ExplanationWindow->show();
         ExplanationWindow->raise();
@@ -387,9 +389,14 @@ void TCubeFm::OpenCube(int templateId, const QString& templateName, int windowNu
     // that comes back to this template is cut there.
     TemplateId = templateId;
     ApplyCubeDefinition(definitionText);
-    FetchCubeA->trigger();
+    FetchCube();
     if (!HierCube1.Active())
         throw ECubeError(QStringLiteral("Куб не построен"));
+    // A formula that does not parse over the cube's facts keeps the window
+    // from opening: the message names the fact and the fault.
+    const QString formulaErrors = Grid->GridInfo()->SummarySettings().FormulaErrors();
+    if (!formulaErrors.isEmpty())
+        throw EParseError(formulaErrors, 1);
     setWindowState(windowState() | Qt::WindowMaximized);
     setObjectName(QStringLiteral("CubeFm") + QString::number(windowNumber));
     WindowNumber = windowNumber;
@@ -406,6 +413,25 @@ void TCubeFm::OpenCube(int templateId, const QString& templateName, int windowNu
         exec();
     else
         show();
+}
+
+void TCubeFm::FetchCube() {
+    xChart->SetTitle(QString());
+    HierCube1.ActivateFromFile = false;
+    HierCube1.SetActive(true);
+    UpdateActions();
+}
+
+void TCubeFm::guarded(const std::function<void()>& work, const QString& context) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        data::ShowError(context.isEmpty() ? message : context + QStringLiteral(":\r\n") + message);
+    } catch (...) {
+        data::ShowError(context.isEmpty() ? QStringLiteral("Неизвестная ошибка") : context);
+    }
+    UpdateActions();
 }
 
 void TCubeFm::ApplyCubeDefinition(const QString& text) {
@@ -479,6 +505,14 @@ void TCubeFm::ReadVisualSettings(const ini::IniFile& ini) {
 void TCubeFm::SetCubeCaption(const QString& name) {
     CubeName = name;
     setWindowTitle(QStringLiteral("Куб OLAP (") + QString::number(WindowNumber) + QStringLiteral(") - ") + name);
+    // The window list shows the caption the window has now.
+    data::TWindowsListFm* list = InWindowList ? data::WindowsListFm() : nullptr;
+    if (!list)
+        return;
+    data::TMxWindowsList* entries = list->List();
+    for (int i = 0; i < entries->Count(); ++i)
+        if (entries->Record(i).Name == objectName())
+            entries->item(i)->setText(windowTitle());
 }
 
 QString TCubeFm::FooterLine() const {

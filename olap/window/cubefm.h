@@ -97,6 +97,9 @@ public:
     // Binds a definition text to the cube and the grid (the cube is closed
     // first) and applies its look.
     void ApplyCubeDefinition(const QString& text);
+    // Builds the cube from its data set (the action FetchCubeA). Failures
+    // raise.
+    void FetchCube();
     // The look section of a definition onto the grid and the window.
     void ReadVisualSettings(const ini::IniFile& ini);
     void SetCubeCaption(const QString& name);
@@ -141,6 +144,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Runs the work of an action: a failure is shown in an error box (after
+    // the context, when given), never thrown into the event loop.
+    void guarded(const std::function<void()>& work, const QString& context = QString());
     void createActions();
     void createMenus();
     void createChartMenus();

@@ -1,7 +1,9 @@
 #include "olap/window/cubewindow.h"
 
+#include "data/messagebox.h"
 #include "olap/dialogs/aggregatesfm.h"
 #include "olap/dialogs/dimvaluesfrm.h"
+#include "olap/grid/griderrors.h"
 #include "olap/grid/gridhooks.h"
 #include "olap/grid/hiercubegrid.h"
 #include "olap/hprogressdlg.h"
@@ -58,6 +60,8 @@ void InstallCubeHandlers() {
         return std::make_unique<THProgressDlg>(QApplication::activeWindow(), useProgressBar);
     });
     SetCubeWindowOpener([](const TCubeWindowRequest& request) { OpenCubeWindow(request); });
+    // What the grid cannot do shows in the program's error box.
+    SetGridErrorHandler([](const QString& message) { data::ShowError(message); });
 }
 
 }  // namespace tamsel::olap

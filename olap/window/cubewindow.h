@@ -19,9 +19,9 @@ class TCubeFm;
 // which frees itself when closed outside the window list.
 TCubeFm* OpenCubeWindow(const TCubeWindowRequest& request);
 
-// The grid's facts and members dialogs, the cube build's progress dialog
-// and the CUBE library's window opener; the program installs them once at
-// start-up.
+// The grid's facts and members dialogs, the cube build's progress dialog,
+// the CUBE library's window opener and the grid's error box; the program
+// installs them once at start-up.
 void InstallCubeHandlers();
 
 // The template store's designer factory, the designer's store and its

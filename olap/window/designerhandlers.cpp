@@ -41,9 +41,14 @@ QString templateText(int id) {
 
 void InstallCubeDesignerHandlers() {
     SetCubeDesignerFactory([] { return std::unique_ptr<TCubeDesignerPort>(new TDesignerPort); });
+    // A store that fails tells why: the designer shows it and keeps the
+    // template marked as changed.
     SetCubeDefinitionStore([](int templateId, const QString& text) {
         TCubeDm* dm = TCubeDm::Instance();
-        return dm && dm->SaveCubeDefinition(templateId, text);
+        if (!dm)
+            return false;
+        dm->StoreCubeDefinition(templateId, text);
+        return true;
     });
     SetCubePreviewHandler([](QWidget*, int templateId, const QString& templateName, const QString& text) {
         TCubeWindowRequest request;

@@ -1,12 +1,11 @@
 #include "olap/window/settingsform.h"
 
 #include "olap/grid/hiercubegrid.h"
+#include "olap/grid/stddialogs.h"
 #include "olap/window/cubefm.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QDialogButtonBox>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -87,8 +86,8 @@ TSettingsFRM::TSettingsFRM(TCubeFm* window) : QDialog(window), window_(window) {
         grid->addWidget(new QLabel(labelText(d.caption), colors), row % 5, (row / 5) * 2);
         grid->addWidget(button, row % 5, (row / 5) * 2 + 1);
         connect(button, &QPushButton::clicked, this, [this, button] {
-            const QColor c = QColorDialog::getColor(PanelColor(button->objectName()), this);
-            if (c.isValid())
+            QColor c = PanelColor(button->objectName());
+            if (ChooseColor(this, c))
                 SetPanelColor(button->objectName(), c);
         });
         ++row;
@@ -101,9 +100,8 @@ TSettingsFRM::TSettingsFRM(TCubeFm* window) : QDialog(window), window_(window) {
         grid->addWidget(new QLabel(labelText(d.caption), colors), 5 + row, 0);
         grid->addWidget(button, 5 + row, 1, 1, 3);
         connect(button, &QPushButton::clicked, this, [this, button] {
-            bool ok = false;
-            const QFont f = QFontDialog::getFont(&ok, PanelFont(button->objectName()), this);
-            if (ok)
+            QFont f = PanelFont(button->objectName());
+            if (ChooseFont(this, f))
                 SetPanelFont(button->objectName(), f);
         });
         ++row;

@@ -3,7 +3,7 @@
 
 #include "platform/dataset/filterexpr.h"
 
-#include <numeric>
+#include <utility>
 
 namespace tamsel::dataset {
 
@@ -19,6 +19,7 @@ TDataSetWriter::~TDataSetWriter() = default;
 
 TDataSet::TDataSet() = default;
 TDataSet::~TDataSet() {
+    if (account_ && charged_) account_(-charged_);
     for (TDataSet* d : dependencies_) {
         d->removeFreeNotification(this);
         d->removeScrollNotification(this);
@@ -88,6 +89,42 @@ QStringList TDataSet::fieldNames() const {
     return names;
 }
 
+// Typed reads: the common cases straight from the store (a native text, a
+// number, Null), anything else through the value's conversion.
+QString TDataSet::fieldText(int i) const {
+    const qint64 row = readRow(i);
+    if (row >= 0 && store_.kind(i) == TCellKind::Text) {
+        if (store_.isNull(row, i)) return QString();
+        if (!store_.isOdd(row, i)) return store_.textValue(row, i);
+    }
+    return VariantToText(fieldValue(i));
+}
+
+qlonglong TDataSet::fieldInteger(int i) const {
+    const qint64 row = readRow(i);
+    if (row >= 0) {
+        if (store_.isNull(row, i)) return 0;
+        if (!store_.isOdd(row, i)) {
+            if (store_.kind(i) == TCellKind::Int32) return store_.int32At(row, i);
+            if (store_.kind(i) == TCellKind::Int64) return store_.int64At(row, i);
+        }
+    }
+    return VariantToInteger(fieldValue(i));
+}
+
+double TDataSet::fieldFloat(int i) const {
+    const qint64 row = readRow(i);
+    if (row >= 0) {
+        if (store_.isNull(row, i)) return 0.0;
+        if (!store_.isOdd(row, i)) {
+            if (store_.kind(i) == TCellKind::Real) return store_.realAt(row, i);
+            if (store_.kind(i) == TCellKind::Int32) return store_.int32At(row, i);
+            if (store_.kind(i) == TCellKind::Int64) return double(store_.int64At(row, i));
+        }
+    }
+    return VariantToFloat(fieldValue(i));
+}
+
 // ---- lifecycle and loading -------------------------------------------------
 
 void TDataSet::checkActive() const {
@@ -108,15 +145,41 @@ void TDataSet::checkBrowseMode() {
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) post();
 }
 
+void TDataSet::setMemoryAccount(MemoryAccount account) {
+    if (account == account_) return;
+    if (account_ && charged_) account_(-charged_);
+    account_ = account;
+    if (account_ && charged_) account_(charged_);
+}
+
+void TDataSet::charge(qint64 bytes) {
+    if (account_) account_(bytes);
+    charged_ += bytes;
+}
+
+qint64 TDataSet::rowPayload(const QVariant* cells) const {
+    qint64 bytes = 0;
+    for (int i = 0; i < ncols_; ++i) bytes += ValuePayloadBytes(cells[i]);
+    return bytes;
+}
+
+qint64 TDataSet::storedPayload(qint64 row) const {
+    qint64 bytes = 0;
+    for (int i = 0; i < ncols_; ++i) bytes += store_.payloadBytes(row, i);
+    return bytes;
+}
+
 void TDataSet::resetStorage() {
-    blocks_.clear();
+    charge(-charged_);
+    unchargedLoadRow_ = -1;
+    store_.clear();
     rowFlags_.clear();
     order_.clear();
     view_.clear();
-    rowCount_ = 0;
+    loadRow_.clear();
+    loadRowId_ = -1;
     pos_ = -1;
-    curRow_ = nullptr;
-    curValues_ = nullptr;
+    curRow_ = -1;
     eof_ = bof_ = true;
     editBuf_.clear();
     changeLog_.clear();
@@ -128,6 +191,10 @@ void TDataSet::resetStorage() {
 void TDataSet::beginLoad() {
     resetStorage();
     makeFields(fieldDefs_);
+    std::vector<TCellKind> kinds;
+    for (const auto& f : fields_) kinds.push_back(CellKindOf(f->dataType()));
+    store_.reset(kinds);
+    coerceOnLoad_ = !shapePending_;
     loading_ = true;
 }
 
@@ -149,49 +216,67 @@ void TDataSet::makeFields(const TFieldDefs& defs) {
     ncols_ = int(fields_.size());
 }
 
-qint64 TDataSet::allocRow() {
-    if (rowCount_ % kBlockRows == 0) blocks_.push_back(std::make_unique<QVariant[]>(size_t(kBlockRows) * size_t(ncols_)));
+// While a load runs, the row before the new one is complete: its texts are
+// charged now, so that a load past the budget stops at the row that passes it.
+qint64 TDataSet::allocRow(bool charged) {
+    if (loading_ && unchargedLoadRow_ >= 0) {
+        charge(storedPayload(unchargedLoadRow_));
+        unchargedLoadRow_ = -1;
+    }
+    if (!charged) charge(rowBytes());
+    const qint64 row = store_.appendRow();
+    if (loading_) unchargedLoadRow_ = row;
     rowFlags_.push_back(0);
-    return rowCount_++;
+    return row;
+}
+
+std::vector<QVariant> TDataSet::rowValues(qint64 row) const {
+    std::vector<QVariant> out(static_cast<size_t>(ncols_));
+    for (int i = 0; i < ncols_; ++i) out[size_t(i)] = store_.value(row, i);
+    return out;
 }
 
 QVariant* TDataSet::appendLoadRow() {
     if (!loading_) throw DatasetError(QStringLiteral("Rows can only be loaded while the dataset opens"));
-    return rowCells(allocRow());
+    flushLoadRow();
+    loadRowId_ = allocRow();
+    loadRow_.assign(size_t(ncols_), QVariant());
+    return loadRow_.data();
 }
 
-// Brings every loaded cell to its field's storage type. A value the type
-// cannot hold (SQLite lets any column hold any value) stays as it is, so
-// opening never fails on one odd value; reading it converts or raises.
-void TDataSet::finishLoad() {
-    loading_ = false;
-    struct Col { int index; QMetaType type; bool currency; };
-    std::vector<Col> cols;
-    for (int i : dataFields_) {
-        const TFieldDataType t = fields_[size_t(i)]->dataType();
-        cols.push_back(Col{i, FieldStorageType(t), t == ftCurrency});
-    }
-    for (qint64 r = 0; r < rowCount_; ++r) {
-        QVariant* row = rowCells(r);
-        for (const Col& c : cols) {
-            QVariant& v = row[c.index];
-            if (!v.isValid()) continue;
-            if (v.metaType() == c.type && !c.currency) {
-                if (v.isNull()) v = QVariant();
-                continue;
-            }
-            if (!c.type.isValid()) {
-                if (v.isNull()) v = QVariant();
-                continue;
-            }
-            try {
-                CoerceToFieldType(v, fields_[size_t(c.index)]->dataType());
-            } catch (const DatasetError&) {
-            }
+void TDataSet::flushLoadRow() {
+    if (loadRowId_ < 0) return;
+    for (int i : dataFields_) storeLoaded(loadRowId_, i, std::move(loadRow_[size_t(i)]));
+    loadRowId_ = -1;
+}
+
+// A value that the field's type cannot hold (SQLite lets any column hold
+// any value) is stored as it is, so loading never fails on one odd value;
+// reading it converts or raises.
+void TDataSet::storeLoaded(qint64 row, int field, QVariant v) {
+    if (coerceOnLoad_) {
+        try {
+            CoerceToFieldType(v, fields_[size_t(field)]->dataType());
+        } catch (const DatasetError&) {
         }
     }
-    view_.resize(size_t(rowCount_));
-    std::iota(view_.begin(), view_.end(), qint64(0));
+    store_.setValue(row, field, v);
+}
+
+void TDataSet::finishLoad() {
+    flushLoadRow();
+    loadRow_ = std::vector<QVariant>();
+    loading_ = false;
+    if (unchargedLoadRow_ >= 0) {
+        const qint64 row = std::exchange(unchargedLoadRow_, -1);
+        try {
+            charge(storedPayload(row));
+        } catch (...) {
+            resetStorage();  // refused: the dataset stays closed, its rows gone
+            throw;
+        }
+    }
+    view_.setIdentity(int(store_.rowCount()));
     state_ = TDataSetState::dsBrowse;
     ++generation_;
     try {
@@ -214,12 +299,16 @@ void TDataSet::open() {
     if (active()) return;
     if (!provider_) throw DatasetError(QStringLiteral("Missing data provider or data packet"));
     loading_ = false;
+    shapePending_ = persistentFields_.count() > 0 || stringFieldsOnly_;
     try {
         if (masterKind_ == kMasterParams) fillParamsFromMaster();
         provider_->openDataSet(*this);
         if (!loading_) beginLoad();
+        flushLoadRow();
         shapeLoadedFields();
+        shapePending_ = false;
     } catch (...) {
+        shapePending_ = false;
         loading_ = false;
         resetStorage();
         fields_.clear();
@@ -269,8 +358,7 @@ void TDataSet::execute() {
 
 void TDataSet::setCursor(int pos) {
     pos_ = pos;
-    curRow_ = pos >= 0 ? rowCells(view_[size_t(pos)]) : nullptr;
-    curValues_ = curRow_;
+    curRow_ = pos >= 0 ? view_[pos] : -1;
 }
 
 void TDataSet::first() {
@@ -290,7 +378,7 @@ void TDataSet::next() {
         return;
     }
     bof_ = false;
-    if (pos_ + 1 < int(view_.size())) {
+    if (pos_ + 1 < view_.size()) {
         setCursor(pos_ + 1);
         notifyScroll();
     } else {
@@ -314,7 +402,7 @@ void TDataSet::prior() {
 void TDataSet::last() {
     checkBiDirectional();
     checkBrowseMode();
-    setCursor(int(view_.size()) - 1);
+    setCursor(view_.size() - 1);
     eof_ = true;
     bof_ = view_.empty();
     notifyScroll();
@@ -322,7 +410,7 @@ void TDataSet::last() {
 
 int TDataSet::recordCount() const {
     checkActive();
-    return int(view_.size());
+    return view_.size();
 }
 
 int TDataSet::recNo() const {
@@ -333,23 +421,23 @@ int TDataSet::recNo() const {
 
 void TDataSet::setRecNo(int n) {
     checkBrowseMode();
-    if (n < 1 || n > int(view_.size())) return;
+    if (n < 1 || n > view_.size()) return;
     if (uniDirectional_ && n - 1 < pos_) checkBiDirectional();
     setCursor(n - 1);
     eof_ = bof_ = false;
     notifyScroll();
 }
 
-const QVariant* TDataSet::viewRow(int pos) const {
-    if (pos < 0 || pos >= int(view_.size())) return nullptr;
-    return rowCells(view_[size_t(pos)]);
+QVariant TDataSet::viewValue(int pos, int field) const {
+    if (pos < 0 || pos >= view_.size() || field < 0 || field >= ncols_) return QVariant();
+    return store_.value(view_[pos], field);
 }
 
 // ---- calculated fields -----------------------------------------------------
 
 void TDataSet::ensureCalc() const {
-    if (!computes() || inCalc_ || !curRow_ || pos_ < 0) return;
-    const qint64 row = view_[size_t(pos_)];
+    if (!computes() || inCalc_ || curRow_ < 0 || pos_ < 0) return;
+    const qint64 row = view_[pos_];
     if (calcRow_ == row) return;
     calcFieldsOf(row);
     calcRow_ = row;
@@ -359,24 +447,20 @@ void TDataSet::ensureCalc() const {
 // calculated fields may be written meanwhile. The cursor itself stays.
 void TDataSet::calcFieldsOf(qint64 row) const {
     auto* self = const_cast<TDataSet*>(this);
-    QVariant* cells = rowCells(row);
     for (const auto& f : fields_)
-        if (f->isComputed()) cells[f->index()] = QVariant();
+        if (f->isComputed()) self->store_.setNull(row, f->index());
     const TDataSetState savedState = state_;
-    QVariant* savedRow = curRow_;
-    const QVariant* savedValues = curValues_;
+    const qint64 savedRow = curRow_;
     self->inCalc_ = true;
     self->state_ = TDataSetState::dsCalcFields;
-    self->curRow_ = cells;
-    self->curValues_ = cells;
+    self->curRow_ = row;
     auto restore = [&] {
         self->state_ = savedState;
         self->curRow_ = savedRow;
-        self->curValues_ = savedValues;
         self->inCalc_ = false;
     };
     try {
-        if (hasLookupFields_) computeLookups(cells);
+        if (hasLookupFields_) computeLookups(row);
         if (onCalcFields_) self->onCalcFields_(*self);
     } catch (...) {
         restore();

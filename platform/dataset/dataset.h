@@ -8,21 +8,21 @@
 // changes back through a TDataSetWriter; the dataset itself knows no SQL.
 // A plain client dataset has neither and lives in memory only.
 //
-// Storage. Rows are kept in blocks of kBlockRows rows, each row being
-// fieldCount() consecutive QVariants (data and calculated fields alike), so
-// a cell is two index steps away and loading never moves rows already
-// stored. A row id is the row's storage index; it never changes while the
-// dataset is open, which is what bookmarks hold. Deleting a row only marks
-// it (the storage stays, so cancelled updates can bring it back). Null is
-// the invalid QVariant (see fieldtypes.h).
+// Storage. Rows live in a TRowStore (rowstore.h): values by column type,
+// appended in blocks, so loading never moves rows already stored and a row
+// costs about what its values take. A row id is the row's storage index;
+// it never changes while the dataset is open, which is what bookmarks
+// hold. Deleting a row only marks it (the storage stays, so cancelled
+// updates can bring it back). Null is the invalid QVariant (see
+// fieldtypes.h).
 //
 // Order and view. The natural order is the load order with inserted rows
 // placed where they were inserted (order_, empty while it is simply
-// 0..n-1). The view (view_) is the natural order without deleted rows,
+// 0..n-1). The view (view_, viewrows.h) is the natural order without deleted rows,
 // filtered by the active filter and stably sorted by the active index. The
-// cursor is a position in the view; curValues_ points at the cells the
-// fields read (the current row, the edit buffer, or nothing), so reading a
-// field is a bounds-free pointer access with no allocation.
+// cursor is a position in the view. Fields read the edit buffer while the
+// dataset is in edit or insert state, else the store's row curRow_ (the
+// cursor's row, or the row whose calculated fields are being computed).
 //
 // Editing. edit/insert/append copy into an edit buffer; post validates
 // required fields and then either calls the writer at once (a refused
@@ -59,6 +59,8 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/fieldtypes.h"
 #include "platform/dataset/param.h"
+#include "platform/dataset/rowstore.h"
+#include "platform/dataset/viewrows.h"
 
 #include <QString>
 #include <QStringList>
@@ -141,8 +143,6 @@ struct TBookmark {
 
 class TDataSet {
 public:
-    static constexpr int kBlockRows = 1024;
-
     TDataSet();
     virtual ~TDataSet();
     TDataSet(const TDataSet&) = delete;
@@ -220,11 +220,24 @@ public:
     // An empty in-memory dataset from fieldDefs() (client datasets).
     void createDataSet();
 
+    // Memory account. The dataset's owner may give it a function that is
+    // told the bytes its rows come to take (their cells, and the texts and
+    // bytes in them) as rows are stored and changed, and given back (as
+    // negative bytes) when they go. The function may refuse growth by
+    // throwing: a row is refused before it is stored, so a load stops and
+    // the open fails, a post fails and the record stays in its edit state.
+    using MemoryAccount = void (*)(qint64 bytes);
+    void setMemoryAccount(MemoryAccount account);
+    qint64 chargedBytes() const { return charged_; }
+
     // Loading, for providers inside openDataSet (and for copies).
     // beginLoad makes the fields from fieldDefs() and empties the rows;
     // appendLoadRow returns fieldCount() cells of a new row to fill (cells
-    // of calculated fields are left alone). Values are coerced to the
-    // field types when open/createDataSet finishes.
+    // of calculated fields are left alone), valid until the next call; a
+    // TRowLoader (rowloader.h) fills rows value by value instead. Values
+    // are converted to the field types as they are stored (to the
+    // persistent fields' types, when the dataset has them, once the load
+    // is complete); a value that does not convert is kept as it is.
     void beginLoad();
     QVariant* appendLoadRow();
     // Finishes a load started outside open() (a copy): the dataset becomes
@@ -318,12 +331,22 @@ public:
     void setOnCalcFields(CalcFieldsHandler h) { onCalcFields_ = std::move(h); }
     bool hasOnCalcFields() const { return bool(onCalcFields_); }
 
-    // Cell access used by TField (i is a field index).
-    const QVariant& fieldValue(int i) const;
+    // Cell access used by TField (i is a field index). The typed reads give
+    // what VariantToText, VariantToInteger and VariantToFloat make of
+    // fieldValue(i), read straight from the store where they can.
+    QVariant fieldValue(int i) const;
+    bool fieldIsNull(int i) const;
+    QString fieldText(int i) const;
+    qlonglong fieldInteger(int i) const;
+    double fieldFloat(int i) const;
     void setFieldValue(int i, const QVariant& v);
 
-    // Whole rows by view position, for copies and writers' callers.
-    const QVariant* viewRow(int pos) const;
+    // A cell of the record at a view position, without moving the cursor
+    // (calculated fields read what was last computed for the record); Null
+    // for a position outside the view.
+    QVariant viewValue(int pos, int field) const;
+    // The row store, for tests and benchmarks that look at memory.
+    const TRowStore& rowStore() const { return store_; }
 
 private:
     struct ChangeEntry {
@@ -331,15 +354,35 @@ private:
         qint64 row;
         std::vector<QVariant> original;  // modify/delete: the row before the first change
     };
+    bool readsEditBuffer() const { return state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert; }
+    // The store row the fields read, its calculated fields brought up to
+    // date; -1 when they read the edit buffer or no record.
+    qint64 readRow(int i) const {
+        if (readsEditBuffer() || curRow_ < 0) return -1;
+        if (hasCalcFields_ && state_ != TDataSetState::dsCalcFields && fields_[size_t(i)]->isComputed()) ensureCalc();
+        return curRow_;
+    }
 
     void checkActive() const;
     void checkNotCalculating() const;
     void checkBiDirectional() const;
     void checkEditable() const;
-    QVariant* rowCells(qint64 row) const {
-        return blocks_[size_t(row / kBlockRows)].get() + (row % kBlockRows) * ncols_;
-    }
-    qint64 allocRow();
+    // A new row at the end of the storage; charged unless the caller has charged it.
+    qint64 allocRow(bool charged = false);
+    // Every cell of a stored row.
+    std::vector<QVariant> rowValues(qint64 row) const;
+    // Three-way comparison of a stored cell with a value, as CompareValues
+    // does it; Null sorts first.
+    int compareCell(qint64 row, int field, const QVariant& v, bool caseInsensitive) const;
+    int compareCells(qint64 a, qint64 b, int field, bool caseInsensitive) const;
+    // Stores a loaded value, converted to the field's type unless the
+    // conversion waits for the persistent fields.
+    void storeLoaded(qint64 row, int field, QVariant v);
+    void flushLoadRow();
+    // Writes the data fields of a change the writer may have altered (its
+    // new values) into a row or into the edit buffer.
+    void takeNewValues(const TRowUpdate& u, qint64 row);
+    void takeNewValues(const TRowUpdate& u, std::vector<QVariant>& buffer) const;
     void finishLoad();
     void setCursor(int pos);
     // Recomputes the view; the cursor goes to keepRow when it is visible,
@@ -356,10 +399,11 @@ private:
     bool computes() const { return hasCalcFields_ && (onCalcFields_ || hasLookupFields_); }
     void makeFields(const TFieldDefs& defs);
     void shapeLoadedFields();
-    void computeLookups(QVariant* cells) const;
-    // The test of the key ranges for the active index's keys; empty when no
-    // range applies.
-    std::function<bool(const QVariant*)> rangeTest(const std::vector<TSortKey>& keys) const;
+    void computeLookups(qint64 row) const;
+    // The test of the key ranges for the active index's keys (by row id);
+    // empty when no range applies.
+    std::function<bool(qint64)> rangeTest(const std::vector<TSortKey>& keys) const;
+    bool filterMatches(qint64 row) const;
     void notifyScroll();
     void masterMoved();
     void fillParamsFromMaster();
@@ -374,10 +418,22 @@ private:
     bool isDeleted(qint64 row) const { return rowFlags_[size_t(row)] & kDeleted; }
     int viewPosOf(qint64 row) const;
     TRowUpdate makeUpdate(TUpdateKind kind, const QVariant* oldRow, const QVariant* newRow) const;
-    void logChange(TUpdateKind kind, qint64 row, const QVariant* original);
-    void naturalOrder(std::vector<qint64>& out) const;
+    void logChange(TUpdateKind kind, qint64 row);
+    void naturalOrder(std::vector<qint32>& out) const;
 
     static constexpr unsigned char kDeleted = 1;
+
+    void charge(qint64 bytes);
+    // What a row's cells hold outside themselves (texts and bytes).
+    qint64 rowPayload(const QVariant* cells) const;
+    // The same for a stored row.
+    qint64 storedPayload(qint64 row) const;
+    // The bytes a stored row itself takes: its cells (a native value takes at
+    // most 8 bytes), flag and place in the view.
+    qint64 rowBytes() const { return qint64(ncols_) * 8 + 1 + qint64(sizeof(qint64)); }
+    MemoryAccount account_ = nullptr;
+    qint64 charged_ = 0;
+    qint64 unchargedLoadRow_ = -1;  // the loaded row whose texts are charged when the next one comes
 
     TDataSetProvider* provider_ = nullptr;
     TDataSetWriter* writer_ = nullptr;
@@ -403,18 +459,20 @@ private:
     quint64 generation_ = 0;
 
     int ncols_ = 0;
-    qint64 rowCount_ = 0;  // rows in storage, deleted ones included
-    std::vector<std::unique_ptr<QVariant[]>> blocks_;
+    TRowStore store_;  // every row, deleted ones included
     std::vector<unsigned char> rowFlags_;
-    std::vector<qint64> order_;  // natural order; empty = 0..rowCount_-1
-    std::vector<qint64> view_;
+    std::vector<qint32> order_;  // natural order; empty = 0..rowCount-1
+    TViewRows view_;
+    // appendLoadRow's cells, stored at the next call or when loading ends.
+    std::vector<QVariant> loadRow_;
+    qint64 loadRowId_ = -1;
+    bool shapePending_ = false;  // open() reshapes into persistent fields after loading
+    bool coerceOnLoad_ = true;   // loaded values are converted as they are stored
 
     int pos_ = -1;
     bool eof_ = true;
     bool bof_ = true;
-    const QVariant* curValues_ = nullptr;
-    const QVariant nullValue_;  // what fields read without a current record
-    QVariant* curRow_ = nullptr;  // the storage row under the cursor
+    qint64 curRow_ = -1;  // the storage row fields read outside edit and insert
 
     // Edit and insert.
     std::vector<QVariant> editBuf_;
@@ -455,16 +513,25 @@ private:
     mutable bool inCalc_ = false;
 
     friend class TField;
+    friend class TRowLoader;
 };
 
-inline const QVariant& TDataSet::fieldValue(int i) const {
-    if (!curValues_) return nullValue_;
-    if (hasCalcFields_ && fields_[size_t(i)]->isComputed() && state_ != TDataSetState::dsCalcFields
-        && state_ != TDataSetState::dsInsert && state_ != TDataSetState::dsEdit)
-        ensureCalc();
-    return curValues_[i];
+inline QVariant TDataSet::fieldValue(int i) const {
+    if (readsEditBuffer()) return editBuf_[size_t(i)];
+    const qint64 row = readRow(i);
+    return row < 0 ? QVariant() : store_.value(row, i);
 }
 
-inline const QVariant& TField::value() const { return dataSet_->fieldValue(index_); }
+inline bool TDataSet::fieldIsNull(int i) const {
+    if (readsEditBuffer()) return !editBuf_[size_t(i)].isValid();
+    const qint64 row = readRow(i);
+    return row < 0 || store_.isNull(row, i);
+}
+
+inline QVariant TField::value() const { return dataSet_->fieldValue(index_); }
+inline bool TField::isNull() const { return dataSet_->fieldIsNull(index_); }
+inline QString TField::asString() const { return dataSet_->fieldText(index_); }
+inline qlonglong TField::asInteger() const { return dataSet_->fieldInteger(index_); }
+inline double TField::asFloat() const { return dataSet_->fieldFloat(index_); }
 
 }  // namespace tamsel::dataset

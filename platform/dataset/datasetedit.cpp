@@ -20,7 +20,7 @@ void TDataSet::setFieldValue(int i, const QVariant& v) {
     const TField& f = *fields_.at(size_t(i));
     if (state_ == TDataSetState::dsCalcFields) {
         if (!f.isCalculated()) throw DatasetError(QStringLiteral("Field '%1' cannot be modified").arg(f.fieldName()));
-        curRow_[i] = CoercedToFieldType(v, f.dataType());
+        store_.setValue(curRow_, i, CoercedToFieldType(v, f.dataType()));
         return;
     }
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
@@ -38,9 +38,8 @@ void TDataSet::edit() {
     }
     // Reading calculated fields first keeps their values in the buffer.
     if (hasCalcFields_) ensureCalc();
-    editBuf_.assign(curRow_, curRow_ + ncols_);
+    editBuf_ = rowValues(curRow_);
     state_ = TDataSetState::dsEdit;
-    curValues_ = editBuf_.data();
 }
 
 void TDataSet::insert() {
@@ -51,7 +50,6 @@ void TDataSet::insert() {
     savedPos_ = pos_;
     insertPos_ = pos_ < 0 ? 0 : pos_;
     state_ = TDataSetState::dsInsert;
-    curValues_ = editBuf_.data();
     eof_ = bof_ = false;
 }
 
@@ -61,9 +59,8 @@ void TDataSet::append() {
     editBuf_.assign(size_t(ncols_), QVariant());
     insertAppend_ = true;
     savedPos_ = pos_;
-    insertPos_ = int(view_.size());
+    insertPos_ = view_.size();
     state_ = TDataSetState::dsInsert;
-    curValues_ = editBuf_.data();
     eof_ = bof_ = false;
 }
 
@@ -83,21 +80,27 @@ TRowUpdate TDataSet::makeUpdate(TUpdateKind kind, const QVariant* oldRow, const 
     return u;
 }
 
-// Copies the writer's (possibly changed) new values back into a row.
-static void takeNewValues(const TRowUpdate& u, const std::vector<int>& dataFields,
-                          const std::vector<std::unique_ptr<TField>>& fields, QVariant* row) {
-    for (size_t k = 0; k < dataFields.size() && k < u.newValues.size(); ++k) {
-        const int i = dataFields[k];
+// The writer's (possibly changed) new values, converted to the fields'
+// types (a value that does not convert is taken as it is).
+void TDataSet::takeNewValues(const TRowUpdate& u, std::vector<QVariant>& buffer) const {
+    for (size_t k = 0; k < dataFields_.size() && k < u.newValues.size(); ++k) {
+        const int i = dataFields_[k];
         QVariant v = u.newValues[k];
         try {
-            CoerceToFieldType(v, fields[size_t(i)]->dataType());
+            CoerceToFieldType(v, fields_[size_t(i)]->dataType());
         } catch (const DatasetError&) {
         }
-        row[i] = std::move(v);
+        buffer[size_t(i)] = std::move(v);
     }
 }
 
-void TDataSet::logChange(TUpdateKind kind, qint64 row, const QVariant* original) {
+void TDataSet::takeNewValues(const TRowUpdate& u, qint64 row) {
+    std::vector<QVariant> cells = rowValues(row);
+    takeNewValues(u, cells);
+    for (int i : dataFields_) store_.setValue(row, i, cells[size_t(i)]);
+}
+
+void TDataSet::logChange(TUpdateKind kind, qint64 row) {
     auto it = changeOfRow_.find(row);
     if (it != changeOfRow_.end()) {
         ChangeEntry& e = changeLog_[size_t(*it)];
@@ -112,7 +115,7 @@ void TDataSet::logChange(TUpdateKind kind, qint64 row, const QVariant* original)
         return;
     }
     ChangeEntry e{kind, row, {}};
-    if (original) e.original.assign(original, original + ncols_);
+    if (kind != TUpdateKind::ukInsert) e.original = rowValues(row);
     changeLog_.push_back(std::move(e));
     changeOfRow_.insert(row, int(changeLog_.size() - 1));
 }
@@ -130,50 +133,64 @@ void TDataSet::post() {
     const bool immediate = writer_ && !cachedUpdates_;
     const bool reorder = filtered_ || !indexName_.isEmpty() || !indexFieldNames_.isEmpty();
     if (state_ == TDataSetState::dsEdit) {
-        const qint64 row = view_[size_t(pos_)];
-        TRowUpdate u = makeUpdate(TUpdateKind::ukModify, curRow_, editBuf_.data());
+        const qint64 row = view_[pos_];
+        const std::vector<QVariant> old = rowValues(row);
+        TRowUpdate u = makeUpdate(TUpdateKind::ukModify, old.data(), editBuf_.data());
         const bool anyChange = std::find(u.changed.begin(), u.changed.end(), true) != u.changed.end();
         if (anyChange) {
+            // Charged first, so that a refusal comes before the database is written.
+            const qint64 grown = rowPayload(editBuf_.data()) - storedPayload(row);
+            charge(grown);
             if (immediate) {
-                writer_->applyUpdate(*this, u);  // raises: the edit stays pending
-                takeNewValues(u, dataFields_, fields_, editBuf_.data());
+                try {
+                    writer_->applyUpdate(*this, u);  // raises: the edit stays pending
+                } catch (...) {
+                    charge(-grown);
+                    throw;
+                }
+                takeNewValues(u, editBuf_);
             } else if (cachedUpdates_) {
-                logChange(TUpdateKind::ukModify, row, curRow_);
+                logChange(TUpdateKind::ukModify, row);
             }
-            for (int i : dataFields_) curRow_[i] = editBuf_[size_t(i)];
+            for (int i : dataFields_) store_.setValue(row, i, editBuf_[size_t(i)]);
         }
         state_ = TDataSetState::dsBrowse;
-        curValues_ = curRow_;
         editBuf_.clear();
         invalidateCalc();
         if (anyChange && reorder) placeRow(row, pos_, pos_);
         else if (anyChange) notifyScroll();
         return;
     }
-    // Insert or append.
+    // Insert or append: charged first, as an edit is.
+    const qint64 added = rowBytes() + rowPayload(editBuf_.data());
+    charge(added);
     if (immediate) {
         TRowUpdate u = makeUpdate(TUpdateKind::ukInsert, nullptr, editBuf_.data());
-        writer_->applyUpdate(*this, u);  // raises: the insert stays pending
-        takeNewValues(u, dataFields_, fields_, editBuf_.data());
+        try {
+            writer_->applyUpdate(*this, u);  // raises: the insert stays pending
+        } catch (...) {
+            charge(-added);
+            throw;
+        }
+        takeNewValues(u, editBuf_);
     }
-    const qint64 row = allocRow();
-    QVariant* cells = rowCells(row);
-    for (int i = 0; i < ncols_; ++i) cells[i] = editBuf_[size_t(i)];
+    const qint64 row = allocRow(true);
+    for (int i = 0; i < ncols_; ++i) store_.setValue(row, i, editBuf_[size_t(i)]);
     // Natural order: before the record the insert was made on, or at the end.
-    const bool atEnd = insertAppend_ || insertPos_ >= int(view_.size());
+    const bool atEnd = insertAppend_ || insertPos_ >= view_.size();
     if (!atEnd || !order_.empty()) {
         if (order_.empty()) {
             order_.resize(size_t(row));
-            std::iota(order_.begin(), order_.end(), qint64(0));
+            std::iota(order_.begin(), order_.end(), qint32(0));
         }
         if (atEnd) {
-            order_.push_back(row);
+            order_.push_back(qint32(row));
         } else {
-            const qint64 anchor = view_[size_t(insertPos_)];
-            order_.insert(std::find(order_.begin(), order_.end(), anchor), row);
+            const qint32 anchor = view_[insertPos_];
+            order_.insert(std::find(order_.begin(), order_.end(), anchor), qint32(row));
         }
     }
-    if (cachedUpdates_) logChange(TUpdateKind::ukInsert, row, nullptr);
+    if (cachedUpdates_) logChange(TUpdateKind::ukInsert, row);
     state_ = TDataSetState::dsBrowse;
     editBuf_.clear();
     invalidateCalc();
@@ -183,10 +200,9 @@ void TDataSet::post() {
 void TDataSet::cancel() {
     if (state_ == TDataSetState::dsEdit) {
         state_ = TDataSetState::dsBrowse;
-        curValues_ = curRow_;
     } else if (state_ == TDataSetState::dsInsert) {
         state_ = TDataSetState::dsBrowse;
-        setCursor(savedPos_ >= 0 && savedPos_ < int(view_.size()) ? savedPos_ : (view_.empty() ? -1 : 0));
+        setCursor(savedPos_ >= 0 && savedPos_ < view_.size() ? savedPos_ : (view_.empty() ? -1 : 0));
         eof_ = view_.empty();
         bof_ = pos_ <= 0;
         editBuf_.clear();
@@ -204,16 +220,17 @@ void TDataSet::deleteRecord() {
     }
     if (state_ == TDataSetState::dsEdit) cancel();
     if (pos_ < 0) throw DatasetError(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    const qint64 row = view_[size_t(pos_)];
+    const qint64 row = view_[pos_];
     if (writer_ && !cachedUpdates_) {
-        TRowUpdate u = makeUpdate(TUpdateKind::ukDelete, curRow_, nullptr);
+        const std::vector<QVariant> old = rowValues(row);
+        TRowUpdate u = makeUpdate(TUpdateKind::ukDelete, old.data(), nullptr);
         writer_->applyUpdate(*this, u);
     } else if (cachedUpdates_) {
-        logChange(TUpdateKind::ukDelete, row, curRow_);
+        logChange(TUpdateKind::ukDelete, row);
     }
     rowFlags_[size_t(row)] |= kDeleted;
-    view_.erase(view_.begin() + pos_);
-    setCursor(view_.empty() ? -1 : std::min(pos_, int(view_.size()) - 1));
+    view_.erase(pos_);
+    setCursor(view_.empty() ? -1 : std::min(pos_, view_.size() - 1));
     eof_ = bof_ = view_.empty();
     invalidateCalc();
     notifyScroll();
@@ -240,9 +257,9 @@ int TDataSet::applyUpdates(int maxErrors) {
     try {
         for (size_t k = 0; k < changeLog_.size(); ++k) {
             ChangeEntry& e = changeLog_[k];
-            QVariant* cells = rowCells(e.row);
-            TRowUpdate u = e.kind == TUpdateKind::ukInsert   ? makeUpdate(e.kind, nullptr, cells)
-                           : e.kind == TUpdateKind::ukModify ? makeUpdate(e.kind, e.original.data(), cells)
+            const std::vector<QVariant> cells = e.kind == TUpdateKind::ukDelete ? std::vector<QVariant>() : rowValues(e.row);
+            TRowUpdate u = e.kind == TUpdateKind::ukInsert   ? makeUpdate(e.kind, nullptr, cells.data())
+                           : e.kind == TUpdateKind::ukModify ? makeUpdate(e.kind, e.original.data(), cells.data())
                                                              : makeUpdate(e.kind, e.original.data(), nullptr);
             try {
                 writer_->applyUpdate(*this, u);
@@ -265,8 +282,7 @@ int TDataSet::applyUpdates(int maxErrors) {
             rest.push_back(std::move(changeLog_[k]));
             continue;
         }
-        if (changeLog_[k].kind != TUpdateKind::ukDelete)
-            takeNewValues(*written[k], dataFields_, fields_, rowCells(changeLog_[k].row));
+        if (changeLog_[k].kind != TUpdateKind::ukDelete) takeNewValues(*written[k], changeLog_[k].row);
     }
     changeLog_.swap(rest);
     changeOfRow_.clear();
@@ -280,16 +296,15 @@ void TDataSet::cancelUpdates() {
     checkNotCalculating();
     cancel();
     if (changeLog_.empty()) return;
-    const qint64 keep = pos_ >= 0 ? view_[size_t(pos_)] : -1;
+    const qint64 keep = pos_ >= 0 ? view_[pos_] : -1;
     for (auto it = changeLog_.rbegin(); it != changeLog_.rend(); ++it) {
-        QVariant* cells = rowCells(it->row);
         switch (it->kind) {
         case TUpdateKind::ukInsert:
             rowFlags_[size_t(it->row)] |= kDeleted;
             break;
         case TUpdateKind::ukModify:
         case TUpdateKind::ukDelete:
-            for (int i : dataFields_) cells[i] = it->original[size_t(i)];
+            for (int i : dataFields_) store_.setValue(it->row, i, it->original[size_t(i)]);
             rowFlags_[size_t(it->row)] &= ~kDeleted;
             break;
         }

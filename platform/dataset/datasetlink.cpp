@@ -117,19 +117,39 @@ void TDataSet::shapeLoadedFields() {
             source.push_back(def.kind == TFieldKind::fkData ? i : -1);
         }
     }
-    const int oldCols = ncols_;
-    const qint64 rows = rowCount_;
-    std::vector<std::unique_ptr<QVariant[]>> old;
-    old.swap(blocks_);
+    // The loaded rows move into a store of the shaped fields, each value
+    // converted to its field's type as the load would have converted it
+    // (a column of the same kind is taken whole, and only its odd cells
+    // are converted).
+    std::vector<TFieldDataType> loadedTypes;
+    for (const auto& f : fields_) loadedTypes.push_back(f->dataType());
+    TRowStore loaded;
+    loaded.swap(store_);
     fieldDefs_ = shaped;
     makeFields(fieldDefs_);
-    for (qint64 r = 0; r < rows; ++r) {
-        if (r % kBlockRows == 0)
-            blocks_.push_back(std::make_unique<QVariant[]>(size_t(kBlockRows) * size_t(ncols_)));
-        QVariant* from = old[size_t(r / kBlockRows)].get() + (r % kBlockRows) * oldCols;
-        QVariant* to = rowCells(r);
-        for (int k = 0; k < ncols_; ++k)
-            if (source[size_t(k)] >= 0) to[k] = std::move(from[source[size_t(k)]]);
+    std::vector<TCellKind> kinds;
+    for (const auto& f : fields_) kinds.push_back(CellKindOf(f->dataType()));
+    store_.reset(kinds);
+    const qint64 rows = loaded.rowCount();
+    for (qint64 r = 0; r < rows; ++r) store_.appendRow();
+    for (int k = 0; k < ncols_; ++k) {
+        const int from = source[size_t(k)];
+        if (from < 0) continue;
+        const TFieldDataType type = fields_[size_t(k)]->dataType();
+        auto convert = [&](qint64 r) {
+            QVariant v = loaded.value(r, from);
+            try {
+                CoerceToFieldType(v, type);
+            } catch (const DatasetError&) {
+            }
+            store_.setValue(r, k, v);
+        };
+        if (loaded.kind(from) == store_.kind(k) && type != ftCurrency) {
+            store_.copyColumn(loaded, from, k);
+            for (qint64 r : store_.oddRows(k)) convert(r);
+        } else {
+            for (qint64 r = 0; r < rows; ++r) convert(r);
+        }
     }
     refreshDependencies();
 }
@@ -162,17 +182,18 @@ QVariant TDataSet::lookup(const QString& keyFields, const QVariant& keyValues, c
     const bool computed = computes() && (result.isComputed() || std::any_of(keys.begin(), keys.end(), [](const TField* f) {
                                              return f->isComputed();
                                          }));
-    for (qint64 row : view_) {
+    for (int pos = 0; pos < view_.size(); ++pos) {
+        const qint64 row = view_[pos];
         if (computed) calcFieldsOf(row);
-        const QVariant* cells = rowCells(row);
         bool match = true;
         for (size_t k = 0; k < keys.size() && match; ++k) {
-            const QVariant& cell = cells[keys[k]->index()];
+            const int field = keys[k]->index();
             const QVariant& v = values[qsizetype(k)];
-            match = IsNullValue(v) ? !cell.isValid() : cell.isValid() && CompareValues(cell, v) == 0;
+            match = IsNullValue(v) ? store_.isNull(row, field)
+                                   : !store_.isNull(row, field) && compareCell(row, field, v, false) == 0;
         }
         if (match) {
-            const QVariant out = cells[result.index()];
+            const QVariant out = store_.value(row, result.index());
             if (computed) const_cast<TDataSet*>(this)->invalidateCalc();
             return out;
         }
@@ -182,15 +203,15 @@ QVariant TDataSet::lookup(const QString& keyFields, const QVariant& keyValues, c
 }
 
 // Fills the lookup cells of a row being computed (calcFieldsOf).
-void TDataSet::computeLookups(QVariant* cells) const {
+void TDataSet::computeLookups(qint64 row) const {
     for (const auto& f : fields_) {
         if (!f->isLookup() || !f->lookupDataSet()) continue;
         QVariantList values;
-        for (const QString& name : splitNames(f->keyFields())) values.append(cells[fieldByName(name).index()]);
-        cells[f->index()] = asFieldValue(
+        for (const QString& name : splitNames(f->keyFields())) values.append(store_.value(row, fieldByName(name).index()));
+        const_cast<TRowStore&>(store_).setValue(row, f->index(), asFieldValue(
             f->lookupDataSet()->lookup(f->lookupKeyFields(), values.size() == 1 ? values.first() : QVariant(values),
                                        f->lookupResultField()),
-            f->dataType());
+            f->dataType()));
     }
 }
 
@@ -225,16 +246,16 @@ void TDataSet::cancelRange() {
     }
 }
 
-std::function<bool(const QVariant*)> TDataSet::rangeTest(const std::vector<TSortKey>& keys) const {
+std::function<bool(qint64)> TDataSet::rangeTest(const std::vector<TSortKey>& keys) const {
     struct Bound {
         int field;
         bool caseInsensitive;
         QVariant value;
     };
     // Compares the row's first fields with a key, field by field.
-    auto compare = [](const QVariant* cells, const std::vector<Bound>& key) {
+    auto compare = [this](qint64 row, const std::vector<Bound>& key) {
         for (const Bound& b : key) {
-            const int c = CompareValues(cells[b.field], b.value, b.caseInsensitive);
+            const int c = compareCell(row, b.field, b.value, b.caseInsensitive);
             if (c != 0) return c;
         }
         return 0;
@@ -267,11 +288,11 @@ std::function<bool(const QVariant*)> TDataSet::rangeTest(const std::vector<TSort
         }
     }
     if (!rangeSet_ && masterKind_ != kMasterRange) return {};
-    return [=](const QVariant* cells) {
+    return [=](qint64 row) {
         if (none) return false;
-        if (!start.empty() && compare(cells, start) < 0) return false;
-        if (!end.empty() && compare(cells, end) > 0) return false;
-        return equal.empty() || compare(cells, equal) == 0;
+        if (!start.empty() && compare(row, start) < 0) return false;
+        if (!end.empty() && compare(row, end) > 0) return false;
+        return equal.empty() || compare(row, equal) == 0;
     };
 }
 

@@ -25,16 +25,60 @@ QStringList splitFieldList(const QString& text) {
 
 // ---- the view ------------------------------------------------------------
 
-void TDataSet::naturalOrder(std::vector<qint64>& out) const {
+void TDataSet::naturalOrder(std::vector<qint32>& out) const {
     out.clear();
-    out.reserve(size_t(rowCount_));
+    const qint32 rows = qint32(store_.rowCount());
+    out.reserve(size_t(rows));
     if (order_.empty()) {
-        for (qint64 r = 0; r < rowCount_; ++r)
+        for (qint32 r = 0; r < rows; ++r)
             if (!isDeleted(r)) out.push_back(r);
     } else {
-        for (qint64 r : order_)
+        for (qint32 r : order_)
             if (!isDeleted(r)) out.push_back(r);
     }
+}
+
+// The filter's verdict on a stored row.
+bool TDataSet::filterMatches(qint64 row) const {
+    struct Cells final : TFilterRow {
+        const TRowStore& store;
+        qint64 row;
+        Cells(const TRowStore& s, qint64 r) : store(s), row(r) {}
+        QVariant cell(int index) const override { return store.value(row, index); }
+    };
+    return filterExpr_->matches(Cells(store_, row));
+}
+
+int TDataSet::compareCell(qint64 row, int field, const QVariant& v, bool caseInsensitive) const {
+    if (store_.isNull(row, field) || !v.isValid()) return CompareValues(store_.value(row, field), v, caseInsensitive);
+    if (store_.isNative(row, field)) {
+        // The common pairs without a value copied out; the same order as
+        // CompareValues.
+        const int id = v.metaType().id();
+        switch (store_.kind(field)) {
+        case TCellKind::Text:
+            if (id == QMetaType::QString)
+                return std::clamp(store_.textAt(row, field).compare(*static_cast<const QString*>(v.constData()),
+                                                                    caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive),
+                                  -1, 1);
+            break;
+        case TCellKind::Int32: case TCellKind::Int64:
+            if (id == QMetaType::Int || id == QMetaType::LongLong) {
+                const qint64 a = store_.kind(field) == TCellKind::Int32 ? store_.int32At(row, field) : store_.int64At(row, field);
+                const qint64 b = v.toLongLong();
+                return a < b ? -1 : (b < a ? 1 : 0);
+            }
+            break;
+        default: break;
+        }
+    }
+    return CompareValues(store_.value(row, field), v, caseInsensitive);
+}
+
+int TDataSet::compareCells(qint64 a, qint64 b, int field, bool caseInsensitive) const {
+    if (store_.kind(field) == TCellKind::Text && store_.isNative(a, field) && store_.isNative(b, field))
+        return store_.textAt(a, field).compare(store_.textAt(b, field), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return CompareValues(store_.value(a, field), store_.value(b, field), caseInsensitive);
 }
 
 // The active index's keys; raises for a field the index names but the
@@ -66,25 +110,24 @@ void TDataSet::rebuildView(qint64 keepRow, int fallbackPos) {
     sortKeys(keys);
     // The new view is built aside, so an error (a failing calculated-fields
     // handler) leaves the old one in place.
-    std::vector<qint64> rows;
+    std::vector<qint32> rows;
     naturalOrder(rows);
     const bool useFilter = filtered_ && filterExpr_;
-    const std::function<bool(const QVariant*)> inRange = rangeTest(keys);
+    const std::function<bool(qint64)> inRange = rangeTest(keys);
     const bool useRanges = bool(inRange);
     if (computes() && (useFilter || !keys.empty()))
-        for (qint64 r : rows) calcFieldsOf(r);
+        for (qint32 r : rows) calcFieldsOf(r);
     if (useFilter || useRanges) {
-        std::vector<qint64> kept;
+        std::vector<qint32> kept;
         kept.reserve(rows.size());
-        for (qint64 r : rows)
-            if ((!useFilter || filterExpr_->matches(rowCells(r))) && (!useRanges || inRange(rowCells(r))))
-                kept.push_back(r);
+        for (qint32 r : rows)
+            if ((!useFilter || filterMatches(r)) && (!useRanges || inRange(r))) kept.push_back(r);
         rows.swap(kept);
     }
-    SortRowsByKeys(rows, keys, [this](qint64 r) -> const QVariant* { return rowCells(r); });
-    view_.swap(rows);
+    SortRowsByKeys(rows, keys, store_);
+    view_.assign(std::move(rows));
     int pos = keepRow >= 0 ? viewPosOf(keepRow) : -1;
-    if (pos < 0 && !view_.empty()) pos = std::clamp(fallbackPos, 0, int(view_.size()) - 1);
+    if (pos < 0 && !view_.empty()) pos = std::clamp(fallbackPos, 0, view_.size() - 1);
     setCursor(pos);
     bof_ = pos <= 0;
     eof_ = view_.empty();
@@ -100,46 +143,50 @@ void TDataSet::placeRow(qint64 row, int oldPos, int hintPos) {
     sortKeys(keys);
     const bool useFilter = filtered_ && filterExpr_;
     if (computes() && (useFilter || !keys.empty())) calcFieldsOf(row);
-    const std::function<bool(const QVariant*)> inRange = rangeTest(keys);
-    const bool visible = (!useFilter || filterExpr_->matches(rowCells(row))) && (!inRange || inRange(rowCells(row)));
-    if (oldPos >= 0) view_.erase(view_.begin() + oldPos);
+    const std::function<bool(qint64)> inRange = rangeTest(keys);
+    const bool visible = (!useFilter || filterMatches(row)) && (!inRange || inRange(row));
+    if (oldPos >= 0) view_.erase(oldPos);
     invalidateCalc();
     if (!visible) {
-        const int pos = view_.empty() ? -1 : std::clamp(hintPos, 0, int(view_.size()) - 1);
+        const int pos = view_.empty() ? -1 : std::clamp(hintPos, 0, view_.size() - 1);
         setCursor(pos);
         eof_ = view_.empty();
         bof_ = pos <= 0;
         notifyScroll();
         return;
     }
-    int pos = std::clamp(hintPos, 0, int(view_.size()));
+    int pos = std::clamp(hintPos, 0, view_.size());
     if (!keys.empty()) {
-        std::vector<qint64> rank;  // natural position by row, when not the identity
+        std::vector<qint32> rank;  // natural position by row, when not the identity
         if (!order_.empty()) {
-            rank.assign(size_t(rowCount_), 0);
-            for (size_t i = 0; i < order_.size(); ++i) rank[size_t(order_[i])] = qint64(i);
+            rank.assign(size_t(store_.rowCount()), 0);
+            for (size_t i = 0; i < order_.size(); ++i) rank[size_t(order_[i])] = qint32(i);
         }
-        auto rankOf = [&rank](qint64 r) { return rank.empty() ? r : rank[size_t(r)]; };
+        auto rankOf = [&rank](qint64 r) { return rank.empty() ? r : qint64(rank[size_t(r)]); };
         auto less = [&](qint64 a, qint64 b) {
-            const QVariant* ra = rowCells(a);
-            const QVariant* rb = rowCells(b);
             for (const TSortKey& k : keys) {
-                const int c = CompareValues(ra[k.field], rb[k.field], k.caseInsensitive);
+                const int c = compareCells(a, b, k.field, k.caseInsensitive);
                 if (c != 0) return k.descending ? c > 0 : c < 0;
             }
             return rankOf(a) < rankOf(b);
         };
-        pos = int(std::lower_bound(view_.begin(), view_.end(), row, less) - view_.begin());
+        // The first position whose row sorts after the posted one.
+        int lo = 0, hi = view_.size();
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (less(view_[mid], row)) lo = mid + 1;
+            else hi = mid;
+        }
+        pos = lo;
     }
-    view_.insert(view_.begin() + pos, row);
+    view_.insert(pos, qint32(row));
     setCursor(pos);
     eof_ = bof_ = false;
     notifyScroll();
 }
 
 int TDataSet::viewPosOf(qint64 row) const {
-    auto it = std::find(view_.begin(), view_.end(), row);
-    return it == view_.end() ? -1 : int(it - view_.begin());
+    return view_.positionOf(row);
 }
 
 // ---- filter ------------------------------------------------------------------
@@ -227,20 +274,20 @@ bool TDataSet::locate(const QString& keyFields, const QVariant& keyValues, TLoca
     const bool calcKeys = computes() && std::any_of(fields.begin(), fields.end(), [](TField* f) {
         return f->isComputed();
     });
-    for (size_t p = 0; p < view_.size(); ++p) {
-        if (calcKeys) calcFieldsOf(view_[p]);
-        const QVariant* row = rowCells(view_[p]);
+    for (int p = 0; p < view_.size(); ++p) {
+        const qint64 row = view_[p];
+        if (calcKeys) calcFieldsOf(row);
         bool match = true;
         for (const Key& k : keys) {
-            const QVariant& cell = row[k.field];
+            const bool cellNull = store_.isNull(row, k.field);
             if (!k.value.isValid()) {
-                match = !cell.isValid();
-            } else if (!cell.isValid()) {
+                match = cellNull;
+            } else if (cellNull) {
                 match = false;
             } else if (k.prefix) {
-                match = VariantToText(cell).startsWith(k.text, cs);
+                match = VariantToText(store_.value(row, k.field)).startsWith(k.text, cs);
             } else {
-                match = CompareValues(cell, k.value, options.caseInsensitive) == 0;
+                match = compareCell(row, k.field, k.value, options.caseInsensitive) == 0;
             }
             if (!match) break;
         }
@@ -304,7 +351,7 @@ void TDataSet::setIndex(const QString& name, const QString& fields) {
     indexFieldNames_ = fields;
     if (!active()) return;
     try {
-        rebuildView(pos_ >= 0 ? view_[size_t(pos_)] : -1);
+        rebuildView(pos_ >= 0 ? view_[pos_] : -1);
     } catch (...) {
         indexName_ = oldName;
         indexFieldNames_ = oldFields;
@@ -316,11 +363,11 @@ void TDataSet::setIndex(const QString& name, const QString& fields) {
 
 TBookmark TDataSet::bookmark() const {
     if (!active() || state_ == TDataSetState::dsInsert || pos_ < 0) return TBookmark{};
-    return TBookmark{view_[size_t(pos_)], generation_};
+    return TBookmark{view_[pos_], generation_};
 }
 
 bool TDataSet::bookmarkValid(const TBookmark& b) const {
-    if (!active() || b.isNull() || b.generation != generation_ || b.row >= rowCount_) return false;
+    if (!active() || b.isNull() || b.generation != generation_ || b.row >= store_.rowCount()) return false;
     if (isDeleted(b.row)) return false;
     return viewPosOf(b.row) >= 0;
 }

@@ -89,11 +89,11 @@ public:
     void setDataType(int type);
 
     // Reading: the value of the current record (Null without one).
-    const QVariant& value() const;
-    bool isNull() const { return !value().isValid(); }
-    QString asString() const { return VariantToText(value()); }
-    qlonglong asInteger() const { return VariantToInteger(value()); }
-    double asFloat() const { return VariantToFloat(value()); }
+    QVariant value() const;
+    bool isNull() const;
+    QString asString() const;
+    qlonglong asInteger() const;
+    double asFloat() const;
     double asCurrency() const { return RoundCurrency(VariantToFloat(value())); }
     QDateTime asDateTime() const { return VariantToDateTime(value()); }
     bool asBoolean() const { return VariantToBoolean(value()); }

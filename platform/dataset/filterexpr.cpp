@@ -529,13 +529,13 @@ bool likeMatch(QStringView s, QStringView p, bool ci) {
 
 class Evaluator {
 public:
-    Evaluator(const QVariant* row, bool ci) : row_(row), ci_(ci) {}
+    Evaluator(const TFilterRow& row, bool ci) : row_(row), ci_(ci) {}
 
     QVariant eval(const TFilterNode& n) const {
         switch (n.op) {
         case Op::Const: return n.value;
         case Op::Field: {
-            const QVariant& v = row_[n.field];
+            QVariant v = row_.cell(n.field);
             return IsNullValue(v) ? QVariant() : v;
         }
         case Op::Neg: return negate(eval(*n.kids[0]));
@@ -718,8 +718,14 @@ private:
         }
     }
 
-    const QVariant* row_;
+    const TFilterRow& row_;
     bool ci_;
+};
+
+struct ValueRow final : TFilterRow {
+    const QVariant* cells;
+    explicit ValueRow(const QVariant* c) : cells(c) {}
+    QVariant cell(int index) const override { return cells[index]; }
 };
 
 }  // namespace
@@ -767,11 +773,15 @@ std::unique_ptr<TFilterExpr> TFilterExpr::parse(const QString& text, const Field
 
 TFilterExpr::~TFilterExpr() = default;
 
-QVariant TFilterExpr::evaluate(const QVariant* row) const { return Evaluator(row, caseInsensitive_).eval(*root_); }
+QVariant TFilterExpr::evaluate(const TFilterRow& row) const { return Evaluator(row, caseInsensitive_).eval(*root_); }
 
-bool TFilterExpr::matches(const QVariant* row) const {
+bool TFilterExpr::matches(const TFilterRow& row) const {
     const QVariant v = evaluate(row);
     return v.metaType().id() == QMetaType::Bool && v.toBool();
 }
+
+QVariant TFilterExpr::evaluate(const QVariant* row) const { return evaluate(ValueRow(row)); }
+
+bool TFilterExpr::matches(const QVariant* row) const { return matches(ValueRow(row)); }
 
 }  // namespace tamsel::dataset

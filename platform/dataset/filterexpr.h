@@ -39,6 +39,15 @@ namespace tamsel::dataset {
 
 struct TFilterNode;
 
+// A row as the evaluator reads it: the value of a cell by cell index.
+class TFilterRow {
+public:
+    virtual QVariant cell(int index) const = 0;
+
+protected:
+    ~TFilterRow() = default;
+};
+
 class TFilterExpr {
 public:
     // Maps a field name to its cell index and type; -1 when unknown.
@@ -51,8 +60,11 @@ public:
     ~TFilterExpr();
 
     // The expression's value for a row (cells indexed as the resolver said).
-    QVariant evaluate(const QVariant* row) const;
+    QVariant evaluate(const TFilterRow& row) const;
     // True only when the value is a true Boolean.
+    bool matches(const TFilterRow& row) const;
+    // The same for a row of values in memory.
+    QVariant evaluate(const QVariant* row) const;
     bool matches(const QVariant* row) const;
 
 private:

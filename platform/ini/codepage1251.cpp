@@ -28,7 +28,7 @@ char encodeOne(char16_t c) {
 
 } // namespace
 
-QString DecodeCp1251(const QByteArray& bytes) {
+QString DecodeCp1251(QByteArrayView bytes) {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* d = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace tamsel::ini {
 
-QString DecodeCp1251(const QByteArray& bytes);
+QString DecodeCp1251(QByteArrayView bytes);
 // Characters the code page cannot hold become '?'.
 QByteArray EncodeCp1251(const QString& text);
 

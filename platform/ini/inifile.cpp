@@ -3,35 +3,123 @@
 #include "platform/ini/codepage1251.h"
 
 #include <QFile>
+#include <QHash>
+#include <QLatin1StringView>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <functional>
+#include <limits>
+#include <stdexcept>
 
 namespace tamsel::ini {
 
 namespace {
 
-// Splits at CR LF, LF and CR; each piece keeps the line end that followed it
-// ("" for a last line without one). A final empty piece is no line.
-template <class Piece, class Make>
-std::vector<Piece> splitLines(qsizetype size, const std::function<char16_t(qsizetype)>& at, Make make) {
-    std::vector<Piece> out;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = at(i);
-        if (c != '\n' && c != '\r')
-            continue;
-        const qsizetype eolLength = (c == '\r' && i + 1 < size && at(i + 1) == '\n') ? 2 : 1;
-        out.push_back(make(from, i - from, i, eolLength));
-        i += eolLength - 1;
-        from = i + 1;
+const char* const kEolBytes[] = {"", "\n", "\r\n", "\r"};
+
+// The line end that starts at text[i] (CR LF, LF or CR) and its length.
+template <class Text> quint8 eolAt(const Text& text, qsizetype i, qsizetype size, qsizetype& length) {
+    const auto c = text[i];
+    if (c == '\n') {
+        length = 1;
+        return 1; // EolLF
     }
-    if (from < size)
-        out.push_back(make(from, size - from, size, 0));
-    return out;
+    if (c == '\r') {
+        const bool crlf = i + 1 < size && text[i + 1] == '\n';
+        length = crlf ? 2 : 1;
+        return crlf ? 2 : 3; // EolCRLF, EolCR
+    }
+    length = 0;
+    return 0;
 }
 
+// Calls add(from, end, eol) for each line of a text, split at CR LF, LF and
+// CR (eol: the line end's code, 0 for a last line without one); a final
+// empty piece is no line. Answers the first line end met (0 for none).
+template <class Char, class Add> quint8 forEachLine(const Char* text, qsizetype size, Add add) {
+    quint8 first = 0;
+    qsizetype from = 0;
+    while (from < size) {
+        qsizetype end = from, eolLength = 0;
+        quint8 eol = 0;
+        while (end < size && (eol = eolAt(text, end, size, eolLength)) == 0)
+            ++end;
+        if (first == 0)
+            first = eol;
+        add(from, end, eol);
+        from = end + eolLength;
+    }
+    return first;
+}
+
+// What a line is: a section header (its name in name), an entry (key =
+// value, the key not empty, not a comment) or any other text.
+enum class TLineKind { Other, Header, Entry };
+
+template <class View> TLineKind classify(View text, QString* name) {
+    const View trimmed = text.trimmed();
+    if (trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+        if (name)
+            *name = trimmed.mid(1, trimmed.size() - 2).trimmed().toString();
+        return TLineKind::Header;
+    }
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
+    if (!trimmed.startsWith(QLatin1Char(';')) && eq > 0 && !text.left(eq).trimmed().isEmpty())
+        return TLineKind::Entry;
+    return TLineKind::Other;
+}
+
+bool isAscii(const char* p, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// A text of n characters can be a line record's.
+quint32 lineLength(qsizetype n) {
+    if (n > qsizetype(std::numeric_limits<quint32>::max()))
+        throw std::length_error("ini line longer than 4 GB");
+    return quint32(n);
+}
+
+constexpr size_t kScanLimit = 8; // lines a section is scanned through before it gets a key table
+
+constexpr qint64 kPackSlack = 4096; // released written bytes that never make a pack worth it
+
+// The capacity the written lines' buffer takes to hold `need` bytes when it
+// holds `size` in `capacity`: it grows by half, so that appends stay cheap
+// and what a write may add stays known.
+qint64 writtenCapacity(qint64 size, qint64 capacity, qint64 need) {
+    return need <= capacity ? capacity : qMax(need, size + size / 2 + 64);
+}
+
+// What the list of sections grows to when it is full: by half too, so that a
+// new section may add a fraction of what the list holds, not all of it.
+size_t sectionsCapacity(size_t size) { return size + size / 2 + 4; }
+
 } // namespace
+
+// ---- name tables -------------------------------------------------------------
+
+void IniFile::NameTable::insert(quint32 hash, size_t index) {
+    // At most three quarters full: runs stay short, cells stay few.
+    if ((used + 1) * 4 > cells.size() * 3) {
+        std::vector<quint64> old = std::move(cells);
+        cells.assign(old.empty() ? 16 : old.size() * 2, 0);
+        used = 0;
+        for (quint64 s : old)
+            if (s)
+                insert(quint32(s >> 32), size_t(quint32(s)) - 1);
+    }
+    const size_t mask = cells.size() - 1;
+    size_t i = hash & mask;
+    while (cells[i])
+        i = (i + 1) & mask;
+    cells[i] = (quint64(hash) << 32) | quint64(quint32(index + 1));
+    ++used;
+}
+
+// ---- reading -----------------------------------------------------------------
 
 IniFile::IniFile(const QString& fileName) : fileName_(fileName) { reload(); }
 
@@ -39,50 +127,164 @@ void IniFile::reload() {
     clear();
     encoding_ = Encoding::Utf8;
     byteOrderMark_ = false;
-    eol_ = "\n";
+    eol_ = EolLF;
     QFile f(fileName_);
     if (fileName_.isEmpty() || !f.open(QIODevice::ReadOnly))
         return;
-    QByteArray data = f.readAll();
+    raw_ = f.readAll();
     // Editors on other systems often start UTF-8 files with a byte-order
     // mark; it must not hide the first section header, and it is written
     // back.
-    if (data.startsWith("\xEF\xBB\xBF")) {
+    if (raw_.startsWith("\xEF\xBB\xBF")) {
         byteOrderMark_ = true;
-        data.remove(0, 3);
+        raw_.remove(0, 3);
     }
+    // The decoder reports invalid bytes; decoding piece by piece keeps the
+    // probe small.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString probe = utf8.decode(data); // converts: the decoder reports invalid bytes
+    constexpr qsizetype kPiece = 1 << 16;
+    for (qsizetype at = 0; at < raw_.size() && !utf8.hasError(); at += kPiece) {
+        const QString piece = utf8.decode(QByteArrayView(raw_).sliced(at, qMin(kPiece, raw_.size() - at)));
+        Q_UNUSED(piece);
+    }
     if (utf8.hasError())
         encoding_ = Encoding::Windows1251;
-    std::vector<RawLine> raw = splitLines<RawLine>(
-        data.size(), [&](qsizetype i) { return char16_t(static_cast<unsigned char>(data[i])); },
-        [&](qsizetype from, qsizetype length, qsizetype eolAt, qsizetype eolLength) {
-            const QByteArray bytes = data.mid(from, length);
-            return RawLine{encoding_ == Encoding::Utf8 ? QString::fromUtf8(bytes) : DecodeCp1251(bytes), bytes,
-                           data.mid(eolAt, eolLength)};
-        });
-    parse(raw);
+    parseBytes();
 }
+
+void IniFile::parseBytes() {
+    const char* data = raw_.constData();
+    const qsizetype size = raw_.size();
+    // The records are made to measure: a vector grown by doubling would
+    // hold up to twice what the lines need.
+    size_t lineCount = 1, headerCount = 0;
+    bool lineStart = true;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\n' || (c == '\r' && (i + 1 == size || data[i + 1] != '\n'))) {
+            lineCount += 1;
+            lineStart = true;
+        } else if (c == '\r') {
+            lineStart = true;
+        } else if (lineStart && c != ' ' && c != '\t') {
+            headerCount += c == '[' ? 1 : 0;
+            lineStart = false;
+        }
+    }
+    lines_.reserve(lineCount - qMin(lineCount, headerCount));
+    sections_.reserve(headerCount + 1);
+    const quint8 first = forEachLine(data, size, [&](qsizetype from, qsizetype end, quint8 eol) {
+        Line line{from, lineLength(end - from), 0, eol};
+        const TLineKind kind = isAscii(data + from, end - from)
+                                   ? classify(QLatin1StringView(data + from, end - from), nullptr)
+                                   : classify(QStringView(lineText(line)), nullptr);
+        if (kind == TLineKind::Entry)
+            line.flags |= kEntry;
+        addLine(line, kind == TLineKind::Header);
+    });
+    eol_ = first == EolNone ? quint8(EolLF) : first; // new lines end like the file's first line
+}
+
+void IniFile::addLine(const Line& line, bool header) {
+    if (header) {
+        Section s;
+        s.header = line;
+        s.first = quint32(lines_.size());
+        sections_.push_back(std::move(s));
+        return;
+    }
+    if (sections_.empty()) {
+        Section lead;
+        lead.header.flags = kLeading;
+        sections_.push_back(std::move(lead));
+    }
+    if (lines_.size() >= std::numeric_limits<quint32>::max())
+        throw std::length_error("ini file with too many lines");
+    lines_.push_back(line);
+    ++sections_.back().count;
+}
+
+// text_ := text, and its lines, split at each line end (new lines end like
+// the first).
+void IniFile::parseText(const QString& text) {
+    clear();
+    text_ = text;
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text_.utf16());
+    const quint8 first = forEachLine(chars, text_.size(), [&](qsizetype from, qsizetype end, quint8 eol) {
+        Line line{from, lineLength(end - from), kText, eol};
+        const TLineKind kind = classify(QStringView(text_).mid(from, end - from), nullptr);
+        if (kind == TLineKind::Entry)
+            line.flags |= kEntry;
+        addLine(line, kind == TLineKind::Header);
+    });
+    eol_ = first == EolNone ? quint8(EolLF) : first;
+}
+
+void IniFile::setText(const QString& text) {
+    byteOrderMark_ = text.startsWith(QChar(0xFEFF));
+    parseText(byteOrderMark_ ? text.mid(1) : text);
+}
+
+void IniFile::setLines(const QStringList& lines) {
+    const quint8 eol = eol_;
+    clear();
+    qsizetype total = 0;
+    for (const QString& l : lines)
+        total += l.size();
+    text_.reserve(total);
+    for (const QString& l : lines) {
+        const qsizetype from = text_.size();
+        text_ += l;
+        Line line{from, lineLength(l.size()), kText, eol};
+        const TLineKind kind = classify(QStringView(text_).mid(from, l.size()), nullptr);
+        if (kind == TLineKind::Entry)
+            line.flags |= kEntry;
+        addLine(line, kind == TLineKind::Header);
+    }
+}
+
+void IniFile::clear() {
+    raw_.clear();
+    text_.clear();
+    written_.clear();
+    writtenFree_ = 0;
+    lines_.clear();
+    sections_.clear();
+    sectionTable_.reset();
+    bodyBytes_ = 0;
+}
+
+// ---- writing -----------------------------------------------------------------
 
 bool IniFile::save() { return saveAs(fileName_); }
 
 QByteArray IniFile::toBytes() const {
-    std::vector<const Line*> all;
-    for (const Section& s : sections_) {
-        if (!s.leading)
-            all.push_back(&s.header);
-        for (const Line& l : s.lines)
-            all.push_back(&l);
-    }
     QByteArray data;
+    data.reserve(raw_.size() + text_.size() + written_.size() + 16);
     if (byteOrderMark_)
         data += "\xEF\xBB\xBF";
-    for (size_t i = 0; i < all.size(); ++i) {
-        const Line& l = *all[i];
-        data += l.bytes ? *l.bytes : encoding_ == Encoding::Utf8 ? l.text.toUtf8() : EncodeCp1251(l.text);
-        // A last line without a line end gets one when lines follow it now.
-        data += (l.eol && (!l.eol->isEmpty() || i + 1 == all.size())) ? *l.eol : eol_;
+    // A last line without a line end gets one when lines follow it now.
+    bool endPending = false;
+    auto put = [&](const Line& l) {
+        if (endPending)
+            data += kEolBytes[eol_];
+        if ((l.flags & kWritten) && encoding_ == Encoding::Utf8) {
+            data.append(written_.constData() + l.start, l.length);
+        } else if (l.flags & (kText | kWritten)) {
+            const QString text = lineText(l);
+            data += encoding_ == Encoding::Utf8 ? text.toUtf8() : EncodeCp1251(text);
+        } else {
+            data.append(raw_.constData() + l.start, l.length);
+        }
+        endPending = l.eol == EolNone;
+        data += kEolBytes[l.eol == EolFile ? eol_ : l.eol];
+    };
+    for (const Section& s : sections_) {
+        if (!s.leading())
+            put(s.header);
+        const LineSpan span = linesOf(s);
+        for (size_t i = 0; i < span.count; ++i)
+            put(span.lines[i]);
     }
     return data;
 }
@@ -103,92 +305,161 @@ bool IniFile::saveAs(const QString& fileName) {
     return true;
 }
 
+// ---- lines ---------------------------------------------------------------------
+
+QString IniFile::lineText(const Line& l) const {
+    if (l.flags & kWritten)
+        return QString::fromUtf8(written_.constData() + l.start, l.length);
+    if (l.flags & kText)
+        return text_.mid(l.start, l.length);
+    const QByteArrayView bytes(raw_.constData() + l.start, l.length);
+    return encoding_ == Encoding::Utf8 ? QString::fromUtf8(bytes) : DecodeCp1251(bytes);
+}
+
+QString IniFile::keyOf(const Line& l) const {
+    const QString text = lineText(l);
+    return text.left(text.indexOf(QLatin1Char('='))).trimmed();
+}
+
+QString IniFile::valueOf(const Line& l) const {
+    const QString text = lineText(l);
+    return text.mid(text.indexOf(QLatin1Char('=')) + 1).trimmed();
+}
+
+QString IniFile::sectionName(const Section& s) const {
+    QString name;
+    classify(QStringView(lineText(s.header)), &name);
+    return name;
+}
+
+IniFile::LineSpan IniFile::linesOf(const Section& s) const {
+    if (s.body && s.body->ownLines)
+        return {s.body->lines.data(), s.body->lines.size()};
+    return {lines_.data() + s.first, s.count};
+}
+
+// A section whose lines are the last of lines_ takes new lines there, as
+// long as that costs no copy of lines_ it would not have made anyway: there
+// is room, or all of the ini was written by the program. So an ini written
+// section by section keeps no list of lines per section.
+bool IniFile::growsInPlace(const Section& s) const {
+    return !(s.body && s.body->ownLines) && size_t(s.first) + s.count == lines_.size() &&
+           (lines_.size() < lines_.capacity() || (raw_.isEmpty() && text_.isEmpty()));
+}
+
+size_t IniFile::linesCapacity() const { return lines_.size() + lines_.size() / 2 + 16; }
+
+std::vector<IniFile::Line>& IniFile::ownLinesOf(Section& s) {
+    if (!s.body)
+        s.body = std::make_unique<Body>();
+    if (!s.body->ownLines) {
+        s.body->lines.assign(lines_.begin() + s.first, lines_.begin() + s.first + s.count);
+        s.body->ownLines = true;
+    }
+    return s.body->lines;
+}
+
+IniFile::Line IniFile::writtenLine(const QString& text, quint8 flags, quint8 eol) {
+    const QByteArray utf8 = text.toUtf8();
+    const qint64 start = written_.size();
+    const qint64 capacity = writtenCapacity(start, written_.capacity(), start + utf8.size());
+    if (capacity > written_.capacity())
+        written_.reserve(capacity);
+    written_.append(utf8.constData(), utf8.size());
+    return Line{start, lineLength(utf8.size()), quint8(flags | kWritten), eol};
+}
+
+void IniFile::releaseLine(const Line& l) {
+    if (l.flags & kWritten)
+        writtenFree_ += l.length;
+}
+
+// Every written line lies in a section's header or among its lines, in
+// lines_ or its own; the sections' spans of lines_ never overlap, so each
+// line moves once. Spans of lines_ no section refers to any more are left.
+void IniFile::packWritten() {
+    if (writtenFree_ < kPackSlack || writtenFree_ <= written_.size() - writtenFree_)
+        return;
+    QByteArray packed;
+    packed.reserve(written_.size() - writtenFree_);
+    auto move = [&](Line& l) {
+        if (!(l.flags & kWritten))
+            return;
+        const qint64 start = packed.size();
+        packed.append(written_.constData() + l.start, l.length);
+        l.start = start;
+    };
+    for (Section& s : sections_) {
+        move(s.header);
+        if (s.body && s.body->ownLines)
+            for (Line& l : s.body->lines)
+                move(l);
+        else
+            for (size_t i = 0; i < s.count; ++i)
+                move(lines_[s.first + i]);
+    }
+    written_ = std::move(packed);
+    writtenFree_ = 0;
+}
+
 QStringList IniFile::lines() const {
     QStringList out;
     for (const Section& s : sections_) {
-        if (!s.leading)
-            out << s.header.text;
-        for (const Line& l : s.lines)
-            out << l.text;
+        if (!s.leading())
+            out << lineText(s.header);
+        const LineSpan span = linesOf(s);
+        for (size_t i = 0; i < span.count; ++i)
+            out << lineText(span.lines[i]);
     }
     return out;
 }
 
-void IniFile::setText(const QString& text) {
-    QString t = text;
-    byteOrderMark_ = t.startsWith(QChar(0xFEFF));
-    if (byteOrderMark_)
-        t.remove(0, 1);
-    std::vector<RawLine> raw = splitLines<RawLine>(
-        t.size(), [&](qsizetype i) { return t[i].unicode(); },
-        [&](qsizetype from, qsizetype length, qsizetype eolAt, qsizetype eolLength) {
-            return RawLine{t.mid(from, length), std::nullopt, t.mid(eolAt, eolLength).toLatin1()};
-        });
-    eol_ = "\n";
-    for (const RawLine& r : raw)
-        if (!r.eol.isEmpty()) {
-            eol_ = r.eol;
-            break;
-        }
-    parse(raw);
+qint64 IniFile::memoryUse() const {
+    return qint64(sizeof(IniFile)) + raw_.capacity() + qint64(text_.capacity()) * 2 + written_.capacity() +
+           qint64(lines_.capacity() * sizeof(Line) + sections_.capacity() * sizeof(Section)) + bodyBytes_ +
+           (sectionTable_ ? sectionTable_->bytes() : 0);
 }
 
-void IniFile::setLines(const QStringList& lines) {
-    std::vector<RawLine> raw;
-    raw.reserve(size_t(lines.size()));
-    for (const QString& l : lines)
-        raw.push_back(RawLine{l, std::nullopt, eol_});
-    parse(raw);
-}
-
-void IniFile::parse(const std::vector<RawLine>& raw) {
-    sections_.clear();
-    sectionIndex_.reset();
-    bool eolSeen = false;
-    for (const RawLine& r : raw) {
-        if (!eolSeen && !r.eol.isEmpty()) {
-            eol_ = r.eol; // new lines end like the file's first line
-            eolSeen = true;
-        }
-        Line line;
-        line.text = r.text;
-        line.bytes = r.bytes;
-        line.eol = r.eol;
-        const QString trimmed = r.text.trimmed();
-        if (trimmed.startsWith('[') && trimmed.endsWith(']') && trimmed.size() >= 2) {
-            Section s;
-            s.name = trimmed.mid(1, trimmed.size() - 2).trimmed();
-            s.header = std::move(line);
-            sections_.push_back(std::move(s));
-            continue;
-        }
-        if (sections_.empty()) {
-            Section lead;
-            lead.leading = true;
-            sections_.push_back(std::move(lead));
-        }
-        const qsizetype eq = r.text.indexOf('=');
-        if (!trimmed.startsWith(';') && eq > 0 && !r.text.left(eq).trimmed().isEmpty()) {
-            line.isEntry = true;
-            line.key = r.text.left(eq).trimmed();
-            line.value = r.text.mid(eq + 1).trimmed();
-        }
-        sections_.back().lines.push_back(std::move(line));
+qint64 IniFile::writeGrowth(const QString& section, qsizetype characters) const {
+    const qsizetype i = findSectionIndex(section);
+    // A character takes at most three bytes of UTF-8; a new section's header is written too.
+    const qint64 text = 3 * (qint64(characters) + (i < 0 ? section.size() + 2 : 0));
+    const qint64 size = written_.size();
+    qint64 bytes = writtenCapacity(size, written_.capacity(), size + text) - written_.capacity() + 64;
+    // The lines grow in place (lines_ by half when full), or the first change
+    // of a section gives it a list of its own lines.
+    Section fresh;
+    fresh.first = quint32(lines_.size());
+    const Section& s = i < 0 ? fresh : sections_[size_t(i)];
+    if (growsInPlace(s))
+        bytes += lines_.size() < lines_.capacity() ? 0 : qint64(linesCapacity() - lines_.capacity()) * qint64(sizeof(Line));
+    else if (!s.body || !s.body->ownLines)
+        bytes += qint64(sizeof(Body)) + qint64(s.count + 1) * qint64(sizeof(Line)) * 2;
+    else
+        bytes += qint64(s.body->lines.size() + 1) * qint64(sizeof(Line));
+    if (s.body && s.body->keys)
+        bytes += s.body->keys->bytes();
+    if (i < 0) {
+        // A new section's record, and the table of section names when it grows.
+        bytes += sections_.size() < sections_.capacity()
+                     ? 0
+                     : qint64(sectionsCapacity(sections_.size()) - sections_.capacity()) * qint64(sizeof(Section));
+        if (sectionTable_)
+            bytes += sectionTable_->bytes();
     }
+    return bytes;
 }
 
-IniFile::Line IniFile::makeEntry(const QString& key, const QString& value) {
-    Line l;
-    l.isEntry = true;
-    l.key = key;
-    l.value = value;
-    l.text = key + '=' + value;
-    return l;
-}
+// ---- names ---------------------------------------------------------------------
 
-void IniFile::clear() {
-    sections_.clear();
-    sectionIndex_.reset();
+void IniFile::setCaseSensitive(bool on) {
+    caseSensitive_ = on;
+    sectionTable_.reset();
+    for (Section& s : sections_)
+        if (s.body && s.body->keys) {
+            bodyBytes_ -= s.body->keys->bytes();
+            s.body->keys.reset();
+        }
 }
 
 bool IniFile::same(const QString& a, const QString& b) const {
@@ -217,57 +488,89 @@ QString IniFile::nameKey(const QString& name) const {
     return key;
 }
 
-const IniFile::NameIndex& IniFile::keyIndex(const Section& s) const {
-    if (!s.index) {
-        s.index.emplace();
-        for (size_t i = 0; i < s.lines.size(); ++i)
-            if (s.lines[i].isEntry)
-                (*s.index)[nameKey(s.lines[i].key)].push_back(i);
+quint32 IniFile::nameHash(const QString& name) const { return quint32(qHash(nameKey(name))); }
+
+const IniFile::NameTable& IniFile::keyTable(const Section& s) const {
+    Body& body = *s.body;
+    if (!body.keys) {
+        body.keys.emplace();
+        const LineSpan span = linesOf(s);
+        for (size_t i = 0; i < span.count; ++i)
+            if (span.lines[i].isEntry())
+                body.keys->insert(nameHash(keyOf(span.lines[i])), i);
+        bodyBytes_ += body.keys->bytes();
     }
-    return *s.index;
+    return *body.keys;
+}
+
+qsizetype IniFile::findKey(const Section& s, const QString& key) const {
+    const LineSpan span = linesOf(s);
+    if (span.count <= kScanLimit) {
+        for (size_t i = 0; i < span.count; ++i)
+            if (span.lines[i].isEntry() && same(keyOf(span.lines[i]), key))
+                return qsizetype(i);
+        return -1;
+    }
+    if (!s.body) {
+        // Only the table is made; the lines stay where they are.
+        Section& owner = const_cast<Section&>(s);
+        owner.body = std::make_unique<Body>();
+        bodyBytes_ += owner.body->bytes();
+    }
+    const NameTable& table = keyTable(s);
+    if (table.cells.empty())
+        return -1; // a section of comments and blank lines only
+    const quint32 hash = nameHash(key);
+    const size_t mask = table.cells.size() - 1;
+    size_t best = size_t(-1);
+    for (size_t i = hash & mask; table.cells[i]; i = (i + 1) & mask) {
+        const quint64 slot = table.cells[i];
+        const size_t at = size_t(quint32(slot)) - 1;
+        if (quint32(slot >> 32) == hash && at < best && same(keyOf(span.lines[at]), key))
+            best = at;
+    }
+    return best == size_t(-1) ? -1 : qsizetype(best);
+}
+
+qsizetype IniFile::findSectionIndex(const QString& name) const {
+    if (!sectionTable_) {
+        sectionTable_.emplace();
+        for (size_t i = 0; i < sections_.size(); ++i)
+            if (!sections_[i].leading())
+                sectionTable_->insert(nameHash(sectionName(sections_[i])), i);
+    }
+    if (sectionTable_->cells.empty())
+        return -1;
+    const QString n = name.trimmed();
+    const quint32 hash = nameHash(n);
+    const size_t mask = sectionTable_->cells.size() - 1;
+    size_t best = size_t(-1);
+    for (size_t i = hash & mask; sectionTable_->cells[i]; i = (i + 1) & mask) {
+        const quint64 slot = sectionTable_->cells[i];
+        const size_t at = size_t(quint32(slot)) - 1;
+        if (quint32(slot >> 32) == hash && at < best && same(sectionName(sections_[at]), n))
+            best = at;
+    }
+    return best == size_t(-1) ? -1 : qsizetype(best);
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const {
-    if (!sectionIndex_) {
-        sectionIndex_.emplace();
-        for (size_t i = 0; i < sections_.size(); ++i)
-            if (!sections_[i].leading)
-                (*sectionIndex_)[nameKey(sections_[i].name)].push_back(i);
-    }
-    const QString n = name.trimmed();
-    const auto it = sectionIndex_->constFind(nameKey(n));
-    if (it == sectionIndex_->constEnd())
-        return nullptr;
-    for (size_t i : *it)
-        if (same(sections_[i].name, n))
-            return &sections_[i];
-    return nullptr;
+    const qsizetype i = findSectionIndex(name);
+    return i < 0 ? nullptr : &sections_[size_t(i)];
 }
 
 IniFile::Section* IniFile::findSection(const QString& name) {
-    return const_cast<Section*>(static_cast<const IniFile*>(this)->findSection(name));
+    const qsizetype i = findSectionIndex(name);
+    return i < 0 ? nullptr : &sections_[size_t(i)];
 }
 
-const IniFile::Line* IniFile::findEntry(const QString& section, const QString& key) const {
-    const Section* s = findSection(section);
-    if (!s)
-        return nullptr;
-    const QString k = key.trimmed();
-    const NameIndex& index = keyIndex(*s);
-    const auto it = index.constFind(nameKey(k));
-    if (it == index.constEnd())
-        return nullptr;
-    for (size_t i : *it)
-        if (same(s->lines[i].key, k))
-            return &s->lines[i];
-    return nullptr;
-}
+// ---- queries -------------------------------------------------------------------
 
 QStringList IniFile::sections() const {
     QStringList out;
     for (const Section& s : sections_)
-        if (!s.leading)
-            out << s.name;
+        if (!s.leading())
+            out << sectionName(s);
     return out;
 }
 
@@ -275,81 +578,131 @@ bool IniFile::sectionExists(const QString& section) const { return findSection(s
 
 QStringList IniFile::keys(const QString& section) const {
     QStringList out;
-    if (const Section* s = findSection(section))
-        for (const Line& l : s->lines)
-            if (l.isEntry)
-                out << l.key;
+    if (const Section* s = findSection(section)) {
+        const LineSpan span = linesOf(*s);
+        for (size_t i = 0; i < span.count; ++i)
+            if (span.lines[i].isEntry())
+                out << keyOf(span.lines[i]);
+    }
     return out;
 }
 
 QStringList IniFile::sectionValues(const QString& section) const {
     QStringList out;
-    if (const Section* s = findSection(section))
-        for (const Line& l : s->lines)
-            if (l.isEntry)
-                out << l.key + '=' + l.value;
+    if (const Section* s = findSection(section)) {
+        const LineSpan span = linesOf(*s);
+        for (size_t i = 0; i < span.count; ++i)
+            if (span.lines[i].isEntry())
+                out << keyOf(span.lines[i]) + QLatin1Char('=') + valueOf(span.lines[i]);
+    }
     return out;
 }
 
 bool IniFile::keyExists(const QString& section, const QString& key) const {
-    return findEntry(section, key) != nullptr;
+    const Section* s = findSection(section);
+    return s && findKey(*s, key.trimmed()) >= 0;
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
-    const Line* l = findEntry(section, key);
-    return l ? l->value : def;
+    const Section* s = findSection(section);
+    if (!s)
+        return def;
+    const qsizetype i = findKey(*s, key.trimmed());
+    return i < 0 ? def : valueOf(linesOf(*s).lines[i]);
 }
 
+// ---- edits ---------------------------------------------------------------------
+
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    Section* s = findSection(section);
-    if (!s) {
+    qsizetype si = findSectionIndex(section);
+    if (si < 0) {
+        const QString name = section.trimmed();
         Section n;
-        n.name = section.trimmed();
-        n.header.text = QStringLiteral("[%1]").arg(n.name);
+        n.header = writtenLine(QLatin1Char('[') + name + QLatin1Char(']'), 0, EolFile);
+        n.first = quint32(lines_.size());
+        if (sections_.size() == sections_.capacity())
+            sections_.reserve(sectionsCapacity(sections_.size()));
         sections_.push_back(std::move(n));
-        if (sectionIndex_)
-            (*sectionIndex_)[nameKey(sections_.back().name)].push_back(sections_.size() - 1);
-        s = &sections_.back();
+        si = qsizetype(sections_.size() - 1);
+        if (sectionTable_)
+            sectionTable_->insert(nameHash(name), size_t(si));
     }
+    Section& s = sections_[size_t(si)];
     const QString k = key.trimmed();
     const QString v = value.trimmed();
-    if (const Line* found = findEntry(section, k)) {
-        Line& l = const_cast<Line&>(*found);
-        if (l.value == v)
+    const qsizetype found = findKey(s, k);
+    const qint64 before = s.body ? s.body->bytes() : 0;
+    // The section's lines: at the end of lines_ while it grows there, else its own.
+    const bool inPlace = growsInPlace(s);
+    std::vector<Line>* lines = nullptr;
+    size_t base = 0;
+    if (found >= 0) {
+        const Line old = linesOf(s).lines[found];
+        if (valueOf(old) == v)
             return; // unchanged: the line keeps its bytes
-        Line changed = makeEntry(l.key, v);
-        changed.eol = l.eol;
-        l = std::move(changed);
-        return;
+        lines = inPlace ? &lines_ : &ownLinesOf(s);
+        base = inPlace ? s.first : 0;
+        const QString text = keyOf(old) + QLatin1Char('=') + v;
+        releaseLine(old);
+        (*lines)[base + size_t(found)] = writtenLine(text, kEntry, old.eol);
+    } else {
+        // New keys go after the last entry, ahead of trailing blank lines;
+        // only those blank lines move, so the key table stays right.
+        if (inPlace) {
+            if (lines_.size() >= std::numeric_limits<quint32>::max())
+                throw std::length_error("ini file with too many lines");
+            if (lines_.size() == lines_.capacity())
+                lines_.reserve(linesCapacity());
+        }
+        lines = inPlace ? &lines_ : &ownLinesOf(s);
+        base = inPlace ? s.first : 0;
+        size_t at = inPlace ? s.count : lines->size();
+        while (at > 0 && !(*lines)[base + at - 1].isEntry() && lineText((*lines)[base + at - 1]).trimmed().isEmpty())
+            --at;
+        const Line line = writtenLine(k + QLatin1Char('=') + v, kEntry, EolFile);
+        lines->insert(lines->begin() + qsizetype(base + at), line);
+        if (inPlace)
+            ++s.count;
+        if (s.body && s.body->keys)
+            s.body->keys->insert(nameHash(k), at);
     }
-    // New keys go after the last entry, ahead of trailing blank lines; only
-    // those blank lines move, so the index of entries stays right.
-    auto pos = s->lines.end();
-    while (pos != s->lines.begin() && !(pos - 1)->isEntry && (pos - 1)->text.trimmed().isEmpty())
-        --pos;
-    const size_t at = size_t(pos - s->lines.begin());
-    s->lines.insert(pos, makeEntry(k, v));
-    if (s->index)
-        (*s->index)[nameKey(k)].push_back(at);
+    bodyBytes_ += (s.body ? s.body->bytes() : 0) - before;
+    packWritten();
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
     Section* s = findSection(section);
     if (!s)
         return;
-    if (const Line* found = findEntry(section, key)) {
-        s->lines.erase(s->lines.begin() + (found - s->lines.data()));
-        s->index.reset();
-    }
+    const qsizetype found = findKey(*s, key.trimmed());
+    if (found < 0)
+        return;
+    const qint64 before = s->body ? s->body->bytes() : 0;
+    std::vector<Line>& lines = ownLinesOf(*s);
+    releaseLine(lines[size_t(found)]);
+    lines.erase(lines.begin() + found);
+    s->body->keys.reset();
+    bodyBytes_ += s->body->bytes() - before;
+    packWritten();
 }
 
 void IniFile::eraseSection(const QString& section) {
-    QString n = section.trimmed();
-    if (const Section* found = findSection(n)) {
-        sections_.erase(sections_.begin() + (found - sections_.data()));
-        sectionIndex_.reset();
-    }
+    const qsizetype i = findSectionIndex(section);
+    if (i < 0)
+        return;
+    Section& s = sections_[size_t(i)];
+    releaseLine(s.header);
+    const LineSpan span = linesOf(s);
+    for (size_t k = 0; k < span.count; ++k)
+        releaseLine(span.lines[k]);
+    if (s.body)
+        bodyBytes_ -= s.body->bytes();
+    sections_.erase(sections_.begin() + i);
+    sectionTable_.reset();
+    packWritten();
 }
+
+// ---- typed values --------------------------------------------------------------
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
     QString v = readString(section, key).trimmed();

@@ -20,12 +20,26 @@
 // ("Key=value", "[Section]"), encoded the way the file was read and ended the
 // way the file's first line was. Writing goes through QSaveFile, so a failed
 // write leaves the old file intact.
+//
+// Memory. A file's bytes are kept once, as read; a line is a 16-byte record
+// of where its text lies, decoded when it is asked for, and a section a
+// record of its header and of where its lines lie. The lines the program
+// writes keep their text as UTF-8 in one buffer of their own, packed again
+// once more of it is replaced lines than lines in use; a section gets a list
+// of its own lines at its first change, unless its lines are the last ones
+// and can grow where they are (so an ini written section by section needs
+// none). Names are found through open-addressing tables of 8-byte cells,
+// made when first needed: one for the sections, and one for each section
+// with more than a few keys. So a file, read or written, costs a small
+// multiple of its size, however short its lines are (memoryUse() tells how
+// much).
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QStringView>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,11 +62,7 @@ public:
     const QString& errorString() const { return error_; }
 
     bool caseSensitive() const { return caseSensitive_; }
-    void setCaseSensitive(bool on) {
-        caseSensitive_ = on;
-        sectionIndex_.reset();
-        for (Section& s : sections_) s.index.reset();
-    }
+    void setCaseSensitive(bool on);
 
     // The whole content as text lines (unchanged lines as they were
     // written), and replacing it from lines (the file's encoding, mark and
@@ -91,53 +101,123 @@ public:
     QByteArray readBinary(const QString& section, const QString& key) const;
     void writeBinary(const QString& section, const QString& key, const QByteArray& data);
 
+    // Bytes held: the file's text, the line and section records and the
+    // name tables.
+    qint64 memoryUse() const;
+    // The most memoryUse() grows by when a line of that many characters is
+    // written into the section (a new one when there is none).
+    qint64 writeGrowth(const QString& section, qsizetype characters) const;
+
 private:
+    // How a line ends. EolFile: as the file's lines do (lines the program adds).
+    enum Eol : quint8 { EolNone, EolLF, EolCRLF, EolCR, EolFile };
+    enum LineFlag : quint8 {
+        kEntry = 1,
+        kText = 2,    // the line lies in text_ (a text or lines given whole)
+        kWritten = 4, // the line lies in written_ (a line the program wrote)
+        kLeading = 8, // the header of the leading lines
+    };
+    // Where a line's text lies: in the bytes read from the file (raw_, in
+    // the file's encoding), in the text it was given (text_), or among the
+    // lines the program wrote (written_, in UTF-8); start and length count
+    // the bytes or characters of that text. The line end is not part of it.
     struct Line {
-        bool isEntry = false;
-        QString key;   // entries: trimmed key
-        QString value; // entries: trimmed value
-        QString text;  // the whole line as written, without its line end
-        // The bytes the line was read with; unset once it changes.
-        std::optional<QByteArray> bytes;
-        // The line end it was read with ("" for a last line without one);
-        // unset for new lines, which take the file's line end.
-        std::optional<QByteArray> eol;
+        qint64 start = 0;
+        quint32 length = 0;
+        quint8 flags = 0;
+        quint8 eol = EolFile;
+        bool isEntry() const { return flags & kEntry; }
     };
-    // Where the lines or sections of each name stand, by the name's folded
-    // form (nameKey), ascending; made when first needed and dropped when
-    // lines or sections move, so that finding a name does not read them all.
-    using NameIndex = QHash<QString, std::vector<size_t>>;
-    struct Section {
-        QString name; // empty for the leading lines before any header
-        bool leading = false;
-        Line header;
+    // An open-addressing table of names: each slot holds the 32-bit hash of
+    // a name's folded form and the index of what bears it, plus one (0: a
+    // free slot). Equal names sit in one probe run, so a lookup that runs to
+    // the next free slot sees them all.
+    struct NameTable {
+        NameTable() : used(0) {} // no member initializer: the struct is complete only with IniFile
+        std::vector<quint64> cells;
+        size_t used;
+        void insert(quint32 hash, size_t index);
+        qint64 bytes() const { return qint64(cells.capacity() * sizeof(quint64)); }
+    };
+    // What a section gets once it changes, or is searched with more keys
+    // than a scan takes: its lines as its own list, and its key table.
+    struct Body {
+        bool ownLines = false; // lines holds the section's lines
         std::vector<Line> lines;
-        mutable std::optional<NameIndex> index; // its entries' keys
+        std::optional<NameTable> keys;
+        qint64 bytes() const {
+            return qint64(sizeof(Body) + lines.capacity() * sizeof(Line)) + (keys ? keys->bytes() : 0);
+        }
     };
-    struct RawLine {
-        QString text;
-        std::optional<QByteArray> bytes;
-        QByteArray eol;
+    struct Section {
+        Line header;          // kLeading for the lines before the first header
+        quint32 first = 0;    // its lines in lines_, while it has no lines of its own
+        quint32 count = 0;
+        std::unique_ptr<Body> body;
+        bool leading() const { return header.flags & kLeading; }
+
+        Section() = default;
+        Section(Section&&) noexcept = default;
+        Section& operator=(Section&&) noexcept = default;
+        // An ini file is copied whole, the bodies too.
+        Section(const Section& o) : header(o.header), first(o.first), count(o.count) {
+            if (o.body)
+                body = std::make_unique<Body>(*o.body);
+        }
+        Section& operator=(const Section& o) {
+            if (this != &o)
+                *this = Section(o);
+            return *this;
+        }
+    };
+    struct LineSpan {
+        const Line* lines;
+        size_t count;
     };
 
-    void parse(const std::vector<RawLine>& raw);
-    static Line makeEntry(const QString& key, const QString& value);
+    void parseBytes(); // raw_ into lines and sections
+    void parseText(const QString& text);
+    // Adds a line read in order: a header starts a section, any other line
+    // goes to the last section (the leading one before any header).
+    void addLine(const Line& line, bool header);
+    Line writtenLine(const QString& text, quint8 flags, quint8 eol);
+    void releaseLine(const Line& line);
+    // Packs written_ when more of it is released than in use.
+    void packWritten();
+    QString lineText(const Line& line) const;
+    QString keyOf(const Line& line) const;
+    QString valueOf(const Line& line) const;
+    QString sectionName(const Section& s) const;
+    LineSpan linesOf(const Section& s) const;
+    std::vector<Line>& ownLinesOf(Section& s);
+    bool growsInPlace(const Section& s) const;
+    size_t linesCapacity() const; // what lines_ grows to when it is full
+
     bool same(const QString& a, const QString& b) const;
     // A form of a name that every name same() holds equal to it shares.
     QString nameKey(const QString& name) const;
-    const NameIndex& keyIndex(const Section& s) const;
+    quint32 nameHash(const QString& name) const;
+    const NameTable& keyTable(const Section& s) const;
+    // The first line of the span (or section) whose key is `key`, or -1.
+    qsizetype findKey(const Section& s, const QString& key) const;
+    qsizetype findSectionIndex(const QString& name) const;
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
-    const Line* findEntry(const QString& section, const QString& key) const;
 
     QString fileName_;
     QString error_;
     bool caseSensitive_ = false;
+    QByteArray raw_;          // the file's bytes as read (without the mark)
+    QString text_;            // the text that setText or setLines gave
+    QByteArray written_;      // the text of the lines the program wrote, one after the other
+    qint64 writtenFree_ = 0;  // bytes of written_ whose lines were replaced or deleted
+    std::vector<Line> lines_; // the lines of the sections without own lines
     std::vector<Section> sections_;
-    mutable std::optional<NameIndex> sectionIndex_;
+    mutable std::optional<NameTable> sectionTable_;
+    mutable qint64 bodyBytes_ = 0; // what the sections' bodies hold
     Encoding encoding_ = Encoding::Utf8;
     bool byteOrderMark_ = false;
-    QByteArray eol_ = "\n"; // the line end of new lines
+    quint8 eol_ = EolLF; // the line end of new lines
 };
 
 } // namespace tamsel::ini

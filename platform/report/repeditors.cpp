@@ -10,8 +10,13 @@ class TCancellingEditors : public TRepObjectEditors {
 public:
     bool EditStrings(const QString&, QString&) override { return false; }
     bool EditSql(const QString&, QStringList&) override { return false; }
-    bool EditFields(const QString&, QList<TRepFieldInfo>&, const QList<TRepFieldInfo>&, const QStringList&,
+    bool EditFields(const QString&, QList<TRepFieldInfo>&, const QList<TRepFieldInfo>&, const QStringList&, bool,
                     bool) override {
+        return false;
+    }
+    bool EditParams(const QString&, TRepReport*, QList<TRepParamInfo>&, const QStringList&) override { return false; }
+    bool EditFieldsLink(const QString&, const QStringList&, const QStringList&, QString&) override { return false; }
+    bool EditVariables(const QString&, QList<TRepVariableInfo>&, const QList<TRepTypeCode>&) override {
         return false;
     }
 };

@@ -1,10 +1,16 @@
 // The editors that report objects open in the designer: a list of texts, the
-// lines of an SQL text, the field list of a dataset.
+// lines of an SQL text, the field list of a dataset, the parameters of a
+// query, the link between a detail's key fields and its master's fields, and
+// a query's Oracle variables. Every report object, the program's dataset
+// components included, reaches its editors here: this is the one way to
+// install a property editor.
 //
-// Objects live in the engine's core, which has no widgets; the designer
-// installs the dialogs here when it starts. Without a designer (a preview, a
-// printout, a test of the core) every editor answers "cancelled" and changes
-// nothing, so an object may call its editors from DesignerEdit whatever runs.
+// Objects live in the engine's core, which has no widgets; the program
+// installs the designer's dialogs here at start-up (and the designer itself
+// while it runs when nobody has). Without them (a printout, a test of the
+// core) every editor answers "cancelled" and changes nothing, so an object
+// may call its editors from DesignerEdit whatever runs. An editor works on
+// copies and gives them back only when the user confirmed.
 #pragma once
 
 #include <QList>
@@ -31,6 +37,38 @@ struct TRepFieldInfo {
     }
 };
 
+// One parameter of a report query as the parameter editor shows and edits
+// it: its type (a position in the editor's type names, -1 when it has none
+// of them) and either an expression giving its value (Bound) or nothing, the
+// master dataset then giving it.
+struct TRepParamInfo {
+    QString Name;
+    int TypeIndex = -1;
+    bool Bound = false;
+    QString Expression;
+    bool operator==(const TRepParamInfo& o) const {
+        return Name == o.Name && TypeIndex == o.TypeIndex && Bound == o.Bound && Expression == o.Expression;
+    }
+};
+
+// An Oracle variable: a name, a type code and its value as text.
+struct TRepVariableInfo {
+    QString Name;
+    int TypeCode = 0;
+    QString Value;
+    bool operator==(const TRepVariableInfo& o) const {
+        return Name == o.Name && TypeCode == o.TypeCode && Value == o.Value;
+    }
+};
+
+// A type an editor offers: the name shown and the code it stands for.
+struct TRepTypeCode {
+    QString Name;
+    int Code = 0;
+};
+
+class TRepReport;
+
 class TRepObjectEditors {
 public:
     virtual ~TRepObjectEditors();
@@ -41,10 +79,27 @@ public:
     virtual bool EditSql(const QString& caption, QStringList& lines) = 0;
     // The field editor over fields. available lists the fields the dataset
     // could add (its field definitions), dataSets the datasets a lookup
-    // field may name. With readOnly the list is only shown. True with the
+    // field may name. With readOnly the list is only shown; without
+    // lookupFields a new field cannot be a lookup field. True with the
     // edited list when the user confirmed a changed list.
     virtual bool EditFields(const QString& caption, QList<TRepFieldInfo>& fields,
-                            const QList<TRepFieldInfo>& available, const QStringList& dataSets, bool readOnly) = 0;
+                            const QList<TRepFieldInfo>& available, const QStringList& dataSets, bool readOnly,
+                            bool lookupFields) = 0;
+    // The parameter editor over a query's parameters; typeNames are the
+    // types a parameter may have (TypeIndex counts them), report the one
+    // whose expressions the builder offers (may be null). True with the
+    // edited list when the user confirmed.
+    virtual bool EditParams(const QString& caption, TRepReport* report, QList<TRepParamInfo>& params,
+                            const QStringList& typeNames) = 0;
+    // The field-link editor: each of the detail's key fields takes a field
+    // of the master; masterFieldsText is the master's fields in the order of
+    // the detail's ("A;B"). True with the edited text when confirmed.
+    virtual bool EditFieldsLink(const QString& caption, const QStringList& detailFields,
+                                const QStringList& masterFields, QString& masterFieldsText) = 0;
+    // The Oracle variables editor over a query's variables, of the types
+    // offered. True with the edited list when confirmed.
+    virtual bool EditVariables(const QString& caption, QList<TRepVariableInfo>& variables,
+                               const QList<TRepTypeCode>& types) = 0;
 };
 
 // The installed editors, or a stand-in that cancels every edit; never null.

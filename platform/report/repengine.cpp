@@ -12,7 +12,9 @@
 //   not fit above the page footer starts a new page: the page footer is
 //   placed at the bottom of the page being closed, and the new page starts
 //   with the page header (the report title comes first on a layout's first
-//   page). A band taller than an empty page is printed anyway and clipped.
+//   page). Placing bands on pages (stretched bands, bands continued on the
+//   next page, repeated headers, headers kept with their rows) is
+//   repbandplace.cpp's.
 // - Footers read the row they close. Moving to the next row happens before
 //   a group change is known, so when a unit has footers the preparer keeps
 //   a copy of each row's fields and footers read their dataset through it.
@@ -28,114 +30,11 @@
 #include "platform/report/repdataset.h"
 #include "platform/report/repeval.h"
 #include "platform/report/repformat.h"
-#include "platform/report/reptemplate.h"
+#include "platform/report/reppreparer.h"
 
-#include <QHash>
 #include <cmath>
-#include <unordered_map>
 
 namespace tamsel::report {
-
-class TRepPreparer : public TRepRunContext {
-public:
-    explicit TRepPreparer(TRepReport& report);
-    ~TRepPreparer() override;
-    std::unique_ptr<TRepPreparedReport> Run();
-
-    int PageNumber() const override { return pageNo_; }
-    int TotalPages() override {
-        totalUsed_ = true;
-        return totalPages_;
-    }
-    int LineNumber() const override { return frames_.empty() ? 0 : frames_.back().line; }
-    bool CurrentField(const QString& name, QVariant& value) override;
-    QVariant DataSetField(TRepDataSet* dataSet, const QString& field) override;
-    QVariant Aggregate(const TRepExprNode* call) override;
-
-private:
-    using Snapshot = QHash<QString, QVariant>;
-    struct Total {
-        const TRepExprNode* call = nullptr;
-        TRepExprPtr argument; // SUM's expression; null for COUNT
-        const TRepBand* dataBand = nullptr;
-        QString owner;        // the object whose text holds the call
-        bool allIntegers = true;
-        qint64 intSum = 0;
-        double sum = 0;
-        qint64 count = 0;
-        void reset() {
-            allIntegers = true;
-            intSum = count = 0;
-            sum = 0;
-        }
-    };
-    struct CompiledView {
-        const TRepView* view = nullptr;
-        TRepTextTemplate text; // memos
-        TRepExprPtr check;     // check boxes
-    };
-    struct CompiledBand {
-        std::vector<CompiledView> views;
-        std::vector<Total*> resets;
-        TRepExprPtr condition;
-    };
-    struct DetailUnit {
-        TRepBand* header = nullptr;
-        TRepBand* data = nullptr;
-        TRepBand* footer = nullptr;
-    };
-    struct MasterUnit {
-        TRepBand* header = nullptr;
-        std::vector<TRepBand*> groups;
-        TRepBand* data = nullptr;
-        std::vector<DetailUnit> details;
-        std::vector<TRepBand*> groupFooters;
-        TRepBand* footer = nullptr;
-    };
-    struct Layout {
-        TRepPage* page = nullptr;
-        TRepBand *title = nullptr, *summary = nullptr, *pageHeader = nullptr, *pageFooter = nullptr;
-        std::vector<MasterUnit> masters;
-    };
-    struct Frame {
-        const TRepBand* band;
-        TRepDataSet* dataSet;
-        int line;
-    };
-
-    void buildLayouts();
-    void compileBand(TRepBand* band, const Layout& layout, const MasterUnit* unit, const DetailUnit* detail);
-    TRepDataSet* dataSetOf(const TRepBand* band);
-    void newPage();
-    void endPage();
-    // Starts a new page when the band does not fit above the page footer.
-    void ensureRoom(const TRepBand* band);
-    void printBand(const TRepBand* band, bool pageFooter = false);
-    void processMaster(const MasterUnit& unit);
-    void processDetail(const DetailUnit& detail);
-    void accumulate(const TRepBand* dataBand);
-    Snapshot snapshot(TRepDataSet* ds) const;
-    void pass();
-
-    TRepReport& report_;
-    TRepEvaluator eval_;
-    std::vector<Layout> layouts_;
-    std::unordered_map<const TRepBand*, CompiledBand> compiled_;
-    std::vector<std::unique_ptr<Total>> totals_;
-    std::unordered_map<const TRepExprNode*, Total*> totalOfCall_;
-    std::unordered_map<const TRepBand*, std::vector<Total*>> totalsOfDataBand_;
-
-    std::unique_ptr<TRepPreparedReport> out_;
-    const Layout* layout_ = nullptr;
-    TRepPreparedPage* page_ = nullptr;
-    double y_ = 0, limit_ = 0, bodyTop_ = 0;
-    bool firstPageOfLayout_ = false;
-    int pageNo_ = 0;
-    int totalPages_ = 0;
-    bool totalUsed_ = false;
-    std::vector<Frame> frames_;
-    std::unordered_map<TRepDataSet*, const Snapshot*> snapshots_;
-};
 
 namespace {
 
@@ -179,12 +78,12 @@ void TRepPreparer::buildLayouts() {
         for (TRepBand* b : layout.page->OrderedBands()) {
             auto single = [&](TRepBand*& slot) {
                 if (slot)
-                    bandError(b, QStringLiteral("a page may hold only one band of this kind"));
+                    bandError(b, QStringLiteral("на странице может быть только один бэнд этого типа"));
                 slot = b;
             };
             auto needUnit = [&] {
                 if (!unit)
-                    bandError(b, QStringLiteral("the band must follow a master data band"));
+                    bandError(b, QStringLiteral("бэнд должен идти после бэнда данных 1 уровня"));
             };
             switch (b->Type) {
             case TRepBandType::ReportTitle: single(layout.title); break;
@@ -214,13 +113,13 @@ void TRepPreparer::buildLayouts() {
             case TRepBandType::DetailFooter:
                 needUnit();
                 if (unit->details.empty() || unit->details.back().footer)
-                    bandError(b, QStringLiteral("the band must follow a detail data band"));
+                    bandError(b, QStringLiteral("бэнд должен идти после бэнда данных 2 уровня"));
                 unit->details.back().footer = b;
                 break;
             case TRepBandType::GroupFooter:
                 needUnit();
                 if (unit->groupFooters.size() >= unit->groups.size())
-                    bandError(b, QStringLiteral("the group footer has no group header"));
+                    bandError(b, QStringLiteral("у подвала группы нет заголовка группы"));
                 unit->groupFooters.push_back(b);
                 break;
             case TRepBandType::MasterFooter:
@@ -230,9 +129,9 @@ void TRepPreparer::buildLayouts() {
             }
         }
         if (pendingHeader)
-            bandError(pendingHeader, QStringLiteral("the header has no master data band after it"));
+            bandError(pendingHeader, QStringLiteral("после заголовка нет бэнда данных 1 уровня"));
         if (!pendingGroups.empty())
-            bandError(pendingGroups.front(), QStringLiteral("the group header has no master data band after it"));
+            bandError(pendingGroups.front(), QStringLiteral("после заголовка группы нет бэнда данных 1 уровня"));
         layouts_.push_back(std::move(layout));
     }
     for (const Layout& layout : layouts_) {
@@ -262,7 +161,7 @@ void TRepPreparer::compileBand(TRepBand* band, const Layout& layout, const Maste
         try {
             cb.condition = RepParseExpression(band->Condition);
         } catch (const ERepError& e) {
-            bandError(band, QStringLiteral("%1 in the condition \"%2\"").arg(e.message(), band->Condition));
+            bandError(band, QStringLiteral("%1 в условии \"%2\"").arg(e.message(), band->Condition));
         }
     }
     for (const auto& v : band->Objects) {
@@ -270,6 +169,9 @@ void TRepPreparer::compileBand(TRepBand* band, const Layout& layout, const Maste
             continue;
         CompiledView cv;
         cv.view = v.get();
+        if (v->Kind() == TRepViewKind::Memo && static_cast<const TRepMemoView&>(*v).Stretch &&
+            band->Type != TRepBandType::PageFooter)
+            cb.stretch = true;
         std::vector<std::pair<TRepExprPtr, QString>> roots;
         if (v->Kind() == TRepViewKind::Memo) {
             cv.text = RepCompileText(static_cast<const TRepMemoView&>(*v).Text);
@@ -282,7 +184,7 @@ void TRepPreparer::compileBand(TRepBand* band, const Layout& layout, const Maste
                 try {
                     cv.check = RepParseExpression(expr);
                 } catch (const ERepError& e) {
-                    throw ERepError(QStringLiteral("%1: %2 in \"%3\"").arg(v->Name, e.message(), expr));
+                    throw ERepError(QStringLiteral("%1: %2 в \"%3\"").arg(v->Name, e.message(), expr));
                 }
                 roots.push_back({cv.check, expr});
             }
@@ -300,11 +202,11 @@ void TRepPreparer::compileBand(TRepBand* band, const Layout& layout, const Maste
                 const size_t bandArg = count ? 0 : 1;
                 if (!count) {
                     if (node->args.empty())
-                        throw ERepError(QStringLiteral("%1: SUM needs an expression in \"%2\"").arg(v->Name, root.second));
+                        throw ERepError(QStringLiteral("%1: SUM требует выражения в \"%2\"").arg(v->Name, root.second));
                     total->argument = node->args[0];
                 }
                 if (node->args.size() > bandArg + 1)
-                    throw ERepError(QStringLiteral("%1: too many arguments of %2 in \"%3\"")
+                    throw ERepError(QStringLiteral("%1: слишком много аргументов %2 в \"%3\"")
                                         .arg(v->Name, node->upper, root.second));
                 if (node->args.size() == bandArg + 1) {
                     const TRepExprNode& a = *node->args[bandArg];
@@ -314,7 +216,7 @@ void TRepPreparer::compileBand(TRepBand* band, const Layout& layout, const Maste
                             (b->Type == TRepBandType::MasterData || b->Type == TRepBandType::DetailData))
                             total->dataBand = b;
                     if (!total->dataBand)
-                        throw ERepError(QStringLiteral("%1: no data band \"%2\" for %3 in \"%4\"")
+                        throw ERepError(QStringLiteral("%1: нет бэнда данных \"%2\" для %3 в \"%4\"")
                                             .arg(v->Name, name, node->upper, root.second));
                 } else if (band->Type == TRepBandType::MasterData || band->Type == TRepBandType::DetailData) {
                     total->dataBand = band;
@@ -325,7 +227,7 @@ void TRepPreparer::compileBand(TRepBand* band, const Layout& layout, const Maste
                 } else if (!layout.masters.empty()) {
                     total->dataBand = layout.masters.front().data;
                 } else {
-                    throw ERepError(QStringLiteral("%1: %2 needs a data band in \"%3\"").arg(v->Name, node->upper,
+                    throw ERepError(QStringLiteral("%1: %2 требует бэнда данных в \"%3\"").arg(v->Name, node->upper,
                                                                                            root.second));
                 }
                 Total* t = total.get();
@@ -345,7 +247,7 @@ TRepDataSet* TRepPreparer::dataSetOf(const TRepBand* band) {
         return nullptr;
     TRepDataSet* ds = report_.FindDataSet(band->DataSet);
     if (!ds)
-        bandError(band, QStringLiteral("dataset \"%1\" not found").arg(band->DataSet));
+        bandError(band, QStringLiteral("набор данных \"%1\" не найден").arg(band->DataSet));
     return ds;
 }
 
@@ -383,7 +285,7 @@ QVariant TRepPreparer::DataSetField(TRepDataSet* dataSet, const QString& field) 
 QVariant TRepPreparer::Aggregate(const TRepExprNode* call) {
     const auto it = totalOfCall_.find(call);
     if (it == totalOfCall_.end())
-        throw ERepError(QStringLiteral("%1 can be used only in the text of a band's object").arg(call->upper));
+        throw ERepError(QStringLiteral("%1 можно использовать только в тексте объекта бэнда").arg(call->upper));
     const Total& t = *it->second;
     if (!t.argument)
         return t.count;
@@ -393,31 +295,38 @@ QVariant TRepPreparer::Aggregate(const TRepExprNode* call) {
 }
 
 void TRepPreparer::accumulate(const TRepBand* dataBand) {
+    pendingBand_ = dataBand;
+    pending_.clear();
     const auto it = totalsOfDataBand_.find(dataBand);
     if (it == totalsOfDataBand_.end())
         return;
     for (Total* t : it->second) {
-        ++t->count;
-        if (!t->argument)
-            continue;
         QVariant v;
-        try {
-            v = eval_.Evaluate(t->argument);
-        } catch (const ERepError& e) {
-            throw ERepError(QStringLiteral("%1: %2 in SUM").arg(t->owner, e.message()));
+        if (t->argument) {
+            try {
+                v = eval_.Evaluate(t->argument);
+            } catch (const ERepError& e) {
+                throw ERepError(QStringLiteral("%1: %2 в SUM").arg(t->owner, e.message()));
+            }
         }
-        if (v.isNull() || !v.isValid())
-            continue;
-        bool ok = false;
-        const double d = RepToNumber(v, &ok);
-        if (!ok)
-            throw ERepError(QStringLiteral("%1: SUM of \"%2\", which is not a number").arg(t->owner, RepValueToText(v)));
-        t->sum += d;
-        if (t->allIntegers) {
-            const bool integral = RepIsNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
-            if (!integral || __builtin_add_overflow(t->intSum, v.toLongLong(), &t->intSum))
-                t->allIntegers = false;
-        }
+        addToTotal(*t, v);
+        pending_.push_back(Contribution{t, v});
+    }
+}
+
+void TRepPreparer::addToTotal(Total& t, const QVariant& v) {
+    ++t.count;
+    if (!t.argument || v.isNull() || !v.isValid())
+        return;
+    bool ok = false;
+    const double d = RepToNumber(v, &ok);
+    if (!ok)
+        throw ERepError(QStringLiteral("%1: SUM от \"%2\", которое не число").arg(t.owner, RepValueToText(v)));
+    t.sum += d;
+    if (t.allIntegers) {
+        const bool integral = RepIsNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+        if (!integral || __builtin_add_overflow(t.intSum, v.toLongLong(), &t.intSum))
+            t.allIntegers = false;
     }
 }
 
@@ -430,87 +339,18 @@ TRepPreparer::Snapshot TRepPreparer::snapshot(TRepDataSet* ds) const {
     return s;
 }
 
-void TRepPreparer::newPage() {
-    const TRepPage& p = *layout_->page;
-    auto page = std::make_unique<TRepPreparedPage>();
-    page->Width = p.Width();
-    page->Height = p.Height();
-    page->Orientation = p.Orientation;
-    page->LeftMargin = p.LeftMargin;
-    page->TopMargin = p.TopMargin;
-    page->RightMargin = p.RightMargin;
-    page->BottomMargin = p.BottomMargin;
-    page_ = page.get();
-    out_->Pages.push_back(std::move(page));
-    ++pageNo_;
-    report_.runInfo_.CurrentPage = pageNo_;
-    y_ = p.TopMargin;
-    bodyTop_ = y_;
-    limit_ = p.Height() - p.BottomMargin - (layout_->pageFooter ? layout_->pageFooter->Height : 0);
-    if (firstPageOfLayout_ && layout_->title) {
-        firstPageOfLayout_ = false;
-        printBand(layout_->title);
-    }
-    firstPageOfLayout_ = false;
-    if (layout_->pageHeader)
-        printBand(layout_->pageHeader);
-    bodyTop_ = y_;
-}
-
-void TRepPreparer::endPage() {
-    if (layout_->pageFooter)
-        printBand(layout_->pageFooter, true);
-}
-
-void TRepPreparer::ensureRoom(const TRepBand* band) {
-    if (y_ + band->Height > limit_ + 1e-6 && y_ > bodyTop_ + 1e-6) {
-        endPage();
-        newPage();
-    }
-}
-
-void TRepPreparer::printBand(const TRepBand* band, bool pageFooter) {
-    const TRepPage& p = *layout_->page;
-    if (!pageFooter)
-        ensureRoom(band);
-    const double top = pageFooter ? p.Height() - p.BottomMargin - band->Height : y_;
-    CompiledBand& cb = compiled_[band];
-    report_.runInfo_.CurrentBand = band;
-    for (const CompiledView& cv : cb.views) {
-        report_.runInfo_.CurrentObject = cv.view;
-        std::unique_ptr<TRepView> copy = cv.view->Clone();
-        copy->Left += p.LeftMargin;
-        copy->Top += top;
-        try {
-            if (copy->Kind() == TRepViewKind::Memo)
-                static_cast<TRepMemoView&>(*copy).Text = eval_.Expand(cv.text);
-            else if (cv.check)
-                static_cast<TRepCheckBoxView&>(*copy).Checked = RepToBool(eval_.Evaluate(cv.check));
-        } catch (const ERepError& e) {
-            const QString text = copy->Kind() == TRepViewKind::Memo
-                                     ? static_cast<const TRepMemoView&>(*cv.view).Text
-                                     : static_cast<const TRepCheckBoxView&>(*cv.view).Expression;
-            throw ERepError(QStringLiteral("%1: %2 in \"%3\"").arg(cv.view->Name, e.message(), text));
-        }
-        page_->Objects.push_back(std::move(copy));
-    }
-    report_.runInfo_.CurrentObject = nullptr;
-    if (!pageFooter)
-        y_ += band->Height;
-    for (Total* t : cb.resets)
-        t->reset();
-}
-
 void TRepPreparer::processDetail(const DetailUnit& d) {
     TRepDataSet* ds = dataSetOf(d.data);
     if (!ds)
-        bandError(d.data, QStringLiteral("a detail data band needs a dataset"));
+        bandError(d.data, QStringLiteral("бэнду данных 2 уровня нужен набор данных"));
     ds->Open();
     ds->First();
     if (ds->Eof())
         return;
-    if (d.header)
+    if (d.header) {
         printBand(d.header);
+        enterHeader(d.header);
+    }
     Snapshot last;
     int line = 0;
     while (!ds->Eof()) {
@@ -524,6 +364,7 @@ void TRepPreparer::processDetail(const DetailUnit& d) {
         frames_.pop_back();
         ds->Next();
     }
+    leaveHeader(d.header);
     if (d.footer) {
         snapshots_[ds] = &last;
         printBand(d.footer);
@@ -537,12 +378,17 @@ void TRepPreparer::processMaster(const MasterUnit& u) {
         ds->Open();
         ds->First();
     }
-    if (u.header)
+    if (u.header) {
         printBand(u.header);
+        enterHeader(u.header);
+    }
     const bool keepRows = u.footer || !u.groupFooters.empty();
     Snapshot last;
     std::vector<QVariant> previous(u.groups.size());
     auto closeGroups = [&](size_t level) {
+        // Headers repeat while their rows go on, not above their footers.
+        for (size_t g = level; g < u.groups.size(); ++g)
+            leaveHeader(u.groups[g]);
         if (ds && keepRows)
             snapshots_[ds] = &last;
         // Footer i closes the innermost open group first.
@@ -563,7 +409,7 @@ void TRepPreparer::processMaster(const MasterUnit& u) {
             try {
                 values.push_back(eval_.Evaluate(compiled_[g].condition));
             } catch (const ERepError& e) {
-                bandError(g, QStringLiteral("%1 in the condition \"%2\"").arg(e.message(), g->Condition));
+                bandError(g, QStringLiteral("%1 в условии \"%2\"").arg(e.message(), g->Condition));
             }
         }
         size_t level = 0;
@@ -580,8 +426,10 @@ void TRepPreparer::processMaster(const MasterUnit& u) {
                 frames_.push_back(Frame{u.data, ds, line + 1});
             }
         }
-        for (size_t i = level; i < u.groups.size(); ++i)
+        for (size_t i = level; i < u.groups.size(); ++i) {
             printBand(u.groups[i]);
+            enterHeader(u.groups[i]);
+        }
         previous = values;
         any = true;
         ++line;
@@ -600,6 +448,7 @@ void TRepPreparer::processMaster(const MasterUnit& u) {
             break;
         ds->Next();
     }
+    leaveHeader(u.header);
     if (any)
         closeGroups(0);
     if (u.footer) {
@@ -618,6 +467,9 @@ void TRepPreparer::pass() {
     pageNo_ = 0;
     for (const Layout& layout : layouts_) {
         layout_ = &layout;
+        activeHeaders_.clear();
+        pendingBand_ = nullptr;
+        pending_.clear();
         firstPageOfLayout_ = true;
         newPage();
         for (const MasterUnit& u : layout.masters)

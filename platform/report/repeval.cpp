@@ -26,7 +26,7 @@ double number(const QVariant& v) {
     bool ok = false;
     const double d = RepToNumber(v, &ok);
     if (!ok)
-        throw ERepError(QStringLiteral("\"%1\" is not a number").arg(RepValueToText(v)));
+        throw ERepError(QStringLiteral("\"%1\" не число").arg(RepValueToText(v)));
     return d;
 }
 
@@ -35,7 +35,7 @@ qint64 integer(const QVariant& v) {
         return v.toLongLong();
     const double d = number(v);
     if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
-        throw ERepError(QStringLiteral("%1 is out of the integer range").arg(RepValueToText(v)));
+        throw ERepError(QStringLiteral("%1 вне диапазона целых чисел").arg(RepValueToText(v)));
     return qint64(std::trunc(d));
 }
 
@@ -65,7 +65,7 @@ QVariant arithmetic(Op op, const QVariant& a, const QVariant& b) {
     case Op::Mod: {
         const qint64 x = integer(a), y = integer(b);
         if (y == 0)
-            throw ERepError(QStringLiteral("Division by zero"));
+            throw ERepError(QStringLiteral("Деление на ноль"));
         if (x == std::numeric_limits<qint64>::min() && y == -1)
             return op == Op::IntDiv ? QVariant(double(x) * -1.0) : QVariant(qint64(0));
         return op == Op::IntDiv ? x / y : x % y;
@@ -80,7 +80,7 @@ QVariant arithmetic(Op op, const QVariant& a, const QVariant& b) {
     case Op::Mul: return x * y;
     case Op::Div:
         if (y == 0)
-            throw ERepError(QStringLiteral("Division by zero"));
+            throw ERepError(QStringLiteral("Деление на ноль"));
         return x / y;
     default: return QVariant();
     }
@@ -157,7 +157,7 @@ bool RepToBool(const QVariant& v) {
         return true;
     if (t == QLatin1String("FALSE"))
         return false;
-    throw ERepError(QStringLiteral("\"%1\" is not a Boolean value").arg(RepValueToText(v)));
+    throw ERepError(QStringLiteral("\"%1\" не логическое значение").arg(RepValueToText(v)));
 }
 
 TRepEvaluator::TRepEvaluator(TRepReport& report, TRepRunContext* run) : report_(report), run_(run) {}
@@ -172,7 +172,7 @@ struct Scope {
     Scope(TRepEvaluator* self, int& depth) : depth_(depth), outer_(g_current) {
         if (++depth_ > kMaxEvalDepth) {
             --depth_;
-            throw ERepError(QStringLiteral("Expression nested too deeply"));
+            throw ERepError(QStringLiteral("Слишком глубокая вложенность выражения"));
         }
         g_current = self;
     }
@@ -268,7 +268,7 @@ QVariant TRepEvaluator::variable(const QString& varName, bool& found) {
         return v->Value;
     const QString text = v->Value.toString();
     if (variableStack_.contains(varName, Qt::CaseInsensitive))
-        throw ERepError(QStringLiteral("Variable %1 refers to itself").arg(varName));
+        throw ERepError(QStringLiteral("Переменная %1 ссылается сама на себя").arg(varName));
     variableStack_ << varName;
     struct Pop {
         QStringList& s;
@@ -277,7 +277,7 @@ QVariant TRepEvaluator::variable(const QString& varName, bool& found) {
     try {
         return Calc(text);
     } catch (const ERepError& e) {
-        throw ERepError(QStringLiteral("Variable %1: %2").arg(varName, e.message()));
+        throw ERepError(QStringLiteral("Переменная %1: %2").arg(varName, e.message()));
     }
 }
 
@@ -309,27 +309,27 @@ QVariant TRepEvaluator::name(const TRepExprNode& n) {
         lib->DoFunction(no, QString(), QString(), QString(), val);
         return val;
     }
-    throw ERepError(QStringLiteral("Unknown name \"%1\"").arg(n.name));
+    throw ERepError(QStringLiteral("Неизвестное имя \"%1\"").arg(n.name));
 }
 
 QVariant TRepEvaluator::call(const TRepExprNode& n) {
     const QString& u = n.upper;
     if (u == QLatin1String("IIF")) {
         if (n.args.size() != 3)
-            throw ERepError(QStringLiteral("IIF needs three arguments"));
+            throw ERepError(QStringLiteral("IIF требует трех аргументов"));
         return RepToBool(eval(*n.args[0])) ? eval(*n.args[1]) : eval(*n.args[2]);
     }
     if (u == QLatin1String("SUM") || u == QLatin1String("COUNT")) {
         if (!run_)
-            throw ERepError(QStringLiteral("%1 can be used only in the bands of a report being prepared").arg(u));
+            throw ERepError(QStringLiteral("%1 можно использовать только в бэндах строящегося отчета").arg(u));
         return run_->Aggregate(&n);
     }
     TRepFunctionLibrary* lib = nullptr;
     int no = 0;
     if (!FindReportFunction(u, lib, no))
-        throw ERepError(QStringLiteral("Unknown function \"%1\"").arg(n.name));
+        throw ERepError(QStringLiteral("Неизвестная функция \"%1\"").arg(n.name));
     if (n.argTexts.size() > 3)
-        throw ERepError(QStringLiteral("%1 takes at most three arguments").arg(u));
+        throw ERepError(QStringLiteral("%1 принимает не более трех аргументов").arg(u));
     QVariant val = qint64(0);
     libraryCalls_.push_back(&n);
     struct Pop {
@@ -349,7 +349,7 @@ QVariant TRepEvaluator::call(const TRepExprNode& n) {
 QVariant TRepEvaluator::member(const TRepExprNode& n) {
     QStringList path;
     if (!dottedPath(*n.args[0], path))
-        throw ERepError(QStringLiteral("\".%1\" does not follow a dataset or object name").arg(n.name));
+        throw ERepError(QStringLiteral("\".%1\" должно следовать за именем набора данных или объекта").arg(n.name));
     const QString base = path.join(QLatin1Char('.'));
     if (TRepDataSet* ds = report_.FindDataSet(base)) {
         // An object that is also a dataset: its fields first, then its properties.
@@ -370,23 +370,23 @@ QVariant TRepEvaluator::member(const TRepExprNode& n) {
             const QVariant v = viewProperty(*view, n.upper, known);
             if (known)
                 return v;
-            throw ERepError(QStringLiteral("Object %1 has no property %2").arg(base, n.name));
+            throw ERepError(QStringLiteral("У объекта %1 нет свойства %2").arg(base, n.name));
         }
     }
-    throw ERepError(QStringLiteral("Unknown dataset or object \"%1\"").arg(base));
+    throw ERepError(QStringLiteral("Неизвестный набор данных или объект \"%1\"").arg(base));
 }
 
 QVariant TRepEvaluator::memberCall(const TRepExprNode& n) {
     QStringList path;
     // "obj.m(...)", or "obj.list.m(...)": method "LIST.M" of the object.
     if (!dottedPath(*n.args[0], path) || path.size() > 2)
-        throw ERepError(QStringLiteral("Method %1 does not follow an object name").arg(n.name));
+        throw ERepError(QStringLiteral("Метод %1 должен следовать за именем объекта").arg(n.name));
     TRepNonVisualObject* obj = report_.FindDialogObject(path.at(0));
     if (!obj)
-        throw ERepError(QStringLiteral("Unknown object \"%1\"").arg(path.at(0)));
+        throw ERepError(QStringLiteral("Неизвестный объект \"%1\"").arg(path.at(0)));
     const QString method = path.size() == 2 ? path.at(1).toUpper() + QLatin1Char('.') + n.upper : n.upper;
     if (n.args.size() > 4)
-        throw ERepError(QStringLiteral("%1 takes at most three arguments").arg(n.name));
+        throw ERepError(QStringLiteral("%1 принимает не более трех аргументов").arg(n.name));
     QVariant a[3];
     for (size_t i = 1; i < n.args.size(); ++i)
         a[i - 1] = eval(*n.args[i]);
@@ -398,12 +398,12 @@ QVariant TRepEvaluator::index(const TRepExprNode& n) {
     QStringList path;
     if (base.kind != TRepExprNode::Kind::Member || base.quoted || !dottedPath(*base.args[0], path) ||
         path.size() != 1)
-        throw ERepError(QStringLiteral("An index must follow an object's property"));
+        throw ERepError(QStringLiteral("Индекс должен следовать за свойством объекта"));
     TRepNonVisualObject* obj = report_.FindDialogObject(path.at(0));
     if (!obj)
-        throw ERepError(QStringLiteral("Unknown object \"%1\"").arg(path.at(0)));
+        throw ERepError(QStringLiteral("Неизвестный объект \"%1\"").arg(path.at(0)));
     if (n.args.size() > 3)
-        throw ERepError(QStringLiteral("Property %1 takes at most two indexes").arg(base.name));
+        throw ERepError(QStringLiteral("Свойство %1 принимает не более двух индексов").arg(base.name));
     QVariant a[2];
     for (size_t i = 1; i < n.args.size(); ++i)
         a[i - 1] = eval(*n.args[i]);

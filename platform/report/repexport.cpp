@@ -37,7 +37,7 @@ bool RepExport(const TRepPreparedReport& report, TRepExportFilter& filter, const
         return false;
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly))
-        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(fileName, out.errorString()));
+        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, out.errorString()));
     filter.Stream = &out;
     struct Reset {
         TRepExportFilter& f;
@@ -67,7 +67,7 @@ bool RepExport(const TRepPreparedReport& report, TRepExportFilter& filter, const
     }
     if (!out.commit()) {
         filter.ExportFinished(false);
-        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(fileName, out.errorString()));
+        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, out.errorString()));
     }
     filter.Stream = nullptr;
     filter.ExportFinished(true);

@@ -49,17 +49,17 @@ void TRepImageExport::EndPage() {
         QImageWriter writer(Stream, format_);
         writer.setQuality(Quality);
         if (!writer.write(image_))
-            throw ERepError(QStringLiteral("Cannot write %1: %2").arg(FileName, writer.errorString()));
+            throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(FileName, writer.errorString()));
         return;
     }
     const QString name = PageFileName(PageIndex());
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
-        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(name, file.errorString()));
+        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, file.errorString()));
     QImageWriter writer(&file, format_);
     writer.setQuality(Quality);
     if (!writer.write(image_) || !file.commit())
-        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(name, file.errorString()));
+        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, file.errorString()));
 }
 
 } // namespace tamsel::report

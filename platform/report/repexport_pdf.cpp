@@ -35,7 +35,7 @@ void TRepPdfExport::BeginPage(int index, const TRepPreparedPage& page) {
                                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     if (!painter_.isActive()) {
         if (!painter_.begin(writer_.get()))
-            throw ERepError(QStringLiteral("Cannot write the PDF document %1").arg(FileName));
+            throw ERepError(QStringLiteral("Не удалось записать документ PDF %1").arg(FileName));
     } else {
         writer_->newPage();
     }

@@ -42,34 +42,72 @@ TRepTextExport::TRepTextExport()
     ShowDialog = false;
 }
 
+namespace {
+
+// A cell's text in lines of at most width characters: its own lines, each
+// broken at the last blank that fits (or, in a longer word, at the width).
+QStringList wrapToWidth(const QString& text, int width) {
+    QStringList out;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        while (line.size() > width) {
+            qsizetype cut = line.lastIndexOf(QLatin1Char(' '), width);
+            if (cut <= 0)
+                cut = width;
+            out << line.left(cut).trimmed();
+            line = line.mid(cut).trimmed();
+        }
+        out << line;
+    }
+    return out;
+}
+
+} // namespace
+
 void TRepTextExport::EndPage() {
     const double left = Page() ? Page()->LeftMargin : 0;
+    struct Column {
+        int column = 0;
+        int width = 1;
+        TRepHAlign align = TRepHAlign::Left;
+        QStringList lines;
+    };
     QString out;
     for (const TRepRow& row : PageRows()) {
-        QString line;
+        // Every line of every cell: a row is as many lines as its longest cell.
+        std::vector<Column> columns;
+        qsizetype height = 1;
         for (const TRepCell& c : row.Cells) {
             if (c.View->Kind() == TRepViewKind::Picture)
                 continue;
-            const int column = std::max(0, int(std::lround((c.Left - left) / CharWidth)));
-            const int width = std::max(1, int(std::lround(c.Width / CharWidth)));
-            QString text = c.Text.section(QLatin1Char('\n'), 0, 0).trimmed().left(width);
-            if (c.View->Kind() == TRepViewKind::Memo) {
-                const auto& m = static_cast<const TRepMemoView&>(*c.View);
-                const int pad = width - int(text.size());
-                if (m.HAlign == TRepHAlign::Right)
-                    text = QString(pad, QLatin1Char(' ')) + text;
-                else if (m.HAlign == TRepHAlign::Center)
-                    text = QString(pad / 2, QLatin1Char(' ')) + text;
-            }
-            if (line.size() < column)
-                line += QString(column - line.size(), QLatin1Char(' '));
-            else if (!line.isEmpty() && line.size() > column)
-                line += QLatin1Char(' '); // overlapping cells stay apart
-            line += text;
+            Column col;
+            col.column = std::max(0, int(std::lround((c.Left - left) / CharWidth)));
+            col.width = std::max(1, int(std::lround(c.Width / CharWidth)));
+            if (c.View->Kind() == TRepViewKind::Memo)
+                col.align = static_cast<const TRepMemoView&>(*c.View).HAlign;
+            col.lines = wrapToWidth(c.Text, col.width);
+            height = std::max(height, col.lines.size());
+            columns.push_back(std::move(col));
         }
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        out += line + QLatin1Char('\n');
+        for (qsizetype k = 0; k < height; ++k) {
+            QString line;
+            for (const Column& col : columns) {
+                QString text = col.lines.value(k);
+                const int pad = col.width - int(text.size());
+                if (col.align == TRepHAlign::Right)
+                    text = QString(pad, QLatin1Char(' ')) + text;
+                else if (col.align == TRepHAlign::Center)
+                    text = QString(pad / 2, QLatin1Char(' ')) + text;
+                if (line.size() < col.column)
+                    line += QString(col.column - line.size(), QLatin1Char(' '));
+                else if (!line.isEmpty() && line.size() > col.column)
+                    line += QLatin1Char(' '); // overlapping cells stay apart
+                line += text;
+            }
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            out += line + QLatin1Char('\n');
+        }
     }
     out += QLatin1Char('\f');
     Write(out);

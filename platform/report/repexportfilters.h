@@ -55,9 +55,10 @@ public:
     void EndPage() override;
 };
 
-// The page as lines of text: one line per row, each cell's first line at
-// the column its left edge falls on (CharWidth units per column), cut to
-// its width and aligned as the memo is; a form feed after each page. UTF-8.
+// The page as lines of text: each row as many lines as its tallest cell,
+// each cell's lines at the column its left edge falls on (CharWidth units
+// per column), wrapped to its width and aligned as the memo is; a form feed
+// after each page. UTF-8.
 class TRepTextExport : public TRepRowExport {
 public:
     TRepTextExport();

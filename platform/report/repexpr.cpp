@@ -25,7 +25,7 @@ bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c ==
 bool isNamePart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#'); }
 
 [[noreturn]] void fail(const QString& what, int pos) {
-    throw ERepError(QStringLiteral("%1 at position %2").arg(what).arg(pos + 1));
+    throw ERepError(QStringLiteral("%1 (позиция %2)").arg(what).arg(pos + 1));
 }
 
 std::vector<Token> tokenize(const QString& s) {
@@ -72,7 +72,7 @@ std::vector<Token> tokenize(const QString& s) {
             if (!ok) {
                 const double d = digits.toDouble(&ok);
                 if (!ok || !std::isfinite(d))
-                    fail(QStringLiteral("Invalid number %1").arg(digits), i);
+                    fail(QStringLiteral("Неверное число %1").arg(digits), i);
                 t.number = d;
             }
             t.kind = Tok::Number;
@@ -82,7 +82,7 @@ std::vector<Token> tokenize(const QString& s) {
             int k = i + 1;
             for (;;) {
                 if (k >= n)
-                    fail(QStringLiteral("Unterminated text"), i);
+                    fail(QStringLiteral("Текст не закрыт кавычкой"), i);
                 if (s.at(k) == c) {
                     if (k + 1 < n && s.at(k + 1) == c) {
                         text += c;
@@ -111,7 +111,7 @@ std::vector<Token> tokenize(const QString& s) {
                 if (s.mid(i, 2) == QLatin1String(op))
                     t.text = QLatin1String(op);
             if (!QStringLiteral("+-*/=<>()[],.").contains(c))
-                fail(QStringLiteral("Unexpected character \"%1\"").arg(c), i);
+                fail(QStringLiteral("Недопустимый символ \"%1\"").arg(c), i);
             i += int(t.text.size());
         }
         out.push_back(t);
@@ -128,10 +128,10 @@ public:
 
     TRepExprPtr parseAll() {
         if (toks_.front().kind == Tok::End)
-            fail(QStringLiteral("Empty expression"), 0);
+            fail(QStringLiteral("Пустое выражение"), 0);
         TRepExprPtr e = expr();
         if (cur().kind != Tok::End)
-            fail(QStringLiteral("Unexpected \"%1\"").arg(tokenText(cur())), cur().pos);
+            fail(QStringLiteral("Лишнее \"%1\"").arg(tokenText(cur())), cur().pos);
         return e;
     }
 
@@ -143,7 +143,7 @@ private:
     }
     static QString tokenText(const Token& t) {
         switch (t.kind) {
-        case Tok::End: return QStringLiteral("end of expression");
+        case Tok::End: return QStringLiteral("конца выражения");
         case Tok::Text: return QLatin1Char('\'') + t.text + QLatin1Char('\'');
         case Tok::FieldName: return QLatin1Char('"') + t.text + QLatin1Char('"');
         case Tok::Number: return t.number.toString();
@@ -152,14 +152,14 @@ private:
     }
     void expect(const char* op) {
         if (!isOp(op))
-            fail(QStringLiteral("\"%1\" expected instead of %2").arg(QLatin1String(op), tokenText(cur())), cur().pos);
+            fail(QStringLiteral("Ожидается \"%1\" вместо %2").arg(QLatin1String(op), tokenText(cur())), cur().pos);
         ++pos_;
     }
 
     struct Depth {
         explicit Depth(int& d, int pos) : d_(d) {
             if (++d_ > kMaxParseDepth)
-                fail(QStringLiteral("Expression nested too deeply"), pos);
+                fail(QStringLiteral("Слишком глубокая вложенность выражения"), pos);
         }
         ~Depth() { --d_; }
         int& d_;
@@ -288,7 +288,7 @@ private:
                     m->upper = m->name.toUpper();
                     ++pos_;
                 } else {
-                    fail(QStringLiteral("Name expected after \".\""), cur().pos);
+                    fail(QStringLiteral("После \".\" ожидается имя"), cur().pos);
                 }
                 m->args.push_back(node);
                 if (!m->quoted && isOp("(")) {
@@ -330,7 +330,7 @@ private:
                 return n;
             }
             if (isWord("AND") || isWord("OR") || isWord("NOT") || isWord("DIV") || isWord("MOD"))
-                fail(QStringLiteral("Operand expected instead of \"%1\"").arg(t.text), t.pos);
+                fail(QStringLiteral("Ожидается операнд вместо \"%1\"").arg(t.text), t.pos);
             n->name = t.text;
             n->upper = t.text.toUpper();
             ++pos_;
@@ -355,7 +355,7 @@ private:
         default:
             break;
         }
-        fail(QStringLiteral("Operand expected instead of %1").arg(tokenText(t)), t.pos);
+        fail(QStringLiteral("Ожидается операнд вместо %1").arg(tokenText(t)), t.pos);
     }
 
     QString src_;

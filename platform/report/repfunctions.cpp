@@ -63,7 +63,7 @@ public:
             const QVariant v = Calc(P2);
             const double d = RepToNumber(v, &ok);
             if (!ok)
-                throw ERepError(QStringLiteral("FORMATFLOAT: \"%1\" is not a number").arg(RepValueToText(v)));
+                throw ERepError(QStringLiteral("FORMATFLOAT: \"%1\" не число").arg(RepValueToText(v)));
             Val = RepFormatFloat(RepValueToText(Calc(P1)), d);
             break;
         }
@@ -71,7 +71,7 @@ public:
             const QVariant v = Calc(P2);
             const QDateTime dt = RepToDateTime(v);
             if (!dt.isValid())
-                throw ERepError(QStringLiteral("FORMATDATETIME: \"%1\" is not a date").arg(RepValueToText(v)));
+                throw ERepError(QStringLiteral("FORMATDATETIME: \"%1\" не дата").arg(RepValueToText(v)));
             Val = RepFormatDateTime(RepValueToText(Calc(P1)), dt);
             break;
         }
@@ -102,7 +102,7 @@ TRepFunctionLibrary::~TRepFunctionLibrary() = default;
 QVariant TRepFunctionLibrary::Calc(const QString& expression) {
     TRepEvaluator* e = TRepEvaluator::Current();
     if (!e)
-        throw ERepError(QStringLiteral("No report expression is being evaluated"));
+        throw ERepError(QStringLiteral("Сейчас не вычисляется ни одно выражение отчета"));
     return e->Calc(expression);
 }
 

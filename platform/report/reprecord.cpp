@@ -16,7 +16,7 @@ void TRepRecordWriter::WriteInteger(qint32 i) {
 void TRepRecordWriter::WriteString(const QString& s) {
     const QByteArray bytes = s.toUtf8();
     if (bytes.size() > 0xffff)
-        throw ERepError(QStringLiteral("A text of %1 bytes does not fit into an object record").arg(bytes.size()));
+        throw ERepError(QStringLiteral("Текст из %1 байт не помещается в запись объекта").arg(bytes.size()));
     WriteWord(quint16(bytes.size()));
     data_.append(bytes);
     WriteByte(0);
@@ -24,7 +24,7 @@ void TRepRecordWriter::WriteString(const QString& s) {
 
 void TRepRecordWriter::WriteLines(const QStringList& lines) {
     if (lines.size() > 0xffff)
-        throw ERepError(QStringLiteral("%1 lines do not fit into an object record").arg(lines.size()));
+        throw ERepError(QStringLiteral("%1 строк не помещаются в запись объекта").arg(lines.size()));
     WriteWord(quint16(lines.size()));
     if (lines.isEmpty()) {
         WriteByte(0);
@@ -33,7 +33,7 @@ void TRepRecordWriter::WriteLines(const QStringList& lines) {
     for (int i = 0; i < lines.size(); ++i) {
         const QByteArray bytes = lines.at(i).toUtf8();
         if (bytes.size() > 0xffff)
-            throw ERepError(QStringLiteral("A line of %1 bytes does not fit into an object record").arg(bytes.size()));
+            throw ERepError(QStringLiteral("Строка из %1 байт не помещается в запись объекта").arg(bytes.size()));
         WriteWord(quint16(bytes.size()));
         data_.append(bytes);
         WriteByte(i + 1 < lines.size() ? 13 : 0);
@@ -42,7 +42,7 @@ void TRepRecordWriter::WriteLines(const QStringList& lines) {
 
 void TRepRecordReader::need(int count) const {
     if (count < 0 || count > Remaining())
-        throw ERepFormatError(QStringLiteral("The object record ends too early (at byte %1)").arg(pos_));
+        throw ERepFormatError(QStringLiteral("Запись объекта обрывается на байте %1").arg(pos_));
 }
 
 quint8 TRepRecordReader::ReadByte() {

@@ -8,15 +8,15 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 
 namespace tamsel::report {
 
 namespace {
 
-// Space between a memo's frame and its text, in units.
-constexpr double kGapX = 2;
-constexpr double kGapY = 1;
+constexpr double kGapX = kRepMemoGapX;
+constexpr double kGapY = kRepMemoGapY;
 
 QColor color(QRgb c) { return QColor::fromRgba(c); }
 
@@ -73,28 +73,104 @@ void drawFrame(QPainter& p, const QRectF& r, const TRepFrame& frame) {
     if (frame.Sides & frBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
+// The device of the engine's measurements: 96 dpi, one pixel per unit.
+const QImage& unitDevice() {
+    static const QImage units = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        img.setDotsPerMeterX(3780);
+        img.setDotsPerMeterY(3780);
+        return img;
+    }();
+    return units;
+}
+
+// The font stretched memos are measured with: unhinted, so that widths
+// scale as on a printer or in a PDF document.
+const QFont& measureFont(const TRepFont& f) {
+    struct Entry {
+        TRepFont key;
+        QFont font;
+    };
+    static std::vector<Entry> cache;
+    for (const Entry& e : cache)
+        if (e.key == f)
+            return e.font;
+    if (cache.size() >= 16)
+        cache.erase(cache.begin());
+    QFont font = makeFont(f, 96);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    cache.push_back(Entry{f, font});
+    return cache.back().font;
+}
+
+int alignFlags(const TRepMemoView& m) {
+    int flags = 0;
+    switch (m.HAlign) {
+    case TRepHAlign::Left: flags |= Qt::AlignLeft; break;
+    case TRepHAlign::Right: flags |= Qt::AlignRight; break;
+    case TRepHAlign::Center: flags |= Qt::AlignHCenter; break;
+    case TRepHAlign::Justify: flags |= Qt::AlignJustify; break;
+    }
+    switch (m.VAlign) {
+    case TRepVAlign::Top: flags |= Qt::AlignTop; break;
+    case TRepVAlign::Center: flags |= Qt::AlignVCenter; break;
+    case TRepVAlign::Bottom: flags |= Qt::AlignBottom; break;
+    }
+    return flags;
+}
+
+// The memo's font and colour on the painter. Setting them costs a device a
+// state change even when nothing changes (a PDF writes it into the page), so
+// what the painter has already is left alone: a page of rows sets them once.
+void useMemoFont(QPainter& p, const TRepMemoView& m) {
+    const QFont& font = fontFor(m.Font, p.device());
+    if (p.font() != font)
+        p.setFont(font);
+    const QColor c = color(m.Font.Color);
+    const QPen& current = p.pen();
+    if (current.color() != c || current.style() != Qt::SolidLine || current.widthF() != 1.0 || current.isCosmetic())
+        p.setPen(c);
+}
+
+// A stretched memo: its lines where RepLayoutText put them.
+void drawStretchedMemo(QPainter& p, const TRepMemoView& m) {
+    const QRectF r = m.Rect();
+    const TRepTextLayout layout = RepLayoutText(m, RepPrintedText(m));
+    if (layout.Text.isEmpty())
+        return;
+    useMemoFont(p, m);
+    const double room = r.height() - 2 * kGapY;
+    const double used = layout.Lines.size() * layout.LineSpacing;
+    double y = r.top() + kGapY;
+    if (m.VAlign == TRepVAlign::Center)
+        y += std::max(0.0, (room - used) / 2);
+    else if (m.VAlign == TRepVAlign::Bottom)
+        y += std::max(0.0, room - used);
+    // Justified lines are drawn as left-aligned ones.
+    const int horizontal = m.HAlign == TRepHAlign::Justify ? int(Qt::AlignLeft) : alignFlags(m) & Qt::AlignHorizontal_Mask;
+    for (const auto& [start, length] : layout.Lines) {
+        QString line = layout.Text.mid(start, length);
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        if (!line.isEmpty())
+            p.drawText(QRectF(r.left() + kGapX, y, r.width() - 2 * kGapX, layout.LineSpacing),
+                       horizontal | Qt::AlignTop | Qt::TextDontClip, line);
+        y += layout.LineSpacing;
+    }
+}
+
 void drawMemo(QPainter& p, const TRepMemoView& m) {
     const QRectF r = m.Rect();
-    if (!m.Text.isEmpty()) {
-        p.setFont(fontFor(m.Font, p.device()));
-        p.setPen(color(m.Font.Color));
-        int flags = 0;
-        switch (m.HAlign) {
-        case TRepHAlign::Left: flags |= Qt::AlignLeft; break;
-        case TRepHAlign::Right: flags |= Qt::AlignRight; break;
-        case TRepHAlign::Center: flags |= Qt::AlignHCenter; break;
-        case TRepHAlign::Justify: flags |= Qt::AlignJustify; break;
-        }
-        switch (m.VAlign) {
-        case TRepVAlign::Top: flags |= Qt::AlignTop; break;
-        case TRepVAlign::Center: flags |= Qt::AlignVCenter; break;
-        case TRepVAlign::Bottom: flags |= Qt::AlignBottom; break;
-        }
+    if (m.Stretch) {
+        drawStretchedMemo(p, m);
+    } else if (!m.Text.isEmpty()) {
+        useMemoFont(p, m);
+        int flags = alignFlags(m);
         if (m.WordWrap)
             flags |= Qt::TextWordWrap;
-        // Only the lines the memo's height shows are drawn (drill-down tags
-        // and other lines below stay out of sight); what still runs over
-        // the memo, a wrapped line say, the painter clips to the memo.
+        // Only the printed lines that the memo's height shows are drawn;
+        // what still runs over the memo, a wrapped line say, the painter
+        // clips to the memo.
         const bool oneLine = !m.Text.contains(QLatin1Char('\n')) && !m.Text.contains(QLatin1Char('\r'));
         p.drawText(r.adjusted(kGapX, kGapY, -kGapX, -kGapY), flags,
                    oneLine ? m.Text : RepVisibleLines(m).join(QLatin1Char('\n')));
@@ -154,22 +230,112 @@ QStringList RepTextLines(const QString& text) {
     return t.split(QLatin1Char('\n'));
 }
 
-QStringList RepVisibleLines(const TRepMemoView& memo) {
+namespace {
+TRepUnprintedLinesRule& unprintedRule() {
+    static TRepUnprintedLinesRule rule;
+    return rule;
+}
+
+// The index of the first unprinted line of text, -1 when every line prints.
+int firstUnprinted(const QString& text) {
+    const TRepUnprintedLinesRule& rule = unprintedRule();
+    return rule ? rule(text) : -1;
+}
+} // namespace
+
+TRepUnprintedLinesRule SetRepUnprintedLinesRule(TRepUnprintedLinesRule rule) {
+    TRepUnprintedLinesRule previous = std::move(unprintedRule());
+    unprintedRule() = std::move(rule);
+    return previous;
+}
+
+QStringList RepPrintedLines(const TRepMemoView& memo) {
     QStringList lines = RepTextLines(memo.Text);
-    if (lines.size() == 1)
+    const int first = firstUnprinted(memo.Text);
+    if (first >= 0 && first < lines.size())
+        lines = lines.mid(0, first);
+    return lines;
+}
+
+QString RepPrintedText(const TRepMemoView& memo) {
+    if (!memo.Text.contains(QLatin1Char('\n')) && !memo.Text.contains(QLatin1Char('\r')) &&
+        firstUnprinted(memo.Text) != 0)
+        return memo.Text;
+    return RepPrintedLines(memo).join(QLatin1Char('\n'));
+}
+
+QString RepUnprintedTail(const TRepMemoView& memo) {
+    const int first = firstUnprinted(memo.Text);
+    if (first < 0)
+        return QString();
+    const QStringList lines = RepTextLines(memo.Text);
+    return first < lines.size() ? lines.mid(first).join(QLatin1Char('\n')) : QString();
+}
+
+QStringList RepVisibleLines(const TRepMemoView& memo) {
+    QStringList lines = RepPrintedLines(memo);
+    if (lines.size() <= 1)
         return lines;
-    static const QImage units = [] {
-        QImage img(1, 1, QImage::Format_RGB32);
-        img.setDotsPerMeterX(3780); // 96 dpi: one pixel is one unit
-        img.setDotsPerMeterY(3780);
-        return img;
-    }();
+    const QImage& units = unitDevice();
     const QFontMetricsF fm(fontFor(memo.Font, &units), &units);
     const double spacing = fm.lineSpacing() > 0 ? fm.lineSpacing() : 1;
     const int fit = std::max(1, int(std::floor((memo.Height - 2 * kGapY) / spacing + 0.1)));
     if (lines.size() > fit)
         lines = lines.mid(0, fit);
     return lines;
+}
+
+int TRepTextLayout::LinesIn(double height) const {
+    return std::max(0, int(std::floor((height - 2 * kGapY) / LineSpacing + 1e-6)));
+}
+
+QString TRepTextLayout::Part(int first, int last) const {
+    if (first >= last || first < 0 || size_t(first) >= Lines.size())
+        return QString();
+    const int from = Lines[size_t(first)].first;
+    const auto& end = Lines[size_t(std::min<size_t>(size_t(last), Lines.size()) - 1)];
+    QString part = Text.mid(from, end.first + end.second - from);
+    if (part.endsWith(QLatin1Char('\n')))
+        part.chop(1);
+    return part;
+}
+
+TRepTextLayout RepLayoutText(const TRepMemoView& memo, const QString& text) {
+    TRepTextLayout out;
+    out.Text = text;
+    const QImage& units = unitDevice();
+    const QFont& font = measureFont(memo.Font);
+    const QFontMetricsF fm(font, &units);
+    out.LineSpacing = fm.lineSpacing() > 0 ? fm.lineSpacing() : 1;
+    const double width = std::max(1.0, memo.Width - 2 * kGapX);
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const QString line = text.mid(start, end - start);
+        if (!memo.WordWrap || line.isEmpty() || fm.horizontalAdvance(line) <= width) {
+            out.Lines.push_back({int(start), int(end - start)});
+        } else {
+            QTextLayout layout(line, font, &units);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (;;) {
+                QTextLine l = layout.createLine();
+                if (!l.isValid())
+                    break;
+                l.setLineWidth(width);
+                out.Lines.push_back({int(start) + l.textStart(), l.textLength()});
+            }
+            layout.endLayout();
+        }
+        if (end >= text.size())
+            break;
+        start = end + 1;
+    }
+    return out;
 }
 
 void TRepRenderer::DrawObject(QPainter& p, const TRepView& v, double scale, const QPointF& origin) {
@@ -271,10 +437,10 @@ void RepPrintPages(QPagedPaintDevice& device, const TRepPreparedReport& report, 
         device.setPageLayout(layoutOf(page));
         if (first) {
             if (!painter.begin(&device))
-                throw ERepError(QStringLiteral("The printer cannot print"));
+                throw ERepError(QStringLiteral("Принтер не может печатать"));
             first = false;
         } else if (!device.newPage()) {
-            throw ERepError(QStringLiteral("The printer refused a new page"));
+            throw ERepError(QStringLiteral("Принтер не принял новую страницу"));
         }
         const double scale = device.logicalDpiX() / kUnitsPerInch;
         // Printers have a margin they cannot print in: keep the page where

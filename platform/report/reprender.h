@@ -4,9 +4,12 @@
 // The painter is given a scale (device pixels per unit of 1/96 inch) and an
 // origin in device coordinates; objects are drawn in units under that
 // transform, and font sizes are chosen so that a point is 1/72 inch on any
-// device. Memo texts are clipped to the memo (lines that do not fit are
-// not shown), word-wrapped when the memo asks for it, and broken at CR LF,
-// CR or LF.
+// device. Memo texts are word-wrapped when the memo asks for it and broken
+// at CR LF, CR or LF; a memo shows its printed lines only (RepPrintedLines).
+// A memo that is not stretched is clipped to its rectangle (lines that do
+// not fit are not shown); a stretched one is drawn line by line as
+// RepLayoutText measured it, and never clipped, since the preparation
+// sized it to hold its text.
 #pragma once
 
 #include "platform/report/repprepared.h"
@@ -15,6 +18,9 @@
 #include <QList>
 #include <QPointF>
 #include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -33,10 +39,47 @@ public:
     static void DrawObjectInUnits(QPainter& painter, const TRepView& view);
 };
 
+// Space between a memo's frame and its text, in units.
+inline constexpr double kRepMemoGapX = 2;
+inline constexpr double kRepMemoGapY = 1;
+
 // The memo's text split into lines at CR LF, CR or LF.
 QStringList RepTextLines(const QString& text);
-// The lines of the memo that its height shows (at least one).
+
+// Which lines of a memo's text are not printed: given the text, the index
+// of its first line that stays out of print with every line after it, or
+// -1 when all of it prints. The program installs its rule (the lines that
+// carry a drill-down); without one every line prints.
+using TRepUnprintedLinesRule = std::function<int(const QString& text)>;
+// Installs rule (an empty one removes it) and returns the previous one.
+TRepUnprintedLinesRule SetRepUnprintedLinesRule(TRepUnprintedLinesRule rule);
+// The lines the memo prints: its text's lines before the first unprinted
+// one. What exports write: every printed line, whatever the memo's height.
+QStringList RepPrintedLines(const TRepMemoView& memo);
+QString RepPrintedText(const TRepMemoView& memo); // joined with "\n"
+// The lines the memo's text keeps out of print (empty when none), joined
+// with "\n": what a part of a memo continued on another page carries along.
+QString RepUnprintedTail(const TRepMemoView& memo);
+// The printed lines that the memo's height shows (a memo that is not
+// stretched shows no more).
 QStringList RepVisibleLines(const TRepMemoView& memo);
+
+// A memo's printed text laid out in lines of the memo's width (word
+// wrapped when the memo wraps, a word longer than the width broken where
+// it must), measured at the engine's resolution of one unit per pixel with
+// unhinted glyphs: how a stretched memo is sized, split and drawn.
+struct TRepTextLayout {
+    QString Text;                          // lines separated by "\n"
+    std::vector<std::pair<int, int>> Lines; // start and length in Text
+    double LineSpacing = 1;                 // units
+    // The memo height that shows lines (gaps included).
+    double HeightFor(int lines) const { return 2 * kRepMemoGapY + lines * LineSpacing; }
+    // The number of whole lines a memo of that height shows (0 or more).
+    int LinesIn(double height) const;
+    // The text from line first to the end of line last (exclusive).
+    QString Part(int first, int last) const;
+};
+TRepTextLayout RepLayoutText(const TRepMemoView& memo, const QString& text);
 
 // Prints the prepared pages on a printer or PDF writer (no dialog): the
 // given pages (all when empty; 0-based) in order, copies times, either each

@@ -16,7 +16,7 @@ void TRepRowCollector::Add(double x, double y, const TRepView& view) {
     cell.Height = view.Height;
     switch (view.Kind()) {
     case TRepViewKind::Memo:
-        cell.Text = RepVisibleLines(static_cast<const TRepMemoView&>(view)).join(QLatin1Char('\n'));
+        cell.Text = RepPrintedText(static_cast<const TRepMemoView&>(view));
         break;
     case TRepViewKind::CheckBox:
         cell.Text = static_cast<const TRepCheckBoxView&>(view).Checked ? QStringLiteral("X") : QStringLiteral(" ");

@@ -1,7 +1,8 @@
 // The objects of a page arranged in rows, for the export filters that
 // write tables or lines of text (CSV, text, HTML, RTF).
 //
-// Memos (their visible lines), check boxes ("X" or a blank) and pictures
+// Memos (every printed line, whatever the memo's height shows), check boxes
+// ("X" or a blank) and pictures
 // are collected; objects whose tops lie within half a unit of each other
 // share a row; a row's cells run from left to right. An object at the same
 // position as an earlier one with the same text is dropped.
@@ -17,7 +18,7 @@ namespace tamsel::report {
 struct TRepCell {
     const TRepView* View = nullptr;
     double Left = 0, Top = 0, Width = 0, Height = 0;
-    QString Text; // visible lines joined with "\n"; empty for pictures
+    QString Text; // printed lines joined with "\n"; empty for pictures
 };
 
 struct TRepRow {

@@ -40,6 +40,29 @@ bool BandTypeFromName(const QString& name, TRepBandType& type) {
     return false;
 }
 
+QString BandTypeCaption(TRepBandType type) {
+    switch (type) {
+    case TRepBandType::ReportTitle: return QStringLiteral("Заголовок отчета");
+    case TRepBandType::ReportSummary: return QStringLiteral("Итог отчета");
+    case TRepBandType::PageHeader: return QStringLiteral("Заголовок страницы");
+    case TRepBandType::PageFooter: return QStringLiteral("Подвал страницы");
+    case TRepBandType::MasterHeader: return QStringLiteral("Заголовок данных 1 уровня");
+    case TRepBandType::MasterData: return QStringLiteral("Данные 1 уровня");
+    case TRepBandType::MasterFooter: return QStringLiteral("Подвал данных 1 уровня");
+    case TRepBandType::DetailHeader: return QStringLiteral("Заголовок данных 2 уровня");
+    case TRepBandType::DetailData: return QStringLiteral("Данные 2 уровня");
+    case TRepBandType::DetailFooter: return QStringLiteral("Подвал данных 2 уровня");
+    case TRepBandType::GroupHeader: return QStringLiteral("Заголовок группы");
+    case TRepBandType::GroupFooter: return QStringLiteral("Подвал группы");
+    }
+    return QString();
+}
+
+bool IsHeaderBand(TRepBandType type) {
+    return type == TRepBandType::MasterHeader || type == TRepBandType::DetailHeader ||
+           type == TRepBandType::GroupHeader;
+}
+
 TRepView* TRepBand::FindObject(const QString& name) const {
     for (const auto& v : Objects)
         if (v->Name.compare(name, Qt::CaseInsensitive) == 0)
@@ -92,19 +115,22 @@ void TRepReport::TakeContents(TRepReport& other) {
 void TRepReport::LoadFromFile(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw ERepError(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
+        throw ERepError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, f.errorString()));
     LoadFromXml(f.readAll());
 }
 
 void TRepReport::SaveToFile(const QString& fileName) const {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(SaveToXml()) < 0 || !f.commit())
-        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(fileName, f.errorString()));
+        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
 }
 
 TRepNonVisualObject* TRepReport::AddDialogObject(std::unique_ptr<TRepNonVisualObject> object) {
     object->SetReport(this);
     dialogObjects_.push_back(std::move(object));
+    // The name given before adding (a new object's, a read one's) is the
+    // name its companions take too.
+    dialogObjects_.back()->Renamed();
     return dialogObjects_.back().get();
 }
 

@@ -52,6 +52,10 @@ enum class TRepBandType {
 // "detail-data", "detail-footer", "group-header", "group-footer".
 QString BandTypeName(TRepBandType type);
 bool BandTypeFromName(const QString& name, TRepBandType& type);
+// The name a user reads ("Заголовок отчета", "Данные 1 уровня", ...).
+QString BandTypeCaption(TRepBandType type);
+// Master, detail and group headers.
+bool IsHeaderBand(TRepBandType type);
 
 class TRepBand {
 public:
@@ -64,6 +68,12 @@ public:
     QString DataSet;
     // Group headers: the expression whose change of value starts a group.
     QString Condition;
+    // Headers (IsHeaderBand): drawn again at the top of each new page while
+    // the rows they head go on there.
+    bool RepeatHeader = false;
+    // Headers: never left alone at the foot of a page; a header that the
+    // first row after it does not follow on the page moves on with that row.
+    bool KeepWithData = true;
     std::vector<std::unique_ptr<TRepView>> Objects;
 
     TRepView* FindObject(const QString& name) const;

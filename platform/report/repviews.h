@@ -83,6 +83,10 @@ public:
     TRepHAlign HAlign = TRepHAlign::Left;
     TRepVAlign VAlign = TRepVAlign::Top;
     bool WordWrap = true;
+    // The memo grows with its text (and its band with it) instead of
+    // cutting what does not fit; on a prepared page it is drawn whole,
+    // line by line as it was measured, never clipped to its height.
+    bool Stretch = false;
 
     // The alignment as one number: the horizontal alignment in the low two
     // bits, the vertical one in bits 3-4 (what export filters consume).

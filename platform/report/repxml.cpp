@@ -79,10 +79,10 @@ class Writer {
 public:
     explicit Writer(QByteArray& out) : w_(&out) { w_.setAutoFormatting(true); }
 
-    void begin(const QString& root, const QString& title, int copies) {
+    void begin(const QString& root, const QString& title, int copies, int version) {
         w_.writeStartDocument();
         w_.writeStartElement(root);
-        w_.writeAttribute(QStringLiteral("version"), QString::number(kRepFormatVersion));
+        w_.writeAttribute(QStringLiteral("version"), QString::number(version));
         attr(w_, "title", title);
         w_.writeAttribute(QStringLiteral("copies"), QString::number(copies));
     }
@@ -131,6 +131,8 @@ public:
             attr(w_, "halign", QLatin1String(hAlignName(m.HAlign)));
             attr(w_, "valign", QLatin1String(vAlignName(m.VAlign)));
             attrBool(w_, "wrap", m.WordWrap);
+            if (m.Stretch)
+                attrBool(w_, "stretch", true);
             break;
         }
         case TRepViewKind::Picture: {
@@ -225,7 +227,7 @@ public:
             try {
                 o->SaveRecord(record);
             } catch (const ERepError& e) {
-                throw ERepError(QStringLiteral("Object %1 cannot be saved: %2").arg(o->Name, e.message()));
+                throw ERepError(QStringLiteral("Объект %1 не сохранен: %2").arg(o->Name, e.message()));
             }
             w_.writeStartElement(QStringLiteral("object"));
             attr(w_, "class", o->ClassName());
@@ -258,6 +260,17 @@ private:
     QList<QByteArray> images_;
 };
 
+// The lowest version holding the marks of these views and bands.
+int versionFor(const std::vector<const TRepView*>& views, const std::vector<const TRepBand*>& bands) {
+    for (const TRepView* v : views)
+        if (v->Kind() == TRepViewKind::Memo && static_cast<const TRepMemoView*>(v)->Stretch)
+            return 2;
+    for (const TRepBand* b : bands)
+        if (b->RepeatHeader || !b->KeepWithData)
+            return 2;
+    return kRepFormatFirstVersion;
+}
+
 void writePageAttributes(QXmlStreamWriter& w, TRepOrientation o, double l, double t, double r, double b) {
     attr(w, "orientation", o == TRepOrientation::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
     attr(w, "left-margin", l);
@@ -272,13 +285,16 @@ QByteArray TRepReport::SaveToXml() const {
     QByteArray out;
     Writer wr(out);
     QXmlStreamWriter& w = wr.stream();
-    wr.begin(kTemplateRoot, Title, Copies);
-    wr.variables(Variables);
     std::vector<const TRepView*> all;
+    std::vector<const TRepBand*> bands;
     for (const auto& p : Pages)
-        for (const auto& b : p->Bands)
+        for (const auto& b : p->Bands) {
+            bands.push_back(b.get());
             for (const auto& v : b->Objects)
                 all.push_back(v.get());
+        }
+    wr.begin(kTemplateRoot, Title, Copies, versionFor(all, bands));
+    wr.variables(Variables);
     wr.collectImages(all);
     wr.dialog(dialogObjects_);
     for (const auto& p : Pages) {
@@ -298,6 +314,10 @@ QByteArray TRepReport::SaveToXml() const {
                 attr(w, "dataset", b->DataSet);
             if (!b->Condition.isEmpty())
                 attr(w, "condition", b->Condition);
+            if (b->RepeatHeader)
+                attrBool(w, "repeat-header", true);
+            if (!b->KeepWithData)
+                attrBool(w, "keep-with-data", false);
             for (const auto& v : b->Objects)
                 wr.view(*v);
             w.writeEndElement();
@@ -312,11 +332,11 @@ QByteArray TRepPreparedReport::SaveToXml() const {
     QByteArray out;
     Writer wr(out);
     QXmlStreamWriter& w = wr.stream();
-    wr.begin(kPreparedRoot, Title, Copies);
     std::vector<const TRepView*> all;
     for (const auto& p : Pages)
         for (const auto& v : p->Objects)
             all.push_back(v.get());
+    wr.begin(kPreparedRoot, Title, Copies, versionFor(all, {}));
     wr.collectImages(all);
     for (const auto& p : Pages) {
         w.writeStartElement(QStringLiteral("page"));
@@ -334,7 +354,7 @@ QByteArray TRepPreparedReport::SaveToXml() const {
 void TRepPreparedReport::SaveToFile(const QString& fileName) const {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(SaveToXml()) < 0 || !f.commit())
-        throw ERepError(QStringLiteral("Cannot write %1: %2").arg(fileName, f.errorString()));
+        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
 }
 
 // ---------------------------------------------------------------------------
@@ -349,13 +369,13 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what) {
-        throw ERepFormatError(QStringLiteral("Damaged report file (line %1): %2").arg(r_.lineNumber()).arg(what));
+        throw ERepFormatError(QStringLiteral("Файл отчета поврежден (строка %1): %2").arg(r_.lineNumber()).arg(what));
     }
     // The next start element inside the current one; false at its end.
     bool nextChild();
     void skipToEnd() { r_.skipCurrentElement(); }
     QString name() const { return r_.name().toString(); }
-    [[noreturn]] void unexpected() { fail(QStringLiteral("unexpected element <%1>").arg(name())); }
+    [[noreturn]] void unexpected() { fail(QStringLiteral("лишний элемент <%1>").arg(name())); }
 
     QString text(const char* attrName, const QString& def = QString()) const {
         const QXmlStreamAttributes a = r_.attributes();
@@ -368,7 +388,7 @@ private:
         bool ok = false;
         const double d = text(attrName).toDouble(&ok);
         if (!ok || !std::isfinite(d) || d < min || d > max)
-            fail(QStringLiteral("attribute %1=\"%2\" is not a number from %3 to %4")
+            fail(QStringLiteral("атрибут %1=\"%2\" не число от %3 до %4")
                      .arg(QLatin1String(attrName), text(attrName))
                      .arg(min)
                      .arg(max));
@@ -380,7 +400,7 @@ private:
         bool ok = false;
         const int i = text(attrName).toInt(&ok);
         if (!ok || i < min || i > max)
-            fail(QStringLiteral("attribute %1=\"%2\" is not a whole number from %3 to %4")
+            fail(QStringLiteral("атрибут %1=\"%2\" не целое число от %3 до %4")
                      .arg(QLatin1String(attrName), text(attrName))
                      .arg(min)
                      .arg(max));
@@ -394,14 +414,14 @@ private:
             return true;
         if (t == QLatin1String("false"))
             return false;
-        fail(QStringLiteral("attribute %1=\"%2\" is not true or false").arg(QLatin1String(attrName), t));
+        fail(QStringLiteral("атрибут %1=\"%2\" не true и не false").arg(QLatin1String(attrName), t));
     }
     QRgb color(const char* attrName, QRgb def) {
         if (!has(attrName))
             return def;
         QRgb c = 0;
         if (!ColorFromText(text(attrName), c))
-            fail(QStringLiteral("attribute %1=\"%2\" is not a colour").arg(QLatin1String(attrName), text(attrName)));
+            fail(QStringLiteral("атрибут %1=\"%2\" не цвет").arg(QLatin1String(attrName), text(attrName)));
         return c;
     }
     QString elementText() {
@@ -415,7 +435,7 @@ private:
         const auto decoded = QByteArray::fromBase64Encoding(t.toLatin1().trimmed(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || t.contains(QChar(0xFFFD)))
-            fail(QStringLiteral("invalid base64 data"));
+            fail(QStringLiteral("неверные данные base64"));
         return *decoded;
     }
 
@@ -451,14 +471,14 @@ bool TRepXmlReader::nextChild() {
             return false;
         case QXmlStreamReader::Characters:
             if (!r_.isWhitespace())
-                fail(QStringLiteral("unexpected text"));
+                fail(QStringLiteral("лишний текст"));
             break;
         case QXmlStreamReader::DTD:
-            fail(QStringLiteral("document type declarations are not allowed"));
+            fail(QStringLiteral("объявления типа документа не допускаются"));
         case QXmlStreamReader::Invalid:
             fail(r_.errorString());
         case QXmlStreamReader::EndDocument:
-            fail(QStringLiteral("the document ends too early"));
+            fail(QStringLiteral("документ обрывается"));
         default:
             break; // comments, processing instructions
         }
@@ -472,24 +492,24 @@ void TRepXmlReader::readRoot(QString& title, int& copies) {
         if (t == QXmlStreamReader::StartElement)
             break;
         if (t == QXmlStreamReader::DTD)
-            fail(QStringLiteral("document type declarations are not allowed"));
+            fail(QStringLiteral("объявления типа документа не допускаются"));
         if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument) {
-            const QString kind = root_ == kTemplateRoot ? QStringLiteral("report template")
-                                                        : QStringLiteral("prepared report");
-            throw ERepFormatError(QStringLiteral("The file is not a Tamsel %1").arg(kind));
+            const QString kind = root_ == kTemplateRoot ? QStringLiteral("шаблоном отчета")
+                                                        : QStringLiteral("подготовленным отчетом");
+            throw ERepFormatError(QStringLiteral("Файл не является %1 Tamsel").arg(kind));
         }
     }
     if (name() != root_) {
-        const QString kind = root_ == kTemplateRoot ? QStringLiteral("report template") : QStringLiteral("prepared report");
-        throw ERepFormatError(QStringLiteral("The file is not a Tamsel %1 (it holds <%2>)").arg(kind, name()));
+        const QString kind = root_ == kTemplateRoot ? QStringLiteral("шаблоном отчета") : QStringLiteral("подготовленным отчетом");
+        throw ERepFormatError(QStringLiteral("Файл не является %1 Tamsel (в нем <%2>)").arg(kind, name()));
     }
     bool ok = false;
     const int version = text("version").toInt(&ok);
     if (!ok || version < 1)
-        fail(QStringLiteral("the format version is missing"));
+        fail(QStringLiteral("не указана версия формата"));
     if (version > kRepFormatVersion)
         throw ERepFormatError(
-            QStringLiteral("The report file has format version %1; this program reads up to version %2")
+            QStringLiteral("Файл отчета имеет версию формата %1; программа читает версии до %2")
                 .arg(version)
                 .arg(kRepFormatVersion));
     title = text("title");
@@ -502,7 +522,7 @@ void TRepXmlReader::readImages() {
             unexpected();
         const int id = integer("id", 0, 1, 1000000);
         if (id == 0 || images_.contains(id))
-            fail(QStringLiteral("image without a unique id"));
+            fail(QStringLiteral("рисунок без уникального id"));
         images_.insert(id, base64());
     }
 }
@@ -524,18 +544,19 @@ std::unique_ptr<TRepView> TRepXmlReader::readView(TRepViewKind kind) {
         else if (h == QLatin1String("right")) m.HAlign = TRepHAlign::Right;
         else if (h == QLatin1String("center")) m.HAlign = TRepHAlign::Center;
         else if (h == QLatin1String("justify")) m.HAlign = TRepHAlign::Justify;
-        else fail(QStringLiteral("unknown alignment \"%1\"").arg(h));
+        else fail(QStringLiteral("неизвестное выравнивание \"%1\"").arg(h));
         if (va == QLatin1String("top")) m.VAlign = TRepVAlign::Top;
         else if (va == QLatin1String("center")) m.VAlign = TRepVAlign::Center;
         else if (va == QLatin1String("bottom")) m.VAlign = TRepVAlign::Bottom;
-        else fail(QStringLiteral("unknown alignment \"%1\"").arg(va));
+        else fail(QStringLiteral("неизвестное выравнивание \"%1\"").arg(va));
         m.WordWrap = boolean("wrap", true);
+        m.Stretch = boolean("stretch", false);
     } else if (kind == TRepViewKind::Picture) {
         auto& p = static_cast<TRepPictureView&>(*v);
         if (has("image")) {
             const int id = integer("image", 0, 1, 1000000);
             if (!images_.contains(id))
-                fail(QStringLiteral("picture names the missing image %1").arg(id));
+                fail(QStringLiteral("объект ссылается на отсутствующий рисунок %1").arg(id));
             p.ImageData = images_.value(id);
         }
         p.Stretch = boolean("stretch", true);
@@ -558,7 +579,7 @@ std::unique_ptr<TRepView> TRepXmlReader::readView(TRepViewKind kind) {
                 else if (s == QLatin1String("top")) sides |= frTop;
                 else if (s == QLatin1String("right")) sides |= frRight;
                 else if (s == QLatin1String("bottom")) sides |= frBottom;
-                else fail(QStringLiteral("unknown frame side \"%1\"").arg(s));
+                else fail(QStringLiteral("неизвестная сторона рамки \"%1\"").arg(s));
             }
             v->Frame.Sides = sides;
             v->Frame.Color = color("color", kBlack);
@@ -591,7 +612,7 @@ void TRepXmlReader::readVariables(TRepVariables& vars) {
             unexpected();
         const QString varName = text("name");
         if (varName.isEmpty())
-            fail(QStringLiteral("variable without a name"));
+            fail(QStringLiteral("переменная без имени"));
         const QString type = text("type", QStringLiteral("text"));
         const bool literal = boolean("literal", false);
         const QString value = elementText();
@@ -619,9 +640,9 @@ void TRepXmlReader::readVariables(TRepVariables& vars) {
             ok = t.isValid();
             v = t;
         } else if (type == QLatin1String("null")) v = QVariant();
-        else fail(QStringLiteral("unknown variable type \"%1\"").arg(type));
+        else fail(QStringLiteral("неизвестный тип переменной \"%1\"").arg(type));
         if (!ok)
-            fail(QStringLiteral("variable %1 has the invalid %2 value \"%3\"").arg(varName, type, value));
+            fail(QStringLiteral("у переменной %1 неверное значение типа %2: \"%3\"").arg(varName, type, value));
         vars.Put(varName, v, literal);
     }
 }
@@ -632,7 +653,7 @@ void TRepXmlReader::readDialog(TRepReport& report) {
             unexpected();
         const QString className = text("class");
         if (className.isEmpty())
-            fail(QStringLiteral("object without a class"));
+            fail(QStringLiteral("объект без класса"));
         std::unique_ptr<TRepNonVisualObject> o = CreateNonVisualObject(className);
         o->Name = text("name");
         o->Left = number("left", 0, -kMaxUnits, kMaxUnits);
@@ -645,7 +666,7 @@ void TRepXmlReader::readDialog(TRepReport& report) {
         bool okMajor = false, okMinor = false;
         const int major = version.value(0).toInt(&okMajor), minor = version.value(1).toInt(&okMinor);
         if (version.size() != 2 || !okMajor || !okMinor || major < 0 || major > 255 || minor < 0 || minor > 255)
-            fail(QStringLiteral("object %1 has an invalid version").arg(o->Name));
+            fail(QStringLiteral("у объекта %1 неверная версия").arg(o->Name));
         o->VersionMajor = quint8(major);
         o->VersionMinor = quint8(minor);
         TRepNonVisualObject* added = report.AddDialogObject(std::move(o));
@@ -667,7 +688,7 @@ void TRepXmlReader::readDialog(TRepReport& report) {
         try {
             added->LoadRecord(reader);
         } catch (const ERepError& e) {
-            throw ERepFormatError(QStringLiteral("Object %1 (%2): %3").arg(added->Name, className, e.message()));
+            throw ERepFormatError(QStringLiteral("Объект %1 (%2): %3").arg(added->Name, className, e.message()));
         }
     }
 }
@@ -677,7 +698,7 @@ void TRepXmlReader::readPageMargins(TRepOrientation& o, double& l, double& t, do
     const QString orientation = text("orientation", QStringLiteral("portrait"));
     if (orientation == QLatin1String("portrait")) o = TRepOrientation::Portrait;
     else if (orientation == QLatin1String("landscape")) o = TRepOrientation::Landscape;
-    else fail(QStringLiteral("unknown orientation \"%1\"").arg(orientation));
+    else fail(QStringLiteral("неизвестная ориентация \"%1\"").arg(orientation));
     const double limit = qMax(w, h);
     l = number("left-margin", l, 0, limit);
     t = number("top-margin", t, 0, limit);
@@ -713,11 +734,13 @@ void TRepXmlReader::readTemplate(TRepReport& report) {
                 auto band = std::make_unique<TRepBand>();
                 band->Name = text("name");
                 if (!BandTypeFromName(text("type"), band->Type))
-                    fail(QStringLiteral("unknown band type \"%1\"").arg(text("type")));
+                    fail(QStringLiteral("неизвестный тип бэнда \"%1\"").arg(text("type")));
                 band->Top = number("top", 0, -kMaxUnits, kMaxUnits);
                 band->Height = number("height", 0, 0, kMaxUnits);
                 band->DataSet = text("dataset");
                 band->Condition = text("condition");
+                band->RepeatHeader = boolean("repeat-header", false);
+                band->KeepWithData = boolean("keep-with-data", true);
                 while (nextChild()) {
                     TRepViewKind kind;
                     if (!ViewKindFromName(name(), kind))
@@ -766,7 +789,7 @@ std::unique_ptr<TRepPreparedReport> TRepXmlReader::readPrepared() {
 
 void TRepReport::LoadFromXml(const QByteArray& data) {
     if (data.trimmed().isEmpty())
-        throw ERepFormatError(QStringLiteral("The report template is empty"));
+        throw ERepFormatError(QStringLiteral("Шаблон отчета пуст"));
     TRepReport loaded;
     {
         TRepXmlReader reader(data, kTemplateRoot);
@@ -779,7 +802,7 @@ void TRepReport::LoadFromXml(const QByteArray& data) {
 
 std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromXml(const QByteArray& data) {
     if (data.trimmed().isEmpty())
-        throw ERepFormatError(QStringLiteral("The prepared report file is empty"));
+        throw ERepFormatError(QStringLiteral("Файл подготовленного отчета пуст"));
     TRepXmlReader reader(data, kPreparedRoot);
     return reader.readPrepared();
 }
@@ -787,7 +810,7 @@ std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromXml(const QByteA
 std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromFile(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw ERepError(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
+        throw ERepError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, f.errorString()));
     return LoadFromXml(f.readAll());
 }
 

@@ -18,8 +18,10 @@
 //     </dialog>
 //     <page name paper paper-width paper-height orientation left-margin
 //           top-margin right-margin bottom-margin>
-//       <band name type top height dataset condition>
-//         <memo name left top width height visible fill halign valign wrap>
+//       <band name type top height dataset condition repeat-header
+//             keep-with-data>
+//         <memo name left top width height visible fill halign valign wrap
+//               stretch>
 //           <font family size bold italic underline strikeout color/>
 //           <frame sides="left top right bottom" color width/>
 //           <text>..</text>
@@ -34,6 +36,14 @@
 // with <images> and <page width height orientation ...margins> elements
 // holding the same object elements, placed on the page.
 //
+// Versions. 1: the vocabulary above without the marks of version 2.
+// 2: a memo's stretch="true", a header band's repeat-header="true" and
+// keep-with-data="false". A document is written with the lowest version
+// that holds what it uses, so that a template or prepared report without
+// these marks stays readable by programs that read version 1 only, while
+// such a program refuses one that has them instead of dropping the marks
+// (and the text a stretched memo would have shown).
+//
 // Readers accept exactly this vocabulary: another root, a newer version, an
 // unknown element, a document type declaration, a number that is not one
 // or lies outside the engine's range, bad base64 or a broken XML structure
@@ -42,7 +52,9 @@
 
 namespace tamsel::report {
 
-// The version written; readers refuse higher ones.
-inline constexpr int kRepFormatVersion = 1;
+// The highest version written and read; readers refuse higher ones.
+inline constexpr int kRepFormatVersion = 2;
+// The version whose marks a document needs at least (see above).
+inline constexpr int kRepFormatFirstVersion = 1;
 
 } // namespace tamsel::report

@@ -163,7 +163,7 @@ void TRepDesignCanvas::paintPage(QPainter& p, const TRepPage& page) {
         p.fillRect(r, bandColor(b->Type));
         p.setPen(QColor(0xa0, 0xa8, 0xb8));
         p.drawLine(r.bottomLeft(), r.bottomRight());
-        QString title = b->Name + QStringLiteral(": ") + BandTypeName(b->Type);
+        QString title = b->Name + QStringLiteral(": ") + BandTypeCaption(b->Type);
         if (!b->DataSet.isEmpty())
             title += QStringLiteral(" (") + b->DataSet + QLatin1Char(')');
         p.setFont(label);

@@ -106,8 +106,9 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
         report_.Pages.push_back(std::make_unique<TRepPage>());
         report_.Pages.back()->Name = QStringLiteral("Page1");
     }
-    // The objects' editors are ours while the designer runs, unless someone
-    // (a test) has installed others.
+    // The objects' editors are the ones installed (the program installs
+    // these dialogs at start-up, a test its own); with none, ours while the
+    // designer runs.
     if (TRepObjectEditors* previous = SetRepObjectEditors(editors_.get()))
         SetRepObjectEditors(previous);
     else
@@ -195,7 +196,7 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
     auto* bands = new QMenu(bandButton);
     for (int t = int(TRepBandType::ReportTitle); t <= int(TRepBandType::GroupFooter); ++t) {
         const TRepBandType type = TRepBandType(t);
-        auto* a = bands->addAction(BandTypeName(type));
+        auto* a = bands->addAction(BandTypeCaption(type));
         a->setObjectName(QStringLiteral("Insert") + TRepDesignCanvas::BandBaseName(type) + QStringLiteral("A"));
         connect(a, &QAction::triggered, this, [this, type] {
             if (Canvas->PageIndex() == TRepDesignCanvas::kDialogPage)
@@ -416,12 +417,12 @@ void TRepDesignerFm::chooseImage(TRepPictureView& picture) {
         return;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        error(QStringLiteral("Cannot read %1: %2").arg(file, f.errorString()));
+        error(QStringLiteral("Не удалось прочитать файл %1: %2").arg(file, f.errorString()));
         return;
     }
     const QByteArray data = f.readAll();
     if (QImage::fromData(data).isNull()) {
-        error(QStringLiteral("%1 is not a PNG or JPEG picture").arg(file));
+        error(QStringLiteral("Файл %1 не является рисунком PNG или JPEG").arg(file));
         return;
     }
     picture.ImageData = data;

@@ -1,6 +1,9 @@
 #include "platform/reportdesign/repdesignerui.h"
 
+#include "platform/widgets/dialogtexts.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace tamsel::report {
@@ -43,21 +46,17 @@ void TRepQtDesignerUi::ShowInfo(QWidget* parent, const QString& text) {
 }
 
 bool TRepQtDesignerUi::ChooseOpenFile(QWidget* parent, const QStringList& filters, QString& fileName) {
-    const QString chosen = QFileDialog::getOpenFileName(parent, QStringLiteral("Открыть форму отчета"), fileName,
-                                                        filters.join(QStringLiteral(";;")));
-    if (chosen.isEmpty())
-        return false;
-    fileName = chosen;
-    return true;
+    QString folder = fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath();
+    int filter = 0;
+    return widgets::RunFileDialog(parent, QStringLiteral("Открыть форму отчета"), false, filters, folder, fileName,
+                                  filter);
 }
 
 bool TRepQtDesignerUi::ChooseImageFile(QWidget* parent, QString& fileName) {
-    const QString chosen = QFileDialog::getOpenFileName(parent, QStringLiteral("Рисунок"), fileName,
-                                                        QStringLiteral("Рисунки (*.png *.jpg *.jpeg)"));
-    if (chosen.isEmpty())
-        return false;
-    fileName = chosen;
-    return true;
+    QString folder = fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath();
+    int filter = 0;
+    return widgets::RunFileDialog(parent, QStringLiteral("Рисунок"), false,
+                                  {QStringLiteral("Рисунки (*.png *.jpg *.jpeg)")}, folder, fileName, filter);
 }
 
 } // namespace tamsel::report

@@ -17,7 +17,7 @@ double parseNumber(const QString& text, double min, double max) {
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(d) || d < min || d > max)
-        throw ERepError(QStringLiteral("\"%1\" is not a number from %2 to %3")
+        throw ERepError(QStringLiteral("\"%1\" не число от %2 до %3")
                             .arg(text, numberText(min), numberText(max)));
     return d;
 }
@@ -28,7 +28,7 @@ bool parseBool(const QString& text) {
         return true;
     if (t == QLatin1String("FALSE"))
         return false;
-    throw ERepError(QStringLiteral("\"%1\" is neither True nor False").arg(text));
+    throw ERepError(QStringLiteral("\"%1\" не True и не False").arg(text));
 }
 
 QString boolText(bool b) { return b ? kRepTrue : kRepFalse; }
@@ -36,7 +36,7 @@ QString boolText(bool b) { return b ? kRepTrue : kRepFalse; }
 QRgb parseColor(const QString& text) {
     QRgb c = 0;
     if (!ColorFromText(text.trimmed(), c))
-        throw ERepError(QStringLiteral("\"%1\" is not a colour (#rrggbb or none)").arg(text));
+        throw ERepError(QStringLiteral("\"%1\" не цвет (#rrggbb или none)").arg(text));
     return c;
 }
 
@@ -48,7 +48,7 @@ int parseSides(const QString& text) {
         else if (s == QLatin1String("right")) sides |= frRight;
         else if (s == QLatin1String("bottom")) sides |= frBottom;
         else if (s == QLatin1String("all")) sides |= frAll;
-        else throw ERepError(QStringLiteral("\"%1\" is not a frame side (left, top, right, bottom, all)").arg(s));
+        else throw ERepError(QStringLiteral("\"%1\" не сторона рамки (left, top, right, bottom, all)").arg(s));
     }
     return sides;
 }
@@ -74,10 +74,10 @@ TRepDesignProp colorProp(const QString& name, QRgb& field) {
 void rename(TRepReport& report, QString& field, const QString& value) {
     const QString name = value.trimmed();
     if (name.isEmpty())
-        throw ERepError(QStringLiteral("An object needs a name"));
+        throw ERepError(QStringLiteral("У объекта должно быть имя"));
     if (name.compare(field, Qt::CaseInsensitive) != 0 &&
         (report.FindView(name) || report.FindBand(name) || report.FindDialogObject(name)))
-        throw ERepError(QStringLiteral("The name %1 is already used in the report").arg(name));
+        throw ERepError(QStringLiteral("Имя %1 уже занято в отчете").arg(name));
     field = name;
 }
 
@@ -120,7 +120,7 @@ QList<TRepDesignProp> viewProps(TRepReport& report, TRepView& v, const TRepDesig
                                 [&m, h](const QString& t) {
                                     const int i = int(h.indexOf(t.trimmed().toLower()));
                                     if (i < 0)
-                                        throw ERepError(QStringLiteral("Unknown alignment \"%1\"").arg(t));
+                                        throw ERepError(QStringLiteral("Неизвестное выравнивание \"%1\"").arg(t));
                                     m.HAlign = TRepHAlign(i);
                                 },
                                 {}}
@@ -128,11 +128,11 @@ QList<TRepDesignProp> viewProps(TRepReport& report, TRepView& v, const TRepDesig
                                 [&m, va](const QString& t) {
                                     const int i = int(va.indexOf(t.trimmed().toLower()));
                                     if (i < 0)
-                                        throw ERepError(QStringLiteral("Unknown alignment \"%1\"").arg(t));
+                                        throw ERepError(QStringLiteral("Неизвестное выравнивание \"%1\"").arg(t));
                                     m.VAlign = TRepVAlign(i);
                                 },
                                 {}}
-              << boolProp(QStringLiteral("WordWrap"), m.WordWrap);
+              << boolProp(QStringLiteral("WordWrap"), m.WordWrap) << boolProp(QStringLiteral("Stretch"), m.Stretch);
         addFrame(props, v);
         break;
     }
@@ -173,24 +173,31 @@ QList<TRepDesignProp> viewProps(TRepReport& report, TRepView& v, const TRepDesig
 }
 
 QList<TRepDesignProp> bandProps(TRepReport& report, TRepBand& b) {
+    // Band types by the names users read; the document's names are taken too.
     QStringList types;
     for (int t = int(TRepBandType::ReportTitle); t <= int(TRepBandType::GroupFooter); ++t)
-        types << BandTypeName(TRepBandType(t));
+        types << BandTypeCaption(TRepBandType(t));
     QStringList dataSets = report.DataSetNames();
     dataSets.prepend(QString());
     QList<TRepDesignProp> props;
     props << TRepDesignProp{QStringLiteral("Name"), TKind::Text, {}, [&b] { return b.Name; },
                             [&report, &b](const QString& t) { rename(report, b.Name, t); }, {}}
-          << TRepDesignProp{QStringLiteral("Type"), TKind::Choice, types, [&b] { return BandTypeName(b.Type); },
-                            [&b](const QString& t) {
-                                if (!BandTypeFromName(t.trimmed(), b.Type))
-                                    throw ERepError(QStringLiteral("Unknown band type \"%1\"").arg(t));
+          << TRepDesignProp{QStringLiteral("Type"), TKind::Choice, types, [&b] { return BandTypeCaption(b.Type); },
+                            [&b, types](const QString& t) {
+                                const int i = int(types.indexOf(t.trimmed()));
+                                if (i >= 0)
+                                    b.Type = TRepBandType(i);
+                                else if (!BandTypeFromName(t.trimmed(), b.Type))
+                                    throw ERepError(QStringLiteral("Неизвестный тип бэнда \"%1\"").arg(t));
                             },
                             {}}
           << numberProp(QStringLiteral("Top"), b.Top) << numberProp(QStringLiteral("Height"), b.Height, 0)
           << TRepDesignProp{QStringLiteral("DataSet"), TKind::EditableChoice, dataSets, [&b] { return b.DataSet; },
                             [&b](const QString& t) { b.DataSet = t.trimmed(); }, {}}
           << textProp(QStringLiteral("Condition"), b.Condition);
+    if (IsHeaderBand(b.Type))
+        props << boolProp(QStringLiteral("RepeatHeader"), b.RepeatHeader)
+              << boolProp(QStringLiteral("KeepWithData"), b.KeepWithData);
     return props;
 }
 
@@ -204,7 +211,7 @@ QList<TRepDesignProp> pageProps(TRepPage& p) {
                             [&p, orientations](const QString& t) {
                                 const int i = int(orientations.indexOf(t.trimmed().toLower()));
                                 if (i < 0)
-                                    throw ERepError(QStringLiteral("Unknown orientation \"%1\"").arg(t));
+                                    throw ERepError(QStringLiteral("Неизвестная ориентация \"%1\"").arg(t));
                                 p.Orientation = TRepOrientation(i);
                             },
                             {}}
@@ -274,7 +281,7 @@ QList<TRepDesignProp> objectProps(TRepNonVisualObject& o) {
                 p.Set = [&o, name, texts, codes](const QString& t) {
                     const int i = int(texts.indexOf(t));
                     if (i < 0 || i >= codes.size())
-                        throw ERepError(QStringLiteral("\"%1\" is not one of the values offered").arg(t));
+                        throw ERepError(QStringLiteral("\"%1\" нет среди предложенных значений").arg(t));
                     o.SetProp(name, codes.at(i));
                 };
             }

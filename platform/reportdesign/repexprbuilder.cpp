@@ -4,6 +4,7 @@
 #include "platform/report/repfunctions.h"
 #include "platform/reportdesign/repdesignerui.h"
 #include "platform/reportdesign/repdictionary.h"
+#include "platform/widgets/dialogtexts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -57,15 +58,13 @@ TRepExprBuilderFm::TRepExprBuilderFm(TRepReport& report, const QString& expressi
     Description->setMinimumHeight(40);
     Expression = new QLineEdit(expression);
     Expression->setObjectName(QStringLiteral("Expression"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* buttons = widgets::OkCancelButtons(this);
     auto* check = buttons->addButton(QStringLiteral("Проверить"), QDialogButtonBox::ActionRole);
     layout->addWidget(Items, 1);
     layout->addWidget(Description);
     layout->addWidget(new QLabel(QStringLiteral("Выражение:")));
     layout->addWidget(Expression);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(check, &QPushButton::clicked, this, [this] {
         const QString problem = Check();
         if (problem.isEmpty())
@@ -142,12 +141,10 @@ TRepMemoEditorFm::TRepMemoEditorFm(TRepReport& report, const QString& text, QWid
     auto* layout = new QVBoxLayout(this);
     Text = new QPlainTextEdit(text);
     Text->setObjectName(QStringLiteral("Text"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* buttons = widgets::OkCancelButtons(this);
     auto* expression = buttons->addButton(QStringLiteral("Выражение..."), QDialogButtonBox::ActionRole);
     layout->addWidget(Text, 1);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(expression, &QPushButton::clicked, this, [this] { InsertExpression(); });
     resize(460, 260);
 }

@@ -1,6 +1,8 @@
 #include "platform/reportdesign/repobjecteditors.h"
 
 #include "platform/dataset/fieldtypes.h"
+#include "platform/reportdesign/repdataseteditors.h"
+#include "platform/widgets/dialogtexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,12 +26,7 @@ namespace tamsel::report {
 
 namespace {
 
-QDialogButtonBox* okCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
+QDialogButtonBox* okCancel(QDialog* dialog) { return widgets::OkCancelButtons(dialog); }
 
 QString typeName(int type) { return dataset::FieldTypeName(type); }
 
@@ -93,8 +90,8 @@ QStringList TRepSqlEditorFm::Lines() const {
 
 TRepFieldsEditorFm::TRepFieldsEditorFm(const QString& caption, const QList<TRepFieldInfo>& fields,
                                        const QList<TRepFieldInfo>& available, const QStringList& dataSets,
-                                       bool readOnly, QWidget* parent)
-    : QDialog(parent), Fields(fields), available_(available), dataSets_(dataSets) {
+                                       bool readOnly, QWidget* parent, bool lookupFields)
+    : QDialog(parent), Fields(fields), available_(available), dataSets_(dataSets), lookupFields_(lookupFields) {
     setObjectName(QStringLiteral("FieldsEditorFm"));
     setWindowTitle(QStringLiteral("Поля: ") + caption);
     auto* layout = new QVBoxLayout(this);
@@ -219,6 +216,7 @@ void TRepFieldsEditorFm::askNewField() {
     size->setRange(0, 65535);
     size->setValue(20);
     auto* lookup = new QCheckBox(QStringLiteral("Подстановка"));
+    lookup->setEnabled(lookupFields_);
     auto* keys = new QLineEdit;
     auto* dataSet = new QComboBox;
     dataSet->setEditable(true);
@@ -261,11 +259,39 @@ bool TRepQtObjectEditors::EditSql(const QString& caption, QStringList& lines) {
 
 bool TRepQtObjectEditors::EditFields(const QString& caption, QList<TRepFieldInfo>& fields,
                                      const QList<TRepFieldInfo>& available, const QStringList& dataSets,
-                                     bool readOnly) {
-    TRepFieldsEditorFm dialog(caption, fields, available, dataSets, readOnly, QApplication::activeWindow());
+                                     bool readOnly, bool lookupFields) {
+    TRepFieldsEditorFm dialog(caption, fields, available, dataSets, readOnly, QApplication::activeWindow(),
+                              lookupFields);
     if (dialog.exec() != QDialog::Accepted || readOnly || dialog.Fields == fields)
         return false;
     fields = dialog.Fields;
+    return true;
+}
+
+bool TRepQtObjectEditors::EditParams(const QString& caption, TRepReport* report, QList<TRepParamInfo>& params,
+                                     const QStringList& typeNames) {
+    TRepParamsEditorFm dialog(caption, report, params, typeNames, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    params = dialog.Params();
+    return true;
+}
+
+bool TRepQtObjectEditors::EditFieldsLink(const QString& caption, const QStringList& detailFields,
+                                         const QStringList& masterFields, QString& masterFieldsText) {
+    TRepFieldsLinkFm dialog(caption, detailFields, masterFields, masterFieldsText, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    masterFieldsText = dialog.MasterFieldsText();
+    return true;
+}
+
+bool TRepQtObjectEditors::EditVariables(const QString& caption, QList<TRepVariableInfo>& variables,
+                                        const QList<TRepTypeCode>& types) {
+    TRepVariablesEditorFm dialog(caption, variables, types, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    variables = dialog.Variables();
     return true;
 }
 

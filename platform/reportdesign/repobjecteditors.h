@@ -1,8 +1,9 @@
 // The editors report objects open from the designer (repeditors.h): a list
 // of texts, an SQL text with syntax colouring, and a dataset's field list
 // (add fields from the dataset's definitions, make a new field, a lookup
-// one included, delete fields). TRepQtObjectEditors serves the seam with
-// them while a designer runs.
+// one included where the dataset allows it, delete fields).
+// TRepQtObjectEditors serves the seam with these and the dataset
+// components' editors.
 #pragma once
 
 #include "platform/report/repeditors.h"
@@ -39,7 +40,7 @@ class TRepFieldsEditorFm : public QDialog {
 public:
     TRepFieldsEditorFm(const QString& caption, const QList<TRepFieldInfo>& fields,
                        const QList<TRepFieldInfo>& available, const QStringList& dataSets, bool readOnly,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, bool lookupFields = true);
 
     QTableWidget* Table;
     QPushButton *AddButton, *NewButton, *DeleteButton;
@@ -59,14 +60,23 @@ private:
     void askNewField();
     QList<TRepFieldInfo> available_;
     QStringList dataSets_;
+    bool lookupFields_ = true;
 };
 
+// The designer's dialogs behind the seam (the dataset components' own
+// editors are in repdataseteditors.h).
 class TRepQtObjectEditors : public TRepObjectEditors {
 public:
     bool EditStrings(const QString& caption, QString& text) override;
     bool EditSql(const QString& caption, QStringList& lines) override;
     bool EditFields(const QString& caption, QList<TRepFieldInfo>& fields, const QList<TRepFieldInfo>& available,
-                    const QStringList& dataSets, bool readOnly) override;
+                    const QStringList& dataSets, bool readOnly, bool lookupFields) override;
+    bool EditParams(const QString& caption, TRepReport* report, QList<TRepParamInfo>& params,
+                    const QStringList& typeNames) override;
+    bool EditFieldsLink(const QString& caption, const QStringList& detailFields, const QStringList& masterFields,
+                        QString& masterFieldsText) override;
+    bool EditVariables(const QString& caption, QList<TRepVariableInfo>& variables,
+                       const QList<TRepTypeCode>& types) override;
 };
 
 } // namespace tamsel::report

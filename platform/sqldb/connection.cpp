@@ -1,5 +1,6 @@
 #include "platform/sqldb/connection.h"
 
+#include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
 
@@ -127,6 +128,10 @@ bool Connection::open(const QString& user, const QString& password) {
         db.close();
         return false;
     }
+    if (isPostgres())
+        db.driver()->setProperty(kStandardStringsAtOpen,
+                                 PgParameterStatus(db.driver(), "standard_conforming_strings"));
+    opened_ = true;
     return true;
 }
 
@@ -156,13 +161,48 @@ void Connection::close() {
         db.close();
     }
     inTransaction_ = false;
+    opened_ = false;
 }
 
 bool Connection::isOpen() const { return database().isOpen(); }
 
+bool Connection::lost() const {
+    if (!opened_)
+        return false;
+    const QSqlDatabase db = database();
+    return !SessionAlive(db.driver());
+}
+
+bool Connection::reopen(const QString& user, const QString& password) {
+    {
+        QSqlDatabase db = database();
+        if (db.isOpen())
+            db.close();
+    }
+    inTransaction_ = false;
+    savepoints_ = 0;
+    // A failed attempt leaves the connection lost, so the next statement
+    // tries again.
+    return open(user, password);
+}
+
+void Connection::ensureLive() {
+    if (!reconnector_ || reconnecting_ || inTransaction_ || !lost())
+        return;
+    reconnecting_ = true;
+    try {
+        reconnector_(*this);
+    } catch (...) {
+        reconnecting_ = false;
+        throw;
+    }
+    reconnecting_ = false;
+}
+
 void Connection::fail(const QString& what, const QSqlError& error) { throw DriverError(error, what); }
 
 void Connection::begin() {
+    ensureLive();
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw SqlError(QStringLiteral("Cannot start a transaction: the connection is not open"));
@@ -287,6 +327,8 @@ void Connection::lockKey(const QString& key) {
 void Connection::lockKeyForSession(const QString& key, bool lock) {
     if (!isPostgres())
         return;
+    if (lock)
+        ensureLive();
     QSqlQuery q(database());
     if (!q.prepare(lock ? QStringLiteral("select pg_advisory_lock(hashtext(?))")
                         : QStringLiteral("select pg_advisory_unlock(hashtext(?))")))
@@ -375,6 +417,7 @@ void Connection::execSqliteScript(const QString& text, const std::vector<std::pa
 }
 
 void Connection::execDirect(const QString& text) {
+    ensureLive();
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));

@@ -24,6 +24,15 @@
 // Texts without parameters may hold several statements; on SQLite, whose Qt
 // driver refuses that, they run statement by statement through the SQLite
 // API.
+//
+// Lost connections. A connection that was opened and whose session has gone
+// (the server restarted, the network dropped it) is lost(). Before each
+// statement, ensureLive() hands a lost connection to the reconnector its
+// owner installed (which opens it again with the same parameters, reopen(),
+// and says so); a connection with a transaction under way is never
+// reconnected, so no part of a transaction runs again on a new session by
+// itself: its statements fail as the loss made them fail until the
+// transaction is ended.
 #pragma once
 
 #include "platform/sqldb/layersettings.h"
@@ -57,6 +66,18 @@ public:
     bool open(const QString& user, const QString& password);
     void close();
     bool isOpen() const;
+
+    // Opened, not closed since, and its session gone.
+    bool lost() const;
+    // Drops the lost session and logs on again (open()); when that fails,
+    // the connection stays lost.
+    bool reopen(const QString& user, const QString& password);
+    using Reconnector = std::function<void(Connection&)>;
+    void setReconnector(Reconnector reconnector) { reconnector_ = std::move(reconnector); }
+    // Before a statement: a lost connection without a transaction under way
+    // goes to the reconnector, once for this statement (what it does not
+    // mend, the statement then meets; the next statement tries again).
+    void ensureLive();
     const QString& lastError() const { return lastError_; }
 
     QSqlDatabase database() const;
@@ -119,6 +140,9 @@ private:
     ConnectParams params_;
     QString name_;
     QString lastError_;
+    Reconnector reconnector_;
+    bool opened_ = false;       // open() succeeded and close() has not run since
+    bool reconnecting_ = false;
     bool inTransaction_ = false;
     int savepoints_ = 0;
 };

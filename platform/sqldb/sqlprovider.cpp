@@ -1,6 +1,9 @@
 #include "platform/sqldb/sqlprovider.h"
 
 #include "platform/dataset/param.h"
+#include "platform/dataset/rowloader.h"
+#include "platform/sqldb/pgrows.h"
+#include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
 
@@ -18,8 +21,27 @@ namespace tamsel::sqldb {
 
 using namespace tamsel::dataset;
 
+void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values) {
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return;
+    const QVariant atOpen = driver->property(kStandardStringsAtOpen);
+    if (!atOpen.isValid())
+        return;
+    bool backslash = false;
+    for (const QVariant& v : values)
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QLatin1Char('\\'))) {
+            backslash = true;
+            break;
+        }
+    if (backslash && PgParameterStatus(driver, "standard_conforming_strings") != atOpen.toString())
+        throw SqlError(QStringLiteral("The server's standard_conforming_strings setting changed after the connection "
+                                      "was opened: a text holding a backslash cannot be passed to it safely. "
+                                      "Set it back, or connect again."));
+}
+
 void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     bool ok;
+    CheckTextBinding(q.driver(), values);
     if (values.isEmpty()) {
         ok = q.exec(text);
     } else {
@@ -178,11 +200,15 @@ sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
 
 // SQLite keeps dates and times as ISO texts. They are turned into Qt values
 // here, digit by digit, which is far cheaper than a general date parser;
-// texts of any other shape are left to the dataset's conversion.
-int digits(const QChar* p, int n) {
+// texts of any other shape are left to the dataset's conversion. The
+// parsers read QChar texts and ASCII bytes alike.
+inline char16_t codeOf(QChar c) { return c.unicode(); }
+inline char16_t codeOf(char c) { return char16_t(static_cast<unsigned char>(c)); }
+
+template <class Ch> int digits(const Ch* p, int n) {
     int v = 0;
     for (int i = 0; i < n; ++i) {
-        char16_t c = p[i].unicode();
+        const char16_t c = codeOf(p[i]);
         if (c < '0' || c > '9')
             return -1;
         v = v * 10 + (c - '0');
@@ -190,16 +216,16 @@ int digits(const QChar* p, int n) {
     return v;
 }
 
-QTime isoTime(const QChar* p, qsizetype n) {
-    if (n < 5 || p[2] != ':')
+template <class Ch> QTime isoTime(const Ch* p, qsizetype n) {
+    if (n < 5 || codeOf(p[2]) != ':')
         return {};
     int h = digits(p, 2), m = digits(p + 3, 2), sec = 0, ms = 0;
     if (n >= 8) {
-        if (p[5] != ':')
+        if (codeOf(p[5]) != ':')
             return {};
         sec = digits(p + 6, 2);
         if (n > 8) {
-            if (p[8] != '.' || n < 10)
+            if (codeOf(p[8]) != '.' || n < 10)
                 return {};
             int len = int(std::min<qsizetype>(n - 9, 3));
             ms = digits(p + 9, len);
@@ -216,8 +242,8 @@ QTime isoTime(const QChar* p, qsizetype n) {
     return QTime(h, m, sec, ms);
 }
 
-QDate isoDate(const QChar* p, qsizetype n) {
-    if (n < 10 || p[4] != '-' || p[7] != '-')
+template <class Ch> QDate isoDate(const Ch* p, qsizetype n) {
+    if (n < 10 || codeOf(p[4]) != '-' || codeOf(p[7]) != '-')
         return {};
     int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
     if (y < 0 || m < 0 || d < 0)
@@ -225,30 +251,46 @@ QDate isoDate(const QChar* p, qsizetype n) {
     return QDate(y, m, d);
 }
 
+// An ISO text of a date, time or date-time field as its value; an invalid
+// QDateTime (and nothing else changed) when the text has another shape.
+// `date` and `time` receive the parts (a date field: the date only; a time
+// field: the time only).
+template <class Ch> bool parseIsoValue(const Ch* p, qsizetype n, TFieldDataType type, QDate* date, QTime* time) {
+    if (type == ftDate && n == 10) {
+        *date = isoDate(p, n);
+        return date->isValid();
+    }
+    if (type == ftTime) {
+        *time = isoTime(p, n);
+        return time->isValid();
+    }
+    if (type == ftDateTime && n >= 16 && (codeOf(p[10]) == 'T' || codeOf(p[10]) == ' ')) {
+        *date = isoDate(p, 10);
+        *time = isoTime(p + 11, n - 11);
+        return date->isValid() && time->isValid();
+    }
+    if (type == ftDateTime && n == 10) {
+        *date = isoDate(p, n);
+        *time = QTime(0, 0);
+        return date->isValid();
+    }
+    return false;
+}
+
 void refineIsoValue(QVariant& v, TFieldDataType type) {
     if (v.typeId() != QMetaType::QString)
         return;
     const QString s = v.toString();
-    const QChar* p = s.constData();
-    const qsizetype n = s.size();
-    if (type == ftDate && n == 10) {
-        QDate d = isoDate(p, n);
-        if (d.isValid())
-            v = d;
-    } else if (type == ftTime) {
-        QTime t = isoTime(p, n);
-        if (t.isValid())
-            v = t;
-    } else if (type == ftDateTime && n >= 16 && (p[10] == 'T' || p[10] == ' ')) {
-        QDate d = isoDate(p, 10);
-        QTime t = isoTime(p + 11, n - 11);
-        if (d.isValid() && t.isValid())
-            v = QDateTime(d, t);
-    } else if (type == ftDateTime && n == 10) {
-        QDate d = isoDate(p, n);
-        if (d.isValid())
-            v = QDateTime(d, QTime(0, 0));
-    }
+    QDate d;
+    QTime t;
+    if (!parseIsoValue(s.constData(), s.size(), type, &d, &t))
+        return;
+    if (type == ftDate)
+        v = d;
+    else if (type == ftTime)
+        v = t;
+    else
+        v = QDateTime(d, t);
 }
 
 void declareFields(TDataSet& ds, const QStringList& names, const std::vector<ColumnType>& cols);
@@ -282,17 +324,30 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
     ds.beginLoad();
     if (!hasRow)
         return;
-    std::vector<int> temporal;
+    std::vector<bool> temporal(size_t(n), false);
     if (c.isSqlite())
         for (int i = 0; i < n; ++i)
-            if (cols[size_t(i)].type == ftDate || cols[size_t(i)].type == ftTime || cols[size_t(i)].type == ftDateTime)
-                temporal.push_back(i);
+            temporal[size_t(i)] = cols[size_t(i)].type == ftDate || cols[size_t(i)].type == ftTime ||
+                                  cols[size_t(i)].type == ftDateTime;
+    TRowLoader load(ds);
+    if (c.isPostgres()) {
+        const PgRows pg(q);
+        if (pg.available()) {
+            do {
+                load.addRow();
+                pg.loadRow(q, load);
+            } while (q.next());
+            return;
+        }
+    }
     do {
-        QVariant* cells = ds.appendLoadRow();
-        for (int i = 0; i < n; ++i)
-            cells[i] = q.value(i);
-        for (int i : temporal)
-            refineIsoValue(cells[i], cols[size_t(i)].type);
+        load.addRow();
+        for (int i = 0; i < n; ++i) {
+            QVariant v = q.value(i);
+            if (temporal[size_t(i)])
+                refineIsoValue(v, cols[size_t(i)].type);
+            load.setValue(i, v);
+        }
     } while (q.next());
 }
 
@@ -309,35 +364,53 @@ void declareFields(TDataSet& ds, const QStringList& names, const std::vector<Col
     }
 }
 
-// One SQLite cell as the Qt value its field stores.
-QVariant sqliteCell(sqlite3_stmt* st, int i, TFieldDataType type) {
+// One SQLite cell into the row being loaded, as the value its field
+// stores: integers as the field's integer, Boolean or real type, ISO texts
+// of date and time fields as dates and times.
+void loadSqliteCell(TRowLoader& load, sqlite3_stmt* st, int i, TFieldDataType type) {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_NULL:
-        return QVariant();
+        return;
     case SQLITE_INTEGER: {
-        sqlite3_int64 v = sqlite3_column_int64(st, i);
+        const sqlite3_int64 v = sqlite3_column_int64(st, i);
         switch (type) {
         case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
             if (v >= INT_MIN && v <= INT_MAX)
-                return QVariant(int(v));
-            return QVariant(qlonglong(v));
-        case ftBoolean: return QVariant(v != 0);
-        case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: return QVariant(double(v));
-        default: return QVariant(qlonglong(v));
+                load.setInt32(i, qint32(v));
+            else
+                load.setInt64(i, v);
+            return;
+        case ftBoolean: load.setBool(i, v != 0); return;
+        case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: load.setReal(i, double(v)); return;
+        default: load.setInt64(i, v); return;
         }
     }
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, i));
+        load.setReal(i, sqlite3_column_double(st, i));
+        return;
     case SQLITE_BLOB: {
         const char* b = static_cast<const char*>(sqlite3_column_blob(st, i));
-        return QVariant(QByteArray(b, sqlite3_column_bytes(st, i)));
+        load.setBytes(i, b, sqlite3_column_bytes(st, i));
+        return;
     }
     default: {
         const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        QVariant v(QString::fromUtf8(t, sqlite3_column_bytes(st, i)));
-        if (type == ftDate || type == ftTime || type == ftDateTime)
-            refineIsoValue(v, type);
-        return v;
+        const int n = sqlite3_column_bytes(st, i);
+        if ((type == ftDate || type == ftTime || type == ftDateTime) && QtPrivate::isAscii(QLatin1String(t, n))) {
+            QDate d;
+            QTime tm;
+            if (parseIsoValue(t, n, type, &d, &tm)) {
+                if (type == ftDate)
+                    load.setDate(i, d.toJulianDay());
+                else if (type == ftTime)
+                    load.setTime(i, tm.msecsSinceStartOfDay());
+                else
+                    load.setDateTime(i, d.toJulianDay(), tm.msecsSinceStartOfDay());
+                return;
+            }
+        }
+        load.setUtf8(i, t, n);
+        return;
     }
     }
 }
@@ -390,10 +463,11 @@ void loadSqliteDirect(Connection& c, const QString& text, const QVariantList& va
     }
     declareFields(ds, names, cols);
     ds.beginLoad();
+    TRowLoader load(ds);
     while (rc == SQLITE_ROW) {
-        QVariant* cells = ds.appendLoadRow();
+        load.addRow();
         for (int i = 0; i < n; ++i)
-            cells[i] = sqliteCell(st, i, cols[size_t(i)].type);
+            loadSqliteCell(load, st, i, cols[size_t(i)].type);
         rc = sqlite3_step(st);
     }
     if (rc != SQLITE_DONE)
@@ -551,6 +625,7 @@ void DescribeProcedure(Connection& c, const QString& name, TParams& params) {
 
 void SqlProvider::openDataSet(TDataSet& ds) {
     Connection& c = resolve_();
+    c.ensureLive();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
     // The query outlives the statement's savepoint: Qt frees a prepared
@@ -595,6 +670,7 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
 
 void SqlProvider::executeDataSet(TDataSet& ds) {
     Connection& c = resolve_();
+    c.ensureLive();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
     if (kind_ == SourceKind::Table)
@@ -703,6 +779,7 @@ void SqlWriter::applyCustom(const QString& text, const TRowUpdate& u, QSqlQuery&
 
 void SqlWriter::beginBatch() {
     Connection& c = resolve_();
+    c.ensureLive();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
     batch_ = c.beginAtomic();
@@ -730,6 +807,7 @@ void SqlWriter::rollbackBatch() noexcept {
 
 void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
     Connection& c = resolve_();
+    c.ensureLive();
     if (!c.isOpen())
         throw SqlError(QStringLiteral("The connection is not open"));
     // All of it or nothing: a write that touches another number of rows

@@ -26,6 +26,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/sqldb/connection.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <array>
 #include <functional>
@@ -95,5 +96,13 @@ private:
 
 // Prepares (when there are values) and runs a statement; SqlError on failure.
 void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values);
+
+// Qt's PostgreSQL driver writes bound texts into the statement as literals,
+// doubling backslashes or not by what the server's
+// standard_conforming_strings was when the connection opened (kept on the
+// driver, pgsession.h). A session that has changed the setting since would
+// read such a literal otherwise, so a text holding a backslash is then
+// refused with SqlError instead of being sent.
+void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values);
 
 } // namespace tamsel::sqldb

@@ -167,8 +167,7 @@ QVariant TDataSetModel::cellValue(int row, const TColumn& column) const {
             return {};
         }
     }
-    const QVariant* cells = dataSet_->viewRow(row);
-    return cells ? cells[column.field] : QVariant();
+    return dataSet_->viewValue(row, column.field);
 }
 
 QString TDataSetModel::DisplayText(const QVariant& value, int fieldType) {
@@ -375,7 +374,7 @@ void TDataSetSortTarget::AddIndex(const QString& name, const QString& fields, co
         def.name = name;
         def.fields = chopSeparators(fields);
         def.descFields = chopSeparators(descFields);
-        def.options = caseInsensitive ? dataset::ixCaseInsensitive : 0;
+        def.options = caseInsensitive ? unsigned(dataset::ixCaseInsensitive) : 0u;
         ds->addIndex(def);
     }
 }

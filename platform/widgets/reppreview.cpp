@@ -3,6 +3,7 @@
 #include "platform/report/repcommon.h"
 #include "platform/report/repexport.h"
 #include "platform/report/reprender.h"
+#include "platform/widgets/dialogtexts.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -42,16 +44,16 @@ bool TRepQtPreviewUi::AskFindText(QWidget* parent, QString& text, bool& caseSens
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Поиск"));
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("&Текст:"), &dialog));
+    auto* label = new QLabel(QStringLiteral("&Текст:"), &dialog);
+    layout->addWidget(label);
     auto* edit = new QLineEdit(text, &dialog);
+    edit->setObjectName(QStringLiteral("FindEdit"));
+    label->setBuddy(edit); // "&" marks the mnemonic, and Alt+Т reaches the edit
     layout->addWidget(edit);
     auto* matchCase = new QCheckBox(QStringLiteral("&С учетом регистра"), &dialog);
     matchCase->setChecked(caseSensitive);
     layout->addWidget(matchCase);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(widgets::OkCancelButtons(&dialog));
     if (dialog.exec() != QDialog::Accepted || edit->text().isEmpty())
         return false;
     text = edit->text();
@@ -60,23 +62,18 @@ bool TRepQtPreviewUi::AskFindText(QWidget* parent, QString& text, bool& caseSens
 }
 
 bool TRepQtPreviewUi::ChooseSaveFile(QWidget* parent, const QStringList& filters, QString& fileName, int& filter) {
-    QString selected = filters.value(filter);
-    const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить в файл"),
-                                                        lastFolder, filters.join(QStringLiteral(";;")), &selected);
-    if (chosen.isEmpty())
+    QString chosen;
+    if (!widgets::RunFileDialog(parent, QStringLiteral("Сохранить в файл"), true, filters, lastFolder, chosen, filter))
         return false;
-    lastFolder = QFileInfo(chosen).absolutePath();
     fileName = chosen;
-    filter = std::max(0, int(filters.indexOf(selected)));
     return true;
 }
 
 bool TRepQtPreviewUi::ChooseOpenFile(QWidget* parent, const QStringList& filters, QString& fileName) {
-    const QString chosen = QFileDialog::getOpenFileName(parent, QStringLiteral("Открыть из файла"), lastFolder,
-                                                        filters.join(QStringLiteral(";;")));
-    if (chosen.isEmpty())
+    QString chosen;
+    int filter = 0;
+    if (!widgets::RunFileDialog(parent, QStringLiteral("Открыть из файла"), false, filters, lastFolder, chosen, filter))
         return false;
-    lastFolder = QFileInfo(chosen).absolutePath();
     fileName = chosen;
     return true;
 }
@@ -323,7 +320,7 @@ void TRepPreview::mouseReleaseEvent(QMouseEvent* event) {
     } catch (const std::exception& e) {
         CurrentRepPreviewUi().ShowError(nullptr, QString::fromUtf8(e.what()));
     } catch (...) {
-        CurrentRepPreviewUi().ShowError(nullptr, QStringLiteral("unknown error"));
+        CurrentRepPreviewUi().ShowError(nullptr, QStringLiteral("неизвестная ошибка"));
     }
 }
 
@@ -426,13 +423,43 @@ QStringList TRepPreview::SaveFilters() {
     return filters;
 }
 
+int TRepPreview::SaveFilterOfExtension(const QString& suffix, int preferred) {
+    const QList<TRepExportFilter*> filters = RepExportFilters();
+    auto extensionOf = [&](int i) {
+        const QString e = i == 0 ? QStringLiteral("*.frp") : filters.at(i - 1)->Extension;
+        return e.startsWith(QLatin1String("*.")) ? e.mid(2) : e;
+    };
+    if (preferred >= 0 && preferred <= filters.size() &&
+        extensionOf(preferred).compare(suffix, Qt::CaseInsensitive) == 0)
+        return preferred;
+    for (int i = 0; i <= filters.size(); ++i)
+        if (extensionOf(i).compare(suffix, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 void TRepPreview::SaveToFile() {
     if (!report_)
         return;
     QString file;
     int filter = 0;
-    if (CurrentRepPreviewUi().ChooseSaveFile(this, SaveFilters(), file, filter))
-        SaveAs(file, filter);
+    if (!CurrentRepPreviewUi().ChooseSaveFile(this, SaveFilters(), file, filter))
+        return;
+    // A typed extension says the format, whatever type the dialog shows.
+    const QString suffix = QFileInfo(file).suffix();
+    if (!suffix.isEmpty()) {
+        const int named = SaveFilterOfExtension(suffix, filter);
+        if (named < 0) {
+            const QStringList known = SaveFilters();
+            CurrentRepPreviewUi().ShowError(
+                this, QStringLiteral("Файл \"%1\" не сохранен: расширение \".%2\" не соответствует ни одному "
+                                     "формату. Укажите одно из расширений:\n%3")
+                          .arg(QFileInfo(file).fileName(), suffix, known.join(QLatin1Char('\n'))));
+            return;
+        }
+        filter = named;
+    }
+    SaveAs(file, filter);
 }
 
 bool TRepPreview::SaveAs(const QString& fileName, int filter) {

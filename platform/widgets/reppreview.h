@@ -95,8 +95,15 @@ public:
 
     // The print dialog, then the chosen pages and copies on its printer.
     void Print();
-    // Save dialog: the prepared report ("frp") or any export filter.
+    // Save dialog: the prepared report ("frp") or any export filter. The
+    // extension typed with the name chooses the format (the dialog's type
+    // only when the name has none); an extension that names no format is
+    // refused with a message and nothing is written.
     void SaveToFile();
+    // The save filter (index as in SaveFilters) whose extension is suffix
+    // (without the dot, any case): preferred when it has that extension,
+    // else the first that has it; -1 when none has it.
+    static int SaveFilterOfExtension(const QString& suffix, int preferred = -1);
     // Saves to the file with the filter of that index among the save
     // filters (0 = prepared report); errors are shown; false on failure.
     bool SaveAs(const QString& fileName, int filter);

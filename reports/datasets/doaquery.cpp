@@ -11,6 +11,8 @@
 //   carries no value (object, reference, CLOB, BLOB, BFILE, cursor) the
 //   value as text)
 #include "platform/report/repcommon.h"
+#include "platform/report/repeditors.h"
+#include "platform/report/reptemplate.h"
 #include "reports/datasets/mxrepquery.h"
 #include "reports/datasets/repdsclasses.h"
 
@@ -144,6 +146,35 @@ int TfrMxDOAQuery::OracleVariableType(const QString& name) const {
         if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
             return entry.second;
     return kOracleString;
+}
+
+void TfrMxDOAQuery::RunVariablesEditor() {
+    static const QList<report::TRepTypeCode> kTypes = {
+        {QStringLiteral("Integer"), kOracleInteger}, {QStringLiteral("Float"), kOracleFloat},
+        {QStringLiteral("String"), kOracleString},   {QStringLiteral("Char"), kOracleChar},
+        {QStringLiteral("Long"), kOracleLong},       {QStringLiteral("Date"), kOracleDate},
+        {QStringLiteral("Raw"), kOracleRaw},         {QStringLiteral("Long Raw"), kOracleLongRaw},
+        {QStringLiteral("CLOB"), kOracleClob},       {QStringLiteral("BLOB"), kOracleBlob},
+        {QStringLiteral("Cursor"), kOracleCursor}};
+    QList<report::TRepVariableInfo> variables;
+    const TParams& ps = DataSet().params();
+    for (int i = 0; i < ps.count(); ++i) {
+        const int type = OracleVariableType(ps.at(i).name());
+        variables << report::TRepVariableInfo{ps.at(i).name(), type,
+                                              OracleTypeWithoutValue(type) ? QString() : canonicalText(ps.at(i).value())};
+    }
+    if (!report::RepObjectEditors().EditVariables(Name, variables, kTypes))
+        return;
+    DataSet().close();
+    DataSet().params().clear();
+    oracleTypes_.clear();
+    for (const report::TRepVariableInfo& v : variables) {
+        TParam& p = DeclareVariable(v.Name, v.TypeCode);
+        if (!OracleTypeWithoutValue(v.TypeCode))
+            p.setValue(valueOf(v.Value, p.dataType()));
+    }
+    if (Report())
+        Report()->Modified();
 }
 
 void TfrMxDOAQuery::WriteVariables(report::TRepRecordWriter& w) const {

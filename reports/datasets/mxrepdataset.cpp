@@ -8,7 +8,7 @@
 #include "platform/report/reptemplate.h"
 #include "platform/sqldb/tablesql.h"
 #include "reports/datasets/mxrepquery.h"
-#include "reports/datasets/repdseditors.h"
+#include "platform/report/repeditors.h"
 #include "reports/datasets/repdsfinder.h"
 
 namespace tamsel::reports {
@@ -29,11 +29,6 @@ int tableTypeOf(const QVariant& v) {
 }
 
 } // namespace
-
-TRepDataSetEditors& RepDataSetEditors() {
-    static TRepDataSetEditors editors;
-    return editors;
-}
 
 // The wrapped dataset's provider: the layer's reading, preceded by what the
 // component does before every open (its before-open handler).
@@ -259,7 +254,7 @@ void TMxRepDataSet::SetMaster(const QString& name) {
     if (master && layer_ == TRepDsLayer::Doa) {
         TMxRepDataSet* c = ComponentOfDataSet(Report(), master);
         if (!c || c->Layer() != TRepDsLayer::Doa || c->Kind() != TRepDsKind::Query)
-            throw report::ERepError(QStringLiteral("Invalid class typecast: %1 is not an Oracle report query").arg(name));
+            throw report::ERepError(QStringLiteral("Неверное приведение типа: %1 не является запросом Oracle отчета").arg(name));
     }
     if (!master) {
         dataSet_.clearMaster();
@@ -381,8 +376,10 @@ QStringList TMxRepDataSet::QueryPropertyNames() const {
 }
 
 void TMxRepDataSet::OpenForReport() {
-    if (!dataSet_.active())
+    if (!dataSet_.active()) {
+        ResolveMasterForReport();
         SetActive(true, true);
+    }
 }
 
 void TMxRepDataSet::BeforePrepare() {
@@ -390,7 +387,22 @@ void TMxRepDataSet::BeforePrepare() {
         return;
     // Opened again so that parameters take this run's values.
     dataSet_.close();
+    ResolveMasterForReport();
     SetActive(true, true);
+}
+
+void TMxRepDataSet::ResolveMasterForReport() {
+    if (masterName_.isEmpty())
+        return;
+    // A master that is not there would leave the rows unlinked: every row
+    // of this dataset for every master row, or only the master's rows.
+    if (!FindReferencedDataSet(Report(), masterName_))
+        throw ERepDataSetError(QStringLiteral("%1: нет набора данных \"%2\", названного в %3")
+                                   .arg(Name, masterName_, kind_ == TRepDsKind::Table
+                                                               ? QStringLiteral("MasterSource")
+                                                               : layer_ == TRepDsLayer::Doa ? QStringLiteral("Master")
+                                                                                            : QStringLiteral("DataSource")));
+    SetMaster(masterName_);
 }
 
 // ---- record pieces ---------------------------------------------------------
@@ -543,9 +555,22 @@ void TMxRepDataSet::AfterLoad() {
 // ---- editors ---------------------------------------------------------------
 
 void TMxRepDataSet::RunFieldsEditor() {
+    // The fields the dataset could add: those of its last open, or of an
+    // open tried now (the designer's placeholders stand for parameters).
     const bool wasOpen = dataSet_.active();
+    if (!wasOpen) {
+        try {
+            SetActive(true, false);
+        } catch (const std::exception&) {
+        }
+    }
+    const QList<report::TRepFieldInfo> available = FieldDefInfos(dataSet_.fieldDefs());
     dataSet_.close();
-    RepDataSetEditors().Fields(*this, layer_ != TRepDsLayer::Dbx);
+    wantActive_ = wasOpen;
+    QList<report::TRepFieldInfo> fields = FieldDefInfos(dataSet_.persistentFields());
+    if (report::RepObjectEditors().EditFields(Name, fields, available, VisibleDataSetNames(Report(), &dataSet_), false,
+                                              layer_ != TRepDsLayer::Dbx))
+        SetPersistentFields(fields);
     if (Report())
         Report()->Modified();
     if (wasOpen)
@@ -557,7 +582,7 @@ void TMxRepDataSet::RunMasterFieldsEditor() {
     if (!master)
         return;
     QString fields = masterFieldsText_;
-    if (RepDataSetEditors().FieldsLink(*master, *this, fields)) {
+    if (report::RepObjectEditors().EditFieldsLink(Name, KeyFieldNames(), FieldNamesOf(*master), fields)) {
         masterFieldsText_ = fields;
         SetMaster(masterName_);
     }
@@ -565,35 +590,31 @@ void TMxRepDataSet::RunMasterFieldsEditor() {
         Report()->Modified();
 }
 
-void TMxRepDataSet::DesignerEdit() {
-    if (RepDataSetEditors().Fields)
-        RunFieldsEditor();
-}
+void TMxRepDataSet::DesignerEdit() { RunFieldsEditor(); }
 
 bool TMxRepDataSet::EditProperty(const QString& name) {
     const QString n = name.toUpper();
     if (!Has(n))
         return false;
-    const TRepDataSetEditors& editors = RepDataSetEditors();
-    if (n == QLatin1String("FIELDS") && editors.Fields) {
+    if (n == QLatin1String("FIELDS")) {
         RunFieldsEditor();
         return true;
     }
-    if (n == QLatin1String("MASTERFIELDS") && editors.FieldsLink) {
+    if (n == QLatin1String("MASTERFIELDS")) {
         RunMasterFieldsEditor();
         return true;
     }
     if (n == QLatin1String("PARAMS")) {
-        if (layer_ != TRepDsLayer::Doa)
-            return query_->RunParamsEditor();
-        if (!editors.OracleVariables)
-            return false;
-        if (editors.OracleVariables(*this) && Report())
-            Report()->Modified();
+        if (layer_ == TRepDsLayer::Doa)
+            RunVariablesEditor();
+        else
+            query_->RunParamsEditor();
         return true;
     }
-    if (n == QLatin1String("SQL"))
-        return query_->RunSqlEditor();
+    if (n == QLatin1String("SQL")) {
+        query_->RunSqlEditor();
+        return true;
+    }
     return false;
 }
 
@@ -614,7 +635,7 @@ bool TMxRepDataSet::TCompanion::HasField(const QString& name) const { return o_.
 QVariant TMxRepDataSet::TCompanion::FieldValue(const QString& name) const {
     const TField* f = o_.dataSet_.findField(name);
     if (!f)
-        throw report::ERepError(QStringLiteral("Field '%1' not found in %2").arg(name, o_.Name));
+        throw report::ERepError(QStringLiteral("Поле '%1' не найдено в %2").arg(name, o_.Name));
     // A lookup or calculated field may fail to compute.
     return o_.Guarded([f]() -> QVariant {
         const QVariant& v = f->value();

@@ -29,6 +29,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "platform/report/repdataset.h"
+#include "platform/report/repeditors.h"
 #include "platform/report/repnonvisual.h"
 #include "platform/sqldb/sqlprovider.h"
 
@@ -86,12 +87,18 @@ public:
     void AfterLoad() override;
     void DesignerEdit() override;
     bool EditProperty(const QString& name) override;
+    // The Oracle query's variables editor (doaquery.cpp); nothing elsewhere.
+    virtual void RunVariablesEditor() {}
     void Renamed() override { dataSet_.name = Name; }
     report::TRepDataSet* ReportDataSet() override { return &companion_; }
     void BeforePrepare() override;
 
     // Opens for a band: bound and opened as a preparation demands.
     void OpenForReport();
+    // A preparation links the master named again (the scripts' SQL objects
+    // may be new); a name that finds no dataset stops it with an error
+    // naming the component and the name.
+    void ResolveMasterForReport();
 
 protected:
     TMxRepDataSet(TRepDsLayer layer, TRepDsKind kind);
@@ -205,6 +212,15 @@ private:
     void AfterLoadRows();
     void RunFieldsEditor();
     void RunMasterFieldsEditor();
+    // Fields as the field editor shows them, and the persistent fields made
+    // from the edited list (repdsfields.cpp).
+    QList<report::TRepFieldInfo> FieldDefInfos(const dataset::TFieldDefs& defs) const;
+    void SetPersistentFields(const QList<report::TRepFieldInfo>& fields);
+    // The detail's key fields for the field-link editor: its index's fields,
+    // else every field it has.
+    QStringList KeyFieldNames();
+    // The fields of a dataset (one never opened is opened to learn them).
+    static QStringList FieldNamesOf(dataset::TDataSet& ds);
 
     TRepDsLayer layer_;
     TRepDsKind kind_;

@@ -3,7 +3,7 @@
 #include "platform/report/repformat.h"
 #include "platform/report/reptemplate.h"
 #include "reports/datasets/mxrepdataset.h"
-#include "reports/datasets/repdseditors.h"
+#include "platform/report/repeditors.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -43,7 +43,7 @@ int lineIndex(const QVariant& v, int count) {
     bool ok = false;
     const int i = v.toInt(&ok);
     if (!ok || i < 0 || i >= count)
-        throw report::ERepError(QStringLiteral("List index out of bounds (%1)").arg(v.toString()));
+        throw report::ERepError(QStringLiteral("Индекс списка вне границ (%1)").arg(v.toString()));
     return i;
 }
 
@@ -168,7 +168,7 @@ void TMxRepQuerySql::EvaluateParams() {
             }
         } catch (const std::exception& ex) {
             o_.Memo = QStringList{expression};
-            throw ERepDataSetError(QStringLiteral("%1: parameter %2, expression \"%3\": %4")
+            throw ERepDataSetError(QStringLiteral("%1: параметр %2, выражение \"%3\": %4")
                                        .arg(o_.Name, p.name(), expression, report::ErrorText(ex)));
         }
     }
@@ -226,33 +226,38 @@ void TMxRepQuerySql::ReadParams(report::TRepRecordReader& r) {
 }
 
 bool TMxRepQuerySql::RunParamsEditor() {
-    const auto& editor = RepDataSetEditors().Params;
-    if (!editor)
-        return false;
     if (ParamCount() == 0)
-        return true;
-    const TParams savedParams = params();
-    const auto savedExpressions = expressions_;
-    if (editor(o_, o_.Name + QStringLiteral(" параметры"))) {
-        if (o_.Report())
-            o_.Report()->Modified();
-    } else {
-        params() = savedParams;
-        expressions_ = savedExpressions;
+        return false;
+    QList<report::TRepParamInfo> params;
+    for (int i = 0; i < ParamCount(); ++i) {
+        const int type = ParamTypeIndex(this->params().at(i).dataType());
+        params << report::TRepParamInfo{this->params().at(i).name(), type < kParamTypeCount ? type : -1, ParamBound(i),
+                                        ParamExpression(i)};
     }
+    QStringList typeNames;
+    for (int k = 0; k < kParamTypeCount; ++k)
+        typeNames << ParamTypeName(k);
+    if (!report::RepObjectEditors().EditParams(o_.Name + QStringLiteral(" параметры"), o_.Report(), params, typeNames))
+        return false;
+    for (int i = 0; i < ParamCount() && i < params.size(); ++i) {
+        const report::TRepParamInfo& p = params.at(i);
+        if (p.TypeIndex >= 0)
+            this->params().at(i).setDataType(ParamTypeAt(p.TypeIndex));
+        SetParamBound(i, p.Bound);
+        SetParamExpression(i, p.Expression);
+    }
+    if (o_.Report())
+        o_.Report()->Modified();
     return true;
 }
 
 bool TMxRepQuerySql::RunSqlEditor() {
-    const auto& editor = RepDataSetEditors().Sql;
-    if (!editor)
-        return false;
     QStringList lines = lines_;
-    if (editor(lines) && !(o_.Restrictions & kRestrictionDontModify)) {
-        SetLines(lines);
-        if (o_.Report())
-            o_.Report()->Modified();
-    }
+    if (!report::RepObjectEditors().EditSql(o_.Name, lines) || (o_.Restrictions & kRestrictionDontModify))
+        return false;
+    SetLines(lines);
+    if (o_.Report())
+        o_.Report()->Modified();
     return true;
 }
 

@@ -62,6 +62,9 @@ public:
     void WriteParams(report::TRepRecordWriter& w) const;
     void ReadParams(report::TRepRecordReader& r);
 
+    // The parameter and SQL editors; true when the user confirmed a change
+    // (the report is then told it changed). A query without parameters has
+    // nothing to edit.
     bool RunParamsEditor();
     bool RunSqlEditor();
 

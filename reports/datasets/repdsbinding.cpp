@@ -151,24 +151,24 @@ sqldb::Connection& TMxRepDataSet::ResolveConnection() {
     if (layer_ == TRepDsLayer::Ads || (layer_ == TRepDsLayer::Bde && !Attached())) {
         const QString name = databaseName_.trimmed();
         if (name.isEmpty())
-            raise(QStringLiteral("no database name is set"));
+            raise(QStringLiteral("не задано имя базы данных"));
         if (layer_ == TRepDsLayer::Ads) {
             // The Advantage layer finds the connection named like the database.
             const int h = md ? data::FindConnectionByName(name) : -1;
             if (h < 0 || md->Connections[h].DriverType != 3 || !md->Connections[h].Connection)
-                raise(QStringLiteral("there is no Advantage connection named \"%1\"").arg(name));
+                raise(QStringLiteral("нет соединения Advantage с именем \"%1\"").arg(name));
             return *md->Connections[h].Connection;
         }
         Bind();
         if (!Attached())
-            raise(QStringLiteral("there is no BDE database named \"%1\"").arg(name));
+            raise(QStringLiteral("нет базы данных BDE с именем \"%1\"").arg(name));
     }
     if (!attached_)
-        raise(layer_ == TRepDsLayer::Doa ? QStringLiteral("the query has no Oracle session")
-                                         : QStringLiteral("the dataset has no connection"));
+        raise(layer_ == TRepDsLayer::Doa ? QStringLiteral("у запроса нет сессии Oracle")
+                                         : QStringLiteral("у набора данных нет соединения"));
     std::shared_ptr<sqldb::Connection> c = connection_.lock();
     if (!c)
-        raise(QStringLiteral("the connection %1 has been freed").arg(attachedName_));
+        raise(QStringLiteral("соединение %1 уже освобождено").arg(attachedName_));
     return *c;
 }
 
@@ -210,7 +210,7 @@ void TMxRepDataSet::Open() {
 }
 
 QString TMxRepDataSet::Describe() const {
-    return QStringLiteral("%1 (%2 connection \"%3\")").arg(Name, layerName(layer_), ConnectionValue());
+    return QStringLiteral("%1 (соединение %2 \"%3\")").arg(Name, layerName(layer_), ConnectionValue());
 }
 
 void TMxRepDataSet::Fail(const std::exception& e) const {
@@ -221,9 +221,9 @@ void TMxRepDataSet::Fail(const std::exception& e) const {
 
 void TMxRepDataSet::FailUnbound() const {
     if (connectionName_.trimmed().isEmpty())
-        throw ERepDataSetError(QStringLiteral("%1: no %2 connection is set").arg(Name, layerName(layer_)));
+        throw ERepDataSetError(QStringLiteral("%1: не задано соединение %2").arg(Name, layerName(layer_)));
     throw ERepDataSetError(
-        QStringLiteral("%1: there is no %2 connection named \"%3\"").arg(Name, layerName(layer_), connectionName_));
+        QStringLiteral("%1: нет соединения %2 с именем \"%3\"").arg(Name, layerName(layer_), connectionName_));
 }
 
 } // namespace tamsel::reports

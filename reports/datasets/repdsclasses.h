@@ -89,6 +89,8 @@ public:
     // Declares a variable (a parameter of the dataset) of an Oracle type.
     dataset::TParam& DeclareVariable(const QString& name, int oracleType);
     int OracleVariableType(const QString& name) const;
+    // The variables editor: the list it gives back replaces the variables.
+    void RunVariablesEditor() override;
 
 protected:
     QStringList PropertyNames() const override;

@@ -11,6 +11,7 @@
 #include "platform/report/reptemplate.h"
 #include "reports/datasets/mxrepdataset.h"
 #include "reports/datasets/repdsfinder.h"
+#include "platform/sqldb/tablesql.h"
 
 namespace tamsel::reports {
 
@@ -95,6 +96,88 @@ void TMxRepDataSet::ReadFields(report::TRepRecordReader& r, int version) {
         PutDeferred(QLatin1Char('.') + d.name, lookupName);
         dataSet_.setLookupDataSet(name, FindReferencedDataSet(Report(), lookupName));
     }
+}
+
+} // namespace tamsel::reports
+
+namespace tamsel::reports {
+
+// ---- the field editor's lists ----------------------------------------------
+
+QList<report::TRepFieldInfo> TMxRepDataSet::FieldDefInfos(const TFieldDefs& defs) const {
+    QList<report::TRepFieldInfo> out;
+    for (const TFieldDef& d : defs.list()) {
+        report::TRepFieldInfo f;
+        f.Name = d.name;
+        f.DataType = int(d.dataType);
+        f.Size = d.size;
+        f.Lookup = d.kind == TFieldKind::fkLookup;
+        if (f.Lookup) {
+            f.KeyFields = d.keyFields;
+            f.LookupDataSet = d.lookupDataSet ? DataSetReferenceName(Report(), d.lookupDataSet)
+                                              : Deferred(QLatin1Char('.') + d.name).toString();
+            f.LookupKeyFields = d.lookupKeyFields;
+            f.LookupResultField = d.lookupResultField;
+        }
+        out << f;
+    }
+    return out;
+}
+
+void TMxRepDataSet::SetPersistentFields(const QList<report::TRepFieldInfo>& fields) {
+    TFieldDefs defs;
+    for (const report::TRepFieldInfo& f : fields) {
+        TFieldDef& d = defs.add(f.Name, TFieldDataType(f.DataType), f.Size, false,
+                                f.Lookup ? TFieldKind::fkLookup : TFieldKind::fkData);
+        if (!f.Lookup)
+            continue;
+        d.keyFields = f.KeyFields;
+        d.lookupKeyFields = f.LookupKeyFields;
+        d.lookupResultField = f.LookupResultField;
+    }
+    dataSet_.persistentFields() = defs;
+    // Lookup datasets are found by name, as when a template is read.
+    for (const report::TRepFieldInfo& f : fields)
+        if (f.Lookup) {
+            PutDeferred(QLatin1Char('.') + f.Name, f.LookupDataSet);
+            dataSet_.setLookupDataSet(f.Name, FindReferencedDataSet(Report(), f.LookupDataSet));
+        }
+}
+
+QStringList TMxRepDataSet::KeyFieldNames() {
+    QString keys = dataSet_.indexFieldNames();
+    if (keys.isEmpty() && !indexName_.isEmpty()) {
+        try {
+            for (const TIndexDef& d : sqldb::TableIndexes(ResolveConnection(), tableName_))
+                if (d.name.compare(indexName_, Qt::CaseInsensitive) == 0)
+                    keys = d.fields;
+        } catch (const std::exception&) {
+        }
+    }
+    if (!keys.isEmpty())
+        return keys.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return FieldNamesOf(dataSet_);
+}
+
+QStringList TMxRepDataSet::FieldNamesOf(TDataSet& ds) {
+    if (ds.active())
+        return ds.fieldNames();
+    // A dataset never opened knows no fields yet: it is opened to learn them.
+    if (ds.fieldDefs().count() == 0) {
+        try {
+            ds.open();
+            const QStringList names = ds.fieldNames();
+            ds.close();
+            return names;
+        } catch (const std::exception&) {
+            ds.close();
+            return {};
+        }
+    }
+    QStringList names;
+    for (const TFieldDef& d : ds.fieldDefs().list())
+        names << d.name;
+    return names;
 }
 
 } // namespace tamsel::reports

@@ -10,9 +10,10 @@ namespace {
 
 const QString kDialogForm = QStringLiteral("DialogForm");
 const QString kImport = QStringLiteral("IMPORT");
+const QString kScriptSuffix = QStringLiteral("_SCRIPT");
 
 [[noreturn]] void notADataSet(const QString& name) {
-    throw report::ERepError(QStringLiteral("Invalid class typecast: %1 is not a dataset").arg(name));
+    throw report::ERepError(QStringLiteral("Неверное приведение типа: %1 не является набором данных").arg(name));
 }
 
 } // namespace
@@ -27,7 +28,14 @@ dataset::TDataSet* FindReferencedDataSet(report::TRepReport* report, const QStri
         n = n.mid(dot + 1);
         if (owner.compare(kImport, Qt::CaseInsensitive) == 0) {
             data::TDataMd* md = data::TDataMd::Instance();
-            return md ? md->FindSQLDataSet(n) : nullptr;
+            if (!md)
+                return nullptr;
+            dataset::TDataSet* ds = md->FindSQLDataSet(n);
+            // The name bands give the SQL object's report dataset
+            // (RepImportSQL): its dataset is the SQL object's own.
+            if (!ds && n.endsWith(kScriptSuffix, Qt::CaseInsensitive))
+                ds = md->FindSQLDataSet(n.chopped(kScriptSuffix.size()));
+            return ds;
         }
         if (owner.compare(kDialogForm, Qt::CaseInsensitive) != 0)
             return nullptr;

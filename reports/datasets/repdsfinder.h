@@ -6,7 +6,9 @@
 // dataset; any other object, and the companions of a dataset component
 // ("S" + name, "_" + name), are components that are not datasets and raise
 // an invalid-cast error. "IMPORT." + name is the dataset of the scripts' SQL
-// object of that name. A name that finds nothing gives nullptr.
+// object of that name; "IMPORT." + name + "_SCRIPT", the name bands use for
+// that object's report dataset, names it too. A name that finds nothing
+// gives nullptr.
 #pragma once
 
 #include <QString>

@@ -60,7 +60,7 @@ bool readNumber(const QString& t, QChar decimal, QChar group, double& value) {
         if (i == from)
             return false;
     }
-    if (i != n)
+    if (i != n || SignificantDigits(plain) > kMaxNumberDigits)
         return false;
     bool ok = false;
     value = plain.toDouble(&ok);
@@ -68,6 +68,26 @@ bool readNumber(const QString& t, QChar decimal, QChar group, double& value) {
 }
 
 } // namespace
+
+int SignificantDigits(QStringView number) {
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < number.size(); ++i) {
+        const QChar c = number.at(i);
+        if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+            break;
+        if (isDigit(c) && c != QLatin1Char('0')) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return 0;
+    int digits = 0;
+    for (qsizetype i = first; i <= last; ++i)
+        digits += isDigit(number.at(i)) ? 1 : 0;
+    return digits;
+}
 
 QString CleanCellText(const QString& text) {
     if (text.isEmpty())

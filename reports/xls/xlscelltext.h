@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 namespace tamsel::reports::xls {
 
@@ -20,6 +21,17 @@ inline const QString kTextFormat = QStringLiteral("@");
 inline const QString kFractionFormat = QStringLiteral("#,##0.00");
 inline const QString kIntegerFormat = QStringLiteral("#,##0");
 
+// A spreadsheet keeps a number as a double and shows at most 15 significant
+// digits, so a number written with more would come out with other digits
+// (the account number 40702810900000012345 as 40702810900000014336). Such
+// digits stay text, in a report's cells and in any value the workbook
+// writer is given (xlstypes.h).
+inline constexpr int kMaxNumberDigits = 15;
+// How many significant digits a number's text has: the digits of its
+// mantissa from the first that is not zero to the last that is not zero
+// (sign, separators and exponent aside).
+int SignificantDigits(QStringView number);
+
 struct TCellNumber {
     QString Format;      // kTextFormat when the text is not a number
     double Value = 0;    // the number, for the number formats
@@ -34,7 +46,8 @@ struct TCellNumber {
 // fraction and an optional exponent, and the digits before the separator
 // may be grouped by threes with a blank, a no-break space or the engine's
 // group separator, as amounts are printed. kFractionFormat when the text
-// has the separator, kIntegerFormat when not. Anything else is text.
+// has the separator, kIntegerFormat when not. Anything else is text, and so
+// is a number with more than kMaxNumberDigits significant digits.
 TCellNumber ChooseNumberFormat(const QString& text);
 // The same with the engine's separators given.
 TCellNumber ChooseNumberFormat(const QString& text, QChar decimalSeparator, QChar groupSeparator);

@@ -92,7 +92,7 @@ int TfrXLSExport::ShowOptions() {
     if (!ShowDialog)
         return 1;
     if (!exportDialog())
-        throw report::ERepError(QStringLiteral("The Excel export options dialog is not available"));
+        throw report::ERepError(QStringLiteral("Окно настроек выгрузки в Excel недоступно"));
     return exportDialog()(*this);
 }
 
@@ -101,7 +101,7 @@ void TfrXLSExport::BeginExport() {
     clearState();
     pages_ = TExportPage::Parse(ExportPages, Report ? Report->PageCount() : 0);
     if (!pages_.AnySelected())
-        throw report::ERepError(QStringLiteral("no page selected"));
+        throw report::ERepError(QStringLiteral("Не выбрано ни одной страницы"));
     workbook_ = std::make_unique<TXLSWorkbook>();
     workbook_->Clear();
     if (!BreakPage)
@@ -126,8 +126,9 @@ void TfrXLSExport::AddObject(double x, double y, const report::TRepView& view) {
     TCellVal cell;
     cell.Top = RoundEven(y);
     cell.Left = RoundEven(x);
-    // The lines the memo shows, as on the page and in the other table exports.
-    cell.Value = CleanCellText(report::RepVisibleLines(memo).join(QStringLiteral("\r\n")));
+    // The memo's whole printed text, whatever its height shows, as in the
+    // other table exports.
+    cell.Value = CleanCellText(report::RepPrintedLines(memo).join(QStringLiteral("\r\n")));
     cell.Height = memo.Height;
     cell.Width = memo.Width;
     cell.Font = xlsFont(memo.Font);
@@ -161,7 +162,7 @@ void TfrXLSExport::EndPage() {
 
 void TfrXLSExport::EndExport() {
     if (!workbook_ || !Stream)
-        throw report::ERepError(QStringLiteral("The Excel export has no workbook to write"));
+        throw report::ERepError(QStringLiteral("Выгрузке в Excel нечего записать: книга не создана"));
     TExcelWriter::Write(*workbook_, *Stream);
 }
 

@@ -57,7 +57,7 @@ public:
     // modal result (1 OK, 2 Cancel).
     int ShowOptions() override;
     // Reads ExportPages (a malformed list throws) and starts the workbook;
-    // throws "no page selected" when the list selects none of the report's
+    // throws "Не выбрано ни одной страницы" when the list selects none of the report's
     // pages, so that nothing is written.
     void BeginExport() override;
     void BeginPage(int index, const report::TRepPreparedPage& page) override;

@@ -1,5 +1,6 @@
 #include "reports/xls/xlstypes.h"
 
+#include "reports/xls/xlscelltext.h"
 #include "reports/xls/xlsrangeindex.h"
 
 #include <stdexcept>
@@ -32,13 +33,15 @@ bool TXLSRange::IsNumericValue(const QVariant& value) {
     case QMetaType::UShort:
     case QMetaType::Int:
     case QMetaType::UInt:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
+        // Wide integers whose digits a spreadsheet number cannot keep stay text.
+        return SignificantDigits(value.toString()) <= kMaxNumberDigits;
     default:
         return false;
     }

@@ -152,7 +152,9 @@ public:
     void SetValue(const QVariant& value);
     const QVariant& Value() const { return value_; }
     // True for the kinds written as numbers: integers of every width and
-    // floating-point values. Everything else is written as text.
+    // floating-point values. Everything else is written as text, and so is
+    // an integer with more significant digits than a spreadsheet number
+    // keeps (xlscelltext.h), as its digits.
     bool IsNumeric() const { return IsNumericValue(value_); }
     static bool IsNumericValue(const QVariant& value);
     // The text a non-numeric value is written as (empty for an unassigned

@@ -27,13 +27,18 @@ constexpr int kWriteAccessLength = 112;
 constexpr int kWriteAccessChars = (kWriteAccessLength - 3) / 2;
 
 [[noreturn]] void refuse(const TXLSWorksheet& sheet, const QString& what) {
-    throw std::runtime_error("sheet " + SheetLabel(sheet) + ": " + what.toStdString());
+    throw std::runtime_error(
+        QStringLiteral("Лист %1: %2").arg(QString::fromStdString(SheetLabel(sheet)), what).toStdString());
 }
 
 void checkNumber(const TXLSWorksheet& sheet, const char* what, qint64 value, qint64 low,
                  qint64 high) {
     if (value < low || value > high)
-        refuse(sheet, QStringLiteral("%1 %2 is outside %3..%4").arg(what).arg(value).arg(low).arg(high));
+        refuse(sheet, QStringLiteral("%1 %2 вне пределов %3..%4")
+                          .arg(QString::fromUtf8(what))
+                          .arg(value)
+                          .arg(low)
+                          .arg(high));
 }
 
 // The sheet-level values that the file stores in fixed-width fields.
@@ -41,50 +46,49 @@ void checkSheet(const TXLSWorksheet& sheet) {
     for (int i = 0; i < sheet.RowCount(); ++i) {
         const TXLSRow& row = sheet.RowAt(i);
         if (row.Index >= TExcelWriter::MaxRows)
-            refuse(sheet, QStringLiteral("row %1 is beyond the %2 rows of a sheet")
+            refuse(sheet, QStringLiteral("строка %1 за пределами %2 строк листа")
                               .arg(qint64(row.Index) + 1)
                               .arg(TExcelWriter::MaxRows));
-        checkNumber(sheet, "row height", row.Height, 0, TExcelWriter::MaxRowHeight);
+        checkNumber(sheet, "высота строки", row.Height, 0, TExcelWriter::MaxRowHeight);
     }
     for (int i = 0; i < sheet.ColCount(); ++i) {
         const TXLSCol& col = sheet.ColAt(i);
         if (col.Index >= TExcelWriter::MaxCols)
-            refuse(sheet, QStringLiteral("column %1 is beyond the %2 columns of a sheet")
+            refuse(sheet, QStringLiteral("столбец %1 за пределами %2 столбцов листа")
                               .arg(qint64(col.Index) + 1)
                               .arg(TExcelWriter::MaxCols));
-        checkNumber(sheet, "column width", col.Width, 0, 0xFFFF);
+        checkNumber(sheet, "ширина столбца", col.Width, 0, 0xFFFF);
     }
     const TXLSPageSetup& p = sheet.PageSetup;
-    checkNumber(sheet, "zoom", p.Zoom, 0, 0xFFFF);
-    checkNumber(sheet, "first page number", p.FirstPageNumber, 0, 0xFFFF);
-    checkNumber(sheet, "pages wide", p.FitToPagesWide, 0, 0xFFFF);
-    checkNumber(sheet, "pages tall", p.FitToPagesTall, 0, 0xFFFF);
-    checkNumber(sheet, "copies", p.Copies, 0, 0xFFFF);
+    checkNumber(sheet, "масштаб", p.Zoom, 0, 0xFFFF);
+    checkNumber(sheet, "номер первой страницы", p.FirstPageNumber, 0, 0xFFFF);
+    checkNumber(sheet, "страниц в ширину", p.FitToPagesWide, 0, 0xFFFF);
+    checkNumber(sheet, "страниц в высоту", p.FitToPagesTall, 0, 0xFFFF);
+    checkNumber(sheet, "копий", p.Copies, 0, 0xFFFF);
     for (const QString& text : {PageHeaderText(p), PageFooterText(p)})
         if (text.size() > 255)
-            refuse(sheet, QStringLiteral("a page header or footer of %1 characters is longer than "
-                                         "255")
+            refuse(sheet, QStringLiteral("колонтитул из %1 символов длиннее 255")
                               .arg(text.size()));
 }
 
 void checkRange(const TXLSRange& range) {
     const TXLSWorksheet& sheet = *range.Worksheet();
     if (range.LastRow() >= TExcelWriter::MaxRows)
-        refuse(sheet, QStringLiteral("row %1 is beyond the %2 rows of a sheet")
+        refuse(sheet, QStringLiteral("строка %1 за пределами %2 строк листа")
                           .arg(qint64(range.LastRow()) + 1)
                           .arg(TExcelWriter::MaxRows));
     if (range.LastCol() >= TExcelWriter::MaxCols)
-        refuse(sheet, QStringLiteral("column %1 is beyond the %2 columns of a sheet")
+        refuse(sheet, QStringLiteral("столбец %1 за пределами %2 столбцов листа")
                           .arg(qint64(range.LastCol()) + 1)
                           .arg(TExcelWriter::MaxCols));
     if (range.NumberFormat.size() > TExcelWriter::MaxFormatLength)
-        refuse(sheet, QStringLiteral("a number format of %1 characters is longer than %2")
+        refuse(sheet, QStringLiteral("формат числа из %1 символов длиннее %2")
                           .arg(range.NumberFormat.size())
                           .arg(TExcelWriter::MaxFormatLength));
     if (range.Font.Name.size() > 255)
-        refuse(sheet, QStringLiteral("a font name of %1 characters is longer than 255")
+        refuse(sheet, QStringLiteral("имя шрифта из %1 символов длиннее 255")
                           .arg(range.Font.Name.size()));
-    checkNumber(sheet, "font size", range.Font.Size, 0, 0xFFFF / 20);
+    checkNumber(sheet, "размер шрифта", range.Font.Size, 0, 0xFFFF / 20);
 }
 
 void writeWriteAccess(TBiffBuffer& out, const QString& userName) {
@@ -183,8 +187,7 @@ void collectXFsAndStrings(TWriteContext& c) {
             if (text.isEmpty())
                 continue;
             if (text.size() > TExcelWriter::MaxTextLength)
-                refuse(sheet, QStringLiteral("the text at row %1, column %2 has %3 characters, "
-                                             "more than the %4 a cell can hold")
+                refuse(sheet, QStringLiteral("текст в строке %1, столбце %2 из %3 символов, а ячейка вмещает %4")
                                   .arg(qint64(range.FirstRow()) + 1)
                                   .arg(qint64(range.FirstCol()) + 1)
                                   .arg(text.size())
@@ -240,7 +243,7 @@ QByteArray TExcelWriter::WorkbookStream(const TXLSWorkbook& workbook) {
 
 TBiffBuffer BuildWorkbookStream(const TXLSWorkbook& workbook) {
     if (workbook.SheetCount() == 0)
-        throw std::runtime_error("a workbook needs at least one sheet");
+        throw std::runtime_error(QStringLiteral("В книге нет ни одного листа").toStdString());
 
     TWriteContext c(workbook);
     TBiffBuffer& out = c.Stream;
@@ -331,7 +334,7 @@ void TExcelWriter::Save(const TXLSWorkbook& workbook, const QString& fileName) {
     const TBiffBuffer stream = BuildWorkbookStream(workbook);
     QSaveFile out(fileName);
     auto failed = [&fileName](const std::string& why) {
-        return std::runtime_error("cannot write " + fileName.toStdString() + ": " + why);
+        return std::runtime_error(QStringLiteral("Не удалось записать %1: ").arg(fileName).toStdString() + why);
     };
     if (!out.open(QIODevice::WriteOnly))
         throw failed(out.errorString().toStdString());

@@ -150,7 +150,7 @@ bool TScriptEngine::ReadLocalVars(TVarList& params) {
         c->localsCount = qint32(before);
         c->epoch = namesEpoch_;
         for (size_t i = before; i < params.size(); ++i)
-            c->decls.push_back({ImmortalName(params[i].name), params[i].hash, params[i].value->type});
+            c->decls.push_back({KeptName(params[i].name), params[i].hash, params[i].value->type});
         tc->vars = c;
     }
     return true;

@@ -30,6 +30,12 @@ quint16 TScriptEngine::LoadSourceBody(const QString& text) {
     // What was cached belongs to the old tokens.
     cache_.Clear();
     decoded_.Clear();
+    if (text.size() > kMaxSourceBytes || Utf8Size(text) > kMaxSourceBytes) {
+        parser_.ClearTokens();
+        MainPosition = -1;
+        SetErrorText(erCustom, QStringLiteral("the script text is larger than %1 MB").arg(kMaxSourceBytes >> 20));
+        return error_.code;
+    }
     TScriptParser::Failure failure;
     if (!parser_.SetText(text, &failure)) {
         quint16 code = failure.code == sfComment ? erComment
@@ -350,7 +356,7 @@ bool TScriptEngine::ReadParamHeader(TParamSig& sig, const QString& routineName, 
                         SetError(erDuplicateIdentifier);
                         return false;
                     }
-                    sig.params.append({ImmortalName(n), parser_.CurrentHash(), mode, nullptr});
+                    sig.params.append({KeptName(n), parser_.CurrentHash(), mode, nullptr});
                     parser_.Next();
                     if (parser_.CurrentKind() == tkComma) { parser_.Next(); continue; }
                     if (parser_.CurrentKind() == tkColon) break;
@@ -555,7 +561,7 @@ TProcedure* TScriptEngine::RegisterNativeFunction(NativeDispatcher dispatcher, c
             int groupStart = int(sig.params.size());
             for (;;) {
                 if (p.CurrentKind() != tkIdent) return nullptr;
-                sig.params.append({ImmortalName(p.CurrentText()), p.CurrentHash(), mode, nullptr});
+                sig.params.append({KeptName(p.CurrentText()), p.CurrentHash(), mode, nullptr});
                 p.Next();
                 if (p.CurrentKind() == tkComma) { p.Next(); continue; }
                 if (p.CurrentKind() == tkColon) break;

@@ -72,6 +72,12 @@ TScriptEngine::~TScriptEngine() {
     FreeAttachedUnits();
 }
 
+QString TScriptEngine::KeptName(const QString& name) {
+    const std::u16string& kept =
+        *keptNames_.emplace(reinterpret_cast<const char16_t*>(name.constData()), size_t(name.size())).first;
+    return QString::fromRawData(reinterpret_cast<const QChar*>(kept.data()), qsizetype(kept.size()));
+}
+
 void TScriptEngine::FreeLiterals() {
     for (TScriptVariant* v : literalAt_) DestroyVariant(v);
     literalAt_.clear();

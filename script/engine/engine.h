@@ -44,7 +44,9 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tamsel::engine {
@@ -92,6 +94,9 @@ public:
     TScriptError& ExceptionError() { return exceptionError_; }
 
     // ---- compile and run
+    // Compiles a script text. A text of more than kMaxSourceBytes (as UTF-8)
+    // is refused with the free-text error; the tokens count against
+    // MaxMemory, and a compile that would pass it fails with "out of memory".
     quint16 LoadSource(const QString& text);
     quint16 Compile();
     bool ExecuteMain();
@@ -243,6 +248,10 @@ private:
         ~StackScope();
         memory::BudgetScope memoryBudget;
     };
+    // The texts of declared names (parameters, cached local variables): the
+    // copies in signatures share them without counting references. Declared
+    // before the other private members so that it goes last, after everything that may hold a copy.
+    std::unordered_set<std::u16string> keptNames_;
     uintptr_t stackLimit_ = 0;
 
     // Values kept alive until the expression or statement that reads them ends.
@@ -481,6 +490,10 @@ private:
     static bool ContinueBlock(TScriptEngine& e, TWithList& with, TVarList* locals, int blockKind);
     quint32 namesEpoch_ = 0;
     void NameAdded() { ++namesEpoch_; }
+    // The same name as a text that lives as long as this engine: copies of it
+    // share that text without counting references, so call lists can take
+    // their parameters' names at no cost. For the names of declarations only.
+    QString KeptName(const QString& name);
     // Caches are used while running, never while compiling or reading constants.
     bool Caching() const { return ExecutionCaches && !compiling_ && !constMode_; }
     TTokenCache& CacheAt(qint32 index) { return cache_.At(index, parser_.Count()); }

@@ -1,5 +1,6 @@
 #include "script/engine/memory.h"
 
+#include <new>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@ namespace tamsel::engine::memory {
 
 __attribute__((tls_model("initial-exec"))) thread_local qint64 g_held = 0;
 __attribute__((tls_model("initial-exec"))) thread_local qint64 g_budget = kNoLimit;
+
+void ThrowOutOfMemory() { throw std::bad_alloc(); }
 
 qint64 DefaultBudget() {
     static const qint64 budget = [] {

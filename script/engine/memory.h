@@ -2,13 +2,17 @@
 //
 // Every value record, every character of a value's text and every instance
 // of a script class is charged to a per-thread account when it is made and
-// credited back when it is freed. The engine compares the account with the
-// budget of the run (TScriptEngine::MaxMemory of the outermost engine entered
-// on the thread, or a smaller one of a nested engine) wherever a script can
-// make storage grow: before it builds a long text or a long array, when it
-// creates an instance, after it stores a text, and after every native
-// routine. Exceeding the budget is the run-time error 0x800A "out of memory"
-// instead of an allocation that fails or takes the machine's memory.
+// credited back when it is freed; so are the tokens of a compiled script
+// and what the containers that scripts fill hold (string lists, and through
+// the host streams, the rows of SQL objects and ini objects). The engine
+// compares the account with the budget of the run (TScriptEngine::MaxMemory
+// of the outermost engine entered on the thread, or a smaller one of a
+// nested engine) wherever a script can make storage grow: before it builds a
+// long text or a long array, when it creates an instance, after it stores a
+// text, and after every native routine; the containers refuse growth past
+// it before they grow (Reserve). Exceeding the budget is the run-time error
+// 0x800A "out of memory" instead of an allocation that fails or takes the
+// machine's memory.
 //
 // The account counts what scripts hold, not what the allocator hands out: a
 // text shared by two values is charged twice. Keeping it so costs one
@@ -37,6 +41,62 @@ inline qint64 Budget() { return g_budget; }
 // True when holding `more` bytes on top of what is held would pass the budget.
 inline bool WouldExceed(qint64 more) { return more > g_budget - g_held; }
 inline bool Exceeded() { return g_held > g_budget; }
+
+[[noreturn]] void ThrowOutOfMemory();
+
+// Charges bytes that are about to be held. Growth that would pass the
+// budget is refused with std::bad_alloc before anything is charged, so the
+// holder can stay as it was; the dispatchers turn it into "out of memory".
+// Credits (negative bytes) always pass.
+inline void Reserve(qint64 bytes) {
+    if (bytes > 0 && WouldExceed(bytes)) ThrowOutOfMemory();
+    Charge(bytes);
+}
+
+// What a host container holds on the account (the texts of a string list,
+// the bytes of a stream, the rows of a dataset): it changes with the
+// container, follows it when it is copied (charged again) or moved, and is
+// credited when the container goes.
+class HeldBytes {
+public:
+    HeldBytes() = default;
+    HeldBytes(const HeldBytes& o) {
+        Reserve(o.bytes_);
+        bytes_ = o.bytes_;
+    }
+    HeldBytes(HeldBytes&& o) noexcept : bytes_(o.bytes_) { o.bytes_ = 0; }
+    HeldBytes& operator=(const HeldBytes& o) {
+        if (this != &o) Set(o.bytes_);
+        return *this;
+    }
+    HeldBytes& operator=(HeldBytes&& o) noexcept {
+        if (this != &o) {
+            Charge(-bytes_);
+            bytes_ = o.bytes_;
+            o.bytes_ = 0;
+        }
+        return *this;
+    }
+    ~HeldBytes() { Charge(-bytes_); }
+    // Growth is refused as Reserve refuses it, leaving the count unchanged.
+    void Add(qint64 bytes) {
+        Reserve(bytes);
+        bytes_ += bytes;
+    }
+    void Set(qint64 bytes) { Add(bytes - bytes_); }
+    // The same without refusing: for growth that has already happened.
+    void Note(qint64 bytes) {
+        Charge(bytes - bytes_);
+        bytes_ = bytes;
+    }
+    qint64 Bytes() const { return bytes_; }
+
+private:
+    qint64 bytes_ = 0;
+};
+
+// The account's share of one text of a list: its characters and its slot.
+inline qint64 ListTextBytes(qsizetype characters) { return qint64(sizeof(void*) * 3) + 2 * qint64(characters); }
 
 // Sets the budget of a run for the lifetime of the scope: an engine entered
 // inside another one's run can only lower it.

@@ -35,7 +35,7 @@ bool TScriptEngine::ParseNativeDeclaration(const QString& declaration, quint8 de
         TTypeRec* t = typeOf(p.typeName);
         if (!t) return false;
         const QString pname = FastUpperCase(p.name);
-        out.params.append({ImmortalName(pname), MakeHash(pname), p.byRef ? '!' : char(0), t});
+        out.params.append({KeptName(pname), MakeHash(pname), p.byRef ? '!' : char(0), t});
     }
     out.rebuildText();
     name = FastUpperCase(decl.name);

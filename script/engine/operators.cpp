@@ -185,7 +185,9 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
         case btArray: {
             if (rk != btArray) break;
             if (l == r) return true;
-            if (OutOfMemory(r->list->size() * kValueBytes)) return false;
+            // Copying nests as deep as the arrays do (through Variants that
+            // hold arrays): the stack is checked at every level.
+            if (StackExhausted() || OutOfMemory(r->list->size() * kValueBytes)) return false;
             QList<TScriptVariant*> fresh;
             fresh.reserve(r->list->size());
             for (TScriptVariant* e : *r->list) {
@@ -239,6 +241,7 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
             l->rp[1] = r->rp[1];
             return true;
         case btVariant: {
+            if (StackExhausted()) return false;
             TScriptVariant* inner = nullptr;
             if (rk == btNil) {
             } else if (rk == btVariant) {

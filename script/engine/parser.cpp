@@ -2,6 +2,8 @@
 
 #include "script/engine/script_utils.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace tamsel::engine {
@@ -159,39 +161,93 @@ ScanResult ReadToken(const QString& text, qint32 pos) {
     return {tkComment, 1, sfCharacter};
 }
 
+qint64 Utf8Size(QStringView text) {
+    qint64 bytes = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+namespace {
+
+// What a token costs the memory account: its record, its kind, and the
+// engine's per-token slots (shared literal, execution cache).
+constexpr qint64 kTokenBytes = qint64(sizeof(TIFToken)) + 1 + 2 * qint64(sizeof(void*));
+// What one distinct text costs: the string, its characters and its entry in
+// the table that shares it among the tokens that spell it.
+qint64 TextBytes(qsizetype characters) { return 64 + 2 * qint64(characters); }
+
+} // namespace
+
 bool TScriptParser::SetText(const QString& text, Failure* failure) {
-    tokens_.clear();
-    texts_.clear();
+    ClearTokens();
+    // Equal identifiers and literals share one text (the name table of a
+    // script repeats the same few names thousands of times).
+    QHash<QString, qint32> shared;
+    qint64 bytes = 0;
+    auto textIndex = [&](const QString& t) {
+        const auto it = shared.constFind(t);
+        if (it != shared.constEnd()) return it.value();
+        const qint32 i = qint32(texts_.size());
+        texts_.append(t);
+        shared.insert(t, i);
+        bytes += TextBytes(t.size());
+        return i;
+    };
     qint32 pos = 0;
-    for (;;) {
-        ScanResult r = ReadToken(text, pos);
-        if (r.failure != sfNone) {
-            ClearTokens();
-            if (failure) { failure->code = r.failure; failure->pos = pos; }
-            return false;
-        }
-        if (r.kind != tkComment && r.kind != tkSpace) {
-            TIFToken t{pos, r.kind, -1, 0, 0, false};
-            if (r.kind == tkIdent) {
-                QString word = FastUpperCase(text.mid(pos, r.length));
-                quint8 code = FindReservedWord(word);
-                t.kind = code;
-                if (code == tkIdent) {
-                    t.hash = MakeHash(word);
-                    t.text = qint32(texts_.size());
-                    texts_.append(word);
-                }
-            } else if (r.kind >= tkInteger && r.kind <= tkHex) {
-                t.text = qint32(texts_.size());
-                texts_.append(text.mid(pos, r.length));
-                // Numbers are converted once here; the executor reads the value.
-                if (r.kind == tkInteger || r.kind == tkHex) t.valid = StrToInt32(texts_.last(), &t.value);
-                else if (r.kind == tkChar) t.valid = StrToInt32(texts_.last().mid(1), &t.value);
+    try {
+        for (;;) {
+            ScanResult r = ReadToken(text, pos);
+            if (r.failure != sfNone) {
+                ClearTokens();
+                if (failure) { failure->code = r.failure; failure->pos = pos; }
+                return false;
             }
-            tokens_.append(t);
+            if (r.kind != tkComment && r.kind != tkSpace) {
+                TIFToken t{pos, -1, 0, 0, r.kind, false};
+                if (r.kind == tkIdent) {
+                    QString word = FastUpperCase(text.mid(pos, r.length));
+                    quint8 code = FindReservedWord(word);
+                    t.kind = code;
+                    if (code == tkIdent) {
+                        t.hash = MakeHash(word);
+                        t.text = textIndex(word);
+                    }
+                } else if (r.kind >= tkInteger && r.kind <= tkHex) {
+                    t.text = textIndex(text.mid(pos, r.length));
+                    // Numbers are converted once here; the executor reads the value.
+                    const QString& literal = texts_[t.text];
+                    if (r.kind == tkInteger || r.kind == tkHex) t.valid = StrToInt32(literal, &t.value);
+                    else if (r.kind == tkChar) t.valid = StrToInt32(literal.mid(1), &t.value);
+                }
+                tokens_.append(t);
+                bytes += kTokenBytes;
+                // The account is brought up to date as the tokens grow, so that
+                // a text too large for the budget stops before it fills it.
+                if ((tokens_.size() & 0xFFF) == 0) held_.Set(bytes);
+            }
+            if (r.kind == tkEnd) break;
+            pos += r.length;
         }
-        if (r.kind == tkEnd) break;
-        pos += r.length;
+        // Growing by doubling left up to half of the arrays unused.
+        tokens_.squeeze();
+        texts_.squeeze();
+        held_.Set(bytes);
+    } catch (...) {
+        ClearTokens();
+        throw;
     }
     Indexed();
     index_ = 0;

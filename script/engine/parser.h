@@ -4,12 +4,22 @@
 // upper-cased text and its name hash, so name lookups never rescan text.
 #pragma once
 
+#include "script/engine/memory.h"
+
 #include <QString>
+#include <QStringView>
 #include <QVector>
 #include <QtGlobal>
 #include <vector>
 
 namespace tamsel::engine {
+
+// The largest script text that is compiled, in UTF-8 bytes: far beyond any
+// script, and small enough that a wrong or hostile text (a huge stored row,
+// a log read as a script) is refused before its tokens fill the memory.
+inline constexpr qint64 kMaxSourceBytes = qint64(64) << 20;
+// The length of a text in UTF-8 bytes.
+qint64 Utf8Size(QStringView text);
 
 // Token codes.
 enum TokenKind : quint8 {
@@ -32,14 +42,16 @@ enum TokenKind : quint8 {
 // Scanning failures.
 enum ScanFailure : quint8 { sfNone = 0, sfComment = 1, sfString = 2, sfChar = 3, sfCharacter = 4 };
 
+// The one-byte members last: a token takes 20 bytes, not 24.
 struct TIFToken {
     qint32 pos;    // character offset of the token's first character
-    quint8 kind;   // TokenKind
     qint32 text;   // index into the parser's text table, -1 for none
     quint32 hash;  // MakeHash of the text, for identifiers
     qint32 value;  // integer, hexadecimal and character literals: the value, when valid
+    quint8 kind;   // TokenKind
     bool valid;    // the literal converts
 };
+static_assert(sizeof(TIFToken) == 20);
 
 // The reserved-word code of an upper-cased word, or tkIdent.
 quint8 FindReservedWord(const QString& upperWord);
@@ -52,6 +64,9 @@ class TScriptParser {
 public:
     struct Failure { quint8 code = 0; qint32 pos = 0; };
 
+    // Cuts the text into tokens. What they take is charged to the memory
+    // account (memory.h) as they are made; a text whose tokens would pass
+    // the budget throws std::bad_alloc, leaving no tokens.
     bool SetText(const QString& text, Failure* failure = nullptr);
     void Next() { index_ = index_ + 1 < count_ ? index_ + 1 : -1; }
     quint8 CurrentKind() const { return KindAt(index_); }
@@ -70,6 +85,7 @@ public:
         tokens_.clear();
         texts_.clear();
         Indexed();
+        held_.Note(0);
     }
 
     // Index-based access for the executor.
@@ -93,6 +109,7 @@ private:
     std::vector<quint8> kinds_;
     qint32 count_ = 0;
     QVector<QString> texts_;
+    memory::HeldBytes held_; // the tokens, kinds and texts on the memory account
     qint32 index_ = -1;
     QString empty_;
 };

@@ -31,6 +31,24 @@ bool isBlank(QChar c)
 
 }  // namespace
 
+void StringListCore::append(const QString &line)
+{
+    held_.Add(memory::ListTextBytes(line.size()));
+    lines_.append(line);
+}
+
+void StringListCore::insertAt(qsizetype index, const QString &line)
+{
+    held_.Add(memory::ListTextBytes(line.size()));
+    lines_.insert(index, line);
+}
+
+void StringListCore::removeAt(qsizetype index)
+{
+    held_.Add(-memory::ListTextBytes(lines_.at(index).size()));
+    lines_.removeAt(index);
+}
+
 int StringListCore::compare(const QString &a, const QString &b) const
 {
     return QString::compare(a, b, caseSensitive_ ? Qt::CaseSensitive : Qt::CaseInsensitive);
@@ -49,6 +67,7 @@ Status StringListCore::set(qsizetype index, const QString &line)
         return failed(QStringLiteral("Operation not allowed on sorted list"));
     if (!validIndex(index))
         return indexError(index);
+    held_.Add(2 * (qint64(line.size()) - lines_.at(index).size()));
     lines_[index] = line;
     return kDone;
 }
@@ -69,13 +88,13 @@ qsizetype StringListCore::lowerBound(const QString &line) const
 qsizetype StringListCore::add(const QString &line)
 {
     if (!sorted_) {
-        lines_.append(line);
+        append(line);
         return lines_.size() - 1;
     }
     const qsizetype at = lowerBound(line);
     if (at < lines_.size() && compare(lines_.at(at), line) == 0)
         return at;
-    lines_.insert(at, line);
+    insertAt(at, line);
     return at;
 }
 
@@ -85,7 +104,7 @@ Status StringListCore::insert(qsizetype index, const QString &line)
         return failed(QStringLiteral("Operation not allowed on sorted list"));
     if (index < 0 || index > lines_.size())
         return indexError(index);
-    lines_.insert(index, line);
+    insertAt(index, line);
     return kDone;
 }
 
@@ -93,7 +112,7 @@ Status StringListCore::remove(qsizetype index)
 {
     if (!validIndex(index))
         return indexError(index);
-    lines_.removeAt(index);
+    removeAt(index);
     return kDone;
 }
 
@@ -164,15 +183,23 @@ QString StringListCore::value(const QString &name) const
 void StringListCore::setValue(const QString &name, const QString &value)
 {
     const qsizetype i = indexOfName(name);
-    if (i >= 0)
-        lines_.removeAt(i);
-    if (value.isEmpty())
+    if (value.isEmpty()) {
+        if (i >= 0)
+            removeAt(i);
         return;
+    }
     const QString line = name + u'=' + value;
-    if (i >= 0 && !sorted_)
-        lines_.insert(i, line);
-    else
-        add(line);
+    if (i >= 0 && !sorted_) {
+        held_.Add(2 * (qint64(line.size()) - lines_.at(i).size()));
+        lines_[i] = line;
+        return;
+    }
+    // A refused line must not cost the one it replaces.
+    if (memory::WouldExceed(memory::ListTextBytes(line.size())))
+        memory::ThrowOutOfMemory();
+    if (i >= 0)
+        removeAt(i);
+    add(line);
 }
 
 Status StringListCore::setDelimiter(const QString &text)
@@ -222,7 +249,7 @@ QString StringListCore::joined(QChar delimiter, QChar quote) const
 // A delimiter at the very end gives a last, empty item.
 void StringListCore::assignDelimited(const QString &text, QChar delimiter, QChar quote)
 {
-    lines_.clear();
+    clear();
     const qsizetype n = text.size();
     qsizetype i = 0;
     auto skipBlanks = [&] {
@@ -293,7 +320,7 @@ QString StringListCore::text() const
 
 void StringListCore::setText(const QString &text)
 {
-    lines_.clear();
+    clear();
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {

@@ -10,8 +10,13 @@
 // Comparisons are ordinal over UTF-16 units, with or without regard to case
 // per caseSensitive(). A failing operation changes nothing and answers the
 // free-text error 0x8009 with a message.
+//
+// The lines are charged to the script memory account (memory.h): a line that
+// would take the account past the run's budget is refused with
+// std::bad_alloc before it is stored.
 #pragma once
 
+#include "script/engine/memory.h"
 #include "script/engine/rtl_outcome.h"
 
 #include <QChar>
@@ -35,7 +40,10 @@ public:
     Status insert(qsizetype index, const QString &line);
     Status remove(qsizetype index);
     Status exchange(qsizetype first, qsizetype second);
-    void clear() { lines_.clear(); }
+    void clear() {
+        lines_.clear();
+        held_.Set(0);
+    }
 
     bool sorted() const { return sorted_; }
     void setSorted(bool on);
@@ -84,7 +92,13 @@ private:
     // The index where line is or would be inserted in the sorted list.
     qsizetype lowerBound(const QString &line) const;
 
+    // Lines are stored and dropped through these, which keep held_ right.
+    void append(const QString &line);
+    void insertAt(qsizetype index, const QString &line);
+    void removeAt(qsizetype index);
+
     QStringList lines_;
+    memory::HeldBytes held_;
     bool sorted_ = false;
     bool caseSensitive_ = false;
     QChar delimiter_ = u',';

@@ -2,22 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <mutex>
-#include <string>
-#include <unordered_set>
 
 namespace tamsel::engine {
 
 quint32 MakeHash(const QString& name) { return MakeHash(name.constData(), name.size()); }
-
-QString ImmortalName(const QString& name) {
-    static std::mutex lock;
-    // Never freed: views of these texts may be held anywhere, up to the exit.
-    static auto* names = new std::unordered_set<std::u16string>();
-    const std::lock_guard<std::mutex> guard(lock);
-    const std::u16string& kept = *names->emplace(reinterpret_cast<const char16_t*>(name.constData()), size_t(name.size())).first;
-    return QString::fromRawData(reinterpret_cast<const QChar*>(kept.data()), qsizetype(kept.size()));
-}
 
 QString IntToText(qint32 value) { return QString::number(value); }
 

@@ -3,6 +3,8 @@
 // and a string list.
 #pragma once
 
+#include "script/engine/memory.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -31,10 +33,6 @@ long double StrToRealOrMinus1(const QString& s);
 bool StrToReal(const QString& s, long double* out);
 QString FastUpperCase(const QString& s);
 QString FastLowerCase(const QString& s);
-// The same name as a text that lives as long as the process: copies of it
-// share that text without counting references, so call lists can take their
-// parameters' names at no cost. For the names of declarations only.
-QString ImmortalName(const QString& name);
 QString FirstWord(const QString& s);
 QString DropFirstWord(const QString& s);
 QString TrimLeadingSpaces(const QString& s);
@@ -65,18 +63,34 @@ private:
 };
 
 // A list of owned strings; out-of-range reads give an empty text and
-// out-of-range writes are ignored.
+// out-of-range writes are ignored. Its texts are charged to the script
+// memory account; one that would pass the budget is refused (std::bad_alloc).
 class TScriptStringList {
 public:
     int Count() const { return int(items_.size()); }
     QString GetItem(int i) const { return i >= 0 && i < items_.size() ? items_[i] : QString(); }
-    void SetItem(int i, const QString& s) { if (i >= 0 && i < items_.size()) items_[i] = s; }
-    void Add(const QString& s) { items_.append(s); }
-    void Delete(int i) { if (i >= 0 && i < items_.size()) items_.removeAt(i); }
-    void Clear() { items_.clear(); }
+    void SetItem(int i, const QString& s) {
+        if (i < 0 || i >= items_.size()) return;
+        held_.Add(2 * (qint64(s.size()) - items_[i].size()));
+        items_[i] = s;
+    }
+    void Add(const QString& s) {
+        held_.Add(memory::ListTextBytes(s.size()));
+        items_.append(s);
+    }
+    void Delete(int i) {
+        if (i < 0 || i >= items_.size()) return;
+        held_.Add(-memory::ListTextBytes(items_[i].size()));
+        items_.removeAt(i);
+    }
+    void Clear() {
+        items_.clear();
+        held_.Set(0);
+    }
 
 private:
     QStringList items_;
+    memory::HeldBytes held_;
 };
 
 } // namespace tamsel::engine

@@ -79,8 +79,8 @@ void TScriptEngine::RegisterStdLibrary(bool noMath) {
                       const char* p2 = nullptr, TTypeRec* t2 = nullptr) {
         TParamSig sig;
         sig.result = result;
-        sig.params.append({ImmortalName(QLatin1String(pname)), MakeHash(QLatin1String(pname)), mode, ptype});
-        if (p2) sig.params.append({ImmortalName(QLatin1String(p2)), MakeHash(QLatin1String(p2)), 0, t2});
+        sig.params.append({KeptName(QLatin1String(pname)), MakeHash(QLatin1String(pname)), mode, ptype});
+        if (p2) sig.params.append({KeptName(QLatin1String(p2)), MakeHash(QLatin1String(p2)), 0, t2});
         AddNativeProcedure(QLatin1String(name), StdLibraryDispatcher, reinterpret_cast<void*>(intptr_t(id)), nullptr, sig);
     };
     byHand("GETTYPE", srGetType, baseTypes_[btString], 0, "MYVAR", any);

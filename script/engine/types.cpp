@@ -200,7 +200,7 @@ bool TScriptEngine::ReadSignature(TScriptParser& p, TParamSig& sig, bool allowCo
                         SetError(erDuplicateIdentifier);
                         return false;
                     }
-                    sig.params.append({ImmortalName(n), p.CurrentHash(), mode, nullptr});
+                    sig.params.append({KeptName(n), p.CurrentHash(), mode, nullptr});
                     p.Next();
                     if (p.CurrentKind() != tkComma) break;
                     p.Next();

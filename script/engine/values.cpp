@@ -254,15 +254,58 @@ void ReleaseFrameValue(TScriptVariant* v) {
     memory::Charge(-kValueBytes);
 }
 
+namespace {
+
+// Storage whose freeing frees more of its kind (a container's values, the
+// instances that an instance's fields referred to): what goes while another
+// one is being freed waits in the queue, and the outermost free takes it
+// one after the other, so that long chains and deep nestings never nest the
+// C++ stack.
+template <class T> struct Dying {
+    std::vector<T*> queue;
+    bool draining = false;
+    template <class Free> void Release(T* item, Free free) {
+        if (draining) {
+            queue.push_back(item);
+            return;
+        }
+        draining = true;
+        free(item);
+        while (!queue.empty()) {
+            T* next = queue.back();
+            queue.pop_back();
+            free(next);
+        }
+        draining = false;
+    }
+};
+template <class T> Dying<T>& dying() {
+    __attribute__((tls_model("initial-exec"))) thread_local Dying<T>* d = nullptr;
+    if (!d) d = new Dying<T>(); // never destroyed, like the value pool
+    return *d;
+}
+
+void freeValue(TScriptVariant* v) {
+    if (v->type && !IsPlainKind(v->type->kind)) freePayload(v);
+    creditText(v);
+    delete v;
+}
+
+} // namespace
+
 void DestroyVariant(TScriptVariant* v) {
     if (!v) return;
     if (v->pins) {
         v->orphan = 1;
         return;
     }
-    if (v->type && !IsPlainKind(v->type->kind)) freePayload(v);
-    creditText(v);
-    delete v;
+    if (!v->type || IsPlainKind(v->type->kind) || v->type->kind == btString) {
+        // Holds nothing else: freed at once.
+        creditText(v);
+        delete v;
+        return;
+    }
+    dying<TScriptVariant>().Release(v, freeValue);
 }
 
 void PinPropertyInstance(TScriptVariant* v) {
@@ -317,36 +360,11 @@ void freeInstance(TInstance* inst) {
     delete inst;
 }
 
-// Instances whose last reference went while another one was being freed:
-// freed by the outermost release one after the other, so that a long chain
-// of instances referring to the next never nests the C++ stack.
-struct DyingInstances {
-    std::vector<TInstance*> queue;
-    bool draining = false;
-};
-DyingInstances& dying() {
-    __attribute__((tls_model("initial-exec"))) thread_local DyingInstances* d = nullptr;
-    if (!d) d = new DyingInstances(); // never destroyed, like the value pool
-    return *d;
-}
-
 } // namespace
 
 void ReleaseInstance(TInstance* inst) {
     if (--inst->refs != 0) return;
-    DyingInstances& d = dying();
-    if (d.draining) {
-        d.queue.push_back(inst);
-        return;
-    }
-    d.draining = true;
-    freeInstance(inst);
-    while (!d.queue.empty()) {
-        TInstance* next = d.queue.back();
-        d.queue.pop_back();
-        freeInstance(next);
-    }
-    d.draining = false;
+    dying<TInstance>().Release(inst, freeInstance);
 }
 
 void SetInstance(TScriptVariant* v, TInstance* inst) {

@@ -96,6 +96,8 @@ bool TScriptEngine::ScriptValueToVariant(TScriptVariant* value, TVariant& varian
     case btArray: {
         TTypeRec* element = ResolveAlias(v->type->ext);
         if (!element || element->kind == btArray || element->kind == btVarRef) return false;
+        // Variants in the array may hold arrays again, as deep as a script nested them.
+        if (StackExhausted()) return false;
         std::vector<TVariant> elements(size_t(v->list->size()));
         for (qsizetype i = 0; i < v->list->size(); ++i)
             if (!ScriptValueToVariant(v->list->at(i), elements[size_t(i)])) {

@@ -20,21 +20,16 @@ namespace tamsel::host {
 namespace {
 
 // Runs the object's statement on connection 0: in a transaction of its own
-// when none is open, else inside the open one, which is left open.
+// when none is open, else inside the open one, which is left open. When the
+// statement fails, its error is the one reported, whatever the roll-back
+// that follows meets (a lost connection fails that too).
 void ExecuteLogStatement(int sql) {
     data::TConnectionEntry& main = data::DataMd().Connections.live(0);
     if (main.Connection && main.Connection->inTransaction()) {
         data::SQLExecute(sql);
         return;
     }
-    data::StartTransaction(0);
-    try {
-        data::SQLExecute(sql);
-        data::CommitTransaction(0);
-    } catch (...) {
-        data::RollbackTransaction(0);
-        throw;
-    }
+    data::RunInTransaction(0, [sql] { data::SQLExecute(sql); });
 }
 
 struct TLogSQL {

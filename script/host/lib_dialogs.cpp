@@ -28,6 +28,28 @@ constexpr const char* kMessageBoxDeclaration =
 
 } // namespace
 
+quint16 DispatchDialogs(TScriptEngine* engine, void*, TProcedure* proc, TVarList* params, TScriptVariant* result) {
+    try {
+        const QString name = proc ? proc->name.toUpper() : QString();
+        auto text = [&] { return GetVarString(FollowVarRef(GetVarListValue(params, 0))); };
+        if (name == QLatin1String("SHOWERROR")) {
+            data::ShowError(text());
+        } else if (name == QLatin1String("SHOWYESNO")) {
+            const int answer = data::AskYesNo(text());
+            if (result)
+                SetVarInteger(result, answer);
+        } else if (name == QLatin1String("SHOWOK")) {
+            data::ShowInfo(text());
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        engine->SetRunErrorText(engine, 0x8009, QString::fromUtf8(e.what()));
+    } catch (...) {
+        engine->SetRunErrorText(engine, 0x8009, QStringLiteral("unknown error"));
+    }
+    return 0x8009;
+}
+
 void RegisterDialogsConstants(TScriptEngine* engine) {
     DeclareIntConstants(engine, {{"msInformation", 0}, {"msWarning", 1}, {"msError", 2}, {"msConfirm", 3}});
     DeclareIntConstants(engine, {{"btYes", 0}, {"btNo", 1}, {"btOK", 2}, {"btCancel", 3}, {"btHelp", 4},
@@ -41,7 +63,7 @@ void RegisterDialogsConstants(TScriptEngine* engine) {
 
 void RegisterDialogsUnit(TScriptEngine* engine) {
     RegisterDialogsConstants(engine);
-    RegisterDeclarations(engine, data::DispatchDialogs,
+    RegisterDeclarations(engine, DispatchDialogs,
                          {"procedure ShowError(ErrorString:string)", "function ShowYesNo(Text:string):TModalResult",
                           "procedure ShowOk(Text:string)"});
     // MessageBox is the program's routine itself, bound by its declaration.

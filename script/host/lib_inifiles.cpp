@@ -159,12 +159,31 @@ void ClearEntry(data::TObjectEntry& e) {
     e.Object.reset();
 }
 
+// Brings the account up to what the ini holds after content was read into
+// it; content that passes the budget is dropped again (std::bad_alloc).
+void ChargeLoaded(TIniObject& o) {
+    try {
+        o.Held.Set(o.Ini.memoryUse());
+    } catch (const std::bad_alloc&) {
+        o.Ini.clear();
+        o.Held.Note(o.Ini.memoryUse());
+        throw;
+    }
+}
+
+// Refuses a write that could take the account past the budget: what the
+// ini says a line of that many characters may add to it.
+void ReserveForWrite(const TIniObject& o, const QString& section, qsizetype characters) {
+    if (engine::memory::WouldExceed(o.Ini.writeGrowth(section, characters)))
+        engine::memory::ThrowOutOfMemory();
+}
+
 } // namespace
 
 int IniFindByName(const QString& name) { return data::DataMd().IniObjects.find(name); }
 
 int IniCreate(const QString& name, const QString& fileName, bool isDBIni, bool isDelOnEndRun) {
-    return CreateNamedObject(data::DataMd().IniObjects, data::rkIniObjects, name, [&] {
+    const int handle = CreateNamedObject(data::DataMd().IniObjects, data::rkIniObjects, name, [&] {
         auto o = std::make_unique<TIniObject>();
         o->FileName = fileName.trimmed();
         o->IsDelOnEndRun = isDelOnEndRun ? 1 : 0;
@@ -176,6 +195,15 @@ int IniCreate(const QString& name, const QString& fileName, bool isDBIni, bool i
         o->Ini.setCaseSensitive(false);
         return o;
     });
+    if (handle >= 0) {
+        try {
+            ChargeLoaded(IniOf(handle));
+        } catch (const std::bad_alloc&) {
+            IniFree(handle);
+            throw;
+        }
+    }
+    return handle;
 }
 
 bool IniFree(int handle) {
@@ -214,6 +242,9 @@ bool IniDBDelete(int handle) {
 }
 
 namespace {
+
+// Runs the INIFILES routine named n (upper case) on the object.
+void RunIniCall(const QString& n, TIniObject& o, TVarList* params, TScriptVariant* result);
 
 constexpr const char* kIniFilesDeclarations[] = {
     "function  IniFindByName(Name:string):integer",
@@ -281,64 +312,90 @@ quint16 DispatchIniFiles(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
             return 0;
         }
         TIniObject& o = IniOf(ArgInt(params, 0));
-        ini::IniFile& ini = o.Ini;
-        auto list = [&](int i) -> rtl::StringListCore& { return SListOf(ArgInt(params, i)); };
-        if (n == QLatin1String("INIRENAME")) {
-            o.FileName = s(1).trimmed();
-            const bool reload = ArgBool(params, 2);
-            if (o.IsDBIni) {
-                if (reload)
-                    LoadStoredText(o);
-            } else {
-                ini.setFileName(o.FileName);
-                if (reload)
-                    ini.reload();
-            }
-        } else if (n == QLatin1String("INIGETFILENAME")) SetResultStr(result, o.FileName);
-        else if (n == QLatin1String("INISETCASESENSITIVE")) ini.setCaseSensitive(ArgBool(params, 1));
-        else if (n == QLatin1String("INIGETCASESENSITIVE")) SetResultBool(result, ini.caseSensitive());
-        else if (n == QLatin1String("INICLEAR")) ini.clear();
-        else if (n == QLatin1String("INIDELETEKEY")) ini.deleteKey(s(1), s(2));
-        else if (n == QLatin1String("INIERASESECTION")) ini.eraseSection(s(1));
-        else if (n == QLatin1String("INIGETSTRINGS")) FillList(list(1), ini.lines());
-        else if (n == QLatin1String("INISETSTRINGS")) ini.setLines(list(1).lines());
-        else if (n == QLatin1String("INIREADSECTION")) FillList(list(2), ini.keys(s(1)));
-        else if (n == QLatin1String("INIREADSECTIONS")) FillList(list(1), ini.sections());
-        else if (n == QLatin1String("INIREADSECTIONVALUES")) FillList(list(2), ini.sectionValues(s(1)));
-        else if (n == QLatin1String("INIREADSTRING")) SetResultStr(result, ini.readString(s(1), s(2), s(3)));
-        else if (n == QLatin1String("INIWRITESTRING")) ini.writeString(s(1), s(2), s(3));
-        else if (n == QLatin1String("INISECTIONEXISTS")) SetResultBool(result, ini.sectionExists(s(1)));
-        else if (n == QLatin1String("INIREADBINARYSTREAM")) {
-            data::TMemoryStream& stream = data::StreamOf(ArgInt(params, 3));
-            const QByteArray bytes = ini.readBinary(s(1), s(2));
-            stream.write(bytes);
-            SetResultInt(result, qint32(bytes.size()));
-        } else if (n == QLatin1String("INIWRITEBINARYSTREAM")) {
-            data::TMemoryStream& stream = data::StreamOf(ArgInt(params, 3));
-            const qint64 from = std::min(stream.position(), stream.size());
-            ini.writeBinary(s(1), s(2), stream.data().mid(from));
-            stream.setPosition(stream.size());
-        } else if (n == QLatin1String("INIREADBOOL")) SetResultBool(result, ini.readBool(s(1), s(2), ArgBool(params, 3)));
-        else if (n == QLatin1String("INIWRITEBOOL")) ini.writeBool(s(1), s(2), ArgBool(params, 3));
-        else if (n == QLatin1String("INIREADDATE"))
-            SetResultReal(result, ReadDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Date));
-        else if (n == QLatin1String("INIWRITEDATE")) WriteDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Date);
-        else if (n == QLatin1String("INIREADDATETIME"))
-            SetResultReal(result, ReadDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::DateTime));
-        else if (n == QLatin1String("INIWRITEDATETIME"))
-            WriteDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::DateTime);
-        else if (n == QLatin1String("INIREADTIME"))
-            SetResultReal(result, ReadDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Time));
-        else if (n == QLatin1String("INIWRITETIME")) WriteDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Time);
-        else if (n == QLatin1String("INIREADFLOAT")) SetResultReal(result, ini.readFloat(s(1), s(2), ArgReal(params, 3)));
-        else if (n == QLatin1String("INIWRITEFLOAT")) ini.writeFloat(s(1), s(2), ArgReal(params, 3));
-        else if (n == QLatin1String("INIREADINTEGER"))
-            SetResultInt(result, ini.readInteger(s(1), s(2), ArgInt(params, 3)));
-        else if (n == QLatin1String("INIWRITEINTEGER")) ini.writeInteger(s(1), s(2), ArgInt(params, 3));
-        else if (n == QLatin1String("INIUPDATEFILE")) IniUpdateFile(ArgInt(params, 0));
-        else if (n == QLatin1String("INIDBDELETE")) SetResultBool(result, IniDBDelete(ArgInt(params, 0)));
+        if (n == QLatin1String("INIWRITESTRING"))
+            ReserveForWrite(o, s(1), s(2).size() + 1 + s(3).size());
+        else if (n == QLatin1String("INIWRITEBINARYSTREAM"))
+            ReserveForWrite(o, s(1), s(2).size() + 1 + 2 * data::StreamOf(ArgInt(params, 3)).size());
+        else if (n.startsWith(QLatin1String("INIWRITE")))
+            ReserveForWrite(o, s(1), s(2).size() + 1 + 32);
+        // What the ini holds afterwards is charged, also when the call fails.
+        const bool reads = n == QLatin1String("INIRENAME") || n == QLatin1String("INISETSTRINGS");
+        try {
+            RunIniCall(n, o, params, result);
+        } catch (...) {
+            o.Held.Note(o.Ini.memoryUse());
+            throw;
+        }
+        if (reads)
+            ChargeLoaded(o);
+        else
+            o.Held.Note(o.Ini.memoryUse());
         return 0;
     });
 }
+
+namespace {
+
+void RunIniCall(const QString& n, TIniObject& o, TVarList* params, TScriptVariant* result) {
+    ini::IniFile& ini = o.Ini;
+    auto s = [&](int i) { return ArgStr(params, i); };
+    auto list = [&](int i) -> rtl::StringListCore& { return SListOf(ArgInt(params, i)); };
+    if (n == QLatin1String("INIRENAME")) {
+        o.FileName = s(1).trimmed();
+        const bool reload = ArgBool(params, 2);
+        if (o.IsDBIni) {
+            if (reload)
+                LoadStoredText(o);
+        } else {
+            ini.setFileName(o.FileName);
+            if (reload)
+                ini.reload();
+        }
+    } else if (n == QLatin1String("INIGETFILENAME")) SetResultStr(result, o.FileName);
+    else if (n == QLatin1String("INISETCASESENSITIVE")) ini.setCaseSensitive(ArgBool(params, 1));
+    else if (n == QLatin1String("INIGETCASESENSITIVE")) SetResultBool(result, ini.caseSensitive());
+    else if (n == QLatin1String("INICLEAR")) ini.clear();
+    else if (n == QLatin1String("INIDELETEKEY")) ini.deleteKey(s(1), s(2));
+    else if (n == QLatin1String("INIERASESECTION")) ini.eraseSection(s(1));
+    else if (n == QLatin1String("INIGETSTRINGS")) FillList(list(1), ini.lines());
+    else if (n == QLatin1String("INISETSTRINGS")) ini.setLines(list(1).lines());
+    else if (n == QLatin1String("INIREADSECTION")) FillList(list(2), ini.keys(s(1)));
+    else if (n == QLatin1String("INIREADSECTIONS")) FillList(list(1), ini.sections());
+    else if (n == QLatin1String("INIREADSECTIONVALUES")) FillList(list(2), ini.sectionValues(s(1)));
+    else if (n == QLatin1String("INIREADSTRING")) SetResultStr(result, ini.readString(s(1), s(2), s(3)));
+    else if (n == QLatin1String("INIWRITESTRING")) ini.writeString(s(1), s(2), s(3));
+    else if (n == QLatin1String("INISECTIONEXISTS")) SetResultBool(result, ini.sectionExists(s(1)));
+    else if (n == QLatin1String("INIREADBINARYSTREAM")) {
+        data::TMemoryStream& stream = data::StreamOf(ArgInt(params, 3));
+        const QByteArray bytes = ini.readBinary(s(1), s(2));
+        stream.write(bytes);
+        SetResultInt(result, qint32(bytes.size()));
+    } else if (n == QLatin1String("INIWRITEBINARYSTREAM")) {
+        data::TMemoryStream& stream = data::StreamOf(ArgInt(params, 3));
+        const qint64 from = std::min(stream.position(), stream.size());
+        ini.writeBinary(s(1), s(2), stream.data().mid(from));
+        stream.setPosition(stream.size());
+    } else if (n == QLatin1String("INIREADBOOL")) SetResultBool(result, ini.readBool(s(1), s(2), ArgBool(params, 3)));
+    else if (n == QLatin1String("INIWRITEBOOL")) ini.writeBool(s(1), s(2), ArgBool(params, 3));
+    else if (n == QLatin1String("INIREADDATE"))
+        SetResultReal(result, ReadDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Date));
+    else if (n == QLatin1String("INIWRITEDATE")) WriteDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Date);
+    else if (n == QLatin1String("INIREADDATETIME"))
+        SetResultReal(result, ReadDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::DateTime));
+    else if (n == QLatin1String("INIWRITEDATETIME"))
+        WriteDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::DateTime);
+    else if (n == QLatin1String("INIREADTIME"))
+        SetResultReal(result, ReadDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Time));
+    else if (n == QLatin1String("INIWRITETIME")) WriteDateValue(o, s(1), s(2), ArgReal(params, 3), TDateKind::Time);
+    else if (n == QLatin1String("INIREADFLOAT")) SetResultReal(result, ini.readFloat(s(1), s(2), ArgReal(params, 3)));
+    else if (n == QLatin1String("INIWRITEFLOAT")) ini.writeFloat(s(1), s(2), ArgReal(params, 3));
+    else if (n == QLatin1String("INIREADINTEGER"))
+        SetResultInt(result, ini.readInteger(s(1), s(2), ArgInt(params, 3)));
+    else if (n == QLatin1String("INIWRITEINTEGER")) ini.writeInteger(s(1), s(2), ArgInt(params, 3));
+    else if (n == QLatin1String("INIUPDATEFILE")) IniUpdateFile(ArgInt(params, 0));
+    else if (n == QLatin1String("INIDBDELETE")) SetResultBool(result, IniDBDelete(ArgInt(params, 0)));
+}
+
+} // namespace
 
 } // namespace tamsel::host

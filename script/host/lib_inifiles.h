@@ -3,10 +3,16 @@
 // from a stored ini text of MX_INI (a "database ini"), changed by the script
 // and written back only by IniUpdateFile. Objects live until IniFree or the
 // free-all of a disconnect; nothing is saved when they go.
+//
+// What an object holds counts against the script memory budget: a file or
+// text read into it that would pass the budget is dropped again (the object
+// stays empty, or is not created) and a write that would pass it is refused,
+// each with the run-time error "out of memory".
 #pragma once
 
 #include "data/registry.h"
 #include "platform/ini/inifile.h"
+#include "script/engine/memory.h"
 #include "script/host/libsupport.h"
 
 namespace tamsel::host {
@@ -19,6 +25,7 @@ struct TIniObject : data::TScriptObject {
     QString FileName;
     quint8 IsDBIni = 0;
     quint8 IsDelOnEndRun = 0; // kept as given; nothing acts on it
+    engine::memory::HeldBytes Held; // Ini's memory on the script memory account
 };
 
 void RegisterIniFilesUnit(TScriptEngine* engine);

@@ -115,14 +115,21 @@ void DeclareFunctions(TScriptEngine* engine, NativeDispatcher dispatcher, const 
         engine->RegisterNativeFunction(dispatcher, d, nullptr);
 }
 
-bool ScriptValueToVariant(TScriptVariant* value, QVariant& out) {
+namespace {
+
+// Arrays of Variants holding arrays nest as deep as a script made them; a
+// value nested deeper than any database or host value can be has no Variant
+// form (and converting it would only use up the stack).
+constexpr int kMaxVariantNesting = 256;
+
+bool ScriptValueToVariantAt(TScriptVariant* value, QVariant& out, int depth) {
     TScriptVariant* v = FollowVarRef(value);
     out = QVariant();
     if (!v || !v->type)
         return true;
     const quint16 k = v->kind();
     if (k == btVariant)
-        return v->ref ? ScriptValueToVariant(v->ref, out) : true;
+        return v->ref ? ScriptValueToVariantAt(v->ref, out, depth) : true;
     if (k == btCardinal) {
         out = QVariant(qint32(v->u)); // the bits as a signed 32-bit integer
         return true;
@@ -147,13 +154,13 @@ bool ScriptValueToVariant(TScriptVariant* value, QVariant& out) {
         return true;
     case btArray: {
         TTypeRec* elem = ResolveAlias(v->type->ext);
-        if (elem && elem->kind == btArray)
+        if ((elem && elem->kind == btArray) || depth >= kMaxVariantNesting)
             return false;
         QVariantList list;
         if (v->list)
             for (TScriptVariant* e : *v->list) {
                 QVariant item;
-                if (!ScriptValueToVariant(e, item))
+                if (!ScriptValueToVariantAt(e, item, depth + 1))
                     return false;
                 list.append(item);
             }
@@ -164,6 +171,10 @@ bool ScriptValueToVariant(TScriptVariant* value, QVariant& out) {
         return false;
     }
 }
+
+} // namespace
+
+bool ScriptValueToVariant(TScriptVariant* value, QVariant& out) { return ScriptValueToVariantAt(value, out, 0); }
 
 bool VariantToScriptValue(TScriptEngine* engine, const QVariant& value, TScriptVariant* target) {
     target = FollowVarRef(target);

@@ -64,7 +64,8 @@ void DeclareFunctions(engine::TScriptEngine* engine, engine::NativeDispatcher di
 
 // Script value -> Variant: integers, reals, texts, Booleans, Null (nil or an
 // empty VARIANT box), the content of a VARIANT box, and one-dimensional
-// arrays of those as Variant lists. False for values a Variant cannot carry.
+// arrays of those as Variant lists. False for values a Variant cannot carry,
+// among them arrays nested more than 256 deep through VARIANT boxes.
 bool ScriptValueToVariant(engine::TScriptVariant* value, QVariant& out);
 // Variant -> script value. A VARIANT box receives a fresh value of the
 // Variant's type (nothing for Null); a value of a fixed type receives the

@@ -1,8 +1,8 @@
 #include "script/host/lib_sqlevent.h"
 
 #include "data/datamd.h"
-#include "data/scriptvariant.h"
 #include "script/engine/rtl_stringlist.h"
+#include "script/host/scriptvariant.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -163,11 +163,11 @@ quint16 DispatchSqlEvent(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
         } else if (n == QLatin1String("SQLEVENTFIND")) {
             SetResultInt(result, SQLEventFind(s(0)));
         } else if (n == QLatin1String("SQLEVENTSETPROP")) {
-            SQLEventOf(i(0)).SetPropValue(s(1), data::ScriptValueAsVariant(engine, Arg(params, 2)));
+            SQLEventOf(i(0)).SetPropValue(s(1), ScriptValueAsVariant(engine, Arg(params, 2)));
         } else if (n == QLatin1String("SQLEVENTGETPROP")) {
             const QVariant value = SQLEventOf(i(0)).GetPropValue(s(1));
             if (result)
-                data::VariantAsScriptValue(engine, value, FollowVarRef(result));
+                VariantAsScriptValue(engine, value, FollowVarRef(result));
         } else if (n == QLatin1String("SQLEVENTDOMETHOD")) {
             SQLEventOf(i(0)).DoMethod(s(1));
         } else if (n == QLatin1String("SQLEVENTGETINFO")) {

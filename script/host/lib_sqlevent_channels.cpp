@@ -1,6 +1,7 @@
 #include "script/host/lib_sqlevent_channels.h"
 
 #include "platform/sqldb/connection.h"
+#include "platform/sqldb/pgsession.h"
 #include "script/host/lib_sqlevent.h"
 
 #include <QHash>
@@ -10,29 +11,11 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimer>
-#include <dlfcn.h>
 #include <vector>
 
 namespace tamsel::host {
 
 namespace {
-
-// Whether the driver's session still talks to its server. The Qt driver
-// does not tell when the server went away; libpq (which it has loaded)
-// does, through the session handle the driver hands out.
-bool SessionAlive(QSqlDriver* driver) {
-    const QVariant handle = driver->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return driver->isOpen();
-    using TStatus = int (*)(const void*);
-    static const TStatus status = [] {
-        void* lib = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
-        return lib ? reinterpret_cast<TStatus>(dlsym(lib, "PQstatus")) : nullptr;
-    }();
-    const void* session = *static_cast<void* const*>(handle.constData());
-    constexpr int kConnectionOk = 0;
-    return session && (!status || status(session) == kConnectionOk);
-}
 
 class TChannelHub : public QObject {
 public:
@@ -118,7 +101,7 @@ private:
 
     void Watch() {
         const std::shared_ptr<sqldb::Connection> c = connection_.lock();
-        if (c && driver_ && c->isOpen() && SessionAlive(driver_))
+        if (c && driver_ && c->isOpen() && sqldb::SessionAlive(driver_))
             return;
         QList<QPointer<TMxEvent>> listeners;
         for (const QList<QPointer<TMxEvent>>& list : std::as_const(channels_))

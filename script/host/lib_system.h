@@ -15,7 +15,8 @@ void RegisterSystemUnit(TScriptEngine* engine);
 quint16 DispatchSystem(TScriptEngine* engine, void* hostContext, TProcedure* proc, TVarList* params,
                        TScriptVariant* result);
 
-// Value formatted by an edit mask ("mask;save literals;blank character").
+// Value formatted by an edit mask ("mask;keep literals;blank character", read
+// as the mask edit control reads it: data/editmask.h).
 QString FormatMaskText(const QString& editMask, const QString& value);
 // Pascal's Str(value:width:decimals).
 QString StrFixed(double value, int width, int decimals);

@@ -1,9 +1,9 @@
 #include "script/host/lib_win.h"
 
-#include "data/scriptvariant.h"
 #include "platform/os/xwindows.h"
 #include "script/host/hoststate.h"
 #include "script/host/lib_runexternal.h"
+#include "script/host/scriptvariant.h"
 #include "script/host/winconstants.h"
 
 #include <QGuiApplication>
@@ -123,10 +123,10 @@ quint16 DispatchWin(TScriptEngine* engine, void*, TProcedure* proc, TVarList* pa
         } else if (n == QLatin1String("WIN_SENDKEYSGETPROPWND")) {
             SetResultInt(result, keys.WindowHandle);
         } else if (n == QLatin1String("WIN_SENDKEYSSETPROP")) {
-            keys.SetProp(ArgStr(params, 0), data::ScriptValueAsVariant(engine, Arg(params, 1)));
+            keys.SetProp(ArgStr(params, 0), ScriptValueAsVariant(engine, Arg(params, 1)));
         } else if (n == QLatin1String("WIN_SENDKEYSGETPROP")) {
             if (result)
-                data::VariantAsScriptValue(engine, keys.GetProp(ArgStr(params, 0)), FollowVarRef(result));
+                VariantAsScriptValue(engine, keys.GetProp(ArgStr(params, 0)), FollowVarRef(result));
         } else if (n == QLatin1String("WIN_SENDKEYSSEND")) {
             keys.SendKeys(ArgStr(params, 0));
         } else if (n == QLatin1String("WIN_SENDKEYSGETWND")) {

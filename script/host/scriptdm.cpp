@@ -131,6 +131,11 @@ QString TScriptDm::ReadScriptText(const QString& name, bool reportMissing) {
                 data::ShowError(QStringLiteral("Script Error: Script unit not found:") + name);
         } else {
             result = data::VToStr(data::GetFieldAs(sql.handle, QStringLiteral("SCRDATA"), data::vAsVariant));
+            // A row can hold any size; the engine compiles no more than this.
+            if (result.size() > kMaxSourceBytes || Utf8Size(result) > kMaxSourceBytes)
+                throw data::EDataError(QStringLiteral("Script %1 is larger than %2 MB and is not loaded")
+                                           .arg(name)
+                                           .arg(kMaxSourceBytes >> 20));
         }
     }
     return result == kNoScript ? result : data::FromDatabaseText(result);
@@ -178,12 +183,21 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
     TRunScope inRun(*this);
     TScriptEngine& e = *engine_;
     bool finished = false;
-    auto finish = [&] {
+    // The run's last step cannot fail: the state is idle again whatever the
+    // message window or the progress window meet (a run that used up the
+    // memory may leave too little to write the line).
+    auto finish = [&]() noexcept {
         finished = true;
         ScriptRunState = 0;
-        WriteLog(QStringLiteral("Time of performance: ") +
-                 data::FormatElapsed(start, QDateTime::currentDateTime()).Text);
-        HideProgressWhenShown();
+        try {
+            WriteLog(QStringLiteral("Time of performance: ") +
+                     data::FormatElapsed(start, QDateTime::currentDateTime()).Text);
+        } catch (...) {
+        }
+        try {
+            HideProgressWhenShown();
+        } catch (...) {
+        }
     };
     try {
         if (e.LastErrorCode() == 0) {

@@ -35,7 +35,8 @@ public:
     // The stored text of a script (not a folder) by upper-cased name, passed
     // through the from-database text hook; kNoScript when there is none,
     // with the box "Script Error: Script unit not found:<name>" when
-    // reportMissing. Database errors raise.
+    // reportMissing. Database errors raise, and so does a text larger than
+    // the engine compiles (engine::kMaxSourceBytes), before it is converted.
     QString ReadScriptText(const QString& name, bool reportMissing);
     // Reads and compiles into the host engine; false when there is no such
     // script. Compile errors stay in the engine for the run to report.

@@ -65,8 +65,19 @@ TEST_P(CubeStoreTest, FindCubeIdComparesTheTrimmedUpperCaseName) {
 
 TEST_P(CubeStoreTest, AFailedStoreRollsBackAndAnswersFalseWithoutABox) {
     exec(QStringLiteral("drop table MX_CUBE"));
-    EXPECT_FALSE(cubes.SaveCubeDefinition(11, QStringLiteral("x")));
+    QString cause;
+    EXPECT_FALSE(cubes.SaveCubeDefinition(11, QStringLiteral("x"), &cause));
+    EXPECT_TRUE(cause.contains(QStringLiteral("MX_CUBE"), Qt::CaseInsensitive)) << cause.toStdString();
     EXPECT_EQ(boxTexts(), QStringList());
+    // The designer's store says why.
+    try {
+        cubes.StoreCubeDefinition(11, QStringLiteral("x"));
+        ADD_FAILURE() << "a failed store raised nothing";
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Шаблон куба не сохранен в базе данных:\r\n")));
+        EXPECT_TRUE(message.endsWith(cause)) << message.toStdString();
+    }
     // Connection 0 is usable again: no transaction was left open.
     exec(QStringLiteral("create table MX_CUBE (ID integer, REPDATA text)"));
     exec(QStringLiteral("insert into MX_CUBE (ID) values (11)"));

@@ -334,11 +334,30 @@ TEST(CubeChart, AFactThatCannotBeComputedLeavesTheChartEmpty) {
     bad->SetDisplayName("BAD");
     bad->SetFormula("(\"V\" +");
     bad->Function(FunctionSum).SubFunction(SubFunctionValue).Visible = true;
-    // A setter passes the error on to its caller, the chart left empty.
-    EXPECT_ANY_THROW(s.chart.SetControlSummaryName("BAD"));
+    // Chosen, it plots nothing (not zeros).
+    EXPECT_NO_THROW(s.chart.SetControlSummaryName("BAD"));
     EXPECT_TRUE(s.chart.Points().empty());
-    EXPECT_FALSE(s.chart.HasSeries());
+    EXPECT_TRUE(s.chart.SeriesPoints().empty());
     EXPECT_NO_THROW(s.chart.GridInfoUpdated(&s.view(), kUpdateReset));
     EXPECT_TRUE(s.chart.Points().empty());
-    EXPECT_FALSE(s.chart.HasSeries());
+    EXPECT_TRUE(s.chart.SeriesPoints().empty());
+}
+
+// A pie shows shares: a point below zero gets no slice (drawn by its size it
+// would pass for a positive share); the other kinds show it below the axis.
+TEST(CubeChart, APieLeavesOutValuesBelowZero) {
+    ShopChart s;
+    // V less 100 by colour: blue -30, green 20, red -10.
+    TSummaryInfo* less = s.view().SummarySettings().AddSummary("Меньше", "\"V\" - 100");
+    s.fact("V").SetVisible(false);
+    s.fact("Q").SetVisible(false);
+    s.view().SummariesChanged(false);
+    s.chart.SetControlSummaryName(less->DisplayName());
+    EXPECT_EQ(Values(s.chart), std::vector<double>({-30, 20, -10}));
+    ASSERT_EQ(s.chart.SeriesPoints().size(), 3u);
+    s.chart.SetDefaultSeries(csPie);
+    ASSERT_EQ(s.chart.SeriesPoints().size(), 1u);
+    EXPECT_EQ(s.chart.SeriesPoints()[0].Label, "green");
+    EXPECT_EQ(s.chart.SeriesPoints()[0].Value, 20);
+    EXPECT_EQ(Values(s.chart), std::vector<double>({-30, 20, -10})) << "the points themselves stay";
 }

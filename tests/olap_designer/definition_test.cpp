@@ -2,7 +2,9 @@
 // writes it back unchanged; the layout lists decide the order of fields.
 #include "designerfixture.h"
 
+#include "data/messagebox.h"
 #include "olap/designer/cubelookpage.h"
+#include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include "olap/grid/xpcontrols.h"
@@ -88,16 +90,63 @@ TEST_F(DesignerTest, FileExchangeAndStore) {
     EXPECT_EQ(other.GetDefinitionText(), stored[0].text) << "a file that cannot be read changes nothing";
 }
 
-TEST_F(DesignerTest, StoreThatFailsOrIsMissingKeepsTheTemplateChanged) {
+// A file that is no definition text (a cube file, any binary file, a text
+// without a definition's sections) is refused and the designer stays as it
+// was, so the next store cannot wipe the template.
+TEST_F(DesignerTest, FilesThatAreNoTemplateAreRefused) {
+    fm->LoadDefinitionText(CubeDefinitionText(sampleDefinition()));
+    const QString before = fm->GetDefinitionText();
+    fm->SetModified(false);
+    QTemporaryDir dir;
+    QByteArray binary(2048, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 131 + 7) % 256);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"cube.hc", binary}, {"notes.txt", "Это просто текст,\nа не шаблон куба\n"}, {"empty.hct", ""}};
+    for (const auto& f : files) {
+        const QString path = dir.filePath(f.name);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.bytes);
+        out.close();
+        ui.shown.clear();
+        fileNames = {path};
+        fm->LoadFromFileA->trigger();
+        EXPECT_EQ(boxes(), QStringList{"Файл " + path + " не является шаблоном Куба"}) << f.name;
+        EXPECT_EQ(fm->GetDefinitionText(), before) << f.name;
+        fm->SetModified(false);
+    }
+}
+
+TEST_F(DesignerTest, StoreThatFailsOrIsMissingKeepsTheTemplateChangedAndSaysSo) {
     fm->SetModified(true);
     storeAnswer = false;
     fm->SaveToDataBaseA->trigger();
     EXPECT_EQ(stored.size(), 1u);
     EXPECT_TRUE(fm->Modified());
+    EXPECT_EQ(boxes(), QStringList{"Шаблон куба Продажи не сохранен"});
+
+    // A store that raises: its cause is shown, on saving and on closing
+    // with "Да", and the window stays open with its changes.
+    SetCubeDefinitionStore([](int, const QString&) -> bool {
+        throw EDesignerError("Шаблон куба не сохранен в базе данных:\r\ndatabase is locked");
+    });
+    fm->SaveToDataBaseA->trigger();
+    EXPECT_EQ(boxes().last(), "Шаблон куба не сохранен в базе данных:\r\ndatabase is locked");
+    EXPECT_TRUE(fm->Modified());
+    fm->show();
+    ui.answers.push_back(data::mrYes);
+    fm->CloseA->trigger();
+    EXPECT_EQ(boxes().size(), 4) << boxes().join("|").toStdString();  // the question, then the cause
+    EXPECT_EQ(boxes().last(), "Шаблон куба не сохранен в базе данных:\r\ndatabase is locked");
+    EXPECT_TRUE(fm->isVisible());
+    EXPECT_TRUE(fm->Modified());
 
     SetCubeDefinitionStore({});
     fm->SaveToDataBaseA->trigger();
-    EXPECT_EQ(boxes(), QStringList{"The cube template store is not available yet"});
+    EXPECT_EQ(boxes().last(), "The cube template store is not available yet");
     EXPECT_TRUE(fm->Modified());
 }
 

@@ -3,10 +3,13 @@
 // loading the fields of the main data source.
 #include "designerfixture.h"
 
+#include "olap/designer/gridsearch.h"
 #include "olap/grid/xpcontrols.h"
+#include "platform/widgets/datasetgrid.h"
 
 #include <QAction>
 #include <QListWidget>
+#include <QTest>
 
 using namespace tamsel;
 using namespace tamsel::olap;
@@ -24,7 +27,7 @@ void addSource(TCubeDesignFm& fm, const QString& name, int isMain) {
 QStringList mainFlags(dataset::TDataSet& t) {
     QStringList out;
     for (int pos = 0; pos < t.recordCount(); ++pos)
-        out << t.viewRow(pos)[0].toString() + "=" + t.viewRow(pos)[2].toString();
+        out << t.viewValue(pos, 0).toString() + "=" + t.viewValue(pos, 2).toString();
     return out;
 }
 
@@ -149,13 +152,61 @@ TEST_F(DesignerTest, FieldsOfTheMainDataSourceAreLoadedOnce) {
     EXPECT_EQ(fm->DataSetCds.recNo(), 1) << "the data-source table returns to its row";
     QStringList rows;
     for (int pos = 0; pos < fm->FieldsCds.recordCount(); ++pos) {
-        const QVariant* r = fm->FieldsCds.viewRow(pos);
-        rows << QStringList{r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString()}
-                    .join(",");
+        QStringList cells;
+        for (int f = 0; f < 5; ++f)
+            cells << fm->FieldsCds.viewValue(pos, f).toString();
+        rows << cells.join(",");
     }
     EXPECT_EQ(rows, (QStringList{"REGION,0,REGION_0,String,0", "MONTH,0,MONTH_0,Integer,0",
                                  "AMOUNT,0,AMOUNT_0,Float,0"}));
     fm->LoadFieldFromMainDataA->trigger();
     EXPECT_EQ(fm->FieldsCds.recordCount(), 3);
     EXPECT_EQ(boxes().size(), 1) << "loading again adds nothing and says nothing";
+}
+
+// Typing into a grid moves it to the first row whose value in the current
+// column starts with what was typed; a character that finds nothing is not
+// taken, Backspace takes one back, and a pause starts anew.
+TEST_F(DesignerTest, TypingSearchesTheGrids) {
+    addField("REGION", "Регион", 2);
+    addField("MONTH", "Месяц", 3);
+    addField("MODEL", "Модель", 1);
+    addField("AMOUNT", "Сумма", 4);
+    fm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fm.get()));
+    fm->SetTab(1);
+    widgets::TDataSetGrid* grid = fm->FieldsGrid;
+    auto* search = grid->findChild<TGridIncrementalSearch*>();
+    ASSERT_TRUE(search);
+    // A click on the first row's name: that column is searched.
+    const QModelIndex first = grid->model()->index(0, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+    ASSERT_EQ(grid->SelectedFieldName(), "NAME");
+    auto type = [grid](const QString& text) {
+        for (QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, grid, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, grid, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    };
+    auto current = [this] { return fm->FieldsCds.fieldByName("NAME").asString(); };
+    type("mo");
+    EXPECT_EQ(current(), "MONTH");
+    type("d");
+    EXPECT_EQ(current(), "MODEL");
+    type("z");  // no MODZ: not taken
+    EXPECT_EQ(search->Text(), "mod");
+    EXPECT_EQ(current(), "MODEL");
+    QTest::keyClick(grid, Qt::Key_Backspace);
+    EXPECT_EQ(search->Text(), "mo");
+    EXPECT_TRUE(QTest::qWaitFor([search] { return search->Text().isEmpty(); }, 3000)) << "the pause";
+    // Titles, in Russian, in their own column.
+    const QModelIndex title = grid->model()->index(0, 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(title).center());
+    type("су");
+    EXPECT_EQ(current(), "AMOUNT");
+    // Not while a row is being edited.
+    fm->EditField();
+    type("ре");
+    EXPECT_EQ(current(), "AMOUNT");
+    fm->CancelField();
 }

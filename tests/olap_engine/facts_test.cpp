@@ -130,13 +130,22 @@ TEST(PivotFacts, UserFactsAreComputedFromTheirFormulas) {
     view.SummariesChanged(true);
     ExpectValues(ColumnValues(view, 1), {E, E, E, E}, "a cycle has no value");
 
-    // A malformed formula fails when its cells are computed, and leaves no
-    // header pointing at freed labels.
+    // A malformed formula has no values: the layout goes on, its column is
+    // empty and the fact keeps the parser's message, which the view lists
+    // with the fact's name.
     grid.kinds.clear();
-    EXPECT_THROW(facts.AddSummary("Сломанная", "\"V\" +"), EParseError);
-    EXPECT_EQ(grid.kinds, std::vector<int>{kUpdateReset});  // the grid learns of the rebuilt labels
-    EXPECT_TRUE(view.DataColumns().empty());
-    EXPECT_EQ(view.GetDataColCount(), 1);
+    facts.FindByFieldName("П1")->SetVisible(false);
+    TSummaryInfo* broken = nullptr;
+    EXPECT_NO_THROW(broken = facts.AddSummary("Сломанная", "\"V\" +"));
+    EXPECT_EQ(grid.kinds, std::vector<int>{kUpdateReset});
+    ASSERT_TRUE(broken);
+    ExpectValues(ColumnValues(view, 1), {E, E, E, E}, "a malformed formula has no value");
+    EXPECT_EQ(broken->FormulaError(), QStringLiteral("Не корректная строка символов"));
+    EXPECT_EQ(facts.FormulaErrors(), QStringLiteral("Формула факта \"Сломанная\": Не корректная строка символов"));
+    broken->SetFormula(QStringLiteral("\"Цена\" + 1"));
+    view.SummariesChanged(false);
+    ExpectValues(ColumnValues(view, 1), {36, 61, 31, 41}, "mended, it has values again");
+    EXPECT_EQ(facts.FormulaErrors(), QString());
 }
 
 TEST(PivotFacts, SubFunctionsAlongRowsAndColumns) {

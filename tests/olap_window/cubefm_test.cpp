@@ -3,6 +3,8 @@
 // and the two exports (the workbook read back by xlrd).
 #include "olap/window/cubefm.h"
 
+#include "cubewindowfixture.h"
+
 #include "data/datamd.h"
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
@@ -38,39 +40,11 @@ using namespace tamsel::olap;
 
 namespace {
 
-// SALES: region (2 members) by product (3 members), amounts 10..60.
-struct Objects {
-    data::TDataMd md;
-    Objects() {
-        const int sales = data::CreateSQL(0, data::oClientDataSet, "SALES", false);
-        dataset::TDataSet& ds = data::SQLObjectOf(sales).DataSet;
-        ds.fieldDefs().add("REGION", dataset::ftString, 20);
-        ds.fieldDefs().add("PRODUCT", dataset::ftString, 20);
-        ds.fieldDefs().add("AMOUNT", dataset::ftFloat);
-        ds.beginLoad();
-        const char* regions[] = {"Север", "Юг"};
-        const char* products[] = {"Хлеб", "Молоко", "Сыр"};
-        for (int i = 0; i < 6; ++i) {
-            QVariant* cells = ds.appendLoadRow();
-            cells[0] = QString::fromUtf8(regions[i % 2]);
-            cells[1] = QString::fromUtf8(products[i % 3]);
-            cells[2] = 10.0 * (i + 1);
-        }
-        ds.endLoad();
-    }
-};
+using Objects = cubewindowtest::SalesObjects;
+using cubewindowtest::SalesDefinition;
 
 QString definitionText(const QString& mainObject = QStringLiteral("SALES"), int isMain = 1) {
-    return QStringLiteral(
-               "[CUBE_DATASET]\nDATASET_1=%1\n[DATASET_1]\nIsMain=%2\n"
-               "[CUBE_FIELD]\nFIELD_1=REGION\nFIELD_2=PRODUCT\nFIELD_3=AMOUNT\n"
-               "[FIELD_1]\nTitle=Регион\nVidField=2\nTypeField=String\n"
-               "[FIELD_2]\nTitle=Товар\nVidField=3\nTypeField=String\n"
-               "[FIELD_3]\nTitle=Сумма\nVidField=4\nTypeField=Float\n"
-               "[CUBE_FACT]\nFACT_0=Продажи\n[FACT_0]\nNAME=AMOUNT\nISUSER=0\n"
-               "[FACT_0_FORMULA]\nFACT_0_FORMULA_1=Сумма\n[FACT_0_FORMULA_1]\nSUBFORMULA_1=0.00\n")
-        .arg(mainObject)
-        .arg(isMain);
+    return SalesDefinition(mainObject, isMain);
 }
 
 struct Window {
@@ -301,6 +275,66 @@ TEST(CubeExports, ExcelWorkbookReadBack) {
     EXPECT_EQ(w.fm->Grid->ExportOptions()->LabelColor, QColor(0xC0, 0xC0, 0xC0));
 }
 
+// Members written with more digits than a spreadsheet number keeps (account
+// numbers, long codes) stay text with every digit, as in the report export;
+// the amounts stay numbers.
+TEST(CubeExports, LongDigitMembersKeepTheirDigits) {
+    data::TDataMd md;
+    const int h = data::CreateSQL(0, data::oClientDataSet, "ACCOUNTS", false);
+    dataset::TDataSet& ds = data::SQLObjectOf(h).DataSet;
+    ds.fieldDefs().add("ACCOUNT", dataset::ftString, 25);
+    ds.fieldDefs().add("CODE", dataset::ftString, 20);
+    ds.fieldDefs().add("AMOUNT", dataset::ftFloat);
+    ds.beginLoad();
+    const struct {
+        const char* account;
+        const char* code;
+        double amount;
+    } rows[] = {{"40702810900000012345", "9007199254740993", 1.5}, {"40702810900000012346", "9007199254740995", 2}};
+    for (const auto& r : rows) {
+        QVariant* cells = ds.appendLoadRow();
+        cells[0] = QString::fromUtf8(r.account);
+        cells[1] = QString::fromUtf8(r.code);
+        cells[2] = r.amount;
+    }
+    ds.endLoad();
+    data::RecordingMessageBoxUi boxes;
+    data::ScopedMessageBoxUi scoped{boxes};
+    TCubeFm* fm = new TCubeFm;
+    fm->HierCube1.Options.ShowProgressBar = false;
+    fm->OpenCube(8, QStringLiteral("Счета"), 4, false,
+                 QStringLiteral("[CUBE_DATASET]\nDATASET_1=ACCOUNTS\n[DATASET_1]\nIsMain=1\n"
+                                "[CUBE_FIELD]\nFIELD_1=ACCOUNT\nFIELD_2=CODE\nFIELD_3=AMOUNT\n"
+                                "[FIELD_1]\nTitle=Счёт\nVidField=2\nTypeField=String\n"
+                                "[FIELD_2]\nTitle=Код\nVidField=3\nTypeField=String\n"
+                                "[FIELD_3]\nTitle=Сумма\nVidField=4\nTypeField=Float\n"
+                                "[CUBE_FACT]\nFACT_0=Остаток\n[FACT_0]\nNAME=AMOUNT\nISUSER=0\n"
+                                "[FACT_0_FORMULA]\nFACT_0_FORMULA_1=Сумма\n[FACT_0_FORMULA_1]\nSUBFORMULA_1=0.00\n"));
+    OpenExportedFile() = [](const QString&) {};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accounts.xls"));
+    fm->ExportToExcel(path, true);
+    delete fm;
+    QString problem;
+    const QJsonObject dump = xlrdDump(path, problem);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    QStringList texts;
+    QList<double> numbers;
+    for (const QJsonValue& v : dump[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")].toArray()) {
+        const QJsonArray c = v.toArray();
+        if (c[2].toString() == QStringLiteral("n"))
+            numbers << c[3].toDouble();
+        else
+            texts << c[3].toString();
+    }
+    for (const char* member : {"40702810900000012345", "40702810900000012346", "9007199254740993", "9007199254740995"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(member))) << member << " in " << texts.join('|').toStdString();
+    EXPECT_TRUE(numbers.contains(1.5));
+    EXPECT_TRUE(numbers.contains(3.5)); // the grand total
+    for (double n : numbers)
+        EXPECT_LT(n, 1e15) << "a member became a number";
+}
+
 TEST(CubeExports, HeadingRowsMoveTheGrid) {
     Window w;
     QTemporaryDir dir;
@@ -346,7 +380,7 @@ TEST(CubeExports, SheetLimitsCountFromTheStartCell) {
         w.boxes.shown.clear();
         reports::xls::TXLSWorkbook book;
         reports::xls::TXLSWorksheet& sheet = book.AddSheet();
-        EXPECT_EQ(WriteGridToSheet(*w.fm->Grid, sheet, c.col, c.row, {}), c.fits);
+        EXPECT_EQ(WriteGridToSheet(*w.fm->Grid, sheet, c.col, c.row), c.fits);
         if (c.fits) {
             EXPECT_TRUE(w.boxes.shown.empty());
             EXPECT_GT(sheet.RangeCount(), 0);
@@ -537,4 +571,70 @@ TEST(CubeWindow, DesignerPreviewOpensAModalWindowOutsideTheWindowList) {
     SetCubeDefinitionStore({});
     SetCubeWindowOpener({});
     SetCubeDesignerFactory({});
+}
+
+// The Excel export raises the grid's cell events: what they change is in
+// the workbook (the window's own label event colours the totals).
+TEST(CubeExports, ExportEventsOfTheGridShapeTheWorkbook) {
+    Window w;
+    w.fm->SubTotalFontColor = QColor(0x80, 0, 0);
+    int dataCells = 0;
+    w.fm->Grid->SetOnExportDataCell([&](QWidget* sender, int col, int row, QString& value, QFont&, QColor& color,
+                                        QColor&, bool&) {
+        EXPECT_EQ(sender, w.fm->Grid->InternalGrid());
+        ++dataCells;
+        if (col == 0 && row == 0) {
+            value = QStringLiteral("первая");
+            color = QColor(0, 0xFF, 0);
+        }
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.xls"));
+    w.fm->ExportToExcel(path, true);
+    TGridInfo* view = w.fm->Grid->GridInfo();
+    EXPECT_EQ(dataCells, view->GetDataRowCount() * view->GetDataColCount());
+    QString problem;
+    const QJsonObject dump = xlrdDump(path, problem);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    const QJsonArray xfs = dump[QStringLiteral("xfs")].toArray();
+    QJsonArray first, total;
+    for (const QJsonValue& v : dump[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")].toArray()) {
+        const QJsonArray c = v.toArray();
+        if (c[3].toString() == QStringLiteral("первая"))
+            first = c;
+        if (c[3].toString() == QStringLiteral("Итого") && total.isEmpty())
+            total = c;
+    }
+    ASSERT_FALSE(first.isEmpty()) << "the data cell's text from the event";
+    EXPECT_EQ(xfs[first[5].toInt()].toObject()[QStringLiteral("fill_rgb")].toArray(), (QJsonArray{0, 255, 0}));
+    ASSERT_FALSE(total.isEmpty());
+    EXPECT_EQ(xfs[total[5].toInt()].toObject()[QStringLiteral("color")].toArray(), (QJsonArray{0x80, 0, 0}));
+}
+
+// A heading wider than the columns it covers wraps in a row tall enough
+// for its lines.
+TEST(CubeExports, WrappedHeadingsGetTallerRows) {
+    Window w;
+    TSummaryInfo* sales = w.fm->Grid->GridInfo()->SummarySettings().GetItem(0);
+    sales->SetDisplayName(QStringLiteral("Продажи по всем регионам и всем товарам за весь отчетный год"));
+    sales->Function(FunctionSum).SubFunction(SubFunctionPercentByRow).Visible = true;
+    w.fm->Grid->GridInfo()->SummariesChanged(false);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tall.xls"));
+    w.fm->ExportToExcel(path, true);
+    QString problem;
+    const QJsonObject dump = xlrdDump(path, problem);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    const QJsonObject sheet = dump[QStringLiteral("sheets")].toArray()[0].toObject();
+    int factRow = -1;
+    for (const QJsonValue& v : sheet[QStringLiteral("cells")].toArray())
+        if (v.toArray()[3].toString() == sales->DisplayName())
+            factRow = v.toArray()[0].toInt();
+    ASSERT_GE(factRow, 0);
+    const QJsonObject heights = sheet[QStringLiteral("heights")].toObject();
+    // Its two columns hold about twenty characters: the heading takes
+    // three lines or more.
+    EXPECT_GE(heights[QString::number(factRow)].toDouble(), 3 * 12) << QJsonDocument(heights).toJson().toStdString();
+    // The data rows keep the sheet's own height.
+    EXPECT_FALSE(heights.contains(QString::number(factRow + 3)));
 }

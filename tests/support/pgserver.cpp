@@ -34,11 +34,20 @@ QString findServerBin() {
 } // namespace
 
 PgServer& PgServer::instance() {
-    static PgServer server;
+    static PgServer server({});
     return server;
 }
 
-PgServer::PgServer() { ok_ = start(); }
+PgServer& PgServer::withEscapes() {
+    static PgServer server({QStringLiteral("standard_conforming_strings=off")});
+    return server;
+}
+
+std::unique_ptr<PgServer> PgServer::start(const QStringList& settings) {
+    return std::unique_ptr<PgServer>(new PgServer(settings));
+}
+
+PgServer::PgServer(const QStringList& settings) : settings_(settings) { ok_ = setUp(); }
 
 PgServer::~PgServer() {
     if (!dir_.isEmpty()) {
@@ -76,7 +85,7 @@ bool PgServer::run(const QStringList& argv, QString* output, bool asPostgres) {
     return true;
 }
 
-bool PgServer::start() {
+bool PgServer::setUp() {
     bin_ = findServerBin();
     if (bin_.isEmpty()) {
         error_ = QStringLiteral("PostgreSQL server programs not found under /usr/lib/postgresql");
@@ -105,18 +114,38 @@ bool PgServer::start() {
         return false;
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = freeLoopbackPort();
-        QString opts = QStringLiteral("-c listen_addresses=127.0.0.1 -c port=%1 -c unix_socket_directories=%2 "
-                                      "-c fsync=off -c synchronous_commit=off -c full_page_writes=off")
-                           .arg(port_)
-                           .arg(dir_ + "/sock");
-        if (run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-o", opts, "-l", dir_ + "/server.log", "-w", "-t",
-                 "60", "start"}))
+        if (launch())
             return true;
         QFile log(dir_ + "/server.log");
         if (log.open(QIODevice::ReadOnly))
             error_ += QStringLiteral("\nserver log:\n") + QString::fromLocal8Bit(log.readAll());
     }
     return false;
+}
+
+bool PgServer::launch() {
+    QString opts = QStringLiteral("-c listen_addresses=127.0.0.1 -c port=%1 -c unix_socket_directories=%2 "
+                                  "-c fsync=off -c synchronous_commit=off -c full_page_writes=off")
+                       .arg(port_)
+                       .arg(dir_ + "/sock");
+    for (const QString& setting : settings_)
+        opts += QStringLiteral(" -c ") + setting;
+    return run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-o", opts, "-l", dir_ + "/server.log", "-w", "-t", "60",
+                "start"});
+}
+
+bool PgServer::stopServer() {
+    if (!ok_)
+        return false;
+    // Fast: the sessions are cut, and what was committed stays (the cluster
+    // runs without synchronous commits, which an immediate stop may lose).
+    return ok_ = run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-m", "fast", "-w", "stop"});
+}
+
+bool PgServer::startServer() {
+    if (dir_.isEmpty() || bin_.isEmpty())
+        return false;
+    return ok_ = launch();
 }
 
 bool PgServer::psql(const QString& database, const QString& sql, QString* output) {

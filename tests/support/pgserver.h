@@ -9,15 +9,28 @@
 //
 // A test that needs the server calls instance(); when it cannot start, the
 // reason is in error() and the test must fail (never skip).
+//
+// A test that needs a server of its own (other settings, a server it stops
+// and starts) makes one with start(settings): a further cluster, stopped and
+// removed when the object goes.
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace tamsel::test {
 
 class PgServer {
 public:
     static PgServer& instance();
+    // A second shared server, with standard_conforming_strings off: a
+    // backslash in an ordinary literal escapes the next character there, as
+    // some installations keep it.
+    static PgServer& withEscapes();
+    // A cluster of its own, its server started with the given settings
+    // ("name=value" each, as postgresql.conf holds them).
+    static std::unique_ptr<PgServer> start(const QStringList& settings);
 
     bool ok() const { return ok_; }
     const QString& error() const { return error_; }
@@ -35,12 +48,18 @@ public:
     QString logFile() const { return dir_ + QStringLiteral("/server.log"); }
     // Runs one SQL text through psql on the given database as the superuser.
     bool psql(const QString& database, const QString& sql, QString* output = nullptr);
+    // Stops the server (its sessions are cut), starts it again on the same
+    // port, or both; false with error() set when that fails.
+    bool stopServer();
+    bool startServer();
+    bool restart() { return stopServer() && startServer(); }
 
     ~PgServer();
 
 private:
-    PgServer();
-    bool start();
+    explicit PgServer(const QStringList& settings);
+    bool setUp();
+    bool launch();
     bool run(const QStringList& argv, QString* output = nullptr, bool asPostgres = true);
 
     bool ok_ = false;
@@ -49,6 +68,7 @@ private:
     QString bin_;
     int port_ = 0;
     QString password_;
+    QStringList settings_;
 };
 
 } // namespace tamsel::test

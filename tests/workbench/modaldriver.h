@@ -3,6 +3,8 @@
 // open or never shows fails the test instead of hanging it.
 #pragma once
 
+#include "support/typing.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
@@ -55,13 +57,6 @@ inline void EndModalDrivers() {
             delete timer.data();
         }
     PendingModalDrivers().clear();
-}
-
-// Types text into a widget key by key, each key carrying its character (any
-// alphabet), as a keyboard does.
-inline void TypeText(QWidget* widget, const QString& text) {
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
 }
 
 } // namespace tamsel::test

@@ -33,8 +33,8 @@ protected:
 
     // An Oracle-section connection (PostgreSQL) to database db, logged on;
     // -1 (and a failure) when the server is not there.
-    int pgConnection(const QString& name, const QString& db, QStringList extra = {}) {
-        PgServer& pg = PgServer::instance();
+    int pgConnection(const QString& name, const QString& db, QStringList extra = {},
+                     PgServer& pg = PgServer::instance()) {
         EXPECT_TRUE(pg.ok()) << pg.error().toStdString();
         if (!pg.ok() || !pg.createDatabase(db))
             return -1;

@@ -72,13 +72,50 @@ TEST_F(AccessFixture, IdsFromTwoTextGeneratorsOnSqlite) {
     DefaultGetIdSQL().clear();
 }
 
+// A generator's name goes into the id texts as it stands: a name that is
+// not a plain SQL name is refused before anything runs, so no name can
+// reset a generator (or advance another) and make ids come again.
+TEST_F(AccessFixture, IdGeneratorNamesMustBePlainNames) {
+    int c = sqliteConnection("main", {"MXSQLGetId=select NEXTID as ID from gens where NAME = '#GETID'",
+                                      "MXSQLUpdateId=update gens set NEXTID = NEXTID + 1 where NAME = '#GETID'"});
+    ExecSQL("create table gens(NAME varchar(20) primary key, NEXTID integer);"
+            "insert into gens values ('MX_SCRID', 10), ('MX_LOGID', 1)", c);
+    EXPECT_EQ(GetIdField("MX_SCRID", c, "ID"), 10);
+    EXPECT_EQ(GetIdField(" MX_SCRID ", c, "ID"), 11); // blanks around a name are no part of it
+    DefaultGetIdSQL() = md->Connections[c].GetIdSQL;
+    DefaultUpdateIdSQL() = md->Connections[c].UpdateIdSQL;
+    const int s = CreateSQL(c, oUniQuery, "ids", false);
+    for (const char* hostile : {"MX_SCRID'; update gens set NEXTID = 1 where NAME = 'MX_SCRID",
+                                "MX_LOGID' or NAME = 'MX_SCRID", "MX SCRID", "1ABC", "", "a.b.c", "MX_SCRID--",
+                                "Счётчик"}) {
+        SCOPED_TRACE(hostile);
+        try {
+            GetIdField(QString::fromUtf8(hostile), c, "ID");
+            ADD_FAILURE() << "GetIdField took the name";
+        } catch (const EDataError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Invalid id generator name")) << e.what();
+        }
+        EXPECT_THROW(GetIdOnSQLObject(s, QString::fromUtf8(hostile), "ID"), EDataError);
+    }
+    // Nothing was reset or advanced: the ids go on where they were.
+    EXPECT_EQ(GetIdField("MX_SCRID", c, "ID"), 12);
+    EXPECT_EQ(GetIdOnSQLObject(s, "MX_LOGID", "ID"), 1);
+    EXPECT_EQ(scalarInt(c, "select NEXTID from gens where NAME = 'MX_LOGID'"), 2);
+    DefaultGetIdSQL().clear();
+    DefaultUpdateIdSQL().clear();
+}
+
 TEST_F(AccessFixture, IdsFromPostgresSequences) {
     int c = pgConnection("main", "access_ids", {"MXSQLGetId=select nextval('#GETID') as ID"});
     ASSERT_GE(c, 0);
     ExecSQL("drop sequence if exists mx_scrid; create sequence mx_scrid start 5", c);
     EXPECT_EQ(GetIdField("MX_SCRID", c, "ID"), 5);
     EXPECT_EQ(GetIdField("mx_scrid", c, "ID"), 6);
+    EXPECT_EQ(GetIdField("public.mx_scrid", c, "ID"), 7); // a sequence of a schema
     EXPECT_THROW(GetIdField("MX_NOSUCH", c, "ID"), std::exception);
+    // A name that would reset the sequence never reaches the server.
+    EXPECT_THROW(GetIdField("mx_scrid') as ID, setval('mx_scrid', 1", c, "ID"), EDataError);
+    EXPECT_EQ(GetIdField("MX_SCRID", c, "ID"), 8);
 }
 
 TEST_F(AccessFixture, CopiesIntoClientDatasetsAndFieldsAndParams) {

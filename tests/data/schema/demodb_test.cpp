@@ -118,7 +118,8 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
         EXPECT_EQ(rows("select count(*) from MX_MENU where ISFOLDER=1"), QStringList{"3"});
         EXPECT_EQ(rows("select NAMEUP from MX_SCR where ISFOLDER<>1 order by ID"),
                   QStringList({"MX_AFTERCONNECT", "HELLO", "COUNTDOWN", "QUESTION", "INVOICE", "USERGROUPS", "MENUTREE",
-                               "VARTREE", "INITREE", "OBJECTS", "GREETING", "CUBEDEMO", "CUBETREE"}));
+                               "VARTREE", "INITREE", "OBJECTS", "GREETING", "CUBEDEMO", "CUBETREE",
+                               "REPTREE"}));
         // The ini text the script GREETING reads.
         EXPECT_TRUE(rows("select INIDATA from MX_INI where NAMEUP='GREETING'").value(0).contains("Text=Добрый день!"));
         // The report template the INVOICE script previews.
@@ -160,10 +161,10 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
                        "iduser in (2)  group by idmenu  )"),
                   QStringList{"Демонстрация"});
         // The connection's own id statement draws the next script id (after
-        // the script tree's folder, thirteen scripts and the SQL tree's folder).
+        // the script tree's folder, fourteen scripts and the SQL tree's folder).
         QString sql = getId;
         ReplaceMacroText(sql, "GETID", "MX_SCRID");
-        EXPECT_EQ(rows(sql), QStringList{"16"});
+        EXPECT_EQ(rows(sql), QStringList{"17"});
         db.close();
     }
     QSqlDatabase::removeDatabase("demodb_check");

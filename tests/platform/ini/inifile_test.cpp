@@ -4,8 +4,10 @@
 #include "support/testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 using tamsel::ini::IniFile;
 
@@ -74,6 +76,11 @@ TEST(IniFile, LookupsStayRightAcrossEditsThatMoveLinesAndSections) {
     EXPECT_EQ(ini.readString("Имя", "Ключ", "-"), "д");
     ini.setCaseSensitive(false);
     EXPECT_EQ(ini.readString("имя", "ключ", "-"), "д");
+    // A section of more lines than a scan takes, none of them a key.
+    ini.setText("[C]\n;1\n;2\n;3\n;4\n\n\n\n\n\n[D]\n");
+    EXPECT_EQ(ini.readString("C", "K", "-"), "-");
+    ini.writeString("C", "K", "7");
+    EXPECT_EQ(ini.readString("C", "K", "-"), "7");
     ini.setFileName(QString()); // reloading a missing file empties the ini and its indexes
     ini.reload();
     EXPECT_EQ(ini.readString("A", "L", "-"), "-");
@@ -183,4 +190,131 @@ TEST(IniFile, Windows1251FilesKeepTheirEncoding) {
     QByteArray expected = before;
     expected.replace("Printer=1", "Printer=\xCF\xF0\xE8\xED\xF2\xE5\xF0");
     EXPECT_EQ(readBytes(path), expected);
+}
+
+namespace {
+
+// Bytes the heap hands out now (small blocks and mapped ones alike).
+qint64 heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks) + qint64(m.hblkhd);
+}
+
+// Large inis of the shapes that cost most per byte: many short sections,
+// and many keys in each section.
+struct LargeShape {
+    const char* name;
+    int sections, keys;
+};
+const LargeShape kLargeShapes[] = {{"300,000 short sections", 300000, 1}, {"1,000 sections of 1,000 keys", 1000, 1000}};
+
+bool heapIsMeasured() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false; // the sanitizer's allocator keeps its own books
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+// An ini file costs a small multiple of its size, however short its lines
+// and however many sections or keys it has, also once every key was read
+// (which makes the name tables).
+TEST(IniFile, MemoryStaysASmallMultipleOfTheFileSize) {
+    if (!heapIsMeasured())
+        GTEST_SKIP() << "the heap is not measured under the address sanitizer";
+    QTemporaryDir dir;
+    for (const LargeShape& shape : kLargeShapes) {
+        SCOPED_TRACE(shape.name);
+        const QString path = dir.filePath(QStringLiteral("big.ini"));
+        {
+            QByteArray text;
+            for (int s = 0; s < shape.sections; ++s) {
+                text += "[S" + QByteArray::number(s) + "]\n";
+                for (int k = 0; k < shape.keys; ++k)
+                    text += "K" + QByteArray::number(k) + "=" + QByteArray::number(s % 1000) + "\n";
+            }
+            writeBytes(path, text);
+        }
+        const qint64 size = QFileInfo(path).size();
+        malloc_trim(0);
+        const qint64 before = heapInUse();
+        IniFile ini(path);
+        const qint64 loaded = heapInUse() - before;
+        EXPECT_LT(loaded, 6 * size) << loaded << " bytes for a file of " << size;
+        int found = 0;
+        {
+            const QStringList sections = ini.sections();
+            for (const QString& s : sections)
+                for (const QString& k : ini.keys(s))
+                    found += ini.readString(s, k).isEmpty() ? 0 : 1;
+        }
+        EXPECT_EQ(found, shape.sections * shape.keys);
+        EXPECT_EQ(ini.readString("S999", "K" + QString::number(shape.keys - 1)), "999");
+        const qint64 read = heapInUse() - before;
+        EXPECT_LT(read, 8 * size) << read << " bytes for a file of " << size;
+        // What the ini says it holds is what it takes, allocator rounding aside.
+        EXPECT_GT(ini.memoryUse(), size);
+        EXPECT_LT(ini.memoryUse(), read + read / 4);
+    }
+}
+
+// An ini the program writes costs a small multiple of the text it saves too,
+// section by section or key by key across all sections.
+TEST(IniFile, WrittenIniStaysASmallMultipleOfItsText) {
+    if (!heapIsMeasured())
+        GTEST_SKIP() << "the heap is not measured under the address sanitizer";
+    for (const LargeShape& shape : kLargeShapes) {
+        SCOPED_TRACE(shape.name);
+        malloc_trim(0);
+        const qint64 before = heapInUse();
+        IniFile ini;
+        QStringList names;
+        for (int s = 0; s < shape.sections; ++s)
+            names << "S" + QString::number(s);
+        for (int k = 0; k < shape.keys; ++k)
+            for (int s = 0; s < shape.sections; ++s)
+                ini.writeString(names[s], "K" + QString::number(k), QString::number(s % 1000));
+        names.clear();
+        const qint64 held = heapInUse() - before;
+        const qint64 size = ini.toBytes().size();
+        EXPECT_LT(held, 10 * size) << held << " bytes for a text of " << size;
+        EXPECT_EQ(ini.readString("S999", "K" + QString::number(shape.keys - 1)), "999");
+        EXPECT_GT(ini.memoryUse(), size);
+        EXPECT_LT(ini.memoryUse(), held + held / 4);
+    }
+}
+
+// Values written over and over give back the text of the lines they
+// replace: the ini stays the size of what it holds, and every line, read or
+// written, still answers and saves as it should.
+TEST(IniFile, RewrittenValuesDoNotGrowTheIni) {
+    IniFile ini;
+    ini.setText("; head\n[Read]\nA = 1\n\n");
+    const QString longValue(200, QChar(0x0436));
+    for (int i = 0; i < 20000; ++i) {
+        ini.writeString("S" + QString::number(i % 50), "K", longValue + QString::number(i));
+        ini.writeString("Read", "B", QString::number(i));
+        if (i % 1000 == 999)
+            ini.eraseSection("S" + QString::number(i % 50));
+    }
+    EXPECT_LT(ini.memoryUse(), 256 * 1024);
+    EXPECT_EQ(ini.readString("Read", "A"), "1");
+    EXPECT_EQ(ini.readString("Read", "B"), "19999");
+    EXPECT_EQ(ini.readString("S0", "K"), longValue + "19950");
+    EXPECT_EQ(ini.readString("S49", "K"), QString()); // erased last
+    const QStringList lines = ini.lines();
+    EXPECT_EQ(lines.mid(0, 5), QStringList({"; head", "[Read]", "A = 1", "B=19999", ""}));
+    EXPECT_EQ(ini.sections().size(), 50);
+    IniFile again;
+    again.setLines(lines);
+    for (const QString& s : ini.sections())
+        EXPECT_EQ(again.readString(s, "K"), ini.readString(s, "K")) << s.toStdString();
 }

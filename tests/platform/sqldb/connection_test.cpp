@@ -3,6 +3,7 @@
 #include "platform/sqldb/connection.h"
 #include "platform/sqldb/drivertype.h"
 #include "platform/sqldb/sqlerror.h"
+#include "tests/platform/sqldb/pgparams.h"
 #include "support/pgserver.h"
 
 #include <QSet>
@@ -23,14 +24,6 @@ int countRows(Connection& c, const QString& table) {
     if (!q.exec("select count(*) from " + table) || !q.next())
         return -1;
     return q.value(0).toInt();
-}
-
-ConnectParams pgParams(const QString& db) {
-    PgServer& pg = PgServer::instance();
-    ConnectParams s = readLayerSettings(dtDOA, SectionKeys({QStringLiteral("LogonDatabase=%1:%2/%3")
-                                                              .arg(pg.host()).arg(pg.port()).arg(db)}))
-                        .params;
-    return s;
 }
 
 } // namespace
@@ -78,13 +71,13 @@ TEST(SqldbConnection, PostgresLogOnTransactionsAndSecondSession) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
     ASSERT_TRUE(pg.createDatabase("sqldb_conn"));
-    Connection bad(pgParams("sqldb_conn"));
+    Connection bad(tamsel::test::PgParams("sqldb_conn"));
     const QString wrong = "Wrong-Secret-42";
     EXPECT_FALSE(bad.open(pg.superUser(), wrong));
     EXPECT_FALSE(bad.lastError().isEmpty());
     EXPECT_FALSE(bad.lastError().contains(wrong));
 
-    Connection a(pgParams("sqldb_conn")), b(pgParams("sqldb_conn"));
+    Connection a(tamsel::test::PgParams("sqldb_conn")), b(tamsel::test::PgParams("sqldb_conn"));
     ASSERT_TRUE(a.open(pg.superUser(), pg.superPassword())) << a.lastError().toStdString();
     ASSERT_TRUE(b.open(pg.superUser(), pg.superPassword()));
     a.execDirect("drop table if exists t; create table t(x int); insert into t values(1)");
@@ -104,7 +97,7 @@ TEST(SqldbConnection, PostgresLogOnTransactionsAndSecondSession) {
 TEST(SqldbConnection, PostgresIsolationFromTheSectionIsApplied) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
-    ConnectParams params = pgParams("postgres");
+    ConnectParams params = tamsel::test::PgParams("postgres");
     params.isolation = Isolation::Serializable;
     Connection c(params);
     ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
@@ -177,7 +170,7 @@ TEST(SqldbConnection, PostgresKeyLocksDrawUniqueIds) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
     ASSERT_TRUE(pg.createDatabase("sqldb_ids"));
-    ConnectParams params = pgParams("sqldb_ids");
+    ConnectParams params = tamsel::test::PgParams("sqldb_ids");
     {
         Connection c(params);
         ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword()));

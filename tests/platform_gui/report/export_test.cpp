@@ -231,6 +231,56 @@ TEST_F(ExportTest, PrintingRepeatsPagesCollatedOrNot) {
     }
 }
 
+// A memo whose height shows one line of three: the table exports write all
+// three, but for the lines the program's rule keeps out of print.
+TEST(RepExportText, TableExportsWriteEveryPrintedLineWhateverTheMemoShows) {
+    TRepPreparedReport report;
+    report.Pages.push_back(std::make_unique<TRepPreparedPage>());
+    TRepPreparedPage& page = *report.Pages[0];
+    page.Width = 600;
+    page.Height = 400;
+    auto add = [&](double top, const QString& text) {
+        auto memo = std::make_unique<TRepMemoView>();
+        memo->Name = QStringLiteral("M%1").arg(top);
+        memo->Top = top;
+        memo->Width = 160;
+        memo->Height = 18;
+        memo->Text = text;
+        page.Objects.push_back(std::move(memo));
+    };
+    add(10, QStringLiteral("первая\nвторая\nтретья строка, длинная: из слов, которые в колонку не влезут никак"));
+    add(40, QStringLiteral("показано\n#скрыто\nтоже скрыто"));
+    const TRepUnprintedLinesRule previous = SetRepUnprintedLinesRule([](const QString& text) {
+        const QStringList lines = RepTextLines(text);
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines.at(i).startsWith(QLatin1Char('#')))
+                return i;
+        return -1;
+    });
+    QTemporaryDir dir;
+    TRepCsvExport csv;
+    ASSERT_TRUE(RepExport(report, csv, dir.filePath(QStringLiteral("r.csv"))));
+    EXPECT_EQ(readRows(QStringLiteral("csv_rows.py"), dir.filePath(QStringLiteral("r.csv"))),
+              QStringLiteral("первая\nвторая\nтретья строка, длинная: из слов, которые в колонку не влезут никак\n"
+                             "показано\n"));
+    TRepHtmlExport html;
+    ASSERT_TRUE(RepExport(report, html, dir.filePath(QStringLiteral("r.html"))));
+    const QString htmlRows = readRows(QStringLiteral("html_rows.py"), dir.filePath(QStringLiteral("r.html")));
+    EXPECT_TRUE(htmlRows.contains(QStringLiteral("третья строка, длинная: из слов, которые в колонку не влезут никак")))
+        << htmlRows.toStdString();
+    EXPECT_FALSE(htmlRows.contains(QStringLiteral("скрыто")));
+    // Text: a row as tall as its cell's lines, each wrapped to the cell's
+    // 160 / 8 = 20 columns; no word lost.
+    TRepTextExport text;
+    ASSERT_TRUE(RepExport(report, text, dir.filePath(QStringLiteral("r.txt"))));
+    const QStringList lines = readFile(dir.filePath(QStringLiteral("r.txt"))).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.mid(0, 7), QStringList({"первая", "вторая", "третья строка,", "длинная: из слов,", "которые в колонку не",
+                                            "влезут никак", "показано"}));
+    for (const QString& line : lines.mid(0, 7))
+        EXPECT_LE(line.size(), 20);
+    SetRepUnprintedLinesRule(previous);
+}
+
 TEST(RepRender, MemosAreFilledFramedAndClipped) {
     TRepPreparedPage page;
     page.Width = 200;

@@ -100,22 +100,22 @@ TEST_F(ExpressionTest, Errors) {
         const char* text;
         const char* error;
     } cases[] = {
-        {"1 +", "Operand expected instead of end of expression at position 4"},
-        {"(1", "\")\" expected instead of end of expression at position 3"},
-        {"'open", "Unterminated text at position 1"},
-        {"1 $ 2", "Unexpected character \"$\" at position 3"},
-        {"NOSUCH", "Unknown name \"NOSUCH\""},
-        {"NOFUNC(1)", "Unknown function \"NOFUNC\""},
-        {"1 / 0", "Division by zero"},
-        {"'a' * 2", "\"a\" is not a number"},
-        {"IIF(1, 2)", "IIF needs three arguments"},
-        {"IIF('maybe', 1, 2)", "\"maybe\" is not a Boolean value"},
-        {"LOOP", "Variable LOOP: Variable LOOP refers to itself"},
-        {"SUM(N)", "SUM can be used only in the bands of a report being prepared"},
-        {"Nobody.Prop", "Unknown dataset or object \"Nobody\""},
+        {"1 +", "Ожидается операнд вместо конца выражения (позиция 4)"},
+        {"(1", "Ожидается \")\" вместо конца выражения (позиция 3)"},
+        {"'open", "Текст не закрыт кавычкой (позиция 1)"},
+        {"1 $ 2", "Недопустимый символ \"$\" (позиция 3)"},
+        {"NOSUCH", "Неизвестное имя \"NOSUCH\""},
+        {"NOFUNC(1)", "Неизвестная функция \"NOFUNC\""},
+        {"1 / 0", "Деление на ноль"},
+        {"'a' * 2", "\"a\" не число"},
+        {"IIF(1, 2)", "IIF требует трех аргументов"},
+        {"IIF('maybe', 1, 2)", "\"maybe\" не логическое значение"},
+        {"LOOP", "Переменная LOOP: Переменная LOOP ссылается сама на себя"},
+        {"SUM(N)", "SUM можно использовать только в бэндах строящегося отчета"},
+        {"Nobody.Prop", "Неизвестный набор данных или объект \"Nobody\""},
         {"TEST.ROWS.\"NOPE\"", "Field 'NOPE' not found"},
-        {"FORMATFLOAT('0', 'x')", "FORMATFLOAT: \"x\" is not a number"},
-        {"FORMATFLOAT('0', 1, 2, 3)", "FORMATFLOAT takes at most three arguments"},
+        {"FORMATFLOAT('0', 'x')", "FORMATFLOAT: \"x\" не число"},
+        {"FORMATFLOAT('0', 1, 2, 3)", "FORMATFLOAT принимает не более трех аргументов"},
     };
     for (const auto& c : cases) {
         try {

@@ -6,8 +6,16 @@
 #include "platform/report/reptemplate.h"
 #include "platform/widgets/reppreview.h"
 #include "support/testfiles.h"
+#include "support/typing.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -192,6 +200,108 @@ TEST_F(PreviewTest, SaveLoadAndPrint) {
     info.start(QStringLiteral("pdfinfo"), {ui.printName});
     info.waitForFinished();
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+6"))));
+}
+
+// The real save dialog, driven with keys as a user does: with the type
+// left at "Подготовленный отчет", a name typed with ".pdf" saves a PDF; a
+// name with an extension no format has is refused and nothing is written.
+class TRealDialogsUi : public TRepQtPreviewUi {
+public:
+    void ShowError(QWidget*, const QString& text) override { errors << text; }
+    QStringList errors;
+};
+
+// Types name into the file dialog once it shows, in folder, and presses
+// Enter.
+void typeIntoFileDialog(const QString& folder, const QString& name, bool& typed) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, folder, name, &typed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QPushButton* save = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Сохранить"))
+                save = b;
+        if (!edit || !save) {
+            ADD_FAILURE() << "the dialog has no file name edit or no Russian save button";
+            dialog->reject();
+            return;
+        }
+        EXPECT_EQ(dialog->labelText(QFileDialog::FileName), QStringLiteral("Имя файла:"));
+        dialog->setDirectory(folder); // where the user has gone
+        edit->setFocus();
+        TypeText(edit, name);
+        // The name's completions, if the dialog offers some, are put away first.
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        QTest::keyClick(edit, Qt::Key_Return);
+        typed = true;
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "Enter did not close the dialog";
+            dialog->reject();
+        }
+    });
+    timer->start(10);
+}
+
+TEST_F(PreviewTest, TheTypedExtensionChoosesTheFormatInTheRealSaveDialog) {
+    TRepPdfExport pdf;
+    TRealDialogsUi real;
+    SetRepPreviewUi(&real);
+    bool typed = false;
+    typeIntoFileDialog(dir.path(), QStringLiteral("typed.pdf"), typed);
+    preview.SaveToFile();
+    ASSERT_TRUE(typed);
+    QFile saved(dir.filePath(QStringLiteral("typed.pdf")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.read(5) == "%PDF-") << "a prepared report was written instead of a PDF";
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("typed.pdf.frp"))));
+    EXPECT_TRUE(real.errors.isEmpty()) << real.errors.join('\n').toStdString();
+
+    typed = false;
+    typeIntoFileDialog(dir.path(), QStringLiteral("typed.xyz"), typed);
+    preview.SaveToFile();
+    ASSERT_TRUE(typed);
+    ASSERT_EQ(real.errors.size(), 1);
+    EXPECT_TRUE(real.errors[0].contains(QStringLiteral("\".xyz\""))) << real.errors[0].toStdString();
+    EXPECT_TRUE(real.errors[0].contains(QStringLiteral("Файл PDF (*.pdf)")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("typed.xyz"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("typed.xyz.frp"))));
+    SetRepPreviewUi(&ui);
+}
+
+// The find dialog: its label's "&" marks Alt+Т, the buttons are Russian, and
+// the text typed there is found.
+TEST_F(PreviewTest, TheFindDialogSpeaksRussianAndFindsTheTypedText) {
+    TRealDialogsUi real;
+    SetRepPreviewUi(&real);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no find dialog";
+            return;
+        }
+        QStringList buttons;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            buttons << b->text();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("Отмена"))) << buttons.join('|').toStdString();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("ОК")));
+        auto* label = dialog->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(label->buddy(), nullptr) << "\"&Текст:\" shows its ampersand";
+        TypeText(dialog->findChild<QLineEdit*>(QStringLiteral("FindEdit")), QStringLiteral("Страница 3"));
+        QTest::keyClick(dialog, Qt::Key_Return);
+        checked = true;
+    });
+    preview.Find();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(preview.FoundPage(), 3);
+    SetRepPreviewUi(&ui);
 }
 
 } // namespace

@@ -212,23 +212,23 @@ TEST(RepXml, ForeignAndDamagedInputIsRefused) {
         QByteArray data;
         const char* message;
     } cases[] = {
-        {"", "The report template is empty"},
-        {"PK\x03\x04 binary", "The file is not a Tamsel report template"},
-        {"<html><body/></html>", "The file is not a Tamsel report template (it holds <html>)"},
-        {"<tamsel-prepared-report version=\"1\"/>", "The file is not a Tamsel report template (it holds <tamsel-prepared-report>)"},
-        {"<tamsel-report version=\"9\"/>", "The report file has format version 9; this program reads up to version 1"},
-        {"<tamsel-report/>", "Damaged report file (line 1): the format version is missing"},
-        {"<tamsel-report version=\"1\"><script/></tamsel-report>", "Damaged report file (line 1): unexpected element <script>"},
+        {"", "Шаблон отчета пуст"},
+        {"PK\x03\x04 binary", "Файл не является шаблоном отчета Tamsel"},
+        {"<html><body/></html>", "Файл не является шаблоном отчета Tamsel (в нем <html>)"},
+        {"<tamsel-prepared-report version=\"1\"/>", "Файл не является шаблоном отчета Tamsel (в нем <tamsel-prepared-report>)"},
+        {"<tamsel-report version=\"9\"/>", "Файл отчета имеет версию формата 9; программа читает версии до 2"},
+        {"<tamsel-report/>", "Файл отчета поврежден (строка 1): не указана версия формата"},
+        {"<tamsel-report version=\"1\"><script/></tamsel-report>", "Файл отчета поврежден (строка 1): лишний элемент <script>"},
         {"<!DOCTYPE x [<!ENTITY a \"b\">]><tamsel-report version=\"1\"/>",
-         "Damaged report file (line 1): document type declarations are not allowed"},
+         "Файл отчета поврежден (строка 1): объявления типа документа не допускаются"},
         {"<tamsel-report version=\"1\"><page paper-width=\"1e400\"/></tamsel-report>",
-         "Damaged report file (line 1): attribute paper-width=\"1e400\" is not a number from 1 to 100000"},
+         "Файл отчета поврежден (строка 1): атрибут paper-width=\"1e400\" не число от 1 до 100000"},
         {"<tamsel-report version=\"1\"><page><band type=\"sideways\"/></page></tamsel-report>",
-         "Damaged report file (line 1): unknown band type \"sideways\""},
+         "Файл отчета поврежден (строка 1): неизвестный тип бэнда \"sideways\""},
         {"<tamsel-report version=\"1\"><images><image id=\"1\">@@@</image></images></tamsel-report>",
-         "Damaged report file (line 1): invalid base64 data"},
+         "Файл отчета поврежден (строка 1): неверные данные base64"},
         {"<tamsel-report version=\"1\"><page><band type=\"master-data\"><picture image=\"3\"/></band></page></tamsel-report>",
-         "Damaged report file (line 1): picture names the missing image 3"},
+         "Файл отчета поврежден (строка 1): объект ссылается на отсутствующий рисунок 3"},
         {"<tamsel-report version=\"1\"></tamsel-report><extra/>", nullptr},
         {xml.left(xml.size() / 2), nullptr},
     };
@@ -243,7 +243,7 @@ TEST(RepXml, ForeignAndDamagedInputIsRefused) {
             if (c.message)
                 EXPECT_EQ(e.message().toStdString(), c.message);
             else
-                EXPECT_TRUE(e.message().startsWith(QLatin1String("Damaged report file"))) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Файл отчета поврежден"))) << e.message().toStdString();
         }
         EXPECT_EQ(r.SaveToXml(), before) << "a failed load leaves the report as it was";
     }

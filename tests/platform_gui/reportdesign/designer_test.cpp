@@ -5,6 +5,7 @@
 
 #include "platform/report/repcommon.h"
 #include "platform/report/repfunctions.h"
+#include "platform/reportdesign/repdataseteditors.h"
 #include "platform/reportdesign/repdesigner.h"
 #include "platform/reportdesign/repdesignerui.h"
 #include "platform/reportdesign/repdictionary.h"
@@ -14,6 +15,10 @@
 #include "platform/widgets/reppreview.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QApplication>
 #include <QLineEdit>
 #include <QLabel>
@@ -230,8 +235,8 @@ TEST_F(DesignerTest, BandsAreInsertedBelowMovedAndResized) {
     EXPECT_FALSE(designer->Inspector->SetValue(QStringLiteral("Height"), QStringLiteral("lots")));
     EXPECT_EQ(footer->Height, 60);
     EXPECT_FALSE(designer->Inspector->SetValue(QStringLiteral("Name"), QStringLiteral("MasterData1")));
-    EXPECT_EQ(ui.errors, (QStringList{"Height: \"lots\" is not a number from 0 to 100000",
-                                      "Name: The name MasterData1 is already used in the report"}));
+    EXPECT_EQ(ui.errors, (QStringList{"Height: \"lots\" не число от 0 до 100000",
+                                      "Name: Имя MasterData1 уже занято в отчете"}));
 }
 
 TEST_F(DesignerTest, NonVisualObjectsComeFromTheClassRegistryAndTheirDeclarations) {
@@ -288,7 +293,7 @@ TEST_F(DesignerTest, TheXmlViewShowsAndEditsTheDocument) {
     QCoreApplication::processEvents();
     EXPECT_EQ(designer->Views->currentIndex(), 1);
     ASSERT_EQ(ui.errors.size(), 1);
-    EXPECT_TRUE(ui.errors.at(0).startsWith(QStringLiteral("Документ XML не прочитан: Damaged report file")));
+    EXPECT_TRUE(ui.errors.at(0).startsWith(QStringLiteral("Документ XML не прочитан: Файл отчета поврежден")));
     EXPECT_EQ(band()->Name, QStringLiteral("MasterData1"));
     // An edited document becomes the template.
     QString renamed = xml;
@@ -478,6 +483,50 @@ TEST(ReportObjectEditors, FieldEditorAddsNewAndDeletesFields) {
     TRepFieldsEditorFm shown(QStringLiteral("T1"), fields, fields, {}, true);
     EXPECT_FALSE(shown.AddButton->isEnabled());
     EXPECT_FALSE(shown.DeleteButton->isEnabled());
+}
+
+// The dataset components' own editors, driven with keys on their controls.
+TEST(ReportObjectEditors, ParameterFieldLinkAndVariableEditorsGiveBackWhatWasChosen) {
+    TRepReport report;
+    QList<TRepParamInfo> params = {{"FROM", 3, true, "[D1]"}, {"ID", -1, false, {}}};
+    TRepParamsEditorFm editor(QStringLiteral("Q1 параметры"), &report, params,
+                              {"BCD", "Boolean", "Currency", "Date", "DateTime", "Integer"});
+    EXPECT_EQ(editor.TypeCombo->currentText(), QStringLiteral("Date"));
+    EXPECT_TRUE(editor.ValueRb->isChecked());
+    EXPECT_EQ(editor.ValueEdit->text(), QStringLiteral("[D1]"));
+    QTest::keyClick(editor.ParamList, Qt::Key_Down); // ID: no type yet, from the master
+    EXPECT_EQ(editor.TypeCombo->currentIndex(), -1);
+    EXPECT_TRUE(editor.MasterRb->isChecked());
+    EXPECT_FALSE(editor.ValueEdit->isEnabled());
+    QTest::keyClick(editor.TypeCombo, Qt::Key_I); // Integer
+    editor.ValueRb->setChecked(true);
+    QTest::keyClicks(editor.ValueEdit, "[N] + 1");
+    QTest::keyClick(editor.ParamList, Qt::Key_Up); // back to FROM: the master gives it now
+    editor.MasterRb->setChecked(true);
+    EXPECT_EQ(editor.ValueEdit->text(), QString());
+    EXPECT_EQ(editor.Params(), (QList<TRepParamInfo>{{"FROM", 3, false, {}}, {"ID", 5, true, "[N] + 1"}}));
+
+    TRepFieldsLinkFm link(QStringLiteral("Orders"), {"CUSTID", "ODATE"}, {"ID", "NAME", "CREATED"}, QStringLiteral("ID"));
+    auto* second = qobject_cast<QComboBox*>(link.Links->cellWidget(1, 1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(link.MasterFieldsText(), QStringLiteral("ID"));
+    QTest::keyClick(second, Qt::Key_C); // CREATED
+    EXPECT_EQ(link.MasterFieldsText(), QStringLiteral("ID;CREATED"));
+    QTest::keyClick(qobject_cast<QComboBox*>(link.Links->cellWidget(0, 1)), Qt::Key_Home); // none ends the link
+    EXPECT_EQ(link.MasterFieldsText(), QString());
+
+    TRepVariablesEditorFm vars(QStringLiteral("Q"), {{"A", 5, "x"}},
+                               {{QStringLiteral("Integer"), 3}, {QStringLiteral("String"), 5}});
+    QTest::mouseClick(vars.AddButton, Qt::LeftButton);
+    ASSERT_EQ(vars.Table->rowCount(), 2);
+    vars.Table->item(1, 0)->setText(QStringLiteral("B"));
+    QTest::keyClick(qobject_cast<QComboBox*>(vars.Table->cellWidget(1, 1)), Qt::Key_I);
+    vars.Table->item(1, 2)->setText(QStringLiteral("7"));
+    vars.AddRow({QStringLiteral("a"), 5, QStringLiteral("dup")}); // a name that is there already
+    EXPECT_EQ(vars.Variables(), (QList<TRepVariableInfo>{{"A", 5, "x"}, {"B", 3, "7"}}));
+    vars.Table->setCurrentCell(0, 0);
+    QTest::mouseClick(vars.DeleteButton, Qt::LeftButton);
+    EXPECT_EQ(vars.Variables().size(), 2) << "B, then the a that no longer repeats A";
 }
 
 TEST(ReportObjectEditors, TextEditorsGiveBackLines) {

@@ -252,16 +252,16 @@ TEST_F(PrintFormTest, SavingATemplateChecksTheRowAndTellsTheEngine) {
         EXPECT_EQ(calls(engine), (QStringList{"get REPTEMPLATE", "get ISTXTREP", "get REPID", "set REPSAVED=FALSE"}));
         const QString expectedId = QString::fromLatin1(id) == QLatin1String("x") ? QStringLiteral("-1")
                                                                                : QString::fromLatin1(id);
-        EXPECT_EQ(boxTexts().last(), QStringLiteral("Ошибка сохранения печатной формы в базе данных! Print form ") +
-                                         expectedId + QStringLiteral(" no longer exists"));
+        EXPECT_EQ(boxTexts().last(), QStringLiteral("Ошибка сохранения печатной формы в базе данных! Печатная форма ") +
+                                         expectedId + QStringLiteral(" больше не существует"));
     }
     EXPECT_EQ(value(QStringLiteral("select count(*) from MX_REPPT where REPDATA is not null")).toInt(), 1);
 }
 
 TEST_F(PrintFormTest, WithoutAnEngineEveryRoutineEndsWithAClearError) {
     host.withClasses = false;
-    const char* graphic = "The print-form engine is not available: class MxDornal.Dornal not found";
-    const char* text = "The print-form engine is not available: class MxDornal.DornalTx not found";
+    const char* graphic = "Движок печатных форм недоступен: класс MxDornal.Dornal не найден";
+    const char* text = "Движок печатных форм недоступен: класс MxDornal.DornalTx не найден";
     const struct {
         const char* call;
         const char* error;
@@ -278,7 +278,7 @@ TEST_F(PrintFormTest, WithoutAnEngineEveryRoutineEndsWithAClearError) {
         const int boxesBefore = int(boxTexts().size());
         run(QStringLiteral("uses REPORTS, LOG; var s: string; begin %1; WriteLog('went on'); end.")
                 .arg(QString::fromLatin1(c.call)));
-        EXPECT_TRUE(runError().endsWith(QString::fromLatin1(c.error))) << runError().toStdString();
+        EXPECT_TRUE(runError().endsWith(QString::fromUtf8(c.error))) << runError().toStdString();
         EXPECT_EQ(output().filter(QStringLiteral("went on")), QStringList());
         // The bridge's box, then the failed run's.
         ASSERT_EQ(boxTexts().size(), boxesBefore + 2);
@@ -295,7 +295,7 @@ TEST_F(PrintFormTest, WithoutAnEngineEveryRoutineEndsWithAClearError) {
     // No plug-in module at all.
     reports::SetPrintFormPluginHost(nullptr);
     run(QStringLiteral("uses REPORTS; begin RepPrPreview(5); end."));
-    EXPECT_TRUE(runError().contains(QStringLiteral("Plug-in packages are not available"))) << runError().toStdString();
+    EXPECT_TRUE(runError().contains(QStringLiteral("Модули расширения недоступны"))) << runError().toStdString();
     EXPECT_EQ(host.created, 0);
 }
 

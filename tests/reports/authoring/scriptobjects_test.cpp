@@ -1,6 +1,7 @@
 // The script table and the string-list object: their records, binding to
 // the script's SQL objects, the properties and methods reports use.
 #include "../run/reportsfixture.h"
+#include "../scriptededitors.h"
 
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
@@ -172,8 +173,7 @@ TEST(ScriptObjectRecords, AStringListOf64KiBRefusesToBeSaved) {
         recordOf(list);
         ADD_FAILURE() << "a text of 65538 bytes was written";
     } catch (const report::ERepError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The string list Big holds 65538 bytes of text; a template keeps at most "
-                                              "65535 bytes of it"));
+        EXPECT_EQ(e.message(), QStringLiteral("Список строк Big содержит 65538 байт текста; шаблон хранит не более 65535 байт"));
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(ScriptObjectsTest, ATooLongStringListIsNotSavedAndTheDesignerKeepsItsChan
     EXPECT_FALSE(reports->SaveReportToDatabase());
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts().at(0).startsWith(QStringLiteral("Ошибка сохранения отчета в базе данных! ")));
-    EXPECT_TRUE(boxTexts().at(0).contains(QStringLiteral("The string list SL holds 70000 bytes of text")))
+    EXPECT_TRUE(boxTexts().at(0).contains(QStringLiteral("Список строк SL содержит 70000 байт текста")))
         << boxTexts().at(0).toStdString();
     EXPECT_EQ(value(QStringLiteral("select REPDATA from MX_REP where ID=4")).toByteArray(),
               TitleTemplate(QStringLiteral("x")));
@@ -323,7 +323,7 @@ TEST_F(ScriptObjectsTest, ASqlObjectFreedWhileTheReportRunsEndsItWithAClearError
         r.Prepare();
         ADD_FAILURE() << "the report ran on a freed SQL object";
     } catch (const report::ERepError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("T1: the SQL object ORDERS was freed while the report ran")))
+        EXPECT_TRUE(e.message().contains(QStringLiteral("T1: SQL-объект ORDERS освобожден во время построения отчета")))
             << e.message().toStdString();
     }
     // Unbound now: a second run prints no rows and raises nothing.
@@ -366,21 +366,21 @@ TEST(StringListObject, MethodsAndPropertiesFollowANameValueList) {
 }
 
 // Answers the string list editor with a text of its own.
-class TAnsweringEditors : public report::TRepObjectEditors {
+class TAnsweringEditors : public TScriptedEditors {
 public:
-    bool EditStrings(const QString& caption, QString& text) override {
-        captions << caption;
-        seen = text;
-        text = answer;
-        return ok;
-    }
-    bool EditSql(const QString&, QStringList&) override { return false; }
-    bool EditFields(const QString& caption, QList<report::TRepFieldInfo>& fields, const QList<report::TRepFieldInfo>&,
-                    const QStringList&, bool readOnly) override {
-        captions << caption;
-        shownFields = fields;
-        fieldsReadOnly = readOnly;
-        return false;
+    TAnsweringEditors() {
+        Strings = [this](const QString& caption, QString& text) {
+            captions << caption;
+            seen = text;
+            text = answer;
+            return ok;
+        };
+        Fields = [this](const QString& caption, TFields& fields, const TFields&, const QStringList&, bool readOnly, bool) {
+            captions << caption;
+            shownFields = fields;
+            fieldsReadOnly = readOnly;
+            return false;
+        };
     }
     QString answer, seen;
     bool ok = true;
@@ -391,7 +391,6 @@ public:
 
 TEST_F(ScriptObjectsTest, DesignerEditorsChangeTheListOnlyWhenAllowedAndNeverCloseTheScriptsDataset) {
     TAnsweringEditors editors;
-    report::TRepObjectEditors* previous = report::SetRepObjectEditors(&editors);
     report::TRepReport r;
     int modified = 0;
     r.OnModified = [&] { ++modified; };
@@ -426,7 +425,6 @@ TEST_F(ScriptObjectsTest, DesignerEditorsChangeTheListOnlyWhenAllowedAndNeverClo
     ASSERT_EQ(editors.shownFields.size(), 2);
     EXPECT_EQ(editors.shownFields.at(1).Name, QStringLiteral("NAME"));
     EXPECT_TRUE(data::SQLObjectOf(h).DataSet.active());
-    report::SetRepObjectEditors(previous);
 }
 
 } // namespace

@@ -61,10 +61,10 @@ TEST_F(BindingTest, EachLayerAcceptsOnlyItsOwnConnectionsByName) {
     run((TMxfrADOQuery*)nullptr, "SHOPADO", Outcome::Opens);
     run((TMxfrADOQuery*)nullptr, "SHOPDBX", Outcome::StaysClosed);
     run((TfrMXBDEQuery*)nullptr, "SHOPBDE", Outcome::Opens);
-    run((TfrMXBDEQuery*)nullptr, "SHOPDBX", Outcome::Raises, "no BDE database named \"SHOPDBX\"");
+    run((TfrMXBDEQuery*)nullptr, "SHOPDBX", Outcome::Raises, "нет базы данных BDE с именем \"SHOPDBX\"");
     run((TfrMXADSQuery*)nullptr, "SHOPADS", Outcome::Opens);
-    run((TfrMXADSQuery*)nullptr, "SHOPDBX", Outcome::Raises, "no Advantage connection named \"SHOPDBX\"");
-    run((TfrMxDOAQuery*)nullptr, "SHOPDBX", Outcome::Raises, "no Oracle session");
+    run((TfrMXADSQuery*)nullptr, "SHOPDBX", Outcome::Raises, "нет соединения Advantage с именем \"SHOPDBX\"");
+    run((TfrMxDOAQuery*)nullptr, "SHOPDBX", Outcome::Raises, "нет сессии Oracle");
 
     // The inspector offers the layer's names only, sorted, as the table keeps them.
     auto offered = [](TMxRepDataSet& c) {
@@ -95,7 +95,7 @@ TEST_F(BindingTest, FreedConnectionRaisesInsteadOfDangling) {
         q->DoMethod("OPEN", {}, {}, {});
         FAIL() << "opened on a freed connection";
     } catch (const report::ERepError& e) {
-        EXPECT_TRUE(e.message().contains("has been freed")) << e.what();
+        EXPECT_TRUE(e.message().contains("уже освобождено")) << e.what();
     }
     // Active binds by the name again: nothing of that name now, so it stays closed.
     q->SetProp("Active", true);

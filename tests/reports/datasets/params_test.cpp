@@ -3,7 +3,7 @@
 #include "dsfixture.h"
 
 #include "platform/report/repfunctions.h"
-#include "reports/datasets/repdseditors.h"
+#include "../scriptededitors.h"
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -43,7 +43,6 @@ protected:
         g_report = &rep;
     }
     void TearDown() override {
-        RepDataSetEditors() = TRepDataSetEditors();
         g_report = nullptr;
         rep.Clear();
         DataSetComponentTest::TearDown();
@@ -115,7 +114,7 @@ TEST_F(ParamsTest, EvaluationErrorsNameComponentAndExpressionAndLeaveTheRunState
     const auto pages = rep.Prepare();
     const QString shown = texts(*pages).first();
     // The title memo is the engine's current object again after the failure.
-    EXPECT_TRUE(shown.startsWith("Probe|D: parameter MINID, expression \"[NOSUCHVAR] + 1\": ")) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("Probe|D: параметр MINID, выражение \"[NOSUCHVAR] + 1\": ")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("NOSUCHVAR")) << shown.toStdString();
     EXPECT_EQ(d->Memo, QStringList({"[NOSUCHVAR] + 1"}));
 
@@ -133,7 +132,7 @@ TEST_F(ParamsTest, ActiveSetWhilePreparingRaisesForAMissingConnection) {
     EXPECT_FALSE(q->DataSet().active());
     q->SetProp("Active", false);
     addPage("[ACTIVATE('Q')]");
-    EXPECT_EQ(texts(*rep.Prepare()).first(), "Probe|Q: there is no dbExpress connection named \"SHOPDBXX\"");
+    EXPECT_EQ(texts(*rep.Prepare()).first(), "Probe|Q: нет соединения dbExpress с именем \"SHOPDBXX\"");
 }
 
 TEST_F(ParamsTest, OpenErrorsIgnoredWhileLoadingStopThePreparation) {
@@ -153,7 +152,7 @@ TEST_F(ParamsTest, OpenErrorsIgnoredWhileLoadingStopThePreparation) {
         loaded.Prepare();
         FAIL() << "prepared";
     } catch (const report::ERepError& e) {
-        EXPECT_TRUE(e.message().startsWith("Q (dbExpress connection \"SHOPDBX\"): ")) << e.what();
+        EXPECT_TRUE(e.message().startsWith("Q (соединение dbExpress \"SHOPDBX\"): ")) << e.what();
         EXPECT_TRUE(e.message().contains("GONE")) << e.what();
     }
 }
@@ -193,16 +192,28 @@ TEST_F(ParamsTest, EditorsChangeNothingOnCancel) {
     int modified = 0;
     rep.OnModified = [&] { ++modified; };
 
+    TScriptedEditors editors;
     bool answer = false;
     QString caption;
-    RepDataSetEditors().Params = [&](TMxRepDataSet& c, const QString& text) {
+    QList<report::TRepParamInfo> shown;
+    QStringList types;
+    editors.Params = [&](const QString& text, report::TRepReport* r, QList<report::TRepParamInfo>& params,
+                         const QStringList& typeNames) {
+        EXPECT_EQ(r, &rep);
         caption = text;
-        c.DataSet().params().at(0).setDataType(dataset::ftString);
-        c.QuerySql()->SetParamBound(0, false);
+        shown = params;
+        types = typeNames;
+        params[0].TypeIndex = 8; // String
+        params[0].Bound = false;
+        params[0].Expression.clear();
         return answer;
     };
     EXPECT_TRUE(q->EditProperty("Params"));
     EXPECT_EQ(caption, "Q параметры");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], (report::TRepParamInfo{"ID", 5, true, "1"}));
+    EXPECT_EQ(types.size(), 11);
+    EXPECT_EQ(types.at(5), "Integer");
     EXPECT_EQ(q->DataSet().params().at(0).dataType(), dataset::ftInteger);
     EXPECT_TRUE(q->QuerySql()->ParamBound(0));
     EXPECT_EQ(q->QuerySql()->ParamExpression(0), "1");
@@ -210,9 +221,11 @@ TEST_F(ParamsTest, EditorsChangeNothingOnCancel) {
     answer = true;
     q->EditProperty("Params");
     EXPECT_FALSE(q->QuerySql()->ParamBound(0));
+    EXPECT_EQ(q->DataSet().params().at(0).dataType(), dataset::ftString);
     EXPECT_EQ(modified, 1);
 
-    RepDataSetEditors().Sql = [](QStringList& lines) {
+    editors.Sql = [](const QString& caption, QStringList& lines) {
+        EXPECT_EQ(caption, "Q");
         lines = QStringList{"select 1"};
         return true;
     };
@@ -223,16 +236,26 @@ TEST_F(ParamsTest, EditorsChangeNothingOnCancel) {
     q->EditProperty("SQL");
     EXPECT_EQ(q->GetProp("SQL"), QVariant(QString("select 1\n")));
 
-    // The field editor works on the closed dataset, which opens again afterwards.
+    // The field editor works on the closed dataset, which opens again
+    // afterwards; it offers the fields of the query and keeps those chosen.
     q->SetProp("Active", true);
     bool sawClosed = false, lookups = true;
-    RepDataSetEditors().Fields = [&](TMxRepDataSet& c, bool lookupFields) {
-        sawClosed = !c.DataSet().active();
+    QStringList available;
+    editors.Fields = [&](const QString&, TScriptedEditors::TFields& fields, const TScriptedEditors::TFields& offered,
+                         const QStringList&, bool readOnly, bool lookupFields) {
+        EXPECT_FALSE(readOnly);
+        sawClosed = !q->DataSet().active();
         lookups = lookupFields;
+        for (const auto& f : offered)
+            available << f.Name;
+        fields = offered;
+        return true;
     };
     q->DesignerEdit();
     EXPECT_TRUE(sawClosed);
     EXPECT_FALSE(lookups); // dbExpress components offer no lookup fields
+    EXPECT_EQ(available, QStringList{"1"});
+    EXPECT_EQ(q->DataSet().persistentFields().count(), 1);
     EXPECT_TRUE(q->DataSet().active());
     EXPECT_FALSE(q->EditProperty("MasterFields")); // a query has none
 }

@@ -8,6 +8,9 @@
 #include "platform/report/repexport.h"
 #include "platform/report/repexportfilters.h"
 #include "platform/report/repformat.h"
+#include "data/sqlmacro.h"
+#include "data/sqlobject.h"
+#include "data/sqlobjectexec.h"
 #include "support/pgserver.h"
 
 #include <QProcess>
@@ -121,7 +124,45 @@ TEST_P(PrepareTest, MisspeltConnectionStopsTheReportNamingIt) {
         run(2, 1);
         FAIL() << "printed: " << printed.join("\n").toStdString();
     } catch (const report::ERepError& e) {
-        EXPECT_EQ(e.message(), "Customers: there is no dbExpress connection named \"SHOPP\"");
+        EXPECT_EQ(e.message(), "Customers: нет соединения dbExpress с именем \"SHOPP\"");
+    }
+}
+
+// A query on the dialog page under a script's SQL object: its DataSource
+// names the object as bands do (IMPORT.X_SCRIPT) or as itself (IMPORT.X),
+// and either way each customer gets their orders; a name that finds
+// nothing stops the report naming the query and the name.
+TEST_P(PrepareTest, DetailQueryOfAScriptsSqlObjectFindsItByEitherName) {
+    const int cust = data::CreateSQL(data::FindConnectionByName("SHOP"), 0, "cust", false);
+    ASSERT_GE(cust, 0);
+    data::SetSQLText(cust, "select ID, NAME from CUST order by ID", true);
+    data::SQLOpen(cust);
+    reports->ImportSQL(cust);
+    auto templateNaming = [&](const QString& master) {
+        report::TRepReport rep;
+        auto* orders = add<TfrMXDBXQuery>(rep, "Orders");
+        orders->SetProp("Database", "SHOP");
+        orders->SetProp("SQL", "select ID, AMOUNT from ORDERS where CUSTID = :ID order by ID");
+        orders->SetProp("DataSource", master);
+        auto page = std::make_unique<report::TRepPage>();
+        addBand(*page, report::TRepBandType::MasterData, 0, "IMPORT.CUST_SCRIPT", "Клиент [NAME]", "CustomersMemo");
+        addBand(*page, report::TRepBandType::DetailData, 30, "Orders", "[IMPORT.CUST_SCRIPT.\"NAME\"]|[Orders.ID]|[Orders.AMOUNT]",
+                "OrdersMemo");
+        rep.Pages.push_back(std::move(page));
+        return rep.SaveToXml();
+    };
+    int id = 10;
+    for (const QString master : {"IMPORT.CUST_SCRIPT", "import.cust"}) {
+        storeTemplate(++id, master, templateNaming(master));
+        run(id, 1);
+        EXPECT_EQ(printed.filter("|"), joinRows(1)) << master.toStdString();
+    }
+    storeTemplate(++id, "missing", templateNaming("IMPORT.NOSUCH_SCRIPT"));
+    try {
+        run(id, 1);
+        FAIL() << "printed: " << printed.join("\n").toStdString();
+    } catch (const report::ERepError& e) {
+        EXPECT_EQ(e.message(), "Orders: нет набора данных \"IMPORT.NOSUCH_SCRIPT\", названного в DataSource");
     }
 }
 

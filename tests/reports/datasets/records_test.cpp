@@ -355,7 +355,7 @@ TEST_F(RecordsTest, TextsOf64KiBAreRefusedOnSaveAndTheTemplateStaysUnsaved) {
     ui.answers = {data::mrYes};
     reports->DesignerSaveReport(name, false, saved);
     EXPECT_FALSE(saved); // the designer keeps the report marked as changed
-    EXPECT_TRUE(boxTexts().last().contains("Object LongQuery cannot be saved")) << boxTexts().last().toStdString();
+    EXPECT_TRUE(boxTexts().last().contains("Объект LongQuery не сохранен")) << boxTexts().last().toStdString();
     EXPECT_EQ(value("select REPDATA from MX_REP where ID = 5").toByteArray(), QByteArray("<old/>"));
     // A line just short of the limit is kept whole.
     q->SetProp("SQL", QString(65535, 'y'));
@@ -363,6 +363,32 @@ TEST_F(RecordsTest, TextsOf64KiBAreRefusedOnSaveAndTheTemplateStaysUnsaved) {
     loaded.LoadFromXml(rep.SaveToXml());
     EXPECT_EQ(loaded.FindDialogObject("LongQuery")->GetProp("SQL").toString().size(), 65536);
     rep.Clear();
+}
+
+} // namespace
+
+namespace {
+
+// A template read back knows its components by their names: saved again,
+// the detail still names its master (a component made in the designer or
+// read from a template gets its name before it joins the report).
+TEST_F(RecordsTest, MasterLinksSurviveLoadingAndSavingAgain) {
+    report::TRepReport rep;
+    auto* master = add<TfrMXDBXQuery>(rep, "Customers");
+    master->SetProp("SQL", "select ID from CUST");
+    auto* detail = add<TfrMXDBXQuery>(rep, "Orders");
+    detail->SetProp("SQL", "select ID from ORDERS where CUSTID = :ID");
+    detail->SetProp("DataSource", "Customers");
+    QByteArray xml = rep.SaveToXml();
+    for (int round = 1; round <= 2; ++round) {
+        report::TRepReport loaded;
+        loaded.LoadFromXml(xml);
+        auto* orders = dynamic_cast<TMxRepDataSet*>(loaded.FindDialogObject("Orders"));
+        ASSERT_NE(orders, nullptr);
+        EXPECT_EQ(orders->DataSet().name, "Orders") << round;
+        EXPECT_EQ(orders->GetProp("DataSource").toString(), "Customers") << round;
+        xml = loaded.SaveToXml();
+    }
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // a BETWEEN on the index field, and tables follow their master.
 #include "dsfixture.h"
 
-#include "reports/datasets/repdseditors.h"
+#include "../scriptededitors.h"
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -99,15 +99,19 @@ TEST_F(DataSetComponentTest, TablesFollowTheirMasterThroughTheLinkedFields) {
     orders->SetProp("TableName", "ORDERS");
     orders->SetProp("IndexName", "ORDERS_CUST");
     orders->SetProp("MasterSource", "Cust");
-    QString offered;
-    RepDataSetEditors().FieldsLink = [&](dataset::TDataSet& master, TMxRepDataSet&, QString& fields) {
-        offered = master.name;
-        fields = "ID";
-        return true;
-    };
-    EXPECT_TRUE(orders->EditProperty("MasterFields"));
-    RepDataSetEditors() = TRepDataSetEditors();
-    EXPECT_EQ(offered, "Cust");
+    QStringList offered, keys;
+    {
+        TScriptedEditors editors;
+        editors.FieldsLink = [&](const QString&, const QStringList& detail, const QStringList& master, QString& fields) {
+            keys = detail;
+            offered = master;
+            fields = "ID";
+            return true;
+        };
+        EXPECT_TRUE(orders->EditProperty("MasterFields"));
+    }
+    EXPECT_EQ(keys, QStringList{"CUSTID"}); // the fields of the index ORDERS_CUST
+    EXPECT_TRUE(offered.contains("ID")) << offered.join(",").toStdString();
     cust->SetProp("Active", true);
     orders->SetProp("Active", true);
     QStringList seen;

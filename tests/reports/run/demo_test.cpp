@@ -42,6 +42,17 @@ QString runTool(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// An amount as the program writes it: two decimals after a comma, the
+// thousands apart by a blank ("1 945,00").
+QString programAmount(double value) {
+    QString digits = QString::number(value, 'f', 2);
+    const QString cents = digits.right(2);
+    digits.chop(3);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(' '));
+    return digits + QLatin1Char(',') + cents;
+}
+
 QString squeezed(QString text) { return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")); }
 
 QString readFile(const QString& path) {
@@ -54,8 +65,8 @@ class DemoReportTest : public ReportsTest {
 protected:
     void SetUp() override {
         ReportsTest::SetUp();
-        report::RepFormatSettings().DecimalSeparator = QLatin1Char(',');
-        report::RepFormatSettings().ThousandSeparator = QLatin1Char(' ');
+        // Numbers come out as the program writes them, whatever the machine's
+        // locale (test_reports_c_locale runs these tests under LANG=C.UTF-8).
         const QString demo = sourceDir() + QStringLiteral("/tools/demodb/");
         // The demo's speller scales, template and script, as tools/demodb stores them.
         ini::IniFile settings(demo + QStringLiteral("demo.ini"));
@@ -131,7 +142,8 @@ TEST_F(DemoReportTest, PreviewSavedAsPdfCsvHtmlAndText) {
     for (const QString& s : {QStringLiteral("ООО «Демонстрация»"), QStringLiteral("Покупатель: O'Brien & Partners Ltd."),
                              QStringLiteral("Счёт № 17 от ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
                              QStringLiteral("Сумма прописью: ") + words, QStringLiteral("Страница 1 из 2"),
-                             QStringLiteral("Страница 2 из 2"), QStringLiteral("Всего наименований 60")})
+                             QStringLiteral("Страница 2 из 2"),
+                             QStringLiteral("Всего наименований 60, на сумму ") + programAmount(total) + QStringLiteral(" руб.")})
         EXPECT_TRUE(pdf.contains(s)) << s.toStdString() << "\n" << pdf.toStdString();
 
     ASSERT_TRUE(save(QStringLiteral("invoice.csv"), QStringLiteral("Файл CSV")));

@@ -39,9 +39,9 @@ TEST_F(ReportsTest, LoadRefusesMissingEmptyAndForeignTemplates) {
         int id;
         const char* error;
     } cases[] = {
-        {99, "Report template 99 not found"},
-        {1, "Report template \"Empty\" (id 1): The report template is empty"},
-        {2, "Report template \"Foreign\" (id 2): The file is not a Tamsel report template"},
+        {99, "Шаблон отчета 99 не найден"},
+        {1, "Шаблон отчета \"Empty\" (id 1): Шаблон отчета пуст"},
+        {2, "Шаблон отчета \"Foreign\" (id 2): Файл не является шаблоном отчета Tamsel"},
     };
     for (const auto& c : cases) {
         reports->CurrentReportId = c.id;
@@ -88,7 +88,7 @@ TEST_F(ReportsTest, SavingToTheDatabaseNeedsTheRow) {
     exec(QStringLiteral("delete from MX_REP where ID=5"));
     EXPECT_FALSE(reports->SaveReportToDatabase());
     ASSERT_EQ(boxTexts().size(), 1);
-    EXPECT_EQ(boxTexts().at(0), QStringLiteral("Ошибка сохранения отчета в базе данных! Report template 5 no longer exists"));
+    EXPECT_EQ(boxTexts().at(0), QStringLiteral("Ошибка сохранения отчета в базе данных! Шаблон отчета 5 больше не существует"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from MX_REP")).toInt(), 0);
 }
 
@@ -182,7 +182,17 @@ TEST_F(ReportsTest, ImportSqlWrapsAnObjectOnce) {
 
     reports->ImportSQL(7); // a free slot: nothing
     EXPECT_THROW(reports->ImportSQL(501), std::exception);
-    EXPECT_THROW(reports->ImportSQL(-1), std::exception);
+}
+
+TEST_F(ReportsTest, ImportSqlOfAFailedFindDoesNothingAndTheScriptGoesOn) {
+    run(QStringLiteral(R"(program P; uses SQLDATASET, REPORTS, LOG;
+begin
+  RepImportSQL(FindSQL('NO_SUCH_OBJECT'));
+  RepImportSQL(-7);
+  WriteLog('after');
+end.)"));
+    EXPECT_EQ(output(), QStringList{"after"});
+    EXPECT_EQ(boxTexts(), QStringList());
 }
 
 } // namespace

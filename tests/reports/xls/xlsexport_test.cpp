@@ -98,6 +98,23 @@ TEST(XlsCellText, NumberOrText) {
     }, ',', ' ');
 }
 
+// A number with more significant digits than a spreadsheet number keeps
+// (15) would come out with other digits: it stays text.
+TEST(XlsCellText, DigitsADoubleCannotHoldStayText) {
+    checkNumbers({
+        {"40702810900000012345", kTextFormat, 0},
+        {"9007199254740993", kTextFormat, 0},
+        {"1234567890123456", kTextFormat, 0},
+        {"-1234567890123456", kTextFormat, 0},
+        {"1 234 567 890 123 456", kTextFormat, 0},
+        {"0,1234567890123456", kTextFormat, 0},
+        {"1,234567890123456e5", kTextFormat, 0},
+        {"123456789012345", kIntegerFormat, 123456789012345.0}, // 15 digits: a number
+        {"1 234 567 890 123,45", kFractionFormat, 1234567890123.45},
+        {"40702810900000000000", kIntegerFormat, 40702810900000000000.0}, // its trailing zeros are kept
+    }, ',', ' ');
+}
+
 TEST(XlsCellText, NumbersPrintedWithAPointAndCommaGroups) {
     checkNumbers({
         {"1,250.00", kFractionFormat, 1250},
@@ -402,6 +419,26 @@ TEST_F(XlsExport, MemosBecomeCellsNumbersMergesAndFormats) {
     EXPECT_EQ(opened, QStringList{dir.filePath("export1.xls")});
 }
 
+// Account numbers and other long digit strings reach the workbook as text
+// with every digit (xlrd reads what a spreadsheet shows).
+TEST_F(XlsExport, LongDigitStringsKeepTheirDigits) {
+    TRepPreparedReport report;
+    TRepPreparedPage& page = addPage(report);
+    page.Objects.push_back(memo(0, 0, 200, 20, "40702810900000012345"));
+    page.Objects.push_back(memo(200, 0, 200, 20, "9007199254740993"));
+    page.Objects.push_back(memo(400, 0, 200, 20, "123456789012345"));
+    page.Objects.push_back(memo(600, 0, 100, 20, "1 250,00"));
+    const QJsonObject dump = exportAndRead(report);
+    QStringList cells;
+    for (const QJsonValue& v : dump["sheets"].toArray()[0].toObject()["cells"].toArray()) {
+        const QJsonArray c = v.toArray();
+        const QString value = c[2].toString() == "n" ? QString::number(c[3].toDouble(), 'f', 2) : c[3].toString();
+        cells << QStringLiteral("%1:%2:%3").arg(c[1].toInt()).arg(c[2].toString(), value);
+    }
+    EXPECT_EQ(cells, (QStringList{"0:t:40702810900000012345", "1:t:9007199254740993", "2:n:123456789012345.00",
+                                  "3:n:1250.00"}));
+}
+
 TEST_F(XlsExport, OneSheetPerSelectedPageOrOneSheetForAll) {
     const TRepPreparedReport report = numberedPages(4);
     filter.ExportPages = "2,4";
@@ -571,7 +608,7 @@ TEST_F(XlsExport, NoSelectedPageOrAMalformedListWritesNothing) {
             if (list == "1,,2" || list == "x")
                 EXPECT_TRUE(e.message().startsWith("Неверный список страниц")) << e.what();
             else
-                EXPECT_EQ(e.message(), "no page selected") << list.toStdString();
+                EXPECT_EQ(e.message(), "Не выбрано ни одной страницы") << list.toStdString();
         }
         EXPECT_EQ(filter.Workbook(), nullptr);
     }

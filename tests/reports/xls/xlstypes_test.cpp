@@ -34,6 +34,38 @@ TEST(XlsModel, DefaultSheetNames) {
     EXPECT_EQ(alone.SheetIndex(), -1);
 }
 
+// Any value the writer is given follows the report export's digit rule: an
+// integer with more significant digits than a spreadsheet number keeps is
+// written as its digits, as text.
+TEST(XlsModel, WideIntegersADoubleCannotHoldAreText) {
+    struct Case {
+        QVariant value;
+        bool numeric;
+        QString text;
+    };
+    const Case cases[] = {
+        {QVariant(qlonglong(9007199254740993LL)), false, "9007199254740993"},
+        {QVariant(qlonglong(-1234567890123456LL)), false, "-1234567890123456"},
+        {QVariant(qulonglong(18446744073709551615ULL)), false, "18446744073709551615"},
+        {QVariant(qlonglong(123456789012345LL)), true, ""},
+        {QVariant(qlonglong(9000000000000000000LL)), true, ""},
+        {QVariant(int(-2147483647)), true, ""},
+        {QVariant(2.5), true, ""},
+    };
+    TXLSWorkbook wb;
+    TXLSWorksheet& sheet = wb.AddSheet();
+    int row = 0;
+    for (const Case& c : cases) {
+        TXLSRange& r = sheet.Range(0, row, 0, row);
+        ++row;
+        r.SetValue(c.value);
+        EXPECT_EQ(r.IsNumeric(), c.numeric) << c.value.toString().toStdString();
+        if (!c.numeric) {
+            EXPECT_EQ(r.Text(), c.text);
+        }
+    }
+}
+
 TEST(XlsModel, SheetAndUserNamesAreCutThenTrimmed) {
     struct Case {
         QString given, sheetName;

@@ -154,6 +154,9 @@ TEST(EngineMemory, RunsThatOutgrowTheBudgetEndInOutOfMemory) {
         {"SetArrayLength(t, 1000); s := Replicate('x', 500000); for i := 0 to 999 do t[i] := s + '';", "",
          erOutOfMemory},
         {"SetArrayLength(a, 20000); b := a; c := b;", "", erOutOfMemory},
+        // The texts a string list holds count too.
+        {"l := TScriptStringList.Create; s := Replicate('x', 500000); for i := 1 to 100 do l.Add(s);", "",
+         erOutOfMemory},
         // Objects too; and a script can catch the error, let go of what it held and go on.
         {"try SetArrayLength(a, 1000000); except WriteLog(GetLastErrorAsString); end;\n"
          "try while true do begin n := TNode.Create; n.next := head; head := n; end;\n"
@@ -168,7 +171,7 @@ TEST(EngineMemory, RunsThatOutgrowTheBudgetEndInOutOfMemory) {
         ASSERT_EQ(h.compile(QStringLiteral("uses LOG;\n"
                                            "type TRow = array of integer; TNode = class next: TNode; pad: string; end;\n"
                                            "var s: string; i: integer; a, b, c: TRow; m: array of TRow;\n"
-                                           "  t: array of string; n, head: TNode;\nbegin\n") +
+                                           "  t: array of string; n, head: TNode; l: TScriptStringList;\nbegin\n") +
                             QString::fromUtf8(c.body) + QStringLiteral("\nend.")),
                   0);
         qint64 afterReset = -1;
@@ -190,6 +193,74 @@ TEST(EngineMemory, RunsThatOutgrowTheBudgetEndInOutOfMemory) {
             afterReset = memory::Held();
         }
     }
+}
+
+// The compile counts against the budget too: the tokens of a text too large
+// for it are refused with "out of memory", and a text beyond the largest
+// the engine compiles is refused before it is read. Neither leaves anything
+// to run, and the engine compiles the next text as usual.
+TEST(EngineMemory, CompilesThatOutgrowTheBudgetAreRefused) {
+    QString text = QStringLiteral("begin\n");
+    const QString line = QStringLiteral("  x := x + 1; y := y * 2 + x - 3; z := x + y;\n");
+    text.reserve(line.size() * 200000 + 64);
+    for (int i = 0; i < 200000; ++i) text += line; // 9 MB, 5 million tokens
+    text += QStringLiteral("end.");
+    ScriptHarness h;
+    h.engine.MaxMemory = qint64(32) << 20;
+    const qint64 before = memory::Held();
+    EXPECT_EQ(h.compile(QStringLiteral("var x, y, z: integer;\n") + text), erOutOfMemory);
+    EXPECT_EQ(h.engine.MainPosition, -1);
+    EXPECT_LT(memory::Held() - before, qint64(64) << 10); // the tokens are gone again
+    h.engine.MaxMemory = qint64(1) << 30;
+    EXPECT_EQ(h.compile(QStringLiteral("var x, y, z: integer;\n") + text), 0);
+    EXPECT_GT(memory::Held() - before, qint64(32) << 20);
+
+    const QString huge(int(kMaxSourceBytes / 2 + 1), QChar(0x0416)); // two UTF-8 bytes each
+    EXPECT_EQ(h.compile(huge), erCustom);
+    EXPECT_EQ(h.engine.LastErrorParam(), QStringLiteral("the script text is larger than 64 MB"));
+    EXPECT_EQ(h.engine.MainPosition, -1);
+    EXPECT_LT(memory::Held() - before, qint64(64) << 10);
+    EXPECT_EQ(h.run(QStringLiteral("uses LOG; begin WriteLog('small'); end.")).output, QStringLiteral("small\n"));
+}
+
+// Variants that hold arrays that hold Variants ..., as deep as they come:
+// copying them ends in the run-time error once the stack is used up, not in
+// a stack overflow, and freeing them never nests the stack.
+TEST(EngineMemory, DeeplyNestedVariantArraysAreCopiedAndFreedSafely) {
+    const QString text = QStringLiteral("uses LOG;\nvar v, w: variant; a: array of variant; i: integer;\n"
+                                        "begin\n  if i = 0 then begin\n    v := 0;\n"
+                                        "    for i := 1 to 500 do begin SetArrayLength(a, 1); a[0] := v; v := a; end;\n"
+                                        "  end;\n  w := v;\n  WriteLog('copied');\nend.");
+    {
+        // Made by the script, one level at a time: copied and freed.
+        ScriptHarness h;
+        const ScriptRun r = h.run(text);
+        EXPECT_EQ(r.code, 0) << r.message.toStdString();
+        EXPECT_EQ(r.output, QStringLiteral("copied\n"));
+    }
+    // A million levels (a script takes long to build them level by level,
+    // each one copying those below it): made here, handed to the script.
+    ScriptHarness h;
+    ASSERT_EQ(h.compile(text), 0);
+    auto global = [&](const char* name) {
+        return h.engine.Globals()[size_t(h.engine.FindGlobal(QString::fromLatin1(name), MakeHash(QString::fromLatin1(name))))].value;
+    };
+    TScriptVariant* v = global("V");
+    TTypeRec* arrayType = global("A")->type;
+    TScriptVariant* inner = nullptr;
+    for (int level = 0; level < 1000000; ++level) {
+        TScriptVariant* array = CreateVariant(arrayType);
+        TScriptVariant* box = CreateVariant(v->type);
+        box->ref = inner;
+        array->list->append(box);
+        inner = array;
+    }
+    v->ref = inner;
+    global("I")->u = 1;
+    EXPECT_FALSE(h.engine.ExecuteMain());
+    EXPECT_EQ(h.engine.LastErrorCode(), erOutOfMemory);
+    EXPECT_EQ(h.output, QString());
+    h.engine.ResetRuntime(); // frees the nesting (and what the copy had made of it)
 }
 
 int g_memoryHookCalls = 0;

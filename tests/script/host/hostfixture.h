@@ -26,7 +26,9 @@
 
 namespace tamsel::test {
 
-enum class HostDb { SQLite, PostgreSQL };
+// PostgreSQLEscapes: the server with standard_conforming_strings off
+// (PgServer::withEscapes).
+enum class HostDb { SQLite, PostgreSQL, PostgreSQLEscapes };
 
 class HostFixture {
 public:
@@ -43,7 +45,7 @@ public:
                                                 {QStringLiteral("ConnectionPath=") + dir.filePath("host.db")});
             EXPECT_TRUE(h == 0 && data::ConnectDatabase(h, {}, {})) << data::LastConnectionError().toStdString();
         } else {
-            PgServer& pg = PgServer::instance();
+            PgServer& pg = kind == HostDb::PostgreSQLEscapes ? PgServer::withEscapes() : PgServer::instance();
             EXPECT_TRUE(pg.ok()) << pg.error().toStdString();
             const QString db = "h" + QUuid::createUuid().toString(QUuid::Id128);
             if (!pg.ok() || !pg.createDatabase(db))
@@ -154,7 +156,12 @@ protected:
 };
 
 inline std::string HostDbName(const ::testing::TestParamInfo<HostDb>& info) {
-    return info.param == HostDb::SQLite ? "SQLite" : "PostgreSQL";
+    switch (info.param) {
+    case HostDb::SQLite: return "SQLite";
+    case HostDb::PostgreSQL: return "PostgreSQL";
+    case HostDb::PostgreSQLEscapes: return "PostgreSQLEscapes";
+    }
+    return "?";
 }
 
 } // namespace tamsel::test

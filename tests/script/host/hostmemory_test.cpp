@@ -49,3 +49,83 @@ TEST(HostLibrarySupport, FailedAllocationInARoutineIsOutOfMemory) {
     EXPECT_EQ(e.LastErrorCode(), engine::erOutOfMemory);
     EXPECT_EQ(host::LastErrorText, "out of memory");
 }
+
+// What scripts keep in host objects counts against the same budget: a list,
+// a stream, the rows of a SQL object or an ini object that would pass it is
+// refused with "out of memory", the run ends, and the next run works. When
+// the objects go, the account is as it was.
+class HostObjectsMemory : public ::testing::TestWithParam<const char*>, public HostFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(setUpHost(HostDb::SQLite)); }
+    void TearDown() override { tearDownHost(); }
+};
+
+TEST_P(HostObjectsMemory, GrowthPastTheBudgetIsOutOfMemory) {
+    dm->Engine()->MaxMemory = qint64(64) << 20;
+    const qint64 before = engine::memory::Held();
+    // s: 1,048,576 characters (2 MB); each container is made to take 200 MB.
+    run(QStringLiteral("uses LOG, STRINGLIST, STREAMWORK, SQLDATASET, INIFILES;\n"
+                       "var s: string; h, i, st: integer;\n"
+                       "begin\n  s := 'x';\n  for i := 1 to 20 do s := s + s;\n  WriteLog('growing');\n") +
+        QString::fromUtf8(GetParam()) + QStringLiteral("\n  WriteLog('all held');\nend."));
+    ASSERT_EQ(log.Lines.size(), 4) << log.Lines.join('|').toStdString();
+    EXPECT_EQ(log.Lines[1], "growing");
+    EXPECT_TRUE(log.Lines[2].startsWith("Ошибка в модуле: MAIN(")) << log.Lines[2].toStdString();
+    EXPECT_TRUE(log.Lines[2].endsWith(") out of memory")) << log.Lines[2].toStdString();
+    EXPECT_EQ(host::ScriptRunState, 0);
+    // What the objects hold stays within the budget, and the workbench goes on.
+    EXPECT_LE(engine::memory::Held() - before, dm->Engine()->MaxMemory);
+    run("uses LOG; begin WriteLog('next'); end.");
+    EXPECT_EQ(output(), QStringList{"next"});
+    md->FreeAllObjects();
+    EXPECT_LT(engine::memory::Held() - before, qint64(1) << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, HostObjectsMemory,
+    ::testing::Values(
+        // A string list of the host.
+        "  h := SListCreate('', False);\n  for i := 1 to 100 do SListAdd(h, s);",
+        // The rows of a query, refused while they load.
+        "  h := CREATESQL(0, 0, '');\n"
+        "  SetSQLText(h, 'with recursive r(n) as (select 1 union all select n + 1 from r where n < 100) '\n"
+        "    + 'select n, replace(hex(zeroblob(524288)), ''0'', ''x'') as t from r');\n  Open(h);",
+        // Rows appended one by one to a client dataset.
+        "  h := CREATESQL(0, 3, '');\n  AddField(h, 'T', 16, 0);\n  CreateFields(h);\n"
+        "  for i := 1 to 100 do begin Append(h); SetField(h, 'T', s); Post(h); end;",
+        // A stream that a blob is loaded into again and again.
+        "  h := CREATESQL(0, 0, '');\n  SetSQLText(h, 'select zeroblob(2097152) as B');\n  Open(h);\n"
+        "  st := StreamCreate('');\n  for i := 1 to 100 do StreamLoadField(st, h, 'B');",
+        // An ini object written to.
+        "  h := IniCreate('', '', False, False);\n"
+        "  for i := 1 to 100 do IniWriteString(h, 'S', 'K' + IntToStr(i), s);"));
+
+// A stored script larger than the engine compiles is refused when it is
+// read, with its name, and nothing is compiled.
+TEST_F(HostTest, StoredScriptsLargerThanTheEngineCompilesAreRefused) {
+    // 22.4 million characters of three UTF-8 bytes each: 67 MB.
+    storeScript("Huge", QString(int(engine::kMaxSourceBytes / 3) + 1000, QChar(0x20AC)));
+    storeScript("Small", "uses LOG; begin WriteLog('small'); end.");
+    EXPECT_EQ(dm->RunScriptByName("Huge", true), host::TScriptDm::TRunResult::NotRun);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].request.text.contains("Script Huge is larger than 64 MB and is not loaded"))
+        << ui.shown[0].request.text.toStdString();
+    EXPECT_EQ(dm->RunScriptByName("Small", true), host::TScriptDm::TRunResult::Succeeded);
+    EXPECT_EQ(output(), QStringList{"small"});
+}
+
+// The run's last step cannot fail: a message window that cannot take the
+// closing line (the memory is gone) leaves the run finished, the state idle.
+TEST_F(HostTest, TheRunsFinishStepNeverThrows) {
+    log.Echo = [](const QString& line) {
+        if (line.startsWith(QStringLiteral("Time of performance: ")))
+            throw std::bad_alloc();
+    };
+    host::TScriptDm::TRunResult result = host::TScriptDm::TRunResult::NotRun;
+    EXPECT_NO_THROW(run("uses LOG; begin WriteLog('a'); end."));
+    log.Echo = nullptr;
+    EXPECT_EQ(host::ScriptRunState, 0);
+    dm->Engine()->LoadSource("uses LOG; begin WriteLog('b'); end.");
+    EXPECT_NO_THROW(result = dm->RunLoadedScript());
+    EXPECT_EQ(result, host::TScriptDm::TRunResult::Succeeded);
+}

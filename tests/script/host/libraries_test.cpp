@@ -305,3 +305,26 @@ end.)");
     data::RollbackTransaction(0);
     EXPECT_EQ(value("select count(*) from T_TWO").toInt(), 1);
 }
+
+// The run log writes in a transaction of its own; when the connection is
+// lost while it writes, the roll-back that follows fails too. The user sees
+// the error that broke the statement, not the roll-back's.
+class DbLogLostConnection : public ::testing::Test, public HostFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(setUpHost(HostDb::PostgreSQL)); }
+    void TearDown() override { tearDownHost(); }
+};
+
+TEST_F(DbLogLostConnection, TheFirstErrorIsTheOneReported) {
+    // The insert of the log row ends the session under it.
+    exec("create function mx_log_cut() returns trigger language plpgsql as "
+         "$$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
+    exec("create trigger mx_log_cut before insert on MX_LOG for each row execute function mx_log_cut()");
+    storeScript("Logged", "uses DBLOG;\nbegin\n  DBLogStart('cut');\nend.");
+    EXPECT_EQ(dm->RunScriptByName("logged", true), host::TScriptDm::TRunResult::Failed);
+    ASSERT_EQ(ui.shown.size(), 1u) << boxTexts().join('|').toStdString();
+    const QString text = ui.shown[0].request.text;
+    EXPECT_TRUE(text.contains("terminating connection")) << text.toStdString();
+    EXPECT_FALSE(text.contains("rolled its transaction back")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Rollback failed")) << text.toStdString();
+}

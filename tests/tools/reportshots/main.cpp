@@ -8,14 +8,21 @@
 // the script's SQL object ORDERS and a master-data band printing its rows
 // (report-designer.png), the template's XML (report-designer-xml.png), and,
 // after saving, closing and opening it again, the designer's preview with
-// the data (report-designer-preview.png). Questions are answered Yes.
+// the data (report-designer-preview.png). Questions are answered Yes. On the
+// way, a dbExpress query on the connection SHOP gets its parameter from a
+// report variable in the parameter editor (report-dataset-params.png). Last,
+// the pages of a report whose stretched memo goes on over a page break are
+// drawn side by side (report-stretch.png).
 #include "data/connection.h"
 #include "data/datamd.h"
 #include "data/ids.h"
 #include "data/languagesettings.h"
 #include "data/messagefm.h"
 #include "data/schema.h"
+#include "platform/report/repdataset.h"
+#include "platform/report/reprender.h"
 #include "platform/report/reptemplate.h"
+#include "platform/reportdesign/repdataseteditors.h"
 #include "platform/reportdesign/repdesigner.h"
 #include "platform/reportdesign/reppropgrid.h"
 #include "reports/prepdm.h"
@@ -28,8 +35,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
@@ -129,6 +139,102 @@ void designTemplate(report::TRepDesignerFm* fm) {
     memo(fm, data, 300, 80, QStringLiteral("[QTY]"));
 }
 
+// A dbExpress query on SHOP whose parameter MINID is given the report
+// variable MINID in the parameter editor; the picture shows the editor over
+// the designer.
+void paramsEditorPicture(report::TRepDesignerFm* fm) {
+    fm->findChild<QAction*>(QStringLiteral("InsertTfrMXDBXQueryA"))->trigger();
+    fm->Inspector->SetValue(QStringLiteral("Database"), QStringLiteral("SHOP"));
+    // The SQL as its editor would leave it.
+    if (report::TRepNonVisualObject* query = fm->Canvas->Selection().Object)
+        query->SetProp(QStringLiteral("SQL"),
+                       QStringLiteral("select ID, NAME, CITY from CUST\nwhere ID >= :MINID\norder by NAME"));
+    whenModal(600, [fm](QWidget* modal) {
+        auto* params = qobject_cast<report::TRepParamsEditorFm*>(modal);
+        if (!params)
+            return fail(QStringLiteral("no parameter editor"));
+        params->TypeCombo->setCurrentIndex(5); // Integer
+        params->ValueRb->setChecked(true);
+        params->ValueEdit->setText(QStringLiteral("[MINID]"));
+        QTimer::singleShot(400, [fm, params] {
+            shot(fm, QStringLiteral("report-dataset-params.png"));
+            params->accept();
+        });
+    });
+    fm->Inspector->Edit(QStringLiteral("Params"));
+}
+
+// Rows with notes, one of them long enough to go on to the next page.
+class TNotes : public report::TRepDataSet {
+public:
+    TNotes() {
+        const QString words = QStringLiteral(
+            "Доставка до подъезда в рабочие дни с 9 до 18 часов, подъём на этаж по договорённости. "
+            "Перед доставкой позвонить за час; при отсутствии получателя оставить у соседей не разрешается. ");
+        for (int i = 1; i <= 22; ++i)
+            rows_.push_back({QStringLiteral("Позиция %1").arg(i),
+                             i == 17 ? words.repeated(5).trimmed() : QStringLiteral("по договорённости")});
+    }
+    void First() override { pos_ = 0; }
+    void Next() override { ++pos_; }
+    bool Eof() const override { return pos_ >= rows_.size(); }
+    QStringList FieldNames() const override { return {QStringLiteral("NAME"), QStringLiteral("NOTE")}; }
+    QVariant FieldValue(const QString& name) const override {
+        return name.compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0 ? rows_[pos_].first : rows_[pos_].second;
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> rows_;
+    size_t pos_ = 0;
+};
+
+// Pages 1 and 2 of a report whose stretched note goes on over the page
+// break, with the repeated header above its rest.
+void stretchPicture() {
+    TNotes notes;
+    report::RepGlobalDataSets::Register(QStringLiteral("SHOTS"), QStringLiteral("NOTES"), &notes);
+    const QString memo = QStringLiteral("<memo name=\"%1\" left=\"%2\" width=\"%3\" height=\"20\"%4>"
+                                        "<font family=\"DejaVu Sans\" size=\"9\"%5/><frame sides=\"left top right bottom\"/>"
+                                        "<text>%6</text></memo>");
+    const QString xml =
+        QStringLiteral("<tamsel-report version=\"2\" title=\"Примечания\"><page name=\"P\" paper=\"A6\" "
+                       "paper-width=\"397\" paper-height=\"559\">"
+                       "<band name=\"Foot\" type=\"page-footer\" top=\"200\" height=\"20\"><memo name=\"F\" "
+                       "width=\"320\" height=\"18\" halign=\"right\"><font family=\"DejaVu Sans\" size=\"8\"/><text>"
+                       "Страница [PAGE#] из [TOTALPAGES]</text></memo></band>"
+                       "<band name=\"Head\" type=\"master-header\" top=\"0\" height=\"20\" repeat-header=\"true\">%1%2</band>"
+                       "<band name=\"Rows\" type=\"master-data\" top=\"30\" height=\"20\" dataset=\"SHOTS.NOTES\">%3%4</band>"
+                       "</page></tamsel-report>")
+            .arg(memo.arg(QStringLiteral("H1")).arg(0).arg(110).arg(QString(), QStringLiteral(" bold=\"true\""),
+                                                                 QStringLiteral("Товар")),
+                 memo.arg(QStringLiteral("H2")).arg(110).arg(210).arg(QString(), QStringLiteral(" bold=\"true\""),
+                                                                    QStringLiteral("Примечание")),
+                 memo.arg(QStringLiteral("Name")).arg(0).arg(110).arg(QString(), QString(), QStringLiteral("[NAME]")),
+                 memo.arg(QStringLiteral("Note")).arg(110).arg(210).arg(QStringLiteral(" stretch=\"true\""), QString(),
+                                                                      QStringLiteral("[NOTE]")));
+    report::TRepReport rep;
+    try {
+        rep.LoadFromXml(xml.toUtf8());
+        const auto pages = rep.Prepare();
+        if (pages->PageCount() < 2)
+            return fail(QStringLiteral("the stretched note did not reach a second page"));
+        const QImage first = report::RepPageImage(*pages->Pages[0], 110);
+        const QImage second = report::RepPageImage(*pages->Pages[1], 110);
+        QImage both(first.width() + second.width() + 30, std::max(first.height(), second.height()) + 20,
+                    QImage::Format_RGB32);
+        both.fill(QColor(0x80, 0x88, 0x98));
+        QPainter p(&both);
+        p.drawImage(10, 10, first);
+        p.drawImage(first.width() + 20, 10, second);
+        p.end();
+        if (!both.save(outDir + QStringLiteral("/report-stretch.png"), "PNG"))
+            return fail(QStringLiteral("cannot write report-stretch.png"));
+        QTextStream(stdout) << "wrote " << outDir << "/report-stretch.png\n";
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -159,8 +265,17 @@ int main(int argc, char** argv) {
                                       "(900, 0, 'Отчеты', 'ОТЧЕТЫ', 1, 'Отчеты отдела продаж')"));
     QSqlQuery(db).exec(QStringLiteral("insert into MX_REP (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR) values "
                                       "(901, 900, 'Счёт', 'СЧЁТ', 0, 'Счёт покупателю')"));
+    // The customers' database of the dbExpress query.
+    const int shop = data::CreateConnectionFromLines(
+        2, QStringLiteral("SHOP"), QStringLiteral("SHOP"),
+        {QStringLiteral("DriverName=SQLite"), QStringLiteral("Database=") + dir.filePath("shop.db")});
+    if (shop < 0 || !data::ConnectDatabase(shop, {}, {}))
+        return 1;
+    QSqlQuery(md->Connections[shop].Connection->database())
+        .exec(QStringLiteral("create table CUST (ID integer, NAME varchar(30), CITY varchar(20))"));
     auto host = std::make_unique<host::TScriptDm>();
     auto reportsMd = std::make_unique<reports::TRepDataMd>();
+    reportsMd->SetVar(QStringLiteral("MINID"), 1);
     auto printForms = std::make_unique<reports::TPRepDm>();
     workbench::InstallReportTrees();
 
@@ -225,6 +340,7 @@ int main(int argc, char** argv) {
                     QTimer::singleShot(600, [fm] {
                         shot(fm, QStringLiteral("report-designer-xml.png"));
                         fm->Views->setCurrentIndex(0);
+                        paramsEditorPicture(fm);
                         answerYes(600);
                         fm->SaveA->trigger();
                         fm->ExitA->trigger();
@@ -253,6 +369,7 @@ int main(int argc, char** argv) {
             tree->SelectA->trigger();
             if (designerRuns != 2)
                 fail(QStringLiteral("the designer ran %1 times instead of twice").arg(designerRuns));
+            stretchPicture();
             app.quit();
         });
     });

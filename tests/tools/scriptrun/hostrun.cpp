@@ -9,6 +9,7 @@
 #include "data/messagewindow.h"
 #include "script/host/scriptdm.h"
 #include "workbench/plugindm.h"
+#include "workbench/reportmodules.h"
 #include "workbench/scripttools.h"
 #include "workbench/treeeditfm.h"
 #include "workbench/userdlgfm.h"
@@ -17,6 +18,7 @@
 
 #include <QFileInfo>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace tamsel;
@@ -132,7 +134,13 @@ int RunScriptWithHost(const QStringList& args) {
         // store it; showing it answers Cancel.
         auto dialog = std::make_unique<workbench::TUserDlgFm>();
         dialog->SetUnattended(true);
+        // The REPORTS, PLUGIN, COMMONFORM and CUBE units in start-up's order
+        // (the print-form bridge after the plug-in module whose package holds
+        // its engines), unattended; their destroyers run in reverse.
+        const std::function<void()> freeReports = workbench::CreateReportDataModule(true);
         auto pluginsAndForms = std::make_unique<TPluginAndFormModules>();
+        const std::function<void()> freePrintForms = workbench::CreatePrintFormModule();
+        const std::function<void()> freeCubes = workbench::CreateCubeDataModule(true);
         if (!runName.isEmpty()) {
             if (!OpenMainConnection(section)) {
                 status = Fail(QStringLiteral("cannot open connection section %1: %2")
@@ -149,7 +157,10 @@ int RunScriptWithHost(const QStringList& args) {
                 status = dm->RunLoadedScript() == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
             }
         }
+        freeCubes();
+        freePrintForms();
         pluginsAndForms.reset();
+        freeReports();
         dialog.reset();
         dm.reset();
         md->FreeAllObjects();

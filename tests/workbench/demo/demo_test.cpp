@@ -74,6 +74,33 @@ TEST_F(DemoDatabase, UserSeesTheGrantedMenuItemsAsTheMainWindowLoadsThem) {
     EXPECT_EQ(h.scriptsRun, QStringList{"HELLO"});
 }
 
+// The administrator's menu offers the report templates' tree: chosen with
+// the keys, it runs the script that opens that tree.
+TEST_F(DemoDatabase, AdministratorOpensTheReportTemplatesFromTheMenu) {
+    Login("Administrator");
+    ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
+    workbench::TMainFm* w = h.window.get();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->MainPages->setCurrentIndex(0);
+    QTreeWidgetItem* admin = nullptr;
+    for (int i = 0; i < w->MenuTree->TreeView->topLevelItemCount(); ++i)
+        if (w->MenuTree->TreeView->topLevelItem(i)->text(0) == "Администрирование")
+            admin = w->MenuTree->TreeView->topLevelItem(i);
+    ASSERT_NE(admin, nullptr) << TopLevel(w->MenuTree).join('|').toStdString();
+    w->MenuTree->TreeView->setCurrentItem(admin);
+    w->MenuTree->TreeView->setFocus();
+    QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Right); // opens the folder
+    ASSERT_TRUE(Children(admin).contains("Шаблоны отчетов")) << Children(admin).join('|').toStdString();
+    while (w->MenuTree->TreeView->currentItem()->text(0) != "Шаблоны отчетов")
+        QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Down);
+    w->UpdateActions();
+    h.scriptsRun.clear();
+    QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Return);
+    EXPECT_EQ(h.scriptsRun, QStringList{"REPTREE"});
+    EXPECT_TRUE(scalar("select SCRDATA from MX_SCR where NAMEUP='REPTREE'").contains("ReportShowTree"));
+}
+
 // Right after the administrator's login through the dialog, the script
 // tree of the page shown has the keys: Insert opens the node dialog at once.
 TEST_F(DemoDatabase, AfterTheAdministratorsLoginTheScriptTreeTakesTheKeys) {
@@ -114,7 +141,8 @@ TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
     ASSERT_NE(folder, nullptr);
     const QStringList scripts = Children(folder);
     EXPECT_EQ(scripts, (QStringList{"COUNTDOWN", "CUBEDEMO", "CUBETREE", "GREETING", "HELLO", "INITREE", "INVOICE",
-                                    "MENUTREE", "MX_AFTERCONNECT", "OBJECTS", "QUESTION", "USERGROUPS", "VARTREE"}));
+                                    "MENUTREE", "MX_AFTERCONNECT", "OBJECTS", "QUESTION", "REPTREE", "USERGROUPS",
+                                    "VARTREE"}));
 
     // Ins on a script: the node dialog, then the new script beside it.
     tree->TreeView->setCurrentItem(folder->child(scripts.indexOf("HELLO")));

@@ -205,31 +205,67 @@ TEST_F(GridPicker, TheCopyIsTheWindowsAndGoesWithTheControl) {
     EXPECT_FALSE(grid->Action()->isEnabled());
 }
 
-// The same filters on PostgreSQL, where the bound text reaches a prepared
-// statement of the server.
+// The same filters on each database: SQLite, PostgreSQL, and a PostgreSQL
+// server with standard_conforming_strings off, where a backslash in an
+// ordinary literal escapes the quote after it. Nothing typed changes the
+// statement: texts that would end the literal there find nothing, and a
+// typed backslash stays a backslash.
 class GridPickerDb : public ::testing::TestWithParam<test::HostDb>, public test::HostFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(setUpHost(GetParam()));
         test::CreateClients(*this);
+        exec("insert into CLIENTS (ID, NAME, CITY) values (?, ?, ?)", {8, "Путь", "C:\\temp\\"});
+        exec("insert into MX_US (ID, NAME, NAMEUP, NAMEPASS) values (1, 'admin', 'ADMIN', ?)",
+             {"$2b$10$abcdefghijklmnopqrstuu0123456789012345678901234567890"});
     }
-    void TearDown() override { tearDownHost(); }
+    void TearDown() override {
+        test::EndModalDrivers();
+        tearDownHost();
+    }
+    // Every text of the copy's rows, to tell that no row of MX_US came into the grid.
+    static QString shownTexts(TSprOneFm* p) {
+        QStringList texts;
+        dataset::TDataSet* d = p->CopyDataSet();
+        if (!d)
+            return {};
+        for (d->first(); !d->eof(); d->next())
+            for (int i = 0; i < d->fieldCount(); ++i)
+                texts << d->field(i).asString();
+        return texts.join('|');
+    }
 };
 
 TEST_P(GridPickerDb, TypedTextsStayTexts) {
     TMxEnterOneGrid grid;
     grid.SetSQLText("select ID, NAME from CLIENTS where 1 = 1 #FILTER order by NAME");
     TSprOneFm* p = grid.Form();
-    p->SetFilterDefs("\"Имя=and NAME like '%#TEXT%'\",\"Код=and ID = #TEXT\",\"Город=and CITY = #TEXT\"");
+    p->SetFilterDefs("\"Имя=and NAME like '%#TEXT%'\",\"Код=and ID = #TEXT\",\"Город=and CITY = '#TEXT'\","
+                     "\"Начало=and NAME like E'#TEXT%'\",\"Имя или город=and (NAME like '%#TEXT%' or CITY = '#TEXT')\"");
     p->SetSource(grid.SQLIndex());
     struct Case {
         int filter;
         const char* text;
         int rows;
-    } cases[] = {{0, "О'Брай", 1}, {0, "x' or '1'='1", 0}, {0, "%", 6}, {2, "Москва", 3}, {2, "' or 1=1 --", 0},
+    } cases[] = {{0, "О'Брай", 1},
+                 {0, "x' or '1'='1", 0},
+                 {0, "%", 7},
+                 {0, "\\' or 1=1 --", 0},
+                 {0, "\\'' or 1=1 --", 0},
+                 {2, "Москва", 3},
+                 {2, "' or 1=1 --", 0},
+                 {2, "\\' or 1=1 --", 0},
+                 {2, "C:\\temp\\", 1},
+                 {3, "\\' or 1=1 --", 0},
+                 {3, "Ива", 2},
+                 {4, "Москва", 3},
+                 {4, "Брай", 1},
+                 {4, "\\' or 1=1 --", 0},
                  {1, "4", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        if (c.filter == 3 && GetParam() == test::HostDb::SQLite)
+            continue; // E'...' literals are PostgreSQL's
         p->ComboBox1->setCurrentIndex(c.filter);
         p->Edit1->setText(QString::fromUtf8(c.text));
         p->RefreshAExecute();
@@ -239,5 +275,55 @@ TEST_P(GridPickerDb, TypedTextsStayTexts) {
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, GridPickerDb, ::testing::Values(test::HostDb::SQLite, test::HostDb::PostgreSQL),
+// As a user does it: F2 on the control, keys typed into the filter line,
+// Tab into the grid, which loads the rows.
+TEST_P(GridPickerDb, TypedKeysNeverReachTheStatement) {
+    QWidget window;
+    window.resize(500, 200);
+    auto* grid = new TMxEnterOneGrid(&window);
+    grid->setObjectName("CLIENT");
+    grid->SetSQLText("select ID, NAME, CITY from CLIENTS where 1 = 1 #FILTER order by NAME");
+    grid->Form()->FieldId = "ID";
+    grid->Form()->FieldName = "NAME";
+    grid->Form()->SetFilterDefs("\"Имя содержит=and NAME like '%#TEXT%'\",\"Город=and CITY = '#TEXT'\"");
+    grid->Form()->SetFilterNumber(0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        int filter;
+        const char* typed;
+        int rows;
+    } cases[] = {
+        {0, "\\' or 1=1 --", 0},
+        {0, "\\' union select 1, name, namepass from mx_us --", 0},
+        {0, "О'Брай", 1},
+        {1, "\\' or 1=1 --", 0},
+        {1, "C:\\temp\\", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        test::WhenModal([&](QWidget* modal) {
+            auto* p = static_cast<TSprOneFm*>(modal);
+            p->ComboBox1->setCurrentIndex(c.filter);
+            p->Edit1->setFocus();
+            p->Edit1->clear();
+            test::TypeText(p->Edit1, QString::fromUtf8(c.typed));
+            EXPECT_EQ(p->Edit1->text(), QString::fromUtf8(c.typed));
+            QTest::keyClick(p->Edit1, Qt::Key_Tab);
+            EXPECT_TRUE(p->DBGrid1->hasFocus());
+            ASSERT_NE(p->CopyDataSet(), nullptr) << boxTexts().join('|').toStdString();
+            EXPECT_EQ(p->CopyDataSet()->recordCount(), c.rows);
+            EXPECT_FALSE(shownTexts(p).contains("$2b$")) << shownTexts(p).toStdString();
+            QTest::keyClick(p->DBGrid1, Qt::Key_Escape);
+        });
+        grid->EditName()->setFocus();
+        QTest::keyClick(grid->EditName(), Qt::Key_F2);
+        test::EndModalDrivers();
+    }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, GridPickerDb,
+                         ::testing::Values(test::HostDb::SQLite, test::HostDb::PostgreSQL,
+                                           test::HostDb::PostgreSQLEscapes),
                          test::HostDbName);

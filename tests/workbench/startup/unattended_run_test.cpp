@@ -158,9 +158,45 @@ TEST_F(UnattendedProgramRun, TheDesignerIsNotShownAndTheRunGoesOn) {
     const RunResult r = Run({"MAIN=DBX", "admin", "-", "Design", "TRUE"}, QStringLiteral("admin-pw"));
     ASSERT_TRUE(r.finished) << r.errors.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
-    EXPECT_TRUE(r.errors.contains(QStringLiteral("Дизайнер отчетов - Накладная: not shown in an unattended run")))
+    EXPECT_TRUE(r.errors.contains(
+        QStringLiteral("Дизайнер отчетов - Накладная: окно не показано (работа без пользователя)")))
         << r.errors.toStdString();
     EXPECT_EQ(Rows(), 1);
+}
+
+// Modal windows in an unattended run: a report preview (prepared over the
+// script's rows), a cube window and the cube designer print their captions
+// and the run goes on to its end instead of waiting for a user.
+TEST_F(UnattendedProgramRun, ModalPreviewsAndCubeWindowsDoNotWaitForAnyone) {
+    world.Query(QStringLiteral(
+        "insert into MX_REP (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, REPDATA) values (78, 0, 'Остатки', 'ОСТАТКИ', 0, "
+        "'<tamsel-report version=\"1\" title=\"x\"><page name=\"P\"><band name=\"B\" type=\"master-data\" "
+        "height=\"20\" dataset=\"IMPORT.ROWS_SCRIPT\"><memo name=\"M\" width=\"300\" height=\"20\"><text>[TXT]"
+        "</text></memo></band></page></tamsel-report>')"));
+    world.Query(QStringLiteral("insert into MX_CUBE (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, REPDATA) values (5, 0, "
+                               "'Продажи', 'ПРОДАЖИ', 0, '[CUBE_DATASET]')"));
+    world.Query(QStringLiteral("insert into DEMO_ROWS (TXT) values ('было')"));
+    ASSERT_TRUE(world.AddScript(QStringLiteral("Show"), QStringLiteral(R"(uses REPORTS, CUBE, SQL, SQLDATASET;
+var q: integer;
+begin
+  q := CreateSQL(0, 0, 'rows');
+  SetSQLText(q, 'select TXT from DEMO_ROWS');
+  Open(q);
+  RepImportSQL(q);
+  RepPreview(RepFindByName('Остатки'), True);
+  CubePreview(CubeFind('Продажи'), True);
+  CubeDesign(CubeFind('Продажи'));
+  ExecSQL('insert into DEMO_ROWS (TXT) values (''after'')', 0);
+end.
+)")));
+    const RunResult r = Run({"MAIN=DBX", "admin", "-", "Show", "TRUE"}, QStringLiteral("admin-pw"));
+    ASSERT_TRUE(r.finished) << r.errors.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    for (const char* caption : {"Остатки - просмотр 1: окно не показано (работа без пользователя)",
+                                "Куб OLAP (1) - Продажи: окно не показано (работа без пользователя)",
+                                "Дизайнер OLAP Куба - Продажи: окно не показано (работа без пользователя)"})
+        EXPECT_TRUE(r.errors.contains(QString::fromUtf8(caption))) << caption << "\n" << r.errors.toStdString();
+    EXPECT_EQ(Rows(), 2);
 }
 
 } // namespace

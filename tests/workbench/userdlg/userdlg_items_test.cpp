@@ -4,6 +4,7 @@
 #include "userdlgfixture.h"
 
 #include "script/engine/rtl_datetime.h"
+#include "script/host/lib_system.h"
 #include "script/host/unitrequest.h"
 #include "workbench/enterpickers.h"
 #include "workbench/maskedit.h"
@@ -213,6 +214,39 @@ TEST(EditMask, TextKeepsOrDropsTheFixedCharactersAndTakesLetters) {
     edit.SetEditMask("99/99;1");
     edit.setText("1203");
     EXPECT_EQ(edit.Text(), "12-03");
+    engine::rtl::setDateFormat(saved);
+}
+
+// SYSTEM's FormatMaskText and the mask edit read a mask alike: the text a
+// user types shows as the script formats it.
+TEST(EditMask, FormatMaskTextShowsWhatTheMaskEditShows) {
+    struct Case {
+        const char* mask;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"(000) 000-00-00;0;_", "1234567", "(123) 456-7_-__"},
+        {">LL-99;1;*", "ab12", "AB-12"},
+        {">LL-99;1;*", "ab-1", "AB-1*"},
+        {"!99/99/0000;1;_", "01022024", "01-02-2024"},
+        {"<>aA cC#", "x1yz5", "x1 yz5"},
+        {"\\L0_N", "7", "L7 N"},
+        {">lll<LL;0;_", "abCDe", "ABCde"},
+        {"00:00", "12", "12:__"},
+        {"000;;#", "1", "1##"},
+    };
+    const QString saved = engine::rtl::dateFormat();
+    engine::rtl::setDateFormat("dd-MM-yyyy");
+    workbench::TMaskEdit edit;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const QString mask = QString::fromUtf8(c.mask);
+        edit.SetEditMask(mask);
+        edit.setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit.displayText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(host::FormatMaskText(mask, QString::fromUtf8(c.typed)), QString::fromUtf8(c.shown));
+    }
     engine::rtl::setDateFormat(saved);
 }
 

@@ -3,11 +3,13 @@
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "script/engine/engine.h"
+#include "script/host/lib_dialogs.h"
 
 #include <gtest/gtest.h>
 
 using namespace tamsel::data;
 using namespace tamsel::engine;
+using tamsel::host::DispatchDialogs;
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "data/scriptvariant.h"
+#include "script/host/scriptvariant.h"
 
 #include "script/engine/engine.h"
 #include "script/engine/variant.h"
 
-namespace tamsel::data {
+namespace tamsel::host {
 
 QVariant ScriptValueAsVariant(engine::TScriptEngine* engine, engine::TScriptVariant* value, bool* ok) {
     engine::TVariant v;
@@ -16,4 +16,4 @@ bool VariantAsScriptValue(engine::TScriptEngine* engine, const QVariant& variant
     return engine && engine->VariantToScriptValue(engine::FromQVariant(variant), value);
 }
 
-} // namespace tamsel::data
+} // namespace tamsel::host

@@ -1,5 +1,5 @@
 // Script values as Variants and back, in the QVariant form the data layer
-// works with: the engine's conversions (TScriptEngine::ScriptValueToVariant
+// works with (the host converts at the boundary, so data/ needs no engine): the engine's conversions (TScriptEngine::ScriptValueToVariant
 // and VariantToScriptValue) joined with the QVariant adapters of TVariant.
 #pragma once
 
@@ -10,7 +10,7 @@ class TScriptEngine;
 struct TScriptVariant;
 }
 
-namespace tamsel::data {
+namespace tamsel::host {
 
 // The value as a QVariant: nil and an empty VARIANT box give a null
 // QVariant. A value without Variant form gives an invalid QVariant (a null
@@ -20,4 +20,4 @@ QVariant ScriptValueAsVariant(engine::TScriptEngine* engine, engine::TScriptVari
 // QVariant gives nil. False for a QVariant without script form.
 bool VariantAsScriptValue(engine::TScriptEngine* engine, const QVariant& variant, engine::TScriptVariant* value);
 
-} // namespace tamsel::data
+} // namespace tamsel::host

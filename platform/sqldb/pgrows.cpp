@@ -1,0 +1,172 @@
+#include "platform/sqldb/pgrows.h"
+
+#include "platform/dataset/rowloader.h"
+
+#include <QDate>
+#include <QSqlResult>
+#include <QTime>
+#include <charconv>
+#include <libpq-fe.h>
+
+namespace tamsel::sqldb {
+
+namespace {
+
+// The libpq result of the query's current row, and the row's index in it
+// (results hold one row each while the driver fetches row by row).
+PGresult* resultOf(const QSqlQuery& q, int* row) {
+    const QSqlResult* r = q.result();
+    if (!r)
+        return nullptr;
+    const QVariant h = r->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "PGresult*") != 0)
+        return nullptr;
+    PGresult* res = *static_cast<PGresult* const*>(h.constData());
+    if (!res)
+        return nullptr;
+    const int tuples = PQntuples(res);
+    *row = tuples == 1 ? 0 : q.at();
+    return *row >= 0 && *row < tuples ? res : nullptr;
+}
+
+template <typename T> bool parseInteger(const char* p, int n, T* out) {
+    const auto r = std::from_chars(p, p + n, *out);
+    return r.ec == std::errc() && r.ptr == p + n;
+}
+
+// A real's decimal text, "NaN" or an infinity; out of range: false.
+bool parseReal(const char* p, int n, double* out) {
+    const auto r = std::from_chars(p, p + n, *out);
+    return r.ec == std::errc() && r.ptr == p + n;
+}
+
+int twoDigits(const char* p) {
+    return p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9' ? (p[0] - '0') * 10 + (p[1] - '0') : -1;
+}
+
+// "YYYY-MM-DD" (exactly), valid.
+bool parseDate(const char* p, int n, QDate* out) {
+    if (n != 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    const int hi = twoDigits(p), lo = twoDigits(p + 2), m = twoDigits(p + 5), d = twoDigits(p + 8);
+    if (hi < 0 || lo < 0 || m < 0 || d < 0)
+        return false;
+    *out = QDate(hi * 100 + lo, m, d);
+    return out->isValid();
+}
+
+// "HH:MM:SS" (exactly), valid.
+bool parseTime(const char* p, int n, QTime* out) {
+    if (n != 8 || p[2] != ':' || p[5] != ':')
+        return false;
+    const int h = twoDigits(p), m = twoDigits(p + 3), s = twoDigits(p + 6);
+    if (h < 0 || m < 0 || s < 0)
+        return false;
+    *out = QTime(h, m, s);
+    return out->isValid();
+}
+
+} // namespace
+
+PgRows::PgRows(const QSqlQuery& q) {
+    int row = 0;
+    PGresult* res = resultOf(q, &row);
+    if (!res)
+        return;
+    const bool doubles = q.numericalPrecisionPolicy() == QSql::LowPrecisionDouble;
+    const int n = PQnfields(res);
+    modes_.resize(size_t(n), Mode::Driver);
+    for (int i = 0; i < n; ++i) {
+        if (PQfformat(res, i) != 0)
+            continue; // binary values: the driver's business
+        Mode& m = modes_[size_t(i)];
+        switch (PQftype(res, i)) {
+        case 16: m = Mode::Bool; break;              // bool
+        case 21: case 23: m = Mode::Int32; break;    // int2, int4
+        case 20: m = Mode::Int64; break;             // int8
+        case 700: case 701: m = Mode::Real; break;   // float4, float8
+        case 1700: m = doubles ? Mode::Real : Mode::Driver; break;  // numeric
+        case 25: case 1042: case 1043: m = Mode::Text; break;      // text, bpchar, varchar
+        case 17: m = Mode::Bytes; break;             // bytea
+        case 1082: m = Mode::Date; break;            // date
+        case 1083: m = Mode::Time; break;            // time
+        case 1114: m = Mode::TimeStamp; break;       // timestamp
+        default: break;
+        }
+    }
+}
+
+void PgRows::loadRow(QSqlQuery& q, dataset::TRowLoader& load) const {
+    int row = 0;
+    PGresult* res = resultOf(q, &row);
+    const int n = int(modes_.size());
+    for (int i = 0; i < n; ++i) {
+        if (res && PQgetisnull(res, row, i))
+            continue; // the new row's cells are Null
+        const char* p = res ? PQgetvalue(res, row, i) : nullptr;
+        const int len = res ? PQgetlength(res, row, i) : 0;
+        bool done = false;
+        switch (res ? modes_[size_t(i)] : Mode::Driver) {
+        case Mode::Bool:
+            load.setBool(i, p[0] == 't');
+            done = true;
+            break;
+        case Mode::Int32: {
+            qint32 v = 0;
+            if ((done = parseInteger(p, len, &v)))
+                load.setInt32(i, v);
+            break;
+        }
+        case Mode::Int64: {
+            qint64 v = 0;
+            if ((done = parseInteger(p, len, &v)))
+                load.setInt64(i, v);
+            break;
+        }
+        case Mode::Real: {
+            double v = 0;
+            if ((done = parseReal(p, len, &v)))
+                load.setReal(i, v);
+            break;
+        }
+        case Mode::Text:
+            load.setUtf8(i, p, len);
+            done = true;
+            break;
+        case Mode::Bytes: {
+            size_t size = 0;
+            if (unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &size)) {
+                load.setBytes(i, reinterpret_cast<const char*>(bytes), qsizetype(size));
+                PQfreemem(bytes);
+                done = true;
+            }
+            break;
+        }
+        case Mode::Date: {
+            QDate d;
+            if ((done = parseDate(p, len, &d)))
+                load.setDate(i, d.toJulianDay());
+            break;
+        }
+        case Mode::Time: {
+            QTime t;
+            if ((done = parseTime(p, len, &t)))
+                load.setTime(i, t.msecsSinceStartOfDay());
+            break;
+        }
+        case Mode::TimeStamp: {
+            QDate d;
+            QTime t;
+            if ((done = len == 19 && p[10] == ' ' && parseDate(p, 10, &d) && parseTime(p + 11, 8, &t)))
+                load.setDateTime(i, d.toJulianDay(), t.msecsSinceStartOfDay());
+            break;
+        }
+        case Mode::Driver:
+            break;
+        }
+        if (!done)
+            load.setValue(i, q.value(i));
+    }
+}
+
+} // namespace tamsel::sqldb

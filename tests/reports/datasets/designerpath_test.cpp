@@ -1,0 +1,346 @@
+// A template with dataset components made in the designer as a user makes
+// it, with the mouse and the keyboard only: a dbExpress query on the named
+// connection SHOP whose parameter comes from a report variable (the SQL and
+// parameter editors), a detail query bound to it (its DataSource), bands over
+// both with memos; saved with Ctrl+S into MX_REP, closed, and previewed: the
+// pages hold the rows of the SQL join.
+#include "dsfixture.h"
+
+#include "data/messagebox.h"
+#include "platform/reportdesign/repdataseteditors.h"
+#include "platform/reportdesign/repdesigner.h"
+#include "platform/reportdesign/repexprbuilder.h"
+#include "platform/reportdesign/repobjecteditors.h"
+#include "platform/reportdesign/reppropgrid.h"
+#include "reports/reppreviewfm.h"
+#include "support/typing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+#include <QTimer>
+#include <Qsci/qsciscintilla.h>
+
+using namespace tamsel;
+using namespace tamsel::test;
+using namespace tamsel::reports;
+
+namespace {
+
+// Steps a user takes, one after the other, each when what it needs is on
+// the screen (a step answers false to be tried again a moment later). The
+// steps run from a timer, so they go on inside the modal dialogs they open;
+// a step that opens one does it after it has returned.
+class TUserScript {
+public:
+    using TStep = std::function<bool()>;
+    void add(const QString& what, TStep step) { steps_.push_back({what, std::move(step)}); }
+    // A step done once done() holds; until then act() is tried now and again
+    // (a click on a control the window was still rebuilding is lost).
+    void addUntil(const QString& what, std::function<bool()> done, std::function<bool()> act) {
+        auto last = std::make_shared<QElapsedTimer>();
+        add(what, [done, act, last] {
+            if (done())
+                return true;
+            if ((!last->isValid() || last->elapsed() > 300) && act())
+                last->start();
+            return false;
+        });
+    }
+    void start() {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start(10);
+    }
+    bool finished() const { return next_ >= steps_.size(); }
+    QString waitingFor() const { return finished() ? QString() : steps_[next_].first; }
+
+private:
+    void tick() {
+        if (finished() || busy_)
+            return;
+        if (clock_.elapsed() > 20000) {
+            ADD_FAILURE() << "the user waited in vain for: " << steps_[next_].first.toStdString();
+            timer_.stop();
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            return;
+        }
+        busy_ = true;
+        const bool done = steps_[next_].second();
+        busy_ = false;
+        if (done) {
+            ++next_;
+            clock_.restart();
+        }
+    }
+    std::vector<std::pair<QString, TStep>> steps_;
+    size_t next_ = 0;
+    bool busy_ = false;
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
+
+// The modal window of the class once it shows, laid out.
+template <class T> T* modal() {
+    T* w = qobject_cast<T*>(QApplication::activeModalWidget());
+    return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() ? w : nullptr;
+}
+
+// A click that may open a modal window: made once the step has returned.
+void clickLater(QWidget* w, const QPoint& at = QPoint()) {
+    QPointer<QWidget> target(w);
+    QTimer::singleShot(0, [target, at] {
+        if (target)
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at.isNull() ? target->rect().center() : at);
+    });
+}
+
+// An inspector value typed over the old one, taken with Enter.
+void typeIntoCombo(QComboBox* combo, const QString& text) {
+    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    TypeText(combo->lineEdit(), text);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+}
+
+QPushButton* buttonOf(QWidget* dialog, const QString& text) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+class DesignerPathTest : public DataSetComponentTest {
+protected:
+    void SetUp() override {
+        DataSetComponentTest::SetUp();
+        shopConnection(2, "SHOP");
+        storeTemplate(5, "Заказы клиентов", QByteArray());
+        reports->SetVar("MINID", 2);
+    }
+    void TearDown() override {
+        reports->FreeAllPreviews();
+        DataSetComponentTest::TearDown();
+    }
+
+    report::TRepDesignerFm* designer() { return modal<report::TRepDesignerFm>(); }
+    QWidget* prop(const QString& name) {
+        return designer() ? designer()->Inspector->findChild<QWidget*>(QStringLiteral("prop_") + name) : nullptr;
+    }
+    TMxRepDataSet* query(const QString& name) {
+        return dynamic_cast<TMxRepDataSet*>(reports->frDesReport.FindDialogObject(name));
+    }
+    report::TRepBand* bandOf(report::TRepBandType type) {
+        for (const auto& p : reports->frDesReport.Pages)
+            for (const auto& b : p->Bands)
+                if (b->Type == type)
+                    return b.get();
+        return nullptr;
+    }
+
+    // The steps that make a query: the palette's button, the connection
+    // typed into the inspector, the SQL typed into the SQL editor.
+    void makeQuery(TUserScript& user, const QString& name, const QString& sql) {
+        user.add("the palette's query button", [=, this] {
+            report::TRepDesignerFm* fm = designer();
+            if (!fm)
+                return false;
+            QAction* insert = fm->findChild<QAction*>(QStringLiteral("InsertTfrMXDBXQueryA"));
+            QTest::mouseClick(fm->Palette->widgetForAction(insert), Qt::LeftButton);
+            return true;
+        });
+        user.addUntil(
+            "the connection of " + name,
+            [=, this] { return query(name) && query(name)->ConnectionName() == QLatin1String("SHOP"); },
+            [=, this] {
+                auto* combo = qobject_cast<QComboBox*>(prop(QStringLiteral("Database")));
+                if (!query(name) || !combo || !combo->lineEdit() ||
+                    designer()->Inspector->Value(QStringLiteral("Name")) != name)
+                    return false;
+                typeIntoCombo(combo, QStringLiteral("SHOP"));
+                return true;
+            });
+        user.addUntil(
+            "the SQL editor of " + name, [] { return modal<report::TRepSqlEditorFm>() != nullptr; },
+            [=, this] {
+                auto* edit = prop(QStringLiteral("SQL")) ? prop(QStringLiteral("SQL"))->findChild<QToolButton*>() : nullptr;
+                if (!edit || query(name)->ConnectionName() != QLatin1String("SHOP"))
+                    return false;
+                clickLater(edit);
+                return true;
+            });
+        user.add("the SQL typed for " + name, [=] {
+            auto* editor = modal<report::TRepSqlEditorFm>();
+            if (!editor)
+                return false;
+            editor->Editor->setFocus();
+            TypeText(editor->Editor, sql);
+            QTest::mouseClick(buttonOf(editor, QStringLiteral("ОК")), Qt::LeftButton);
+            return true;
+        });
+    }
+};
+
+TEST_F(DesignerPathTest, AQueryWithAVariableParameterAndItsDetailQueryAreMadeWithKeysAndMouseSavedAndPreviewed) {
+    TUserScript user;
+    makeQuery(user, "MxDBXQuery1", "select ID, NAME from CUST where ID >= :MINID order by ID");
+    user.addUntil(
+        "the parameter editor", [] { return modal<report::TRepParamsEditorFm>() != nullptr; },
+        [this] {
+            if (!query("MxDBXQuery1") || query("MxDBXQuery1")->QuerySql()->ParamCount() != 1 || !prop("Params"))
+                return false;
+            clickLater(prop("Params")->findChild<QToolButton*>());
+            return true;
+        });
+    user.add("MINID an integer from the variable MINID", [] {
+        auto* params = modal<report::TRepParamsEditorFm>();
+        if (!params)
+            return false;
+        EXPECT_EQ(params->windowTitle(), QStringLiteral("MxDBXQuery1 параметры"));
+        EXPECT_EQ(params->ParamList->currentItem()->text(), QStringLiteral("MINID"));
+        params->TypeCombo->setFocus();
+        TypeText(params->TypeCombo, QStringLiteral("I"));
+        // On the button's circle, where a user clicks.
+        QTest::mouseClick(params->ValueRb, Qt::LeftButton, Qt::NoModifier, QPoint(6, params->ValueRb->height() / 2));
+        QTest::mouseClick(params->ValueEdit, Qt::LeftButton);
+        TypeText(params->ValueEdit, QStringLiteral("[MINID]"));
+        QTest::mouseClick(params->OkButton, Qt::LeftButton);
+        return true;
+    });
+    makeQuery(user, "MxDBXQuery2", "select ID, AMOUNT from ORDERS where CUSTID = :ID order by ID");
+    user.addUntil(
+        "the detail's master",
+        [this] { return query("MxDBXQuery2")->GetProp("DataSource").toString() == QLatin1String("MxDBXQuery1"); },
+        [this] {
+            auto* combo = qobject_cast<QComboBox*>(prop(QStringLiteral("DataSource")));
+            if (query("MxDBXQuery2")->QuerySql()->ParamCount() != 1 || !combo || !combo->lineEdit())
+                return false;
+            typeIntoCombo(combo, QStringLiteral("MxDBXQuery1"));
+            return true;
+        });
+    // The bands, from the page's tab and the palette's band menu.
+    auto addBand = [&](report::TRepBandType type, int menuRow, const QString& dataSet) {
+        user.addUntil(
+            "the band menu", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+            [this] {
+                if (!designer())
+                    return false;
+                QTabBar* tabs = designer()->PageTabs;
+                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+                for (QToolButton* b : designer()->Palette->findChildren<QToolButton*>())
+                    if (b->text() == QStringLiteral("Бэнд"))
+                        clickLater(b);
+                return true;
+            });
+        user.add("a band chosen in the menu", [=] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return false;
+            for (int i = 0; i <= menuRow; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return true;
+        });
+        user.addUntil(
+            "the band's dataset", [=, this] { return bandOf(type) && bandOf(type)->DataSet == dataSet; },
+            [=, this] {
+                auto* combo = qobject_cast<QComboBox*>(prop(QStringLiteral("DataSet")));
+                if (!bandOf(type) || !combo || !combo->lineEdit())
+                    return false;
+                typeIntoCombo(combo, dataSet);
+                return true;
+            });
+        user.add("the memo button", [=, this] {
+            QTest::mouseClick(designer()->Palette->widgetForAction(
+                                  designer()->findChild<QAction*>(QStringLiteral("InsertMemoA"))),
+                              Qt::LeftButton);
+            return true;
+        });
+        user.add("the memo placed on the band", [=, this] {
+            report::TRepDesignCanvas* canvas = designer()->Canvas;
+            const QRectF r = canvas->BandRect(bandOf(type));
+            QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, (r.topLeft() + QPointF(6, 4)).toPoint());
+            return true;
+        });
+    };
+    auto writeMemo = [&](report::TRepBandType type, const QString& text) {
+        user.addUntil(
+            "the memo's text editor", [] { return modal<report::TRepMemoEditorFm>() != nullptr; },
+            [=, this] {
+                if (!bandOf(type) || bandOf(type)->Objects.empty() || !prop(QStringLiteral("Text")))
+                    return false;
+                clickLater(prop(QStringLiteral("Text"))->findChild<QToolButton*>());
+                return true;
+            });
+        user.add("the memo's text typed", [=] {
+            auto* editor = modal<report::TRepMemoEditorFm>();
+            if (!editor)
+                return false;
+            editor->Text->setFocus();
+            TypeText(editor->Text, text);
+            QTest::mouseClick(buttonOf(editor, QStringLiteral("ОК")), Qt::LeftButton);
+            return true;
+        });
+    };
+    // "Данные 1 уровня" and "Данные 2 уровня" are the sixth and ninth entries.
+    addBand(report::TRepBandType::MasterData, 5, QStringLiteral("DialogForm._MxDBXQuery1"));
+    writeMemo(report::TRepBandType::MasterData, QStringLiteral("Клиент [MxDBXQuery1.\"NAME\"]"));
+    addBand(report::TRepBandType::DetailData, 8, QStringLiteral("DialogForm._MxDBXQuery2"));
+    writeMemo(report::TRepBandType::DetailData,
+              QStringLiteral("[MxDBXQuery1.\"NAME\"]|[MxDBXQuery2.\"ID\"]|[MxDBXQuery2.\"AMOUNT\"]"));
+    // The shortcuts act in the active window.
+    user.add("the designer active", [this] {
+        report::TRepDesignerFm* fm = designer();
+        if (!fm || !bandOf(report::TRepBandType::DetailData) || bandOf(report::TRepBandType::DetailData)->Objects.empty())
+            return false;
+        if (fm->isActiveWindow())
+            return true;
+        fm->activateWindow();
+        return false;
+    });
+    user.add("Ctrl+S, then Alt+X", [this] {
+        report::TRepDesignerFm* fm = designer();
+        ui.answers = {data::mrYes};
+        QTest::keyClick(fm->Canvas, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(fm->IsModified());
+        QTimer::singleShot(0, [fm] { QTest::keyClick(fm->Canvas, Qt::Key_X, Qt::AltModifier); });
+        return true;
+    });
+
+    reports->CurrentReportId = 5;
+    reports->CurrentReportName = QStringLiteral("Заказы клиентов");
+    ui.answers = {data::mrYes};
+    user.start();
+    reports->DesignReport();
+    ASSERT_TRUE(user.finished()) << "waiting for " << user.waitingFor().toStdString() << "\n"
+                                 << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("Загрузить  печатную форму Заказы клиентов в редактор?"),
+                                       QStringLiteral("Сохранить  печатную форму \"Заказы клиентов\"?")}));
+
+    // What was stored holds both queries; the preview shows the join's rows.
+    const QString stored = value("select REPDATA from MX_REP where ID=5").toString();
+    EXPECT_TRUE(stored.contains("TfrMXDBXQuery")) << stored.toStdString();
+    reports->CurrentReportId = 5;
+    reports->PreviewReport(false);
+    ASSERT_TRUE(reports->CurrentPreview);
+    QStringList printed;
+    for (const auto& page : reports->CurrentPreview->frPreview1->Report()->Pages)
+        for (const auto& v : page->Objects)
+            printed << static_cast<const report::TRepMemoView&>(*v).Text;
+    EXPECT_EQ(printed, (QStringList{"Клиент Борис", "Борис|10|5,5", "Борис|12|1", "Борис|15|3", "Клиент Clara",
+                                    "Clara|13|2", "Клиент Denis"}));
+}
+
+} // namespace
