@@ -269,6 +269,81 @@ const char* const kErrorsOutput = R"pas(0: 32771@284
 6: 32770@484
 )pas";
 
+// Values where a fast path that takes a short cut gives another answer: a
+// DOUBLE sum whose extended result lies on a tie, so rounding it twice (to
+// extended, then to double) ends on the even neighbour where one rounding
+// would not; comparisons of a real with an integer and of a SINGLE with a
+// DOUBLE whichever operand comes first; a SMALLINT subtraction; a number in
+// the label lists of two CASE branches (the first one runs); and two texts
+// sharing one buffer with room to spare, each appended to in place.
+const char* const kEdgesText = R"pas(uses LOG;
+var i: integer;
+procedure Edges(n: integer);
+var k: integer; x, y: double; z: single; w: smallint; a, c: string;
+begin
+  x := 1;
+  y := 1;
+  for k := 1 to 52 do y := y / 2;
+  y := 1 + y;
+  for k := 1 to 53 do y := y / 2;
+  x := x + y;
+  WriteLog('tie ' + FloatToStr((x - 1) * 1e20));
+  x := 1;
+  x := x + y + x * 0;
+  WriteLog('tie ' + FloatToStr((x - 1) * 1e20));
+  y := n - 0.5;
+  if y < n then WriteLog('lt') else WriteLog('ge');
+  if n > y then WriteLog('gt') else WriteLog('le');
+  z := n / 4;
+  if z < y then WriteLog('single lt') else WriteLog('single ge');
+  w := 3;
+  w := w - n;
+  WriteLog('small ' + IntToStr(w));
+  case n of 1, 2: WriteLog('first'); 2, 3: WriteLog('second') else WriteLog('other') end;
+  a := 'ab';
+  for k := 1 to 20 do a := a + 'c';
+  c := a;
+  a := a + 'x';
+  c := c + 'y';
+  WriteLog(a + ' ' + c);
+end;
+begin for i := 1 to 4 do Edges(i); end.
+)pas";
+
+const char* const kEdgesOutput = R"pas(tie 0.000000000000
+tie 0.000000000000
+lt
+gt
+single lt
+small 2
+first
+abccccccccccccccccccccx abccccccccccccccccccccy
+tie 0.000000000000
+tie 0.000000000000
+lt
+gt
+single lt
+small 1
+first
+abccccccccccccccccccccx abccccccccccccccccccccy
+tie 0.000000000000
+tie 0.000000000000
+lt
+gt
+single lt
+small 0
+second
+abccccccccccccccccccccx abccccccccccccccccccccy
+tie 0.000000000000
+tie 0.000000000000
+lt
+gt
+single lt
+small -1
+other
+abccccccccccccccccccccx abccccccccccccccccccccy
+)pas";
+
 const TKindsCase kCases[] = {
     {"reals", kRealsText, kRealsOutput},
     {"texts", kTextsText, kTextsOutput},
@@ -276,6 +351,7 @@ const TKindsCase kCases[] = {
     {"cases", kCasesText, kCasesOutput},
     {"objects", kObjectsText, kObjectsOutput},
     {"errors", kErrorsText, kErrorsOutput},
+    {"edges", kEdgesText, kEdgesOutput},
 };
 
 TDifferentialOptions Generous() {
