@@ -1,10 +1,10 @@
 // Named memory streams: a growable byte buffer with a position, kept in the
 // stream registry and used to move blobs between fields, parameters and
-// reports. A stream's bytes are charged to the script memory account; growth
-// past a run's budget is refused (std::bad_alloc) before the buffer grows.
+// reports. A stream's bytes are charged to the memory account (memoryaccount.h);
+// growth past a run's budget is refused before the buffer grows.
 #pragma once
 
-#include "script/engine/memory.h"
+#include "data/memoryaccount.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,7 +37,7 @@ private:
         data_.resize(n, '\0');
     }
     QByteArray data_;
-    engine::memory::HeldBytes held_;
+    THeldBytes held_;
     qint64 pos_ = 0;
 };
 

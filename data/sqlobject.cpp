@@ -1,6 +1,6 @@
 #include "data/sqlobject.h"
 
-#include "script/engine/memory.h"
+#include "data/memoryaccount.h"
 
 #include <QRegularExpression>
 
@@ -21,9 +21,9 @@ const char* const kKindNames[] = {"cUniQuery", "cSQLDataSet", "cSQLClientDataSet
                                   "cADSQuery", "cADSTable", "cADSStoredProc", "cDOADataSet",
                                   "cAdoQuery", "cAdoCommand", "cAdoStoredProc", "cAdoDataSet", "cAdoTable"};
 
-// The rows of SQL objects count against the memory budget of the scripts'
-// run; a row past it is refused.
-void ChargeRows(qint64 bytes) { engine::memory::Reserve(bytes); }
+// The rows of SQL objects count against the memory account (memoryaccount.h);
+// a row past the run's budget is refused.
+void ChargeRows(qint64 bytes) { ReserveMemory(bytes); }
 
 } // namespace
 

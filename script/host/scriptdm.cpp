@@ -1,6 +1,7 @@
 #include "script/host/scriptdm.h"
 
 #include "data/datamd.h"
+#include "data/memoryaccount.h"
 #include "data/messagebox.h"
 #include "data/progresswindow.h"
 #include "data/sqlmacro.h"
@@ -11,6 +12,7 @@
 #include "data/textconvert.h"
 #include "data/transaction.h"
 #include "data/toolbarutils.h"
+#include "script/engine/memory.h"
 #include "script/host/hoststate.h"
 #include "script/host/lib_stringlist.h"
 #include "script/host/lib_system.h"
@@ -77,6 +79,10 @@ void RollBackAfterFailedRun() {
 }
 
 TScriptDm::TScriptDm() : previous_(CurrentModule()) {
+    // The streams and SQL objects scripts make charge the run's memory
+    // account, before the data module makes any.
+    data::SetMemoryAccount({[](qint64 bytes) { engine::memory::Reserve(bytes); },
+                            [](qint64 bytes) { engine::memory::Charge(bytes); }});
     CurrentModule() = this;
     DataModuleCreate();
 }

@@ -1,0 +1,21 @@
+#include "data/memoryaccount.h"
+
+namespace tamsel::data {
+
+namespace {
+TMemoryAccount g_account;
+} // namespace
+
+void SetMemoryAccount(const TMemoryAccount& account) { g_account = account; }
+
+void ReserveMemory(qint64 bytes) {
+    if (bytes > 0 ? g_account.reserve != nullptr : g_account.charge != nullptr)
+        (bytes > 0 ? g_account.reserve : g_account.charge)(bytes);
+}
+
+// A credit of a negative amount: given back without refusal.
+void CreditMemory(qint64 bytes) {
+    if (g_account.charge) g_account.charge(-bytes);
+}
+
+} // namespace tamsel::data
