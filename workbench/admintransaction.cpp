@@ -2,7 +2,6 @@
 
 #include "data/datamd.h"
 #include "data/messagebox.h"
-#include "data/transaction.h"
 #include "script/host/hoststate.h"
 
 namespace tamsel::workbench {
@@ -25,25 +24,6 @@ bool RefuseWhileTransactionOpen(int connection) {
                                        "изменение не сохранено. Подтвердите или отмените её (Commit или Rollback) "
                                        "и повторите изменение."));
     return true;
-}
-
-TAdminTransaction::TAdminTransaction(int connection) : connection_(connection) {
-    data::StartTransaction(connection_);
-    open_ = true;
-}
-
-TAdminTransaction::~TAdminTransaction() {
-    if (!open_)
-        return;
-    try {
-        data::RollbackTransaction(connection_);
-    } catch (...) {
-    }
-}
-
-void TAdminTransaction::Commit() {
-    data::CommitTransaction(connection_);
-    open_ = false;
 }
 
 } // namespace tamsel::workbench

@@ -1,11 +1,12 @@
 // The transactions of the administration windows and the script editor.
 //
 // Every change these windows make to the program tables runs in a
-// transaction of connection 0 that is committed when the change has gone
-// through and rolled back when it failed. Someone else may hold a
-// transaction of their own on that connection: a script (the windows stay
-// usable while it processes window messages, and a script may also leave
-// one open for a later script), or the SQL runner's "Запустить трансакцию".
+// transaction of connection 0 (data::RunInTransaction) that is committed
+// when the change has gone through and rolled back when it failed. Someone
+// else may hold a transaction of their own on that connection: a script (the
+// windows stay usable while it processes window messages, and a script may
+// also leave one open for a later script), or the SQL runner's "Запустить
+// трансакцию".
 // A commit or rollback of the window would then land on that unfinished
 // work, so while a transaction is open there the windows change nothing and
 // say why. The windows never leave a transaction of their own open, so any
@@ -18,22 +19,5 @@ namespace tamsel::workbench {
 bool ForeignTransactionOpen(int connection = 0);
 // Shows the refusal box and answers true while ForeignTransactionOpen.
 bool RefuseWhileTransactionOpen(int connection = 0);
-
-// One change on a connection: the constructor starts the transaction,
-// Commit commits it; a scope left without a commit rolls it back (a failing
-// rollback is swallowed, so the error that ended the change is the one the
-// caller reports).
-class TAdminTransaction {
-public:
-    explicit TAdminTransaction(int connection = 0);
-    ~TAdminTransaction();
-    TAdminTransaction(const TAdminTransaction&) = delete;
-    TAdminTransaction& operator=(const TAdminTransaction&) = delete;
-    void Commit();
-
-private:
-    int connection_;
-    bool open_ = false;
-};
 
 } // namespace tamsel::workbench

@@ -9,6 +9,7 @@
 #include "data/sqlobjectnav.h"
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
+#include "data/transaction.h"
 #include "workbench/admintransaction.h"
 #include "workbench/mxdbtree.h"
 
@@ -79,22 +80,22 @@ bool TGroupScriptEdFm::SaveAExecute() {
     try {
         data::TScopedSQL sql;
         const int h = sql.Handle();
-        TAdminTransaction transaction;
-        data::SetSQLText(h, QStringLiteral("delete from MX_PERMS where IDUSER=:ID"), false);
-        data::SetParamAs(h, QStringLiteral("ID"), GroupId, data::vAsInteger);
-        data::SQLExecute(h);
-        data::SetSQLText(h, QStringLiteral("insert into MX_PERMS (IDUSER, NAMESCR, NAMEUP) values (:ID, :NAMESCR, :NAMEUP)"),
-                         false);
-        for (const QString& line : Memo1->toPlainText().split(QLatin1Char('\n'))) {
-            const QString name = line.trimmed();
-            if (name.isEmpty())
-                continue;
+        data::RunInTransaction(0, [&] {
+            data::SetSQLText(h, QStringLiteral("delete from MX_PERMS where IDUSER=:ID"), false);
             data::SetParamAs(h, QStringLiteral("ID"), GroupId, data::vAsInteger);
-            data::SetParamAs(h, QStringLiteral("NAMESCR"), name, data::vAsString);
-            data::SetParamAs(h, QStringLiteral("NAMEUP"), name.toUpper(), data::vAsString);
             data::SQLExecute(h);
-        }
-        transaction.Commit();
+            data::SetSQLText(h, QStringLiteral("insert into MX_PERMS (IDUSER, NAMESCR, NAMEUP) values (:ID, :NAMESCR, :NAMEUP)"),
+                             false);
+            for (const QString& line : Memo1->toPlainText().split(QLatin1Char('\n'))) {
+                const QString name = line.trimmed();
+                if (name.isEmpty())
+                    continue;
+                data::SetParamAs(h, QStringLiteral("ID"), GroupId, data::vAsInteger);
+                data::SetParamAs(h, QStringLiteral("NAMESCR"), name, data::vAsString);
+                data::SetParamAs(h, QStringLiteral("NAMEUP"), name.toUpper(), data::vAsString);
+                data::SQLExecute(h);
+            }
+        });
     } catch (const std::exception& e) {
         data::ShowError(QStringLiteral("Невозможно сохранить изменения: ") + ExceptionText(e));
         return false;

@@ -73,14 +73,6 @@ bool InSubtree(const QTreeWidgetItem* root, const QTreeWidgetItem* item) {
     return false;
 }
 
-// In a clean-up path: a failing rollback must not replace the error shown.
-void RollbackQuietly(int connection) {
-    try {
-        RollbackTransaction(connection);
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 QString ChangeErrorText(const QString& action, const QString& name, const QString& message) {
@@ -581,9 +573,7 @@ void TMxDBTree::InsertNode(const QString& nameIn, const QString& descrIn, int is
         // Read the level first, so the new row does not come in twice.
         if (parent->childCount() == 0)
             LoadLevel(parent);
-        StartTransaction(Connection);
-        SQLExecute(q.handle);
-        CommitTransaction(Connection);
+        RunInTransaction(Connection, [&] { SQLExecute(q.handle); });
 
         auto* node = new TMxTreeNode;
         node->setText(0, name);
@@ -608,7 +598,6 @@ void TMxDBTree::InsertNode(const QString& nameIn, const QString& descrIn, int is
         TreeView->setCurrentItem(node);
         TreeView->scrollToItem(node);
     } catch (const std::exception& e) {
-        RollbackQuietly(Connection);
         ShowError(ChangeErrorText(QStringLiteral("Не удается добавить "), name, ExceptionText(e)));
     }
 }
@@ -646,11 +635,8 @@ bool TMxDBTree::UpdateNode(const QString& nameIn, const QString& descrIn, int is
         if (!FieldNameUp.isEmpty())
             q.bindText(QStringLiteral("MXNAMEUP"), UpperName(name));
         q.bindInt(QStringLiteral("MXID"), node->Data.Id);
-        StartTransaction(Connection);
-        SQLExecute(q.handle);
-        CommitTransaction(Connection);
+        RunInTransaction(Connection, [&] { SQLExecute(q.handle); });
     } catch (const std::exception& e) {
-        RollbackQuietly(Connection);
         ShowError(ChangeErrorText(QStringLiteral("Не удается изменить "), node->text(0), ExceptionText(e)));
         return false;
     }
@@ -714,11 +700,8 @@ bool TMxDBTree::DeleteSelected() {
         return false;
     const QString caption = node->text(0);
     try {
-        StartTransaction(Connection);
-        DeleteNode(node);
-        CommitTransaction(Connection);
+        RunInTransaction(Connection, [&] { DeleteNode(node); });
     } catch (const std::exception& e) {
-        RollbackQuietly(Connection);
         ShowError(ChangeErrorText(QStringLiteral("Не удается удалить "), caption, ExceptionText(e)));
         return false;
     }
@@ -761,12 +744,9 @@ void TMxDBTree::MoveNode(int x, int y) {
                   QStringLiteral("=:MXIDPARENT where ") + FieldId + QStringLiteral("=:MXID"));
         q.bindInt(QStringLiteral("MXIDPARENT"), target->Data.Id);
         q.bindInt(QStringLiteral("MXID"), DragNode->Data.Id);
-        StartTransaction(Connection);
-        SQLExecute(q.handle);
-        CommitTransaction(Connection);
+        RunInTransaction(Connection, [&] { SQLExecute(q.handle); });
         Cache.post();
     } catch (...) {
-        RollbackQuietly(Connection);
         if (Cache.state() == dataset::TDataSetState::dsEdit)
             Cache.cancel();
         throw;

@@ -5,6 +5,7 @@
 #include "data/sqlmacro.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
+#include "data/transaction.h"
 #include "workbench/admintransaction.h"
 #include "workbench/mxdbtree.h"
 
@@ -48,9 +49,7 @@ bool TNodeValuesDialog::Save() {
         data::SetSQLText(h, UpdateText(), false);
         BindValues(h);
         data::SetParamAs(h, QStringLiteral("ID"), Node->Data.Id, data::vAsInteger);
-        TAdminTransaction transaction;
-        data::SQLExecute(h);
-        transaction.Commit();
+        data::RunInTransaction(0, [&] { data::SQLExecute(h); });
     } catch (const std::exception& e) {
         const TMxTreeNode* selected = Tree->Selected();
         data::ShowError(ChangeErrorText(errorAction_, selected ? selected->text(0) : QString(), ExceptionText(e)));

@@ -354,38 +354,38 @@ bool TScriptEditorFm::SaveText() {
     if (RefuseWhileTransactionOpen(0))
         return false;
     try {
-        TAdminTransaction transaction;
-        {
-            data::TScopedSQL sql;
-            const int h = sql.Handle();
-            data::SetSQLText(h,
-                             QStringLiteral(" update ") + table_ + QStringLiteral(" set ") + textColumn_ +
-                                 QStringLiteral("=:") + textColumn_ + QStringLiteral(" , ") + highlighterColumn_ +
-                                 QStringLiteral("=:") + highlighterColumn_ + QStringLiteral(" where ") + keyColumn_ +
-                                 QStringLiteral("=:MXKEY"),
-                             false);
-            // The text goes as text: a byte parameter would leave non-Latin
-            // letters to the driver's guess.
-            data::SetParamAs(h, textColumn_, SynEditor->text(), data::vAsMemo);
-            data::SetParamAs(h, highlighterColumn_, ComboBox1->currentIndex(), data::vAsInteger);
-            data::SetParamAs(h, QStringLiteral("MXKEY"), recordId_.toInt(), data::vAsInteger);
-            data::SQLExecute(h);
-        }
-        {
-            // An update of a row deleted meanwhile changes nothing: that is a failure.
-            data::TScopedSQL check;
-            const int h = check.Handle();
-            data::SetSQLText(h,
-                             QStringLiteral("select count(*) as MXROWS from ") + table_ + QStringLiteral(" where ") +
-                                 keyColumn_ + QStringLiteral("=:MXKEY"),
-                             false);
-            data::SetParamAs(h, QStringLiteral("MXKEY"), recordId_.toInt(), data::vAsInteger);
-            data::SQLOpen(h);
-            if (data::GetFieldAs(h, QStringLiteral("MXROWS"), data::vAsInteger).toInt() < 1)
-                throw data::EDataError(QStringLiteral("Скрипт не найден: ") + scriptName_.trimmed() + QLatin1Char(' ') +
-                                       keyColumn_ + QStringLiteral("= ") + RecordIdText(recordId_));
-        }
-        transaction.Commit();
+        data::RunInTransaction(0, [&] {
+            {
+                data::TScopedSQL sql;
+                const int h = sql.Handle();
+                data::SetSQLText(h,
+                                 QStringLiteral(" update ") + table_ + QStringLiteral(" set ") + textColumn_ +
+                                     QStringLiteral("=:") + textColumn_ + QStringLiteral(" , ") + highlighterColumn_ +
+                                     QStringLiteral("=:") + highlighterColumn_ + QStringLiteral(" where ") + keyColumn_ +
+                                     QStringLiteral("=:MXKEY"),
+                                 false);
+                // The text goes as text: a byte parameter would leave non-Latin
+                // letters to the driver's guess.
+                data::SetParamAs(h, textColumn_, SynEditor->text(), data::vAsMemo);
+                data::SetParamAs(h, highlighterColumn_, ComboBox1->currentIndex(), data::vAsInteger);
+                data::SetParamAs(h, QStringLiteral("MXKEY"), recordId_.toInt(), data::vAsInteger);
+                data::SQLExecute(h);
+            }
+            {
+                // An update of a row deleted meanwhile changes nothing: that is a failure.
+                data::TScopedSQL check;
+                const int h = check.Handle();
+                data::SetSQLText(h,
+                                 QStringLiteral("select count(*) as MXROWS from ") + table_ + QStringLiteral(" where ") +
+                                     keyColumn_ + QStringLiteral("=:MXKEY"),
+                                 false);
+                data::SetParamAs(h, QStringLiteral("MXKEY"), recordId_.toInt(), data::vAsInteger);
+                data::SQLOpen(h);
+                if (data::GetFieldAs(h, QStringLiteral("MXROWS"), data::vAsInteger).toInt() < 1)
+                    throw data::EDataError(QStringLiteral("Скрипт не найден: ") + scriptName_.trimmed() + QLatin1Char(' ') +
+                                           keyColumn_ + QStringLiteral("= ") + RecordIdText(recordId_));
+            }
+        });
         SetModified(false);
         return true;
     } catch (const std::exception& e) {

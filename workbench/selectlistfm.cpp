@@ -33,7 +33,7 @@ QIcon StyleIcon(QWidget* w, QStyle::StandardPixmap p) { return w->style()->stand
 
 } // namespace
 
-TMxSelectListFm::TMxSelectListFm(QWidget* parent, bool checkMarks) : TModalFm(parent), checkMarks_(checkMarks) {
+TMxSelectListFm::TMxSelectListFm(QWidget* parent, bool checkMarks) : TPickerFm(parent), checkMarks_(checkMarks) {
     setObjectName(QStringLiteral("MxSelectListFm"));
     SelectA = data::NewAction(this, "SelectA", QStringLiteral("Сохранить"));
     ExitA = data::NewAction(this, "ExitA", QStringLiteral("Закрыть"), QKeySequence(Qt::Key_Escape));
@@ -124,19 +124,10 @@ void TMxSelectListFm::SetCurrentIndex(int i) {
     UpdateActions();
 }
 
-void TMxSelectListFm::PrepareFirstShow() {
-    if (firstShowDone_)
-        return;
-    const QPoint at = pos();
-    data::RestoreFormPlacement(this);
-    move(at);
-    firstShowDone_ = true;
-}
-
 void TMxSelectListFm::showEvent(QShowEvent* event) {
     Selected = false;
     PrepareFirstShow();
-    TModalFm::showEvent(event);
+    TPickerFm::showEvent(event);
 }
 
 void TMxSelectListFm::LoadNewAExecute() {
@@ -170,17 +161,6 @@ void TMxSelectListFm::RefreshAExecute() {
         LoadNewAExecute();
     }
     SetCurrentIndex(selection);
-}
-
-void TMxSelectListFm::SelectAExecute() {
-    MakeResultAExecute();
-    Selected = true;
-    close();
-}
-
-void TMxSelectListFm::ExitAExecute() {
-    Selected = false;
-    close();
 }
 
 void TMxSelectListFm::FirstAExecute() {
@@ -234,10 +214,9 @@ bool TMxSelectListFm::eventFilter(QObject* watched, QEvent* event) {
         if (plain && text.size() == 1 && text.at(0).isPrint())
             RunGuarded([&] { TypeAhead(text.at(0)); });
     }
-    return TModalFm::eventFilter(watched, event);
+    return TPickerFm::eventFilter(watched, event);
 }
 
-void TMxSelectListFm::done(int) { TModalFm::done(Selected ? data::mrOk : data::mrCancel); }
 
 // ---------------------------------------------------------------------------
 

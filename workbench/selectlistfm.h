@@ -12,10 +12,9 @@
 // stays Null (an empty text among the multiple choice's ids), so choosing
 // it never invents an id.
 //
-// Closing: exec() answers mrOk (1) exactly when SelectA closed the window,
-// and mrCancel (2) whichever way it was closed otherwise (Esc, the close
-// box). The result fields change only through MakeResultA (run by SelectA
-// and RefreshA) or by the owner, so a cancelled opening keeps them.
+// Closing and the first showing as for every picker (pickerfm.h). The
+// result fields change only through MakeResultA (run by SelectA and
+// RefreshA) or by the owner, so a cancelled opening keeps them.
 //
 // Type-ahead: characters typed into the list collect in SearchText (shown
 // in the status bar) and select the first entry, from the selected one on
@@ -23,7 +22,7 @@
 // 500 ms without a key start a new text.
 #pragma once
 
-#include "workbench/modalfm.h"
+#include "workbench/pickerfm.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -39,7 +38,7 @@ class TDataSet;
 
 namespace tamsel::workbench {
 
-class TMxSelectListFm : public TModalFm {
+class TMxSelectListFm : public TPickerFm {
     Q_OBJECT
 public:
     ~TMxSelectListFm() override;
@@ -60,8 +59,6 @@ public:
     QString FieldName = QStringLiteral("NAME");
     QString FieldId = QStringLiteral("ID");
     QString SearchText;
-    // Set by SelectA, cleared by ExitA and at every showing.
-    bool Selected = false;
 
     // The dataset the list is read from (not owned; forgotten when it is
     // destroyed).
@@ -78,16 +75,9 @@ public:
     // else selects none. The current index becomes i in every case.
     void SetCurrentIndex(int i);
 
-    // First opening only: the saved placement (size) is restored, the
-    // position the owner chose is kept.
-    void PrepareFirstShow();
-
     // The actions' work, also callable directly.
     void LoadNewAExecute();
-    virtual void MakeResultAExecute() = 0;
     void RefreshAExecute();
-    void SelectAExecute();
-    virtual void ExitAExecute();
     void FirstAExecute();
     void LastAExecute();
     // Recomputes the enabled state of the actions (after every change).
@@ -95,8 +85,6 @@ public:
     // A character typed into the list; the timer's end.
     void TypeAhead(QChar c);
     void SearchTimeout();
-
-    void done(int result) override;
 
 protected:
     TMxSelectListFm(QWidget* parent, bool checkMarks);
@@ -112,7 +100,6 @@ private:
     dataset::TDataSet* source_ = nullptr;
     QList<QVariant> ids_; // one per entry
     int currentIndex_ = 0;
-    bool firstShowDone_ = false;
     bool checkMarks_;
 };
 

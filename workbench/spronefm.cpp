@@ -44,7 +44,7 @@ bool FromOutside(Qt::FocusReason reason) {
 
 } // namespace
 
-TSprOneFm::TSprOneFm(QWidget* parent) : TModalFm(parent) {
+TSprOneFm::TSprOneFm(QWidget* parent) : TPickerFm(parent) {
     setObjectName(QStringLiteral("SprOneFm"));
     setWindowTitle(QStringLiteral("Выберите значение"));
 
@@ -202,22 +202,14 @@ void TSprOneFm::SelectFilter(int i) {
 // ---------------------------------------------------------------------------
 // Showing
 
-void TSprOneFm::PrepareFirstShow() {
-    if (firstShowDone_)
-        return;
-    const QPoint at = pos();
-    data::RestoreFormPlacement(this);
-    move(at);
-    data::LoadGridColumnWidths(this, DBGrid1);
-    firstShowDone_ = true;
-}
+void TSprOneFm::FirstShowSetUp() { data::LoadGridColumnWidths(this, DBGrid1); }
 
 void TSprOneFm::showEvent(QShowEvent* event) {
     Selected = false;
     enteredSinceShow_ = false;
     PrepareFirstShow();
     UpdateActions();
-    TModalFm::showEvent(event);
+    TPickerFm::showEvent(event);
     if (!Panel1->isHidden()) {
         Edit1->setFocus();
     } else if (DBGrid1->hasFocus()) {
@@ -230,8 +222,6 @@ void TSprOneFm::showEvent(QShowEvent* event) {
         });
     }
 }
-
-void TSprOneFm::done(int) { TModalFm::done(Selected ? data::mrOk : data::mrCancel); }
 
 void TSprOneFm::ShowRecordStatus() { SetStatusText(RecordText()); }
 
@@ -370,17 +360,6 @@ void TSprOneFm::MakeResultAExecute() {
     ChosenName = name;
 }
 
-void TSprOneFm::SelectAExecute() {
-    MakeResultAExecute();
-    Selected = true;
-    close();
-}
-
-void TSprOneFm::ExitAExecute() {
-    Selected = false;
-    close();
-}
-
 void TSprOneFm::FirstAExecute() {
     if (dataset::TDataSet* ds = DBGrid1->DataSet(); ds && ds->active()) {
         ds->first();
@@ -421,7 +400,7 @@ bool TSprOneFm::eventFilter(QObject* watched, QEvent* event) {
             EnterGrid(static_cast<QFocusEvent*>(event)->reason());
         }
     }
-    return TModalFm::eventFilter(watched, event);
+    return TPickerFm::eventFilter(watched, event);
 }
 
 } // namespace tamsel::workbench

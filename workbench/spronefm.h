@@ -16,12 +16,12 @@
 // filter it is when a filter condition was applied, as itself otherwise;
 // the grid then stays empty until a refresh succeeds.
 //
-// exec() answers mrOk (1) when SelectA (Enter in the grid, a double click,
-// Ctrl+Enter) closed the window, mrCancel (2) otherwise; ChosenId and
+// Closing and the first showing as for every picker (pickerfm.h): SelectA
+// is Enter in the grid, a double click or Ctrl+Enter. ChosenId and
 // ChosenName change only through SelectA.
 #pragma once
 
-#include "workbench/modalfm.h"
+#include "workbench/pickerfm.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -44,7 +44,7 @@ namespace tamsel::workbench {
 
 class TGridHelper;
 
-class TSprOneFm : public TModalFm {
+class TSprOneFm : public TPickerFm {
     Q_OBJECT
 public:
     explicit TSprOneFm(QWidget* parent = nullptr);
@@ -70,7 +70,6 @@ public:
 
     QVariant ChosenId;
     QVariant ChosenName;
-    bool Selected = false;
     // The columns the chosen id and name are read from (no defaults).
     QString FieldName;
     QString FieldId;
@@ -100,22 +99,19 @@ public:
     // The status panel's "record / count".
     QString RecordText() const;
 
-    void PrepareFirstShow();
     // Frees the copy now (the grid shows nothing until the next refresh).
     void FreeCopy();
     void LoadNewAExecute();
     void RefreshAExecute();
-    void MakeResultAExecute();
-    void SelectAExecute();
-    void ExitAExecute();
+    void MakeResultAExecute() override;
     void FirstAExecute();
     void LastAExecute();
     void UpdateActions();
 
-    void done(int result) override;
-
 protected:
     void showEvent(QShowEvent* event) override;
+    // The saved column widths of the grid.
+    void FirstShowSetUp() override;
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,7 +129,6 @@ private:
     QStringList filterPairs_;
     int filterNumber_ = -1;
     int refreshImage_ = 6;
-    bool firstShowDone_ = false;
     bool refreshing_ = false;
     bool columnsFitted_ = false;
     bool enteredSinceShow_ = false; // the grid had the focus since the window showed

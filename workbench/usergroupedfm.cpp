@@ -10,6 +10,7 @@
 #include "data/sqlobjectnav.h"
 #include "data/strutils.h"
 #include "data/textconvert.h"
+#include "data/transaction.h"
 #include "platform/dataset/dataset.h"
 #include "workbench/admintransaction.h"
 #include "workbench/mxdbtree.h"
@@ -58,9 +59,7 @@ int StoreRow(const QString& table, int id, const QList<TColumnValue>& values) {
     data::SetParamAs(h, QStringLiteral("ID"), id, data::vAsInteger);
     for (const TColumnValue& v : values)
         data::SetParamAs(h, v.Column, v.Value, data::vAsString);
-    TAdminTransaction transaction;
-    data::SQLExecute(h);
-    transaction.Commit();
+    data::RunInTransaction(0, [&] { data::SQLExecute(h); });
     return id;
 }
 
@@ -161,15 +160,15 @@ bool TUserGroupGEdFm::DeleteWith(const QList<QPair<QString, QString>>& reference
     try {
         data::TScopedSQL sql;
         const int h = sql.Handle();
-        TAdminTransaction transaction;
-        QList<QPair<QString, QString>> rows = references;
-        rows.append({TableName, QStringLiteral("ID")});
-        for (const auto& [table, column] : rows) {
-            data::SetSQLText(h, QStringLiteral("delete from %1 where %2=:ID").arg(table, column), false);
-            data::SetParamAs(h, QStringLiteral("ID"), id, data::vAsInteger);
-            data::SQLExecute(h);
-        }
-        transaction.Commit();
+        data::RunInTransaction(0, [&] {
+            QList<QPair<QString, QString>> rows = references;
+            rows.append({TableName, QStringLiteral("ID")});
+            for (const auto& [table, column] : rows) {
+                data::SetSQLText(h, QStringLiteral("delete from %1 where %2=:ID").arg(table, column), false);
+                data::SetParamAs(h, QStringLiteral("ID"), id, data::vAsInteger);
+                data::SQLExecute(h);
+            }
+        });
     } catch (const std::exception& e) {
         data::ShowError(QStringLiteral("Не удалось удалить запись: ") + ExceptionText(e));
         return false;

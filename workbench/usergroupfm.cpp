@@ -9,6 +9,7 @@
 #include "data/sqlobjectnav.h"
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
+#include "data/transaction.h"
 #include "data/windowlist.h"
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/datasetgrid.h"
@@ -356,9 +357,7 @@ void TUserGroupFm::MemberRemoving(TMxSelectMoreOrder* frame, bool& allow) {
         data::SetSQLText(h, QStringLiteral("delete from MX_USGRU where IDUS=:IDUS and IDUSGR=:IDUSGR"), false);
         data::SetParamAs(h, QStringLiteral("IDUS"), usersOfGroup ? member : id, data::vAsInteger);
         data::SetParamAs(h, QStringLiteral("IDUSGR"), usersOfGroup ? id : member, data::vAsInteger);
-        TAdminTransaction transaction;
-        data::SQLExecute(h);
-        transaction.Commit();
+        data::RunInTransaction(0, [&] { data::SQLExecute(h); });
     } catch (const std::exception& e) {
         allow = false;
         data::ShowError(QStringLiteral("Невозможно исключить пользователя из группы: ") + ExceptionText(e));
@@ -373,22 +372,22 @@ void TUserGroupFm::MembersChosen(TMxSelectMoreOrder* frame, bool& allow) {
     try {
         data::TScopedSQL sql;
         const int h = sql.Handle();
-        TAdminTransaction transaction;
-        data::SetSQLText(h,
-                         usersOfGroup ? QStringLiteral("delete from MX_USGRU where IDUSGR=:ID")
-                                      : QStringLiteral("delete from MX_USGRU where IDUS=:ID"),
-                         false);
-        data::SetParamAs(h, QStringLiteral("ID"), id, data::vAsInteger);
-        data::SQLExecute(h);
-        data::SetSQLText(h, QStringLiteral("insert into MX_USGRU (IDUS, IDUSGR) values (:IDUS, :IDUSGR)"), false);
-        for (const QString& chosen : frame->Form()->ChosenIds) {
-            if (chosen.isEmpty())
-                continue;
-            data::SetParamAs(h, QStringLiteral("IDUS"), usersOfGroup ? chosen.toInt() : id, data::vAsInteger);
-            data::SetParamAs(h, QStringLiteral("IDUSGR"), usersOfGroup ? id : chosen.toInt(), data::vAsInteger);
+        data::RunInTransaction(0, [&] {
+            data::SetSQLText(h,
+                             usersOfGroup ? QStringLiteral("delete from MX_USGRU where IDUSGR=:ID")
+                                          : QStringLiteral("delete from MX_USGRU where IDUS=:ID"),
+                             false);
+            data::SetParamAs(h, QStringLiteral("ID"), id, data::vAsInteger);
             data::SQLExecute(h);
-        }
-        transaction.Commit();
+            data::SetSQLText(h, QStringLiteral("insert into MX_USGRU (IDUS, IDUSGR) values (:IDUS, :IDUSGR)"), false);
+            for (const QString& chosen : frame->Form()->ChosenIds) {
+                if (chosen.isEmpty())
+                    continue;
+                data::SetParamAs(h, QStringLiteral("IDUS"), usersOfGroup ? chosen.toInt() : id, data::vAsInteger);
+                data::SetParamAs(h, QStringLiteral("IDUSGR"), usersOfGroup ? id : chosen.toInt(), data::vAsInteger);
+                data::SQLExecute(h);
+            }
+        });
     } catch (const std::exception& e) {
         allow = false;
         data::ShowError(QStringLiteral("Невозможно сохранить результат выбора: ") + ExceptionText(e));
@@ -474,17 +473,17 @@ void TUserGroupFm::MakePermitionAExecute() {
     try {
         data::TScopedSQL sql;
         const int h = sql.Handle();
-        TAdminTransaction transaction;
-        data::SetSQLText(h, QStringLiteral("delete from MX_PERM where IDUSER=:ID"), false);
-        data::SetParamAs(h, QStringLiteral("ID"), group, data::vAsInteger);
-        data::SQLExecute(h);
-        data::SetSQLText(h, QStringLiteral("insert into MX_PERM (IDUSER, IDMENU) values (:ID, :IDMENU)"), false);
-        for (const int menu : tree->Checks) {
+        data::RunInTransaction(0, [&] {
+            data::SetSQLText(h, QStringLiteral("delete from MX_PERM where IDUSER=:ID"), false);
             data::SetParamAs(h, QStringLiteral("ID"), group, data::vAsInteger);
-            data::SetParamAs(h, QStringLiteral("IDMENU"), menu, data::vAsInteger);
             data::SQLExecute(h);
-        }
-        transaction.Commit();
+            data::SetSQLText(h, QStringLiteral("insert into MX_PERM (IDUSER, IDMENU) values (:ID, :IDMENU)"), false);
+            for (const int menu : tree->Checks) {
+                data::SetParamAs(h, QStringLiteral("ID"), group, data::vAsInteger);
+                data::SetParamAs(h, QStringLiteral("IDMENU"), menu, data::vAsInteger);
+                data::SQLExecute(h);
+            }
+        });
     } catch (const std::exception& e) {
         data::ShowErrorWithException(QStringLiteral("Невозможно сохранить отметку "), e);
     }
