@@ -4,10 +4,19 @@
 #include "platform/report/repcommon.h"
 #include "platform/report/reptemplate.h"
 
+#include <QGuiApplication>
 #include <cstdint>
 #include <cstdlib>
 
 using namespace tamsel::report;
+
+// Laying out a stretched memo measures its text, which takes the font
+// database of a GUI application; the offscreen platform needs no display.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TRepReport report;
