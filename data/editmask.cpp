@@ -4,9 +4,9 @@
 
 namespace tamsel::data {
 
-TEditMaskSpec ReadEditMask(const QString& mask, QChar dateSeparator) {
+TParsedEditMask ReadEditMask(const QString& mask, QChar dateSeparator) {
     static const QString inputCodes = QStringLiteral("LlAaCc09#");
-    TEditMaskSpec out;
+    TParsedEditMask out;
     auto add = [&](TEditMaskItem::Kind kind, QChar c) { out.Items.push_back({kind, c}); };
     qsizetype i = 0;
     for (; i < mask.size(); ++i) {

@@ -29,14 +29,14 @@ struct TEditMaskItem {
     QChar code;
 };
 
-struct TEditMaskSpec {
+struct TParsedEditMask {
     std::vector<TEditMaskItem> Items;
     bool KeepLiterals = true;
     QChar Blank = u'_';
 };
 
 // The mask read into its items and fields; dateSeparator stands for "/".
-TEditMaskSpec ReadEditMask(const QString& mask, QChar dateSeparator);
+TParsedEditMask ReadEditMask(const QString& mask, QChar dateSeparator);
 
 // The first separator of a numeric date layout such as "dd.MM.yyyy".
 QChar DateSeparatorOf(const QString& dateFormat);

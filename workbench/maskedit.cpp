@@ -32,9 +32,9 @@ QChar QtInputCode(QChar c) {
 
 TEditMask TranslateEditMask(const QString& mask, QChar dateSeparator) {
     TEditMask out;
-    const data::TEditMaskSpec spec = data::ReadEditMask(mask, dateSeparator);
+    const data::TParsedEditMask parsed = data::ReadEditMask(mask, dateSeparator);
     QString qt;
-    for (const data::TEditMaskItem& item : spec.Items) {
+    for (const data::TEditMaskItem& item : parsed.Items) {
         switch (item.kind) {
         case data::TEditMaskItem::Input:
             qt += QtInputCode(item.code);
@@ -53,8 +53,8 @@ TEditMask TranslateEditMask(const QString& mask, QChar dateSeparator) {
     }
     if (out.Literal.empty())
         return TEditMask();
-    out.KeepLiterals = spec.KeepLiterals;
-    out.QtMask = qt + u';' + spec.Blank;
+    out.KeepLiterals = parsed.KeepLiterals;
+    out.QtMask = qt + u';' + parsed.Blank;
     return out;
 }
 

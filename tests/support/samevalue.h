@@ -1,6 +1,6 @@
 // Strict equality of two values for tests that compare what a reader gives
 // back with what went in: the same type and the same value, down to null
-// strings and byte arrays, the bits of a real and the time spec of a
+// strings and byte arrays, the bits of a real and the time zone kind of a
 // date-time (QVariant's own == is looser on each of these).
 #pragma once
 
