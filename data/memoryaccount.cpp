@@ -8,9 +8,9 @@ TMemoryAccount g_account;
 
 void SetMemoryAccount(const TMemoryAccount& account) { g_account = account; }
 
+// Growth may be refused; a credit always passes.
 void ReserveMemory(qint64 bytes) {
-    if (bytes > 0 ? g_account.reserve != nullptr : g_account.charge != nullptr)
-        (bytes > 0 ? g_account.reserve : g_account.charge)(bytes);
+    if (auto* account = bytes > 0 ? g_account.reserve : g_account.charge) account(bytes);
 }
 
 // A credit of a negative amount: given back without refusal.

@@ -139,7 +139,7 @@ void TDataSet::post() {
         const bool anyChange = std::find(u.changed.begin(), u.changed.end(), true) != u.changed.end();
         if (anyChange) {
             // Charged first, so that a refusal comes before the database is written.
-            const qint64 grown = rowPayload(editBuf_.data()) - storedPayload(row);
+            const qint64 grown = rowPayload(editBuf_.data()) - rowPayload(old.data());
             charge(grown);
             if (immediate) {
                 try {
