@@ -312,13 +312,14 @@ struct TDecodedFramePool {
     bool built = false;
     // Per entry, what the frames hold there between calls.
     enum Slot : quint8 {
-        fsNone, // nothing: made for each call (SELF, VAR and CONST parameters)
-        fsKeep, // a value of a plain type, kept emptied
-        fsMake, // a value of another type, made again after each call
+        fsNone,   // nothing: made for each call (SELF, VAR and CONST parameters)
+        fsNumber, // a number, character, Boolean or enumeration, kept
+        fsText,   // a text, kept emptied
+        fsMake,   // a value of another type, made again after each call
     };
     std::vector<Slot> layout;
     std::vector<TTypeRec*> types; // the values' types
-    qint64 keptBytes = 0;         // the account's charge of a frame's values
+    qint64 keptBytes = 0;         // the account's charge of a frame's values, off it while the frame is kept
     std::vector<TVarList*> free;  // each with a value in every entry of a type
     static constexpr size_t kMaxFree = 64;
 };

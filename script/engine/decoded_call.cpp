@@ -47,22 +47,30 @@ void giveFrame(const TDecodedProc& dp, bool cleared, TVarList* list) {
     }
     TDecodedFramePool& pool = dp.frames;
     const TDecodedFramePool::Slot* layout = pool.layout.data();
-    for (size_t i = 0; i < list->size(); ++i) {
-        TScriptVariant*& v = (*list)[i].value;
-        if (layout[i] == TDecodedFramePool::fsKeep && v && v->type == pool.types[i]) {
-            if (!v->pins && !v->orphan && v->str.isNull() && !v->textCharge) {
-                memory::Charge(-kValueBytes);
-                continue;
+    TTypeRec* const* types = pool.types.data();
+    TIFNamedVariable* entries = list->data();
+    const size_t n = list->size();
+    for (size_t i = 0; i < n; ++i) {
+        TScriptVariant* v = entries[i].value;
+        switch (layout[i]) {
+        case TDecodedFramePool::fsNone:
+            if (v) {
+                DestroyVariant(v);
+                entries[i].value = nullptr;
             }
-            if (ParkFrameValue(v)) continue;
+            continue;
+        case TDecodedFramePool::fsNumber:
+            if (v && !v->pins && !v->orphan && v->type == types[i]) continue;
+            break;
+        case TDecodedFramePool::fsText:
+            if (v && v->type == types[i] && ParkFrameValue(v)) continue;
+            break;
+        case TDecodedFramePool::fsMake: break;
         }
         DestroyVariant(v);
-        v = nullptr;
-        if (layout[i] != TDecodedFramePool::fsNone) {
-            v = CreateVariant(pool.types[i]);
-            memory::Charge(-kValueBytes);
-        }
+        entries[i].value = CreateVariant(types[i]);
     }
+    memory::Charge(-pool.keptBytes);
     pool.free.push_back(list);
 }
 
@@ -90,9 +98,10 @@ TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
         if (!build) return;
         type = type ? ResolveAlias(type) : nullptr;
         pool.types.push_back(type);
-        pool.layout.push_back(!type ? TDecodedFramePool::fsNone
-                             : IsPlainKind(type->kind) ? TDecodedFramePool::fsKeep
-                                                       : TDecodedFramePool::fsMake);
+        pool.layout.push_back(!type                      ? TDecodedFramePool::fsNone
+                              : type->kind == btString    ? TDecodedFramePool::fsText
+                              : IsPlainKind(type->kind) ? TDecodedFramePool::fsNumber
+                                                        : TDecodedFramePool::fsMake);
         if (type) pool.keptBytes += kValueBytes;
     };
     if (proc->classType) add(TScriptEngine::SelfName(), TScriptEngine::SelfHash(), nullptr);
@@ -114,12 +123,11 @@ TVarList* DecodedRun::TakeFrame(const TDecodedProc& dp) {
     pool.free.pop_back();
     memory::Charge(pool.keptBytes);
     const TDecodedFramePool::Slot* layout = pool.layout.data();
-    for (size_t i = 0; i < list->size(); ++i)
-        if (layout[i] == TDecodedFramePool::fsKeep) {
-            TScriptVariant* v = (*list)[i].value;
-            v->flags = 0;
-            v->rp[0] = v->rp[1] = nullptr;
-        }
+    TIFNamedVariable* entries = list->data();
+    const size_t n = list->size();
+    for (size_t i = 0; i < n; ++i)
+        if (layout[i] == TDecodedFramePool::fsNumber || layout[i] == TDecodedFramePool::fsText)
+            UnparkFrameValue(entries[i].value);
     return list;
 }
 
@@ -219,11 +227,15 @@ TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c,
     size_t at = 0;
     if (inst) list[at++].value = e.InstanceValue(proc->classType, inst);
     const TParamDef* defs = proc->sig.params.constData();
-    for (size_t i = 0; i < c.args.size(); ++i)
-        if (!PassArgument(e, c.args[i], defs[i], f, list[at + i].value)) {
+    const size_t argCount = c.args.size();
+    for (size_t i = 0; i < argCount; ++i) {
+        const TDecodedCall::Arg& a = c.args[i];
+        TScriptVariant*& entry = list[at + i].value;
+        if (!(a.mode ? PassArgument(e, a, defs[i], f, entry) : EvalInto(e, *a.value, f, entry))) {
             giveFrame(dp, generation != e.decoded_.Generation(), &list);
             return nullptr;
         }
+    }
     e.parser_.SetIndex(c.after);
     if (generation != e.decoded_.Generation() || dp.epoch != e.namesEpoch_) {
         // Names were added while the arguments were read: the body runs

@@ -249,7 +249,6 @@ bool ParkFrameValue(TScriptVariant* v) {
     if (v->pins || v->orphan || !v->type || !IsPlainKind(v->type->kind)) return false;
     if (!v->str.isNull()) v->str = QString();
     creditText(v);
-    memory::Charge(-kValueBytes);
     return true;
 }
 

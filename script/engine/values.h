@@ -257,14 +257,13 @@ inline bool IsPlainKind(quint16 k) {
 }
 // Values a decoded call keeps in its callee's frames between calls
 // (TDecodedFramePool): between calls a kept value holds nothing, is
-// referred to by nothing and is not charged to the memory account.
-// ParkFrameValue empties a plain value (numbers, characters, Booleans,
-// enumerations, texts) and takes it off the account; false, with nothing
+// referred to by nothing and is not charged to the memory account (the
+// pool takes it off and puts it back). ParkFrameValue empties a plain value
+// (numbers, characters, Booleans, enumerations, texts); false, with nothing
 // done, for one that cannot be kept (pinned, or another kind).
 bool ParkFrameValue(TScriptVariant* v);
-// A kept value back in use: charged again, as new as CreateVariant makes it.
+// A kept value back in use, as new as CreateVariant makes it.
 inline void UnparkFrameValue(TScriptVariant* v) {
-    memory::Charge(kValueBytes);
     v->flags = 0;
     v->rp[0] = v->rp[1] = nullptr;
 }
