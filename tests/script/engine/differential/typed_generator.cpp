@@ -271,7 +271,8 @@ QString TypedGenerator::callExpr(int depth) {
 }
 
 // Functions called from Tt: their locals must start empty at every call,
-// their parameters arrive in order and by value (VAR ones by reference),
+// their parameters arrive in order and by value (VAR ones by reference) and
+// are changed there,
 // RESULT can be passed as a VAR argument, EXIT leaves RESULT as it is, Down
 // calls itself, and a division by zero in IntOf ends the call with its position.
 QString TypedGenerator::callees() {
@@ -287,15 +288,15 @@ QString TypedGenerator::callees() {
                         "  if tc = #0 then tc := 'c';\n"
                         "  Result := tl + tc + IntToStr(tk) + Copy(ta, tn, 3);\n"
                         "  if tn > %1 then exit;\n"
-                        "  Result := Result + '/' + ta;\n"
+                        "  ta := ta + '#'; Result := Result + '/' + ta;\n"
                         "end;\n").arg(k);
     t += QStringLiteral("function Down(da: integer; dx: double): double;\nvar dl: double; dn: integer;\nbegin\n"
                         "  dl := dl + dx * 1.5; dn := dn + da;\n"
                         "  if da <= 0 then Result := dl - dn else Result := dl - Down(da - 1, dx + %1) / 3;\n"
-                        "  AddTo(Result, da);\n"
+                        "  AddTo(Result, da); dx := dx * 2; Result := Result + dx / 1000;\n"
                         "end;\n").arg(k);
     t += QStringLiteral("function SingleOf(sx: single; sn: integer): single;\nvar sl: single; sr: real;\nbegin\n"
-                        "  sl := sl + sx / 3; sr := sr + sn;\n"
+                        "  sl := sl + sx / 3; sr := sr + sn; sx := sx * 7;\n"
                         "  Result := sl * sr + 0.1;\n"
                         "end;\n");
     t += QStringLiteral("function Mixed(ca: integer; cx: double; cs: string; var cv: integer): double;\n"
@@ -304,7 +305,8 @@ QString TypedGenerator::callees() {
                         "  cv := cv + cl - Length(ct);\n"
                         "  if cb then Result := cr * 2 - cl + ce else Result := cr;\n"
                         "  if ca > %1 then exit;\n"
-                        "  Result := Result + Length(ct) + Down(ca mod 3, cx / 2);\n"
+                        "  ca := ca - 1; cs := cs + 'p'; cx := cx + 1;\n"
+                        "  Result := Result + Length(ct) + Down(ca mod 3, cx / 2) + Length(cs);\n"
                         "end;\n").arg(k);
     t += QStringLiteral("procedure Vars(var va: integer; var vx: double; var vs: string);\n"
                         "var vl: integer;\nbegin vl := vl + va mod 100; va := va + vl; vx := vx + Down(1, vx); vs := vs + 'v' end;\n");
