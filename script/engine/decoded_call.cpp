@@ -224,6 +224,14 @@ TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c,
                                         TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent) {
     const quint32 generation = e.decoded_.Generation();
     TVarList& list = *TakeFrame(dp);
+    // The frame goes back however the call ends, an exception included.
+    struct Hold {
+        TScriptEngine& e;
+        const TDecodedProc& dp;
+        quint32 generation;
+        TVarList* list;
+        ~Hold() { giveFrame(dp, generation != e.decoded_.Generation(), list); }
+    } hold{e, dp, generation, &list};
     size_t at = 0;
     if (inst) list[at++].value = e.InstanceValue(proc->classType, inst);
     const TParamDef* defs = proc->sig.params.constData();
@@ -231,10 +239,7 @@ TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c,
     for (size_t i = 0; i < argCount; ++i) {
         const TDecodedCall::Arg& a = c.args[i];
         TScriptVariant*& entry = list[at + i].value;
-        if (!(a.mode ? PassArgument(e, a, defs[i], f, entry) : EvalInto(e, *a.value, f, entry))) {
-            giveFrame(dp, generation != e.decoded_.Generation(), &list);
-            return nullptr;
-        }
+        if (!(a.mode ? PassArgument(e, a, defs[i], f, entry) : EvalInto(e, *a.value, f, entry))) return nullptr;
     }
     e.parser_.SetIndex(c.after);
     if (generation != e.decoded_.Generation() || dp.epoch != e.namesEpoch_) {
@@ -246,7 +251,6 @@ TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c,
             params.push_back(list[i]);
             list[i].value = nullptr;
         }
-        giveFrame(dp, generation != e.decoded_.Generation(), &list);
         e.callStack_.push_back(proc);
         TVarList* savedParams = e.currentParams_;
         e.currentParams_ = &params;
@@ -286,7 +290,6 @@ TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c,
             r = nullptr;
         }
     }
-    giveFrame(dp, cleared, &list);
     return result;
 }
 
