@@ -315,12 +315,12 @@ struct TDecodedFramePool {
         fsNone,   // nothing: made for each call (SELF, VAR and CONST parameters)
         fsNumber, // a number, character, Boolean or enumeration, kept
         fsText,   // a text, kept emptied
-        fsMake,   // a value of another type, made again after each call
+        fsMake,   // a value of another type, made for each call
     };
     std::vector<Slot> layout;
     std::vector<TTypeRec*> types; // the values' types
     qint64 keptBytes = 0;         // the account's charge of a frame's values, off it while the frame is kept
-    std::vector<TVarList*> free;  // each with a value in every entry of a type
+    std::vector<TVarList*> free;  // each with a value in the entries of numbers and texts
     static constexpr size_t kMaxFree = 64;
 };
 

@@ -18,9 +18,11 @@ void TDecodedStore::FreeFrames() {
         for (TVarList* list : dp.frames.free) {
             for (TIFNamedVariable& entry : *list)
                 if (entry.value) {
-                    // Kept values are off the account: back on it to be freed.
+                    // Kept values are empty values of plain types, off the
+                    // account: back on it to be freed, without looking at
+                    // their types, which may have gone already.
                     memory::Charge(kValueBytes);
-                    DestroyVariant(entry.value);
+                    delete entry.value;
                 }
             delete list;
         }
@@ -37,8 +39,8 @@ bool frameKept(const TDecodedProc& dp, bool cleared, const TVarList* list) {
 }
 
 // The frame back in dp's pool after the call, with the values of plain
-// types emptied and kept, the others freed and made again; freed whole when
-// it does not go back.
+// types emptied and kept, the others freed; freed whole when it does not go
+// back.
 void giveFrame(const TDecodedProc& dp, bool cleared, TVarList* list) {
     if (!frameKept(dp, cleared, list)) {
         ClearVariableList(*list);
@@ -54,6 +56,7 @@ void giveFrame(const TDecodedProc& dp, bool cleared, TVarList* list) {
         TScriptVariant* v = entries[i].value;
         switch (layout[i]) {
         case TDecodedFramePool::fsNone:
+        case TDecodedFramePool::fsMake:
             if (v) {
                 DestroyVariant(v);
                 entries[i].value = nullptr;
@@ -65,7 +68,6 @@ void giveFrame(const TDecodedProc& dp, bool cleared, TVarList* list) {
         case TDecodedFramePool::fsText:
             if (v && v->type == types[i] && ParkFrameValue(v)) continue;
             break;
-        case TDecodedFramePool::fsMake: break;
         }
         DestroyVariant(v);
         entries[i].value = CreateVariant(types[i]);
@@ -102,7 +104,7 @@ TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
                               : type->kind == btString    ? TDecodedFramePool::fsText
                               : IsPlainKind(type->kind) ? TDecodedFramePool::fsNumber
                                                         : TDecodedFramePool::fsMake);
-        if (type) pool.keptBytes += kValueBytes;
+        if (type && IsPlainKind(type->kind)) pool.keptBytes += kValueBytes;
     };
     if (proc->classType) add(TScriptEngine::SelfName(), TScriptEngine::SelfHash(), nullptr);
     for (const TParamDef& def : proc->sig.params) add(def.name, def.hash, def.mode ? nullptr : def.type);
@@ -125,9 +127,12 @@ TVarList* DecodedRun::TakeFrame(const TDecodedProc& dp) {
     const TDecodedFramePool::Slot* layout = pool.layout.data();
     TIFNamedVariable* entries = list->data();
     const size_t n = list->size();
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
         if (layout[i] == TDecodedFramePool::fsNumber || layout[i] == TDecodedFramePool::fsText)
             UnparkFrameValue(entries[i].value);
+        else if (layout[i] == TDecodedFramePool::fsMake)
+            entries[i].value = CreateVariant(pool.types[i]);
+    }
     return list;
 }
 
@@ -175,6 +180,12 @@ TScriptVariant* DecodedRun::Call(TScriptEngine& e, const TDecodedCall& c, TDecod
     if (StackAt(e, c.open)) return nullptr;
     if (const TDecodedProc* dp = framedCallee(e.namesEpoch_, c, proc, inst))
         return CallOnFrame(e, c, f, inst, proc, *dp, lent);
+    return CallOnList(e, c, f, inst, proc);
+}
+
+// The call on a list of its own, as RunScriptBody runs it (decoded or not).
+TScriptVariant* DecodedRun::CallOnList(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                       TProcedure* proc) {
     TVarList params = e.TakeList();
     if (inst)
         params.push_back({TScriptEngine::SelfName(), TScriptEngine::SelfHash(),
@@ -218,6 +229,40 @@ TScriptVariant* DecodedRun::Call(TScriptEngine& e, const TDecodedCall& c, TDecod
     return result;
 }
 
+// SELF and the arguments put into a frame's entries.
+bool DecodedRun::FillArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                               TProcedure* proc, TVarList& list) {
+    size_t at = 0;
+    if (inst) list[at++].value = e.InstanceValue(proc->classType, inst);
+    const TParamDef* defs = proc->sig.params.constData();
+    const size_t argCount = c.args.size();
+    for (size_t i = 0; i < argCount; ++i) {
+        const TDecodedCall::Arg& a = c.args[i];
+        TScriptVariant*& entry = list[at + i].value;
+        if (!(a.mode ? PassArgument(e, a, defs[i], f, entry) : EvalInto(e, *a.value, f, entry))) return false;
+    }
+    return true;
+}
+
+// The body run from its tokens on a list of its own, with the first
+// `passed` entries of a frame (SELF and the arguments) moved there.
+TScriptVariant* DecodedRun::CallFromTokens(TScriptEngine& e, TInstance* inst, TProcedure* proc, TVarList& frame,
+                                           size_t passed) {
+    TVarList params = e.TakeList();
+    for (size_t i = 0; i < passed; ++i) {
+        params.push_back(frame[i]);
+        frame[i].value = nullptr;
+    }
+    e.callStack_.push_back(proc);
+    TVarList* savedParams = e.currentParams_;
+    e.currentParams_ = &params;
+    TScriptVariant* result = e.RunScriptBody(proc, params, inst, nullptr);
+    e.callStack_.pop_back();
+    e.currentParams_ = savedParams;
+    e.GiveList(params);
+    return result;
+}
+
 // What RunScriptBody does with a decoded body, on a frame: the arguments go
 // into the frame's entries, RESULT and the locals are there already.
 TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
@@ -232,34 +277,12 @@ TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c,
         TVarList* list;
         ~Hold() { giveFrame(dp, generation != e.decoded_.Generation(), list); }
     } hold{e, dp, generation, &list};
-    size_t at = 0;
-    if (inst) list[at++].value = e.InstanceValue(proc->classType, inst);
-    const TParamDef* defs = proc->sig.params.constData();
-    const size_t argCount = c.args.size();
-    for (size_t i = 0; i < argCount; ++i) {
-        const TDecodedCall::Arg& a = c.args[i];
-        TScriptVariant*& entry = list[at + i].value;
-        if (!(a.mode ? PassArgument(e, a, defs[i], f, entry) : EvalInto(e, *a.value, f, entry))) return nullptr;
-    }
+    const size_t at = inst ? 1 : 0;
+    if (!FillArguments(e, c, f, inst, proc, list)) return nullptr;
     e.parser_.SetIndex(c.after);
-    if (generation != e.decoded_.Generation() || dp.epoch != e.namesEpoch_) {
-        // Names were added while the arguments were read: the body runs
-        // from its tokens on a list of its own.
-        TVarList params = e.TakeList();
-        const size_t passed = at + c.args.size();
-        for (size_t i = 0; i < passed; ++i) {
-            params.push_back(list[i]);
-            list[i].value = nullptr;
-        }
-        e.callStack_.push_back(proc);
-        TVarList* savedParams = e.currentParams_;
-        e.currentParams_ = &params;
-        TScriptVariant* result = e.RunScriptBody(proc, params, inst, nullptr);
-        e.callStack_.pop_back();
-        e.currentParams_ = savedParams;
-        e.GiveList(params);
-        return result;
-    }
+    // Names were added while the arguments were read: the body runs from its tokens.
+    if (generation != e.decoded_.Generation() || dp.epoch != e.namesEpoch_)
+        return CallFromTokens(e, inst, proc, list, at + c.args.size());
     e.callStack_.push_back(proc);
     TVarList* const savedParams = e.currentParams_;
     e.currentParams_ = &list;

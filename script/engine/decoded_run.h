@@ -182,9 +182,17 @@ struct DecodedRun {
     static TScriptVariant* Call(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                 TScriptVariant** lent = nullptr);
     // A call of a decoded body from decoded code, on a frame of the callee's
-    // pool (TDecodedFramePool).
+    // pool (TDecodedFramePool); the others on a list of their own. Each
+    // part apart, so that a recursion holds no more of the C++ stack per
+    // call than the part it is in.
     static TScriptVariant* CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                        TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent);
+    static __attribute__((noinline)) TScriptVariant* CallOnList(TScriptEngine& e, const TDecodedCall& c,
+                                                                TDecodedFrame& f, TInstance* inst, TProcedure* proc);
+    static __attribute__((noinline)) bool FillArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f,
+                                                        TInstance* inst, TProcedure* proc, TVarList& list);
+    static __attribute__((noinline)) TScriptVariant* CallFromTokens(TScriptEngine& e, TInstance* inst,
+                                                                    TProcedure* proc, TVarList& frame, size_t passed);
     // A frame of dp's pool for a call, its kept values back in use and the
     // others made; NewFrame: a new one.
     static TVarList* TakeFrame(const TDecodedProc& dp);
