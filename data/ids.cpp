@@ -1,5 +1,6 @@
 #include "data/ids.h"
 
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -118,18 +119,10 @@ int GetIdField(const QString& idName, int connection, const QString& idFieldName
         RaiseInvalidHandle(connection);
     const QString getText = DataMd().Connections[connection].GetIdSQL;
     const QString updateText = DataMd().Connections[connection].UpdateIdSQL;
-    int sql = CreateSQL(connection, oUniQuery, QString(), false);
-    if (sql < 0)
-        throw EDataError(QStringLiteral("No SQL object can be created on connection %1").arg(connection));
-    try {
-        int id = Atomically(*DataMd().Connections[connection].Connection, generator, !updateText.isEmpty(),
-                            [&] { return Draw(sql, generator, idFieldName, getText, updateText); });
-        FreeSQL(sql);
-        return id;
-    } catch (...) {
-        FreeSQL(sql);
-        throw;
-    }
+    const TScopedSQL scoped(connection);
+    const int sql = scoped.Handle();
+    return Atomically(*DataMd().Connections[connection].Connection, generator, !updateText.isEmpty(),
+                      [&] { return Draw(sql, generator, idFieldName, getText, updateText); });
 }
 
 int GetIdOnSQLObject(int sql, const QString& idName, const QString& idFieldName) {
