@@ -6,6 +6,7 @@
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
 #include "data/strutils.h"
+#include "data/transaction.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QThread>
@@ -59,15 +60,16 @@ template <class F> int Atomically(sqldb::Connection& c, const QString& generator
                 }
             } unlock{c, key};
             c.beginImmediate();
-            try {
-                int id = draw();
-                c.commit();
-                return id;
-            } catch (...) {
-                if (c.inTransaction())
-                    c.rollback();
-                throw;
-            }
+            return RollBackOnError(
+                [&] {
+                    const int id = draw();
+                    c.commit();
+                    return id;
+                },
+                [&c] {
+                    if (c.inTransaction())
+                        c.rollback();
+                });
         } catch (const sqldb::SqlError& e) {
             if (!e.busy() || attempt == kAttempts)
                 throw;
