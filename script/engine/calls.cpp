@@ -9,12 +9,10 @@
 
 namespace tamsel::engine {
 
-namespace {
-bool acceptsAnyOf(TTypeRec* declared, TTypeRec* actual, TTypeRec* varRef) {
+bool AcceptsVarArgument(TTypeRec* declared, TTypeRec* actual, TTypeRec* varRef) {
     if (declared == actual || declared == varRef) return true;
     return declared && actual && declared->kind == btArray && !declared->ext && actual->kind == btArray;
 }
-} // namespace
 
 TScriptVariant* TScriptEngine::InstanceValue(TTypeRec* cls, TInstance* inst) {
     TScriptVariant* v = CreateVariant(cls);
@@ -51,7 +49,7 @@ bool TScriptEngine::ReadArguments(TWithList& with, TProcedure* proc, TVarList& c
                 SetError(erVariableExpected);
                 return false;
             }
-            if (!f || !acceptsAnyOf(def.type, f->type, varRefType_)) {
+            if (!f || !AcceptsVarArgument(def.type, f->type, varRefType_)) {
                 if (r == drTemporary) DestroyVariant(d);
                 SetError(erTypeMismatch);
                 return false;
@@ -270,7 +268,7 @@ TScriptVariant* TScriptEngine::CallProcedureBody(TProcedure* proc, TVarList* par
         bool ok;
         if (def.mode) {
             TScriptVariant* target = e.value && e.value->kind() == btVarRef ? e.value->ref : nullptr;
-            ok = target && acceptsAnyOf(def.type, FollowVarRef(target)->type, varRefType_);
+            ok = target && AcceptsVarArgument(def.type, FollowVarRef(target)->type, varRefType_);
             if (ok && def.mode == '^') e.value->flags |= 1;
         } else {
             ok = e.value && ConvertParameter(e.value, def.type);

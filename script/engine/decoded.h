@@ -240,6 +240,7 @@ struct TDecodedCall {
     };
     std::vector<Arg> args;
     mutable const TDecodedProc* callee = nullptr; // its decoded body, when it has one
+    mutable const TDecodedProc* lastCallee = nullptr; // virtual: lastProc's decoded body, when it has one
 };
 
 // Passing over a statement as the walker passes over it: the nested blocks at
@@ -301,6 +302,28 @@ struct TDecodedStmt {
     bool provisional = false; // not decoded for want of notes: built again later
 };
 
+// The frames a decoded body runs on when decoded code calls it: its call's
+// list (SELF, the parameters, RESULT, the locals, in the walker's order and
+// with the walker's names), kept between calls with the values of the plain
+// types in place (ParkFrameValue), so that a call fills in its arguments
+// instead of building a list. Each call takes a frame of its own, so
+// recursion and calls made while arguments are read take others.
+struct TDecodedFramePool {
+    bool built = false;
+    // Per entry, what the frames hold there between calls.
+    enum Slot : quint8 {
+        fsNone,   // nothing: made for each call (SELF, VAR and CONST parameters)
+        fsNumber, // a number, character, Boolean or enumeration, kept
+        fsText,   // a text, kept emptied
+        fsMake,   // a value of another type, made for each call
+    };
+    std::vector<Slot> layout;
+    std::vector<TTypeRec*> types; // the values' types
+    qint64 keptBytes = 0;         // the account's charge of a frame's values, off it while the frame is kept
+    std::vector<TVarList*> free;  // each with a value in the entries of numbers and texts
+    static constexpr size_t kMaxFree = 64;
+};
+
 struct TDecodedProc {
     TProcedure* proc = nullptr;
     quint32 epoch = 0;
@@ -309,6 +332,7 @@ struct TDecodedProc {
     qint32 varsAt = -1;
     bool needsWith = false; // a walker statement or a WITH inside: SELF's entry is made
     bool provisional = false;
+    mutable TDecodedFramePool frames;
 };
 
 // The body of a loop that the walker runs, decoded for the list of locals
@@ -330,7 +354,15 @@ struct TDecodedLoopBody {
 // tried, when to try again. Dropped with the other caches.
 class TDecodedStore {
 public:
+    TDecodedStore() = default;
+    TDecodedStore(const TDecodedStore&) = delete;
+    TDecodedStore& operator=(const TDecodedStore&) = delete;
+    ~TDecodedStore() { FreeFrames(); }
     void Clear();
+    // Counts the clears: a frame taken before one goes back to no pool.
+    quint32 Generation() const { return generation_; }
+    // The values kept in the procedures' frames (decoded_call.cpp).
+    void FreeFrames();
     // When building is tried: at the first call (or run) and then after
     // twice as many each time.
     struct Retry {
@@ -359,6 +391,7 @@ public:
     TDecodedCall* NewCall() { return &calls_.emplace_back(); }
 
 private:
+    quint32 generation_ = 0;
     std::unordered_map<const TProcedure*, Entry> entries_;
     std::unordered_map<qint32, LoopEntry> loops_;
     std::deque<TDecodedLoopBody> loopBodies_;

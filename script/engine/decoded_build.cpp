@@ -11,6 +11,8 @@
 namespace tamsel::engine {
 
 void TDecodedStore::Clear() {
+    FreeFrames();
+    ++generation_;
     entries_.clear();
     loops_.clear();
     loopBodies_.clear();

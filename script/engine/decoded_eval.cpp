@@ -8,11 +8,6 @@ namespace tamsel::engine {
 
 namespace {
 
-bool acceptsArgument(TTypeRec* declared, TTypeRec* actual, TTypeRec* varRef) {
-    if (declared == actual || declared == varRef) return true;
-    return declared && actual && declared->kind == btArray && !declared->ext && actual->kind == btArray;
-}
-
 // An unboxed value put into a value of its own type.
 TScriptVariant* boxed(TTypeRec* type, quint8 hold, const dops::TSlot& sl, const QString* text) {
     TScriptVariant* v = CreateVariant(type);
@@ -175,95 +170,6 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
     return true;
 }
 
-// ---- calls
-
-TScriptVariant* DecodedRun::Call(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst) {
-    TProcedure* proc = c.proc;
-    if (c.resolve && inst) {
-        if (inst->cls != c.lastClass) {
-            TProcedure* m = nullptr;
-            e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
-            c.lastClass = inst->cls;
-            c.lastProc = m;
-        }
-        proc = c.lastProc;
-        if (!proc) {
-            e.parser_.SetIndex(c.nameAt);
-            e.SetErrorText(erUnknownIdentifier, c.name);
-            return nullptr;
-        }
-    }
-    // CallProcedureDesignator has stepped past the name.
-    if (StackAt(e, c.open)) return nullptr;
-    TVarList params = e.TakeList();
-    if (inst)
-        params.push_back({TScriptEngine::SelfName(), TScriptEngine::SelfHash(),
-                          e.InstanceValue(proc->classType ? proc->classType : inst->cls, inst)});
-    const TParamDef* defs = proc->sig.params.constData();
-    for (size_t i = 0; i < c.args.size(); ++i) {
-        const TDecodedCall::Arg& a = c.args[i];
-        const TParamDef& def = defs[i];
-        if (!a.mode) {
-            TScriptVariant* v = CreateVariant(def.type);
-            params.push_back({def.name, def.hash, v});
-            if (!EvalInto(e, *a.value, f, v)) {
-                e.GiveList(params);
-                return nullptr;
-            }
-            continue;
-        }
-        bool isRef = true;
-        TScriptVariant* d = nullptr;
-        if (!Desig(e, *a.ref, f, d, isRef) || !d) {
-            e.GiveList(params);
-            return nullptr;
-        }
-        TScriptVariant* fv = FollowVarRef(d);
-        if (def.mode == '!' && (d->readOnly() || (fv && fv->readOnly()))) {
-            e.parser_.SetIndex(a.end);
-            e.SetError(erVariableExpected);
-            e.GiveList(params);
-            return nullptr;
-        }
-        if (!fv || !acceptsArgument(def.type, fv->type, e.varRefType_)) {
-            e.parser_.SetIndex(a.end);
-            e.SetError(erTypeMismatch);
-            e.GiveList(params);
-            return nullptr;
-        }
-        TScriptVariant* entry = e.MakeReference(d);
-        if (def.mode == '^') entry->flags |= 1;
-        params.push_back({def.name, def.hash, entry});
-    }
-    e.parser_.SetIndex(c.after);
-    if (proc->kind == 0 && proc->owner != &e) {
-        TScriptVariant* r = e.CallInOwner(proc, params);
-        e.GiveList(params);
-        return r;
-    }
-    e.callStack_.push_back(proc);
-    TVarList* savedParams = e.currentParams_;
-    e.currentParams_ = &params;
-    TScriptVariant* result = nullptr;
-    if (proc->kind != 0) {
-        result = e.CallNative(proc, params, true);
-    } else if (proc->bodyIndex < 0) {
-        e.SetErrorText(erUnsatisfiedForward, proc->name);
-    } else {
-        // A callee not decoded when this call was may be by now.
-        const TDecodedProc* callee = c.callee && c.callee->epoch == e.namesEpoch_ && c.callee->proc == proc &&
-                                             !c.callee->provisional
-                                         ? c.callee
-                                         : e.DecodedFor(proc);
-        if (!c.resolve) c.callee = callee;
-        result = e.RunScriptBody(proc, params, inst, callee);
-    }
-    e.callStack_.pop_back();
-    e.currentParams_ = savedParams;
-    e.GiveList(params);
-    return result;
-}
-
 // ---- expressions
 
 namespace {
@@ -383,10 +289,11 @@ bool DecodedRun::Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, 
                 return false;
             }
         }
-        temp = Call(e, *op.call, f, inst);
-        if (e.error_.code || !temp) {
+        // A number the callee's frame keeps is read from there (ref).
+        temp = Call(e, *op.call, f, inst, &ref);
+        if (e.error_.code || (!temp && !ref)) {
             DestroyVariant(temp);
-            temp = nullptr;
+            temp = ref = nullptr;
             if (!e.error_.code) e.SetError(erTypeMismatch);
             return false;
         }

@@ -175,8 +175,32 @@ struct DecodedRun {
     // ReadDesignator: a reference to a variable (isRef) or a temporary (nil
     // after a procedure); false on failure.
     static bool Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& f, TScriptVariant*& out, bool& isRef);
-    // CallWithArguments, with the instance for methods; nil on failure or for procedures.
-    static TScriptVariant* Call(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst);
+    // CallWithArguments, with the instance for methods; nil on failure or for
+    // procedures (decoded_call.cpp). With `lent`, a function whose result is
+    // a number and stays in the callee's frame returns nil and puts it in
+    // *lent: it must be read before anything else runs.
+    static TScriptVariant* Call(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                TScriptVariant** lent = nullptr);
+    // A call of a decoded body from decoded code, on a frame of the callee's
+    // pool (TDecodedFramePool); the others on a list of their own. Each
+    // part apart, so that a recursion holds no more of the C++ stack per
+    // call than the part it is in.
+    static TScriptVariant* CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                       TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent);
+    static __attribute__((noinline)) TScriptVariant* CallOnList(TScriptEngine& e, const TDecodedCall& c,
+                                                                TDecodedFrame& f, TInstance* inst, TProcedure* proc);
+    static __attribute__((noinline)) bool FillArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f,
+                                                        TInstance* inst, TProcedure* proc, TVarList& list);
+    static __attribute__((noinline)) TScriptVariant* CallFromTokens(TScriptEngine& e, TInstance* inst,
+                                                                    TProcedure* proc, TVarList& frame, size_t passed);
+    // A frame of dp's pool for a call, its kept values back in use and the
+    // others made; NewFrame: a new one.
+    static TVarList* TakeFrame(const TDecodedProc& dp);
+    static TVarList* NewFrame(const TDecodedProc& dp);
+    // An argument passed: a value parameter's value computed into `entry`, a
+    // new reference to the variable of a VAR or CONST one put there.
+    static bool PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
+                             TScriptVariant*& entry);
     // The instance a WITH entry holds (or the record), followed through references.
     static TScriptVariant* WithEntry(TDecodedFrame& f, qint32 entry) { return FollowVarRef((*f.with)[entry]); }
     // Runs the program's steps from `from` up to `to`; false, with the

@@ -569,6 +569,9 @@ private:
 // Adds an untyped var-reference type under the upper-cased name (used by
 // routines declared for native calls).
 TTypeRec* DeclareVarRefType(TScriptEngine* engine, const QString& name);
+// Whether a variable of type `actual` can be passed for a VAR or CONST
+// parameter declared of type `declared` (`varRef`: the untyped parameter type).
+bool AcceptsVarArgument(TTypeRec* declared, TTypeRec* actual, TTypeRec* varRef);
 
 template <class Body> bool TScriptEngine::Guarded(Body&& body) {
     try {

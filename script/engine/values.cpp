@@ -245,6 +245,13 @@ void CopyToFrameValue(TScriptVariant* v, const TScriptVariant* from) {
     }
 }
 
+bool ParkFrameValue(TScriptVariant* v) {
+    if (v->pins || v->orphan || !v->type || !IsPlainKind(v->type->kind)) return false;
+    if (!v->str.isNull()) v->str = QString();
+    creditText(v);
+    return true;
+}
+
 void ReleaseFrameValue(TScriptVariant* v) {
     if (!v->type) return;
     freePayload(v);

@@ -255,6 +255,18 @@ void ReleaseFrameValue(TScriptVariant* v);
 inline bool IsPlainKind(quint16 k) {
     return (k >= btByte && k <= btBoolean) || k == btEnum;
 }
+// Values a decoded call keeps in its callee's frames between calls
+// (TDecodedFramePool): between calls a kept value holds nothing, is
+// referred to by nothing and is not charged to the memory account (the
+// pool takes it off and puts it back). ParkFrameValue empties a plain value
+// (numbers, characters, Booleans, enumerations, texts); false, with nothing
+// done, for one that cannot be kept (pinned, or another kind).
+bool ParkFrameValue(TScriptVariant* v);
+// A kept value back in use, as new as CreateVariant makes it.
+inline void UnparkFrameValue(TScriptVariant* v) {
+    v->flags = 0;
+    v->rp[0] = v->rp[1] = nullptr;
+}
 // A pin on a property reference also keeps its instance's record.
 void PinPropertyInstance(TScriptVariant* v);
 void UnpinPropertyInstance(TScriptVariant* v);

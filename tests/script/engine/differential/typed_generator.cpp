@@ -12,7 +12,10 @@ namespace {
 // and comparisons, characters, Booleans, an enumeration, records copied by
 // value, arrays of reals and texts, CASE over numbers, characters and texts
 // with label lists and ELSE, WHILE, REPEAT, FOR, WITH, and calls of a
-// method that reads the fields of another object.
+// method that reads the fields of another object; and calls of functions
+// with integer, real and text parameters, VAR parameters and local VAR
+// sections of several kinds, recursive ones, in expressions and as
+// arguments of each other.
 class TypedGenerator {
 public:
     explicit TypedGenerator(TChoiceSource& c) : c_(c) {}
@@ -20,6 +23,8 @@ public:
     QString Calls();
 
 private:
+    QString callees();
+    QString callExpr(int depth);
     quint32 pick(quint32 n) { return c_.Next(n); }
     bool chance(quint32 percent) { return pick(100) < percent; }
     QString oneOf(const QStringList& list) { return list[qsizetype(pick(quint32(list.size())))]; }
@@ -69,7 +74,9 @@ QString TypedGenerator::intExpr(int depth) {
     case 8: return (chance(60) ? QStringLiteral("-") : QStringLiteral("not ")) + intExpr(depth - 1);
     case 9: return QStringLiteral("Round(") + realExpr(1) + ")";
     case 10: return QStringLiteral("Trunc(") + realExpr(1) + ")";
-    case 11: return QStringLiteral("StrToInt(IntToStr(") + intExpr(depth - 1) + "), 0)";
+    case 11:
+        if (chance(40)) return QStringLiteral("IntOf(") + intExpr(depth - 1) + ", " + intExpr(0) + ")";
+        return QStringLiteral("StrToInt(IntToStr(") + intExpr(depth - 1) + "), 0)";
     default: return intExpr(depth - 1) + " " + oneOf({"+", "-", "*"}) + " " + oneOf(kInts);
     }
 }
@@ -92,7 +99,7 @@ QString TypedGenerator::realExpr(int depth) {
     case 7: return intExpr(depth - 1) + " / " + (chance(80) ? QStringLiteral("4") : intExpr(0));
     case 8: return QStringLiteral("(") + realExpr(depth - 1) + ")";
     case 9: return QStringLiteral("-") + realExpr(depth - 1);
-    case 10: return QStringLiteral("O.Mix(P, ") + realExpr(depth - 1) + ")";
+    case 10: return chance(50) ? QStringLiteral("O.Mix(P, ") + realExpr(depth - 1) + ")" : callExpr(depth - 1);
     case 11:
         return chance(50) ? QStringLiteral("abs(") + realExpr(depth - 1) + ")"
                           : QStringLiteral("Sqrt(abs(") + realExpr(depth - 1) + "))";
@@ -112,7 +119,9 @@ QString TypedGenerator::textExpr(int depth) {
     case 7: return QStringLiteral("FloatToStr(") + realExpr(depth - 1) + ")";
     case 8: return QStringLiteral("UpperCase(") + textExpr(depth - 1) + ")";
     case 9: return QStringLiteral("(") + textExpr(depth - 1) + ")";
-    case 10: return QStringLiteral("Trim(' ' + ") + textExpr(depth - 1) + " + ' ')";
+    case 10:
+        if (chance(40)) return QStringLiteral("TextOf(") + textExpr(depth - 1) + ", " + intExpr(0) + ")";
+        return QStringLiteral("Trim(' ' + ") + textExpr(depth - 1) + " + ' ')";
     default: return textExpr(depth - 1) + " + " + oneOf({"'x'", "lch", "IntToStr(li)", "#10"});
     }
 }
@@ -230,7 +239,11 @@ QString TypedGenerator::statement(int depth, bool inLoop) {
         if (inLoop) return QStringLiteral("if ") + boolExpr(1) + (chance(50) ? " then break" : " then continue");
         return QStringLiteral("acc := acc + ") + intExpr(1);
     case 23: return QStringLiteral("la[") + index() + "] := " + realExpr(2);
-    case 24: return QStringLiteral("lst[") + index() + "] := " + textExpr(2);
+    case 24:
+        if (chance(50)) return oneOf(kReals) + " := " + callExpr(2);
+        if (chance(50)) return QStringLiteral("Vars(") + oneOf({"li", "acc", "lrec.A", "nn"}) + ", " +
+                                   oneOf({"lr", "xr", "la[1]", "lrec.R"}) + ", " + oneOf({"lt", "ss", "lst[0]"}) + ")";
+        return QStringLiteral("lst[") + index() + "] := " + textExpr(2);
     default: return QStringLiteral("begin ") + statements(depth - 1, inLoop, 1 + int(pick(3))) + " end";
     }
 }
@@ -241,9 +254,68 @@ QString TypedGenerator::statements(int depth, bool inLoop, int count) {
     return out.join(QStringLiteral(";\n  "));
 }
 
+// A call of one of the functions callees() declares, with arguments of
+// their kinds, some of them calls again.
+QString TypedGenerator::callExpr(int depth) {
+    switch (pick(5)) {
+    case 0:
+        return QStringLiteral("Mixed(") + intExpr(depth) + ", " + realExpr(depth) + ", " + textExpr(depth > 0 ? 1 : 0) +
+               ", " + oneOf({"acc", "li", "lrec.A"}) + ")";
+    case 1: return QStringLiteral("Down(") + oneOf({"li", "nn", "lb", "acc"}) + " mod 6, " + realExpr(depth) + ")";
+    case 2:
+        return QStringLiteral("Mixed(IntOf(") + intExpr(0) + ", " + intExpr(0) + "), Down(3, " + realExpr(0) + "), TextOf(" +
+               textExpr(0) + ", 2), acc) - Down(nn mod 4, xr)";
+    case 3: return QStringLiteral("SingleOf(") + realExpr(depth) + ", " + intExpr(0) + ")";
+    default: return QStringLiteral("Down(2, ") + realExpr(depth) + ") * SingleOf(" + realExpr(0) + ", 3)";
+    }
+}
+
+// Functions called from Tt: their locals must start empty at every call,
+// their parameters arrive in order and by value (VAR ones by reference) and
+// are changed there,
+// RESULT can be passed as a VAR argument, EXIT leaves RESULT as it is, Down
+// calls itself, and a division by zero in IntOf ends the call with its position.
+QString TypedGenerator::callees() {
+    const QString k = QString::number(2 + pick(5));
+    QString t;
+    t += QStringLiteral("procedure AddTo(var bv: double; bn: integer); begin bv := bv + bn / 4 end;\n");
+    t += QStringLiteral("function IntOf(ia, ib: integer): integer;\nvar il, im: integer;\nbegin\n"
+                        "  il := il + ia; im := im * 2 + ib;\n"
+                        "  if ib = %1 then Result := ia div (ib - %1) else Result := il - im * %1 + ia mod (ib or 1);\n"
+                        "end;\n").arg(k);
+    t += QStringLiteral("function TextOf(ta: string; tn: integer): string;\nvar tl: string; tc: char; tk: integer;\nbegin\n"
+                        "  tl := tl + Copy(ta, 1, tn) + '.'; tk := tk + Length(ta);\n"
+                        "  if tc = #0 then tc := 'c';\n"
+                        "  Result := tl + tc + IntToStr(tk) + Copy(ta, tn, 3);\n"
+                        "  if tn > %1 then exit;\n"
+                        "  ta := ta + '#'; Result := Result + '/' + ta;\n"
+                        "end;\n").arg(k);
+    t += QStringLiteral("function Down(da: integer; dx: double): double;\nvar dl: double; dn: integer;\nbegin\n"
+                        "  dl := dl + dx * 1.5; dn := dn + da;\n"
+                        "  if da <= 0 then Result := dl - dn else Result := dl - Down(da - 1, dx + %1) / 3;\n"
+                        "  AddTo(Result, da); dx := dx * 2; Result := Result + dx / 1000;\n"
+                        "end;\n").arg(k);
+    t += QStringLiteral("function SingleOf(sx: single; sn: integer): single;\nvar sl: single; sr: real;\nbegin\n"
+                        "  sl := sl + sx / 3; sr := sr + sn; sx := sx * 7;\n"
+                        "  Result := sl * sr + 0.1;\n"
+                        "end;\n");
+    t += QStringLiteral("function Mixed(ca: integer; cx: double; cs: string; var cv: integer): double;\n"
+                        "var cl: integer; cr: double; ct: string; cb: boolean; ce: extended;\nbegin\n"
+                        "  cl := cl + ca; cr := cr + cx; ct := ct + cs; cb := not cb; ce := ce + cx / 7;\n"
+                        "  cv := cv + cl - Length(ct);\n"
+                        "  if cb then Result := cr * 2 - cl + ce else Result := cr;\n"
+                        "  if ca > %1 then exit;\n"
+                        "  ca := ca - 1; cs := cs + 'p'; cx := cx + 1;\n"
+                        "  Result := Result + Length(ct) + Down(ca mod 3, cx / 2) + Length(cs);\n"
+                        "end;\n").arg(k);
+    t += QStringLiteral("procedure Vars(var va: integer; var vx: double; var vs: string);\n"
+                        "var vl: integer;\nbegin vl := vl + va mod 100; va := va + vl; vx := vx + Down(1, vx); vs := vs + 'v' end;\n");
+    return t;
+}
+
 QString TypedGenerator::Routine() {
     budget_ = 30 + int(pick(40));
-    QString t = QStringLiteral(
+    QString t = callees() + QStringLiteral(
         "function Bang(var bx: string): string; begin bx := bx + '!'; Result := 'g' end;\n"
         "function Tt(nn: integer; xr: double; ss: string; var acc: integer; var rr: TRec): double;\n"
         "var li, k2, lj: integer; lb: byte; lw: word; lsi: shortint; lc: cardinal; lsm: smallint;\n"

@@ -1,0 +1,319 @@
+// Calls made from decoded code (decoded.h), as CallWithArguments makes them
+// from the tokens: the arguments read in the order written into the
+// callee's list (SELF, the parameters, RESULT, the body's locals), the call
+// stack and the current list set while the body runs.
+//
+// A callee whose body is decoded runs on a frame of its own pool
+// (TDecodedFramePool): the list is the one the walker would build, with the
+// same names in the same order, but the values of plain types are kept from
+// the last call, emptied, instead of being made and freed for each call. A
+// value something still refers to when the call ends (pinned) is left to
+// that holder and a new one is made for the next call.
+#include "script/engine/decoded_run.h"
+
+namespace tamsel::engine {
+
+void TDecodedStore::FreeFrames() {
+    for (TDecodedProc& dp : procs_) {
+        for (TVarList* list : dp.frames.free) {
+            for (TIFNamedVariable& entry : *list)
+                if (entry.value) {
+                    // Kept values are empty values of plain types, off the
+                    // account: back on it to be freed, without looking at
+                    // their types, which may have gone already.
+                    memory::Charge(kValueBytes);
+                    delete entry.value;
+                }
+            delete list;
+        }
+        dp.frames.free.clear();
+    }
+}
+
+namespace {
+
+// Whether a frame goes back to dp's pool after the call: not once the store
+// was cleared (dp went with it), nor to a full pool.
+bool frameKept(const TDecodedProc& dp, bool cleared, const TVarList* list) {
+    return !cleared && dp.frames.free.size() < TDecodedFramePool::kMaxFree && list->size() == dp.frames.layout.size();
+}
+
+// The frame back in dp's pool after the call, with the values of plain
+// types emptied and kept, the others freed; freed whole when it does not go
+// back.
+void giveFrame(const TDecodedProc& dp, bool cleared, TVarList* list) {
+    if (!frameKept(dp, cleared, list)) {
+        ClearVariableList(*list);
+        delete list;
+        return;
+    }
+    TDecodedFramePool& pool = dp.frames;
+    const TDecodedFramePool::Slot* layout = pool.layout.data();
+    TTypeRec* const* types = pool.types.data();
+    TIFNamedVariable* entries = list->data();
+    const size_t n = list->size();
+    for (size_t i = 0; i < n; ++i) {
+        TScriptVariant* v = entries[i].value;
+        switch (layout[i]) {
+        case TDecodedFramePool::fsNone:
+        case TDecodedFramePool::fsMake:
+            if (v) {
+                DestroyVariant(v);
+                entries[i].value = nullptr;
+            }
+            continue;
+        case TDecodedFramePool::fsNumber:
+            if (v && !v->pins && !v->orphan && v->type == types[i]) continue;
+            break;
+        case TDecodedFramePool::fsText:
+            if (v && v->type == types[i] && ParkFrameValue(v)) continue;
+            break;
+        }
+        DestroyVariant(v);
+        entries[i].value = CreateVariant(types[i]);
+    }
+    memory::Charge(-pool.keptBytes);
+    pool.free.push_back(list);
+}
+
+// The decoded body a call runs on a frame, or nil for the list path: the
+// callee was decoded when this call last ran it, and still holds.
+const TDecodedProc* framedCallee(quint32 epoch, const TDecodedCall& c, TProcedure* proc, TInstance* inst) {
+    const TDecodedProc* dp = c.resolve ? c.lastCallee : c.callee;
+    if (!dp || dp->proc != proc || dp->epoch != epoch || dp->provisional) return nullptr;
+    // Methods have SELF first in their list, the others nothing.
+    if ((proc->classType != nullptr) != (inst != nullptr)) return nullptr;
+    return dp;
+}
+
+} // namespace
+
+// The entries of a frame of dp with their values; the pool's layout noted
+// at the first one.
+TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
+    TDecodedFramePool& pool = dp.frames;
+    const TProcedure* proc = dp.proc;
+    auto* list = new TVarList();
+    const bool build = !pool.built;
+    auto add = [&](const QString& name, quint32 hash, TTypeRec* type) {
+        list->push_back({name, hash, nullptr});
+        if (!build) return;
+        type = type ? ResolveAlias(type) : nullptr;
+        pool.types.push_back(type);
+        pool.layout.push_back(!type                      ? TDecodedFramePool::fsNone
+                              : type->kind == btString    ? TDecodedFramePool::fsText
+                              : IsPlainKind(type->kind) ? TDecodedFramePool::fsNumber
+                                                        : TDecodedFramePool::fsMake);
+        if (type && IsPlainKind(type->kind)) pool.keptBytes += kValueBytes;
+    };
+    if (proc->classType) add(TScriptEngine::SelfName(), TScriptEngine::SelfHash(), nullptr);
+    for (const TParamDef& def : proc->sig.params) add(def.name, def.hash, def.mode ? nullptr : def.type);
+    if (proc->sig.result) add(TScriptEngine::ResultName(), TScriptEngine::ResultHash(), proc->sig.result);
+    if (dp.vars)
+        for (const TVarSectionCache::Decl& d : dp.vars->decls) add(d.name, d.hash, d.type);
+    pool.built = true;
+    for (size_t i = 0; i < list->size(); ++i)
+        if (pool.types[i]) (*list)[i].value = CreateVariant(pool.types[i]);
+    return list;
+}
+
+// A frame of dp's pool for a call: the kept values back in use and new.
+TVarList* DecodedRun::TakeFrame(const TDecodedProc& dp) {
+    TDecodedFramePool& pool = dp.frames;
+    if (pool.free.empty()) return NewFrame(dp);
+    TVarList* list = pool.free.back();
+    pool.free.pop_back();
+    memory::Charge(pool.keptBytes);
+    const TDecodedFramePool::Slot* layout = pool.layout.data();
+    TIFNamedVariable* entries = list->data();
+    const size_t n = list->size();
+    for (size_t i = 0; i < n; ++i) {
+        if (layout[i] == TDecodedFramePool::fsNumber || layout[i] == TDecodedFramePool::fsText)
+            UnparkFrameValue(entries[i].value);
+        else if (layout[i] == TDecodedFramePool::fsMake)
+            entries[i].value = CreateVariant(pool.types[i]);
+    }
+    return list;
+}
+
+bool DecodedRun::PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
+                              TScriptVariant*& entry) {
+    if (!a.mode) return EvalInto(e, *a.value, f, entry);
+    bool isRef = true;
+    TScriptVariant* d = nullptr;
+    if (!Desig(e, *a.ref, f, d, isRef) || !d) return false;
+    TScriptVariant* fv = FollowVarRef(d);
+    if (def.mode == '!' && (d->readOnly() || (fv && fv->readOnly()))) {
+        e.parser_.SetIndex(a.end);
+        e.SetError(erVariableExpected);
+        return false;
+    }
+    if (!fv || !AcceptsVarArgument(def.type, fv->type, e.varRefType_)) {
+        e.parser_.SetIndex(a.end);
+        e.SetError(erTypeMismatch);
+        return false;
+    }
+    entry = e.MakeReference(d);
+    if (def.mode == '^') entry->flags |= 1;
+    return true;
+}
+
+TScriptVariant* DecodedRun::Call(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                 TScriptVariant** lent) {
+    TProcedure* proc = c.proc;
+    if (c.resolve && inst) {
+        if (inst->cls != c.lastClass) {
+            TProcedure* m = nullptr;
+            e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
+            c.lastClass = inst->cls;
+            c.lastProc = m;
+            c.lastCallee = nullptr;
+        }
+        proc = c.lastProc;
+        if (!proc) {
+            e.parser_.SetIndex(c.nameAt);
+            e.SetErrorText(erUnknownIdentifier, c.name);
+            return nullptr;
+        }
+    }
+    // CallProcedureDesignator has stepped past the name.
+    if (StackAt(e, c.open)) return nullptr;
+    if (const TDecodedProc* dp = framedCallee(e.namesEpoch_, c, proc, inst))
+        return CallOnFrame(e, c, f, inst, proc, *dp, lent);
+    return CallOnList(e, c, f, inst, proc);
+}
+
+// The call on a list of its own, as RunScriptBody runs it (decoded or not).
+TScriptVariant* DecodedRun::CallOnList(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                       TProcedure* proc) {
+    TVarList params = e.TakeList();
+    if (inst)
+        params.push_back({TScriptEngine::SelfName(), TScriptEngine::SelfHash(),
+                          e.InstanceValue(proc->classType ? proc->classType : inst->cls, inst)});
+    const TParamDef* defs = proc->sig.params.constData();
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        const TParamDef& def = defs[i];
+        params.push_back({def.name, def.hash, def.mode ? nullptr : CreateVariant(def.type)});
+        if (!PassArgument(e, c.args[i], def, f, params.back().value)) {
+            e.GiveList(params);
+            return nullptr;
+        }
+    }
+    e.parser_.SetIndex(c.after);
+    if (proc->kind == 0 && proc->owner != &e) {
+        TScriptVariant* r = e.CallInOwner(proc, params);
+        e.GiveList(params);
+        return r;
+    }
+    e.callStack_.push_back(proc);
+    TVarList* savedParams = e.currentParams_;
+    e.currentParams_ = &params;
+    TScriptVariant* result = nullptr;
+    if (proc->kind != 0) {
+        result = e.CallNative(proc, params, true);
+    } else if (proc->bodyIndex < 0) {
+        e.SetErrorText(erUnsatisfiedForward, proc->name);
+    } else {
+        // A callee not decoded when this call was may be by now.
+        const TDecodedProc* callee = c.callee && c.callee->epoch == e.namesEpoch_ && c.callee->proc == proc &&
+                                             !c.callee->provisional
+                                         ? c.callee
+                                         : e.DecodedFor(proc);
+        if (!c.resolve) c.callee = callee;
+        else c.lastCallee = callee;
+        result = e.RunScriptBody(proc, params, inst, callee);
+    }
+    e.callStack_.pop_back();
+    e.currentParams_ = savedParams;
+    e.GiveList(params);
+    return result;
+}
+
+// SELF and the arguments put into a frame's entries.
+bool DecodedRun::FillArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                               TProcedure* proc, TVarList& list) {
+    size_t at = 0;
+    if (inst) list[at++].value = e.InstanceValue(proc->classType, inst);
+    const TParamDef* defs = proc->sig.params.constData();
+    const size_t argCount = c.args.size();
+    for (size_t i = 0; i < argCount; ++i) {
+        const TDecodedCall::Arg& a = c.args[i];
+        TScriptVariant*& entry = list[at + i].value;
+        if (!(a.mode ? PassArgument(e, a, defs[i], f, entry) : EvalInto(e, *a.value, f, entry))) return false;
+    }
+    return true;
+}
+
+// The body run from its tokens on a list of its own, with the first
+// `passed` entries of a frame (SELF and the arguments) moved there.
+TScriptVariant* DecodedRun::CallFromTokens(TScriptEngine& e, TInstance* inst, TProcedure* proc, TVarList& frame,
+                                           size_t passed) {
+    TVarList params = e.TakeList();
+    for (size_t i = 0; i < passed; ++i) {
+        params.push_back(frame[i]);
+        frame[i].value = nullptr;
+    }
+    e.callStack_.push_back(proc);
+    TVarList* savedParams = e.currentParams_;
+    e.currentParams_ = &params;
+    TScriptVariant* result = e.RunScriptBody(proc, params, inst, nullptr);
+    e.callStack_.pop_back();
+    e.currentParams_ = savedParams;
+    e.GiveList(params);
+    return result;
+}
+
+// What RunScriptBody does with a decoded body, on a frame: the arguments go
+// into the frame's entries, RESULT and the locals are there already.
+TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                        TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent) {
+    const quint32 generation = e.decoded_.Generation();
+    TVarList& list = *TakeFrame(dp);
+    // The frame goes back however the call ends, an exception included.
+    struct Hold {
+        TScriptEngine& e;
+        const TDecodedProc& dp;
+        quint32 generation;
+        TVarList* list;
+        ~Hold() { giveFrame(dp, generation != e.decoded_.Generation(), list); }
+    } hold{e, dp, generation, &list};
+    const size_t at = inst ? 1 : 0;
+    if (!FillArguments(e, c, f, inst, proc, list)) return nullptr;
+    e.parser_.SetIndex(c.after);
+    // Names were added while the arguments were read: the body runs from its tokens.
+    if (generation != e.decoded_.Generation() || dp.epoch != e.namesEpoch_)
+        return CallFromTokens(e, inst, proc, list, at + c.args.size());
+    e.callStack_.push_back(proc);
+    TVarList* const savedParams = e.currentParams_;
+    e.currentParams_ = &list;
+    ++e.decodedRuns_;
+    const qint32 saved = e.parser_.Index();
+    TWithList with;
+    if (inst) with.push_back(e.MakeReference(list[0].value));
+    TDecodedFrame in{&list, &with};
+    bool ok = Branch(e, *dp.body, in);
+    for (TScriptVariant* w : with) DestroyVariant(w);
+    ok = e.EndBody(ok, saved);
+    e.callStack_.pop_back();
+    e.currentParams_ = savedParams;
+    TScriptVariant* result = nullptr;
+    // Once the store was cleared, dp is gone with it: the list goes whole.
+    const bool cleared = generation != e.decoded_.Generation();
+    if (proc->sig.result) {
+        const size_t ri = at + c.args.size();
+        TScriptVariant*& r = list[ri].value;
+        if (ok && lent && frameKept(dp, cleared, &list) && r->type == dp.frames.types[ri] && r->kind() != btString &&
+            IsPlainKind(r->kind()) && !r->pins && !r->orphan) {
+            // Kept in the frame, where the caller reads it at once.
+            *lent = r;
+        } else {
+            // The caller's own value; the frame makes another.
+            if (ok) result = r;
+            else DestroyVariant(r);
+            r = nullptr;
+        }
+    }
+    return result;
+}
+
+} // namespace tamsel::engine
