@@ -652,6 +652,7 @@ bool TDecoder::Operand(TDecodedExpr& out, const TCachedOperand& d, TTypeRec* tar
             op.check = !ds->exact;
         }
         op.hold = holdOf(op.type);
+        op.builtin = op.code == TDecodedOp::opCall && DecodedBuiltinLoad(*op.call, op.type, op.hold);
         op.lk = op.type ? op.type->kind : 0;
         if (op.hold == dhText) out.texts = true;
         if (op.check && op.hold != dhBox) out.checks = true;
@@ -907,6 +908,9 @@ const TDecodedStmt* TDecoder::If(qint32 at, qint32& end) {
     s->thenPart = Branch(cond->end + 1, afterThen);
     if (!s->thenPart) return nullptr;
     s->thenSkip = Skip(cond->end + 1);
+    // A BREAK or CONTINUE branch leaves the parser on itself when it runs;
+    // the IF goes on where the pass over it ends.
+    if (s->thenPart->kind == TDecodedStmt::dsJump) afterThen = s->thenSkip.end;
     if (s->thenSkip.end != afterThen) return nullptr;
     end = afterThen;
     if (p_.KindAt(afterThen) == kwElse) {
@@ -914,6 +918,7 @@ const TDecodedStmt* TDecoder::If(qint32 at, qint32& end) {
         s->elsePart = Branch(afterThen + 1, end);
         if (!s->elsePart) return nullptr;
         s->elseSkip = Skip(afterThen + 1);
+        if (s->elsePart->kind == TDecodedStmt::dsJump) end = s->elseSkip.end;
         if (s->elseSkip.end != end) return nullptr;
     }
     s->end = end;

@@ -187,6 +187,8 @@ struct DecodedRun {
     static void ReadFused(const TDecodedOp& op, const TDecodedFrame& f, dops::TSlot& r);
     static bool Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
                      TScriptVariant*& temp);
+    // A builtin load (TDecodedOp::builtin) into its slot, or its text (decoded_builtins.cpp).
+    static bool Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out, QString* text);
     static TScriptVariant* Own(TScriptEngine& e, TScriptVariant* ref, TScriptVariant* temp);
     enum NumberResult { nrFailed, nrUnboxed, nrBoxed };
     // A numeric expression's value (TDecodedExpr::numeric): the shaped ones
