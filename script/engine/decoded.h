@@ -270,7 +270,8 @@ struct TDecodedStmt {
     const TDecodedExpr* expr = nullptr; // value, condition, FOR start, CASE selector
     qint32 assignAt = -1;
     // dsAssign: a numeric expression into a variable of the list (no
-    // reference) or a global (DecodedRun::Run)
+    // reference), a global, or a field of a WITH entry when the expression
+    // runs no code (DecodedRun::Run)
     bool plainNumber = false;
     // dsIf: then and else parts; dsFor, dsWhile, dsWith: the body (thenPart)
     const TDecodedStmt* thenPart = nullptr;

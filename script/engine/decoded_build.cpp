@@ -884,9 +884,13 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
         s->kind = TDecodedStmt::dsAssign;
         s->assignAt = d->end;
         s->expr = x;
+        // A field of a WITH entry too, when the expression runs no code that
+        // could free the record or the instance meanwhile.
         s->plainNumber = x->numeric && d->steps.empty() &&
                          (d->start == TDecodedDesig::dsGlobal ||
-                          (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]));
+                          (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]) ||
+                          ((d->start == TDecodedDesig::dsWithRecord || d->start == TDecodedDesig::dsWithField) &&
+                           !x->runsCode));
         s->end = end = x->end;
         return s;
     }
