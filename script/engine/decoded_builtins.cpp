@@ -59,7 +59,7 @@ bool DecodedRun::Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& 
     }
     e.callStack_.pop_back();
     if (e.error_.code) return false;
-    if (op.hold == dhText) *text = result->str;
+    if (op.hold == dhText) *text = std::move(result->str); // its charge goes with the value
     else dsteps::LoadNumber(op, result, out);
     return true;
 }
