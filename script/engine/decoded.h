@@ -67,6 +67,9 @@ using TDecodedStepFn = bool (*)(dops::TSlot& left, const dops::TSlot& right);
 struct TDecodedCall;
 struct TDecodedStmt;
 struct TDecodedProc;
+// Whether a load of the call's value, of static type `type` held as `hold`,
+// can be a builtin one (decoded_builtins.cpp).
+bool DecodedBuiltinLoad(const TDecodedCall& c, TTypeRec* type, quint8 hold);
 
 // How a value is held while an expression is computed.
 enum TDecodedHold : quint8 {
@@ -128,6 +131,9 @@ struct TDecodedOp {
     TScriptVariant* global = nullptr;
     const TDecodedDesig* desig = nullptr;
     const TDecodedCall* call = nullptr;
+    // opCall of a standard routine that only computes a value from its value
+    // arguments: run by DecodedRun::Builtin, its value put straight into the slot.
+    bool builtin = false;
     QString text;       // text literal
     // An operator whose right operand is a plain variable or a literal, in
     // an expression that runs no code: the operand is read when the
@@ -265,7 +271,8 @@ struct TDecodedStmt {
     const TDecodedExpr* expr = nullptr; // value, condition, FOR start, CASE selector
     qint32 assignAt = -1;
     // dsAssign: a numeric expression into a variable of the list (no
-    // reference) or a global (DecodedRun::Run)
+    // reference), a global, or a field of a WITH entry when the expression
+    // runs no code (DecodedRun::Run)
     bool plainNumber = false;
     // dsIf: then and else parts; dsFor, dsWhile, dsWith: the body (thenPart)
     const TDecodedStmt* thenPart = nullptr;

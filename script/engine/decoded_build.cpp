@@ -654,6 +654,7 @@ bool TDecoder::Operand(TDecodedExpr& out, const TCachedOperand& d, TTypeRec* tar
             op.check = !ds->exact;
         }
         op.hold = holdOf(op.type);
+        op.builtin = op.code == TDecodedOp::opCall && DecodedBuiltinLoad(*op.call, op.type, op.hold);
         op.lk = op.type ? op.type->kind : 0;
         if (op.hold == dhText) out.texts = true;
         if (op.check && op.hold != dhBox) out.checks = true;
@@ -885,9 +886,13 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
         s->kind = TDecodedStmt::dsAssign;
         s->assignAt = d->end;
         s->expr = x;
+        // A field of a WITH entry too, when the expression runs no code that
+        // could free the record or the instance meanwhile.
         s->plainNumber = x->numeric && d->steps.empty() &&
                          (d->start == TDecodedDesig::dsGlobal ||
-                          (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]));
+                          (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]) ||
+                          ((d->start == TDecodedDesig::dsWithRecord || d->start == TDecodedDesig::dsWithField) &&
+                           !x->runsCode));
         s->end = end = x->end;
         return s;
     }
@@ -909,6 +914,9 @@ const TDecodedStmt* TDecoder::If(qint32 at, qint32& end) {
     s->thenPart = Branch(cond->end + 1, afterThen);
     if (!s->thenPart) return nullptr;
     s->thenSkip = Skip(cond->end + 1);
+    // A BREAK or CONTINUE branch leaves the parser on itself when it runs;
+    // the IF goes on where the pass over it ends.
+    if (s->thenPart->kind == TDecodedStmt::dsJump) afterThen = s->thenSkip.end;
     if (s->thenSkip.end != afterThen) return nullptr;
     end = afterThen;
     if (p_.KindAt(afterThen) == kwElse) {
@@ -916,6 +924,7 @@ const TDecodedStmt* TDecoder::If(qint32 at, qint32& end) {
         s->elsePart = Branch(afterThen + 1, end);
         if (!s->elsePart) return nullptr;
         s->elseSkip = Skip(afterThen + 1);
+        if (s->elsePart->kind == TDecodedStmt::dsJump) end = s->elseSkip.end;
         if (s->elseSkip.end != end) return nullptr;
     }
     s->end = end;

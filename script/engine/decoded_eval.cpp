@@ -343,6 +343,13 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
                 }
                 continue;
             }
+            if (op.builtin && !s.generic) {
+                if (!Builtin(e, op, f, l, s.text ? &s.text[op.slot] : nullptr)) {
+                    Release(s);
+                    return false;
+                }
+                continue;
+            }
             TScriptVariant* ref;
             TScriptVariant* temp;
             if (!Read(e, op, f, ref, temp)) {
@@ -533,6 +540,10 @@ Step:
     TAMSEL_NEXT;
 Read: {
     const TDecodedOp& op = *m->op;
+    if (op.builtin) {
+        if (!Builtin(e, op, f, r[op.slot], nullptr)) return nrFailed;
+        TAMSEL_NEXT;
+    }
     TScriptVariant* ref;
     TScriptVariant* temp;
     if (!Read(e, op, f, ref, temp)) return nrFailed;
@@ -590,6 +601,10 @@ int DecodedRun::NumberProgram(TScriptEngine& e, const TDecodedExpr& x, TDecodedF
             continue;
         case TDecodedOp::opLocal: case TDecodedOp::opGlobal: case TDecodedOp::opWithField:
         case TDecodedOp::opWithRecord: case TDecodedOp::opDesig: case TDecodedOp::opCall: {
+            if (op.builtin) {
+                if (!Builtin(e, op, f, l, nullptr)) return nrFailed;
+                continue;
+            }
             TScriptVariant* ref;
             TScriptVariant* temp;
             if (!Read(e, op, f, ref, temp)) return nrFailed;

@@ -53,9 +53,9 @@ struct DecodedRun {
         const TDecodedDesig& d = *s.target;
         const TDecodedExpr& x = *s.expr;
         if (s.plainNumber && !e.error_.code) {
-            TScriptVariant* entry = d.start == TDecodedDesig::dsLocal ? (*f.locals)[size_t(d.index)].value : d.global;
-            TScriptVariant* t = entry->kind() == btVarRef ? FollowVarRef(entry) : entry;
-            if (!((entry->flags | t->flags) & 1) && t->type == x.targetType) {
+            TScriptVariant* entry = PlainTarget(d, f);
+            TScriptVariant* t = entry && entry->kind() == btVarRef ? FollowVarRef(entry) : entry;
+            if (t && !((entry->flags | t->flags) & 1) && t->type == x.targetType) {
                 if (StackAt(e, d.at)) return false;
                 dops::TSlot v;
                 const int r = Number(e, x, f, v);
@@ -64,6 +64,19 @@ struct DecodedRun {
             }
         }
         return AssignChecked(e, s, f);
+    }
+    // The variable of a plain number assignment's target (TDecodedStmt::plainNumber):
+    // nil for a field of a freed instance, whose error AssignChecked gives.
+    static TScriptVariant* PlainTarget(const TDecodedDesig& d, TDecodedFrame& f) {
+        switch (d.start) {
+        case TDecodedDesig::dsLocal: return (*f.locals)[size_t(d.index)].value;
+        case TDecodedDesig::dsWithRecord: return WithEntry(f, d.index)->list->at(d.fieldSlot);
+        case TDecodedDesig::dsWithField: {
+            TInstance* inst = WithEntry(f, d.index)->inst;
+            return inst->destroyed ? nullptr : inst->fields[size_t(d.fieldSlot)].value;
+        }
+        default: return d.global;
+        }
     }
     static bool AssignChecked(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Statements(TScriptEngine& e, const std::vector<const TDecodedStmt*>& list, TDecodedFrame& f, int blockKind);
@@ -211,6 +224,8 @@ struct DecodedRun {
     static void ReadFused(const TDecodedOp& op, const TDecodedFrame& f, dops::TSlot& r);
     static bool Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
                      TScriptVariant*& temp);
+    // A builtin load (TDecodedOp::builtin) into its slot, or its text (decoded_builtins.cpp).
+    static bool Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out, QString* text);
     static TScriptVariant* Own(TScriptEngine& e, TScriptVariant* ref, TScriptVariant* temp);
     enum NumberResult { nrFailed, nrUnboxed, nrBoxed };
     // A numeric expression's value (TDecodedExpr::numeric): the shaped ones

@@ -205,8 +205,51 @@ bool TScriptEngine::ReduceItems(ExprItems& items) {
 
 // Reduces the list and assigns its value to the target; frees the list.
 bool TScriptEngine::FinishExpression(ExprItems& items, TScriptVariant* target, bool ok) {
+    // s := s + a + ...: the first operand is a copy of the target's text, and
+    // appending to it copies the whole text again, since the target shares it.
+    // Once every operand is read and before the operators apply, the target
+    // lends its text to that copy (nothing reads the target until the result is
+    // stored into it), so that the appends grow the text in place when nothing
+    // else shares it; when an append fails, the target gets its text back. The
+    // memory account does not move: the target keeps its charge meanwhile.
+    class TextLend {
+    public:
+        TextLend(TScriptVariant* target, ExprItems& items, const TScriptVariant* openArray) {
+            if (!target || target == openArray || target->kind() != btString || target->str.isEmpty() || items.size() < 3 ||
+                !(items.size() & 1))
+                return;
+            TScriptVariant* first = items[0].v;
+            if (!items[0].owned || !first || first == target || first->kind() != btString ||
+                first->str.constData() != target->str.constData() || first->str.size() != target->str.size())
+                return;
+            for (qsizetype i = 1; i < items.size(); i += 2) {
+                const TScriptVariant* v = FollowVarRef(items[i + 1].v);
+                if (items[i].op != 2 /* "+" */ || !v || v == target || (v->kind() != btString && v->kind() != btChar)) return;
+            }
+            target_ = target;
+            first_ = first;
+            length_ = target->str.size();
+            target->str = QString();
+        }
+        // The target's own text again, when the result is not stored into it.
+        void Restore() {
+            if (!target_) return;
+            target_->str = first_->str.size() == length_ ? first_->str : first_->str.left(length_);
+            target_ = nullptr;
+        }
+        void Done() { target_ = nullptr; }
+        ~TextLend() { Restore(); }
+
+    private:
+        TScriptVariant* target_ = nullptr;
+        TScriptVariant* first_ = nullptr;
+        qsizetype length_ = 0;
+    };
     if (ok && error_.code == 0) {
+        TextLend lend(target, items, openArrayArg_);
         ok = ReduceItems(items);
+        if (!ok) lend.Restore();
+        else lend.Done(); // the result is stored into the target below
         if (ok) {
             if (items.size() != 1) {
                 SetError(erExpression);

@@ -17,12 +17,6 @@ namespace {
 
 TScriptVariant* arg(TVarList* params, int i) { return ArgValue(params, i); }
 
-enum StdRoutine {
-    srStrGet = 1, srStrSet, srChr, srStrToInt, srIntToStr, srUpperCase, srCopy, srDelete, srInsert, srPos,
-    srLength, srLowerCase, srTrim, srInt, srFloatToStr, srReplicate, srVersion, srLeft, srStringOfChar,
-    srSetLength, srAbs, srPadL, srPadR, srPadZ, srGetType, srGetArrayLength, srSetArrayLength, srAssigned,
-    srLow, srHigh, srOrd, srPred, srSucc, srSin, srCos, srTan, srSqrt, srRound, srTrunc, srPi
-};
 
 enum ErrorRoutine { elCode = 1, elParam, elModule, elAsString, elRaise, elPosition };
 
@@ -184,9 +178,31 @@ quint16 ErrorLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, T
 }
 
 quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVarList* params, TScriptVariant* result) {
-    auto s = [&](int i) { return GetVarString(arg(params, i)); };
-    auto n = [&](int i) { return GetVarInteger(arg(params, i)); };
-    auto x = [&](int i) { return GetVarReal(arg(params, i)); };
+    TStdArgs args;
+    args.count = params ? int(std::min(params->size(), std::size(args.values))) : 0;
+    for (int i = 0; i < args.count; ++i) args.values[i] = (*params)[size_t(i)].value;
+    return StdRoutine(engine, proc, args, result);
+}
+
+bool IsPureStdRoutine(const TProcedure* proc) {
+    if (!proc || proc->dispatcher != StdLibraryDispatcher || !proc->sig.result) return false;
+    for (const TParamDef& def : proc->sig.params)
+        if (def.mode) return false;
+    switch (intptr_t(proc->user)) {
+    case srChr: case srStrToInt: case srIntToStr: case srUpperCase: case srCopy: case srPos: case srLength:
+    case srLowerCase: case srTrim: case srInt: case srFloatToStr: case srReplicate: case srVersion: case srLeft:
+    case srStringOfChar: case srAbs: case srPadL: case srPadR: case srPadZ: case srSin: case srCos: case srTan:
+    case srSqrt: case srRound: case srTrunc: case srPi:
+        return true;
+    default: return false;
+    }
+}
+
+quint16 StdRoutine(TScriptEngine* engine, TProcedure* proc, const TStdArgs& args, TScriptVariant* result) {
+    auto arg = [&](int i) { return args.At(i); };
+    auto s = [&](int i) { return GetVarString(arg(i)); };
+    auto n = [&](int i) { return GetVarInteger(arg(i)); };
+    auto x = [&](int i) { return GetVarReal(arg(i)); };
     switch (intptr_t(proc->user)) {
     case srStrGet: {
         auto o = rtl::strGet(s(0), n(1));
@@ -196,7 +212,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
         return 0;
     }
     case srStrSet: {
-        TScriptVariant* target = arg(params, 2);
+        TScriptVariant* target = arg(2);
         QString text = GetVarString(target);
         QString c = s(0);
         quint16 code = rtl::strSet(text, c.isEmpty() ? QChar() : c[0], n(1));
@@ -212,7 +228,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
     case srDelete: {
         QString t = s(0);
         rtl::deleteText(t, n(1), n(2));
-        SetVarString(arg(params, 0), t);
+        SetVarString(arg(0), t);
         return 0;
     }
     case srInsert: {
@@ -220,7 +236,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
         const QString what = s(0);
         if (!engine->TextFits(t.size(), what.size())) return erOutOfMemory;
         rtl::insertText(what, t, n(2));
-        SetVarString(arg(params, 1), t);
+        SetVarString(arg(1), t);
         return 0;
     }
     case srPos: SetVarInteger(result, qint32(rtl::pos(s(0), s(1)))); return 0;
@@ -254,7 +270,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
         if (memory::WouldExceed(2 * (qint64(n(1)) - t.size()))) return erOutOfMemory;
         quint16 code = rtl::setLength(t, n(1));
         if (code) return code;
-        SetVarString(arg(params, 0), t);
+        SetVarString(arg(0), t);
         return 0;
     }
     case srAbs: SetVarReal(result, std::fabs(x(0))); return 0;
@@ -269,18 +285,18 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
         return 0;
     }
     case srGetType: {
-        TScriptVariant* v = arg(params, 0);
+        TScriptVariant* v = arg(0);
         QString name = v && v->type ? v->type->name : QString();
         setText(result, name.isEmpty() ? QStringLiteral("VAR") : name);
         return 0;
     }
     case srGetArrayLength: {
-        TScriptVariant* a = arg(params, 0);
+        TScriptVariant* a = arg(0);
         SetVarInteger(result, a && a->kind() == btArray ? qint32(a->list->size()) : 0);
         return 0;
     }
     case srSetArrayLength: {
-        TScriptVariant* a = arg(params, 0);
+        TScriptVariant* a = arg(0);
         if (!a || a->kind() != btArray) return erTypeMismatch;
         qint32 len = n(1);
         if (len > engine->MaxArrayLength || len > (1 << 24)) return erOutOfMemory;
@@ -295,7 +311,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
         return 0;
     }
     case srAssigned: {
-        TScriptVariant* v = arg(params, 0);
+        TScriptVariant* v = arg(0);
         bool r;
         switch (v ? v->kind() : 0) {
         case btClass: r = v->inst && !v->inst->destroyed; break;
@@ -312,7 +328,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
     case srHigh:
     case srPred:
     case srSucc: {
-        TScriptVariant* v = arg(params, 0);
+        TScriptVariant* v = arg(0);
         intptr_t id = intptr_t(proc->user);
         TScriptVariant* r = FollowVarRef(result);
         if (v && v->kind() == btEnum) {
@@ -336,7 +352,7 @@ quint16 StdLibraryDispatcher(TScriptEngine* engine, void*, TProcedure* proc, TVa
         return erTypeMismatch;
     }
     case srOrd: {
-        TScriptVariant* v = arg(params, 0);
+        TScriptVariant* v = arg(0);
         if (v && v->kind() == btChar) { SetVarInteger(result, qint32(v->u)); return 0; }
         if (v && v->kind() == btString) {
             auto o = rtl::ordOfText(v->str);

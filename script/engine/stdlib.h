@@ -13,4 +13,28 @@ quint16 ErrorLibraryDispatcher(TScriptEngine* engine, void* host, TProcedure* pr
 quint16 StdLibraryDispatcher(TScriptEngine* engine, void* host, TProcedure* proc, TVarList* params,
                              TScriptVariant* result);
 
+// The arguments of a standard routine: its first values (references are
+// followed when read); an argument past them reads as nil.
+struct TStdArgs {
+    TScriptVariant* values[4] = {};
+    int count = 0;
+    TScriptVariant* At(int i) const { return i < count ? FollowVarRef(values[i]) : nullptr; }
+};
+
+// What StdLibraryDispatcher runs: the standard routine `proc` on its
+// arguments, its value stored into `result`; answers an error code, 0 when
+// it succeeded.
+quint16 StdRoutine(TScriptEngine* engine, TProcedure* proc, const TStdArgs& args, TScriptVariant* result);
+
+// The standard routines whose value depends on nothing but their value
+// arguments and whose result keeps its declared type: what a decoded
+// expression may call without the general call path.
+enum StdRoutineId {
+    srStrGet = 1, srStrSet, srChr, srStrToInt, srIntToStr, srUpperCase, srCopy, srDelete, srInsert, srPos,
+    srLength, srLowerCase, srTrim, srInt, srFloatToStr, srReplicate, srVersion, srLeft, srStringOfChar,
+    srSetLength, srAbs, srPadL, srPadR, srPadZ, srGetType, srGetArrayLength, srSetArrayLength, srAssigned,
+    srLow, srHigh, srOrd, srPred, srSucc, srSin, srCos, srTan, srSqrt, srRound, srTrunc, srPi
+};
+bool IsPureStdRoutine(const TProcedure* proc);
+
 } // namespace tamsel::engine

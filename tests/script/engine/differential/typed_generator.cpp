@@ -76,6 +76,7 @@ QString TypedGenerator::intExpr(int depth) {
     case 10: return QStringLiteral("Trunc(") + realExpr(1) + ")";
     case 11:
         if (chance(40)) return QStringLiteral("IntOf(") + intExpr(depth - 1) + ", " + intExpr(0) + ")";
+        if (chance(30)) return QStringLiteral("Int(") + realExpr(1) + ")";
         return QStringLiteral("StrToInt(IntToStr(") + intExpr(depth - 1) + "), 0)";
     default: return intExpr(depth - 1) + " " + oneOf({"+", "-", "*"}) + " " + oneOf(kInts);
     }
@@ -101,8 +102,12 @@ QString TypedGenerator::realExpr(int depth) {
     case 9: return QStringLiteral("-") + realExpr(depth - 1);
     case 10: return chance(50) ? QStringLiteral("O.Mix(P, ") + realExpr(depth - 1) + ")" : callExpr(depth - 1);
     case 11:
-        return chance(50) ? QStringLiteral("abs(") + realExpr(depth - 1) + ")"
-                          : QStringLiteral("Sqrt(abs(") + realExpr(depth - 1) + "))";
+        switch (pick(4)) {
+        case 0: return QStringLiteral("abs(") + realExpr(depth - 1) + ")";
+        case 1: return QStringLiteral("Sqrt(abs(") + realExpr(depth - 1) + "))";
+        case 2: return oneOf({"sin(", "cos("}) + realExpr(depth - 1) + ")";
+        default: return QStringLiteral("Sqrt(") + realExpr(depth - 1) + ")"; // NaN below zero
+        }
     default: return realExpr(depth - 1) + " * " + realLiteral();
     }
 }
@@ -121,7 +126,15 @@ QString TypedGenerator::textExpr(int depth) {
     case 9: return QStringLiteral("(") + textExpr(depth - 1) + ")";
     case 10:
         if (chance(40)) return QStringLiteral("TextOf(") + textExpr(depth - 1) + ", " + intExpr(0) + ")";
-        return QStringLiteral("Trim(' ' + ") + textExpr(depth - 1) + " + ' ')";
+        // The other text routines, with counts that are at times negative or long.
+        switch (pick(6)) {
+        case 0: return QStringLiteral("LowerCase(") + textExpr(depth - 1) + ")";
+        case 1: return QStringLiteral("Left(") + textExpr(depth - 1) + ", " + intExpr(0) + ")";
+        case 2: return oneOf({"PadL(", "PadR(", "PadZ("}) + textExpr(depth - 1) + ", " + oneOf({"4", "0", "-1", "lb"}) + ")";
+        case 3: return oneOf({"Replicate(", "StringOfChar("}) + textExpr(0) + ", " + oneOf({"3", "0", "-2", "lsi"}) + ")";
+        case 4: return QStringLiteral("Chr(") + intExpr(0) + ")";
+        default: return QStringLiteral("Trim(' ' + ") + textExpr(depth - 1) + " + ' ')";
+        }
     default: return textExpr(depth - 1) + " + " + oneOf({"'x'", "lch", "IntToStr(li)", "#10"});
     }
 }
