@@ -182,7 +182,6 @@ qint32 TDecoder::PassBlockEnd(const TScriptParser& p, qint32 at) {
 }
 
 const TDecodedStmt* TDecoder::Walker(qint32 at, bool branch, bool provisional) {
-    if (qEnvironmentVariableIsSet("TAMSEL_DEBUG_DECODE")) fprintf(stderr, "walker at %d (pos %d) kind %d prov %d\n", at, p_.Token(at).pos, p_.KindAt(at), provisional);
     TDecodedStmt* s = e_.decoded_.NewStmt();
     s->kind = TDecodedStmt::dsWalker;
     s->at = at;
