@@ -6,7 +6,7 @@
 #include "platform/report/reptemplate.h"
 #include "platform/widgets/reppreview.h"
 #include "support/testfiles.h"
-#include "support/typing.h"
+#include "support/widgets/keys.h"
 
 #include <QApplication>
 #include <QDialog>

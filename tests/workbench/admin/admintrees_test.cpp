@@ -21,6 +21,7 @@
 #include <QLineEdit>
 
 using namespace tamsel;
+using test::WhileModal;
 using workbench::NewTreeWindow;
 using workbench::TMenuTreeEditFm;
 using workbench::TMenuTreeFm;
@@ -71,7 +72,7 @@ protected:
     // Opens the item dialog, changes the sort order and saves: the save is
     // refused, so the dialog stays open (and is closed here).
     void SaveThatStaysOpen(TMenuTreeFm* w) {
-        ASSERT_TRUE(whileModal(
+        ASSERT_TRUE(WhileModal(
             [&] { w->SelectA->trigger(); },
             [&](QWidget* modal) {
                 auto* d = qobject_cast<TMenuTreeEditFm*>(modal);
@@ -93,7 +94,7 @@ protected:
 TEST_F(AdminTrees, MenuItemDialogShowsAndStoresTheItemsValuesBound) {
     TMenuTreeFm* w = menuWindowOn(3);
     // What the dialog shows of the item.
-    ASSERT_TRUE(whileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<TMenuTreeEditFm*>(modal);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Информация о пункте меню");
@@ -120,7 +121,7 @@ TEST_F(AdminTrees, MenuItemDialogShowsAndStoresTheItemsValuesBound) {
     };
     for (const Case& c : cases) {
         w->Tree->TreeView->setCurrentItem(findNode(w->Tree, c.id));
-        ASSERT_TRUE(whileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
+        ASSERT_TRUE(WhileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
             auto* d = qobject_cast<TMenuTreeEditFm*>(modal);
             ASSERT_NE(d, nullptr);
             d->PBNumEdit1->setText(c.sort);
@@ -175,7 +176,7 @@ TEST_F(AdminTrees, VariableValueIsStoredExactlyAsTyped) {
     findNode(w->Tree, 1)->setExpanded(true);
     w->Tree->TreeView->setCurrentItem(findNode(w->Tree, 2));
     const QString typed = " O'Brien \"#ID\" '; drop table MX_VAR; -- ";
-    ASSERT_TRUE(whileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TMxVarTreeEdFm*>(modal);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Установка значения переменной");

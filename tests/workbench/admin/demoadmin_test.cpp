@@ -11,6 +11,7 @@
 #include "platform/widgets/datasetgrid.h"
 #include "platform/widgets/numedit.h"
 #include "support/testfiles.h"
+#include "support/widgets/modal.h"
 #include "workbench/adminwindows.h"
 #include "workbench/login/loginharness.h"
 #include "workbench/mainfm.h"
@@ -42,6 +43,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using tamsel::test::WhileModal;
 
 namespace {
 
@@ -63,25 +65,6 @@ void expandAll(workbench::TMxDBTree* tree) {
         for (QTreeWidgetItemIterator it(tree->TreeView); *it; ++it)
             if (static_cast<workbench::TMxTreeNode*>(*it)->Data.IsFolder == 1)
                 (*it)->setExpanded(true);
-}
-
-// Runs start, which shows a modal dialog, and act on it once it shows.
-bool whileAdminModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act) {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = true;
-            modal->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(modal, 2000));
-            act(modal);
-            if (modal->isVisible()) {
-                ADD_FAILURE() << "the dialog stayed open";
-                modal->close();
-            }
-        }
-    });
-    start();
-    return shown;
 }
 
 // The demo with the built program beside its local ini file, logged in as
@@ -147,7 +130,7 @@ TEST_F(DemoAdministration, MenuVariablesAndIniTextsChangedInTheirWindows) {
     workbench::TMenuTreeFm* menu = workbench::ShowMenuTreeWindow();
     expandAll(menu->Tree);
     menu->Tree->TreeView->setCurrentItem(findNodeByCaption(menu->Tree, "Приветствие"));
-    ASSERT_TRUE(whileAdminModal([&] { menu->SelectA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { menu->SelectA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TMenuTreeEditFm*>(modal);
         ASSERT_NE(d, nullptr);
         d->PBNumEdit1->setText("100");
@@ -165,7 +148,7 @@ TEST_F(DemoAdministration, MenuVariablesAndIniTextsChangedInTheirWindows) {
     expandAll(vars->Tree);
     vars->Tree->TreeView->setCurrentItem(findNodeByCaption(vars->Tree, "COMPANY"));
     const QString company = "ООО 'Кавычки' и \"#DESCR\"";
-    ASSERT_TRUE(whileAdminModal([&] { vars->SelectA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { vars->SelectA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TMxVarTreeEdFm*>(modal);
         ASSERT_NE(d, nullptr);
         d->Edit3->setText(company);
@@ -215,7 +198,7 @@ TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
     const QString password = "пароль 'с кавычками'";
     TUserGroupFm* w = workbench::ShowUserGroupWindow();
     w->PageControl1->setCurrentIndex(TUserGroupFm::UserPage);
-    ASSERT_TRUE(whileAdminModal([&] { w->InsertA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->InsertA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TUserGroupUEdFm*>(modal);
         ASSERT_NE(d, nullptr);
         d->Edit1->setText(name);
@@ -228,7 +211,7 @@ TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
     selectRow(w, TUserGroupFm::UserPage, name);
     // Into the users' group through the frame's picker.
     w->obGroup->ListBox1->setFocus();
-    ASSERT_TRUE(whileAdminModal([&] { QTest::keyClick(w->obGroup->ListBox1, Qt::Key_F2); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { QTest::keyClick(w->obGroup->ListBox1, Qt::Key_F2); }, [&](QWidget* modal) {
         auto* picker = qobject_cast<workbench::TMxSelectMoreFm*>(modal);
         ASSERT_NE(picker, nullptr);
         for (int i = 0; i < picker->EntryCount(); ++i)
@@ -246,7 +229,7 @@ TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.errors.contains("У вас нет прав на запуск скрипта COUNTDOWN")) << r.errors.toStdString();
     selectRow(w, TUserGroupFm::GroupPage, "Пользователи");
-    ASSERT_TRUE(whileAdminModal([&] { w->MakePermitionSA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->MakePermitionSA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TGroupScriptEdFm*>(modal);
         ASSERT_NE(d, nullptr);
         d->Memo1->setPlainText(d->Memo1->toPlainText() + "\ncountdown\n");
@@ -258,7 +241,7 @@ TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
 
     // Changing only the description keeps the login.
     selectRow(w, TUserGroupFm::UserPage, name);
-    ASSERT_TRUE(whileAdminModal([&] { w->UpdateA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->UpdateA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TUserGroupUEdFm*>(modal);
         d->Edit2->setText("Изменено");
         QTest::keyClick(d, Qt::Key_F10);
@@ -269,7 +252,7 @@ TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
     // The group renamed to a text with quotes and a macro name, stored exactly.
     const QString groupName = "Группа \"#DESCR\" 'кавычки'";
     selectRow(w, TUserGroupFm::GroupPage, "Пользователи");
-    ASSERT_TRUE(whileAdminModal([&] { w->UpdateA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->UpdateA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TUserGroupGEdFm*>(modal);
         d->Edit1->setText(groupName);
         d->Edit2->setText("#NAME");

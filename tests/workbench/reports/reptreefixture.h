@@ -11,6 +11,7 @@
 #include "reports/prepdm.h"
 #include "reports/repdatamd.h"
 #include "support/testfiles.h"
+#include "support/widgets/modal.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/plugindm.h"
 #include "workbench/reptreefm.h"
@@ -31,25 +32,6 @@ namespace tamsel::test {
 
 inline QString PrintFormSamplePath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../plugins/libtamselprintformsample.so");
-}
-
-// Runs start, which opens a modal window, and act on that window once it
-// shows; false when no modal window showed.
-inline bool WhileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act) {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = true;
-            act(modal);
-            if (modal->isVisible()) {
-                ADD_FAILURE() << "the modal window stayed open";
-                modal->close();
-            }
-        }
-    });
-    start();
-    QCoreApplication::processEvents();
-    return shown;
 }
 
 // The node of the tree whose text is name, or nullptr.

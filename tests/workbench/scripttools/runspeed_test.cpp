@@ -20,7 +20,7 @@
 using namespace tamsel;
 using tamsel::test::PressKey;
 using tamsel::test::ScriptToolsWorld;
-using tamsel::test::TopLevel;
+using tamsel::test::TopLevelNamed;
 using workbench::TScriptEditorFm;
 
 namespace {
@@ -71,7 +71,7 @@ qint64 BareRun(const QString& text) {
 TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& name) {
     const int id = w.Query(QStringLiteral("select ID from MX_SCR where NAME='%1'").arg(name)).toInt();
     data::OpenTextEditor(name, id, QString(), 0);
-    auto* editor = qobject_cast<TScriptEditorFm*>(TopLevel(data::TextEditorWindowName(name, 0)));
+    auto* editor = qobject_cast<TScriptEditorFm*>(TopLevelNamed(data::TextEditorWindowName(name, 0)));
     if (editor)
         editor->show();
     return editor;
@@ -81,7 +81,7 @@ TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& name) {
 qint64 EditorRun(ScriptToolsWorld& w, TScriptEditorFm* editor) {
     QElapsedTimer t;
     t.start();
-    PressKey(editor->SynEditor, QKeySequence(Qt::ALT | Qt::Key_R));
+    PressKey(editor->SynEditor, Qt::ALT | Qt::Key_R);
     const qint64 ms = t.elapsed();
     EXPECT_TRUE(w.LogText().contains(QStringLiteral("Скрипт закончил работу без ошибок (MAIN)")))
         << w.LogText().toStdString();
@@ -142,7 +142,7 @@ TEST(ScriptRunSpeed, StopEndsALongLoopAtOnce) {
         sinceStop.start();
         editor->ScriptStopA->trigger();
     });
-    PressKey(editor->SynEditor, QKeySequence(Qt::ALT | Qt::Key_R));
+    PressKey(editor->SynEditor, Qt::ALT | Qt::Key_R);
     ASSERT_TRUE(sinceStop.isValid()) << "the run ended before the stop";
     EXPECT_TRUE(runningWhenStopped);
     EXPECT_LE(sinceStop.elapsed(), 200);

@@ -1,0 +1,91 @@
+#include "support/widgets/modal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace tamsel::test {
+
+void ActOnModal(QWidget* modal, const std::function<void(QWidget*)>& act, bool mayStayOpen) {
+    QPointer<QWidget> window(modal);
+    modal->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }, 2000)) << modal->objectName().toStdString();
+    act(modal);
+    // A close that act asked for may still be queued.
+    QCoreApplication::processEvents();
+    if (window && window->isVisible()) {
+        if (!mayStayOpen)
+            ADD_FAILURE() << "the modal window " << window->objectName().toStdString() << " stayed open";
+        window->close();
+    }
+}
+
+bool WhileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act, bool mayStayOpen) {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = true;
+            ActOnModal(modal, act, mayStayOpen);
+        }
+    });
+    start();
+    QCoreApplication::processEvents();
+    return shown;
+}
+
+namespace {
+
+// The drivers of WhenModal still waiting for their window.
+QList<QPointer<QTimer>>& PendingModalDrivers() {
+    static QList<QPointer<QTimer>> drivers;
+    return drivers;
+}
+
+} // namespace
+
+void WhenModal(std::function<void(QWidget*)> act) {
+    QWidget* before = QApplication::activeModalWidget();
+    auto* timer = new QTimer;
+    PendingModalDrivers().append(timer);
+    QObject::connect(timer, &QTimer::timeout, [timer, before, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == before || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        PendingModalDrivers().removeAll(timer);
+        ActOnModal(modal, act);
+    });
+    timer->start(10);
+}
+
+void EndModalDrivers() {
+    for (const QPointer<QTimer>& timer : PendingModalDrivers())
+        if (timer) {
+            ADD_FAILURE() << "no modal window showed";
+            delete timer.data();
+        }
+    PendingModalDrivers().clear();
+}
+
+bool BecomesActive(QWidget* window) {
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+}
+
+void AnswerWithEnter(QWidget* box) {
+    if (box->windowHandle())
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    if (box->isVisible()) {
+        ADD_FAILURE() << "Enter did not answer the box";
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            dialog->done(0);
+        else
+            box->close();
+    }
+}
+
+} // namespace tamsel::test

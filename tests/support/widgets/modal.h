@@ -1,0 +1,56 @@
+// Drives the modal windows a test opens as a user would, and never lets a
+// test hang on one: a window the test leaves open is a failure and is closed.
+//
+// WhileModal is for a window that start() opens at once (exec waits in it):
+// act runs on it from start's own event loop. WhenModal is for a window that
+// opens later (after key events, a build, a start-up): it waits for the next
+// modal window to show, and EndModalDrivers fails the drivers still waiting.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace tamsel::test {
+
+// Activates the modal window and waits until it is the active window itself
+// (its handle alone counts as active while the window it belongs to still
+// has the focus), runs act on it and closes it with a failure when act left
+// it open (unless it may stay open).
+void ActOnModal(QWidget* modal, const std::function<void(QWidget*)>& act, bool mayStayOpen = false);
+
+// Runs start, which shows a modal window; once it shows, act runs on it
+// (ActOnModal). Returns whether a modal window showed.
+bool WhileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act,
+                bool mayStayOpen = false);
+
+// WhileModal for a window of class T: another window is a failure.
+template <class T> bool WhileModalOf(const std::function<void()>& start, const std::function<void(T&)>& act) {
+    return WhileModal(start, [&act](QWidget* modal) {
+        if (auto* window = qobject_cast<T*>(modal))
+            act(*window);
+        else
+            ADD_FAILURE() << "the modal window is a " << modal->metaObject()->className() << ", not a "
+                          << T::staticMetaObject.className();
+    });
+}
+
+// Runs act on the next modal window that shows (one other than the window
+// modal now), once it is active. act may itself open further modal windows.
+// A window that never shows fails the test (at the latest in
+// EndModalDrivers, so no driver outlives its test).
+void WhenModal(std::function<void(QWidget*)> act);
+
+// Ends the drivers whose window never showed, each a failure.
+void EndModalDrivers();
+
+// Waits until the window has become the active one by itself (activation
+// comes through the window system's queue); false after five seconds.
+bool BecomesActive(QWidget* window);
+
+// Presses Enter in a box as its user does; a box Enter did not close is a
+// failure and is closed.
+void AnswerWithEnter(QWidget* box);
+
+} // namespace tamsel::test
