@@ -21,6 +21,7 @@
 #include "olap/designer/cubedesignhandlers.h"
 #include "reports/xls/xlstypes.h"
 #include "reports/xls/xlsreaders.h"
+#include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -489,12 +490,10 @@ TEST(CubeWindow, ModalWindowIsFreedOnceWhenClosed) {
     request.Definition = definitionText();
     request.IsModal = true;
     QPointer<TCubeFm> seen;
-    QTimer::singleShot(0, [&seen] {
-        seen = qobject_cast<TCubeFm*>(QApplication::activeModalWidget());
-        if (seen)
-            seen->CloseA->trigger();
-    });
-    EXPECT_EQ(OpenCubeWindow(request), nullptr);
+    EXPECT_TRUE(test::WhileModalOf<TCubeFm>([&] { EXPECT_EQ(OpenCubeWindow(request), nullptr); }, [&seen](TCubeFm& fm) {
+        seen = &fm;
+        fm.CloseA->trigger();
+    }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(seen.isNull());
 }

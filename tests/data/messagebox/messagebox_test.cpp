@@ -4,6 +4,7 @@
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "data/messagefm.h"
+#include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -239,15 +240,9 @@ static void AnswerNextBoxWithEnter(std::function<void(QWidget* box)> check) {
             ADD_FAILURE() << "no box is showing";
             return;
         }
-        // Activation arrives through the window system's queue.
-        EXPECT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000));
+        EXPECT_TRUE(tamsel::test::BecomesActive(box));
         check(box);
-        if (box->windowHandle())
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        if (box->isVisible()) {
-            ADD_FAILURE() << "Enter did not answer the box";
-            static_cast<QDialog*>(box)->done(0);
-        }
+        tamsel::test::AnswerWithEnter(box);
     });
 }
 

@@ -16,6 +16,7 @@
 #include "reports/xls/xlsexport.h"
 #include "reports/xlsexportfm.h"
 #include "support/testfiles.h"
+#include "support/widgets/modal.h"
 #include "../xls/xlsreaders.h"
 
 #include <QDate>
@@ -28,7 +29,6 @@
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -230,16 +230,15 @@ TEST_F(DemoReportTest, PreviewSavedAsExcel) {
     // Saves through the dialog (changed by the user first) and reads the
     // workbook back: its rows as "value|value", numbers marked "#".
     auto saveAsExcel = [&](const QString& name, const std::function<void(reports::TfrXLSExportForm&)>& user) {
-        QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<reports::TfrXLSExportForm*>(QApplication::activeModalWidget());
-            if (!form) {
-                ADD_FAILURE() << "no options dialog";
-                return;
-            }
-            user(*form);
-            QTest::keyClick(form->ePage, Qt::Key_Return);
-        });
-        EXPECT_TRUE(fm->frPreview1->SaveAs(dir.filePath(name), excel));
+        bool saved = false;
+        EXPECT_TRUE(WhileModalOf<reports::TfrXLSExportForm>(
+            [&] { saved = fm->frPreview1->SaveAs(dir.filePath(name), excel); },
+            [&](reports::TfrXLSExportForm& form) {
+                user(form);
+                QTest::keyClick(form.ePage, Qt::Key_Return);
+            }))
+            << "no options dialog";
+        EXPECT_TRUE(saved);
         EXPECT_EQ(previewUi.errors, QStringList());
         QString problem;
         const QJsonObject dump = xlrdDump(QStringLiteral("xlsexportdump.py"), dir.filePath(name), problem);

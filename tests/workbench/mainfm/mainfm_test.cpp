@@ -6,6 +6,7 @@
 #include "data/messagewindow.h"
 #include "data/windowlist.h"
 #include "workbench/login/loginharness.h"
+#include "support/widgets/modal.h"
 #include "script/host/lib_system.h"
 #include "data/languagesettings.h"
 #include "workbench/aboutfm.h"
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QTimer>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -167,14 +167,9 @@ TEST(WorkbenchMainWindow, AboutBoxShowsTitleVersionsAndItsWholeCaption) {
     LoginHarness h;
     ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
     h.Window()->show();
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!about) {
-            ADD_FAILURE() << "no about box";
-            return;
-        }
-        shown = true;
+    // Enter closes the box.
+    const bool shown = test::WhileModalOf<QDialog>([&] { h.window->AboutA->trigger(); }, [](QDialog& box) {
+        QDialog* about = &box;
         EXPECT_EQ(about->objectName(), "AboutFm");
         EXPECT_EQ(about->windowTitle(), "О программе...");
         QStringList texts;
@@ -187,12 +182,7 @@ TEST(WorkbenchMainWindow, AboutBoxShowsTitleVersionsAndItsWholeCaption) {
         // The caption fits beside the title bar's icon and buttons.
         EXPECT_GE(about->width(), about->fontMetrics().horizontalAdvance(about->windowTitle()) + 160);
         QTest::keyClick(about, Qt::Key_Return);
-        if (about->isVisible()) {
-            ADD_FAILURE() << "Enter did not close the about box";
-            about->reject();
-        }
     });
-    h.window->AboutA->trigger();
     EXPECT_TRUE(shown);
 }
 

@@ -24,6 +24,7 @@
 #include "workbench/userdlgfm.h"
 #include "script/host/lib_enterdlg.h"
 #include "workbench/splashfm.h"
+#include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -145,14 +146,10 @@ TEST_F(ProgramBlockStartup, BoxDuringStartUpComesAboveTheSplashAndEnterAnswersIt
         splashShown = splash && splash->isVisible();
         aboveSplash = splash && box->windowHandle() && box->windowHandle()->transientParent() == splash->windowHandle() &&
                       box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        active = QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000);
+        active = test::BecomesActive(box);
         if (auto* plain = qobject_cast<QMessageBox*>(box))
             text = plain->text();
-        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        if (box->isVisible()) {
-            ADD_FAILURE() << "Enter did not answer the box";
-            static_cast<QDialog*>(box)->done(0);
-        }
+        test::AnswerWithEnter(box);
     });
     watch.start();
     {
