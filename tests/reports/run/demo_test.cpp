@@ -55,12 +55,6 @@ QString programAmount(double value) {
 
 QString squeezed(QString text) { return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")); }
 
-QString readFile(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
 class DemoReportTest : public ReportsTest {
 protected:
     void SetUp() override {
@@ -85,7 +79,7 @@ protected:
         QFile xml(demo + QStringLiteral("reports/invoice.xml"));
         ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
         storeTemplate(1, QStringLiteral("Счёт"), xml.readAll());
-        storeScript(QStringLiteral("INVOICE"), readFile(demo + QStringLiteral("scripts/invoice.pas")));
+        storeScript(QStringLiteral("INVOICE"), readTextFile(demo + QStringLiteral("scripts/invoice.pas")));
     }
 };
 
@@ -161,7 +155,7 @@ TEST_F(DemoReportTest, PreviewSavedAsPdfCsvHtmlAndText) {
         EXPECT_TRUE(html.contains(row)) << "HTML: " << row.toStdString();
     }
     ASSERT_TRUE(save(QStringLiteral("invoice.txt"), QStringLiteral("Текстовый файл")));
-    const QString text = readFile(dir.filePath(QStringLiteral("invoice.txt")));
+    const QString text = readTextFile(dir.filePath(QStringLiteral("invoice.txt")));
     EXPECT_EQ(text.count(QStringLiteral(", партия ")), 60);
     EXPECT_TRUE(text.contains(QStringLiteral("O'Brien & Partners Ltd.")));
 

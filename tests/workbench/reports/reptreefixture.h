@@ -11,6 +11,7 @@
 #include "reports/prepdm.h"
 #include "reports/repdatamd.h"
 #include "support/testfiles.h"
+#include "support/widgets/find.h"
 #include "support/widgets/modal.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/plugindm.h"
@@ -61,11 +62,10 @@ protected:
                      .arg(QLatin1String(table)));
     }
     void TearDown() override {
-        QList<QPointer<QWidget>> trees;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<workbench::TTreeFm*>(w))
-                trees << w;
-        for (const QPointer<QWidget>& w : trees)
+        QList<QPointer<workbench::TTreeFm>> trees;
+        for (workbench::TTreeFm* w : TopLevels<workbench::TTreeFm>())
+            trees << w;
+        for (const QPointer<workbench::TTreeFm>& w : trees)
             delete w.data();
         delete workbench::TTreeEditFm::Shared();
         workbench::UninstallReportTrees();
@@ -79,13 +79,6 @@ protected:
     // Makes the recording print-form sample the engine package.
     void installPrintFormPackage() {
         ASSERT_TRUE(QFile::copy(PrintFormSamplePath(), program + "/plugins/libMxDornal.so")) << PrintFormSamplePath().toStdString();
-    }
-    template <class F> static QList<F*> windows() {
-        QList<F*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<F*>(w))
-                out << f;
-        return out;
     }
     // Inserts a node named name (a folder when folder) into the tree's
     // selected folder through the node dialog.
