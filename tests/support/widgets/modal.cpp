@@ -10,10 +10,13 @@
 
 namespace tamsel::test {
 
-void ActOnModal(QWidget* modal, const std::function<void(QWidget*)>& act, bool mayStayOpen) {
+void ActOnModal(QWidget* modal, const std::function<void(QWidget*)>& act, bool mayStayOpen, Activation activation) {
     QPointer<QWidget> window(modal);
-    modal->activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }, 2000)) << modal->objectName().toStdString();
+    if (activation == Activation::Activate) {
+        modal->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }, 2000))
+            << modal->objectName().toStdString();
+    }
     act(modal);
     // A close that act asked for may still be queued.
     QCoreApplication::processEvents();
@@ -47,18 +50,18 @@ QList<QPointer<QTimer>>& PendingModalDrivers() {
 
 } // namespace
 
-void WhenModal(std::function<void(QWidget*)> act) {
+void WhenModal(std::function<void(QWidget*)> act, Activation activation) {
     QWidget* before = QApplication::activeModalWidget();
     auto* timer = new QTimer;
     PendingModalDrivers().append(timer);
-    QObject::connect(timer, &QTimer::timeout, [timer, before, act] {
+    QObject::connect(timer, &QTimer::timeout, [timer, before, act, activation] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == before || !modal->isVisible())
             return;
         timer->stop();
         timer->deleteLater();
         PendingModalDrivers().removeAll(timer);
-        ActOnModal(modal, act);
+        ActOnModal(modal, act, false, activation);
     });
     timer->start(10);
 }

@@ -14,11 +14,17 @@
 
 namespace tamsel::test {
 
+// Whether a driver makes the window active before it acts (a test of what
+// the window does), or leaves that to the program and the window system (a
+// test that the window takes the keyboard by itself: see BecomesActive).
+enum class Activation { Activate, LeaveToProgram };
+
 // Activates the modal window and waits until it is the active window itself
 // (its handle alone counts as active while the window it belongs to still
 // has the focus), runs act on it and closes it with a failure when act left
 // it open (unless it may stay open).
-void ActOnModal(QWidget* modal, const std::function<void(QWidget*)>& act, bool mayStayOpen = false);
+void ActOnModal(QWidget* modal, const std::function<void(QWidget*)>& act, bool mayStayOpen = false,
+                Activation activation = Activation::Activate);
 
 // Runs start, which shows a modal window; once it shows, act runs on it
 // (ActOnModal). Returns whether a modal window showed.
@@ -37,10 +43,11 @@ template <class T> bool WhileModalOf(const std::function<void()>& start, const s
 }
 
 // Runs act on the next modal window that shows (one other than the window
-// modal now), once it is active. act may itself open further modal windows.
-// A window that never shows fails the test (at the latest in
-// EndModalDrivers, so no driver outlives its test).
-void WhenModal(std::function<void(QWidget*)> act);
+// modal now), once it is active (unless activation is left to the program).
+// act may itself open further modal windows. A window that never shows
+// fails the test (at the latest in EndModalDrivers, so no driver outlives
+// its test).
+void WhenModal(std::function<void(QWidget*)> act, Activation activation = Activation::Activate);
 
 // Ends the drivers whose window never showed, each a failure.
 void EndModalDrivers();

@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QTimer>
 #include <QWindow>
 #include <QLabel>
 #include <QTest>
@@ -132,13 +131,7 @@ TEST_F(ProgramBlockStartup, BoxDuringStartUpComesAboveTheSplashAndEnterAnswersIt
 
     QString text;
     bool aboveSplash = false, active = false, splashShown = false;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box)
-            return;
-        watch.stop();
+    test::WhenModal([&](QWidget* box) {
         QWidget* splash = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<workbench::TLoadFm*>(w))
@@ -150,14 +143,14 @@ TEST_F(ProgramBlockStartup, BoxDuringStartUpComesAboveTheSplashAndEnterAnswersIt
         if (auto* plain = qobject_cast<QMessageBox*>(box))
             text = plain->text();
         test::AnswerWithEnter(box);
-    });
-    watch.start();
+    }, test::Activation::LeaveToProgram);
     {
         TProgramBlock block({world.programFile}, world.programFile);
         block.CreateModules();
         EXPECT_EQ(block.CreatedModules().size(), 17); // the start-up went on
         EXPECT_FALSE(data::FatalErrorRaised());
     }
+    test::EndModalDrivers();
     reports::SetPrinterList(previousPrinters);
     EXPECT_TRUE(text.startsWith(QStringLiteral("В системе не найдено ни одного принтера!"))) << text.toStdString();
     EXPECT_TRUE(splashShown);
