@@ -16,11 +16,13 @@
 #include "workbench/mxvartreefm.h"
 #include "workbench/scripteditorfm.h"
 #include "workbench/scripttools.h"
+#include "workbench/tree/treenodes.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QLineEdit>
 
 using namespace tamsel;
+using test::findNode;
 using test::WhileModal;
 using workbench::NewTreeWindow;
 using workbench::TMenuTreeEditFm;
@@ -29,13 +31,6 @@ using workbench::TMxDBTree;
 using workbench::TMxTreeNode;
 
 namespace {
-
-TMxTreeNode* findNode(TMxDBTree* tree, int id) {
-    for (QTreeWidgetItemIterator it(tree->TreeView); *it; ++it)
-        if (static_cast<TMxTreeNode*>(*it)->Data.Id == id)
-            return static_cast<TMxTreeNode*>(*it);
-    return nullptr;
-}
 
 QStringList children(QTreeWidgetItem* item) {
     QStringList out;

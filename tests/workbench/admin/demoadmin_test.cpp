@@ -17,6 +17,7 @@
 #include "workbench/mainfm.h"
 #include "workbench/menutreefm.h"
 #include "workbench/mxdbtree.h"
+#include "workbench/tree/treenodes.h"
 #include "workbench/mxvartreefm.h"
 #include "workbench/objviewerfm.h"
 #include "workbench/scripteditorfm.h"
@@ -43,6 +44,7 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using tamsel::test::NodeNamed;
 using tamsel::test::WhileModal;
 
 namespace {
@@ -51,13 +53,6 @@ struct TRun {
     int exitCode = -1;
     QString errors;
 };
-
-workbench::TMxTreeNode* findNodeByCaption(workbench::TMxDBTree* tree, const QString& caption) {
-    for (QTreeWidgetItemIterator it(tree->TreeView); *it; ++it)
-        if ((*it)->text(0) == caption)
-            return static_cast<workbench::TMxTreeNode*>(*it);
-    return nullptr;
-}
 
 // Opens every folder of a tree, level by level.
 void expandAll(workbench::TMxDBTree* tree) {
@@ -129,7 +124,7 @@ TEST_F(DemoAdministration, MenuVariablesAndIniTextsChangedInTheirWindows) {
     // A menu item's sort order, script and pictures.
     workbench::TMenuTreeFm* menu = workbench::ShowMenuTreeWindow();
     expandAll(menu->Tree);
-    menu->Tree->TreeView->setCurrentItem(findNodeByCaption(menu->Tree, "Приветствие"));
+    menu->Tree->TreeView->setCurrentItem(NodeNamed(menu->Tree, "Приветствие"));
     ASSERT_TRUE(WhileModal([&] { menu->SelectA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TMenuTreeEditFm*>(modal);
         ASSERT_NE(d, nullptr);
@@ -146,7 +141,7 @@ TEST_F(DemoAdministration, MenuVariablesAndIniTextsChangedInTheirWindows) {
     // A variable's value with quotes.
     workbench::TMxVarTreeFm* vars = workbench::ShowVarTreeWindow();
     expandAll(vars->Tree);
-    vars->Tree->TreeView->setCurrentItem(findNodeByCaption(vars->Tree, "COMPANY"));
+    vars->Tree->TreeView->setCurrentItem(NodeNamed(vars->Tree, "COMPANY"));
     const QString company = "ООО 'Кавычки' и \"#DESCR\"";
     ASSERT_TRUE(WhileModal([&] { vars->SelectA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TMxVarTreeEdFm*>(modal);
@@ -161,7 +156,7 @@ TEST_F(DemoAdministration, MenuVariablesAndIniTextsChangedInTheirWindows) {
     workbench::InstallScriptTools();
     workbench::TMxIniTreeFm* inis = workbench::ShowIniTreeWindow();
     expandAll(inis->Tree);
-    inis->Tree->TreeView->setCurrentItem(findNodeByCaption(inis->Tree, "GREETING"));
+    inis->Tree->TreeView->setCurrentItem(NodeNamed(inis->Tree, "GREETING"));
     inis->SelectA->trigger();
     auto* editor = qobject_cast<workbench::TScriptEditorFm*>(data::FindWindowByName("GREETING_Fm_INI"));
     ASSERT_NE(editor, nullptr);

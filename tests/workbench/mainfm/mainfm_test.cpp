@@ -13,6 +13,7 @@
 #include "workbench/commandline.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
+#include "workbench/tree/treenodes.h"
 #include "workbench/treeeditfm.h"
 
 #include <QApplication>
@@ -29,14 +30,10 @@
 
 using namespace tamsel;
 using tamsel::test::LoginHarness;
+using tamsel::test::NodeNamed;
 using workbench::TScriptRunOutcome;
 
 namespace {
-
-QTreeWidgetItem* FindItem(workbench::TMxDBTree* tree, const QString& text) {
-    const auto found = tree->TreeView->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
-}
 
 // An administrator logged in on a database holding the stored script HELLO.
 void LoginAdministratorWithScript(LoginHarness& h) {
@@ -87,7 +84,7 @@ TEST(WorkbenchMainWindow, MenuLeafRunsItsScriptWithTheUserLockedOut) {
     h.scriptsRun.clear();
 
     // Enter on a folder only opens or closes it.
-    QTreeWidgetItem* folder = FindItem(w->MenuTree, QStringLiteral("Папка"));
+    QTreeWidgetItem* folder = NodeNamed(w->MenuTree, QStringLiteral("Папка"));
     ASSERT_NE(folder, nullptr);
     w->MenuTree->TreeView->setCurrentItem(folder);
     folder->setExpanded(false);
@@ -97,7 +94,7 @@ TEST(WorkbenchMainWindow, MenuLeafRunsItsScriptWithTheUserLockedOut) {
     EXPECT_TRUE(folder->isExpanded());
     EXPECT_EQ(h.scriptsRun, QStringList());
 
-    QTreeWidgetItem* leaf = FindItem(w->MenuTree, QStringLiteral("Пункт"));
+    QTreeWidgetItem* leaf = NodeNamed(w->MenuTree, QStringLiteral("Пункт"));
     ASSERT_NE(leaf, nullptr);
     w->MenuTree->TreeView->setCurrentItem(leaf);
     w->RunScriptMenuA->trigger();
@@ -121,7 +118,7 @@ TEST(WorkbenchMainWindow, AdministratorRunsFromTheScriptTreeAndDelWaitsForThatPa
     w->MainPages->setCurrentIndex(workbench::TMainFm::ScriptPageIndex);
     EXPECT_EQ(w->DeleteA->shortcut(), QKeySequence(Qt::Key_Delete));
 
-    QTreeWidgetItem* script = FindItem(w->ScriptTree, QStringLiteral("HELLO"));
+    QTreeWidgetItem* script = NodeNamed(w->ScriptTree, QStringLiteral("HELLO"));
     ASSERT_NE(script, nullptr);
     w->ScriptTree->TreeView->setCurrentItem(script);
     w->UpdateActions();
@@ -139,7 +136,7 @@ TEST(WorkbenchMainWindow, RenamingAnEditedScriptAsksFirstAndCancelKeepsTheEditor
     h.windowList->RegisterWindow(editor);
     w->show();
     QApplication::setActiveWindow(w);
-    QTreeWidgetItem* script = FindItem(w->ScriptTree, QStringLiteral("HELLO"));
+    QTreeWidgetItem* script = NodeNamed(w->ScriptTree, QStringLiteral("HELLO"));
     ASSERT_NE(script, nullptr);
     w->ScriptTree->TreeView->setCurrentItem(script);
     w->ScriptTree->TreeView->setFocus();
@@ -218,7 +215,7 @@ TEST(WorkbenchMainWindow, ClosingDuringARunWaitsForItsEnd) {
             return TScriptRunOutcome::Succeeded;
         };
         h.scriptsRun.clear();
-        QTreeWidgetItem* leaf = FindItem(w->MenuTree, QStringLiteral("Пункт"));
+        QTreeWidgetItem* leaf = NodeNamed(w->MenuTree, QStringLiteral("Пункт"));
         ASSERT_NE(leaf, nullptr);
         w->MenuTree->TreeView->setCurrentItem(leaf);
         w->UpdateActions();

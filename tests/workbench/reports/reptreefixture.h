@@ -17,6 +17,7 @@
 #include "workbench/plugindm.h"
 #include "workbench/reptreefm.h"
 #include "workbench/treeeditfm.h"
+#include "workbench/tree/treenodes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,14 +34,6 @@ namespace tamsel::test {
 
 inline QString PrintFormSamplePath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../plugins/libtamselprintformsample.so");
-}
-
-// The node of the tree whose text is name, or nullptr.
-inline workbench::TMxTreeNode* NodeNamed(workbench::TMxDBTree* tree, const QString& name) {
-    for (QTreeWidgetItemIterator it(tree->TreeView); *it; ++it)
-        if ((*it)->text(0) == name)
-            return static_cast<workbench::TMxTreeNode*>(*it);
-    return nullptr;
 }
 
 class ReportTreeTest : public ::testing::Test, public HostFixture {
