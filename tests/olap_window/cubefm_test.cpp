@@ -541,23 +541,14 @@ TEST(CubeWindow, DesignerPreviewOpensAModalWindowOutsideTheWindowList) {
     bool addable = true;
     QString caption;
     // The build's progress dialog may come first: wait for the cube window.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* fm = qobject_cast<TCubeFm*>(QApplication::activeModalWidget());
-        if (!fm || !caption.isEmpty())
-            return;
-        seen = fm;
-        addable = fm->CanAddToWindowList;
-        caption = fm->windowTitle();
-        fm->CloseA->trigger();
-    });
-    poll.start(10);
-    QTimer::singleShot(20000, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
+    test::WhenModalOf<TCubeFm>([&](TCubeFm& fm) {
+        seen = &fm;
+        addable = fm.CanAddToWindowList;
+        caption = fm.windowTitle();
+        fm.CloseA->trigger();
     });
     PreviewCubeDefinition(nullptr, 7, QStringLiteral("Проба"), definitionText());
-    poll.stop();
+    test::EndModalDrivers();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(caption.isEmpty()) << "no modal cube window was shown";
     EXPECT_FALSE(addable);

@@ -48,15 +48,14 @@ QList<QPointer<QTimer>>& PendingModalDrivers() {
     return drivers;
 }
 
-} // namespace
-
-void WhenModal(std::function<void(QWidget*)> act, Activation activation) {
+// A driver of the next modal window that shows (and that wanted accepts).
+void StartModalDriver(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> act, Activation activation) {
     QWidget* before = QApplication::activeModalWidget();
     auto* timer = new QTimer;
     PendingModalDrivers().append(timer);
-    QObject::connect(timer, &QTimer::timeout, [timer, before, act, activation] {
+    QObject::connect(timer, &QTimer::timeout, [timer, before, wanted, act, activation] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == before || !modal->isVisible())
+        if (!modal || modal == before || !modal->isVisible() || (wanted && !wanted(modal)))
             return;
         timer->stop();
         timer->deleteLater();
@@ -64,6 +63,16 @@ void WhenModal(std::function<void(QWidget*)> act, Activation activation) {
         ActOnModal(modal, act, false, activation);
     });
     timer->start(10);
+}
+
+} // namespace
+
+void WhenModal(std::function<void(QWidget*)> act, Activation activation) {
+    StartModalDriver({}, std::move(act), activation);
+}
+
+void WhenModalWindow(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> act) {
+    StartModalDriver(std::move(wanted), std::move(act), Activation::Activate);
 }
 
 void EndModalDrivers() {

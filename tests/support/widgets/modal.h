@@ -49,6 +49,14 @@ template <class T> bool WhileModalOf(const std::function<void()>& start, const s
 // its test).
 void WhenModal(std::function<void(QWidget*)> act, Activation activation = Activation::Activate);
 
+// WhenModal for the next modal window of class T: others that show first
+// (a progress dialog, a question) are passed by.
+void WhenModalWindow(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> act);
+template <class T> void WhenModalOf(std::function<void(T&)> act) {
+    WhenModalWindow([](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
+                    [act](QWidget* w) { act(*qobject_cast<T*>(w)); });
+}
+
 // Ends the drivers whose window never showed, each a failure.
 void EndModalDrivers();
 
