@@ -19,10 +19,11 @@ namespace tamsel::test {
 // test that the window takes the keyboard by itself: see BecomesActive).
 enum class Activation { Activate, LeaveToProgram };
 
-// Activates the modal window and waits until it is the active window itself
-// (its handle alone counts as active while the window it belongs to still
-// has the focus), runs act on it and closes it with a failure when act left
-// it open (unless it may stay open).
+// Unless activation is left to the program, activates the modal window and
+// waits until it is the active window itself (its handle alone counts as
+// active while the window it belongs to still has the focus); then runs act
+// on it and closes it with a failure when act left it open (unless it may
+// stay open).
 void ActOnModal(QWidget* modal, const std::function<void(QWidget*)>& act, bool mayStayOpen = false,
                 Activation activation = Activation::Activate);
 
@@ -49,8 +50,9 @@ template <class T> bool WhileModalOf(const std::function<void()>& start, const s
 // its test).
 void WhenModal(std::function<void(QWidget*)> act, Activation activation = Activation::Activate);
 
-// WhenModal for the next modal window of class T: others that show first
-// (a progress dialog, a question) are passed by.
+// WhenModal for the next modal window that wanted accepts, and for the next
+// of class T: others that show first (a progress dialog, a question) are
+// passed by.
 void WhenModalWindow(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> act);
 template <class T> void WhenModalOf(std::function<void(T&)> act) {
     WhenModalWindow([](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
