@@ -1,8 +1,9 @@
 // How often the windows that follow a running script (the tracer's text,
 // the watch window) show its state.
 //
-// The line hooks tell them about every statement; drawing every time would
-// cost far more than the statement itself. While a script runs they show
+// The line hooks tell them about the statements (the tracer's about every
+// one, the host's every few milliseconds); drawing every time would cost
+// far more than the statements themselves. While a script runs they show
 // its state at most once per interval; paused, stepping to a new line or
 // idle, at once.
 #pragma once

@@ -78,7 +78,7 @@ struct DecodedRun {
     static bool With(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Walker(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, int blockKind);
     static bool Line(TScriptEngine& e, qint32 at) {
-        if (!e.OnLine) return false;
+        if (!e.OnLine || !e.LineHookIsDue()) return false;
         e.parser_.SetIndex(at);
         return e.CallLineHook();
     }

@@ -40,6 +40,7 @@
 #include <QHash>
 #include <QVarLengthArray>
 #include <QString>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -102,7 +103,9 @@ public:
     bool ExecuteMain();
     // The line check before a statement: true (the error set) when the
     // host's line hook stops the run. Without a hook it costs one test.
-    bool RunLine() { return OnLine && CallLineHook(); }
+    bool RunLine() { return OnLine && LineHookIsDue() && CallLineHook(); }
+    // Whether a line check calls OnLine now (LineHookDue).
+    bool LineHookIsDue() const { return !LineHookDue || LineHookDue->load(std::memory_order_relaxed) != 0; }
     void ResetRuntime();
 
     // ---- host interface
@@ -201,6 +204,11 @@ public:
     void* HostContext = nullptr;
     UnitRequestHandler OnUnitRequest = nullptr;
     LineHook OnLine = nullptr;
+    // For a host that needs its line hook only now and then: with this set,
+    // a line check calls OnLine only while the flag is non-zero (the host
+    // raises it by time, or when it wants a call at once); without it,
+    // every line check calls OnLine. Another thread may raise the flag.
+    const std::atomic<quint8>* LineHookDue = nullptr;
     ExternalHandler OnExternal = nullptr;
     qint32 MaxNesting = 2147483647;
     qint32 MaxArrayLength = 2147483647;

@@ -36,35 +36,16 @@ void SetRunScriptSpeed(int speed) {
 
 namespace {
 
-// The pump's clock: when messages were last processed, when the clock was
-// last read, and how many statements pass between two readings.
-struct TPumpClock {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point lastPump{};
-    Clock::time_point lastLook{};
-    quint32 stride = 1;
-};
-TPumpClock pumpClock;
+// When the window messages were last processed by a line hook.
+std::chrono::steady_clock::time_point lastPump{};
 
 } // namespace
 
-quint32 PumpCountdown = 1;
-
-bool PumpDueByClock() {
-    TPumpClock& c = pumpClock;
-    const auto now = TPumpClock::Clock::now();
-    // Aim at a reading about every millisecond: fast statements widen the
-    // stride, slow ones narrow it at once.
-    const auto sinceLook = now - c.lastLook;
-    if (sinceLook < std::chrono::microseconds(500))
-        c.stride = qMin(c.stride * 2, kMaxPumpStride);
-    else if (sinceLook > std::chrono::milliseconds(1))
-        c.stride = 1;
-    PumpCountdown = c.stride;
-    c.lastLook = now;
-    if (now - c.lastPump < std::chrono::milliseconds(kPumpIntervalMs))
+bool PumpDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPump < std::chrono::milliseconds(kPumpIntervalMs))
         return false;
-    c.lastPump = now;
+    lastPump = now;
     return true;
 }
 
@@ -110,8 +91,8 @@ void ResetHostState() {
     TracedRun = 0;
     TracedLine = 0;
     MessagePumpHook = ProcessPendingMessages;
-    pumpClock = TPumpClock();
-    PumpCountdown = 1;
+    lastPump = {};
+    RaiseLineHookDue();
     WriteLogTraceTarget = nullptr;
     WatchRefreshHook = nullptr;
     LastErrorText.clear();

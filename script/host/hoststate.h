@@ -3,8 +3,11 @@
 //
 // Everything here lives on the user-interface thread; no locks are used.
 // Other code talks to a running script only through ScriptRunState: setting
-// it to 0 makes the host's line hook stop the run at the next statement.
+// it to 0 makes the host's line hook stop the run at the next statement
+// (every change of it raises HostLineHookDue, linehookticker.h).
 #pragma once
+
+#include "script/host/linehookticker.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -15,13 +18,15 @@ namespace tamsel::host {
 // The run state: 0 idle (or: stop requested), 1 running, 2 stepping,
 // 3 paused. It reads and assigns like a byte; an assignment that changes
 // the value calls ScriptRunStateChanged, so a run paused in an event loop
-// wakes up as soon as anyone changes the state.
+// wakes up as soon as anyone changes the state, and has the next line check
+// call the line hook, which reads the new state.
 class TScriptRunState {
 public:
     operator quint8() const { return value_; }
     TScriptRunState& operator=(quint8 value) {
         if (value != value_) {
             value_ = value;
+            RaiseLineHookDue();
             if (ScriptRunStateChanged)
                 ScriptRunStateChanged();
         }
@@ -58,19 +63,10 @@ extern QString CurrentScriptName;
 void ProcessPendingMessages();
 // Speed 0: the line hooks pump window messages; other values: they do not.
 void SetRunScriptSpeed(int speed);
-// Asked by the line hooks at every statement: true when the window messages
-// are due, kPumpIntervalMs after they were last processed. Reading the clock
-// at every statement would cost more than a fast statement, so it is read
-// every few statements only: how many adapts to what the statements cost,
-// so that it is read about once a millisecond and never more than
-// kMaxPumpStride statements apart.
-inline bool PumpDue();
-// Statements left before PumpDue reads the clock again, and the reading.
-extern quint32 PumpCountdown;
-bool PumpDueByClock();
-inline bool PumpDue() { return --PumpCountdown == 0 && PumpDueByClock(); }
+// Asked by the line hooks at each call: true when the window messages are
+// due, kPumpIntervalMs after they were last processed.
+bool PumpDue();
 inline constexpr int kPumpIntervalMs = 20;
-inline constexpr quint32 kMaxPumpStride = 64;
 // 1: WriteLogTrace writes to the message window; other values: it drops the text.
 void SetWriteLogTrace(int on);
 

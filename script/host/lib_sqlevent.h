@@ -60,9 +60,10 @@ public:
     bool KeepRunning = false;
 };
 
-// The listener engine's line hook: pumps window messages when they are due
-// (PumpDue), refreshes the watch window, and stops the procedure while the
-// keep-running flag is off.
+// The listener engine's line hook, called while HostLineHookDue is up (a
+// change of KeepRunning takes effect within a tick): pumps window messages
+// when they are due (PumpDue), refreshes the watch window, and stops the
+// procedure while the keep-running flag is off.
 quint16 ListenerLineHook(void* hostContext, engine::TScriptEngine* engine, qint32 position);
 
 class TMxEvent : public QObject, public data::TScriptObject {

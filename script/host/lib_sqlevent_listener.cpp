@@ -6,6 +6,7 @@
 #include "script/host/hoststate.h"
 #include "script/host/lib_sqlevent.h"
 #include "script/host/lib_sqlevent_channels.h"
+#include "script/host/linehookticker.h"
 #include "script/host/scriptdm.h"
 #include "script/host/unitrequest.h"
 
@@ -41,11 +42,13 @@ std::shared_ptr<sqldb::Connection> OracleSession(int id) {
 
 TMxScriptEngine::TMxScriptEngine() : TScriptEngine(nullptr) {
     OnLine = ListenerLineHook;
+    LineHookDue = &HostLineHookDue;
     OnUnitRequest = HostUnitRequestHandler;
     MaxNesting = 1000;
 }
 
 quint16 ListenerLineHook(void*, TScriptEngine* engine, qint32) {
+    LineHookCalled();
     if (MessagePumpHook && PumpDue())
         MessagePumpHook();
     const auto* listenerEngine = dynamic_cast<const TMxScriptEngine*>(engine);

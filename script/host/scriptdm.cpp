@@ -17,6 +17,7 @@
 #include "script/host/lib_stringlist.h"
 #include "script/host/lib_system.h"
 #include "script/host/libsupport.h"
+#include "script/host/linehookticker.h"
 #include "script/host/tracer.h"
 #include "script/host/unitrequest.h"
 
@@ -98,6 +99,7 @@ TScriptDm* TScriptDm::Instance() { return CurrentModule(); }
 void TScriptDm::DataModuleCreate() {
     engine_ = std::make_unique<TScriptEngine>(nullptr);
     engine_->OnLine = HostLineHook;
+    engine_->LineHookDue = &HostLineHookDue;
     engine_->OnUnitRequest = HostUnitRequestHandler;
     engine_->MaxNesting = 1000;
     currentScriptText_.clear();
@@ -240,6 +242,7 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
 }
 
 quint16 HostLineHook(void*, TScriptEngine*, qint32) {
+    LineHookCalled();
     if (MessagePumpHook && PumpDue())
         MessagePumpHook();
     const quint8 state = ScriptRunState;

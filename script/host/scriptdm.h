@@ -76,9 +76,9 @@ private:
     int runDepth_ = 0;
 };
 
-// The line hook of the host engine: pumps window messages when they are due
-// (PumpDue), refreshes the watch window, and answers the stop code 0x8005
-// when ScriptRunState is 0.
+// The line hook of the host engine, called while HostLineHookDue is up: pumps
+// window messages when they are due (PumpDue), refreshes the watch window,
+// and answers the stop code 0x8005 when ScriptRunState is 0.
 quint16 HostLineHook(void* hostContext, engine::TScriptEngine* engine, qint32 position);
 
 // A procedure of an engine's compiled script by plain name, "CLASS.METHOD"

@@ -226,16 +226,23 @@ void TTracer::Execute(TMode mode) {
         TScriptDm::TRunScope inRun(dm);
         running_ = true;
         RunningTracer() = this;
+        // The tracer's hook looks at every statement (its line, the
+        // breakpoints), not only when the host's hooks are due.
+        const std::atomic<quint8>* hookDue = e.LineHookDue;
+        e.LineHookDue = nullptr;
         // Whatever happens, the run is over when this scope is left.
         struct TRunEnd {
             TTracer* tracer;
+            TScriptEngine& engine;
+            const std::atomic<quint8>* hookDue;
             ~TRunEnd() {
                 ScriptRunState = 0;
                 tracer->tracing_ = false;
                 tracer->running_ = false;
                 RunningTracer() = nullptr;
+                engine.LineHookDue = hookDue;
             }
-        } runEnd{this};
+        } runEnd{this, e, hookDue};
 
         ScriptRunState = step ? 2 : 1;
         TracedLine = 0;

@@ -161,6 +161,8 @@ private:
 };
 
 // The tracer's line hook, in place of HostLineHook while a script is loaded.
+// A traced run has it called at every statement; otherwise it is
+// HostLineHook, called while HostLineHookDue is up.
 quint16 TraceLineHook(void* hostContext, engine::TScriptEngine* engine, qint32 position);
 
 } // namespace tamsel::host

@@ -34,6 +34,34 @@ TEST(EngineCaches, GeneratedScriptsRunAlikeWithAndWithoutCaches) {
     EXPECT_GT(decoded, 10);
 }
 
+// A host that has its hook called only while a flag is up (the workbench
+// raises it by time) gets the same calls both ways, at the first line check
+// after each raise, and a stop at one of them ends both runs alike. The
+// scripts that end by themselves run here: nothing stops the others.
+TEST(EngineCaches, HookCalledWhenRaisedRunsAlike) {
+    int sparse = 0;
+    for (quint32 seed = 1; seed <= 200; ++seed) {
+        TSeededChoices choices(seed);
+        const QString text = GenerateScript(choices);
+        const TRunTrace every = RunTraced(text, false);
+        if (!every.compiled || every.lines.size() >= TDifferentialOptions().lineBudget) continue;
+        TDifferentialOptions options;
+        options.hookWhenRaised = true;
+        const TRunTrace off = RunTraced(text, false, options);
+        ASSERT_EQ(CompareRuns(off, RunTraced(text, true, options)), QString()) << "seed " << seed << "\n"
+                                                                               << text.toStdString();
+        // The hook that stops nothing changes nothing else.
+        EXPECT_EQ(off.output, every.output) << "seed " << seed;
+        EXPECT_EQ(off.code, every.code) << "seed " << seed;
+        EXPECT_EQ(off.position, every.position) << "seed " << seed;
+        if (!off.lines.isEmpty() && off.lines.size() * 4 < every.lines.size()) ++sparse;
+        options.lineBudget = int(seed % quint32(off.lines.size() + 1));
+        EXPECT_EQ(RunBothWays(text, options), QString()) << "seed " << seed << ", stop at call " << options.lineBudget;
+    }
+    // And most of them with far fewer calls than line checks.
+    EXPECT_GT(sparse, 150);
+}
+
 TEST(EngineCaches, GoldenScriptsRunAlikeWithAndWithoutCaches) {
     const QDir dir(qEnvironmentVariable("TAMSEL_SOURCE_DIR") + QStringLiteral("/tests/scripts"));
     const QStringList names = dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name);

@@ -108,6 +108,22 @@ TEST_F(HostTest, HostLineHookPumpsEventsAndStopsOnRequest) {
     EXPECT_TRUE(host::MessagePumpHook);
 }
 
+TEST_F(HostTest, HostLineHookRunsByTimeNotAtEveryStatement) {
+    // The hook comes every few milliseconds, each time after many
+    // statements: 20 calls let thousands of loop rounds run, and the last
+    // call stops the loop.
+    int calls = 0;
+    host::WatchRefreshHook = [&] {
+        if (++calls == 20)
+            host::ScriptRunState = 0;
+    };
+    run("uses LOG;\nvar i: integer;\nbegin\n  while true do begin\n    i := i + 1;\n"
+        "    if i mod 1000 = 0 then WriteLog('round');\n  end;\nend.");
+    EXPECT_EQ(calls, 21);
+    EXPECT_GT(output().count(QStringLiteral("round")), 20) << log.Lines.join('|').toStdString();
+    EXPECT_TRUE(log.Lines.contains(kFinished)) << log.Lines.join('|').toStdString();
+}
+
 TEST_F(HostTest, HostRunRequestDuringRunIsIgnoredAndResumesPausedRun) {
     storeScript("INNER", "uses LOG; begin WriteLog('inner'); end.");
     storeScript("OUTER", "uses LOG; begin WriteLog('outer'); AppProcMessages; WriteLog('outer end'); end.");

@@ -1,6 +1,7 @@
 // A script run from the script editor keeps the interpreter's speed (a loop,
-// recursive calls): the host's line hook processes window messages by the
-// clock, not at every statement, and a Stop still ends a long loop at once.
+// recursive calls): the engine calls the host's line hook only when it is due
+// (a few times in 20 ms), not at every statement, and a Stop still ends a
+// long loop at once.
 #include "scripttoolsfixture.h"
 
 #include "data/toolbarutils.h"
@@ -14,7 +15,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 using namespace tamsel;
@@ -45,6 +48,35 @@ const QString kFib = QStringLiteral(
     "  r := Fib(29);\n"
     "end.");
 
+// The time of one run: on the clock, and the processor time of this thread
+// (which a busy machine's scheduling does not lengthen).
+struct TRunTime {
+    qint64 ms = 0;
+    qint64 cpuUs = 0;
+};
+
+qint64 ThreadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+class TRunClock {
+public:
+    TRunClock() : cpu_(ThreadCpuUs()) { wall_.start(); }
+    TRunTime Elapsed() const { return {wall_.elapsed(), ThreadCpuUs() - cpu_}; }
+
+private:
+    QElapsedTimer wall_;
+    qint64 cpu_;
+};
+
+// The shortest of each, taken over the rounds.
+void KeepBest(TRunTime& best, const TRunTime& t, bool first) {
+    best.ms = first ? t.ms : std::min(best.ms, t.ms);
+    best.cpuUs = first ? t.cpuUs : std::min(best.cpuUs, t.cpuUs);
+}
+
 quint16 bareUnits(void*, engine::TScriptEngine* engine, const QString& name) {
     if (name == QLatin1String("SYSTEM")) {
         engine::RegisterEngineSystemLibraries(engine, false);
@@ -53,19 +85,18 @@ quint16 bareUnits(void*, engine::TScriptEngine* engine, const QString& name) {
     return engine::erUnitNotFound;
 }
 
-// Milliseconds of one run of the text on a bare engine, as scriptrun runs it.
-qint64 BareRun(const QString& text) {
+// One run of the text on a bare engine, as scriptrun runs it.
+TRunTime BareRun(const QString& text) {
     engine::TScriptEngine e;
     e.OnUnitRequest = bareUnits;
     e.MaxNesting = 1000;
     EXPECT_EQ(e.LoadSource(text), 0);
-    QElapsedTimer t;
-    t.start();
+    const TRunClock clock;
     e.ExecuteMain();
-    const qint64 ms = t.elapsed();
+    const TRunTime t = clock.Elapsed();
     EXPECT_EQ(e.LastErrorCode(), 0);
     e.ResetRuntime();
-    return ms;
+    return t;
 }
 
 TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& name) {
@@ -77,15 +108,15 @@ TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& name) {
     return editor;
 }
 
-// Milliseconds of a run started with Alt+R in the editor.
-qint64 EditorRun(ScriptToolsWorld& w, TScriptEditorFm* editor) {
-    QElapsedTimer t;
-    t.start();
+// A run started with Alt+R in the editor, less what the fixed part of
+// every editor run costs.
+TRunTime EditorRun(ScriptToolsWorld& w, TScriptEditorFm* editor, const TRunTime& fixed = {}) {
+    const TRunClock clock;
     PressKey(editor->SynEditor, Qt::ALT | Qt::Key_R);
-    const qint64 ms = t.elapsed();
+    const TRunTime t = clock.Elapsed();
     EXPECT_TRUE(w.LogText().contains(QStringLiteral("Скрипт закончил работу без ошибок (MAIN)")))
         << w.LogText().toStdString();
-    return ms;
+    return {t.ms - fixed.ms, t.cpuUs - fixed.cpuUs};
 }
 
 } // namespace
@@ -98,31 +129,33 @@ TEST(ScriptRunSpeed, EditorRunsLoopsAndCallsNearTheBareInterpretersSpeed) {
     // compiling, the message window's lines), taken from each editor time.
     TScriptEditorFm* empty = OpenEditor(w, QStringLiteral("EMPTY"));
     ASSERT_NE(empty, nullptr);
-    qint64 fixed = -1;
-    for (int round = 0; round < 3; ++round) {
-        const qint64 f = EditorRun(w, empty);
-        fixed = fixed < 0 ? f : qMin(fixed, f);
-    }
+    TRunTime fixed;
+    for (int round = 0; round < 3; ++round)
+        KeepBest(fixed, EditorRun(w, empty), round == 0);
     empty->close();
     for (const auto& [name, text] : {std::pair{"LOOP", kLoop}, std::pair{"FIB", kFib}}) {
         TScriptEditorFm* editor = OpenEditor(w, QString::fromLatin1(name));
         ASSERT_NE(editor, nullptr) << name;
         // Best of three each, taken in turns, so that a busy moment of the
         // machine does not decide.
-        qint64 bare = -1, hosted = -1;
+        TRunTime bare, hosted;
         for (int round = 0; round < 3; ++round) {
-            const qint64 b = BareRun(text);
-            const qint64 h = EditorRun(w, editor) - fixed;
-            bare = bare < 0 ? b : qMin(bare, b);
-            hosted = hosted < 0 ? h : qMin(hosted, h);
+            KeepBest(bare, BareRun(text), round == 0);
+            KeepBest(hosted, EditorRun(w, editor, fixed), round == 0);
         }
-        ASSERT_GT(bare, 0) << name;
-        std::printf("%s: editor %lld ms (%lld ms more for saving and compiling), bare interpreter %lld ms\n", name,
-                    (long long)hosted, (long long)fixed, (long long)bare);
-        // The line hook's own cost stays in the editor's time: about half the
-        // bare time for a loop of the cheapest statements, less for anything
-        // else; the factor leaves room for a busy machine.
-        EXPECT_LE(double(hosted), 2.0 * double(bare)) << name << ": editor " << hosted << " ms, bare " << bare << " ms";
+        ASSERT_GT(bare.cpuUs, 0) << name;
+        std::printf("%s: editor %lld ms (%lld ms more for saving and compiling), bare interpreter %lld ms; "
+                    "processor time %lld ms against %lld ms\n",
+                    name, (long long)hosted.ms, (long long)fixed.ms, (long long)bare.ms,
+                    (long long)hosted.cpuUs / 1000, (long long)bare.cpuUs / 1000);
+        // What the host adds (its line hook, the message pump, the editor's
+        // windows) is a few per cent; the factor leaves room for a busy
+        // machine, whose scheduling the processor times leave out.
+        EXPECT_LE(double(hosted.cpuUs), 1.5 * double(bare.cpuUs))
+            << name << ": editor " << hosted.cpuUs << " µs, bare " << bare.cpuUs << " µs of processor time";
+        // And the run does not wait on the clock for anything.
+        EXPECT_LE(double(hosted.ms), 3.0 * double(bare.ms) + 10) << name << ": editor " << hosted.ms << " ms, bare "
+                                                                  << bare.ms << " ms";
         EXPECT_EQ(host::ScriptRunState, 0);
         editor->close();
     }

@@ -10,11 +10,13 @@ namespace {
 struct TTraceContext {
     TRunTrace* trace;
     int budget;
+    std::atomic<quint8> hookDue{1};
 };
 
 quint16 traceWriteLog(TScriptEngine* engine, void*, TProcedure*, TVarList* params, TScriptVariant*) {
     auto* c = static_cast<TTraceContext*>(engine->HostContext);
     c->trace->output += GetVarString(FollowVarRef(GetVarListValue(params, 0))) + QLatin1Char('\n');
+    c->hookDue = 1;
     return 0;
 }
 
@@ -33,6 +35,7 @@ quint16 traceUnits(void*, TScriptEngine* engine, const QString& name) {
 quint16 traceLine(void* context, TScriptEngine*, qint32 position) {
     auto* c = static_cast<TTraceContext*>(context);
     if (c->trace->lines.size() >= c->budget) return erStop;
+    c->hookDue = 0;
     c->trace->lines.append(position);
     return 0;
 }
@@ -48,6 +51,7 @@ TRunTrace RunTraced(const QString& text, bool caches, const TDifferentialOptions
     engine.MaxNesting = options.maxNesting;
     engine.MaxArrayLength = 10000;
     engine.MaxMemory = options.maxMemory;
+    if (options.hookWhenRaised) engine.LineHookDue = &context.hookDue;
     trace.compiled = engine.LoadSource(text) == 0;
     if (trace.compiled) {
         if (options.lineHook) engine.OnLine = traceLine;

@@ -25,6 +25,9 @@ struct TDifferentialOptions {
     qint64 maxMemory = qint64(256) << 20;
     int maxNesting = 200;
     bool lineHook = true; // without it nothing stops an endless script
+    // The hook called only while a flag is up (TScriptEngine::LineHookDue),
+    // as the workbench calls its own: the hook lowers it, WriteLog raises it.
+    bool hookWhenRaised = false;
 };
 
 TRunTrace RunTraced(const QString& text, bool caches, const TDifferentialOptions& options = {});
