@@ -1,5 +1,6 @@
 #include "data/adstemptables.h"
 
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "platform/sqldb/drivertype.h"
@@ -105,17 +106,14 @@ QString CopyToAdsTable(int from, int adsTable, int limit) {
 
 QString DropADSTable(int connection, const QString& tableName) {
     sqldb::Connection& c = AdsConnection(connection);
-    int sql = CreateSQL(connection, oADSTable, QString(), false);
-    if (sql < 0)
-        throw EDataError(QStringLiteral("No SQL object can be created on connection %1").arg(connection));
+    const TScopedSQL sql(connection, oADSTable);
     QString result;
     try {
-        SetSQLText(sql, tableName, false);
+        SetSQLText(sql.Handle(), tableName, false);
         sqldb::DropTable(c, tableName);
     } catch (const std::exception& e) {
         result = QString::fromUtf8(e.what());
     }
-    FreeSQL(sql);
     return result;
 }
 

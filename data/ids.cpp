@@ -1,10 +1,12 @@
 #include "data/ids.h"
 
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
 #include "data/strutils.h"
+#include "data/transaction.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QThread>
@@ -58,15 +60,16 @@ template <class F> int Atomically(sqldb::Connection& c, const QString& generator
                 }
             } unlock{c, key};
             c.beginImmediate();
-            try {
-                int id = draw();
-                c.commit();
-                return id;
-            } catch (...) {
-                if (c.inTransaction())
-                    c.rollback();
-                throw;
-            }
+            return RollBackOnError(
+                [&] {
+                    const int id = draw();
+                    c.commit();
+                    return id;
+                },
+                [&c] {
+                    if (c.inTransaction())
+                        c.rollback();
+                });
         } catch (const sqldb::SqlError& e) {
             if (!e.busy() || attempt == kAttempts)
                 throw;
@@ -118,18 +121,10 @@ int GetIdField(const QString& idName, int connection, const QString& idFieldName
         RaiseInvalidHandle(connection);
     const QString getText = DataMd().Connections[connection].GetIdSQL;
     const QString updateText = DataMd().Connections[connection].UpdateIdSQL;
-    int sql = CreateSQL(connection, oUniQuery, QString(), false);
-    if (sql < 0)
-        throw EDataError(QStringLiteral("No SQL object can be created on connection %1").arg(connection));
-    try {
-        int id = Atomically(*DataMd().Connections[connection].Connection, generator, !updateText.isEmpty(),
-                            [&] { return Draw(sql, generator, idFieldName, getText, updateText); });
-        FreeSQL(sql);
-        return id;
-    } catch (...) {
-        FreeSQL(sql);
-        throw;
-    }
+    const TScopedSQL scoped(connection);
+    const int sql = scoped.Handle();
+    return Atomically(*DataMd().Connections[connection].Connection, generator, !updateText.isEmpty(),
+                      [&] { return Draw(sql, generator, idFieldName, getText, updateText); });
 }
 
 int GetIdOnSQLObject(int sql, const QString& idName, const QString& idFieldName) {

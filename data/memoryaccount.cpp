@@ -8,14 +8,12 @@ TMemoryAccount g_account;
 
 void SetMemoryAccount(const TMemoryAccount& account) { g_account = account; }
 
-// Growth may be refused; a credit always passes.
 void ReserveMemory(qint64 bytes) {
     if (auto* account = bytes > 0 ? g_account.reserve : g_account.charge) account(bytes);
 }
 
-// A credit of a negative amount: given back without refusal.
-void CreditMemory(qint64 bytes) {
-    if (g_account.charge) g_account.charge(-bytes);
+void ChargeMemory(qint64 bytes) {
+    if (g_account.charge) g_account.charge(bytes);
 }
 
 } // namespace tamsel::data

@@ -8,6 +8,8 @@
 // budget stays as it was; credits always pass.
 #pragma once
 
+#include "base/heldbytes.h"
+
 #include <QtGlobal>
 
 namespace tamsel::data {
@@ -18,41 +20,16 @@ struct TMemoryAccount {
 };
 
 void SetMemoryAccount(const TMemoryAccount& account);
+// Growth may be refused; a credit (zero or less) always passes.
 void ReserveMemory(qint64 bytes);
-void CreditMemory(qint64 bytes);
+// Charges without refusing.
+void ChargeMemory(qint64 bytes);
 
-// The bytes one holder keeps on the account: charged as they grow, charged
-// again for a copy, passed on by a move and credited when the holder goes.
-class THeldBytes {
-public:
-    THeldBytes() = default;
-    THeldBytes(const THeldBytes& o) {
-        ReserveMemory(o.bytes_);
-        bytes_ = o.bytes_;
-    }
-    THeldBytes(THeldBytes&& o) noexcept : bytes_(o.bytes_) { o.bytes_ = 0; }
-    THeldBytes& operator=(const THeldBytes& o) {
-        if (this != &o) Set(o.bytes_);
-        return *this;
-    }
-    THeldBytes& operator=(THeldBytes&& o) noexcept {
-        if (this != &o) {
-            CreditMemory(bytes_);
-            bytes_ = o.bytes_;
-            o.bytes_ = 0;
-        }
-        return *this;
-    }
-    ~THeldBytes() { CreditMemory(bytes_); }
-    // Refused growth leaves the count as it was.
-    void Set(qint64 bytes) {
-        ReserveMemory(bytes - bytes_);
-        bytes_ = bytes;
-    }
-    qint64 Bytes() const { return bytes_; }
-
-private:
-    qint64 bytes_ = 0;
+// The bytes one holder keeps on the account (base/heldbytes.h).
+struct TInstalledAccount {
+    static void Reserve(qint64 bytes) { ReserveMemory(bytes); }
+    static void Charge(qint64 bytes) { ChargeMemory(bytes); }
 };
+using THeldBytes = base::THeldBytes<TInstalledAccount>;
 
 } // namespace tamsel::data

@@ -13,13 +13,17 @@ namespace tamsel::data {
 class TScopedSQL {
 public:
     // Raises when the object cannot be created (no such connection, the
-    // name taken, or every slot taken).
-    explicit TScopedSQL(int connection = 0, int kind = oUniQuery, const QString& name = QString())
+    // name taken, or every slot taken): with failureText when the caller
+    // gives its own words for what the object was for, else a general text.
+    explicit TScopedSQL(int connection = 0, int kind = oUniQuery, const QString& name = QString(),
+                        const QString& failureText = QString())
         : handle_(CreateSQL(connection, kind, name, false)) {
-        if (handle_ < 0)
-            throw EDataError(name.isEmpty()
-                                 ? QStringLiteral("No SQL object can be created on connection %1").arg(connection)
-                                 : QStringLiteral("Cannot create the SQL object %1").arg(name));
+        if (handle_ >= 0)
+            return;
+        if (!failureText.isEmpty())
+            throw EDataError(failureText);
+        throw EDataError(name.isEmpty() ? QStringLiteral("No SQL object can be created on connection %1").arg(connection)
+                                        : QStringLiteral("Cannot create the SQL object %1").arg(name));
     }
     // A named object on connection 0; an empty name gets a generated one.
     explicit TScopedSQL(const QString& name) : TScopedSQL(0, oUniQuery, name) {}

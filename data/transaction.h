@@ -22,21 +22,32 @@ void StartTransaction(int connection);
 void CommitTransaction(int connection);
 void RollbackTransaction(int connection);
 
-// Runs body inside a transaction of the connection and commits it; when
-// body or the commit raises, rolls back (a failing rollback is ignored) and
-// raises the first error again.
-template <class Body> void RunInTransaction(int connection, Body&& body) {
-    StartTransaction(connection);
+// Runs body; when it raises, runs rollBack and raises body's error again.
+// A roll-back that fails too (a lost connection fails it) is dropped: the
+// first error is the one the caller sees. Every roll-back of the program's
+// own transactions goes through here.
+template <class Body, class RollBack> decltype(auto) RollBackOnError(Body&& body, RollBack&& rollBack) {
     try {
-        body();
-        CommitTransaction(connection);
+        return body();
     } catch (...) {
         try {
-            RollbackTransaction(connection);
+            rollBack();
         } catch (...) {
         }
         throw;
     }
+}
+
+// Runs body inside a transaction of the connection and commits it; when
+// body or the commit raises, rolls back and raises the first error again.
+template <class Body> void RunInTransaction(int connection, Body&& body) {
+    StartTransaction(connection);
+    RollBackOnError(
+        [&] {
+            body();
+            CommitTransaction(connection);
+        },
+        [connection] { RollbackTransaction(connection); });
 }
 
 // Rolls back whatever transaction the slot has open and clears its flag;

@@ -68,18 +68,6 @@ TMxPanelSQL::TMxPanelSQL(QWidget* parent) : TMxPanel(parent) {
     sql_.OnGone = [this] { SQLGone(); };
 }
 
-void TMxPanelSQL::SetSQLConnectionIndex(int index) {
-    if (sql_.SetConnectionIndex(index))
-        SQLChanged();
-}
-
-void TMxPanelSQL::SetSQLConnectionName(const QString& name) {
-    if (sql_.SetConnectionName(name))
-        SQLChanged();
-}
-
-void TMxPanelSQL::SQLChanged() { sql_.Recreate(); }
-
 void TMxPanelSQL::SetPropValue(const QString& name, const QVariant& value) {
     const QString n = PropName(name);
     PropFound = true;

@@ -8,7 +8,7 @@
 // PropFound tells whether the last call knew the name. Each class answers
 // its own names and hands the others to its base.
 //
-// TMxPanelSQL owns the SQL object its picker reads (TPickerSQL); it answers
+// TMxPanelSQL owns the SQL object its picker reads (TPickerSQLOwner); it answers
 // SQLText, SQLIndex, SQLConnectionIndex and SQLConnectionName and none of
 // the geometry names. TMxLabel holds another panel with an optional caption
 // beside or above it and a red "*" that marks a required value; it answers
@@ -27,10 +27,6 @@
 #include <functional>
 
 class QLabel;
-
-namespace tamsel::dataset {
-class TDataSet;
-}
 
 namespace tamsel::workbench {
 
@@ -61,21 +57,10 @@ protected:
     bool readOnly_ = false;
 };
 
-class TMxPanelSQL : public TMxPanel {
+class TMxPanelSQL : public TMxPanel, public TPickerSQLOwner {
     Q_OBJECT
 public:
-    int SQLIndex() const { return sql_.Handle(); }
-    dataset::TDataSet* DataSet() const { return sql_.DataSet(); }
-    const QString& SQLText() const { return sql_.Text(); }
-    void SetSQLText(const QString& text) { sql_.SetText(text); }
-    int SQLConnectionIndex() const { return sql_.ConnectionIndex(); }
-    // A slot or name that finds no connection raises and changes nothing.
-    void SetSQLConnectionIndex(int index);
-    const QString& SQLConnectionName() const { return sql_.ConnectionName(); }
-    void SetSQLConnectionName(const QString& name);
-    // A new SQL object on the connection slot, with the text.
-    virtual void SQLChanged();
-    void ReleaseSQL() override { sql_.Release(); }
+    void ReleaseSQL() override { TPickerSQLOwner::ReleaseSQL(); }
 
     // SQLTEXT, SQLCONNECTIONINDEX, SQLCONNECTIONNAME (set), SQLINDEX too
     // (get); the geometry names are not passed on.
@@ -88,8 +73,6 @@ protected:
     explicit TMxPanelSQL(QWidget* parent);
     // Called when the SQL object went without Release (freed elsewhere).
     virtual void SQLGone() {}
-
-    TPickerSQL sql_;
 };
 
 class TMxLabel : public TMxPanel {

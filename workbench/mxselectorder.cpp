@@ -231,21 +231,6 @@ void TMxSelectMoreOrder::NotifyChange() {
 }
 
 // ---------------------------------------------------------------------------
-// SQL
-
-void TMxSelectMoreOrder::SetSQLConnectionIndex(int index) {
-    if (sql_.SetConnectionIndex(index))
-        SQLChanged();
-}
-
-void TMxSelectMoreOrder::SetSQLConnectionName(const QString& name) {
-    if (sql_.SetConnectionName(name))
-        SQLChanged();
-}
-
-void TMxSelectMoreOrder::SQLChanged() { sql_.Recreate(); }
-
-// ---------------------------------------------------------------------------
 // Properties by name
 
 void TMxSelectMoreOrder::SetPropValue(const QString& name, const QVariant& value) {

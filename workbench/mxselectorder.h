@@ -14,7 +14,7 @@
 // shows EmptyText as its only entry (once EmptyText has been set or the
 // values cleared). Setting ids and names of different lengths is refused.
 //
-// The frame owns the SQL object its picker reads (TPickerSQL: connection
+// The frame owns the SQL object its picker reads (TPickerSQLOwner: connection
 // slot 0 at creation) and the picker window, named after the frame + "_Spr"
 // at each opening.
 //
@@ -40,15 +40,11 @@ class QAction;
 class QListWidget;
 class QToolBar;
 
-namespace tamsel::dataset {
-class TDataSet;
-}
-
 namespace tamsel::workbench {
 
 class TMxSelectMoreFm;
 
-class TMxSelectMoreOrder : public QFrame {
+class TMxSelectMoreOrder : public QFrame, public TPickerSQLOwner {
     Q_OBJECT
 public:
     explicit TMxSelectMoreOrder(QWidget* parent = nullptr);
@@ -97,20 +93,6 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool on);
 
-    // The SQL object the picker reads (see TPickerSQL).
-    int SQLIndex() const { return sql_.Handle(); }
-    dataset::TDataSet* DataSet() const { return sql_.DataSet(); }
-    const QString& SQLText() const { return sql_.Text(); }
-    void SetSQLText(const QString& text) { sql_.SetText(text); }
-    int SQLConnectionIndex() const { return sql_.ConnectionIndex(); }
-    void SetSQLConnectionIndex(int index);
-    const QString& SQLConnectionName() const { return sql_.ConnectionName(); }
-    void SetSQLConnectionName(const QString& name);
-    // A new SQL object on the connection slot.
-    void SQLChanged();
-    // Frees the SQL object now (the frame is about to go).
-    void ReleaseSQL() { sql_.Release(); }
-
     // Properties by name: WIDTH, HEIGHT, EMPTYTEXT, SQLINDEX (read only),
     // READONLY, ISEMPTY (setting it clears the values). PropFound tells
     // whether the last call knew the name.
@@ -150,7 +132,6 @@ private:
     bool emptyShown_ = false; // the EmptyText entry appears while nothing is chosen
     int remembered_ = 0;
     bool readOnly_ = false;
-    TPickerSQL sql_;
     TMxSelectMoreFm* form_;
 };
 

@@ -1,31 +1,34 @@
 #include "workbench/pickerfm.h"
 
-#include "data/placement.h"
 #include "data/messagebox.h"
+#include "data/placement.h"
 
 namespace tamsel::workbench {
 
-void TPickerFm::PrepareFirstShow() {
+void TPickerChoice::PrepareFirstShow() {
     if (firstShowDone_)
         return;
-    const QPoint at = pos();
-    data::RestoreFormPlacement(this);
-    move(at);
+    const QPoint at = window_->pos();
+    data::RestoreFormPlacement(window_);
+    window_->move(at);
     FirstShowSetUp();
     firstShowDone_ = true;
 }
 
+void TPickerChoice::CloseChosen(bool chosen) {
+    Selected = chosen;
+    window_->close();
+}
+
+int TPickerChoice::CloseResult() const { return Selected ? data::mrOk : data::mrCancel; }
+
 void TPickerFm::SelectAExecute() {
     MakeResultAExecute();
-    Selected = true;
-    close();
+    CloseChosen(true);
 }
 
-void TPickerFm::ExitAExecute() {
-    Selected = false;
-    close();
-}
+void TPickerFm::ExitAExecute() { CloseChosen(false); }
 
-void TPickerFm::done(int) { TModalFm::done(Selected ? data::mrOk : data::mrCancel); }
+void TPickerFm::done(int) { TModalFm::done(CloseResult()); }
 
 } // namespace tamsel::workbench

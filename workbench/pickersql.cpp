@@ -73,4 +73,14 @@ void TPickerSQL::Forget() {
     dataSet_ = nullptr;
 }
 
+void TPickerSQLOwner::SetSQLConnectionIndex(int index) {
+    if (sql_.SetConnectionIndex(index))
+        SQLChanged();
+}
+
+void TPickerSQLOwner::SetSQLConnectionName(const QString& name) {
+    if (sql_.SetConnectionName(name))
+        SQLChanged();
+}
+
 } // namespace tamsel::workbench

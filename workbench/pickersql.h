@@ -15,6 +15,10 @@
 // the handle the holder shows, the logout's clean-up of every object): the
 // holder then lets go of it at once, so it never frees or uses a slot that
 // by then holds another object.
+//
+// TPickerSQLOwner: the SQL interface of a control that owns such an object
+// (the entry panels and the ordered multi-select frame): its text, its
+// connection by slot or by name, and a new object whenever the slot changes.
 #pragma once
 
 #include <QString>
@@ -69,6 +73,31 @@ private:
     QString text_;
     int connection_ = 0;
     QString connectionName_;
+};
+
+class TPickerSQLOwner {
+public:
+    int SQLIndex() const { return sql_.Handle(); }
+    dataset::TDataSet* DataSet() const { return sql_.DataSet(); }
+    const QString& SQLText() const { return sql_.Text(); }
+    void SetSQLText(const QString& text) { sql_.SetText(text); }
+    int SQLConnectionIndex() const { return sql_.ConnectionIndex(); }
+    // A slot or name that finds no connection raises and changes nothing.
+    void SetSQLConnectionIndex(int index);
+    const QString& SQLConnectionName() const { return sql_.ConnectionName(); }
+    void SetSQLConnectionName(const QString& name);
+    // A new SQL object on the connection slot, with the text.
+    virtual void SQLChanged() { sql_.Recreate(); }
+    // Frees the SQL object now (the owner is about to go).
+    void ReleaseSQL() { sql_.Release(); }
+
+protected:
+    TPickerSQLOwner() = default;
+    virtual ~TPickerSQLOwner() = default;
+    TPickerSQLOwner(const TPickerSQLOwner&) = delete;
+    TPickerSQLOwner& operator=(const TPickerSQLOwner&) = delete;
+
+    TPickerSQL sql_;
 };
 
 } // namespace tamsel::workbench

@@ -1,8 +1,6 @@
 #include "workbench/treepickfm.h"
 
 #include "data/ids.h"
-#include "data/messagebox.h"
-#include "data/placement.h"
 #include "data/toolbarutils.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/treeeditfm.h"
@@ -11,7 +9,7 @@
 
 namespace tamsel::workbench {
 
-TMxSelectOneTreeFm::TMxSelectOneTreeFm(QWidget* parent) : TTreeFm(parent) {
+TMxSelectOneTreeFm::TMxSelectOneTreeFm(QWidget* parent) : TTreeFm(parent), TPickerChoice(this) {
     setObjectName(QStringLiteral("MxSelectOneTreeFm"));
     setWindowTitle(QStringLiteral("Выберите значение"));
     LoadNewA = data::NewAction(this, "LoadNewA", QStringLiteral("Загрузить"));
@@ -64,18 +62,10 @@ void TMxSelectOneTreeFm::Configure() {
     EditDialog = TTreeEditFm::Shared();
 }
 
-void TMxSelectOneTreeFm::PrepareFirstShow() {
-    if (PreparedOnce)
-        return;
-    const QPoint at = pos();
-    data::RestoreFormPlacement(this);
-    move(at);
-    PreparedOnce = true;
-    LoadNewA->trigger();
-}
+void TMxSelectOneTreeFm::FirstShowSetUp() { LoadNewA->trigger(); }
 
 void TMxSelectOneTreeFm::FormShow() {
-    Accepted = false;
+    Selected = false;
     TTreeFm::FormShow();
     PrepareFirstShow();
     if (ConfigChanged) {
@@ -91,15 +81,11 @@ void TMxSelectOneTreeFm::SelectAExecute() {
         return;
     ValueId = node->Data.Id;
     ValueName = node->text(0);
-    Accepted = true;
-    close();
+    CloseChosen(true);
 }
 
-void TMxSelectOneTreeFm::ExitAExecute() {
-    Accepted = false;
-    close();
-}
+void TMxSelectOneTreeFm::ExitAExecute() { CloseChosen(false); }
 
-void TMxSelectOneTreeFm::done(int) { TTreeFm::done(Accepted ? data::mrOk : data::mrCancel); }
+void TMxSelectOneTreeFm::done(int) { TTreeFm::done(CloseResult()); }
 
 } // namespace tamsel::workbench

@@ -6,23 +6,23 @@
 // picker modally. The tree is configured and loaded at the first show, and
 // configured and refreshed again at a show that follows a change. Enter or
 // the tool-bar button picks the selected node, folder or leaf; a double
-// click picks a leaf; Esc closes without a value. exec() answers mrOk (1)
-// when a node was picked, else mrCancel (2).
+// click picks a leaf; Esc closes without a value. Closing and the first
+// showing go as in every picker (pickerfm.h): exec() answers mrOk (1) when
+// a node was picked, else mrCancel (2).
 #pragma once
 
+#include "workbench/pickerfm.h"
 #include "workbench/treefm.h"
 
 #include <QVariant>
 
 namespace tamsel::workbench {
 
-class TMxSelectOneTreeFm : public TTreeFm {
+class TMxSelectOneTreeFm : public TTreeFm, public TPickerChoice {
     Q_OBJECT
 public:
     explicit TMxSelectOneTreeFm(QWidget* parent = nullptr);
 
-    bool PreparedOnce = false;
-    bool Accepted = false;
     QVariant ValueId;
     QVariant ValueName;
     QString FieldName;
@@ -53,9 +53,12 @@ public:
     void FormShow() override;
     void SelectAExecute() override;
     void ExitAExecute() override;
-    void PrepareFirstShow();
 
     void done(int result) override;
+
+protected:
+    // Loads the tree.
+    void FirstShowSetUp() override;
 
 private:
     void SetConfig(QString& field, const QString& text);

@@ -20,6 +20,8 @@
 // library shares or rounds its storage.
 #pragma once
 
+#include "base/heldbytes.h"
+
 #include <QtGlobal>
 
 #include <limits>
@@ -53,47 +55,14 @@ inline void Reserve(qint64 bytes) {
     Charge(bytes);
 }
 
-// What a host container holds on the account (the texts of a string list,
-// the bytes of a stream, the rows of a dataset): it changes with the
-// container, follows it when it is copied (charged again) or moved, and is
-// credited when the container goes.
-class HeldBytes {
-public:
-    HeldBytes() = default;
-    HeldBytes(const HeldBytes& o) {
-        Reserve(o.bytes_);
-        bytes_ = o.bytes_;
-    }
-    HeldBytes(HeldBytes&& o) noexcept : bytes_(o.bytes_) { o.bytes_ = 0; }
-    HeldBytes& operator=(const HeldBytes& o) {
-        if (this != &o) Set(o.bytes_);
-        return *this;
-    }
-    HeldBytes& operator=(HeldBytes&& o) noexcept {
-        if (this != &o) {
-            Charge(-bytes_);
-            bytes_ = o.bytes_;
-            o.bytes_ = 0;
-        }
-        return *this;
-    }
-    ~HeldBytes() { Charge(-bytes_); }
-    // Growth is refused as Reserve refuses it, leaving the count unchanged.
-    void Add(qint64 bytes) {
-        Reserve(bytes);
-        bytes_ += bytes;
-    }
-    void Set(qint64 bytes) { Add(bytes - bytes_); }
-    // The same without refusing: for growth that has already happened.
-    void Note(qint64 bytes) {
-        Charge(bytes - bytes_);
-        bytes_ = bytes;
-    }
-    qint64 Bytes() const { return bytes_; }
-
-private:
-    qint64 bytes_ = 0;
+// What a container that scripts fill holds on this thread's account (the
+// texts of a string list, the tokens of a compiled script, the lines of an
+// ini object): see base/heldbytes.h.
+struct ThreadAccount {
+    static void Reserve(qint64 bytes) { memory::Reserve(bytes); }
+    static void Charge(qint64 bytes) { memory::Charge(bytes); }
 };
+using HeldBytes = base::THeldBytes<ThreadAccount>;
 
 // The account's share of one text of a list: its characters and its slot.
 inline qint64 ListTextBytes(qsizetype characters) { return qint64(sizeof(void*) * 3) + 2 * qint64(characters); }

@@ -5,6 +5,7 @@
 #include "data/ids.h"
 #include "data/loginstate.h"
 #include "data/messagewindow.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -32,51 +33,47 @@ void ExecuteLogStatement(int sql) {
     data::RunInTransaction(0, [sql] { data::SQLExecute(sql); });
 }
 
-struct TLogSQL {
-    explicit TLogSQL(int connection) : handle(data::CreateSQL(connection, data::oUniQuery, QString(), true)) {
-        if (handle < 0)
-            throw data::EDataError(QStringLiteral("No SQL object can be created for the run log"));
-    }
-    ~TLogSQL() { data::FreeSQL(handle); }
-    TLogSQL(const TLogSQL&) = delete;
-    TLogSQL& operator=(const TLogSQL&) = delete;
-    int handle;
+// The run log's SQL object on connection 0, freed when the scope ends.
+class TLogSQL : public data::TScopedSQL {
+public:
+    TLogSQL()
+        : TScopedSQL(0, data::oUniQuery, QString(), QStringLiteral("No SQL object can be created for the run log")) {}
 };
 
 } // namespace
 
 void DBLogStart(const QString& description) {
-    TLogSQL sql(0);
+    TLogSQL sql;
     if (data::DefaultGetIdSQL().isEmpty())
         RunLogId = data::GetIdField(QStringLiteral("MX_LOGID"), 0, QStringLiteral("ID"));
     else
-        RunLogId = data::GetIdOnSQLObject(sql.handle, QStringLiteral("MX_LOGID"), QStringLiteral("ID"));
+        RunLogId = data::GetIdOnSQLObject(sql.Handle(), QStringLiteral("MX_LOGID"), QStringLiteral("ID"));
     const QDateTime start = QDateTime::currentDateTime();
-    data::SQLClose(sql.handle);
-    data::SetSQLText(sql.handle,
+    data::SQLClose(sql.Handle());
+    data::SetSQLText(sql.Handle(),
                      QStringLiteral("insert into MX_LOG (NAMESCR,DESCR,RUNSTART,USERRUN,ID,COMPNAME) values "
                                     "(:NAMESCR,:DESCR,:RUNSTART,:USERRUN,:ID,:COMPNAME)"),
                      false);
     CurrentScriptName = CurrentScriptName.trimmed().toUpper();
-    data::SetParamAs(sql.handle, QStringLiteral("NAMESCR"), CurrentScriptName, data::vAsString);
-    data::SetParamAs(sql.handle, QStringLiteral("DESCR"), description, data::vAsString);
-    data::SetParamAs(sql.handle, QStringLiteral("RUNSTART"), start, data::vAsDateTime);
-    data::SetParamAs(sql.handle, QStringLiteral("USERRUN"), data::GetSysUser(), data::vAsString);
-    data::SetParamAs(sql.handle, QStringLiteral("ID"), RunLogId, data::vAsInteger);
-    data::SetParamAs(sql.handle, QStringLiteral("COMPNAME"), ComputerNameWithFallback(), data::vAsString);
-    ExecuteLogStatement(sql.handle);
+    data::SetParamAs(sql.Handle(), QStringLiteral("NAMESCR"), CurrentScriptName, data::vAsString);
+    data::SetParamAs(sql.Handle(), QStringLiteral("DESCR"), description, data::vAsString);
+    data::SetParamAs(sql.Handle(), QStringLiteral("RUNSTART"), start, data::vAsDateTime);
+    data::SetParamAs(sql.Handle(), QStringLiteral("USERRUN"), data::GetSysUser(), data::vAsString);
+    data::SetParamAs(sql.Handle(), QStringLiteral("ID"), RunLogId, data::vAsInteger);
+    data::SetParamAs(sql.Handle(), QStringLiteral("COMPNAME"), ComputerNameWithFallback(), data::vAsString);
+    ExecuteLogStatement(sql.Handle());
 }
 
 void DBLogStop() {
     const QDateTime end = QDateTime::currentDateTime();
-    TLogSQL sql(0);
-    data::SetSQLText(sql.handle, QStringLiteral("update MX_LOG set RUNEND = :RUNEND, LOG = :LOG where ID = :ID"),
+    TLogSQL sql;
+    data::SetSQLText(sql.Handle(), QStringLiteral("update MX_LOG set RUNEND = :RUNEND, LOG = :LOG where ID = :ID"),
                      false);
     const data::TMessageLog* messages = data::MessageLog();
-    data::SetParamAs(sql.handle, QStringLiteral("RUNEND"), end, data::vAsDateTime);
-    data::SetParamAs(sql.handle, QStringLiteral("LOG"), messages ? messages->Text() : QString(), data::vAsMemo);
-    data::SetParamAs(sql.handle, QStringLiteral("ID"), RunLogId, data::vAsInteger);
-    ExecuteLogStatement(sql.handle);
+    data::SetParamAs(sql.Handle(), QStringLiteral("RUNEND"), end, data::vAsDateTime);
+    data::SetParamAs(sql.Handle(), QStringLiteral("LOG"), messages ? messages->Text() : QString(), data::vAsMemo);
+    data::SetParamAs(sql.Handle(), QStringLiteral("ID"), RunLogId, data::vAsInteger);
+    ExecuteLogStatement(sql.Handle());
 }
 
 void RegisterDBLogUnit(TScriptEngine* engine) {

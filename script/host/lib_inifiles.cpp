@@ -3,6 +3,7 @@
 #include "data/datamd.h"
 #include "data/ids.h"
 #include "data/memstream.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -23,38 +24,23 @@ namespace {
 // ---------------------------------------------------------------------------
 // Stored ini texts (MX_INI) of a database ini.
 
-// A SQL object of the native kind of connection 0, closed and freed when the
-// scope ends, whatever happens.
-class TIniSQL {
+// A SQL object of the native kind of connection 0 (freed when the scope
+// ends, whatever happens) with a statement on the stored text of one ini
+// file: the macro #NAMEUP stands for the file's registry name.
+class TIniSQL : public data::TScopedSQL {
 public:
-    explicit TIniSQL(const QString& text, const QString& fileName) {
-        handle_ = data::CreateSQL(0, data::oUniQuery, QString(), true);
-        if (handle_ < 0)
-            throw data::EDataError(QStringLiteral("No SQL object can be created on connection 0"));
-        data::SetSQLText(handle_, text, false);
+    TIniSQL(const QString& text, const QString& fileName) {
+        data::SetSQLText(Handle(), text, false);
         if (text.contains(QLatin1String("#NAMEUP")))
-            data::SetMacroStr(handle_, QStringLiteral("NAMEUP"), data::RegistryName(fileName));
+            data::SetMacroStr(Handle(), QStringLiteral("NAMEUP"), data::RegistryName(fileName));
     }
-    ~TIniSQL() {
-        try {
-            data::SQLClose(handle_);
-        } catch (...) {
-        }
-        data::FreeSQL(handle_);
-    }
-    TIniSQL(const TIniSQL&) = delete;
-    TIniSQL& operator=(const TIniSQL&) = delete;
 
-    int handle() const { return handle_; }
     // Opens the query; true when its current row has a non-null ID.
     bool openHasId() {
-        data::SQLOpen(handle_);
-        return !data::SQLObjectOf(handle_).DataSet.isEmpty() &&
-               !data::GetFieldAs(handle_, QStringLiteral("ID"), data::vAsVariant).isNull();
+        data::SQLOpen(Handle());
+        return !data::SQLObjectOf(Handle()).DataSet.isEmpty() &&
+               !data::GetFieldAs(Handle(), QStringLiteral("ID"), data::vAsVariant).isNull();
     }
-
-private:
-    int handle_ = -1;
 };
 
 // The ini's content as the stored text: its lines joined with line ends.
@@ -72,13 +58,13 @@ bool StoredTextExists(const TIniObject& o) {
 void LoadStoredText(TIniObject& o) {
     TIniSQL sql(QStringLiteral("select id,inidata from MX_INI where NAMEUP=#NAMEUP"), o.FileName);
     if (sql.openHasId())
-        o.Ini.setText(data::VToStr(data::GetFieldAs(sql.handle(), QStringLiteral("INIDATA"), data::vAsVariant)));
+        o.Ini.setText(data::VToStr(data::GetFieldAs(sql.Handle(), QStringLiteral("INIDATA"), data::vAsVariant)));
 }
 
 void UpdateStoredText(const TIniObject& o) {
     TIniSQL sql(QStringLiteral("update MX_INI set INIDATA=:INIDATA where NAMEUP=#NAMEUP"), o.FileName);
-    data::SetParamAs(sql.handle(), QStringLiteral("INIDATA"), StoredText(o), data::vAsMemo);
-    data::SQLExecute(sql.handle());
+    data::SetParamAs(sql.Handle(), QStringLiteral("INIDATA"), StoredText(o), data::vAsMemo);
+    data::SQLExecute(sql.Handle());
 }
 
 void InsertStoredText(const TIniObject& o) {
@@ -86,7 +72,7 @@ void InsertStoredText(const TIniObject& o) {
     TIniSQL sql(QStringLiteral("insert into MX_INI (ID,NAME,IDPARENT,ISFOLDER,NAMEUP,INIDATA) values "
                                "(:ID,:NAME,:IDPARENT,:ISFOLDER,:NAMEUP,:INIDATA)"),
                 o.FileName);
-    const int h = sql.handle();
+    const int h = sql.Handle();
     data::SetParamAs(h, QStringLiteral("INIDATA"), StoredText(o), data::vAsMemo);
     data::SetParamAs(h, QStringLiteral("ID"), id, data::vAsInteger);
     data::SetParamAs(h, QStringLiteral("NAME"), o.FileName, data::vAsString);
@@ -98,7 +84,7 @@ void InsertStoredText(const TIniObject& o) {
 
 void DeleteStoredText(const TIniObject& o) {
     TIniSQL sql(QStringLiteral("delete from MX_INI where NAMEUP=#NAMEUP"), o.FileName);
-    data::SQLExecute(sql.handle());
+    data::SQLExecute(sql.Handle());
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "data/memoryaccount.h"
 #include "data/messagebox.h"
 #include "data/progresswindow.h"
+#include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -39,20 +40,6 @@ void HideProgressWhenShown() {
     if (data::TProgressFm* p = data::ProgressFm())
         p->HideProgress();
 }
-
-// Frees a SQL object when the scope ends, whatever happens.
-struct TempSQL {
-    int handle = -1;
-    ~TempSQL() {
-        if (handle >= 0) {
-            try {
-                data::SQLClose(handle);
-            } catch (...) {
-            }
-            data::FreeSQL(handle);
-        }
-    }
-};
 
 } // namespace
 
@@ -124,21 +111,19 @@ void TScriptDm::DataModuleDestroy() {
 QString TScriptDm::ReadScriptText(const QString& name, bool reportMissing) {
     QString result = kNoScript;
     {
-        TempSQL sql;
-        sql.handle = data::CreateSQL(0, data::oUniQuery, QString(), true);
-        if (sql.handle < 0)
-            throw data::EDataError(QStringLiteral("No SQL object can be created on connection 0"));
-        data::SetSQLText(sql.handle, QStringLiteral("select * from MX_SCR where nameup=:NAME and ISFOLDER<>1"), false);
-        data::SetParamAs(sql.handle, QStringLiteral("NAME"), name.toUpper(), data::vAsString);
-        data::SQLOpen(sql.handle);
-        const bool none = data::SQLObjectOf(sql.handle).DataSet.isEmpty() ||
-                          data::GetFieldAs(sql.handle, QStringLiteral("ID"), data::vAsVariant).isNull();
+        data::TScopedSQL scoped;
+        const int sql = scoped.Handle();
+        data::SetSQLText(sql, QStringLiteral("select * from MX_SCR where nameup=:NAME and ISFOLDER<>1"), false);
+        data::SetParamAs(sql, QStringLiteral("NAME"), name.toUpper(), data::vAsString);
+        data::SQLOpen(sql);
+        const bool none = data::SQLObjectOf(sql).DataSet.isEmpty() ||
+                          data::GetFieldAs(sql, QStringLiteral("ID"), data::vAsVariant).isNull();
         if (none) {
             HideProgressWhenShown();
             if (reportMissing)
                 data::ShowError(QStringLiteral("Script Error: Script unit not found:") + name);
         } else {
-            result = data::VToStr(data::GetFieldAs(sql.handle, QStringLiteral("SCRDATA"), data::vAsVariant));
+            result = data::VToStr(data::GetFieldAs(sql, QStringLiteral("SCRDATA"), data::vAsVariant));
             // A row can hold any size; the engine compiles no more than this.
             if (result.size() > kMaxSourceBytes || Utf8Size(result) > kMaxSourceBytes)
                 throw data::EDataError(QStringLiteral("Script %1 is larger than %2 MB and is not loaded")
