@@ -38,7 +38,8 @@ endfunction()
 # One GoogleTest executable made of every *.cpp under the given test folders
 # (but those of shared object libraries, which DEPS may name), registered as
 # one CTest case. The tests run headless (offscreen platform); GUI tests get
-# a QApplication, the others a QCoreApplication.
+# a QApplication and the widget helpers of tests/support/widgets, the others
+# a QCoreApplication.
 function(tamsel_test name)
   cmake_parse_arguments(ARG "GUI" "" "DIRS;DEPS" ${ARGN})
   set(sources)
@@ -54,7 +55,7 @@ function(tamsel_test name)
     return()
   endif()
   if(ARG_GUI)
-    list(APPEND ARG_DEPS tamsel_test_main_gui Qt6::Widgets)
+    list(APPEND ARG_DEPS tamsel_test_main_gui tamsel_testsupport_widgets Qt6::Widgets)
   else()
     list(APPEND ARG_DEPS tamsel_test_main_core)
   endif()

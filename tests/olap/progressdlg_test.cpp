@@ -3,6 +3,7 @@
 #include "olap/engine/cubeerrors.h"
 #include "olap/engine/hiercube.h"
 #include "olap/hprogressdlg.h"
+#include "support/widgets/find.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,8 +40,8 @@ void Classify(THierCube& cube, dataset::TDataSet& ds) {
 
 // The dialog of the running build, found among the top-level widgets.
 THProgressDlg* RunningDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<THProgressDlg*>(w); d && d->isVisible())
+    for (THProgressDlg* d : tamsel::test::TopLevels<THProgressDlg>())
+        if (d->isVisible())
             return d;
     return nullptr;
 }

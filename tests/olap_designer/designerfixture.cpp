@@ -5,6 +5,7 @@
 #include "olap/dialogs/cubedesignertreeedfm.h"
 #include "olap/grid/xpcontrols.h"
 #include "platform/dataset/dataset.h"
+#include "support/boxtexts.h"
 
 #include <QLineEdit>
 #include <QEvent>
@@ -55,12 +56,7 @@ void DesignerTest::TearDown() {
     md.reset();
 }
 
-QStringList DesignerTest::boxes() const {
-    QStringList out;
-    for (const auto& s : ui.shown)
-        out << s.request.text;
-    return out;
-}
+QStringList DesignerTest::boxes() const { return tamsel::test::BoxTexts(ui); }
 
 void DesignerTest::addField(const QString& name, const QString& title, int role) {
     fm->InsertField();

@@ -160,7 +160,7 @@ TEST(AggregatesDialog, CancelLeavesTheViewAsItWas) {
     dialog.InputBox = [](const QString&, const QString&, const QString&) { return QStringLiteral("Новый"); };
     const bool ok = [&] {
         bool answer = true;
-        EXPECT_TRUE(dlgtest::WhileModal([&] { answer = dialog.Execute(shop.view); },
+        EXPECT_TRUE(tamsel::test::WhileModal([&] { answer = dialog.Execute(shop.view); },
                                         [&](QWidget*) {
                                             dialog.tbAddSummary->trigger();
                                             ToggleCheckNode(dialog.tv, node(dialog.tv, {0, 0, 0}));
@@ -174,7 +174,7 @@ TEST(AggregatesDialog, CancelLeavesTheViewAsItWas) {
 
     // Space ticks, Enter confirms.
     bool answer = false;
-    EXPECT_TRUE(dlgtest::WhileModal([&] { answer = dialog.Execute(shop.view); },
+    EXPECT_TRUE(tamsel::test::WhileModal([&] { answer = dialog.Execute(shop.view); },
                                     [&](QWidget*) {
                                         dialog.tv->setCurrentItem(node(dialog.tv, {1, 0, 2}));
                                         QTest::keyClick(dialog.tv, Qt::Key_Space);

@@ -1,5 +1,6 @@
 #include "dialogfixture.h"
 
+#include "cubefixture.h"
 #include "olap/engine/summarysettings.h"
 
 using namespace tamsel;
@@ -7,36 +8,19 @@ using namespace tamsel::olap;
 
 namespace dlgtest {
 
-namespace {
-
-std::unique_ptr<dataset::TDataSet> makeDataSet(const std::vector<std::pair<const char*, int>>& columns,
-                                               const std::vector<QVariantList>& rows) {
-    auto ds = std::make_unique<dataset::TDataSet>();
-    for (const auto& [name, type] : columns)
-        ds->fieldDefs().add(QString::fromLatin1(name), dataset::TFieldDataType(type));
-    ds->beginLoad();
-    for (const QVariantList& row : rows) {
-        QVariant* cells = ds->appendLoadRow();
-        for (qsizetype i = 0; i < row.size(); ++i)
-            cells[i] = row[i];
-    }
-    ds->endLoad();
-    return ds;
-}
-
-}  // namespace
-
 Shop::Shop(bool statistics) {
-    facts = makeDataSet({{"G", dataset::ftInteger}, {"C", dataset::ftString}, {"V", dataset::ftFloat},
-                         {"Q", dataset::ftInteger}},
-                        {{4, "red", 10.0, 1},
-                         {5, "Grey", 20.0, 2},
-                         {4, "blue", 30.0, 3},
-                         {6, "blue", 40.0, 4},
-                         {5, "green", 50.0, 5},
-                         {6, "red", 60.0, 6}});
-    lookup = makeDataSet({{"ID", dataset::ftInteger}, {"NAME", dataset::ftString}, {"PARENT", dataset::ftInteger}},
-                         {{2, "А", QVariant()}, {3, "Б", QVariant()}, {4, "А-1", 2}, {5, "А-2", 2}, {6, "Б-1", 3}});
+    facts = cubetest::MakeDataSet(
+        {{"G", dataset::ftInteger}, {"C", dataset::ftString}, {"V", dataset::ftFloat}, {"Q", dataset::ftInteger}},
+        {{4, "red", 10.0, 1},
+         {5, "Grey", 20.0, 2},
+         {4, "blue", 30.0, 3},
+         {6, "blue", 40.0, 4},
+         {5, "green", 50.0, 5},
+         {6, "red", 60.0, 6}},
+        QString());
+    lookup = cubetest::MakeDataSet(
+        {{"ID", dataset::ftInteger}, {"NAME", dataset::ftString}, {"PARENT", dataset::ftInteger}},
+        {{2, "А", QVariant()}, {3, "Б", QVariant()}, {4, "А-1", 2}, {5, "А-2", 2}, {6, "Б-1", 3}}, QString());
     cube.Options.ShowProgressBar = false;
     cube.Options.SetUseStatisticFunctions(statistics);
     cube.SetDataSet(facts.get());

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "support/qtprint.h"
+#include "support/widgets/modal.h"
 
 namespace dlgtest {
 
@@ -35,28 +36,5 @@ struct Shop {
     // The grand total of fact V over the visible members.
     double total();
 };
-
-// Runs start, which shows a modal window; once it shows, act runs on it. A
-// window still open after act is a failure and is closed.
-inline bool WhileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act) {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        shown = true;
-        modal->activateWindow();
-        (void)QTest::qWaitForWindowActive(modal, 2000);
-        act(modal);
-        QCoreApplication::processEvents();
-        if (modal->isVisible()) {
-            ADD_FAILURE() << "the modal window stayed open";
-            modal->close();
-        }
-    });
-    start();
-    QCoreApplication::processEvents();
-    return shown;
-}
 
 }  // namespace dlgtest

@@ -112,7 +112,7 @@ TEST(DimValuesDialog, KeyboardTogglesConfirmsAndCancels) {
     {
         TDimValuesFRM dialog;
         dialog.Setup(goods, &shop.view);
-        EXPECT_TRUE(dlgtest::WhileModal([&] { dialog.exec(); },
+        EXPECT_TRUE(tamsel::test::WhileModal([&] { dialog.exec(); },
                                         [&](QWidget*) {
                                             dialog.tbSelectNone->trigger();
                                             QTest::keyClick(dialog.Tr, Qt::Key_Escape);
@@ -124,7 +124,7 @@ TEST(DimValuesDialog, KeyboardTogglesConfirmsAndCancels) {
     // Space on the first root unticks its subtree, Enter confirms.
     TDimValuesFRM dialog;
     dialog.Setup(goods, &shop.view);
-    EXPECT_TRUE(dlgtest::WhileModal([&] { dialog.exec(); },
+    EXPECT_TRUE(tamsel::test::WhileModal([&] { dialog.exec(); },
                                     [&](QWidget*) {
                                         ASSERT_EQ(dialog.Tr->currentItem()->text(0), "А");
                                         QTest::keyClick(dialog.Tr, Qt::Key_Space);

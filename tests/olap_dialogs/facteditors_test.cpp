@@ -41,14 +41,14 @@ QStringList listed(const QTreeWidget* tree) {
 TEST(FactNamePrompt, OffersThePreviousNameSelected) {
     TCubeDesignerTreeEdFm prompt;
     EXPECT_EQ(prompt.windowTitle(), "Новый вычислимый факт");
-    EXPECT_TRUE(dlgtest::WhileModal([&] { prompt.exec(); },
+    EXPECT_TRUE(tamsel::test::WhileModal([&] { prompt.exec(); },
                                     [&](QWidget*) {
                                         prompt.Edit->insert("Доля");  // typed (the test keyboard has no Cyrillic)
                                         QTest::keyClick(prompt.Edit, Qt::Key_Return);
                                     }));
     EXPECT_EQ(prompt.result(), QDialog::Accepted);
     EXPECT_EQ(prompt.Edit->text(), "Доля");
-    EXPECT_TRUE(dlgtest::WhileModal([&] { prompt.exec(); },
+    EXPECT_TRUE(tamsel::test::WhileModal([&] { prompt.exec(); },
                                     [&](QWidget*) {
                                         EXPECT_EQ(prompt.Edit->selectedText(), "Доля");
                                         EXPECT_TRUE(prompt.Edit->hasFocus());
@@ -117,7 +117,7 @@ TEST(FormulaEditor, SaveAnswersOkEverythingElseCancel) {
     TCubeFormulaEditorFm editor;
     editor.SetText("\"A\" + ");
     SCOPED_TRACE("save");
-    EXPECT_TRUE(dlgtest::WhileModal([&] { editor.exec(); },
+    EXPECT_TRUE(tamsel::test::WhileModal([&] { editor.exec(); },
                                     [&](QWidget*) {
                                         editor.Editor->append("\n  \"B\"  ");
                                         QTest::keyClick(editor.Editor, Qt::Key_S, Qt::ControlModifier);
@@ -127,10 +127,10 @@ TEST(FormulaEditor, SaveAnswersOkEverythingElseCancel) {
     EXPECT_EQ(editor.Text(), "\"A\" +\n  \"B\"");  // trailing blanks trimmed
     // Every showing starts undecided: Esc, and the frame's close box, cancel.
     SCOPED_TRACE("esc");
-    EXPECT_TRUE(dlgtest::WhileModal([&] { editor.exec(); },
+    EXPECT_TRUE(tamsel::test::WhileModal([&] { editor.exec(); },
                                     [&](QWidget*) { QTest::keyClick(editor.Editor, Qt::Key_Escape); }));
     SCOPED_TRACE("close box");
     EXPECT_EQ(editor.result(), QDialog::Rejected);
-    EXPECT_TRUE(dlgtest::WhileModal([&] { editor.exec(); }, [&](QWidget*) { editor.close(); }));
+    EXPECT_TRUE(tamsel::test::WhileModal([&] { editor.exec(); }, [&](QWidget*) { editor.close(); }));
     EXPECT_EQ(editor.result(), QDialog::Rejected);
 }

@@ -93,7 +93,7 @@ TEST(FormulaDialog, EnterIsOkAndTheEditTakesNoLineBreaks) {
     TSummaryInfo* user = shop.view.SummarySettings().AddSummary("Двойная", "");
     TfmFormula dialog;
     std::unique_ptr<TFormulaParser> parser;
-    EXPECT_TRUE(dlgtest::WhileModal([&] { parser = dialog.EditFormula(&shop.view, user); },
+    EXPECT_TRUE(tamsel::test::WhileModal([&] { parser = dialog.EditFormula(&shop.view, user); },
                                     [&](QWidget*) {
                                         QTest::keyClicks(dialog.edFormula, "\"V\"/");
                                         QTest::keyClick(dialog.edFormula, Qt::Key_Return);
@@ -106,7 +106,7 @@ TEST(FormulaDialog, EnterIsOkAndTheEditTakesNoLineBreaks) {
     EXPECT_EQ(parser->Text(), "\"V\"/4");
     EXPECT_EQ(dialog.edFormula->document()->blockCount(), 1);
 
-    EXPECT_TRUE(dlgtest::WhileModal([&] { parser = dialog.EditFormula(&shop.view, user); },
+    EXPECT_TRUE(tamsel::test::WhileModal([&] { parser = dialog.EditFormula(&shop.view, user); },
                                     [&](QWidget*) { QTest::keyClick(dialog.edFormula, Qt::Key_Escape); }));
     EXPECT_EQ(parser, nullptr);
 }
@@ -153,7 +153,7 @@ TEST(FormulaDialog, FactsDialogKeepsTheAcceptedFormula) {
     TfmAggregates facts;
     facts.Setup(shop.view);
     facts.tv->setCurrentItem(facts.tv->topLevelItem(2));
-    EXPECT_TRUE(dlgtest::WhileModal([&] { facts.btnFormula->click(); },
+    EXPECT_TRUE(tamsel::test::WhileModal([&] { facts.btnFormula->click(); },
                                     [&](QWidget* modal) {
                                         auto* dialog = qobject_cast<TfmFormula*>(modal);
                                         ASSERT_NE(dialog, nullptr);

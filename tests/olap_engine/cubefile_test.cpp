@@ -6,6 +6,7 @@
 #include "olap/engine/cubefile.h"
 #include "olap/engine/cubenames.h"
 #include "olap/engine/lzss.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -168,13 +169,13 @@ TEST(CubeFile, AFileReadAndWrittenAgainIsByteIdenticalWithItsViewItemsKept) {
     items.Layout = Int32(7) + QByteArray(100, '\xAB');
     QTemporaryDir dir;
     const QString first = dir.filePath("a.hc"), second = dir.filePath("b.hc");
-    WriteFile(first, CompressBytes(ViewStream(sample.cube, items)));
+    ASSERT_TRUE(test::writeFile(first, CompressBytes(ViewStream(sample.cube, items))));
     THierCube cube;
     TViewStateFile read;
     read.LoadFromFile(cube, first);
     EXPECT_EQ(read.Layout, items.Layout);
     read.SaveToFile(cube, second);
-    EXPECT_EQ(ReadFile(first), ReadFile(second));
+    EXPECT_EQ(test::readFile(first), test::readFile(second));
 }
 
 TEST(CubeFile, UnknownItemsAreSkippedAndVersionsChecked) {
@@ -302,12 +303,12 @@ TEST(CubeFile, SavingFailuresLeaveTheOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("keep.hc");
     TViewStateFile().SaveToFile(sample.cube, path);
-    const QByteArray before = ReadFile(path);
+    const QByteArray before = test::readFile(path);
     sample.cube.SetActive(false);
     EXPECT_EQ(streamFailureOf([&] { TViewStateFile().SaveToFile(sample.cube, path); }), CubeMessage(25));
     TChunkWriter w;
     EXPECT_EQ(streamFailureOf([&] { sample.cube.WriteToStream(w); }), QStringLiteral("Невозможно сохранить не активный куб"));
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(test::readFile(path), before);
     // A target that cannot be written (a folder) fails loudly.
     SampleCube active;
     const QString folder = dir.filePath("folder.hc");
@@ -319,7 +320,7 @@ TEST(CubeFile, ActivateFromFileReadsACubeFile) {
     SampleCube sample;
     QTemporaryDir dir;
     const QString path = dir.filePath("cube.bin");
-    WriteFile(path, CompressBytes(CubeStream(sample.cube)));
+    ASSERT_TRUE(test::writeFile(path, CompressBytes(CubeStream(sample.cube))));
     THierCube cube;
     std::vector<int> codes;
     struct Client : TCubeClient {

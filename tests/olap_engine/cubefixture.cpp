@@ -1,6 +1,5 @@
 #include "cubefixture.h"
 
-#include <QFile>
 #include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -99,18 +98,6 @@ QByteArray Int32(qint32 v) {
     char b[4];
     qToLittleEndian(v, b);
     return QByteArray(b, 4);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 void ExecSql(sqlite3* db, const QString& sql) {

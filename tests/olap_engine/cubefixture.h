@@ -64,8 +64,6 @@ double Cell(tamsel::olap::TCubeView& view, const std::vector<int>& v, int functi
 
 // A 32-bit integer as it stands in a cube stream (little-endian).
 QByteArray Int32(qint32 v);
-QByteArray ReadFile(const QString& path);
-void WriteFile(const QString& path, const QByteArray& bytes);
 
 // SQLite on the same rows: a statement that must succeed, and rows
 // inserted into a table (an invalid QVariant is NULL).

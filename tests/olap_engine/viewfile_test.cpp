@@ -7,6 +7,7 @@
 #include "olap/engine/cubeerrors.h"
 #include "olap/engine/cubefile.h"
 #include "olap/engine/lzss.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -106,10 +107,10 @@ TEST(ViewFile, FactsSavedViewsAndLayoutTravelWithTheCube) {
     reader.SetCube(&readCube);
     reader.LoadFromFile(path);
     reader.SaveToFile(again);
-    EXPECT_EQ(ReadFile(path), ReadFile(again));
+    EXPECT_EQ(test::readFile(path), test::readFile(again));
     reader.SummarySettings().FindByFieldName("Q")->SetVisible(true);
     reader.SaveToFile(again);
-    EXPECT_NE(ReadFile(path), ReadFile(again));
+    EXPECT_NE(test::readFile(path), test::readFile(again));
     TGridInfo third;
     THierCube thirdCube;
     third.SetCube(&thirdCube);

@@ -21,6 +21,7 @@
 #include "olap/designer/cubedesignhandlers.h"
 #include "reports/xls/xlstypes.h"
 #include "reports/xls/xlsreaders.h"
+#include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -489,12 +490,10 @@ TEST(CubeWindow, ModalWindowIsFreedOnceWhenClosed) {
     request.Definition = definitionText();
     request.IsModal = true;
     QPointer<TCubeFm> seen;
-    QTimer::singleShot(0, [&seen] {
-        seen = qobject_cast<TCubeFm*>(QApplication::activeModalWidget());
-        if (seen)
-            seen->CloseA->trigger();
-    });
-    EXPECT_EQ(OpenCubeWindow(request), nullptr);
+    EXPECT_TRUE(test::WhileModalOf<TCubeFm>([&] { EXPECT_EQ(OpenCubeWindow(request), nullptr); }, [&seen](TCubeFm& fm) {
+        seen = &fm;
+        fm.CloseA->trigger();
+    }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(seen.isNull());
 }
@@ -542,23 +541,14 @@ TEST(CubeWindow, DesignerPreviewOpensAModalWindowOutsideTheWindowList) {
     bool addable = true;
     QString caption;
     // The build's progress dialog may come first: wait for the cube window.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* fm = qobject_cast<TCubeFm*>(QApplication::activeModalWidget());
-        if (!fm || !caption.isEmpty())
-            return;
-        seen = fm;
-        addable = fm->CanAddToWindowList;
-        caption = fm->windowTitle();
-        fm->CloseA->trigger();
-    });
-    poll.start(10);
-    QTimer::singleShot(20000, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
+    test::WhenModalOf<TCubeFm>([&](TCubeFm& fm) {
+        seen = &fm;
+        addable = fm.CanAddToWindowList;
+        caption = fm.windowTitle();
+        fm.CloseA->trigger();
     });
     PreviewCubeDefinition(nullptr, 7, QStringLiteral("Проба"), definitionText());
-    poll.stop();
+    test::EndModalDrivers();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(caption.isEmpty()) << "no modal cube window was shown";
     EXPECT_FALSE(addable);

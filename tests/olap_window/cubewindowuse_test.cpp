@@ -3,6 +3,8 @@
 // that name no fact, a grid scrolled down and right, scroll bars after the
 // layout changed, saved views read from a file.
 #include "cubewindowfixture.h"
+#include "support/boxtexts.h"
+#include "support/widgets/keys.h"
 
 #include "data/messagebox.h"
 #include "data/sqlobject.h"
@@ -47,22 +49,7 @@ using cubewindowtest::SalesObjects;
 
 namespace {
 
-QStringList Texts(const data::RecordingMessageBoxUi& boxes) {
-    QStringList out;
-    for (const auto& s : boxes.shown)
-        out << s.request.text;
-    return out;
-}
-
 bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
-
-// Types a text key by key (any letters, as a keyboard layout gives them).
-void Type(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 // Every cube window alive, once pending deletions are done.
 int CubeWindows() {
@@ -141,7 +128,7 @@ TEST(CubeWindowUse, DamagedOrForeignCubeFilesAreRefusedAndTheCubeStays) {
         w.fm->ChooseCubeFile = [path](QWidget*, bool) { return path; };
         w.choose(QStringLiteral("Файл"), w.fm->LoadFromFileA);
         // One error box naming the file, with the reader's message.
-        const QStringList shown = Texts(w.boxes);
+        const QStringList shown = test::BoxTexts(w.boxes);
         ASSERT_EQ(shown.size(), 1) << f.name;
         EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Куб не загружен из файла ") + path + QStringLiteral(":\r\n")))
             << shown[0].toStdString();
@@ -157,7 +144,7 @@ TEST(CubeWindowUse, DamagedOrForeignCubeFilesAreRefusedAndTheCubeStays) {
     w.fm->ChooseCubeFile = [half](QWidget*, bool) { return half; };
     w.choose(QStringLiteral("Файл"), w.fm->LoadFromFileA);
     ASSERT_EQ(w.boxes.shown.size(), 1u);
-    EXPECT_TRUE(Texts(w.boxes)[0].contains(QStringLiteral("Позиция"))) << Texts(w.boxes)[0].toStdString();
+    EXPECT_TRUE(test::BoxTexts(w.boxes)[0].contains(QStringLiteral("Позиция"))) << test::BoxTexts(w.boxes)[0].toStdString();
     // The good file still loads.
     w.boxes.shown.clear();
     w.fm->ChooseCubeFile = [good](QWidget*, bool) { return good; };
@@ -176,7 +163,7 @@ TEST(CubeWindowUse, SavingWhereNoFileCanBeWrittenNamesThePath) {
         w.boxes.shown.clear();
         w.fm->ChooseCubeFile = [path](QWidget*, bool) { return path; };
         w.choose(QStringLiteral("Файл"), w.fm->SaveToFileA);
-        const QStringList shown = Texts(w.boxes);
+        const QStringList shown = test::BoxTexts(w.boxes);
         ASSERT_EQ(shown.size(), 1) << path.toStdString();
         EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Куб не сохранен в файл ") + path)) << shown[0].toStdString();
         EXPECT_TRUE(w.fm->HierCube1.Active());
@@ -243,10 +230,10 @@ TEST(CubeWindowUse, TheDesignerSaysAFormulaNamesNoFactAndItsPreviewDoesNotOpen) 
     // The formula retyped, then Enter.
     QTest::mouseClick(designer.FormulaEd, Qt::LeftButton);
     QTest::keyClick(designer.FormulaEd, Qt::Key_A, Qt::ControlModifier);
-    Type(designer.FormulaEd, QStringLiteral("\"Нет такого факта\" * 2"));
+    test::TypeText(designer.FormulaEd, QStringLiteral("\"Нет такого факта\" * 2"));
     QTest::keyClick(designer.FormulaEd, Qt::Key_Return);
     const QString why = QStringLiteral("Формула факта \"Удвоенный\": Неизвестный факт: Нет такого факта");
-    EXPECT_EQ(Texts(boxes), QStringList{why});
+    EXPECT_EQ(test::BoxTexts(boxes), QStringList{why});
     EXPECT_TRUE(designer.Modified());
     // The preview button of the tool bar.
     QToolBar* bar = designer.findChild<QToolBar*>();
@@ -254,7 +241,7 @@ TEST(CubeWindowUse, TheDesignerSaysAFormulaNamesNoFactAndItsPreviewDoesNotOpen) 
     QWidget* preview = bar->widgetForAction(designer.CubePreviewA);
     ASSERT_TRUE(preview);
     QTest::mouseClick(preview, Qt::LeftButton);
-    EXPECT_EQ(Texts(boxes), (QStringList{why, why}));
+    EXPECT_EQ(test::BoxTexts(boxes), (QStringList{why, why}));
     EXPECT_EQ(CubeWindows(), 0);
     EXPECT_TRUE(designer.Modified());
     SetCubePreviewHandler({});
@@ -367,7 +354,7 @@ TEST(CubeWindowUse, AFileWithAFormulaNamingNoFactLoadsWithTheFactEmpty) {
     other.choose(QStringLiteral("Файл"), other.fm->LoadFromFileA);
     SetGridErrorHandler(nullptr);
     SetCubeWindowOpener({});
-    EXPECT_EQ(Texts(other.boxes), QStringList{QStringLiteral("Формула факта \"Удвоенный\": Неизвестный факт: Нет такого")});
+    EXPECT_EQ(test::BoxTexts(other.boxes), QStringList{QStringLiteral("Формула факта \"Удвоенный\": Неизвестный факт: Нет такого")});
     // The file's cube, with the fact kept and its cells empty.
     EXPECT_EQ(other.fm->windowTitle(), QStringLiteral("Куб OLAP (1) - Файл: ") + path);
     EXPECT_EQ(other.view().GetDataRowCount(), w.view().GetDataRowCount());

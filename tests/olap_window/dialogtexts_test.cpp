@@ -8,6 +8,8 @@
 #include "olap/window/cubefm.h"
 #include "olap/window/settingsform.h"
 #include "support/qtprint.h"
+#include "support/widgets/find.h"
+#include "support/widgets/modal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,7 +21,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -67,29 +68,16 @@ QStringList English(const QStringList& captions) {
 // look(dialog) reads the dialog, which is then closed with its "Отмена".
 void WhileShown(const std::function<void()>& open, const std::function<void(QWidget*)>& look) {
     bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || seen)
-            return;
+    test::WhenModal([&](QWidget* dialog) {
         seen = true;
         look(dialog);
-        QAbstractButton* cancel = nullptr;
-        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
-            if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Отмена"))
-                cancel = b;
-        if (cancel)
+        if (QAbstractButton* cancel = test::ButtonWithText(dialog, QStringLiteral("Отмена")))
             QTest::mouseClick(cancel, Qt::LeftButton);
         else
             static_cast<QDialog*>(dialog)->reject();
     });
-    poll.start(10);
-    QTimer::singleShot(10000, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
-    });
     open();
-    poll.stop();
+    test::EndModalDrivers();
     EXPECT_TRUE(seen) << "no dialog was shown";
 }
 

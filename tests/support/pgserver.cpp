@@ -173,6 +173,16 @@ bool PgServer::psql(const QString& database, const QString& sql, QString* output
     return true;
 }
 
+QSqlDatabase PgServer::addConnection(const QString& name, const QString& database) const {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(host());
+    db.setPort(port());
+    db.setDatabaseName(database);
+    db.setUserName(superUser());
+    db.setPassword(superPassword());
+    return db;
+}
+
 bool PgServer::createDatabase(const QString& name) {
     QString out;
     if (!psql("postgres", QStringLiteral("select 1 from pg_database where datname = '%1'").arg(name), &out))

@@ -15,6 +15,7 @@
 // removed when the object goes.
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -41,6 +42,9 @@ public:
     QString superUser() const { return QStringLiteral("postgres"); }
     QString superPassword() const { return password_; }
 
+    // A Qt SQL connection of that name to the database, as the superuser:
+    // added, not opened (the caller opens it and removes it by name).
+    QSqlDatabase addConnection(const QString& name, const QString& database) const;
     // Creates an empty database owned by the superuser; returns false with
     // error() set when it fails. Creating an existing database is no error.
     bool createDatabase(const QString& name);

@@ -21,6 +21,18 @@ bool writeTextFile(const QString& path, const QString& text) {
     return f.write(text.toUtf8()) >= 0;
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString readTextFile(const QString& path) { return QString::fromUtf8(readFile(path)); }
+
 QString buildDemoDatabase(const QString& outFolder, const QString& programFile) {
     QString program = qEnvironmentVariable("TAMSEL_DEMODB");
     if (program.isEmpty()) {

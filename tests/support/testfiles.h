@@ -1,6 +1,7 @@
 // Small helpers shared by the tests.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace tamsel::test {
@@ -10,6 +11,11 @@ QString sourceDir();
 
 // Writes a UTF-8 text file, creating its folder; returns false on failure.
 bool writeTextFile(const QString& path, const QString& text);
+// Writes the bytes as the whole file (its folder must exist); false on failure.
+bool writeFile(const QString& path, const QByteArray& bytes);
+// The whole file, as bytes or as UTF-8 text; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+QString readTextFile(const QString& path);
 
 // Builds the demo database with the built demodb program (TAMSEL_DEMODB, else
 // beside the test programs): the database and ini files into outFolder, the

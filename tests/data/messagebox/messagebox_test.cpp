@@ -4,6 +4,7 @@
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "data/messagefm.h"
+#include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -230,25 +231,18 @@ TEST_F(MessageBoxFixture, EnterAndSpacePressTheFocusedButton) {
     }
 }
 
-// Answers the box that is about to run with Enter, after check has looked at
-// it; a box that Enter did not close is closed, so a failing test never waits.
+// Answers the next box with Enter once it has taken the keyboard by itself,
+// after check has looked at it; a box that Enter did not close is closed, so
+// a failing test never waits, and one that never showed fails in
+// EndModalDrivers.
 static void AnswerNextBoxWithEnter(std::function<void(QWidget* box)> check) {
-    QTimer::singleShot(0, [check] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box) {
-            ADD_FAILURE() << "no box is showing";
-            return;
-        }
-        // Activation arrives through the window system's queue.
-        EXPECT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000));
-        check(box);
-        if (box->windowHandle())
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        if (box->isVisible()) {
-            ADD_FAILURE() << "Enter did not answer the box";
-            static_cast<QDialog*>(box)->done(0);
-        }
-    });
+    tamsel::test::WhenModal(
+        [check](QWidget* box) {
+            EXPECT_TRUE(tamsel::test::BecomesActive(box));
+            check(box);
+            tamsel::test::AnswerWithEnter(box);
+        },
+        tamsel::test::Activation::LeaveToProgram);
 }
 
 // A box raised while the start-up splash is on the screen: above the splash
@@ -273,6 +267,7 @@ TEST_F(MessageBoxFixture, BoxUnderTheSplashComesAboveItAndTakesTheKeyboard) {
             checked = true;
         });
         ShowError("В системе не найдено ни одного принтера!\rДля корректной работы программы необходимо");
+        tamsel::test::EndModalDrivers();
         EXPECT_TRUE(checked) << languageLoaded;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << languageLoaded;
     }
@@ -283,6 +278,7 @@ TEST_F(MessageBoxFixture, BoxUnderTheSplashComesAboveItAndTakesTheKeyboard) {
         EXPECT_EQ(box->windowHandle()->transientParent(), nullptr);
     });
     EXPECT_EQ(AskYesNo("?"), mrYes);
+    tamsel::test::EndModalDrivers();
 }
 
 TEST_F(MessageBoxFixture, EscapeAndCloseBoxAnswerTheEscapeButton) {

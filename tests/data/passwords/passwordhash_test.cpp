@@ -179,12 +179,7 @@ TEST(PasswordPgcrypto, ChecksTheSameHashesBothWays) {
     ASSERT_TRUE(pg.createDatabase(dbName)) << pg.error().toStdString();
     const QString conn = "pwpg_" + dbName;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-        db.setHostName(pg.host());
-        db.setPort(pg.port());
-        db.setDatabaseName(dbName);
-        db.setUserName(pg.superUser());
-        db.setPassword(pg.superPassword());
+        QSqlDatabase db = pg.addConnection(conn, dbName);
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("create extension if not exists pgcrypto")) << q.lastError().text().toStdString();

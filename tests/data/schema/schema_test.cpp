@@ -39,12 +39,7 @@ protected:
             EXPECT_TRUE(pg.ok()) << pg.error().toStdString();
             const QString dbName = "s" + QUuid::createUuid().toString(QUuid::Id128);
             EXPECT_TRUE(pg.createDatabase(dbName)) << pg.error().toStdString();
-            d->db = QSqlDatabase::addDatabase("QPSQL", d->name);
-            d->db.setHostName(pg.host());
-            d->db.setPort(pg.port());
-            d->db.setDatabaseName(dbName);
-            d->db.setUserName(pg.superUser());
-            d->db.setPassword(pg.superPassword());
+            d->db = pg.addConnection(d->name, dbName);
         }
         EXPECT_TRUE(d->db.open()) << d->db.lastError().text().toStdString();
         return d;

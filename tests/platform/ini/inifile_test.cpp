@@ -128,16 +128,6 @@ TEST(IniFile, MissingFileReadsEmptyAndSaveCreatesItAtomically) {
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -157,7 +147,7 @@ TEST(IniFile, UnchangedLinesAreWrittenBackByteForByte) {
                               "junk without equals\r\n"
                               "[Main_Fm]\r\n"
                               "1024x768=0,0,10,10";
-    writeBytes(path, before);
+    ASSERT_TRUE(tamsel::test::writeFile(path, before));
     IniFile ini(path);
     EXPECT_EQ(ini.readString("user", "DefaultUserName"), "Анна");
     ini.writeString("User", "DefaultDataBaseCode", "TEST=DBX");
@@ -165,13 +155,13 @@ TEST(IniFile, UnchangedLinesAreWrittenBackByteForByte) {
     ASSERT_TRUE(ini.save()) << ini.errorString().toStdString();
     QByteArray expected = before;
     expected.replace("DefaultDataBaseCode=MAIN=DBX", "DefaultDataBaseCode=TEST=DBX");
-    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(tamsel::test::readFile(path), expected);
 
     // New lines end like the file's first line; the last line gets its line end.
     ini.writeString("Main_Fm", "800x600", "1,2,3,4");
     ini.writeString("New", "K", "v");
     ASSERT_TRUE(ini.save());
-    EXPECT_EQ(readBytes(path), expected + "\r\n800x600=1,2,3,4\r\n[New]\r\nK=v\r\n");
+    EXPECT_EQ(tamsel::test::readFile(path), expected + "\r\n800x600=1,2,3,4\r\n[New]\r\nK=v\r\n");
 }
 
 // A file that is not UTF-8 is read as Windows-1251 and written back in it.
@@ -180,7 +170,7 @@ TEST(IniFile, Windows1251FilesKeepTheirEncoding) {
     const QString path = dir.filePath("cp1251.ini");
     // "[User]", "DefaultUserName=Пётр" and a line holding 0x98, the byte the code page leaves undefined.
     const QByteArray before = "[User]\r\nDefaultUserName=\xCF\xB8\xF2\xF0\r\nOdd=\x98\xB9\r\nPrinter=1\r\n";
-    writeBytes(path, before);
+    ASSERT_TRUE(tamsel::test::writeFile(path, before));
     IniFile ini(path);
     EXPECT_EQ(ini.encoding(), IniFile::Encoding::Windows1251);
     EXPECT_EQ(ini.readString("User", "DefaultUserName"), "Пётр");
@@ -189,7 +179,7 @@ TEST(IniFile, Windows1251FilesKeepTheirEncoding) {
     ASSERT_TRUE(ini.save());
     QByteArray expected = before;
     expected.replace("Printer=1", "Printer=\xCF\xF0\xE8\xED\xF2\xE5\xF0");
-    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(tamsel::test::readFile(path), expected);
 }
 
 namespace {
@@ -241,7 +231,7 @@ TEST(IniFile, MemoryStaysASmallMultipleOfTheFileSize) {
                 for (int k = 0; k < shape.keys; ++k)
                     text += "K" + QByteArray::number(k) + "=" + QByteArray::number(s % 1000) + "\n";
             }
-            writeBytes(path, text);
+            ASSERT_TRUE(tamsel::test::writeFile(path, text));
         }
         const qint64 size = QFileInfo(path).size();
         malloc_trim(0);

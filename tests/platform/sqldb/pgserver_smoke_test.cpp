@@ -12,12 +12,7 @@ using tamsel::test::PgServer;
 namespace {
 
 QSqlDatabase pgConnection(const QString& name, const QString& password) {
-    PgServer& pg = PgServer::instance();
-    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
-    db.setHostName(pg.host());
-    db.setPort(pg.port());
-    db.setDatabaseName("postgres");
-    db.setUserName(pg.superUser());
+    QSqlDatabase db = PgServer::instance().addConnection(name, QStringLiteral("postgres"));
     db.setPassword(password);
     return db;
 }

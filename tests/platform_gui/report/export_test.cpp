@@ -38,12 +38,6 @@ QString readRows(const QString& reader, const QString& file) {
                {sourceDir() + QStringLiteral("/tests/platform_gui/report/readers/") + reader, file});
 }
 
-QString readFile(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
 // The "bands" golden template: twelve orders on two small pages.
 class ExportTest : public ::testing::Test {
 protected:
@@ -51,7 +45,7 @@ protected:
         RepFormatSettings().DecimalSeparator = QLatin1Char(',');
         RepFormatSettings().ThousandSeparator = QLatin1Char(' ');
         const QString base = sourceDir() + QStringLiteral("/tests/platform_gui/report/golden/bands");
-        data = LoadTestDataSets(readFile(base + QStringLiteral(".data")));
+        data = LoadTestDataSets(readTextFile(base + QStringLiteral(".data")));
         TRepReport report;
         report.LoadFromFile(base + QStringLiteral(".xml"));
         prepared = report.Prepare();
@@ -172,7 +166,7 @@ TEST_F(ExportTest, CsvRowsReadBackWithPythonsReader) {
 TEST_F(ExportTest, TextPlacesCellsInColumns) {
     TRepTextExport text;
     ASSERT_TRUE(RepExport(*prepared, text, file(QStringLiteral("r.txt"))));
-    const QString all = readFile(file(QStringLiteral("r.txt")));
+    const QString all = readTextFile(file(QStringLiteral("r.txt")));
     EXPECT_EQ(all.count(QLatin1Char('\f')), 2);
     const QStringList lines = all.split(QLatin1Char('\n'));
     // Number at column 0, name at column 30/8 = 4, amount right-aligned in 150/8 = 19 columns from 230/8 = 29.
@@ -192,7 +186,7 @@ TEST_F(ExportTest, HtmlTablesReadBackWithPythonsParser) {
 TEST_F(ExportTest, RtfIsOneBalancedDocument) {
     TRepRtfExport rtf;
     ASSERT_TRUE(RepExport(*prepared, rtf, file(QStringLiteral("r.rtf"))));
-    const QString doc = readFile(file(QStringLiteral("r.rtf")));
+    const QString doc = readTextFile(file(QStringLiteral("r.rtf")));
     EXPECT_TRUE(doc.startsWith(QStringLiteral("{\\rtf1")));
     EXPECT_EQ(doc.count(QLatin1Char('{')), doc.count(QLatin1Char('}')));
     EXPECT_EQ(doc.count(QStringLiteral("\\page")), 1);
@@ -273,7 +267,7 @@ TEST(RepExportText, TableExportsWriteEveryPrintedLineWhateverTheMemoShows) {
     // 160 / 8 = 20 columns; no word lost.
     TRepTextExport text;
     ASSERT_TRUE(RepExport(report, text, dir.filePath(QStringLiteral("r.txt"))));
-    const QStringList lines = readFile(dir.filePath(QStringLiteral("r.txt"))).split(QLatin1Char('\n'));
+    const QStringList lines = readTextFile(dir.filePath(QStringLiteral("r.txt"))).split(QLatin1Char('\n'));
     EXPECT_EQ(lines.mid(0, 7), QStringList({"первая", "вторая", "третья строка,", "длинная: из слов,", "которые в колонку не",
                                             "влезут никак", "показано"}));
     for (const QString& line : lines.mid(0, 7))

@@ -11,7 +11,6 @@
 #include "support/testfiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace tamsel::report;
@@ -19,20 +18,13 @@ using namespace tamsel::test;
 
 namespace {
 
-QString readGoldenFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
-}
-
 class GoldenReport : public ::testing::TestWithParam<QString> {};
 
 TEST_P(GoldenReport, PreparesAsRecorded) {
     const QString base = sourceDir() + QStringLiteral("/tests/platform_gui/report/golden/") + GetParam();
     RepFormatSettings().DecimalSeparator = QLatin1Char(',');
     RepFormatSettings().ThousandSeparator = QLatin1Char(' ');
-    const auto dataSets = LoadTestDataSets(readGoldenFile(base + QStringLiteral(".data")));
+    const auto dataSets = LoadTestDataSets(readTextFile(base + QStringLiteral(".data")));
     TRepReport report;
     QString actual;
     try {
@@ -41,7 +33,7 @@ TEST_P(GoldenReport, PreparesAsRecorded) {
     } catch (const ERepError& e) {
         actual = QStringLiteral("error: ") + e.message() + QLatin1Char('\n');
     }
-    const QString expected = readGoldenFile(base + QStringLiteral(".out"));
+    const QString expected = readTextFile(base + QStringLiteral(".out"));
     if (actual != expected)
         writeTextFile(base + QStringLiteral(".actual"), actual);
     EXPECT_EQ(actual.toStdString(), expected.toStdString()) << "see " << base.toStdString() << ".actual";

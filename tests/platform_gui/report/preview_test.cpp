@@ -6,7 +6,9 @@
 #include "platform/report/reptemplate.h"
 #include "platform/widgets/reppreview.h"
 #include "support/testfiles.h"
-#include "support/typing.h"
+#include "support/widgets/find.h"
+#include "support/widgets/keys.h"
+#include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -214,21 +215,12 @@ public:
 // Types name into the file dialog once it shows, in folder, and presses
 // Enter.
 void typeIntoFileDialog(const QString& folder, const QString& name, bool& typed) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, folder, name, &typed] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
+    WhenModal([folder, name, &typed](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "no file dialog";
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QPushButton* save = nullptr;
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("Сохранить"))
-                save = b;
-        if (!edit || !save) {
+        if (!edit || !ButtonWithText(dialog, QStringLiteral("Сохранить"))) {
             ADD_FAILURE() << "the dialog has no file name edit or no Russian save button";
-            dialog->reject();
             return;
         }
         EXPECT_EQ(dialog->labelText(QFileDialog::FileName), QStringLiteral("Имя файла:"));
@@ -240,12 +232,7 @@ void typeIntoFileDialog(const QString& folder, const QString& name, bool& typed)
             QTest::keyClick(popup, Qt::Key_Escape);
         QTest::keyClick(edit, Qt::Key_Return);
         typed = true;
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "Enter did not close the dialog";
-            dialog->reject();
-        }
     });
-    timer->start(10);
 }
 
 TEST_F(PreviewTest, TheTypedExtensionChoosesTheFormatInTheRealSaveDialog) {
@@ -255,6 +242,7 @@ TEST_F(PreviewTest, TheTypedExtensionChoosesTheFormatInTheRealSaveDialog) {
     bool typed = false;
     typeIntoFileDialog(dir.path(), QStringLiteral("typed.pdf"), typed);
     preview.SaveToFile();
+    EndModalDrivers();
     ASSERT_TRUE(typed);
     QFile saved(dir.filePath(QStringLiteral("typed.pdf")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -265,6 +253,7 @@ TEST_F(PreviewTest, TheTypedExtensionChoosesTheFormatInTheRealSaveDialog) {
     typed = false;
     typeIntoFileDialog(dir.path(), QStringLiteral("typed.xyz"), typed);
     preview.SaveToFile();
+    EndModalDrivers();
     ASSERT_TRUE(typed);
     ASSERT_EQ(real.errors.size(), 1);
     EXPECT_TRUE(real.errors[0].contains(QStringLiteral("\".xyz\""))) << real.errors[0].toStdString();
@@ -280,12 +269,8 @@ TEST_F(PreviewTest, TheFindDialogSpeaksRussianAndFindsTheTypedText) {
     TRealDialogsUi real;
     SetRepPreviewUi(&real);
     bool checked = false;
-    QTimer::singleShot(0, [&] {
-        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no find dialog";
-            return;
-        }
+    EXPECT_TRUE(WhileModalOf<QDialog>([&] { preview.Find(); }, [&](QDialog& box) {
+        QDialog* dialog = &box;
         QStringList buttons;
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
             buttons << b->text();
@@ -297,8 +282,7 @@ TEST_F(PreviewTest, TheFindDialogSpeaksRussianAndFindsTheTypedText) {
         TypeText(dialog->findChild<QLineEdit*>(QStringLiteral("FindEdit")), QStringLiteral("Страница 3"));
         QTest::keyClick(dialog, Qt::Key_Return);
         checked = true;
-    });
-    preview.Find();
+    }));
     EXPECT_TRUE(checked);
     EXPECT_EQ(preview.FoundPage(), 3);
     SetRepPreviewUi(&ui);

@@ -13,6 +13,7 @@
 #include "platform/reportdesign/reppropgrid.h"
 #include "platform/reportdesign/repobjecteditors.h"
 #include "platform/widgets/reppreview.h"
+#include "support/widgets/modal.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,7 +29,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
@@ -380,9 +380,7 @@ TEST_F(DesignerTest, PreviewShowsTheTemplateWithItsDataAndDrillsDown) {
 
     // The preview window: a click on a row reaches the report's click event.
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_TRUE(modal);
+    EXPECT_TRUE(test::WhileModal([&] { designer->Preview(); }, [&](QWidget* modal) {
         EXPECT_EQ(modal->objectName(), QStringLiteral("DesignPreviewFm"));
         auto* preview = modal->findChild<TRepPreview*>();
         ASSERT_TRUE(preview);
@@ -398,8 +396,7 @@ TEST_F(DesignerTest, PreviewShowsTheTemplateWithItsDataAndDrillsDown) {
         const QPoint at = page.topLeft() + QPoint(int((row->Left + 5) * scale), int((row->Top + 5) * scale));
         QTest::mouseClick(preview->viewport(), Qt::LeftButton, {}, at);
         modal->close();
-    });
-    designer->Preview();
+    }));
     EXPECT_TRUE(shown);
     EXPECT_EQ(clicked, QStringList{QStringLiteral("Первый")});
 
@@ -432,14 +429,11 @@ TEST_F(DesignerTest, MemoTextsComeFromTheEditorTheDictionaryAndTheExpressionBuil
     EXPECT_EQ(static_cast<TRepMemoView*>(memo)->Text, QStringLiteral("[TEST.ORDERS.\"SUM\"][Total]"));
 
     // The memo editor with the expression builder.
-    QTimer::singleShot(0, [&] {
-        auto* editor = qobject_cast<TRepMemoEditorFm*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(editor);
-        editor->Text->setPlainText(QStringLiteral("Итого: "));
-        editor->Text->moveCursor(QTextCursor::End);
-        QTimer::singleShot(0, [&] {
-            auto* builder = qobject_cast<TRepExprBuilderFm*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(builder);
+    EXPECT_TRUE(test::WhileModalOf<TRepMemoEditorFm>([&] { designer->EditSelection(); }, [](TRepMemoEditorFm& editor) {
+        editor.Text->setPlainText(QStringLiteral("Итого: "));
+        editor.Text->moveCursor(QTextCursor::End);
+        EXPECT_TRUE(test::WhileModalOf<TRepExprBuilderFm>([&] { editor.InsertExpression(); }, [](TRepExprBuilderFm& form) {
+            TRepExprBuilderFm* builder = &form;
             QTreeWidgetItem* iif = nullptr;
             for (QTreeWidgetItemIterator it(builder->Items); *it; ++it)
                 if ((*it)->text(0) == QLatin1String("IIF"))
@@ -452,11 +446,9 @@ TEST_F(DesignerTest, MemoTextsComeFromTheEditorTheDictionaryAndTheExpressionBuil
             builder->Expression->setText(QStringLiteral("IIF(Total > 3, 'да', 'нет')"));
             EXPECT_EQ(builder->Check(), QString());
             builder->accept();
-        });
-        editor->InsertExpression();
-        editor->accept();
-    });
-    designer->EditSelection();
+        }));
+        editor.accept();
+    }));
     EXPECT_EQ(static_cast<TRepMemoView*>(memo)->Text, QStringLiteral("Итого: [IIF(Total > 3, 'да', 'нет')]"));
     EXPECT_EQ(ui.errors.size(), 1) << "the refused expression was reported";
     const auto pages = designer->PreparePreview();

@@ -4,9 +4,9 @@
 
 #include "data/messagebox.h"
 #include "platform/reportdesign/repdesigner.h"
+#include "support/widgets/modal.h"
 
 #include <QAction>
-#include <QTimer>
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -18,9 +18,9 @@ TEST_F(ReportsTest, TheDesignerSavesTheTemplateIntoItsRowByteForByte) {
     reports->CurrentReportId = 3;
     reports->CurrentReportName = QStringLiteral("Накладная");
     QByteArray designed;
-    QTimer::singleShot(0, [&] {
-        auto* fm = qobject_cast<report::TRepDesignerFm*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(fm);
+    ui.answers = {data::mrYes};
+    EXPECT_TRUE(WhileModalOf<report::TRepDesignerFm>([&] { reports->DesignReport(); }, [&](report::TRepDesignerFm& designer) {
+        report::TRepDesignerFm* fm = &designer;
         // An empty row starts an empty template with one page.
         report::TRepBand* title = fm->Canvas->InsertBand(report::TRepBandType::ReportTitle);
         auto* memo = static_cast<report::TRepMemoView*>(
@@ -31,9 +31,7 @@ TEST_F(ReportsTest, TheDesignerSavesTheTemplateIntoItsRowByteForByte) {
         EXPECT_FALSE(fm->IsModified());
         designed = reports->frDesReport.SaveToXml();
         fm->close();
-    });
-    ui.answers = {data::mrYes};
-    reports->DesignReport();
+    }));
     EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("Загрузить  печатную форму Накладная в редактор?"),
                                        QStringLiteral("Сохранить  печатную форму \"Накладная\"?")}));
     const QByteArray stored = value(QStringLiteral("select REPDATA from MX_REP where ID=3")).toByteArray();

@@ -11,6 +11,7 @@
 #include "platform/report/repcommon.h"
 #include "platform/report/repeditors.h"
 #include "platform/report/repfunctions.h"
+#include "support/reporttexts.h"
 #include "reports/mxscripttable.h"
 #include "reports/mxstringlist.h"
 
@@ -22,14 +23,7 @@ using reports::TfrMXStringList;
 namespace {
 
 // The texts of every visible memo, page by page.
-QStringList pageTexts(const report::TRepPreparedReport& pages) {
-    QStringList out;
-    for (const auto& p : pages.Pages)
-        for (const auto& v : p->Objects)
-            if (v->Kind() == report::TRepViewKind::Memo && v->Visible)
-                out << static_cast<const report::TRepMemoView&>(*v).Text;
-    return out;
-}
+QStringList pageTexts(const report::TRepPreparedReport& pages) { return test::MemoTexts(pages, true); }
 
 // The record an object writes.
 QByteArray recordOf(report::TRepNonVisualObject& o) {

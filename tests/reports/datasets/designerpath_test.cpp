@@ -13,7 +13,8 @@
 #include "platform/reportdesign/repobjecteditors.h"
 #include "platform/reportdesign/reppropgrid.h"
 #include "reports/reppreviewfm.h"
-#include "support/typing.h"
+#include "support/widgets/find.h"
+#include "support/widgets/keys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -115,13 +117,6 @@ void typeIntoCombo(QComboBox* combo, const QString& text) {
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
 }
 
-QPushButton* buttonOf(QWidget* dialog, const QString& text) {
-    for (QPushButton* b : dialog->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
 class DesignerPathTest : public DataSetComponentTest {
 protected:
     void SetUp() override {
@@ -187,7 +182,7 @@ protected:
                 return false;
             editor->Editor->setFocus();
             TypeText(editor->Editor, sql);
-            QTest::mouseClick(buttonOf(editor, QStringLiteral("ОК")), Qt::LeftButton);
+            QTest::mouseClick(ButtonWithText(editor, QStringLiteral("ОК")), Qt::LeftButton);
             return true;
         });
     }
@@ -290,7 +285,7 @@ TEST_F(DesignerPathTest, AQueryWithAVariableParameterAndItsDetailQueryAreMadeWit
                 return false;
             editor->Text->setFocus();
             TypeText(editor->Text, text);
-            QTest::mouseClick(buttonOf(editor, QStringLiteral("ОК")), Qt::LeftButton);
+            QTest::mouseClick(ButtonWithText(editor, QStringLiteral("ОК")), Qt::LeftButton);
             return true;
         });
     };

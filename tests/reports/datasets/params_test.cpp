@@ -3,6 +3,7 @@
 #include "dsfixture.h"
 
 #include "platform/report/repfunctions.h"
+#include "support/reporttexts.h"
 #include "../scriptededitors.h"
 
 using namespace tamsel;
@@ -56,14 +57,7 @@ protected:
             addBand(*page, report::TRepBandType::MasterData, 40, dataSet, dataText, "Row");
         rep.Pages.push_back(std::move(page));
     }
-    static QStringList texts(const report::TRepPreparedReport& pages) {
-        QStringList out;
-        for (const auto& p : pages.Pages)
-            for (const auto& v : p->Objects)
-                if (v->Kind() == report::TRepViewKind::Memo)
-                    out << static_cast<const report::TRepMemoView&>(*v).Text;
-        return out;
-    }
+    static QStringList texts(const report::TRepPreparedReport& pages) { return test::MemoTexts(pages); }
 
     // ORDERS of the master's customer, from a date and above an id.
     TfrMXDBXQuery* ordersQuery(const QString& master) {

@@ -12,6 +12,7 @@
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "support/pgserver.h"
+#include "support/reporttexts.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -39,11 +40,7 @@ protected:
                     pg.superUser(), pg.superPassword());
         }
         previousTarget = SetReportPrintTarget([this](const report::TRepPreparedReport& pages, int, bool) {
-            printed.clear();
-            for (const auto& p : pages.Pages)
-                for (const auto& v : p->Objects)
-                    if (v->Kind() == report::TRepViewKind::Memo)
-                        printed << static_cast<const report::TRepMemoView&>(*v).Text;
+            printed = test::MemoTexts(pages);
             report::TRepPdfExport pdf;
             ASSERT_TRUE(report::RepExport(pages, pdf, dir.filePath("orders.pdf")));
         });

@@ -16,6 +16,7 @@
 #include "reports/xls/xlsexport.h"
 #include "reports/xlsexportfm.h"
 #include "support/testfiles.h"
+#include "support/widgets/modal.h"
 #include "../xls/xlsreaders.h"
 
 #include <QDate>
@@ -28,7 +29,6 @@
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -55,12 +55,6 @@ QString programAmount(double value) {
 
 QString squeezed(QString text) { return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")); }
 
-QString readFile(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
 class DemoReportTest : public ReportsTest {
 protected:
     void SetUp() override {
@@ -85,7 +79,7 @@ protected:
         QFile xml(demo + QStringLiteral("reports/invoice.xml"));
         ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
         storeTemplate(1, QStringLiteral("Счёт"), xml.readAll());
-        storeScript(QStringLiteral("INVOICE"), readFile(demo + QStringLiteral("scripts/invoice.pas")));
+        storeScript(QStringLiteral("INVOICE"), readTextFile(demo + QStringLiteral("scripts/invoice.pas")));
     }
 };
 
@@ -161,7 +155,7 @@ TEST_F(DemoReportTest, PreviewSavedAsPdfCsvHtmlAndText) {
         EXPECT_TRUE(html.contains(row)) << "HTML: " << row.toStdString();
     }
     ASSERT_TRUE(save(QStringLiteral("invoice.txt"), QStringLiteral("Текстовый файл")));
-    const QString text = readFile(dir.filePath(QStringLiteral("invoice.txt")));
+    const QString text = readTextFile(dir.filePath(QStringLiteral("invoice.txt")));
     EXPECT_EQ(text.count(QStringLiteral(", партия ")), 60);
     EXPECT_TRUE(text.contains(QStringLiteral("O'Brien & Partners Ltd.")));
 
@@ -230,16 +224,15 @@ TEST_F(DemoReportTest, PreviewSavedAsExcel) {
     // Saves through the dialog (changed by the user first) and reads the
     // workbook back: its rows as "value|value", numbers marked "#".
     auto saveAsExcel = [&](const QString& name, const std::function<void(reports::TfrXLSExportForm&)>& user) {
-        QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<reports::TfrXLSExportForm*>(QApplication::activeModalWidget());
-            if (!form) {
-                ADD_FAILURE() << "no options dialog";
-                return;
-            }
-            user(*form);
-            QTest::keyClick(form->ePage, Qt::Key_Return);
-        });
-        EXPECT_TRUE(fm->frPreview1->SaveAs(dir.filePath(name), excel));
+        bool saved = false;
+        EXPECT_TRUE(WhileModalOf<reports::TfrXLSExportForm>(
+            [&] { saved = fm->frPreview1->SaveAs(dir.filePath(name), excel); },
+            [&](reports::TfrXLSExportForm& form) {
+                user(form);
+                QTest::keyClick(form.ePage, Qt::Key_Return);
+            }))
+            << "no options dialog";
+        EXPECT_TRUE(saved);
         EXPECT_EQ(previewUi.errors, QStringList());
         QString problem;
         const QJsonObject dump = xlrdDump(QStringLiteral("xlsexportdump.py"), dir.filePath(name), problem);

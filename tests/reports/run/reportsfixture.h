@@ -8,6 +8,7 @@
 #include "reports/repdatamd.h"
 #include "reports/reppreviewfm.h"
 #include "script/host/hostfixture.h"
+#include "support/widgets/find.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -67,10 +68,9 @@ protected:
     // Every open preview window, by object name.
     static QList<reports::TRepPreviewFm*> previews() {
         QList<reports::TRepPreviewFm*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* fm = qobject_cast<reports::TRepPreviewFm*>(w))
-                if (!fm->objectName().isEmpty())
-                    out << fm;
+        for (reports::TRepPreviewFm* fm : TopLevels<reports::TRepPreviewFm>())
+            if (!fm->objectName().isEmpty())
+                out << fm;
         return out;
     }
     static reports::TRepPreviewFm* preview(const QString& name) {
@@ -84,13 +84,7 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    static int liveWindows() {
-        int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<reports::TRepPreviewFm*>(w))
-                ++n;
-        return n;
-    }
+    static int liveWindows() { return int(TopLevels<reports::TRepPreviewFm>().size()); }
 
     std::unique_ptr<reports::TRepDataMd> reports;
     TAnsweringPreviewUi previewUi;

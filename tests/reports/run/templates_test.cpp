@@ -10,8 +10,8 @@
 #include "platform/report/repdataset.h"
 #include "platform/reportdesign/repdesigner.h"
 #include "reports/repsqldataset.h"
+#include "support/widgets/modal.h"
 
-#include <QTimer>
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -105,13 +105,10 @@ TEST_F(ReportsTest, DesignerQuestionsAndSaves) {
     // design report is cleared when it closes.
     ui.answers = {data::mrYes};
     QString designerTitle;
-    QTimer::singleShot(0, [&] {
-        if (auto* fm = qobject_cast<report::TRepDesignerFm*>(QApplication::activeModalWidget())) {
-            designerTitle = fm->windowTitle();
-            fm->close();
-        }
-    });
-    reports->DesignReport();
+    EXPECT_TRUE(WhileModalOf<report::TRepDesignerFm>([&] { reports->DesignReport(); }, [&](report::TRepDesignerFm& fm) {
+        designerTitle = fm.windowTitle();
+        fm.close();
+    }));
     EXPECT_EQ(designerTitle, QStringLiteral("Дизайнер отчетов - Накладная"));
     EXPECT_TRUE(reports->frDesReport.IsEmpty());
 

@@ -4,13 +4,13 @@
 #include "data/messageboxui.h"
 #include "reports/xls/xlsexport.h"
 #include "reports/xlsexportfm.h"
+#include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -26,18 +26,9 @@ void click(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6
 // Runs body once the dialog of RunXLSExportForm is up, and answers its
 // result.
 int runWith(TfrXLSExport& filter, const std::function<void(TfrXLSExportForm&)>& body) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<TfrXLSExportForm*>(QApplication::activeModalWidget());
-        if (!form) {
-            ADD_FAILURE() << "the options dialog is not shown";
-            return;
-        }
-        ran = true;
-        body(*form);
-    });
-    const int result = reports::RunXLSExportForm(filter);
-    EXPECT_TRUE(ran);
+    int result = 0;
+    EXPECT_TRUE(test::WhileModalOf<TfrXLSExportForm>([&] { result = reports::RunXLSExportForm(filter); }, body))
+        << "the options dialog is not shown";
     return result;
 }
 

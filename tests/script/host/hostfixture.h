@@ -13,6 +13,7 @@
 #include "platform/sqldb/connection.h"
 #include "script/host/hoststate.h"
 #include "script/host/scriptdm.h"
+#include "support/boxtexts.h"
 #include "support/pgserver.h"
 
 #include <QSqlError>
@@ -125,12 +126,7 @@ public:
         return lines;
     }
 
-    QStringList boxTexts() const {
-        QStringList texts;
-        for (const auto& s : ui.shown)
-            texts << s.request.text;
-        return texts;
-    }
+    QStringList boxTexts() const { return test::BoxTexts(ui); }
 
     QTemporaryDir dir;
     std::unique_ptr<data::TDataMd> md;

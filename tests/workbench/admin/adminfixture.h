@@ -9,6 +9,7 @@
 #include "workbench/treeeditfm.h"
 #include "workbench/treeselectfm.h"
 #include "tests/script/host/hostfixture.h"
+#include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -38,31 +39,6 @@ protected:
         delete workbench::TTreeEditFm::Shared();
         data::SetLanguageLoaded(false);
         HostTest::TearDown();
-    }
-
-    // Runs start, which shows a modal window; once it shows, act runs on it.
-    // Returns whether a modal window showed. A window still open after act
-    // is a failure and is closed, so no test waits forever.
-    static bool whileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act,
-                           bool mayStayOpen = false) {
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            shown = true;
-            modal->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(modal, 2000));
-            act(modal);
-            if (modal->isVisible()) {
-                if (!mayStayOpen)
-                    ADD_FAILURE() << "the modal window stayed open";
-                modal->close();
-            }
-        });
-        start();
-        QCoreApplication::processEvents();
-        return shown;
     }
 
     QString text(const QString& sql) { return value(sql).toString(); }

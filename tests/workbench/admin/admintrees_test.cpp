@@ -16,11 +16,14 @@
 #include "workbench/mxvartreefm.h"
 #include "workbench/scripteditorfm.h"
 #include "workbench/scripttools.h"
+#include "workbench/tree/treenodes.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QLineEdit>
 
 using namespace tamsel;
+using test::findNode;
+using test::WhileModal;
 using workbench::NewTreeWindow;
 using workbench::TMenuTreeEditFm;
 using workbench::TMenuTreeFm;
@@ -28,13 +31,6 @@ using workbench::TMxDBTree;
 using workbench::TMxTreeNode;
 
 namespace {
-
-TMxTreeNode* findNode(TMxDBTree* tree, int id) {
-    for (QTreeWidgetItemIterator it(tree->TreeView); *it; ++it)
-        if (static_cast<TMxTreeNode*>(*it)->Data.Id == id)
-            return static_cast<TMxTreeNode*>(*it);
-    return nullptr;
-}
 
 QStringList children(QTreeWidgetItem* item) {
     QStringList out;
@@ -71,7 +67,7 @@ protected:
     // Opens the item dialog, changes the sort order and saves: the save is
     // refused, so the dialog stays open (and is closed here).
     void SaveThatStaysOpen(TMenuTreeFm* w) {
-        ASSERT_TRUE(whileModal(
+        ASSERT_TRUE(WhileModal(
             [&] { w->SelectA->trigger(); },
             [&](QWidget* modal) {
                 auto* d = qobject_cast<TMenuTreeEditFm*>(modal);
@@ -93,7 +89,7 @@ protected:
 TEST_F(AdminTrees, MenuItemDialogShowsAndStoresTheItemsValuesBound) {
     TMenuTreeFm* w = menuWindowOn(3);
     // What the dialog shows of the item.
-    ASSERT_TRUE(whileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<TMenuTreeEditFm*>(modal);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Информация о пункте меню");
@@ -120,7 +116,7 @@ TEST_F(AdminTrees, MenuItemDialogShowsAndStoresTheItemsValuesBound) {
     };
     for (const Case& c : cases) {
         w->Tree->TreeView->setCurrentItem(findNode(w->Tree, c.id));
-        ASSERT_TRUE(whileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
+        ASSERT_TRUE(WhileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
             auto* d = qobject_cast<TMenuTreeEditFm*>(modal);
             ASSERT_NE(d, nullptr);
             d->PBNumEdit1->setText(c.sort);
@@ -175,7 +171,7 @@ TEST_F(AdminTrees, VariableValueIsStoredExactlyAsTyped) {
     findNode(w->Tree, 1)->setExpanded(true);
     w->Tree->TreeView->setCurrentItem(findNode(w->Tree, 2));
     const QString typed = " O'Brien \"#ID\" '; drop table MX_VAR; -- ";
-    ASSERT_TRUE(whileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->SelectA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TMxVarTreeEdFm*>(modal);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Установка значения переменной");

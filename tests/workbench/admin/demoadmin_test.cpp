@@ -11,11 +11,13 @@
 #include "platform/widgets/datasetgrid.h"
 #include "platform/widgets/numedit.h"
 #include "support/testfiles.h"
+#include "support/widgets/modal.h"
 #include "workbench/adminwindows.h"
 #include "workbench/login/loginharness.h"
 #include "workbench/mainfm.h"
 #include "workbench/menutreefm.h"
 #include "workbench/mxdbtree.h"
+#include "workbench/tree/treenodes.h"
 #include "workbench/mxvartreefm.h"
 #include "workbench/objviewerfm.h"
 #include "workbench/scripteditorfm.h"
@@ -42,6 +44,8 @@
 #include <gtest/gtest.h>
 
 using namespace tamsel;
+using tamsel::test::NodeNamed;
+using tamsel::test::WhileModal;
 
 namespace {
 
@@ -50,38 +54,12 @@ struct TRun {
     QString errors;
 };
 
-workbench::TMxTreeNode* findNodeByCaption(workbench::TMxDBTree* tree, const QString& caption) {
-    for (QTreeWidgetItemIterator it(tree->TreeView); *it; ++it)
-        if ((*it)->text(0) == caption)
-            return static_cast<workbench::TMxTreeNode*>(*it);
-    return nullptr;
-}
-
 // Opens every folder of a tree, level by level.
 void expandAll(workbench::TMxDBTree* tree) {
     for (int pass = 0; pass < 4; ++pass)
         for (QTreeWidgetItemIterator it(tree->TreeView); *it; ++it)
             if (static_cast<workbench::TMxTreeNode*>(*it)->Data.IsFolder == 1)
                 (*it)->setExpanded(true);
-}
-
-// Runs start, which shows a modal dialog, and act on it once it shows.
-bool whileAdminModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act) {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = true;
-            modal->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(modal, 2000));
-            act(modal);
-            if (modal->isVisible()) {
-                ADD_FAILURE() << "the dialog stayed open";
-                modal->close();
-            }
-        }
-    });
-    start();
-    return shown;
 }
 
 // The demo with the built program beside its local ini file, logged in as
@@ -146,8 +124,8 @@ TEST_F(DemoAdministration, MenuVariablesAndIniTextsChangedInTheirWindows) {
     // A menu item's sort order, script and pictures.
     workbench::TMenuTreeFm* menu = workbench::ShowMenuTreeWindow();
     expandAll(menu->Tree);
-    menu->Tree->TreeView->setCurrentItem(findNodeByCaption(menu->Tree, "Приветствие"));
-    ASSERT_TRUE(whileAdminModal([&] { menu->SelectA->trigger(); }, [&](QWidget* modal) {
+    menu->Tree->TreeView->setCurrentItem(NodeNamed(menu->Tree, "Приветствие"));
+    ASSERT_TRUE(WhileModal([&] { menu->SelectA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TMenuTreeEditFm*>(modal);
         ASSERT_NE(d, nullptr);
         d->PBNumEdit1->setText("100");
@@ -163,9 +141,9 @@ TEST_F(DemoAdministration, MenuVariablesAndIniTextsChangedInTheirWindows) {
     // A variable's value with quotes.
     workbench::TMxVarTreeFm* vars = workbench::ShowVarTreeWindow();
     expandAll(vars->Tree);
-    vars->Tree->TreeView->setCurrentItem(findNodeByCaption(vars->Tree, "COMPANY"));
+    vars->Tree->TreeView->setCurrentItem(NodeNamed(vars->Tree, "COMPANY"));
     const QString company = "ООО 'Кавычки' и \"#DESCR\"";
-    ASSERT_TRUE(whileAdminModal([&] { vars->SelectA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { vars->SelectA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TMxVarTreeEdFm*>(modal);
         ASSERT_NE(d, nullptr);
         d->Edit3->setText(company);
@@ -178,7 +156,7 @@ TEST_F(DemoAdministration, MenuVariablesAndIniTextsChangedInTheirWindows) {
     workbench::InstallScriptTools();
     workbench::TMxIniTreeFm* inis = workbench::ShowIniTreeWindow();
     expandAll(inis->Tree);
-    inis->Tree->TreeView->setCurrentItem(findNodeByCaption(inis->Tree, "GREETING"));
+    inis->Tree->TreeView->setCurrentItem(NodeNamed(inis->Tree, "GREETING"));
     inis->SelectA->trigger();
     auto* editor = qobject_cast<workbench::TScriptEditorFm*>(data::FindWindowByName("GREETING_Fm_INI"));
     ASSERT_NE(editor, nullptr);
@@ -215,7 +193,7 @@ TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
     const QString password = "пароль 'с кавычками'";
     TUserGroupFm* w = workbench::ShowUserGroupWindow();
     w->PageControl1->setCurrentIndex(TUserGroupFm::UserPage);
-    ASSERT_TRUE(whileAdminModal([&] { w->InsertA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->InsertA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TUserGroupUEdFm*>(modal);
         ASSERT_NE(d, nullptr);
         d->Edit1->setText(name);
@@ -228,7 +206,7 @@ TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
     selectRow(w, TUserGroupFm::UserPage, name);
     // Into the users' group through the frame's picker.
     w->obGroup->ListBox1->setFocus();
-    ASSERT_TRUE(whileAdminModal([&] { QTest::keyClick(w->obGroup->ListBox1, Qt::Key_F2); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { QTest::keyClick(w->obGroup->ListBox1, Qt::Key_F2); }, [&](QWidget* modal) {
         auto* picker = qobject_cast<workbench::TMxSelectMoreFm*>(modal);
         ASSERT_NE(picker, nullptr);
         for (int i = 0; i < picker->EntryCount(); ++i)
@@ -246,7 +224,7 @@ TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.errors.contains("У вас нет прав на запуск скрипта COUNTDOWN")) << r.errors.toStdString();
     selectRow(w, TUserGroupFm::GroupPage, "Пользователи");
-    ASSERT_TRUE(whileAdminModal([&] { w->MakePermitionSA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->MakePermitionSA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TGroupScriptEdFm*>(modal);
         ASSERT_NE(d, nullptr);
         d->Memo1->setPlainText(d->Memo1->toPlainText() + "\ncountdown\n");
@@ -258,7 +236,7 @@ TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
 
     // Changing only the description keeps the login.
     selectRow(w, TUserGroupFm::UserPage, name);
-    ASSERT_TRUE(whileAdminModal([&] { w->UpdateA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->UpdateA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TUserGroupUEdFm*>(modal);
         d->Edit2->setText("Изменено");
         QTest::keyClick(d, Qt::Key_F10);
@@ -269,7 +247,7 @@ TEST_F(DemoAdministration, ANewUserMadeInTheWindowRunsWhatTheGroupMay) {
     // The group renamed to a text with quotes and a macro name, stored exactly.
     const QString groupName = "Группа \"#DESCR\" 'кавычки'";
     selectRow(w, TUserGroupFm::GroupPage, "Пользователи");
-    ASSERT_TRUE(whileAdminModal([&] { w->UpdateA->trigger(); }, [&](QWidget* modal) {
+    ASSERT_TRUE(WhileModal([&] { w->UpdateA->trigger(); }, [&](QWidget* modal) {
         auto* d = qobject_cast<workbench::TUserGroupGEdFm*>(modal);
         d->Edit1->setText(groupName);
         d->Edit2->setText("#NAME");

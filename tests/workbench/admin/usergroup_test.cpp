@@ -26,6 +26,7 @@
 #include <QTabWidget>
 
 using namespace tamsel;
+using test::WhileModal;
 using workbench::TUserGroupFm;
 
 namespace {
@@ -65,7 +66,7 @@ protected:
     }
     // Runs an action that opens a dialog of the window and fills it.
     bool inDialog(QAction* action, const std::function<void(QWidget*)>& fill, bool mayStayOpen = false) {
-        return whileModal([action] { action->trigger(); }, fill, mayStayOpen);
+        return WhileModal([action] { action->trigger(); }, fill, mayStayOpen);
     }
     QString user(const char* name, const char* column) {
         return text(QStringLiteral("select %1 from MX_US where NAME = '%2'").arg(column, name));
@@ -74,7 +75,7 @@ protected:
     // Chooses the entries of these names in a frame's picker (F2 in its list).
     void choose(workbench::TMxSelectMoreOrder* frame, const QStringList& names) {
         frame->ListBox1->setFocus();
-        ASSERT_TRUE(whileModal([&] { QTest::keyClick(frame->ListBox1, Qt::Key_F2); }, [&](QWidget* modal) {
+        ASSERT_TRUE(WhileModal([&] { QTest::keyClick(frame->ListBox1, Qt::Key_F2); }, [&](QWidget* modal) {
             auto* picker = qobject_cast<workbench::TMxSelectMoreFm*>(modal);
             ASSERT_EQ(picker, frame->Form());
             for (int i = 0; i < picker->EntryCount(); ++i)

@@ -7,6 +7,7 @@
 #include "data/messagebox.h"
 #include "platform/ini/inifile.h"
 #include "support/testfiles.h"
+#include "support/widgets/modal.h"
 #include "workbench/login/loginharness.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
@@ -19,7 +20,6 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -116,16 +116,9 @@ TEST_F(DemoDatabase, AfterTheAdministratorsLoginTheScriptTreeTakesTheKeys) {
     EXPECT_EQ(w->MainPages->currentIndex(), workbench::TMainFm::ScriptPageIndex);
     EXPECT_EQ(QApplication::focusWidget(), w->ScriptTree->TreeView);
     EXPECT_TRUE(QTest::qWaitFor([w] { return w->InsertA->isEnabled(); }, 2000));
-    bool dialogShown = false;
-    QTimer::singleShot(0, [&] {
-        if (auto* dialog = qobject_cast<workbench::TTreeEditFm*>(QApplication::activeModalWidget())) {
-            dialogShown = true;
-            dialog->reject();
-        }
-    });
     QWidget* keys = QApplication::focusWidget();
-    QTest::keyClick(keys ? keys : w, Qt::Key_Insert);
-    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(test::WhileModalOf<workbench::TTreeEditFm>([&] { QTest::keyClick(keys ? keys : w, Qt::Key_Insert); },
+                                                           [](workbench::TTreeEditFm& dialog) { dialog.reject(); }));
 }
 
 TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
@@ -149,25 +142,13 @@ TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
     tree->TreeView->setFocus();
     w->UpdateActions();
     ASSERT_TRUE(w->InsertA->isEnabled());
-    bool dialogShown = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<workbench::TTreeEditFm*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no node dialog";
-            return;
-        }
-        dialogShown = true;
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-        dialog->Edit1->setText("REPORT");
-        dialog->Edit2->setText("Отчёт за месяц");
-        QTest::keyClick(dialog, Qt::Key_F10);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "F10 did not save";
-            dialog->reject();
-        }
-    });
-    QTest::keyClick(tree->TreeView, Qt::Key_Insert);
-    EXPECT_TRUE(dialogShown);
+    // F10 saves the node and closes the dialog.
+    EXPECT_TRUE(test::WhileModalOf<workbench::TTreeEditFm>([&] { QTest::keyClick(tree->TreeView, Qt::Key_Insert); },
+                                                           [](workbench::TTreeEditFm& dialog) {
+                                                               dialog.Edit1->setText("REPORT");
+                                                               dialog.Edit2->setText("Отчёт за месяц");
+                                                               QTest::keyClick(&dialog, Qt::Key_F10);
+                                                           }));
     EXPECT_EQ(h.BoxTexts(), QStringList());
     const QString folderId = scalar("select ID from MX_SCR where NAME='Скрипты'");
     EXPECT_EQ(scalar("select IDPARENT || ' ' || ISFOLDER || ' ' || NAMEUP from MX_SCR where NAME='REPORT'"),

@@ -2,7 +2,7 @@
 // user dialog keeps every typed character and refuses to save with the limit
 // in its box; the login refuses with the limit and shows no SQL text.
 #include "workbench/demo/demofixture.h"
-#include "workbench/modaldriver.h"
+#include "support/widgets/modal.h"
 
 #include "data/loginstate.h"
 #include "data/passwords.h"
@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace tamsel;
 using namespace tamsel::workbench;

@@ -5,7 +5,7 @@
 // Ctrl+Up as a user drives them; and the logout after that window was open
 // shows no box.
 #include "workbench/demo/demofixture.h"
-#include "workbench/modaldriver.h"
+#include "support/widgets/modal.h"
 
 #include "data/loginstate.h"
 #include "data/messagewindow.h"
@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace tamsel;
 using namespace tamsel::workbench;

@@ -4,7 +4,8 @@
 // still undoes its own work; once it has ended they go through.
 #include "workbench/demo/demofixture.h"
 #include "workbench/demo/scriptruns.h"
-#include "workbench/modaldriver.h"
+#include "support/widgets/keys.h"
+#include "support/widgets/modal.h"
 
 #include "data/loginstate.h"
 #include "data/messagewindow.h"
@@ -22,6 +23,7 @@
 #include "workbench/sqlviewfm.h"
 #include "workbench/treeeditfm.h"
 
+#include <QTest>
 #include <Qsci/qsciscintilla.h>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -31,15 +33,9 @@
 using namespace tamsel;
 using namespace tamsel::workbench;
 using tamsel::test::DemoDatabase;
+using tamsel::test::PressKey;
 
 namespace {
-
-// A key the window's shortcuts see, pressed in its focused widget.
-void PressKey(QWidget* widget, QKeyCombination key) {
-    QApplication::setActiveWindow(widget->window());
-    widget->setFocus();
-    QTest::keyClick(widget, key.key(), key.keyboardModifiers());
-}
 
 // A click on the tool button of an action.
 void ClickButton(QToolBar* bar, QAction* action) {

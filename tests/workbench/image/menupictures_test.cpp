@@ -3,6 +3,7 @@
 // missing folder and unreadable pictures are reported in error boxes.
 #include "data/languagesettings.h"
 #include "data/messageboxui.h"
+#include "support/boxtexts.h"
 #include "support/testfiles.h"
 #include "workbench/imagemd.h"
 
@@ -38,12 +39,7 @@ protected:
     void garbage(int n) {
         ASSERT_TRUE(tamsel::test::writeTextFile(folder + QStringLiteral("im%1.bmp").arg(n), "not a bitmap"));
     }
-    QStringList boxTexts() const {
-        QStringList out;
-        for (const auto& s : boxes.shown)
-            out << s.request.text;
-        return out;
-    }
+    QStringList boxTexts() const { return tamsel::test::BoxTexts(boxes); }
     static QColor centre(const TImageList* il, int index) {
         return il->Pixmap(index).toImage().pixelColor(il->Width() / 2, il->Height() / 2);
     }

@@ -132,12 +132,7 @@ bool LoginWorld::BuildPostgres(const QString& database) {
     const QString name = uniqueName();
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(pg.host());
-        db.setPort(pg.port());
-        db.setDatabaseName(database);
-        db.setUserName(pg.superUser());
-        db.setPassword(pg.superPassword());
+        QSqlDatabase db = pg.addConnection(name, database);
         ok = db.open() && fill(name) &&
              run(db, QStringLiteral("create table DEMO_ROWS (TXT varchar(100))"), {}, error) &&
              run(db, QStringLiteral("grant all on all tables in schema public to tamsel_app"), {}, error) &&
@@ -204,15 +199,11 @@ bool LoginWorld::withDatabase(const std::function<bool(QSqlDatabase&)>& work) {
     const QString name = uniqueName();
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db;
         if (postgres) {
-            PgServer& pg = PgServer::instance();
-            db.setHostName(pg.host());
-            db.setPort(pg.port());
-            db.setDatabaseName(pgDatabase);
-            db.setUserName(pg.superUser());
-            db.setPassword(pg.superPassword());
+            db = PgServer::instance().addConnection(name, pgDatabase);
         } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(sqliteFile);
         }
         ok = db.open() && work(db);

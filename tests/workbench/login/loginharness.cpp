@@ -8,6 +8,7 @@
 #include "data/textconvert.h"
 #include "data/windowlist.h"
 #include "reports/repdatamd.h"
+#include "support/boxtexts.h"
 #include "workbench/commandline.h"
 #include "workbench/mainfm.h"
 #include "workbench/passwordfm.h"
@@ -89,11 +90,6 @@ void LoginHarness::LoginFromCommandLine(const QString& code, const QString& user
     window->Connect();
 }
 
-QStringList LoginHarness::BoxTexts() const {
-    QStringList texts;
-    for (const auto& shown : boxes.shown)
-        texts << (shown.plain ? QStringLiteral("plain: ") : QString()) + shown.request.text;
-    return texts;
-}
+QStringList LoginHarness::BoxTexts() const { return test::BoxTexts(boxes, true); }
 
 } // namespace tamsel::test

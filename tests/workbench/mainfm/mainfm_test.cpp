@@ -6,12 +6,14 @@
 #include "data/messagewindow.h"
 #include "data/windowlist.h"
 #include "workbench/login/loginharness.h"
+#include "support/widgets/modal.h"
 #include "script/host/lib_system.h"
 #include "data/languagesettings.h"
 #include "workbench/aboutfm.h"
 #include "workbench/commandline.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
+#include "workbench/tree/treenodes.h"
 #include "workbench/treeeditfm.h"
 
 #include <QApplication>
@@ -19,7 +21,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QTimer>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -29,14 +30,10 @@
 
 using namespace tamsel;
 using tamsel::test::LoginHarness;
+using tamsel::test::NodeNamed;
 using workbench::TScriptRunOutcome;
 
 namespace {
-
-QTreeWidgetItem* FindItem(workbench::TMxDBTree* tree, const QString& text) {
-    const auto found = tree->TreeView->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
-}
 
 // An administrator logged in on a database holding the stored script HELLO.
 void LoginAdministratorWithScript(LoginHarness& h) {
@@ -87,7 +84,7 @@ TEST(WorkbenchMainWindow, MenuLeafRunsItsScriptWithTheUserLockedOut) {
     h.scriptsRun.clear();
 
     // Enter on a folder only opens or closes it.
-    QTreeWidgetItem* folder = FindItem(w->MenuTree, QStringLiteral("Папка"));
+    QTreeWidgetItem* folder = NodeNamed(w->MenuTree, QStringLiteral("Папка"));
     ASSERT_NE(folder, nullptr);
     w->MenuTree->TreeView->setCurrentItem(folder);
     folder->setExpanded(false);
@@ -97,7 +94,7 @@ TEST(WorkbenchMainWindow, MenuLeafRunsItsScriptWithTheUserLockedOut) {
     EXPECT_TRUE(folder->isExpanded());
     EXPECT_EQ(h.scriptsRun, QStringList());
 
-    QTreeWidgetItem* leaf = FindItem(w->MenuTree, QStringLiteral("Пункт"));
+    QTreeWidgetItem* leaf = NodeNamed(w->MenuTree, QStringLiteral("Пункт"));
     ASSERT_NE(leaf, nullptr);
     w->MenuTree->TreeView->setCurrentItem(leaf);
     w->RunScriptMenuA->trigger();
@@ -121,7 +118,7 @@ TEST(WorkbenchMainWindow, AdministratorRunsFromTheScriptTreeAndDelWaitsForThatPa
     w->MainPages->setCurrentIndex(workbench::TMainFm::ScriptPageIndex);
     EXPECT_EQ(w->DeleteA->shortcut(), QKeySequence(Qt::Key_Delete));
 
-    QTreeWidgetItem* script = FindItem(w->ScriptTree, QStringLiteral("HELLO"));
+    QTreeWidgetItem* script = NodeNamed(w->ScriptTree, QStringLiteral("HELLO"));
     ASSERT_NE(script, nullptr);
     w->ScriptTree->TreeView->setCurrentItem(script);
     w->UpdateActions();
@@ -139,7 +136,7 @@ TEST(WorkbenchMainWindow, RenamingAnEditedScriptAsksFirstAndCancelKeepsTheEditor
     h.windowList->RegisterWindow(editor);
     w->show();
     QApplication::setActiveWindow(w);
-    QTreeWidgetItem* script = FindItem(w->ScriptTree, QStringLiteral("HELLO"));
+    QTreeWidgetItem* script = NodeNamed(w->ScriptTree, QStringLiteral("HELLO"));
     ASSERT_NE(script, nullptr);
     w->ScriptTree->TreeView->setCurrentItem(script);
     w->ScriptTree->TreeView->setFocus();
@@ -167,14 +164,9 @@ TEST(WorkbenchMainWindow, AboutBoxShowsTitleVersionsAndItsWholeCaption) {
     LoginHarness h;
     ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
     h.Window()->show();
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!about) {
-            ADD_FAILURE() << "no about box";
-            return;
-        }
-        shown = true;
+    // Enter closes the box.
+    const bool shown = test::WhileModalOf<QDialog>([&] { h.window->AboutA->trigger(); }, [](QDialog& box) {
+        QDialog* about = &box;
         EXPECT_EQ(about->objectName(), "AboutFm");
         EXPECT_EQ(about->windowTitle(), "О программе...");
         QStringList texts;
@@ -187,12 +179,7 @@ TEST(WorkbenchMainWindow, AboutBoxShowsTitleVersionsAndItsWholeCaption) {
         // The caption fits beside the title bar's icon and buttons.
         EXPECT_GE(about->width(), about->fontMetrics().horizontalAdvance(about->windowTitle()) + 160);
         QTest::keyClick(about, Qt::Key_Return);
-        if (about->isVisible()) {
-            ADD_FAILURE() << "Enter did not close the about box";
-            about->reject();
-        }
     });
-    h.window->AboutA->trigger();
     EXPECT_TRUE(shown);
 }
 
@@ -228,7 +215,7 @@ TEST(WorkbenchMainWindow, ClosingDuringARunWaitsForItsEnd) {
             return TScriptRunOutcome::Succeeded;
         };
         h.scriptsRun.clear();
-        QTreeWidgetItem* leaf = FindItem(w->MenuTree, QStringLiteral("Пункт"));
+        QTreeWidgetItem* leaf = NodeNamed(w->MenuTree, QStringLiteral("Пункт"));
         ASSERT_NE(leaf, nullptr);
         w->MenuTree->TreeView->setCurrentItem(leaf);
         w->UpdateActions();

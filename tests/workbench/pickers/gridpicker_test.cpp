@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace tamsel;
 using namespace tamsel::workbench;

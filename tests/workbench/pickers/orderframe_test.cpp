@@ -10,6 +10,7 @@
 #include "workbench/selectlistfm.h"
 
 #include <QListWidget>
+#include <QTest>
 
 using namespace tamsel;
 using workbench::TMxSelectMoreFm;

@@ -12,7 +12,8 @@
 #pragma once
 
 #include "script/host/hostfixture.h"
-#include "workbench/modaldriver.h"
+#include "support/widgets/keys.h"
+#include "support/widgets/modal.h"
 
 namespace tamsel::test {
 

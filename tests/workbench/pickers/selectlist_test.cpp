@@ -10,6 +10,8 @@
 
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 
 using namespace tamsel;
 using workbench::TMxSelectMoreFm;

@@ -10,6 +10,7 @@
 #include "platform/reportdesign/reppropgrid.h"
 #include "platform/widgets/reppreview.h"
 #include "reports/reppreviewfm.h"
+#include "support/reporttexts.h"
 
 #include <QAction>
 #include <QMouseEvent>
@@ -19,15 +20,6 @@ using namespace tamsel;
 using namespace tamsel::test;
 
 namespace {
-
-QStringList memoTexts(const report::TRepPreparedReport& pages) {
-    QStringList out;
-    for (const auto& p : pages.Pages)
-        for (const auto& v : p->Objects)
-            if (v->Kind() == report::TRepViewKind::Memo)
-                out << static_cast<const report::TRepMemoView&>(*v).Text;
-    return out;
-}
 
 void clickAt(QWidget* w, const QPointF& at) {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -49,8 +41,8 @@ TEST_F(ReportTreeTest, ATemplateIsMadeSavedReopenedAndPreviewedWithTheScriptsDat
                        "  Open(q);\n"
                        "  ReportShowTree;\n"
                        "end."));
-    ASSERT_EQ(windows<workbench::TRepTreeFm>().size(), 1);
-    workbench::TRepTreeFm* tree = windows<workbench::TRepTreeFm>().front();
+    ASSERT_EQ(TopLevels<workbench::TRepTreeFm>().size(), 1);
+    workbench::TRepTreeFm* tree = TopLevels<workbench::TRepTreeFm>().front();
     tree->Tree->TreeView->setCurrentItem(NodeNamed(tree->Tree, QStringLiteral("Отчеты")));
     insertNode(tree, QStringLiteral("Список заказов"), false);
     workbench::TMxTreeNode* node = NodeNamed(tree->Tree, QStringLiteral("Список заказов"));
@@ -105,19 +97,17 @@ TEST_F(ReportTreeTest, ATemplateIsMadeSavedReopenedAndPreviewedWithTheScriptsDat
                                EXPECT_FALSE(fm->IsModified());
                                const auto pages = fm->PreparePreview();
                                ASSERT_TRUE(pages);
-                               previewed = memoTexts(*pages);
+                               previewed = MemoTexts(*pages);
                                fm->ExitA->trigger();
                            }));
     EXPECT_EQ(previewed, (QStringList{QStringLiteral("1 Чайник"), QStringLiteral("2 Самовар")}));
 
     // And the script previews it by name.
     run(QStringLiteral("uses REPORTS; begin RepPreview(RepFindByName('список ЗАКАЗОВ'), False); end."));
-    reports::TRepPreviewFm* preview = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<reports::TRepPreviewFm*>(w))
-            preview = p;
-    ASSERT_TRUE(preview);
-    EXPECT_EQ(memoTexts(*preview->frPreview1->Report()), previewed);
+    const QList<reports::TRepPreviewFm*> previews = TopLevels<reports::TRepPreviewFm>();
+    ASSERT_FALSE(previews.isEmpty());
+    reports::TRepPreviewFm* preview = previews.back();
+    EXPECT_EQ(MemoTexts(*preview->frPreview1->Report()), previewed);
     reportsMd->FreeAllPreviews();
 }
 

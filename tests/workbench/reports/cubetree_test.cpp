@@ -59,7 +59,7 @@ TEST_F(CubeTreeTest, CubeShowTreeOpensOneWindowOverTheCubeTemplates) {
     run(QStringLiteral("uses COMMONFORM; begin CubeShowTree; CubeShowTree; end."));
     run(QStringLiteral("uses COMMONFORM; begin CubeShowTree; end."));
     EXPECT_EQ(output(), QStringList());
-    const QList<TCubeTreeFm*> trees = windows<TCubeTreeFm>();
+    const QList<TCubeTreeFm*> trees = TopLevels<TCubeTreeFm>();
     ASSERT_EQ(trees.size(), 1);
     TCubeTreeFm* fm = trees.front();
     EXPECT_EQ(fm->objectName(), QStringLiteral("CubeTreeFm"));
@@ -82,7 +82,7 @@ TEST_F(CubeTreeTest, CubeShowTreeOpensOneWindowOverTheCubeTemplates) {
 
 TEST_F(CubeTreeTest, EnterTogglesAFolderAndOffersATemplateToTheDesigner) {
     workbench::ShowCubeTree();
-    TCubeTreeFm* fm = windows<TCubeTreeFm>().front();
+    TCubeTreeFm* fm = TopLevels<TCubeTreeFm>().front();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fm));
     QTreeWidgetItem* folder = NodeNamed(fm->Tree, QStringLiteral("Кубы"));
     ASSERT_NE(folder, nullptr);
@@ -106,7 +106,7 @@ TEST_F(CubeTreeTest, EnterTogglesAFolderAndOffersATemplateToTheDesigner) {
     QCoreApplication::processEvents();
     EXPECT_EQ(workbench::TTreeEditFm::Shared(), shared);
     workbench::ShowReportTree();
-    EXPECT_EQ(windows<workbench::TRepTreeFm>().front()->EditDialog, shared);
+    EXPECT_EQ(TopLevels<workbench::TRepTreeFm>().front()->EditDialog, shared);
 }
 
 } // namespace

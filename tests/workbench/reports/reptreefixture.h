@@ -11,10 +11,13 @@
 #include "reports/prepdm.h"
 #include "reports/repdatamd.h"
 #include "support/testfiles.h"
+#include "support/widgets/find.h"
+#include "support/widgets/modal.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/plugindm.h"
 #include "workbench/reptreefm.h"
 #include "workbench/treeeditfm.h"
+#include "workbench/tree/treenodes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,33 +34,6 @@ namespace tamsel::test {
 
 inline QString PrintFormSamplePath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../plugins/libtamselprintformsample.so");
-}
-
-// Runs start, which opens a modal window, and act on that window once it
-// shows; false when no modal window showed.
-inline bool WhileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act) {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = true;
-            act(modal);
-            if (modal->isVisible()) {
-                ADD_FAILURE() << "the modal window stayed open";
-                modal->close();
-            }
-        }
-    });
-    start();
-    QCoreApplication::processEvents();
-    return shown;
-}
-
-// The node of the tree whose text is name, or nullptr.
-inline workbench::TMxTreeNode* NodeNamed(workbench::TMxDBTree* tree, const QString& name) {
-    for (QTreeWidgetItemIterator it(tree->TreeView); *it; ++it)
-        if ((*it)->text(0) == name)
-            return static_cast<workbench::TMxTreeNode*>(*it);
-    return nullptr;
 }
 
 class ReportTreeTest : public ::testing::Test, public HostFixture {
@@ -79,11 +55,10 @@ protected:
                      .arg(QLatin1String(table)));
     }
     void TearDown() override {
-        QList<QPointer<QWidget>> trees;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<workbench::TTreeFm*>(w))
-                trees << w;
-        for (const QPointer<QWidget>& w : trees)
+        QList<QPointer<workbench::TTreeFm>> trees;
+        for (workbench::TTreeFm* w : TopLevels<workbench::TTreeFm>())
+            trees << w;
+        for (const QPointer<workbench::TTreeFm>& w : trees)
             delete w.data();
         delete workbench::TTreeEditFm::Shared();
         workbench::UninstallReportTrees();
@@ -97,13 +72,6 @@ protected:
     // Makes the recording print-form sample the engine package.
     void installPrintFormPackage() {
         ASSERT_TRUE(QFile::copy(PrintFormSamplePath(), program + "/plugins/libMxDornal.so")) << PrintFormSamplePath().toStdString();
-    }
-    template <class F> static QList<F*> windows() {
-        QList<F*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<F*>(w))
-                out << f;
-        return out;
     }
     // Inserts a node named name (a folder when folder) into the tree's
     // selected folder through the node dialog.

@@ -22,7 +22,7 @@ namespace {
 TEST_F(ReportTreeTest, ReportShowTreeOpensOneWindowWhereTemplatesNeedUniqueNames) {
     run(QStringLiteral("uses COMMONFORM; begin ReportShowTree; ReportShowTree; end."));
     run(QStringLiteral("uses COMMONFORM; begin ReportShowTree; end."));
-    const QList<TRepTreeFm*> trees = windows<TRepTreeFm>();
+    const QList<TRepTreeFm*> trees = TopLevels<TRepTreeFm>();
     ASSERT_EQ(trees.size(), 1);
     TRepTreeFm* fm = trees.front();
     EXPECT_EQ(fm->objectName(), QStringLiteral("RepTreeFm"));
@@ -54,7 +54,7 @@ TEST_F(ReportTreeTest, ChoosingATemplateAsksAndOpensTheDesignerAFolderNever) {
     QStringList designed;
     reports::SetReportDesigner([&](report::TRepReport& r, const reports::TReportDesignerSave&) { designed << r.Title; });
     workbench::ShowReportTree();
-    TRepTreeFm* fm = windows<TRepTreeFm>().front();
+    TRepTreeFm* fm = TopLevels<TRepTreeFm>().front();
     fm->Tree->TreeView->setCurrentItem(NodeNamed(fm->Tree, QStringLiteral("Архив")));
     const int boxes = int(boxTexts().size());
     fm->SelectA->trigger();
@@ -77,14 +77,14 @@ TEST_F(ReportTreeTest, TreesUseTheSharedNodeDialogAndNeverFreeIt) {
     const QPointer<workbench::TTreeEditFm> shared = workbench::TTreeEditFm::Shared();
     workbench::ShowReportTree();
     workbench::ShowTextPrintFormTree();
-    for (workbench::TTreeFm* fm : windows<workbench::TTreeFm>())
+    for (workbench::TTreeFm* fm : TopLevels<workbench::TTreeFm>())
         EXPECT_EQ(fm->EditDialog, shared.data());
-    for (workbench::TTreeFm* fm : windows<workbench::TTreeFm>())
+    for (workbench::TTreeFm* fm : TopLevels<workbench::TTreeFm>())
         delete fm;
     ASSERT_FALSE(shared.isNull()) << "a tree window freed the shared node dialog";
     // Another window still inserts through it.
     workbench::ShowReportTree();
-    TRepTreeFm* fm = windows<TRepTreeFm>().front();
+    TRepTreeFm* fm = TopLevels<TRepTreeFm>().front();
     fm->Tree->TreeView->setCurrentItem(NodeNamed(fm->Tree, QStringLiteral("Отчеты")));
     insertNode(fm, QStringLiteral("Новый"), false);
     EXPECT_EQ(value(QStringLiteral("select count(*) from MX_REP where NAME='Новый'")).toInt(), 1);
@@ -92,7 +92,7 @@ TEST_F(ReportTreeTest, TreesUseTheSharedNodeDialogAndNeverFreeIt) {
 
 TEST_F(ReportTreeTest, APrintFormTreeOpensWithoutItsEngineAfterTheBox) {
     run(QStringLiteral("uses COMMONFORM; begin ReportPrShowTree; end."));
-    const QList<TRepPrGrTreeFm*> trees = windows<TRepPrGrTreeFm>();
+    const QList<TRepPrGrTreeFm*> trees = TopLevels<TRepPrGrTreeFm>();
     ASSERT_EQ(trees.size(), 1);
     EXPECT_TRUE(trees.front()->isVisible());
     EXPECT_EQ(trees.front()->windowTitle(), QStringLiteral("Печатные формы Tesvik"));
@@ -107,7 +107,7 @@ TEST_F(ReportTreeTest, APrintFormTreeHandsTheChosenFormToItsEngine) {
                         "'Чек', 'ЧЕК', 0, 'кассовый', ?)"),
          {QByteArray("receipt template")});
     run(QStringLiteral("uses COMMONFORM; begin ReportPrTxShowTree; end."));
-    const QList<TRepPrTreeFm*> trees = windows<TRepPrTreeFm>();
+    const QList<TRepPrTreeFm*> trees = TopLevels<TRepPrTreeFm>();
     ASSERT_EQ(trees.size(), 1);
     TRepPrTreeFm* fm = trees.front();
     EXPECT_EQ(fm->objectName(), QStringLiteral("RepPrTreeFm"));

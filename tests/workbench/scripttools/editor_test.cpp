@@ -36,15 +36,15 @@
 using namespace tamsel;
 using tamsel::test::PressKey;
 using tamsel::test::ScriptToolsWorld;
-using tamsel::test::TopLevel;
-using tamsel::test::TypeEditorText;
+using tamsel::test::TopLevelNamed;
+using tamsel::test::TypeText;
 using workbench::TScriptEditorFm;
 
 namespace {
 
 const QString kHello = QStringLiteral("uses LOG;\nbegin\n  WriteLog('hi');\nend.");
 
-TScriptEditorFm* Editor(const QString& windowName) { return qobject_cast<TScriptEditorFm*>(TopLevel(windowName)); }
+TScriptEditorFm* Editor(const QString& windowName) { return qobject_cast<TScriptEditorFm*>(TopLevelNamed(windowName)); }
 
 // Opens a stored record's editor as the opener does.
 TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& table, const QString& name, int kind) {
@@ -82,20 +82,20 @@ TEST(ScriptEditor, OpenedFromTheTreeEditedSavedRunAndExchangedWithFiles) {
 
     // Type a line with Cyrillic letters after "begin".
     editor->SynEditor->setCursorPosition(1, 5);
-    TypeEditorText(editor->SynEditor, QStringLiteral("\n  WriteLog('Привет, мир');"));
+    TypeText(editor->SynEditor, QStringLiteral("\n  WriteLog('Привет, мир');"));
     const QString edited =
         QStringLiteral("uses LOG;\nbegin\n  WriteLog('Привет, мир');\n  WriteLog('hi');\nend.");
     ASSERT_EQ(editor->SynEditor->text(), edited);
     EXPECT_EQ(editor->Panel1->text(), QStringLiteral("Изменен"));
 
-    PressKey(editor->SynEditor, QKeySequence(Qt::CTRL | Qt::Key_S));
+    PressKey(editor->SynEditor, Qt::CTRL | Qt::Key_S);
     EXPECT_FALSE(editor->IsModified());
     const QString stored = w.Query(QStringLiteral("select SCRDATA from MX_SCR where NAME='HELLO'"));
     EXPECT_EQ(stored.toUtf8(), edited.toUtf8());
     EXPECT_TRUE(w.BoxTexts().isEmpty()) << w.BoxTexts().join('|').toStdString();
 
     // Alt+R runs the stored script on the host.
-    PressKey(editor->SynEditor, QKeySequence(Qt::ALT | Qt::Key_R));
+    PressKey(editor->SynEditor, Qt::ALT | Qt::Key_R);
     const QString log = w.LogText();
     EXPECT_TRUE(log.contains(QStringLiteral("Скрипт запущен (MAIN)"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Привет, мир")));
@@ -133,7 +133,7 @@ TEST(ScriptEditor, OpenedFromTheTreeEditedSavedRunAndExchangedWithFiles) {
 
     // Refresh asks first; Cancel keeps the text, No reloads the row.
     w.harness.boxes.answers = {data::mrCancel};
-    PressKey(editor->SynEditor, QKeySequence(Qt::Key_F11));
+    PressKey(editor->SynEditor, Qt::Key_F11);
     EXPECT_EQ(w.BoxTexts(), QStringList{"При обновлении изменения будут утерены. Сохранить изменения?"});
     EXPECT_EQ(editor->SynEditor->text(), fromFile);
     EXPECT_TRUE(editor->IsModified());
@@ -143,7 +143,7 @@ TEST(ScriptEditor, OpenedFromTheTreeEditedSavedRunAndExchangedWithFiles) {
     EXPECT_FALSE(editor->IsModified());
 
     // Esc closes (hides) the window; the opener shows it again unchanged.
-    PressKey(editor->SynEditor, QKeySequence(Qt::Key_Escape));
+    PressKey(editor->SynEditor, Qt::Key_Escape);
     EXPECT_FALSE(editor->isVisible());
     data::OpenTextEditor(QStringLiteral("HELLO"), 1, QString(), 0);
     EXPECT_EQ(Editor(QStringLiteral("HELLO_Fm")), editor);
@@ -290,7 +290,7 @@ TEST(ScriptEditor, DeletedRecordShowsTheBoxAndLeavesNoWindow) {
     data::OpenTextEditor(QStringLiteral("HELLO"), id, QString(), 0);
     EXPECT_EQ(w.BoxTexts(), QStringList{QStringLiteral("Скрипт не найден: HELLO ID= %1").arg(id)});
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(TopLevel(QStringLiteral("HELLO_Fm")), nullptr);
+    EXPECT_EQ(TopLevelNamed(QStringLiteral("HELLO_Fm")), nullptr);
     EXPECT_EQ(w.harness.windowList->List()->Count(), 0);
 }
 
@@ -403,7 +403,7 @@ TEST(ScriptEditor, FindNextFollowsTheStoredDirectionAndFindPreviousGoesAgainstIt
     data::TextSearchOptions().SearchText = QStringLiteral("x");
     data::TextSearchOptions().Backward = false;
     // The window's first repeated search covers the whole text from its start.
-    PressKey(editor->SynEditor, QKeySequence(Qt::Key_F3));
+    PressKey(editor->SynEditor, Qt::Key_F3);
     EXPECT_EQ(editor->SynEditor->selectedText(), QStringLiteral("x"));
     EXPECT_EQ(workbench::SelectionStartChar(editor->SynEditor), 0);
     // After a dialog search the window searches on from the caret.
@@ -413,12 +413,12 @@ TEST(ScriptEditor, FindNextFollowsTheStoredDirectionAndFindPreviousGoesAgainstIt
     });
     editor->FindA->trigger(); // "x" again: the hit at 3
     EXPECT_EQ(workbench::SelectionStartChar(editor->SynEditor), 3);
-    PressKey(editor->SynEditor, QKeySequence(Qt::Key_F3));
+    PressKey(editor->SynEditor, Qt::Key_F3);
     EXPECT_EQ(workbench::SelectionStartChar(editor->SynEditor), 6);
-    PressKey(editor->SynEditor, QKeySequence(Qt::CTRL | Qt::Key_F3));
+    PressKey(editor->SynEditor, Qt::CTRL | Qt::Key_F3);
     EXPECT_EQ(workbench::SelectionStartChar(editor->SynEditor), 3);
     data::TextSearchOptions().Backward = true;
-    PressKey(editor->SynEditor, QKeySequence(Qt::CTRL | Qt::Key_F3)); // against "backward": forward
+    PressKey(editor->SynEditor, Qt::CTRL | Qt::Key_F3); // against "backward": forward
     EXPECT_EQ(workbench::SelectionStartChar(editor->SynEditor), 6);
 }
 

@@ -21,7 +21,7 @@
 using namespace tamsel;
 using tamsel::test::PressKey;
 using tamsel::test::ScriptToolsWorld;
-using tamsel::test::TopLevel;
+using tamsel::test::TopLevelNamed;
 using workbench::TFindScriptFm;
 
 namespace {
@@ -125,7 +125,7 @@ TEST(FindScript, CtrlFStopsARunningSearchAndTheHitsSoFarStay) {
         duringSearch = window->Searching();
         panel = window->Panel2->text();
         EXPECT_FALSE(window->FindA->isEnabled());
-        PressKey(window->DBGrid1, QKeySequence(Qt::CTRL | Qt::Key_F));
+        PressKey(window->DBGrid1, Qt::CTRL | Qt::Key_F);
     };
     QTimer::singleShot(0, window, poke);
     window->FindA->trigger();
@@ -139,7 +139,7 @@ TEST(FindScript, CtrlFStopsARunningSearchAndTheHitsSoFarStay) {
     EXPECT_TRUE(window->FindA->isEnabled());
     EXPECT_FALSE(window->StopFindA->isEnabled());
     // Ctrl+F now starts a full search again.
-    PressKey(window->DBGrid1, QKeySequence(Qt::CTRL | Qt::Key_F));
+    PressKey(window->DBGrid1, Qt::CTRL | Qt::Key_F);
     EXPECT_EQ(window->DBGrid1->Model()->rowCount(), 40);
 }
 
@@ -166,13 +166,13 @@ TEST(FindScript, EnterOpensTheEditorAndSortingSurvivesANewSearch) {
     window->UpdateActions();
     ASSERT_TRUE(window->ShowScriptA->isEnabled());
     QTest::keyClick(window->DBGrid1, Qt::Key_Return);
-    auto* editor = qobject_cast<workbench::TScriptEditorFm*>(TopLevel(QStringLiteral("alpine_Fm")));
+    auto* editor = qobject_cast<workbench::TScriptEditorFm*>(TopLevelNamed(QStringLiteral("alpine_Fm")));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->SynEditor->text(), QStringLiteral("BEGIN end."));
     EXPECT_EQ(editor->Descr(), QStringLiteral("первый"));
 
     // Esc hides the window with its results.
-    PressKey(window->DBGrid1, QKeySequence(Qt::Key_Escape));
+    PressKey(window->DBGrid1, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(workbench::ShowFindScriptWindow(), window);
     EXPECT_EQ(window->DBGrid1->Model()->rowCount(), 4);

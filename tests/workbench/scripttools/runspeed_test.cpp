@@ -23,7 +23,7 @@
 using namespace tamsel;
 using tamsel::test::PressKey;
 using tamsel::test::ScriptToolsWorld;
-using tamsel::test::TopLevel;
+using tamsel::test::TopLevelNamed;
 using workbench::TScriptEditorFm;
 
 namespace {
@@ -102,7 +102,7 @@ TRunTime BareRun(const QString& text) {
 TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& name) {
     const int id = w.Query(QStringLiteral("select ID from MX_SCR where NAME='%1'").arg(name)).toInt();
     data::OpenTextEditor(name, id, QString(), 0);
-    auto* editor = qobject_cast<TScriptEditorFm*>(TopLevel(data::TextEditorWindowName(name, 0)));
+    auto* editor = qobject_cast<TScriptEditorFm*>(TopLevelNamed(data::TextEditorWindowName(name, 0)));
     if (editor)
         editor->show();
     return editor;
@@ -112,7 +112,7 @@ TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& name) {
 // every editor run costs.
 TRunTime EditorRun(ScriptToolsWorld& w, TScriptEditorFm* editor, const TRunTime& fixed = {}) {
     const TRunClock clock;
-    PressKey(editor->SynEditor, QKeySequence(Qt::ALT | Qt::Key_R));
+    PressKey(editor->SynEditor, Qt::ALT | Qt::Key_R);
     const TRunTime t = clock.Elapsed();
     EXPECT_TRUE(w.LogText().contains(QStringLiteral("Скрипт закончил работу без ошибок (MAIN)")))
         << w.LogText().toStdString();
@@ -180,7 +180,7 @@ TEST(ScriptRunSpeed, StopEndsALongLoopAtOnce) {
         sinceStop.start();
         editor->ScriptStopA->trigger();
     });
-    PressKey(editor->SynEditor, QKeySequence(Qt::ALT | Qt::Key_R));
+    PressKey(editor->SynEditor, Qt::ALT | Qt::Key_R);
     ASSERT_TRUE(sinceStop.isValid()) << "the run ended before the stop";
     EXPECT_TRUE(runningWhenStopped);
     EXPECT_LE(sinceStop.elapsed(), 200);

@@ -9,7 +9,6 @@
 #include "workbench/tracerlink.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
@@ -65,32 +64,5 @@ bool ScriptToolsWorld::Start(const QList<std::pair<QString, QString>>& scripts) 
 }
 
 QString ScriptToolsWorld::LogText() const { return log->Memo->toPlainText(); }
-
-void TypeEditorText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n')) {
-            QTest::keyClick(widget, Qt::Key_Return);
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-void PressKey(QWidget* widget, const QKeySequence& key) {
-    const QKeyCombination combination = key[0];
-    QApplication::setActiveWindow(widget->window());
-    widget->setFocus();
-    QTest::keyClick(widget, combination.key(), combination.keyboardModifiers());
-}
-
-QWidget* TopLevel(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
-}
 
 } // namespace tamsel::test

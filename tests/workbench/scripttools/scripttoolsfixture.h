@@ -8,8 +8,9 @@
 #include "script/host/scriptdm.h"
 #include "workbench/imagemd.h"
 #include "workbench/login/loginharness.h"
+#include "support/widgets/find.h"
+#include "support/widgets/keys.h"
 
-#include <QKeySequence>
 #include <QString>
 #include <memory>
 
@@ -38,13 +39,5 @@ public:
     std::unique_ptr<data::TViewWindowFm> log;
     std::unique_ptr<host::TScriptDm> host;
 };
-
-// Types text into a widget as key presses carrying the characters (any
-// letters; a line feed is the Return key).
-void TypeEditorText(QWidget* widget, const QString& text);
-// A key press the window's shortcuts see first, as a user's would.
-void PressKey(QWidget* widget, const QKeySequence& key);
-// The top-level window of that object name, or nullptr.
-QWidget* TopLevel(const QString& name);
 
 } // namespace tamsel::test

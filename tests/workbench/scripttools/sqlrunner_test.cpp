@@ -23,7 +23,7 @@
 
 using namespace tamsel;
 using tamsel::test::ScriptToolsWorld;
-using tamsel::test::TopLevel;
+using tamsel::test::TopLevelNamed;
 using workbench::TSQLViewFm;
 
 namespace {
@@ -153,7 +153,7 @@ TEST(SQLRunner, HistoryKeepsTwentyStatements) {
     EXPECT_FALSE(runner->PrevSQLA->isEnabled());
     for (int i = 1; i <= 21; ++i) {
         runner->SynEditor->setText(QStringLiteral("select %1").arg(i));
-        tamsel::test::PressKey(runner->SynEditor, QKeySequence(Qt::Key_F2));
+        tamsel::test::PressKey(runner->SynEditor, Qt::Key_F2);
     }
     // The 21st statement drops the oldest.
     ASSERT_EQ(runner->History().size(), TSQLViewFm::MaxHistory);
@@ -226,15 +226,15 @@ TEST(SQLRunner, OpenedFromTheMainWindowAndFromScripts) {
     main->UpdateActions();
     ASSERT_TRUE(main->ShowNewSQLRunnerA->isEnabled());
     main->ShowNewSQLRunnerA->trigger();
-    EXPECT_NE(TopLevel(QStringLiteral("SQLViewFm_1")), nullptr);
+    EXPECT_NE(TopLevelNamed(QStringLiteral("SQLViewFm_1")), nullptr);
     ASSERT_TRUE(main->ShowFindScriptA->isEnabled());
     main->ShowFindScriptA->trigger();
-    EXPECT_NE(TopLevel(QStringLiteral("FindScriptFm")), nullptr);
+    EXPECT_NE(TopLevelNamed(QStringLiteral("FindScriptFm")), nullptr);
 
     w.host->Engine()->LoadSource(QStringLiteral("uses COMMONFORM;\nbegin\n  SQLRunnerShow;\nend."));
     w.host->RunLoadedScript();
     EXPECT_TRUE(w.LogText().contains(QStringLiteral("Скрипт закончил работу без ошибок"))) << w.LogText().toStdString();
-    auto* runner = qobject_cast<TSQLViewFm*>(TopLevel(QStringLiteral("SQLViewFm_2")));
+    auto* runner = qobject_cast<TSQLViewFm*>(TopLevelNamed(QStringLiteral("SQLViewFm_2")));
     ASSERT_NE(runner, nullptr);
     EXPECT_TRUE(runner->isVisible());
 }

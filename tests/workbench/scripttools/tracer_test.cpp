@@ -91,7 +91,7 @@ private:
 workbench::TScriptEditorFm* OpenTracedEditor(ScriptToolsWorld& w, const QString& name) {
     const int id = w.Query(QStringLiteral("select ID from MX_SCR where NAME='%1'").arg(name)).toInt();
     data::OpenTextEditor(name, id, QString(), 0);
-    return qobject_cast<workbench::TScriptEditorFm*>(test::TopLevel(data::TextEditorWindowName(name, 0)));
+    return qobject_cast<workbench::TScriptEditorFm*>(test::TopLevelNamed(data::TextEditorWindowName(name, 0)));
 }
 
 // Adds a watched name through the entry dialog, as typed by a user.
@@ -150,7 +150,7 @@ TEST(Tracer, EditorHandsOverAScriptThatIsSteppedAndWatched) {
     ASSERT_NE(editor, nullptr);
     editor->UpdateActions();
     ASSERT_TRUE(editor->SaveAndRunStep->isEnabled());
-    PressKey(editor->SynEditor, QKeySequence(Qt::Key_F8));
+    PressKey(editor->SynEditor, Qt::Key_F8);
     TTracerFm* tracer = TTracerFm::Existing();
     ASSERT_NE(tracer, nullptr);
     EXPECT_TRUE(tracer->isVisible());
@@ -192,8 +192,8 @@ TEST(Tracer, EditorHandsOverAScriptThatIsSteppedAndWatched) {
     int caretLine = 0;
     QString runStatus, selected;
     {
-        AtPauses pauses({[&] { PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8)); },
-                         [&] { PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8)); },
+        AtPauses pauses({[&] { PressKey(tracer->SynEditor, Qt::Key_F8); },
+                         [&] { PressKey(tracer->SynEditor, Qt::Key_F8); },
                          [&] {
                              rows = WatchRows(watch);
                              marks6 = tracer->MarksOfLine(6);
@@ -210,9 +210,9 @@ TEST(Tracer, EditorHandsOverAScriptThatIsSteppedAndWatched) {
                              EXPECT_EQ(RowColour(watch, 14), QColor(255, 0, 0));
                              EXPECT_EQ(RowColour(watch, 12), QColor(0, 0, 255));
                              EXPECT_FALSE(RowColour(watch, 0).isValid());
-                             PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+                             PressKey(tracer->SynEditor, Qt::Key_F8);
                          }});
-        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+        PressKey(tracer->SynEditor, Qt::Key_F8);
         EXPECT_EQ(pauses.Done(), 3u);
     }
     EXPECT_EQ(marks8.Glyph, 1);
@@ -284,9 +284,9 @@ TEST(Tracer, BreakpointInTheGutterThenF9RunsToIt) {
             marks7 = tracer->MarksOfLine(7);
             marks8 = tracer->MarksOfLine(8);
             written = w.LogText();
-            PressKey(text, QKeySequence(Qt::Key_F9));
+            PressKey(text, Qt::Key_F9);
         }});
-        PressKey(text, QKeySequence(Qt::Key_F9));
+        PressKey(text, Qt::Key_F9);
         EXPECT_EQ(pauses.Done(), 1u);
     }
     EXPECT_TRUE(marks8.Current);
@@ -372,7 +372,7 @@ TEST(Tracer, RunningDrawsAtMostOncePerIntervalAndFullyAtThePause) {
             tracer->StopA->trigger();
         }});
         clock.start();
-        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F9));
+        PressKey(tracer->SynEditor, Qt::Key_F9);
         EXPECT_EQ(pauses.Done(), 1u);
     }
     // 3000 rounds of four statements each; at most one drawing per interval
@@ -437,7 +437,7 @@ TEST(Tracer, MenuItemAsksForTheEngineAndTheLogoutTakesIt) {
     w.harness.boxes.answers = {data::mrYes};
     {
         AtPauses pauses({[&] { main->RunMenuItem(); }});
-        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+        PressKey(tracer->SynEditor, Qt::Key_F8);
         EXPECT_EQ(pauses.Done(), 1u);
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.LogText().contains("hello"); }, 5000)) << w.LogText().toStdString();
@@ -457,7 +457,7 @@ TEST(Tracer, MenuItemAsksForTheEngineAndTheLogoutTakesIt) {
     bool loggedOutInPause = true;
     {
         AtPauses pauses({[&] { loggedOutInPause = main->Disconnect(); }});
-        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+        PressKey(tracer->SynEditor, Qt::Key_F8);
         EXPECT_EQ(pauses.Done(), 1u);
     }
     EXPECT_FALSE(loggedOutInPause) << "the logout waits for the run";
@@ -497,7 +497,7 @@ TEST(Tracer, WindowListFreesTheWindowsOfAPausedRunAndAMenuItemRunsAfterwards) {
                          }});
         // The first action deletes the watch window, which goes at once;
         // the run stays paused until the tracer is deleted too.
-        PressKey(tracer->SynEditor, QKeySequence(Qt::Key_F8));
+        PressKey(tracer->SynEditor, Qt::Key_F8);
         EXPECT_EQ(pauses.Done(), 2u);
     }
     EXPECT_TRUE(watchGoneInPause);

@@ -24,11 +24,11 @@
 #include "workbench/userdlgfm.h"
 #include "script/host/lib_enterdlg.h"
 #include "workbench/splashfm.h"
+#include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QTimer>
 #include <QWindow>
 #include <QLabel>
 #include <QTest>
@@ -131,13 +131,7 @@ TEST_F(ProgramBlockStartup, BoxDuringStartUpComesAboveTheSplashAndEnterAnswersIt
 
     QString text;
     bool aboveSplash = false, active = false, splashShown = false;
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box)
-            return;
-        watch.stop();
+    test::WhenModal([&](QWidget* box) {
         QWidget* splash = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<workbench::TLoadFm*>(w))
@@ -145,22 +139,18 @@ TEST_F(ProgramBlockStartup, BoxDuringStartUpComesAboveTheSplashAndEnterAnswersIt
         splashShown = splash && splash->isVisible();
         aboveSplash = splash && box->windowHandle() && box->windowHandle()->transientParent() == splash->windowHandle() &&
                       box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        active = QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000);
+        active = test::BecomesActive(box);
         if (auto* plain = qobject_cast<QMessageBox*>(box))
             text = plain->text();
-        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        if (box->isVisible()) {
-            ADD_FAILURE() << "Enter did not answer the box";
-            static_cast<QDialog*>(box)->done(0);
-        }
-    });
-    watch.start();
+        test::AnswerWithEnter(box);
+    }, test::Activation::LeaveToProgram);
     {
         TProgramBlock block({world.programFile}, world.programFile);
         block.CreateModules();
         EXPECT_EQ(block.CreatedModules().size(), 17); // the start-up went on
         EXPECT_FALSE(data::FatalErrorRaised());
     }
+    test::EndModalDrivers();
     reports::SetPrinterList(previousPrinters);
     EXPECT_TRUE(text.startsWith(QStringLiteral("В системе не найдено ни одного принтера!"))) << text.toStdString();
     EXPECT_TRUE(splashShown);

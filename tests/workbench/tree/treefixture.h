@@ -21,6 +21,7 @@
 #include "data/schema.h"
 #include "data/sqlobjectexec.h"
 #include "workbench/mxdbtree.h"
+#include "workbench/tree/treenodes.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -46,14 +47,6 @@ inline void configureMenuTree(workbench::TMxDBTree* t) {
     t->FieldIconIndS = QStringLiteral("ICONINDS");
     t->FieldIsFolder = QStringLiteral("ISFOLDER");
     t->FieldDescr = QStringLiteral("DESCR");
-}
-
-// The loaded node of a row id, or nullptr.
-inline workbench::TMxTreeNode* findNode(workbench::TMxDBTree* tree, int id) {
-    for (QTreeWidgetItemIterator it(tree->TreeView); *it; ++it)
-        if (static_cast<workbench::TMxTreeNode*>(*it)->Data.Id == id)
-            return static_cast<workbench::TMxTreeNode*>(*it);
-    return nullptr;
 }
 
 class TreeFixture : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "workbench/treeeditfm.h"
 #include "workbench/treefm.h"
 #include "workbench/treepickfm.h"
+#include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,7 @@ using workbench::TMxTreeNode;
 using workbench::TTreeEditFm;
 using workbench::TTreeFm;
 using test::findNode;
+using test::WhileModal;
 
 namespace {
 
@@ -35,27 +37,6 @@ public:
         setWindowTitle(QStringLiteral("Меню"));
     }
 };
-
-// Runs start (which opens a modal window) and, once that window shows, act
-// on it; returns whether a modal window showed at all.
-bool whileModal(const std::function<void()>& start, const std::function<void(QWidget*)>& act) {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = true;
-            modal->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(modal, 2000));
-            act(modal);
-            if (modal->isVisible()) { // never leave a test waiting
-                ADD_FAILURE() << "the modal window stayed open";
-                modal->close();
-            }
-        }
-    });
-    start();
-    QCoreApplication::processEvents();
-    return shown;
-}
 
 QPoint centreOf(TMxDBTree* tree, int id) { return tree->TreeView->visualItemRect(findNode(tree, id)).center(); }
 
@@ -86,7 +67,7 @@ TEST_F(TreeWindows, NodeDialogAddsAndChangesNodesOfTheWindowsTree) {
 
     // Change: the dialog shows the node, F10 saves, the status follows.
     t->TreeView->setCurrentItem(findNode(t, 3));
-    EXPECT_TRUE(whileModal([&] { window->UpdateA->trigger(); },
+    EXPECT_TRUE(WhileModal([&] { window->UpdateA->trigger(); },
                            [&](QWidget* modal) {
                                auto* dlg = qobject_cast<TTreeEditFm*>(modal);
                                ASSERT_NE(dlg, nullptr);
@@ -102,7 +83,7 @@ TEST_F(TreeWindows, NodeDialogAddsAndChangesNodesOfTheWindowsTree) {
     EXPECT_EQ(window->StatusText(), "a note more");
 
     // Add beside the leaf: the dialog starts from the selected node.
-    EXPECT_TRUE(whileModal([&] { window->InsertA->trigger(); },
+    EXPECT_TRUE(WhileModal([&] { window->InsertA->trigger(); },
                            [&](QWidget* modal) {
                                auto* dlg = qobject_cast<TTreeEditFm*>(modal);
                                ASSERT_NE(dlg, nullptr);
@@ -120,7 +101,7 @@ TEST_F(TreeWindows, NodeDialogAddsAndChangesNodesOfTheWindowsTree) {
     EXPECT_EQ(window->StatusText(), "all reports");
 
     // Another node's name: the tree's box, and the dialog closes anyway.
-    EXPECT_TRUE(whileModal([&] { window->UpdateA->trigger(); },
+    EXPECT_TRUE(WhileModal([&] { window->UpdateA->trigger(); },
                            [&](QWidget* modal) {
                                auto* dlg = qobject_cast<TTreeEditFm*>(modal);
                                ASSERT_NE(dlg, nullptr);
@@ -133,7 +114,7 @@ TEST_F(TreeWindows, NodeDialogAddsAndChangesNodesOfTheWindowsTree) {
     EXPECT_EQ(count("NAME = 'Reports'"), 1);
 
     // Esc cancels without writing.
-    EXPECT_TRUE(whileModal([&] { window->UpdateA->trigger(); },
+    EXPECT_TRUE(WhileModal([&] { window->UpdateA->trigger(); },
                            [&](QWidget* modal) {
                                auto* dlg = qobject_cast<TTreeEditFm*>(modal);
                                ASSERT_NE(dlg, nullptr);
@@ -144,8 +125,8 @@ TEST_F(TreeWindows, NodeDialogAddsAndChangesNodesOfTheWindowsTree) {
 
     // Adding or changing needs a selected node.
     t->TreeView->setCurrentItem(nullptr);
-    EXPECT_FALSE(whileModal([&] { window->InsertA->trigger(); }, [](QWidget* modal) { modal->close(); }));
-    EXPECT_FALSE(whileModal([&] { window->UpdateA->trigger(); }, [](QWidget* modal) { modal->close(); }));
+    EXPECT_FALSE(WhileModal([&] { window->InsertA->trigger(); }, [](QWidget* modal) { modal->close(); }));
+    EXPECT_FALSE(WhileModal([&] { window->UpdateA->trigger(); }, [](QWidget* modal) { modal->close(); }));
 }
 
 TEST_F(TreeWindows, NodeDialogOpensCentredAndWideEnoughForItsCaption) {
@@ -153,7 +134,7 @@ TEST_F(TreeWindows, NodeDialogOpensCentredAndWideEnoughForItsCaption) {
     window->show();
     window->Tree->TreeView->setCurrentItem(findNode(window->Tree, 3));
     for (QAction* action : {window->InsertA, window->UpdateA}) {
-        EXPECT_TRUE(whileModal([&] { action->trigger(); },
+        EXPECT_TRUE(WhileModal([&] { action->trigger(); },
                                [&](QWidget* dlg) {
                                    const QSize screen = dlg->screen()->size();
                                    // Centred within the frame's few pixels.
@@ -223,7 +204,7 @@ protected:
     // Shows the picker modally, lets act work in it, returns exec's result.
     int pick(const std::function<void(TMxSelectOneTreeFm*)>& act) {
         int result = -1;
-        const bool shown = whileModal([&] { result = picker->exec(); },
+        const bool shown = WhileModal([&] { result = picker->exec(); },
                                       [&](QWidget*) { act(picker); });
         EXPECT_TRUE(shown);
         return result;

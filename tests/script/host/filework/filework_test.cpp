@@ -5,6 +5,7 @@
 #include "script/host/hoststate.h"
 #include "script/host/lib_filework.h"
 #include "tests/script/host/hostfixture.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,6 @@ namespace {
 QByteArray FileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 TEST_F(HostTest, FileAreasAreNamedFoundAndFreed) {
@@ -73,7 +68,7 @@ TEST_F(HostTest, FileTextAreasWriteAndReadLines) {
     EXPECT_EQ(QString::fromUtf8(FileBytes(file)), "Привет, мир\n  2 строка\nend\t ");
 
     // Windows line ends and a byte-order mark are read as well.
-    WriteFile(file, "\xEF\xBB\xBF" "a\r\nб\r\n");
+    ASSERT_TRUE(writeFile(file, "\xEF\xBB\xBF" "a\r\nб\r\n"));
     run(QStringLiteral("uses FILEWORK, LOG;\nvar f: integer;\nbegin\n  f := FileFindArea('t');\n"
                        "  FileAssign(f, '%1');\n  FileReset(f);\n"
                        "  while not FileEOF(f) do WriteLog(FileReadLn(f));\nend.")
@@ -176,7 +171,7 @@ TEST_F(HostTest, FileUntypedAreasKeepEveryByte) {
 
 TEST_F(HostTest, FileErrorsEndTheCallWithTheirMessage) {
     const QString missing = dir.filePath("missing.txt");
-    WriteFile(dir.filePath("u.bin"), "xyz");
+    ASSERT_TRUE(writeFile(dir.filePath("u.bin"), "xyz"));
     run(QStringLiteral("uses FILEWORK;\nbegin\n  FileCreateArea('TXT', True);\n  FileCreateArea('BIN', False);\n"
                        "  FileAssign(1, '%1');\n  FileReset(1);\nend.")
             .arg(dir.filePath("u.bin")));
@@ -221,10 +216,10 @@ TEST_F(HostTest, FileErrorsEndTheCallWithTheirMessage) {
 
 TEST_F(HostTest, FileDirectoriesPathsAndSearch) {
     const QString start = QDir::currentPath();
-    WriteFile(dir.filePath("b.txt"), "12345");
-    WriteFile(dir.filePath("a.txt"), "1");
-    WriteFile(dir.filePath(".hidden.txt"), "");
-    WriteFile(dir.filePath("c.dat"), "");
+    ASSERT_TRUE(writeFile(dir.filePath("b.txt"), "12345"));
+    ASSERT_TRUE(writeFile(dir.filePath("a.txt"), "1"));
+    ASSERT_TRUE(writeFile(dir.filePath(".hidden.txt"), ""));
+    ASSERT_TRUE(writeFile(dir.filePath("c.dat"), ""));
     run(QStringLiteral(
             "uses FILEWORK, LOG;\n"
             "var f, r: integer;\n"
@@ -294,7 +289,7 @@ TEST_F(HostTest, FilePathFunctions) {
 
 TEST_F(HostTest, ConvertTranslatesBetweenAlphabetsOfTheConversionFile) {
     const QString file = dir.filePath("convert.ini");
-    WriteFile(file, "[Convert]\nLAT=abcx\nCYR=абв\n");
+    ASSERT_TRUE(writeFile(file, "[Convert]\nLAT=abcx\nCYR=абв\n"));
     data::LocalSettings().ConvertFile = file;
     run("uses CONVERT, LOG;\n"
         "begin\n"
