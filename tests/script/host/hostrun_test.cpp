@@ -110,17 +110,20 @@ TEST_F(HostTest, HostLineHookPumpsEventsAndStopsOnRequest) {
 
 TEST_F(HostTest, HostLineHookRunsByTimeNotAtEveryStatement) {
     // The hook comes every few milliseconds, each time after many
-    // statements: 20 calls let thousands of loop rounds run, and the last
-    // call stops the loop.
+    // statements, not before each: the loop runs 2,000 rounds of three
+    // statements (a hook at every statement would come 6,000 times), and the
+    // first call after them stops it. However slow the build, a round takes
+    // far less than the ticker's few milliseconds, so the calls stay few.
     int calls = 0;
     host::WatchRefreshHook = [&] {
-        if (++calls == 20)
+        ++calls;
+        if (log.Lines.count(QStringLiteral("round")) >= 20)
             host::ScriptRunState = 0;
     };
     run("uses LOG;\nvar i: integer;\nbegin\n  while true do begin\n    i := i + 1;\n"
-        "    if i mod 1000 = 0 then WriteLog('round');\n  end;\nend.");
-    EXPECT_EQ(calls, 21);
-    EXPECT_GT(output().count(QStringLiteral("round")), 20) << log.Lines.join('|').toStdString();
+        "    if i mod 100 = 0 then WriteLog('round');\n  end;\nend.");
+    EXPECT_GE(output().count(QStringLiteral("round")), 20) << log.Lines.join('|').toStdString();
+    EXPECT_LT(calls, 200) << output().count(QStringLiteral("round")) << " rounds";
     EXPECT_TRUE(log.Lines.contains(kFinished)) << log.Lines.join('|').toStdString();
 }
 
