@@ -467,7 +467,15 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
 int DecodedRun::Micro(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out) {
     static void* const handlers[] = {&&LocInt, &&LocBool, &&LocDouble, &&LocReal, &&GloInt, &&GloBool, &&GloDouble,
                                      &&GloReal, &&LitInt, &&LitDouble, &&LitReal, &&Read, &&LAdd, &&LSub, &&LMul,
-                                     &&DAdd, &&DSub, &&DMul, &&Fn, &&Step, &&End};
+                                     &&DAdd, &&DSub, &&DMul, &&LAddL, &&LAddG, &&LAddC, &&LSubL, &&LSubG,
+                                     &&LSubC, &&LMulL, &&LMulG, &&LMulC, &&DAddL, &&DAddG, &&DAddC, &&DSubL,
+                                                                          &&DSubG, &&DSubC, &&DMulL, &&DMulG, &&DMulC, &&LGtR, &&LGtL, &&LGtG, &&LGtC,
+                                     &&LLtR, &&LLtL, &&LLtG, &&LLtC, &&LEqR, &&LEqL, &&LEqG, &&LEqC, &&LNeR, &&LNeL,
+                                     &&LNeG, &&LNeC, &&LGeR, &&LGeL, &&LGeG, &&LGeC, &&LLeR, &&LLeL, &&LLeG, &&LLeC,
+                                     &&DGtR, &&DGtL, &&DGtG, &&DGtC, &&DLtR, &&DLtL, &&DLtG, &&DLtC, &&DEqR, &&DEqL,
+                                     &&DEqG, &&DEqC, &&DNeR, &&DNeL, &&DNeG, &&DNeC, &&DGeR, &&DGeL, &&DGeG, &&DGeC,
+                                     &&DLeR, &&DLeL, &&DLeG, &&DLeC, &&BAnd, &&BOr, &&LDiv, &&LMod, &&LDivC, &&LModC, &&DDivC,
+                                     &&Fn, &&Step, &&End};
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == dmEnd + 1);
     dops::TSlot r[TDecodedExpr::kMaxSlots];
     const TDecodedMicroOp* m = x.micro.data();
@@ -523,6 +531,80 @@ DSub:
     TAMSEL_NEXT;
 DMul:
     r[m->slot].d = double((long double)r[m->slot].d * (long double)r[m->right].d);
+    TAMSEL_NEXT;
+    // The right operand read by the operator: a local's value, a global's, a literal.
+#define TAMSEL_LOCAL (*f.locals)[size_t(m->index)].value
+#define TAMSEL_LONG(name, op) \
+    name##L : r[m->slot].u op TAMSEL_LOCAL->u; \
+    TAMSEL_NEXT; \
+    name##G : r[m->slot].u op m->global->u; \
+    TAMSEL_NEXT; \
+    name##C : r[m->slot].u op m->bits; \
+    TAMSEL_NEXT;
+#define TAMSEL_DOUBLE(name, op) \
+    name##L : r[m->slot].d = double((long double)r[m->slot].d op(long double) TAMSEL_LOCAL->d); \
+    TAMSEL_NEXT; \
+    name##G : r[m->slot].d = double((long double)r[m->slot].d op(long double) m->global->d); \
+    TAMSEL_NEXT; \
+    name##C : r[m->slot].d = double((long double)r[m->slot].d op(long double) m->dbl); \
+    TAMSEL_NEXT;
+    TAMSEL_LONG(LAdd, +=)
+    TAMSEL_LONG(LSub, -=)
+    TAMSEL_LONG(LMul, *=)
+    TAMSEL_DOUBLE(DAdd, +)
+    TAMSEL_DOUBLE(DSub, -)
+    TAMSEL_DOUBLE(DMul, *)
+#define TAMSEL_COMPARE(name, T, field, literal, op) \
+    name##R : r[m->slot].u = T(r[m->slot].field) op T(r[m->right].field); \
+    TAMSEL_NEXT; \
+    name##L : r[m->slot].u = T(r[m->slot].field) op T(TAMSEL_LOCAL->field); \
+    TAMSEL_NEXT; \
+    name##G : r[m->slot].u = T(r[m->slot].field) op T(m->global->field); \
+    TAMSEL_NEXT; \
+    name##C : r[m->slot].u = T(r[m->slot].field) op literal; \
+    TAMSEL_NEXT;
+#define TAMSEL_COMPARES(t, T, field, literal) \
+    TAMSEL_COMPARE(t##Gt, T, field, literal, >) \
+    TAMSEL_COMPARE(t##Lt, T, field, literal, <) \
+    TAMSEL_COMPARE(t##Eq, T, field, literal, ==) \
+    TAMSEL_COMPARE(t##Ne, T, field, literal, !=) \
+    TAMSEL_COMPARE(t##Ge, T, field, literal, >=) \
+    TAMSEL_COMPARE(t##Le, T, field, literal, <=)
+    TAMSEL_COMPARES(L, qint32, u, qint32(m->bits))
+    TAMSEL_COMPARES(D, double, d, m->real)
+#undef TAMSEL_COMPARES
+#undef TAMSEL_COMPARE
+#undef TAMSEL_DOUBLE
+#undef TAMSEL_LONG
+#undef TAMSEL_LOCAL
+BAnd:
+    r[m->slot].u = r[m->slot].u != 0 && r[m->right].u != 0;
+    TAMSEL_NEXT;
+BOr:
+    r[m->slot].u = r[m->slot].u != 0 || r[m->right].u != 0;
+    TAMSEL_NEXT;
+    // DIV and MOD in 64 bits, so that the lowest LONGINT DIV -1 wraps as the
+    // general rule has it.
+LDiv:
+LMod: {
+    const qint64 b = qint32(r[m->right].u);
+    if (b == 0) {
+        e.parser_.SetIndex(m->op->at);
+        e.SetError(erDivideByZero);
+        return nrFailed;
+    }
+    const qint64 a = qint32(r[m->slot].u);
+    r[m->slot].u = quint32(quint64(m->code == dmLDiv ? a / b : a % b));
+    TAMSEL_NEXT;
+}
+LDivC:
+    r[m->slot].u = quint32(quint64(qint64(qint32(r[m->slot].u)) / qint64(qint32(m->bits))));
+    TAMSEL_NEXT;
+LModC:
+    r[m->slot].u = quint32(quint64(qint64(qint32(r[m->slot].u)) % qint64(qint32(m->bits))));
+    TAMSEL_NEXT;
+DDivC:
+    r[m->slot].d = double((long double)r[m->slot].d / (long double)m->dbl);
     TAMSEL_NEXT;
 Fn:
     if (!m->fn(r[m->slot], r[m->right])) {

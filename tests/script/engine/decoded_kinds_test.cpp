@@ -344,6 +344,82 @@ other
 abccccccccccccccccccccx abccccccccccccccccccccy
 )pas";
 
+// The operators the numeric evaluator runs on their own: LONGINT and DOUBLE
+// arithmetic and comparisons with the right operand a local, a global, a
+// literal or a computed value, AND, OR, DIV and MOD (the lowest LONGINT DIV
+// -1, a zero divisor at its token), and a sum whose two roundings (to the
+// extended precision, then to DOUBLE) give another value than one would.
+const char* const kOperandsText = R"pas(uses LOG;
+var gi, gj, k: integer; gd, ge, t, u, y, z, gs, gs2: double; ok: boolean;
+function Bs(v: boolean): string; begin if v then Result := 'T' else Result := 'F'; end;
+procedure Locals(pn: integer; pr: double);
+var li, lj: integer; ld, le, w: double;
+begin
+  li := pn; lj := -3; ld := pr; le := y;
+  WriteLog('long ' + IntToStr(li - lj + li) + ' ' + IntToStr(li * lj - lj) + ' ' + IntToStr(lj - li * 3 + 5)
+    + ' ' + IntToStr(li * 2 - gi + gj) + ' ' + IntToStr(gj - li * lj - gi));
+  w := le * 1.0 + ld;
+  z := le * ld - ld;
+  WriteLog('double ' + FloatToStr((w - 1) * gs) + ' ' + FloatToStr((z + 1) * gs)
+    + ' ' + FloatToStr(ld - le * 0 - ld));
+  ok := (li - lj > 9) and (li + lj <= 4) or (li * lj = -21);
+  WriteLog('cmp ' + Bs(ok) + ' ' + Bs((li * 1 < lj) or (li - 1 >= li)) + ' '
+    + Bs((li + 0 <> li) or (li * 1 = 7) and (lj - 0 <= -3)));
+  WriteLog('dcmp ' + Bs((ld * 1 > le) and (ld - 1 < 1)) + ' ' + Bs((ld * 1 = 1) or (le * 1 >= ld))
+    + ' ' + Bs((ld + 0 <> 1) or (ld + 0 <= 0)) + ' ' + Bs((ld * 1 >= gd) and (ld * 2 > ge))
+    + ' ' + Bs(ld * 0 + 0.1 > 0.1) + Bs(ld * 0 + 0.1 <= 0.1));
+  WriteLog('divmod ' + IntToStr((li * 10 + 3) div 4) + ' ' + IntToStr((li * 10 + 3) mod 4) + ' '
+    + IntToStr((lj * 10 - 1) div li) + ' ' + IntToStr((lj * 10 - 1) mod li) + ' ' + IntToStr((li - lj) mod (lj - 1)));
+end;
+procedure Globals;
+begin
+  gd := 1.0; ge := 3;
+  { 1 + 2^-53 + 2^-105 is rounded to 64 bits and then to 53: 1, where one rounding gives 1 + 2^-52 }
+  z := y * 1.0 + 1.0;
+  WriteLog('lit ' + FloatToStr((z - 1) * gs));
+  z := y * gd + gd;
+  WriteLog('glo ' + FloatToStr((z - 1) * gs) + ' ' + FloatToStr((gd - y * 1 - gd) * gs2));
+  WriteLog('glong ' + IntToStr(gi - gj * 2 + gi) + ' ' + IntToStr(gj * gi - 7 * gj)
+    + ' ' + Bs((gi - 1 > gj) and (gi * 1 <> gj) and (gj + 0 < gi) and (gi + 0 >= 4)));
+  WriteLog('gmod ' + IntToStr((gj * 7 + 1) mod 3) + ' ' + IntToStr((gj * 7 + 1) div 3) + ' '
+    + IntToStr((gi * 0 - 2147483647 - 1) div (gi - 5)) + ' ' + IntToStr((gi * 0 - 2147483647 - 1) mod (gi - 5)));
+  try gi := (gi * 3 + 1) div (gj + 5); except WriteLog('err ' + IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;
+  try gi := (gi * 3 + 1) mod (gj * 0); except WriteLog('err ' + IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;
+end;
+begin
+  gi := 4; gj := -5;
+  t := 0.5; for k := 1 to 52 do t := t * 0.5;
+  u := t; for k := 1 to 52 do u := u * 0.5;
+  y := t + u; gs2 := 1 / t; gs := gs2 / 2;
+  for k := 1 to 2 do Globals;
+  Locals(7, 1.0);
+  Locals(-2, 0.5);
+end.
+)pas";
+const char* const kOperandsOutput = R"pas(lit 0.000000000000
+glo 0.000000000000 -1.000000000000
+glong 18 15 T
+gmod -1 -11 -2147483648 0
+err 32771@2073
+err 32771@2209
+lit 0.000000000000
+glo 0.000000000000 -1.000000000000
+glong 18 15 T
+gmod -1 -11 -2147483648 0
+err 32771@2073
+err 32771@2209
+long 17 -18 -19 5 12
+double 0.000000000000 0.500000000000 0.000000000000
+cmp T F T
+dcmp T T F F TF
+divmod 18 1 -4 -3 2
+long -1 9 8 -13 -15
+double -2251799813685247.500000000000 2251799813685248.000000000000 0.000000000000
+cmp F F F
+dcmp T F T F TF
+divmod -4 -1 15 -1 1
+)pas";
+
 const TKindsCase kCases[] = {
     {"reals", kRealsText, kRealsOutput},
     {"texts", kTextsText, kTextsOutput},
@@ -352,6 +428,7 @@ const TKindsCase kCases[] = {
     {"objects", kObjectsText, kObjectsOutput},
     {"errors", kErrorsText, kErrorsOutput},
     {"edges", kEdgesText, kEdgesOutput},
+    {"operands", kOperandsText, kOperandsOutput},
 };
 
 TDifferentialOptions Generous() {
