@@ -317,6 +317,7 @@ struct TDecodedStmt {
 // recursion and calls made while arguments are read take others.
 struct TDecodedFramePool {
     bool built = false;
+    bool numbersOnly = true; // every entry fsNumber: taken and given back without looking at the layout
     // Per entry, what the frames hold there between calls.
     enum Slot : quint8 {
         fsNone,   // nothing: made for each call (SELF, VAR and CONST parameters)

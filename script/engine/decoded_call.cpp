@@ -41,7 +41,26 @@ bool frameKept(const TDecodedProc& dp, bool cleared, const TVarList* list) {
 // The frame back in dp's pool after the call, with the values of plain
 // types emptied and kept, the others freed; freed whole when it does not go
 // back.
-void giveFrame(const TDecodedProc& dp, bool cleared, TVarList* list) {
+__attribute__((noinline)) void giveFrameOf(const TDecodedProc& dp, bool cleared, TVarList* list);
+
+inline __attribute__((always_inline)) void giveFrame(const TDecodedProc& dp, bool cleared, TVarList* list) {
+    TDecodedFramePool& pool = dp.frames;
+    if (!pool.numbersOnly || !frameKept(dp, cleared, list)) return giveFrameOf(dp, cleared, list);
+    // Numbers only: each value kept unless something still refers to it.
+    TTypeRec* const* types = pool.types.data();
+    TIFNamedVariable* entries = list->data();
+    const size_t n = list->size();
+    for (size_t i = 0; i < n; ++i) {
+        TScriptVariant*& v = entries[i].value;
+        if (v && !v->pins && !v->orphan && v->type == types[i]) continue;
+        DestroyVariant(v);
+        v = CreateVariant(types[i]);
+    }
+    memory::Charge(-pool.keptBytes);
+    pool.free.push_back(list);
+}
+
+void giveFrameOf(const TDecodedProc& dp, bool cleared, TVarList* list) {
     if (!frameKept(dp, cleared, list)) {
         ClearVariableList(*list);
         delete list;
@@ -104,6 +123,7 @@ TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
                               : type->kind == btString    ? TDecodedFramePool::fsText
                               : IsPlainKind(type->kind) ? TDecodedFramePool::fsNumber
                                                         : TDecodedFramePool::fsMake);
+        if (pool.layout.back() != TDecodedFramePool::fsNumber) pool.numbersOnly = false;
         if (type && IsPlainKind(type->kind)) pool.keptBytes += kValueBytes;
     };
     if (proc->classType) add(TScriptEngine::SelfName(), TScriptEngine::SelfHash(), nullptr);
@@ -268,7 +288,18 @@ TScriptVariant* DecodedRun::CallFromTokens(TScriptEngine& e, TInstance* inst, TP
 TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                         TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent) {
     const quint32 generation = e.decoded_.Generation();
-    TVarList& list = *TakeFrame(dp);
+    // Numbers only, with a frame kept: taken here; the others by TakeFrame.
+    TDecodedFramePool& pool = dp.frames;
+    TVarList* taken;
+    if (pool.numbersOnly && !pool.free.empty()) {
+        taken = pool.free.back();
+        pool.free.pop_back();
+        memory::Charge(pool.keptBytes);
+        for (TIFNamedVariable& entry : *taken) UnparkFrameValue(entry.value);
+    } else {
+        taken = TakeFrame(dp);
+    }
+    TVarList& list = *taken;
     // The frame goes back however the call ends, an exception included.
     struct Hold {
         TScriptEngine& e;

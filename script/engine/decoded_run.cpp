@@ -17,11 +17,10 @@ struct Level {
 
 } // namespace
 
-// SkipBranch: the stack check, then the line check at each nested block the
+// SkipBranch after its stack check: the line check at each nested block the
 // pass meets. A stop at one of them the walker answers as a completed pass
 // that left the parser at the block where it stopped.
-int DecodedRun::SkipBranch(TScriptEngine& e, const TDecodedSkip& skip) {
-    if (DecodedRun::StackAt(e, skip.at)) return skFailed;
+int DecodedRun::SkipBlocks(TScriptEngine& e, const TDecodedSkip& skip) {
     for (const TSkipCache::Block& b : skip.blocks)
         if (DecodedRun::Line(e, b.opener)) return skStopped;
     return skDone;
@@ -36,7 +35,7 @@ bool DecodedRun::Branch(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& 
     }
     if (!Enter(e, s.at)) return false;
     Level level{e.NestingDepth};
-    if (s.kind == TDecodedStmt::dsBlock) return Statements(e, s.list, f, 0);
+    if (s.kind == TDecodedStmt::dsBlock) return BlockStatements(e, s.list, f, 0);
     return Run(e, s, f);
 }
 
@@ -76,13 +75,7 @@ bool DecodedRun::Statement(TScriptEngine& e, const TDecodedStmt& s, TDecodedFram
 // walker then reports an error after) hands the rest of the block to the walker.
 bool DecodedRun::Statements(TScriptEngine& e, const std::vector<const TDecodedStmt*>& list, TDecodedFrame& f,
                             int blockKind) {
-    for (const TDecodedStmt* st : list) {
-        if (!Run(e, *st, f)) return false;
-        if (e.jump_) return true;
-        if (st->kind == TDecodedStmt::dsWalker && e.parser_.Index() != st->end)
-            return TScriptEngine::ContinueBlock(e, *f.with, f.locals, blockKind);
-    }
-    return true;
+    return BlockStatements(e, list, f, blockKind);
 }
 
 // s := s + a + ...: the walker copies s, appends to the copy and stores it

@@ -80,6 +80,18 @@ struct DecodedRun {
     }
     static bool AssignChecked(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Statements(TScriptEngine& e, const std::vector<const TDecodedStmt*>& list, TDecodedFrame& f, int blockKind);
+    // Statements, inlined where a branch runs its block.
+    static inline __attribute__((always_inline)) bool BlockStatements(TScriptEngine& e,
+                                                                      const std::vector<const TDecodedStmt*>& list,
+                                                                      TDecodedFrame& f, int blockKind) {
+        for (const TDecodedStmt* st : list) {
+            if (!Run(e, *st, f)) return false;
+            if (e.jump_) return true;
+            if (st->kind == TDecodedStmt::dsWalker && e.parser_.Index() != st->end)
+                return TScriptEngine::ContinueBlock(e, *f.with, f.locals, blockKind);
+        }
+        return true;
+    }
     static bool Skip(TScriptEngine& e, const TDecodedSkip& skip);
     static bool Assign(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Call(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
@@ -261,7 +273,13 @@ struct DecodedRun {
     static int AppendInPlace(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
     // What SkipBranch does: skDone, skStopped at a line check, or skFailed.
     enum SkipResult { skFailed, skDone, skStopped };
-    static int SkipBranch(TScriptEngine& e, const TDecodedSkip& skip);
+    // Without line checks or nested blocks only the stack check remains.
+    static int SkipBranch(TScriptEngine& e, const TDecodedSkip& skip) {
+        if (StackAt(e, skip.at)) return skFailed;
+        if (!e.OnLine || skip.blocks.empty()) return skDone;
+        return SkipBlocks(e, skip);
+    }
+    static int SkipBlocks(TScriptEngine& e, const TDecodedSkip& skip);
     static bool CaseSkip(TScriptEngine& e, const TDecodedSkip& skip, bool beforeEnd);
 };
 
