@@ -32,6 +32,12 @@ void TDecodedStore::FreeFrames() {
 
 namespace {
 
+// Whether a kept number can stay in its entry for the next call: nothing
+// refers to it any more and it is still of the entry's type.
+inline bool numberStays(const TScriptVariant* v, const TTypeRec* type) {
+    return v && !v->pins && !v->orphan && v->type == type;
+}
+
 // Whether a frame goes back to dp's pool after the call: not once the store
 // was cleared (dp went with it), nor to a full pool.
 bool frameKept(const TDecodedProc& dp, bool cleared, const TVarList* list) {
@@ -52,7 +58,7 @@ inline __attribute__((always_inline)) void giveFrame(const TDecodedProc& dp, boo
     const size_t n = list->size();
     for (size_t i = 0; i < n; ++i) {
         TScriptVariant*& v = entries[i].value;
-        if (v && !v->pins && !v->orphan && v->type == types[i]) continue;
+        if (numberStays(v, types[i])) continue;
         DestroyVariant(v);
         v = CreateVariant(types[i]);
     }
@@ -82,7 +88,7 @@ void giveFrameOf(const TDecodedProc& dp, bool cleared, TVarList* list) {
             }
             continue;
         case TDecodedFramePool::fsNumber:
-            if (v && !v->pins && !v->orphan && v->type == types[i]) continue;
+            if (numberStays(v, types[i])) continue;
             break;
         case TDecodedFramePool::fsText:
             if (v && v->type == types[i] && ParkFrameValue(v)) continue;

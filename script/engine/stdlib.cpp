@@ -17,7 +17,6 @@ namespace {
 
 TScriptVariant* arg(TVarList* params, int i) { return ArgValue(params, i); }
 
-
 enum ErrorRoutine { elCode = 1, elParam, elModule, elAsString, elRaise, elPosition };
 
 

@@ -26,15 +26,16 @@ struct TStdArgs {
 // it succeeded.
 quint16 StdRoutine(TScriptEngine* engine, TProcedure* proc, const TStdArgs& args, TScriptVariant* result);
 
-// The standard routines whose value depends on nothing but their value
-// arguments and whose result keeps its declared type: what a decoded
-// expression may call without the general call path.
+// The standard routines, as their declarations' user data names them.
 enum StdRoutineId {
     srStrGet = 1, srStrSet, srChr, srStrToInt, srIntToStr, srUpperCase, srCopy, srDelete, srInsert, srPos,
     srLength, srLowerCase, srTrim, srInt, srFloatToStr, srReplicate, srVersion, srLeft, srStringOfChar,
     srSetLength, srAbs, srPadL, srPadR, srPadZ, srGetType, srGetArrayLength, srSetArrayLength, srAssigned,
     srLow, srHigh, srOrd, srPred, srSucc, srSin, srCos, srTan, srSqrt, srRound, srTrunc, srPi
 };
+// The standard routines whose value depends on nothing but their value
+// arguments and whose result keeps its declared type: what a decoded
+// expression may call without the general call path.
 bool IsPureStdRoutine(const TProcedure* proc);
 
 } // namespace tamsel::engine

@@ -192,9 +192,10 @@ static void initPayload(TScriptVariant* v) {
     case btArray: v->list = new QList<TScriptVariant*>(); break;
     case btRecord:
         v->list = new QList<TScriptVariant*>();
-        if (t->rec) v->list->reserve(t->rec->fields.size());
-        if (t->rec)
+        if (t->rec) {
+            v->list->reserve(t->rec->fields.size());
             for (const TRecordField& f : t->rec->fields) v->list->append(CreateVariant(f.type));
+        }
         break;
     default: break;
     }
