@@ -186,7 +186,13 @@ struct TDecodedExpr {
     // Numeric expressions of one plain load (a variable that is no reference,
     // or a literal), or of such a load and an operator with a fused right
     // operand: computed without the loop over the steps.
-    enum Shape : quint8 { shProgram, shLoad, shPair } shape = shProgram;
+    // Texts: one plain text load (a variable that is no WITH field, or a
+    // literal), or two compared: read without copies or slots (shText,
+    // shTextCompare).
+    enum Shape : quint8 { shProgram, shLoad, shPair, shText, shTextCompare } shape = shProgram;
+    // How a numeric value goes into a target of targetType, chosen when built:
+    // its bits, its double, its truth, or by the general rules (StoreNumberOf).
+    enum Into : quint8 { inOther, inBits, inDouble, inBool } into = inOther;
     std::vector<TDecodedMicroOp> micro; // numeric expressions: the program as micro-ops
     // s := s + ...: the first operand a plain text variable and every
     // operator "+"; appended in place when it is the assignment's target.
@@ -219,6 +225,10 @@ struct TDecodedDesig {
     bool temporary = false;   // it reaches a temporary (a call's result), not a variable
     bool runsCode = false;    // a call in an index or on the way
     qint32 end = -1;          // token after it
+    // A variable's array element, or a field of a record element, indexed by
+    // a plain integer variable or literal: reached without the general steps
+    // when the array and the element are what the tree was built for.
+    bool element = false;
 };
 
 // A call of a procedure, a function or a method from decoded code.

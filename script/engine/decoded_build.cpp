@@ -540,6 +540,11 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
         i = call->after;
     }
     d->end = i;
+    const auto& ds = d->steps;
+    d->element = (d->start == TDecodedDesig::dsLocal || d->start == TDecodedDesig::dsGlobal) && !ds.empty() &&
+                 ds.size() <= 2 && ds[0].kind == TDecodedDesig::Step::stIndex &&
+                 ds[0].index->shape == TDecodedExpr::shLoad && ds[0].index->hold == dhInt &&
+                 (ds.size() == 1 || ds[1].kind == TDecodedDesig::Step::stRecordField);
     return d;
 }
 
@@ -858,6 +863,14 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
         p[1].right == 1 &&
         p[1].code >= TDecodedOp::opIntArith && p[1].code <= TDecodedOp::opEnumCompare)
         x->shape = TDecodedExpr::shPair;
+    const auto plainText = [](const TDecodedOp& op) {
+        return op.hold == dhText && !op.check &&
+               (op.code == TDecodedOp::opLocal || op.code == TDecodedOp::opGlobal || op.code == TDecodedOp::opLiteral);
+    };
+    if (p.size() == 1 && plainText(p[0])) x->shape = TDecodedExpr::shText;
+    if (p.size() == 3 && plainText(p[0]) && plainText(p[1]) && p[2].code == TDecodedOp::opTextCompare &&
+        p[2].rk == btString && p[2].slot == p[0].slot && p[2].right == p[1].slot)
+        x->shape = TDecodedExpr::shTextCompare;
     // s := s + ...: every operator "+", the first operand a plain text variable.
     bool appends = c->operands.size() >= 2 && c->operands[0].prefixCount == 0 && !p.empty() &&
                    (p[0].code == TDecodedOp::opLocal || p[0].code == TDecodedOp::opGlobal ||
@@ -866,6 +879,17 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
     for (const TCachedOperator& o : c->operators)
         if (o.op != 2) appends = false;
     x->appends = appends;
+    // StoreNumber's commonest stores, for a target of targetType.
+    if (x->numeric && x->targetType) {
+        const quint16 tk = x->targetType->kind, vk = x->type->kind;
+        if (tk == vk && (tk == btLongInt || tk == btCardinal || tk == btChar ||
+                         (tk == btEnum && x->targetType == x->type)))
+            x->into = TDecodedExpr::inBits;
+        else if (dops::InDouble(tk) && dops::InDouble(vk))
+            x->into = TDecodedExpr::inDouble;
+        else if (tk == btBoolean && vk == btBoolean)
+            x->into = TDecodedExpr::inBool;
+    }
     BuildMicro(*x);
     return x;
 }

@@ -74,6 +74,33 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
         break;
     }
     }
+    if (d.element && !e.error_.code) {
+        // The index read as Eval reads it, the element and its field as the
+        // steps below reach them; anything else (another value than an
+        // array, an index out of range, an element of another type) is left
+        // to the steps, which give its error or go on as the walker.
+        const TScriptVariant* a = FollowVarRef(v);
+        const TDecodedExpr& ix = *d.steps[0].index;
+        if (a && a->kind() == btArray) {
+            if (StackAt(e, ix.start)) return false;
+            const TDecodedOp& load = ix.program[0];
+            dops::TSlot iv;
+            dsteps::ReadPlain(load.code, load.lk, load, f, iv);
+            const qint32 index = dops::IntOf(load.lk, iv.u);
+            if (index >= 0 && index < a->list->size()) {
+                TScriptVariant* el = a->list->at(index);
+                if (d.steps.size() == 1) {
+                    out = el;
+                    return true;
+                }
+                const TScriptVariant* r = FollowVarRef(el);
+                if (r && r->type == d.steps[1].on) {
+                    out = r->list->at(d.steps[1].slot);
+                    return true;
+                }
+            }
+        }
+    }
     auto fail = [&]() {
         if (!isRef) DestroyVariant(v);
         return false;
@@ -464,7 +491,8 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
 // and the value comes back as one (nrBoxed).
 // The micro-ops of a numeric expression, run with threaded dispatch: each
 // handler ends with the jump to the next one's.
-int DecodedRun::Micro(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out) {
+int DecodedRun::Micro(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out,
+                      TScriptVariant* into) {
     static void* const handlers[] = {&&LocInt, &&LocBool, &&LocDouble, &&LocReal, &&GloInt, &&GloBool, &&GloDouble,
                                      &&GloReal, &&LitInt, &&LitDouble, &&LitReal, &&Read, &&LAdd, &&LSub, &&LMul,
                                      &&DAdd, &&DSub, &&DMul, &&LAddL, &&LAddG, &&LAddC, &&LSubL, &&LSubG,
@@ -653,73 +681,7 @@ Read: {
 }
 End:
 #undef TAMSEL_NEXT
-    if (x.hold == dhInt) out.u = r[0].u;
-    else if (dops::InDouble(x.type->kind)) out.d = r[0].d;
-    else out.x = r[0].x;
-    return nrUnboxed;
-}
-
-int DecodedRun::NumberProgram(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out) {
-    if (StackAt(e, x.start)) return nrFailed;
-    if (!x.micro.empty()) return Micro(e, x, f, out);
-    const TDecodedOp* p = x.program.data();
-    dops::TSlot r[TDecodedExpr::kMaxSlots];
-    const size_t n = x.program.size();
-    for (size_t k = 0; k < n; ++k) {
-        const TDecodedOp& op = p[k];
-        dops::TSlot& l = r[op.slot];
-        switch (op.code) {
-        case TDecodedOp::opLocInt: l.u = (*f.locals)[size_t(op.index)].value->u; continue;
-        case TDecodedOp::opLocBool: l.u = (*f.locals)[size_t(op.index)].value->b; continue;
-        case TDecodedOp::opLocDouble: l.d = (*f.locals)[size_t(op.index)].value->d; continue;
-        case TDecodedOp::opLocReal: l.x = dsteps::RealOfValue(op.lk, (*f.locals)[size_t(op.index)].value); continue;
-        case TDecodedOp::opGloInt: l.u = op.global->u; continue;
-        case TDecodedOp::opGloBool: l.u = op.global->b; continue;
-        case TDecodedOp::opGloDouble: l.d = op.global->d; continue;
-        case TDecodedOp::opGloReal: l.x = dsteps::RealOfValue(op.lk, op.global); continue;
-        case TDecodedOp::opLiteral:
-            if (op.hold == dhInt) l.u = op.bits;
-            else dops::PutReal(op.lk, l, op.real);
-            continue;
-        case TDecodedOp::opLocal: case TDecodedOp::opGlobal: case TDecodedOp::opWithField:
-        case TDecodedOp::opWithRecord: case TDecodedOp::opDesig: case TDecodedOp::opCall: {
-            if (op.builtin) {
-                if (!Builtin(e, op, f, l, nullptr)) return nrFailed;
-                continue;
-            }
-            TScriptVariant* ref;
-            TScriptVariant* temp;
-            if (!Read(e, op, f, ref, temp)) return nrFailed;
-            TScriptVariant* v = FollowVarRef(ref ? ref : temp);
-            if (!op.check || v->type == op.type) {
-                dsteps::LoadNumber(op, v, l);
-                if (temp) DestroyVariant(temp);
-                continue;
-            }
-            // Another type: the rest on values of their own.
-            TDecodedSlots s;
-            for (quint8 i = 0; i < x.slotCount; ++i) s.slot[i] = r[i];
-            GoGeneric(x, k, s);
-            s.slot[op.slot].v = Own(e, ref, temp);
-            if (!s.slot[op.slot].v) {
-                Release(s);
-                return nrFailed;
-            }
-            s.boxed |= 1u << op.slot;
-            if (!Program(e, x, f, s, k + 1, n)) return nrFailed;
-            out.v = s.slot[0].v;
-            s.boxed &= ~1u;
-            Release(s);
-            return nrBoxed;
-        }
-        default:
-            if (op.fused != TDecodedOp::kNotFused) dsteps::ReadPlain(op.fused, op.rk, op, f, r[op.right]);
-            if (dsteps::NumberStep(op, r) == dsteps::srDone) continue;
-            e.parser_.SetIndex(op.at);
-            e.SetError(erDivideByZero);
-            return nrFailed;
-        }
-    }
+    if (into && Put(into, x, r[0])) return nrStored;
     if (x.hold == dhInt) out.u = r[0].u;
     else if (dops::InDouble(x.type->kind)) out.d = r[0].d;
     else out.x = r[0].x;
@@ -841,31 +803,53 @@ bool DecodedRun::StoreResult(TScriptEngine& e, TScriptVariant* target, const TDe
     return Store(e, target, value, x.end);
 }
 
+namespace {
+
+// The text a plain text load reads (TDecodedExpr::shText): the variable's own, not a copy.
+const QString& plainText(const TDecodedOp& op, const TDecodedFrame& f) {
+    switch (op.code) {
+    case TDecodedOp::opLocal: return FollowVarRef((*f.locals)[size_t(op.index)].value)->str;
+    case TDecodedOp::opGlobal: return FollowVarRef(op.global)->str;
+    default: return op.text;
+    }
+}
+
+} // namespace
+
 bool DecodedRun::EvalIntoOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target) {
     target = FollowVarRef(target);
     if (e.error_.code || !target || !x.targetType || target->type != x.targetType) return WalkerInto(e, x, f, target);
+    if (x.shape == TDecodedExpr::shText && target->kind() == btString) {
+        // What Eval and Store do with the text, without the copy between them.
+        if (StackAt(e, x.start)) return false;
+        target->str = plainText(x.program[0], f);
+        AccountText(target);
+        e.parser_.SetIndex(x.end);
+        return !e.OutOfMemory() && e.error_.code == 0;
+    }
     Value v;
     if (!Eval(e, x, f, v)) return false;
     return Store(e, target, v, x.end) && e.error_.code == 0;
 }
 
+bool DecodedRun::BoxedCondition(TScriptEngine& e, const TDecodedExpr& x, dops::TSlot& v, bool& result) {
+    TScriptVariant c;
+    InitFrameValue(&c, e.baseTypes_[btBoolean]);
+    e.parser_.SetIndex(x.end);
+    const bool ok = e.ApplyOperator(&c, v.v, 0);
+    DestroyVariant(v.v);
+    result = c.b;
+    ReleaseFrameValue(&c);
+    return ok;
+}
+
 bool DecodedRun::ConditionOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result) {
-    if (!e.error_.code && x.numeric && x.type->kind == btBoolean) {
-        dops::TSlot v;
-        switch (Number(e, x, f, v)) {
-        case nrFailed: return false;
-        case nrUnboxed: result = v.u != 0; return true;
-        default: {
-            TScriptVariant c;
-            InitFrameValue(&c, e.baseTypes_[btBoolean]);
-            e.parser_.SetIndex(x.end);
-            const bool ok = e.ApplyOperator(&c, v.v, 0);
-            DestroyVariant(v.v);
-            result = c.b;
-            ReleaseFrameValue(&c);
-            return ok;
-        }
-        }
+    if (x.shape == TDecodedExpr::shTextCompare && !e.error_.code) {
+        if (StackAt(e, x.start)) return false;
+        const TDecodedOp& op = x.program[2];
+        const int c = QString::compare(plainText(x.program[0], f), plainText(x.program[1], f), Qt::CaseSensitive);
+        result = dops::Compare<int>(op.op, c, 0);
+        return true;
     }
     TScriptVariant c;
     InitFrameValue(&c, e.baseTypes_[btBoolean]);

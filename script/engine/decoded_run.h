@@ -57,10 +57,7 @@ struct DecodedRun {
             TScriptVariant* t = entry && entry->kind() == btVarRef ? FollowVarRef(entry) : entry;
             if (t && !((entry->flags | t->flags) & 1) && t->type == x.targetType) {
                 if (StackAt(e, d.at)) return false;
-                dops::TSlot v;
-                const int r = Number(e, x, f, v);
-                if (r == nrUnboxed && StoreNumber(t, x, v)) return true;
-                return r != nrFailed && StoreResult(e, t, x, r, v);
+                return NumberInto(e, x, f, t);
             }
         }
         return AssignChecked(e, s, f);
@@ -147,54 +144,59 @@ struct DecodedRun {
     static bool EvalInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target) {
         if (x.numeric && !e.error_.code) {
             TScriptVariant* t = target->kind() == btVarRef ? FollowVarRef(target) : target;
-            if (t->type == x.targetType) {
-                dops::TSlot v;
-                const int r = Number(e, x, f, v);
-                if (r == nrUnboxed && StoreNumber(t, x, v)) return true;
-                return r != nrFailed && StoreResult(e, t, x, r, v);
-            }
+            if (t->type == x.targetType) return NumberInto(e, x, f, t);
         }
         return EvalIntoOf(e, x, f, target);
     }
     static bool EvalIntoOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
+    // A numeric expression computed into t, a variable of its target type
+    // (no reference): its commonest stores (TDecodedExpr::into) made where
+    // the value is computed, the others by StoreNumber and StoreResult.
+    static inline __attribute__((always_inline)) bool NumberInto(TScriptEngine& e, const TDecodedExpr& x,
+                                                                 TDecodedFrame& f, TScriptVariant* t) {
+        dops::TSlot v;
+        const int r = Number(e, x, f, v, t);
+        if (r == nrStored || (r == nrUnboxed && StoreNumber(t, x, v))) return true;
+        return r != nrFailed && StoreResult(e, t, x, r, v);
+    }
     // A numeric expression's result that StoreNumber does not store.
     static bool StoreResult(TScriptEngine& e, TScriptVariant* target, const TDecodedExpr& x, int result,
                             const dops::TSlot& v);
     // The expression's value (an untyped target's, or one stored by the caller).
     static bool Eval(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, Value& out);
-    // ReadCondition: a Boolean expression's truth. A shaped numeric one is
+    // ReadCondition: a Boolean expression's truth. A numeric one is
     // computed here; the others by ConditionOf.
     static bool Condition(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result) {
-        if (x.shape != TDecodedExpr::shProgram && x.type->kind == btBoolean && !e.error_.code) {
+        if (x.numeric && x.type->kind == btBoolean && !e.error_.code) {
             dops::TSlot v;
-            if (Number(e, x, f, v) == nrFailed) return false;
-            result = v.u != 0;
-            return true;
+            switch (Number(e, x, f, v)) {
+            case nrFailed: return false;
+            case nrUnboxed: result = v.u != 0; return true;
+            default: return BoxedCondition(e, x, v, result);
+            }
         }
         return ConditionOf(e, x, f, result);
     }
     static bool ConditionOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result);
+    // A numeric condition whose value came back as a value of its own (nrBoxed).
+    static bool BoxedCondition(TScriptEngine& e, const TDecodedExpr& x, dops::TSlot& v, bool& result);
     static bool Store(TScriptEngine& e, TScriptVariant* target, Value& v, qint32 at);
     // A numeric expression's unboxed value stored as ApplyOperator stores it;
     // false for a target kind it does not take (Store then does it).
+    // The target is a variable of x.targetType.
     static bool StoreNumber(TScriptVariant* target, const TDecodedExpr& x, const dops::TSlot& v) {
-        const quint16 tk = target->kind(), vk = x.type->kind;
-        if (tk == vk) {
-            // The commonest stores: a value into a variable of its own kind.
-            if (tk == btLongInt || tk == btCardinal || tk == btChar || (tk == btEnum && target->type == x.type)) {
-                target->u = v.u;
-                return true;
-            }
-            if (dops::InDouble(tk)) {
-                target->d = v.d;
-                return true;
-            }
-            if (tk == btBoolean) {
-                target->b = v.u != 0;
-                return true;
-            }
+        return Put(target, x, v) || StoreNumberOf(target, x, v);
+    }
+    // The store chosen when the tree was built (TDecodedExpr::into) into a
+    // variable of x.targetType; false for the others.
+    static inline __attribute__((always_inline)) bool Put(TScriptVariant* t, const TDecodedExpr& x,
+                                                          const dops::TSlot& v) {
+        switch (x.into) {
+        case TDecodedExpr::inBits: t->u = v.u; return true;
+        case TDecodedExpr::inDouble: t->d = v.d; return true;
+        case TDecodedExpr::inBool: t->b = v.u != 0; return true;
+        default: return false;
         }
-        return StoreNumberOf(target, x, v);
     }
     static bool StoreNumberOf(TScriptVariant* target, const TDecodedExpr& x, const dops::TSlot& v);
     // ReadDesignator: a reference to a variable (isRef) or a temporary (nil
@@ -239,17 +241,19 @@ struct DecodedRun {
     // A builtin load (TDecodedOp::builtin) into its slot, or its text (decoded_builtins.cpp).
     static bool Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out, QString* text);
     static TScriptVariant* Own(TScriptEngine& e, TScriptVariant* ref, TScriptVariant* temp);
-    enum NumberResult { nrFailed, nrUnboxed, nrBoxed };
+    // nrStored: put into the variable given (Put).
+    enum NumberResult { nrFailed, nrUnboxed, nrBoxed, nrStored };
     // A numeric expression's value (TDecodedExpr::numeric): the shaped ones
-    // here, the others by NumberProgram.
+    // here, the others by Micro. With `into`, a variable of the target type,
+    // the value goes there when Put takes it.
     static inline __attribute__((always_inline)) int Number(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f,
-                                                            dops::TSlot& out) {
-        if (x.shape == TDecodedExpr::shProgram) return NumberProgram(e, x, f, out);
+                                                            dops::TSlot& out, TScriptVariant* into = nullptr) {
         if (StackAt(e, x.start)) return nrFailed;
+        if (x.shape == TDecodedExpr::shProgram) return Micro(e, x, f, out, into);
         const TDecodedOp* p = x.program.data();
         if (x.shape == TDecodedExpr::shLoad) {
             dsteps::ReadPlain(p[0].code, p[0].lk, p[0], f, out);
-            return nrUnboxed;
+            return into && Put(into, x, out) ? nrStored : nrUnboxed;
         }
         dops::TSlot pair[2];
         dsteps::ReadPlain(p[0].code, p[0].lk, p[0], f, pair[0]);
@@ -259,13 +263,14 @@ struct DecodedRun {
             e.SetError(erDivideByZero);
             return nrFailed;
         }
+        if (into && Put(into, x, pair[0])) return nrStored;
         if (x.hold == dhInt) out.u = pair[0].u;
         else if (dops::InDouble(x.type->kind)) out.d = pair[0].d;
         else out.x = pair[0].x;
         return nrUnboxed;
     }
-    static int NumberProgram(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out);
-    static int Micro(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out);
+    static int Micro(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out,
+                     TScriptVariant* into);
     // Every step from k on works on values of their own.
     static void GoGeneric(const TDecodedExpr& x, size_t k, TDecodedSlots& s);
     static bool GenericStep(TScriptEngine& e, const TDecodedOp& op, TDecodedSlots& s);

@@ -170,6 +170,16 @@ template <int Op> bool LongStep(dops::TSlot& l, const dops::TSlot& r) {
     return true;
 }
 
+// DIV and MOD of two LONGINTs, in 64 bits so that the lowest LONGINT DIV -1
+// wraps as IntDivMod has it; false for a zero divisor.
+template <int Op> bool LongDivModStep(dops::TSlot& l, const dops::TSlot& r) {
+    const qint64 b = qint32(r.u);
+    if (b == 0) return false;
+    const qint64 a = qint32(l.u);
+    l.u = quint32(quint64(Op == 5 ? a / b : a % b));
+    return true;
+}
+
 template <int L, int R, int Op> bool CompareStep(dops::TSlot& l, const dops::TSlot& r) {
     if constexpr (L == scI && R == scI) l.u = dops::Compare<qint32>(Op, qint32(l.u), qint32(r.u));
     else l.u = dops::Compare<long double>(Op, RealIn<L>(l), RealIn<R>(r));
@@ -220,6 +230,9 @@ inline TDecodedStepFn StepFunction(quint8 code, quint16 lk, quint16 rk, quint8 o
         case 3: return &LongStep<3>;
         default: return nullptr;
         }
+    case TDecodedOp::opIntDivMod:
+        if (l != scI || r != scI) return nullptr;
+        return op == 5 ? &LongDivModStep<5> : op == 6 ? &LongDivModStep<6> : nullptr;
     case TDecodedOp::opRealArith:
         if (l == scD) TAMSEL_BY_R(TAMSEL_OPS4, RealStep, scD)
         if (l == scX) TAMSEL_BY_R(TAMSEL_OPS4, RealStep, scX)
