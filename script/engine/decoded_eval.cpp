@@ -3,6 +3,7 @@
 #include "script/engine/decoded_run.h"
 #include "script/engine/decoded_micro.h"
 #include "script/engine/decoded_steps.h"
+#include "script/engine/memory.h"
 
 namespace tamsel::engine {
 
@@ -805,6 +806,21 @@ bool DecodedRun::StoreResult(TScriptEngine& e, TScriptVariant* target, const TDe
 
 namespace {
 
+// The walker's value of a text expression, charged to the memory account
+// while it is stored (its text and the value; none for -1): the walker
+// holds the value it computed (a variable's copy, a call's result) until
+// the store's check has run.
+class TextHeld {
+public:
+    explicit TextHeld(qint64 length) : bytes_(length < 0 ? 0 : kValueBytes + 2 * length) { memory::Charge(bytes_); }
+    ~TextHeld() { memory::Charge(-bytes_); }
+    TextHeld(const TextHeld&) = delete;
+    TextHeld& operator=(const TextHeld&) = delete;
+
+private:
+    qint64 bytes_;
+};
+
 // The text a plain text load reads (TDecodedExpr::shText): the variable's own, not a copy.
 const QString& plainText(const TDecodedOp& op, const TDecodedFrame& f) {
     switch (op.code) {
@@ -822,13 +838,16 @@ bool DecodedRun::EvalIntoOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFra
     if (x.shape == TDecodedExpr::shText && target->kind() == btString) {
         // What Eval and Store do with the text, without the copy between them.
         if (StackAt(e, x.start)) return false;
-        target->str = plainText(x.program[0], f);
+        const QString& text = plainText(x.program[0], f);
+        const TextHeld held(text.size());
+        target->str = text;
         AccountText(target);
         e.parser_.SetIndex(x.end);
         return !e.OutOfMemory() && e.error_.code == 0;
     }
     Value v;
     if (!Eval(e, x, f, v)) return false;
+    const TextHeld held(v.hold == dhText ? v.text.size() : -1);
     return Store(e, target, v, x.end) && e.error_.code == 0;
 }
 

@@ -420,6 +420,77 @@ dcmp T F T F TF
 divmod -4 -1 15 -1 1
 )pas";
 
+// The short cuts of the decoded path: array elements and their record
+// fields by a plain index (an element of another record type after the
+// array was assigned from another kind of array, an index out of range on
+// reading and on storing), whole conditions comparing two plain texts
+// either way round, a text copied by value and appended to, and DIV and
+// MOD of two LONGINT variables (the lowest LONGINT DIV -1).
+const char* const kShortcutsText = R"pas(uses LOG;
+type TA = record Code, Qty: integer end;
+type TB = record Qty: double; Code: integer end;
+var a: array of TA; b: array of TB; i, k, n: integer; s, t, u: string;
+procedure Divs(lo, mi: integer); var dn, dk: integer;
+begin dn := lo div mi; dk := lo mod mi; WriteLog(IntToStr(dn) + ' ' + IntToStr(dk)); end;
+procedure ReadAt(j: integer); var q: integer; begin q := a[j].Code; WriteLog('read ' + IntToStr(q)); end;
+procedure WriteAt(j: integer); begin a[j].Code := j + 7; WriteLog('wrote ' + IntToStr(a[j].Code)); end;
+begin
+  SetArrayLength(a, 3); SetArrayLength(b, 3);
+  for i := 0 to 2 do begin a[i].Code := i; a[i].Qty := 5 * i; b[i].Qty := i + 0.5; b[i].Code := 10 + i; end;
+  s := 'abc'; t := 'abd';
+  for k := 1 to 3 do begin
+    n := 0;
+    for i := 0 to 2 do begin
+      a[i].Qty := a[i].Qty + a[i].Code;
+      n := n * 100 + a[i].Code;
+    end;
+    WriteLog(IntToStr(n) + ' ' + FloatToStr(a[2].Qty) + ' ' + IntToStr(GetArrayLength(a)));
+    if k = 2 then a := b;
+    if s < t then WriteLog('lt') else WriteLog('ge');
+    if t > s then WriteLog('gt') else WriteLog('le');
+    if s >= 'abc' then WriteLog('ge abc') else WriteLog('lt abc');
+    if '' = t then WriteLog('empty') else WriteLog('not empty');
+    u := s;
+    u := u + 'x';
+    WriteLog(s + ' ' + u + ' ' + t);
+    s := t; t := 'ab';
+    if k = 2 then t := '';
+  end;
+  Divs(-2147483647 - 1, -1);
+  Divs(17, -5);
+  for i := 2 to 3 do
+    try ReadAt(i); except WriteLog('err ' + IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;
+  for i := 0 downto -1 do
+    try WriteAt(i); except WriteLog('err ' + IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;
+end.
+)pas";
+
+const char* const kShortcutsOutput = R"pas(102 12.000000000000 3
+lt
+gt
+ge abc
+not empty
+abc abcx abd
+102 14.000000000000 3
+ge
+le
+ge abc
+not empty
+abd abdx ab
+101112 14.500000000000 3
+ge
+le
+lt abc
+empty
+ab abx 
+-2147483648 0
+-3 2
+read 12
+err 32770@375
+wrote 7
+err 32770@461
+)pas";
+
 const TKindsCase kCases[] = {
     {"reals", kRealsText, kRealsOutput},
     {"texts", kTextsText, kTextsOutput},
@@ -429,6 +500,7 @@ const TKindsCase kCases[] = {
     {"errors", kErrorsText, kErrorsOutput},
     {"edges", kEdgesText, kEdgesOutput},
     {"operands", kOperandsText, kOperandsOutput},
+    {"shortcuts", kShortcutsText, kShortcutsOutput},
 };
 
 TDifferentialOptions Generous() {
@@ -463,6 +535,25 @@ TEST(DecodedKinds, StopsAtEveryLineCheckAlike) {
             options.lineBudget = budget;
             EXPECT_EQ(RunBothWays(text, options), QString()) << "budget " << budget;
         }
+    }
+}
+
+// A text assigned from a variable is charged to the memory account as the
+// walker's copy is: a run that copies doubling texts stops at the same copy.
+TEST(DecodedKinds, CopiedTextsRunOutOfMemoryAtTheSameCopy) {
+    const QString text = QStringLiteral(
+        "uses LOG;\nvar s, t, u: string;\n"
+        "procedure Copies; var i: integer; begin for i := 1 to 30 do begin s := s + s; t := s; u := t; end; end;\n"
+        "begin s := 'abcdefgh';\n"
+        "  try Copies except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;\n"
+        "  WriteLog(IntToStr(Length(s)) + ' ' + IntToStr(Length(u))); end.");
+    for (qint64 budget : {qint64(300) << 10, qint64(1) << 20}) {
+        TDifferentialOptions options = Generous();
+        options.maxMemory = budget;
+        const TRunTrace off = RunTraced(text, false, options);
+        const TRunTrace on = RunTraced(text, true, options);
+        EXPECT_EQ(CompareRuns(off, on).toStdString(), std::string()) << "budget " << budget;
+        EXPECT_TRUE(on.output.contains(QStringLiteral("32778@"))) << on.output.toStdString();
     }
 }
 
