@@ -538,6 +538,22 @@ TEST(DecodedKinds, StopsAtEveryLineCheckAlike) {
     }
 }
 
+// Runs the text both ways under two memory budgets: both runs must stop
+// alike, out of memory. The runs with the caches on.
+static std::vector<TRunTrace> RunsOutOfMemoryAlike(const QString& text) {
+    std::vector<TRunTrace> runs;
+    for (qint64 budget : {qint64(300) << 10, qint64(1) << 20}) {
+        TDifferentialOptions options = Generous();
+        options.maxMemory = budget;
+        const TRunTrace off = RunTraced(text, false, options);
+        TRunTrace on = RunTraced(text, true, options);
+        EXPECT_EQ(CompareRuns(off, on).toStdString(), std::string()) << "budget " << budget;
+        EXPECT_TRUE(on.output.contains(QStringLiteral("32778@"))) << on.output.toStdString();
+        runs.push_back(std::move(on));
+    }
+    return runs;
+}
+
 // A text assigned from a variable is charged to the memory account as the
 // walker's copy is: a run that copies doubling texts stops at the same copy.
 TEST(DecodedKinds, CopiedTextsRunOutOfMemoryAtTheSameCopy) {
@@ -547,14 +563,7 @@ TEST(DecodedKinds, CopiedTextsRunOutOfMemoryAtTheSameCopy) {
         "begin s := 'abcdefgh';\n"
         "  try Copies except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;\n"
         "  WriteLog(IntToStr(Length(s)) + ' ' + IntToStr(Length(u))); end.");
-    for (qint64 budget : {qint64(300) << 10, qint64(1) << 20}) {
-        TDifferentialOptions options = Generous();
-        options.maxMemory = budget;
-        const TRunTrace off = RunTraced(text, false, options);
-        const TRunTrace on = RunTraced(text, true, options);
-        EXPECT_EQ(CompareRuns(off, on).toStdString(), std::string()) << "budget " << budget;
-        EXPECT_TRUE(on.output.contains(QStringLiteral("32778@"))) << on.output.toStdString();
-    }
+    RunsOutOfMemoryAlike(text);
 }
 
 // Appending in place keeps the memory account as the walker's copy would:
@@ -567,13 +576,6 @@ TEST(DecodedKinds, AppendsRunOutOfMemoryAtTheSameAppend) {
         "  WriteLog(IntToStr(Length(s)) + ' ' + t);\n"
         "  try Fill(s) except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;\n"
         "  WriteLog(IntToStr(Length(s) div 10)); end.");
-    for (qint64 budget : {qint64(300) << 10, qint64(1) << 20}) {
-        TDifferentialOptions options = Generous();
-        options.maxMemory = budget;
-        const TRunTrace off = RunTraced(text, false, options);
-        const TRunTrace on = RunTraced(text, true, options);
-        EXPECT_EQ(CompareRuns(off, on).toStdString(), std::string()) << "budget " << budget;
-        EXPECT_TRUE(on.output.contains(QStringLiteral("32778@"))) << on.output.toStdString();
+    for (const TRunTrace& on : RunsOutOfMemoryAlike(text))
         EXPECT_TRUE(on.output.startsWith(QStringLiteral("297 start\n"))) << on.output.toStdString();
-    }
 }
