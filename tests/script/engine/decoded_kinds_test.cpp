@@ -456,8 +456,7 @@ begin
     s := t; t := 'ab';
     if k = 2 then t := '';
   end;
-  Divs(-2147483647 - 1, -1);
-  Divs(17, -5);
+  for i := 1 to 3 do Divs(17 - (2147483647 + 1 + 17) * (i div 3), i - 6 + i div 3 * 2);
   for i := 2 to 3 do
     try ReadAt(i); except WriteLog('err ' + IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;
   for i := 0 downto -1 do
@@ -483,8 +482,9 @@ le
 lt abc
 empty
 ab abx 
--2147483648 0
 -3 2
+-4 1
+-2147483648 0
 read 12
 err 32770@375
 wrote 7
@@ -559,7 +559,7 @@ static std::vector<TRunTrace> RunsOutOfMemoryAlike(const QString& text) {
 TEST(DecodedKinds, CopiedTextsRunOutOfMemoryAtTheSameCopy) {
     const QString text = QStringLiteral(
         "uses LOG;\nvar s, t, u: string;\n"
-        "procedure Copies; var i: integer; begin for i := 1 to 30 do begin s := s + s; t := s; u := t; end; end;\n"
+        "procedure Copies; var i: integer; begin for i := 1 to 30 do begin s := s + s; t := s; u := t; u := Copy(t, 2, Length(t)) + '.'; end; end;\n"
         "begin s := 'abcdefgh';\n"
         "  try Copies except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;\n"
         "  WriteLog(IntToStr(Length(s)) + ' ' + IntToStr(Length(u))); end.");
