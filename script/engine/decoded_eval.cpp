@@ -806,13 +806,12 @@ bool DecodedRun::StoreResult(TScriptEngine& e, TScriptVariant* target, const TDe
 
 namespace {
 
-// The walker's value of a text expression, charged to the memory account
-// while it is stored (its text and the value; none for -1): the walker
-// holds the value it computed (a variable's copy, a call's result) until
-// the store's check has run.
+// The walker's copy of a text variable or literal, charged to the memory
+// account while the text is stored (the text and the value): the walker
+// holds it until the store's check has run.
 class TextHeld {
 public:
-    explicit TextHeld(qint64 length) : bytes_(length < 0 ? 0 : kValueBytes + 2 * length) { memory::Charge(bytes_); }
+    explicit TextHeld(qint64 length) : bytes_(kValueBytes + 2 * length) { memory::Charge(bytes_); }
     ~TextHeld() { memory::Charge(-bytes_); }
     TextHeld(const TextHeld&) = delete;
     TextHeld& operator=(const TextHeld&) = delete;
@@ -847,7 +846,6 @@ bool DecodedRun::EvalIntoOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFra
     }
     Value v;
     if (!Eval(e, x, f, v)) return false;
-    const TextHeld held(v.hold == dhText ? v.text.size() : -1);
     return Store(e, target, v, x.end) && e.error_.code == 0;
 }
 

@@ -540,9 +540,10 @@ TEST(DecodedKinds, StopsAtEveryLineCheckAlike) {
 
 // Runs the text both ways under two memory budgets: both runs must stop
 // alike, out of memory. The runs with the caches on.
-static std::vector<TRunTrace> RunsOutOfMemoryAlike(const QString& text) {
+static std::vector<TRunTrace> RunsOutOfMemoryAlike(const QString& text, const std::vector<qint64>& budgets = {
+                                                                             qint64(300) << 10, qint64(1) << 20}) {
     std::vector<TRunTrace> runs;
-    for (qint64 budget : {qint64(300) << 10, qint64(1) << 20}) {
+    for (qint64 budget : budgets) {
         TDifferentialOptions options = Generous();
         options.maxMemory = budget;
         const TRunTrace off = RunTraced(text, false, options);
@@ -559,11 +560,15 @@ static std::vector<TRunTrace> RunsOutOfMemoryAlike(const QString& text) {
 TEST(DecodedKinds, CopiedTextsRunOutOfMemoryAtTheSameCopy) {
     const QString text = QStringLiteral(
         "uses LOG;\nvar s, t, u: string;\n"
-        "procedure Copies; var i: integer; begin for i := 1 to 30 do begin s := s + s; t := s; u := t; u := Copy(t, 2, Length(t)) + '.'; end; end;\n"
+        "procedure Copies; var i: integer; begin for i := 1 to 30 do begin s := s + s; t := s; u := t; u := Copy(t, 2, Length(t)); end; end;\n"
         "begin s := 'abcdefgh';\n"
         "  try Copies except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;\n"
         "  WriteLog(IntToStr(Length(s)) + ' ' + IntToStr(Length(u))); end.");
-    RunsOutOfMemoryAlike(text);
+    // Budgets a little apart, so that each statement of the loop is the one
+    // that passes some of them.
+    std::vector<qint64> budgets;
+    for (qint64 b = qint64(256) << 10; b < qint64(1200) << 10; b += qint64(20) << 10) budgets.push_back(b);
+    RunsOutOfMemoryAlike(text, budgets);
 }
 
 // Appending in place keeps the memory account as the walker's copy would:
