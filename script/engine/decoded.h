@@ -192,7 +192,8 @@ struct TDecodedExpr {
     enum Shape : quint8 { shProgram, shLoad, shPair, shText, shTextCompare } shape = shProgram;
     // How a numeric value goes into a target of targetType, chosen when built:
     // its bits, its double, its truth, or by the general rules (StoreNumberOf).
-    enum Into : quint8 { inOther, inBits, inDouble, inBool } into = inOther;
+    // inExtended: an EXTENDED into a REAL or DOUBLE.
+    enum Into : quint8 { inOther, inBits, inDouble, inBool, inExtended } into = inOther;
     std::vector<TDecodedMicroOp> micro; // numeric expressions: the program as micro-ops
     // s := s + ...: the first operand a plain text variable and every
     // operator "+"; appended in place when it is the assignment's target.

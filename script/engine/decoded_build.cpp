@@ -792,6 +792,48 @@ bool TDecoder::Program(TDecodedExpr& out, const TExprCache* c, TTypeRec* target,
     return true;
 }
 
+namespace {
+
+// An operator on two number literals inside a parenthesised part, as
+// (1 + 0.01): computed once here by the same step, its value a literal of
+// the step's type. Nothing runs code or can be seen between, and a step
+// that would set an error (a zero divisor) is left to run.
+void FoldLiterals(TDecodedExpr& x) {
+    std::vector<TDecodedOp>& p = x.program;
+    const auto literal = [](const TDecodedOp& op, quint8 slot) {
+        return op.code == TDecodedOp::opLiteral && op.slot == slot && (op.hold == dhInt || op.hold == dhReal);
+    };
+    for (size_t k = 2; k < p.size() && k < x.topSteps;) {
+        const TDecodedOp& op = p[k];
+        if (op.code < TDecodedOp::opIntArith || op.code > TDecodedOp::opRealCompare || !op.type ||
+            (op.hold != dhInt && op.hold != dhReal) || !literal(p[k - 2], op.slot) || !literal(p[k - 1], op.right)) {
+            ++k;
+            continue;
+        }
+        dops::TSlot r[TDecodedExpr::kMaxSlots];
+        for (const TDecodedOp* load : {&p[k - 2], &p[k - 1]}) {
+            if (load->hold == dhInt) r[load->slot].u = load->bits;
+            else dops::PutReal(load->lk, r[load->slot], load->real);
+        }
+        if (dsteps::NumberStep(op, r) != dsteps::srDone) {
+            ++k;
+            continue;
+        }
+        TDecodedOp folded = p[k - 2];
+        folded.type = op.type;
+        folded.lk = op.type->kind;
+        folded.hold = op.hold;
+        if (op.hold == dhInt) folded.bits = r[op.slot].u;
+        else folded.real = dops::RealOf(folded.lk, r[op.slot]);
+        p[k - 2] = folded;
+        p.erase(p.begin() + qptrdiff(k - 1), p.begin() + qptrdiff(k + 1));
+        x.topSteps -= 2;
+        k = k > 3 ? k - 1 : 2; // the literal made may be an operand of the step now at k - 1
+    }
+}
+
+} // namespace
+
 const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* target) {
     if (TooDeep()) return nullptr;
     const TTokenCache* tc = e_.cache_.Find(at);
@@ -805,6 +847,7 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
     x->end = c->end;
     x->targetType = target;
     x->terminator = terminator;
+    FoldLiterals(*x);
     // The value of slot 0 after the last step that wrote it.
     for (const TDecodedOp& op : x->program)
         if (op.slot == 0 && op.code != TDecodedOp::opBox) {
@@ -889,6 +932,8 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
             x->into = TDecodedExpr::inDouble;
         else if (tk == btBoolean && vk == btBoolean)
             x->into = TDecodedExpr::inBool;
+        else if (dops::InDouble(tk) && vk == btExtended)
+            x->into = TDecodedExpr::inExtended;
     }
     BuildMicro(*x);
     return x;

@@ -503,7 +503,7 @@ int DecodedRun::Micro(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f,
                                      &&LNeG, &&LNeC, &&LGeR, &&LGeL, &&LGeG, &&LGeC, &&LLeR, &&LLeL, &&LLeG, &&LLeC,
                                      &&DGtR, &&DGtL, &&DGtG, &&DGtC, &&DLtR, &&DLtL, &&DLtG, &&DLtC, &&DEqR, &&DEqL,
                                      &&DEqG, &&DEqC, &&DNeR, &&DNeL, &&DNeG, &&DNeC, &&DGeR, &&DGeL, &&DGeG, &&DGeC,
-                                     &&DLeR, &&DLeL, &&DLeG, &&DLeC, &&BAnd, &&BOr, &&LDiv, &&LMod, &&LDivC, &&LModC, &&DDivC,
+                                     &&DLeR, &&DLeL, &&DLeG, &&DLeC, &&BAnd, &&BOr, &&LDiv, &&LMod, &&LDivC, &&LModC, &&DDivC, &&DExt,
                                      &&Fn, &&Step, &&End};
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == dmEnd + 1);
     dops::TSlot r[TDecodedExpr::kMaxSlots];
@@ -575,7 +575,7 @@ DMul:
     TAMSEL_NEXT; \
     name##G : r[m->slot].d = double((long double)r[m->slot].d op(long double) m->global->d); \
     TAMSEL_NEXT; \
-    name##C : r[m->slot].d = double((long double)r[m->slot].d op(long double) m->dbl); \
+    name##C : r[m->slot].d = double((long double)r[m->slot].d op m->real); \
     TAMSEL_NEXT;
     TAMSEL_LONG(LAdd, +=)
     TAMSEL_LONG(LSub, -=)
@@ -612,28 +612,26 @@ BAnd:
 BOr:
     r[m->slot].u = r[m->slot].u != 0 || r[m->right].u != 0;
     TAMSEL_NEXT;
-    // DIV and MOD in 64 bits, so that the lowest LONGINT DIV -1 wraps as the
-    // general rule has it.
 LDiv:
-LMod: {
-    const qint64 b = qint32(r[m->right].u);
-    if (b == 0) {
+LMod:
+    if (!dsteps::LongDivMod(r[m->slot].u, r[m->right].u, m->code == dmLDiv)) {
         e.parser_.SetIndex(m->op->at);
         e.SetError(erDivideByZero);
         return nrFailed;
     }
-    const qint64 a = qint32(r[m->slot].u);
-    r[m->slot].u = quint32(quint64(m->code == dmLDiv ? a / b : a % b));
     TAMSEL_NEXT;
-}
+    // By a literal other than 0 and -1: nothing overflows in 32 bits.
 LDivC:
-    r[m->slot].u = quint32(quint64(qint64(qint32(r[m->slot].u)) / qint64(qint32(m->bits))));
+    r[m->slot].u = quint32(qint32(r[m->slot].u) / qint32(m->bits));
     TAMSEL_NEXT;
 LModC:
-    r[m->slot].u = quint32(quint64(qint64(qint32(r[m->slot].u)) % qint64(qint32(m->bits))));
+    r[m->slot].u = quint32(qint32(r[m->slot].u) % qint32(m->bits));
     TAMSEL_NEXT;
 DDivC:
-    r[m->slot].d = double((long double)r[m->slot].d / (long double)m->dbl);
+    r[m->slot].d = double((long double)r[m->slot].d / m->real);
+    TAMSEL_NEXT;
+DExt:
+    r[m->slot].x = (long double)r[m->slot].d;
     TAMSEL_NEXT;
 Fn:
     if (!m->fn(r[m->slot], r[m->right])) {

@@ -95,25 +95,22 @@ void BuildMicro(TDecodedExpr& x) {
             if (fused) x.micro.push_back(load);
         };
         const long double litReal = !realLiteral ? 0 : IsRealKind(op.rk) ? op.real : dops::RealOfInt(op.rk, op.bits);
-        // The arithmetic takes its literal as a double: one a double holds exactly.
-        const bool doubleLiteral = realLiteral && (long double)double(litReal) == litReal;
         // An operator with the literal of a REAL or DOUBLE left.
         const auto withLiteral = [&](int code) {
             load.real = litReal;
-            load.dbl = double(litReal);
             withOperand(code);
         };
-        if (op.code == TDecodedOp::opRealArith && doubleLiteral && op.op == 4 && litReal != 0) {
+        if (op.code == TDecodedOp::opRealArith && realLiteral && op.op == 4 && litReal != 0) {
             withLiteral(dmDDivC);
             continue;
         }
         if ((op.code == TDecodedOp::opIntArith && longs) ||
-            (op.code == TDecodedOp::opRealArith && (doubles || doubleLiteral))) {
+            (op.code == TDecodedOp::opRealArith && (doubles || realLiteral))) {
             if (op.op >= 1 && op.op <= 3) {
                 // 0..5: the offset from dmLAdd
                 const int arith = (op.code == TDecodedOp::opRealArith ? 3 : 0) + (op.op == 1 ? 1 : op.op == 2 ? 0 : 2);
-                const int source = doubleLiteral ? 2 : fused ? fusedSource(load.code, arith >= 3) : -1;
-                if (doubleLiteral) {
+                const int source = realLiteral ? 2 : fused ? fusedSource(load.code, arith >= 3) : -1;
+                if (realLiteral) {
                     withLiteral(dmLAddL + arith * 3 + source);
                 } else if (source >= 0) {
                     withOperand(dmLAddL + arith * 3 + source);
@@ -149,7 +146,7 @@ void BuildMicro(TDecodedExpr& x) {
             }
         }
         if (op.code == TDecodedOp::opIntDivMod && longs && (op.op == 5 || op.op == 6)) {
-            if (literal && op.bits != 0) {
+            if (literal && op.bits != 0 && op.bits != 0xFFFFFFFFu) {
                 withOperand(op.op == 5 ? dmLDivC : dmLModC);
             } else {
                 loadRight();
@@ -161,6 +158,8 @@ void BuildMicro(TDecodedExpr& x) {
         loadRight();
         if (op.code == TDecodedOp::opBoolLogic && (op.op == 7 || op.op == 8)) {
             m.code = op.op == 7 ? dmBAnd : dmBOr;
+        } else if (op.code == TDecodedOp::opExtended && dops::InDouble(op.lk)) {
+            m.code = dmDExt;
         } else if (op.fn) {
             m.code = dmFn;
             m.fn = op.fn;

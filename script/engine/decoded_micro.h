@@ -22,8 +22,7 @@ enum TDecodedMicro : quint8 {
     dmLAdd, dmLSub, dmLMul, dmDAdd, dmDSub, dmDMul,
     // the same six with their right operand read by the operator itself: a
     // local (L), a global (G) or a literal (C), in this order for each; the
-    // REAL and DOUBLE ones take a literal of any number kind a double holds
-    // exactly (dbl)
+    // REAL and DOUBLE ones take a literal of any number kind (real)
     dmLAddL, dmLAddG, dmLAddC, dmLSubL, dmLSubG, dmLSubC, dmLMulL, dmLMulG, dmLMulC,
     dmDAddL, dmDAddG, dmDAddC, dmDSubL, dmDSubG, dmDSubC, dmDMulL, dmDMulG, dmDMulC,
     // the comparisons (">", "<", "=", "<>", ">=", "<=") of two LONGINTs, and of
@@ -37,9 +36,11 @@ enum TDecodedMicro : quint8 {
     dmDEqR, dmDEqL, dmDEqG, dmDEqC, dmDNeR, dmDNeL, dmDNeG, dmDNeC,
     dmDGeR, dmDGeL, dmDGeG, dmDGeC, dmDLeR, dmDLeL, dmDLeG, dmDLeC,
     // AND and OR of two Booleans; DIV and MOD of two LONGINTs, and by a
-    // literal other than 0; "/" of a REAL or DOUBLE by a literal other than
-    // 0 that a double holds exactly
+    // literal other than 0 and -1; "/" of a REAL or DOUBLE by a literal of
+    // any number kind other than 0
     dmBAnd, dmBOr, dmLDiv, dmLMod, dmLDivC, dmLModC, dmDDivC,
+    // a parenthesised DOUBLE or REAL that became EXTENDED (TDecodedOp::opExtended)
+    dmDExt,
     // an operator specialised by kind, or the general rules of NumberStep
     dmFn, dmStep,
     dmEnd

@@ -195,6 +195,7 @@ struct DecodedRun {
         case TDecodedExpr::inBits: t->u = v.u; return true;
         case TDecodedExpr::inDouble: t->d = v.d; return true;
         case TDecodedExpr::inBool: t->b = v.u != 0; return true;
+        case TDecodedExpr::inExtended: t->d = double(v.x); return true;
         default: return false;
         }
     }

@@ -170,15 +170,18 @@ template <int Op> bool LongStep(dops::TSlot& l, const dops::TSlot& r) {
     return true;
 }
 
-// DIV and MOD of two LONGINTs, in 64 bits so that the lowest LONGINT DIV -1
-// wraps as IntDivMod has it; false for a zero divisor.
-template <int Op> bool LongDivModStep(dops::TSlot& l, const dops::TSlot& r) {
-    const qint64 b = qint32(r.u);
+// DIV (div) or MOD of two LONGINTs' bits into the left's, as IntDivMod
+// has them: the lowest LONGINT DIV -1 wraps (and MOD -1 is 0), which 32-bit
+// division does not do; false for a zero divisor.
+TAMSEL_DOPS_INLINE bool LongDivMod(quint32& l, quint32 r, bool div) {
+    const qint32 b = qint32(r);
     if (b == 0) return false;
-    const qint64 a = qint32(l.u);
-    l.u = quint32(quint64(Op == 5 ? a / b : a % b));
+    if (b == -1) l = div ? 0u - l : 0u;
+    else l = quint32(div ? qint32(l) / b : qint32(l) % b);
     return true;
 }
+
+template <int Op> bool LongDivModStep(dops::TSlot& l, const dops::TSlot& r) { return LongDivMod(l.u, r.u, Op == 5); }
 
 template <int L, int R, int Op> bool CompareStep(dops::TSlot& l, const dops::TSlot& r) {
     if constexpr (L == scI && R == scI) l.u = dops::Compare<qint32>(Op, qint32(l.u), qint32(r.u));

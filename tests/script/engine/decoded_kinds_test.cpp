@@ -424,14 +424,23 @@ divmod -4 -1 15 -1 1
 // fields by a plain index (an element of another record type after the
 // array was assigned from another kind of array, an index out of range on
 // reading and on storing), whole conditions comparing two plain texts
-// either way round, a text copied by value and appended to, and DIV and
-// MOD of two LONGINT variables (the lowest LONGINT DIV -1).
+// either way round, a text copied by value and appended to, DIV and MOD
+// of two LONGINT variables (the lowest LONGINT DIV -1), and a DOUBLE with
+// EXTENDED literals and parenthesised parts of literals only.
 const char* const kShortcutsText = R"pas(uses LOG;
 type TA = record Code, Qty: integer end;
 type TB = record Qty: double; Code: integer end;
 var a: array of TA; b: array of TB; i, k, n: integer; s, t, u: string;
 procedure Divs(lo, mi: integer); var dn, dk: integer;
 begin dn := lo div mi; dk := lo mod mi; WriteLog(IntToStr(dn) + ' ' + IntToStr(dk)); end;
+procedure Lits(d, z: double);
+var e: extended; w: double;
+begin
+  e := d * 0.1 - z; WriteLog('lit ' + FloatToStr((e - 0.3) * 1e20));
+  w := d * (1 + 0.01) - z; e := w; WriteLog('fold ' + FloatToStr((e - 3.03) * 1e20));
+  e := d * (1 / 3) - z; WriteLog('third ' + FloatToStr((e - 1) * 1e20));
+  w := (d + 1) * (2 - 0.5 * (1 - 0.9)) / (1 + 1) - z; e := w; WriteLog('folds ' + FloatToStr((e - 3.9) * 1e20));
+end;
 procedure ReadAt(j: integer); var q: integer; begin q := a[j].Code; WriteLog('read ' + IntToStr(q)); end;
 procedure WriteAt(j: integer); begin a[j].Code := j + 7; WriteLog('wrote ' + IntToStr(a[j].Code)); end;
 begin
@@ -456,6 +465,7 @@ begin
     s := t; t := 'ab';
     if k = 2 then t := '';
   end;
+  for i := 1 to 3 do Lits(3, 0);
   for i := 1 to 3 do Divs(17 - (2147483647 + 1 + 17) * (i div 3), i - 6 + i div 3 * 2);
   for i := 2 to 3 do
     try ReadAt(i); except WriteLog('err ' + IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;
@@ -482,13 +492,25 @@ le
 lt abc
 empty
 ab abx 
+lit -1111.307226797642
+fold -19537.323148188790
+third 0.000000000000
+folds -8890.457814381136
+lit -1111.307226797642
+fold -19537.323148188790
+third 0.000000000000
+folds -8890.457814381136
+lit -1111.307226797642
+fold -19537.323148188790
+third 0.000000000000
+folds -8890.457814381136
 -3 2
 -4 1
 -2147483648 0
 read 12
-err 32770@375
+err 32770@785
 wrote 7
-err 32770@461
+err 32770@871
 )pas";
 
 const TKindsCase kCases[] = {
