@@ -432,7 +432,11 @@ type TA = record Code, Qty: integer end;
 type TB = record Qty: double; Code: integer end;
 var a: array of TA; b: array of TB; i, k, n: integer; s, t, u: string;
 procedure Divs(lo, mi: integer); var dn, dk: integer;
-begin dn := lo div mi; dk := lo mod mi; WriteLog(IntToStr(dn) + ' ' + IntToStr(dk)); end;
+begin
+  dn := lo div mi; dk := lo mod mi;
+  WriteLog(IntToStr(dn) + ' ' + IntToStr(dk) + ' ' + IntToStr(lo * 1 div -1) + ' ' + IntToStr(lo * 1 mod -1)
+    + ' ' + IntToStr(lo * 1 div 7) + ' ' + IntToStr(lo * 1 mod 7));
+end;
 procedure Lits(d, z: double);
 var e: extended; w: double;
 begin
@@ -504,13 +508,13 @@ lit -1111.307226797642
 fold -19537.323148188790
 third 0.000000000000
 folds -8890.457814381136
--3 2
--4 1
--2147483648 0
+-3 2 -17 0 2 3
+-4 1 -17 0 2 3
+-2147483648 0 -2147483648 0 -306783378 -2
 read 12
-err 32770@785
+err 32770@919
 wrote 7
-err 32770@871
+err 32770@1005
 )pas";
 
 const TKindsCase kCases[] = {
