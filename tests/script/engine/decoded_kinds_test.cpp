@@ -434,7 +434,7 @@ var a: array of TA; b: array of TB; i, k, n: integer; s, t, u: string;
 procedure Divs(lo, mi: integer); var dn, dk: integer;
 begin
   dn := lo div mi; dk := lo mod mi;
-  WriteLog(IntToStr(dn) + ' ' + IntToStr(dk) + ' ' + IntToStr(lo * 1 div -1) + ' ' + IntToStr(lo * 1 mod -1)
+  WriteLog(IntToStr(dn) + ' ' + IntToStr(dk) + ' ' + IntToStr(lo * 1 div $FFFFFFFF) + ' ' + IntToStr(lo * 1 mod $FFFFFFFF)
     + ' ' + IntToStr(lo * 1 div 7) + ' ' + IntToStr(lo * 1 mod 7));
 end;
 procedure Lits(d, z: double);
@@ -512,9 +512,9 @@ folds -8890.457814381136
 -4 1 -17 0 2 3
 -2147483648 0 -2147483648 0 -306783378 -2
 read 12
-err 32770@919
+err 32770@933
 wrote 7
-err 32770@1005
+err 32770@1019
 )pas";
 
 const TKindsCase kCases[] = {
