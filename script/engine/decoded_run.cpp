@@ -355,7 +355,9 @@ bool DecodedRun::Case(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f)
     TScriptVariant* selValue = nullptr; // the selector as a value, for labels read each time
     struct FreeSel {
         TScriptVariant*& v;
-        ~FreeSel() { DestroyVariant(v); }
+        ~FreeSel() {
+            if (v) DestroyVariant(v);
+        }
     } freeSel{selValue};
     if (s.constantLabels && x.numeric && x.hold == dhInt && !e.error_.code) {
         // An integer or character selector: the branch found by its bits.
