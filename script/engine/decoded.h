@@ -192,8 +192,9 @@ struct TDecodedExpr {
     enum Shape : quint8 { shProgram, shLoad, shPair, shText, shTextCompare } shape = shProgram;
     // How a numeric value goes into a target of targetType, chosen when built:
     // its bits, its double, its truth, or by the general rules (StoreNumberOf).
-    // inExtended: an EXTENDED into a REAL or DOUBLE.
-    enum Into : quint8 { inOther, inBits, inDouble, inBool, inExtended } into = inOther;
+    // inExtended: an EXTENDED into a REAL or DOUBLE; inLong: a LONGINT into a
+    // REAL or DOUBLE.
+    enum Into : quint8 { inOther, inBits, inDouble, inBool, inExtended, inLong } into = inOther;
     std::vector<TDecodedMicroOp> micro; // numeric expressions: the program as micro-ops
     // s := s + ...: the first operand a plain text variable and every
     // operator "+"; appended in place when it is the assignment's target.
@@ -285,6 +286,11 @@ struct TDecodedStmt {
     // reference), a global, or a field of a WITH entry when the expression
     // runs no code (DecodedRun::Run)
     bool plainNumber = false;
+    // A plain number assignment whose value goes into its target as one of
+    // StoreNumber's commonest stores (the expression's TDecodedExpr::into,
+    // chosen when the tree is built from the target's and the value's static
+    // types; the target's type is checked when it runs); 0 for the others.
+    quint8 store = TDecodedExpr::inOther;
     // dsIf: then and else parts; dsFor, dsWhile, dsWith: the body (thenPart)
     const TDecodedStmt* thenPart = nullptr;
     const TDecodedStmt* elsePart = nullptr;
@@ -311,6 +317,9 @@ struct TDecodedStmt {
     bool constantLabels = false;
     std::vector<std::vector<quint32>> labelBits;
     std::vector<std::vector<QString>> labelTexts;
+    // Integer and character labels flat, in the order written: each label's
+    // bits and its branch (the first that holds a value is the one that runs).
+    std::vector<std::pair<quint32, quint32>> labelBranches;
     // dsWith: the entries
     std::vector<const TDecodedDesig*> entries;
     // dsJump: BREAK or CONTINUE

@@ -934,6 +934,8 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
             x->into = TDecodedExpr::inBool;
         else if (dops::InDouble(tk) && vk == btExtended)
             x->into = TDecodedExpr::inExtended;
+        else if (dops::InDouble(tk) && vk == btLongInt)
+            x->into = TDecodedExpr::inLong;
     }
     BuildMicro(*x);
     return x;
@@ -961,6 +963,7 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
                           (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]) ||
                           ((d->start == TDecodedDesig::dsWithRecord || d->start == TDecodedDesig::dsWithField) &&
                            !x->runsCode));
+        if (s->plainNumber) s->store = x->into;
         s->end = end = x->end;
         return s;
     }
@@ -1144,6 +1147,7 @@ bool TDecoder::ConstantLabels(TDecodedStmt* s, TTypeRec* selector) {
                 }
             }
         }
+        for (quint32 b : bits) s->labelBranches.push_back({b, quint32(s->labelBits.size())});
         s->labelBits.push_back(std::move(bits));
         s->labelTexts.push_back(std::move(texts));
     }
