@@ -259,6 +259,7 @@ struct TDecodedCall {
         asDouble,    // REAL or DOUBLE into REAL or DOUBLE
         asBool,      // BOOLEAN
         asIntDouble, // LONGINT into REAL or DOUBLE
+        asRealDouble, // another real kind into REAL or DOUBLE, rounded to a double
     };
     mutable const TDecodedProc* storesFor = nullptr; // the callee the args' stores were found for
 };

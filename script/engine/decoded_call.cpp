@@ -257,6 +257,7 @@ TDecodedCall::Store argumentStore(const TDecodedExpr& x, const TTypeRec* type) {
     if (x.hold == dhReal && dops::InDouble(tk) && dops::InDouble(vk)) return TDecodedCall::asDouble;
     if (x.hold == dhInt && tk == btBoolean && vk == btBoolean) return TDecodedCall::asBool;
     if (x.hold == dhInt && dops::InDouble(tk) && vk == btLongInt) return TDecodedCall::asIntDouble;
+    if (x.hold == dhReal && dops::InDouble(tk) && IsRealKind(vk)) return TDecodedCall::asRealDouble;
     return TDecodedCall::asGeneral;
 }
 
@@ -382,7 +383,8 @@ inline __attribute__((always_inline)) TScriptVariant* DecodedRun::RunOnFrame(
             case TDecodedCall::asBits: t->u = v.u; break;
             case TDecodedCall::asDouble: t->d = v.d; break;
             case TDecodedCall::asBool: t->b = v.u != 0; break;
-            default: t->d = double(qint32(v.u)); break; // asIntDouble: exact in a double
+            case TDecodedCall::asIntDouble: t->d = double(qint32(v.u)); break; // exact in a double
+            default: t->d = double(dops::RealOf(x.type->kind, v)); break;
             }
         }
     }
