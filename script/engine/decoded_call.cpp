@@ -54,9 +54,10 @@ inline __attribute__((always_inline)) void giveFrame(const TDecodedProc& dp, boo
     if (cleared || !dp.frames.numbersOnly || !frameKept(dp, cleared, list)) return giveFrameOf(dp, cleared, list);
     TDecodedFramePool& pool = dp.frames;
     // Numbers only: each value kept, as new, unless something still refers to it.
+    // As many entries as the layout (frameKept).
     TTypeRec* const* types = pool.types.data();
     TIFNamedVariable* entries = list->data();
-    const size_t n = list->size();
+    const size_t n = pool.types.size();
     for (size_t i = 0; i < n; ++i) {
         TScriptVariant*& v = entries[i].value;
         if (numberStays(v, types[i])) {
@@ -195,6 +196,27 @@ TProcedure* DecodedRun::Resolve(TScriptEngine& e, const TDecodedCall& c, TInstan
         e.SetErrorText(erUnknownIdentifier, c.name);
     }
     return c.lastProc;
+}
+
+bool DecodedRun::ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
+                          TScriptVariant*& temp) {
+    TInstance* inst = nullptr;
+    if (op.call->self == TDecodedCall::csWith) {
+        inst = WithEntry(f, op.call->withEntry)->inst;
+        if (inst->destroyed) {
+            e.parser_.SetIndex(op.from);
+            e.SetError(erClassFreed);
+            return false;
+        }
+    }
+    temp = Call(e, *op.call, f, inst, &ref);
+    if (e.error_.code || (!temp && !ref)) {
+        DestroyVariant(temp);
+        temp = ref = nullptr;
+        if (!e.error_.code) e.SetError(erTypeMismatch);
+        return false;
+    }
+    return true;
 }
 
 // The call on a list of its own, as RunScriptBody runs it (decoded or not).

@@ -279,26 +279,7 @@ bool DecodedRun::Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, 
         (isRef ? ref : temp) = d;
         return true;
     }
-    case TDecodedOp::opCall: {
-        TInstance* inst = nullptr;
-        if (op.call->self == TDecodedCall::csWith) {
-            inst = WithEntry(f, op.call->withEntry)->inst;
-            if (inst->destroyed) {
-                e.parser_.SetIndex(op.from);
-                e.SetError(erClassFreed);
-                return false;
-            }
-        }
-        // A number the callee's frame keeps is read from there (ref).
-        temp = Call(e, *op.call, f, inst, &ref);
-        if (e.error_.code || (!temp && !ref)) {
-            DestroyVariant(temp);
-            temp = ref = nullptr;
-            if (!e.error_.code) e.SetError(erTypeMismatch);
-            return false;
-        }
-        return true;
-    }
+    case TDecodedOp::opCall: return ReadCall(e, op, f, ref, temp);
     default: return false;
     }
 }
@@ -626,9 +607,9 @@ Read: {
         if (!Builtin(e, op, f, r[op.slot], nullptr)) return nrFailed;
         TAMSEL_NEXT;
     }
-    TScriptVariant* ref;
-    TScriptVariant* temp;
-    if (!Read(e, op, f, ref, temp)) return nrFailed;
+    TScriptVariant* ref = nullptr;
+    TScriptVariant* temp = nullptr;
+    if (!(op.code == TDecodedOp::opCall ? ReadCall(e, op, f, ref, temp) : Read(e, op, f, ref, temp))) return nrFailed;
     TScriptVariant* v = FollowVarRef(ref ? ref : temp);
     if (!op.check || v->type == op.type) {
         dsteps::LoadNumber(op, v, r[op.slot]);

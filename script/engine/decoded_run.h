@@ -265,6 +265,10 @@ struct DecodedRun {
     static void ReadFused(const TDecodedOp& op, const TDecodedFrame& f, dops::TSlot& r);
     static bool Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
                      TScriptVariant*& temp);
+    // Read of a call's result (opCall): a number the callee's frame keeps
+    // comes back in ref (Call's `lent`), anything else in temp.
+    static __attribute__((noinline)) bool ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f,
+                                                   TScriptVariant*& ref, TScriptVariant*& temp);
     // A builtin load (TDecodedOp::builtin) into its slot, or its text (decoded_builtins.cpp).
     static bool Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out, QString* text);
     static TScriptVariant* Own(TScriptEngine& e, TScriptVariant* ref, TScriptVariant* temp);
