@@ -201,14 +201,7 @@ TProcedure* DecodedRun::Resolve(TScriptEngine& e, const TDecodedCall& c, TInstan
 bool DecodedRun::ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
                           TScriptVariant*& temp) {
     TInstance* inst = nullptr;
-    if (op.call->self == TDecodedCall::csWith) {
-        inst = WithEntry(f, op.call->withEntry)->inst;
-        if (inst->destroyed) {
-            e.parser_.SetIndex(op.from);
-            e.SetError(erClassFreed);
-            return false;
-        }
-    }
+    if (!CallInstance(e, *op.call, f, op.from, inst)) return false;
     temp = Call(e, *op.call, f, inst, &ref);
     if (e.error_.code || (!temp && !ref)) {
         DestroyVariant(temp);

@@ -56,14 +56,7 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
     case TDecodedDesig::dsWithRecord: v = WithEntry(f, d.index)->list->at(d.fieldSlot); break;
     case TDecodedDesig::dsCall: {
         TInstance* inst = nullptr;
-        if (d.call->self == TDecodedCall::csWith) {
-            inst = WithEntry(f, d.call->withEntry)->inst;
-            if (inst->destroyed) {
-                e.parser_.SetIndex(d.at);
-                e.SetError(erClassFreed);
-                return false;
-            }
-        }
+        if (!CallInstance(e, *d.call, f, d.at, inst)) return false;
         v = Call(e, *d.call, f, inst);
         if (e.error_.code) {
             DestroyVariant(v);

@@ -265,6 +265,16 @@ struct DecodedRun {
     static void ReadFused(const TDecodedOp& op, const TDecodedFrame& f, dops::TSlot& r);
     static bool Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
                      TScriptVariant*& temp);
+    // The instance of a method called on a WITH entry (nil for the other
+    // calls); false, with the error at token `at`, for a freed one.
+    static bool CallInstance(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, qint32 at, TInstance*& inst) {
+        if (c.self != TDecodedCall::csWith) return true;
+        inst = WithEntry(f, c.withEntry)->inst;
+        if (!inst->destroyed) return true;
+        e.parser_.SetIndex(at);
+        e.SetError(erClassFreed);
+        return false;
+    }
     // Read of a call's result (opCall): a number the callee's frame keeps
     // comes back in ref (Call's `lent`), anything else in temp.
     static __attribute__((noinline)) bool ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f,
