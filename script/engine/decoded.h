@@ -289,6 +289,14 @@ struct TDecodedStmt {
     // reference), a global, or a field of a WITH entry when the expression
     // runs no code (DecodedRun::Run)
     bool plainNumber = false;
+    // A plain number assignment whose value goes into its target as one of
+    // StoreNumber's commonest stores, chosen when the tree is built from the
+    // target's and the value's static types (the target's type is checked
+    // when it runs): the bits (LONGINT, CARDINAL, CHAR, an enumeration of
+    // the value's type), a double (REAL, DOUBLE), a Boolean, an EXTENDED
+    // value rounded to a REAL or DOUBLE, a LONGINT value into a REAL or DOUBLE.
+    enum Store : quint8 { ssNone, ssBits, ssDouble, ssBool, ssExtDouble, ssLongDouble };
+    quint8 store = ssNone;
     // dsIf: then and else parts; dsFor, dsWhile, dsWith: the body (thenPart)
     const TDecodedStmt* thenPart = nullptr;
     const TDecodedStmt* elsePart = nullptr;
@@ -315,6 +323,9 @@ struct TDecodedStmt {
     bool constantLabels = false;
     std::vector<std::vector<quint32>> labelBits;
     std::vector<std::vector<QString>> labelTexts;
+    // Integer and character labels flat, in the order written: each label's
+    // bits and its branch (the first that holds a value is the one that runs).
+    std::vector<std::pair<quint32, quint32>> labelBranches;
     // dsWith: the entries
     std::vector<const TDecodedDesig*> entries;
     // dsJump: BREAK or CONTINUE

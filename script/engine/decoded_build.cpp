@@ -892,6 +892,19 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
                           (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]) ||
                           ((d->start == TDecodedDesig::dsWithRecord || d->start == TDecodedDesig::dsWithField) &&
                            !x->runsCode));
+        if (s->plainNumber && x->targetType && x->type) {
+            const quint16 k = x->type->kind, tk = x->targetType->kind;
+            if (tk == k && (k == btLongInt || k == btCardinal || k == btChar || (k == btEnum && x->targetType == x->type)))
+                s->store = TDecodedStmt::ssBits;
+            else if (dops::InDouble(tk) && dops::InDouble(k))
+                s->store = TDecodedStmt::ssDouble;
+            else if (tk == k && k == btBoolean)
+                s->store = TDecodedStmt::ssBool;
+            else if (dops::InDouble(tk) && k == btExtended && x->hold == dhReal)
+                s->store = TDecodedStmt::ssExtDouble;
+            else if (dops::InDouble(tk) && k == btLongInt && x->hold == dhInt)
+                s->store = TDecodedStmt::ssLongDouble;
+        }
         s->end = end = x->end;
         return s;
     }
@@ -1075,6 +1088,7 @@ bool TDecoder::ConstantLabels(TDecodedStmt* s, TTypeRec* selector) {
                 }
             }
         }
+        for (quint32 b : bits) s->labelBranches.push_back({b, quint32(s->labelBits.size())});
         s->labelBits.push_back(std::move(bits));
         s->labelTexts.push_back(std::move(texts));
     }

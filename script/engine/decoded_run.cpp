@@ -182,6 +182,23 @@ int DecodedRun::AppendInPlace(TScriptEngine& e, const TDecodedExpr& x, TDecodedF
 
 bool DecodedRun::Assign(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
     if (Line(e, s.at)) return false;
+    return AssignPlain(e, s, f);
+}
+
+bool DecodedRun::AssignPlain(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
+    const TDecodedDesig& d = *s.target;
+    const TDecodedExpr& x = *s.expr;
+    if (s.plainNumber && !e.error_.code) {
+        TScriptVariant* entry = PlainTarget(d, f);
+        TScriptVariant* t = entry && entry->kind() == btVarRef ? FollowVarRef(entry) : entry;
+        if (t && !((entry->flags | t->flags) & 1) && t->type == x.targetType) {
+            if (StackAt(e, d.at)) return false;
+            dops::TSlot v;
+            const int r = Number(e, x, f, v);
+            if (r == nrUnboxed && StoreNumber(t, x, v)) return true;
+            return r != nrFailed && StoreResult(e, t, x, r, v);
+        }
+    }
     return AssignChecked(e, s, f);
 }
 
@@ -332,50 +349,69 @@ bool DecodedRun::CaseSkip(TScriptEngine& e, const TDecodedSkip& skip, bool befor
 }
 
 bool DecodedRun::Case(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
-    Value sel;
-    if (!Eval(e, *s.expr, f, sel)) return false;
+    const TDecodedExpr& x = *s.expr;
     const size_t n = s.branches.size();
     size_t match = n;
     TScriptVariant* selValue = nullptr; // the selector as a value, for labels read each time
     struct FreeSel {
         TScriptVariant*& v;
-        ~FreeSel() { DestroyVariant(v); }
-    } freeSel{selValue};
-    if (s.constantLabels && sel.hold != dhBox && sel.type == s.expr->type) {
-        const bool text = sel.hold == dhText;
-        for (size_t i = 0; i < n && match == n; ++i) {
-            if (text) {
-                for (const QString& t : s.labelTexts[i])
-                    if (t == sel.text) match = i;
-            } else {
-                for (quint32 bits : s.labelBits[i])
-                    if (bits == sel.slot.u) match = i;
-            }
+        ~FreeSel() {
+            if (v) DestroyVariant(v);
         }
-        if (!e.OnLine) {
-            // No line checks: only the stack checks of the passes remain.
-            if ((match != 0 || (match == n && s.caseElse)) && n > 0 && StackAt(e, s.branches[0].skip.at)) return false;
-            if (match < n) return Branch(e, *s.branches[match].stmt, f);
-            return !s.caseElse || Branch(e, *s.caseElse, f);
+    } freeSel{selValue};
+    if (s.constantLabels && x.numeric && x.hold == dhInt && !e.error_.code) {
+        // An integer or character selector: the branch found by its bits.
+        dops::TSlot v;
+        const int r = Number(e, x, f, v);
+        if (r == nrFailed) return false;
+        if (r == nrBoxed) {
+            selValue = v.v;
+        } else {
+            for (const auto& [bits, branch] : s.labelBranches)
+                if (bits == v.u) {
+                    match = branch;
+                    break;
+                }
         }
     } else {
-        selValue = sel.hold == dhBox ? sel.slot.v : nullptr;
-        if (sel.hold == dhBox) sel.slot.v = nullptr;
-        else {
-            selValue = CreateVariant(sel.type);
-            TScriptVariant* b = selValue;
-            switch (sel.hold) {
-            case dhInt:
-                if (sel.type->kind == btBoolean) b->b = sel.slot.u != 0;
-                else b->u = sel.slot.u;
-                break;
-            case dhReal: SetVarReal(b, dops::RealOf(sel.type->kind, sel.slot)); break;
-            default:
-                b->str = sel.text;
-                AccountText(b);
-                break;
+        Value sel;
+        if (!Eval(e, x, f, sel)) return false;
+        if (s.constantLabels && sel.hold != dhBox && sel.type == x.type) {
+            const bool text = sel.hold == dhText;
+            for (size_t i = 0; i < n && match == n; ++i) {
+                if (text) {
+                    for (const QString& t : s.labelTexts[i])
+                        if (t == sel.text) match = i;
+                } else {
+                    for (quint32 bits : s.labelBits[i])
+                        if (bits == sel.slot.u) match = i;
+                }
+            }
+        } else {
+            selValue = sel.hold == dhBox ? sel.slot.v : nullptr;
+            if (sel.hold == dhBox) sel.slot.v = nullptr;
+            else {
+                selValue = CreateVariant(sel.type);
+                TScriptVariant* b = selValue;
+                switch (sel.hold) {
+                case dhInt:
+                    if (sel.type->kind == btBoolean) b->b = sel.slot.u != 0;
+                    else b->u = sel.slot.u;
+                    break;
+                case dhReal: SetVarReal(b, dops::RealOf(sel.type->kind, sel.slot)); break;
+                default:
+                    b->str = sel.text;
+                    AccountText(b);
+                    break;
+                }
             }
         }
+    }
+    if (!selValue && !e.OnLine) {
+        // No line checks: only the stack checks of the passes remain.
+        if ((match != 0 || (match == n && s.caseElse)) && n > 0 && StackAt(e, s.branches[0].skip.at)) return false;
+        if (match < n) return Branch(e, *s.branches[match].stmt, f);
+        return !s.caseElse || Branch(e, *s.caseElse, f);
     }
     bool done = false;
     for (size_t i = 0; i < n; ++i) {

@@ -44,39 +44,44 @@ struct DecodedRun {
     static bool Branch(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     // A statement inside a block or a REPEAT body.
     static bool Statement(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
-    // Statement, with a number stored into a variable done here: nothing
-    // runs between reading the variable and storing into it but the
-    // expression, and no code at all for a shaped one.
-    static bool Run(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
-        if (s.kind != TDecodedStmt::dsAssign) return Statement(e, s, f);
+    // Statement, with a number stored into a variable of the kind chosen
+    // when the tree was built (TDecodedStmt::store) done here: nothing runs
+    // between reading the variable and storing into it but the expression,
+    // and no code at all for a shaped one. Anything else out of line, so
+    // that the loops running statements stay small.
+    static inline __attribute__((always_inline)) bool Run(TScriptEngine& e, const TDecodedStmt& s,
+                                                          TDecodedFrame& f) {
+        if (!s.store) return Statement(e, s, f);
         if (Line(e, s.at)) return false;
-        const TDecodedDesig& d = *s.target;
         const TDecodedExpr& x = *s.expr;
-        if (s.plainNumber && !e.error_.code) {
-            TScriptVariant* entry = PlainTarget(d, f);
-            TScriptVariant* t = entry && entry->kind() == btVarRef ? FollowVarRef(entry) : entry;
-            if (t && !((entry->flags | t->flags) & 1) && t->type == x.targetType) {
-                if (StackAt(e, d.at)) return false;
-                dops::TSlot v;
-                const int r = Number(e, x, f, v);
-                if (r == nrUnboxed && StoreNumber(t, x, v)) return true;
-                return r != nrFailed && StoreResult(e, t, x, r, v);
-            }
-        }
-        return AssignChecked(e, s, f);
+        TScriptVariant* t = PlainTarget(*s.target, f);
+        // Of the target's type, it is no reference; read-only or an error
+        // pending: the general rules.
+        if (!t || t->type != x.targetType || (t->flags & 1) || e.error_.code) return AssignPlain(e, s, f);
+        if (StackAt(e, s.target->at)) return false;
+        dops::TSlot v;
+        const int r = Number(e, x, f, v);
+        if (r != nrUnboxed) return r != nrFailed && StoreResult(e, t, x, r, v);
+        if (s.store == TDecodedStmt::ssDouble) t->d = v.d;
+        else if (s.store == TDecodedStmt::ssBits) t->u = v.u;
+        else if (s.store == TDecodedStmt::ssExtDouble) t->d = double(v.x);
+        else if (s.store == TDecodedStmt::ssBool) t->b = v.u != 0;
+        else t->d = double(qint32(v.u));
+        return true;
     }
+    // An assignment after its line check: a plain number one (TDecodedStmt::plainNumber)
+    // stored here when its target is of the expression's target type, the
+    // others by AssignChecked.
+    static bool AssignPlain(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     // The variable of a plain number assignment's target (TDecodedStmt::plainNumber):
     // nil for a field of a freed instance, whose error AssignChecked gives.
-    static TScriptVariant* PlainTarget(const TDecodedDesig& d, TDecodedFrame& f) {
-        switch (d.start) {
-        case TDecodedDesig::dsLocal: return (*f.locals)[size_t(d.index)].value;
-        case TDecodedDesig::dsWithRecord: return WithEntry(f, d.index)->list->at(d.fieldSlot);
-        case TDecodedDesig::dsWithField: {
-            TInstance* inst = WithEntry(f, d.index)->inst;
-            return inst->destroyed ? nullptr : inst->fields[size_t(d.fieldSlot)].value;
-        }
-        default: return d.global;
-        }
+    static inline __attribute__((always_inline)) TScriptVariant* PlainTarget(const TDecodedDesig& d,
+                                                                             TDecodedFrame& f) {
+        if (d.start == TDecodedDesig::dsLocal) return (*f.locals)[size_t(d.index)].value;
+        if (d.start == TDecodedDesig::dsGlobal) return d.global;
+        if (d.start == TDecodedDesig::dsWithRecord) return WithEntry(f, d.index)->list->at(d.fieldSlot);
+        TInstance* inst = WithEntry(f, d.index)->inst;
+        return inst->destroyed ? nullptr : inst->fields[size_t(d.fieldSlot)].value;
     }
     static bool AssignChecked(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Statements(TScriptEngine& e, const std::vector<const TDecodedStmt*>& list, TDecodedFrame& f, int blockKind);
