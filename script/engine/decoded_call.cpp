@@ -365,8 +365,8 @@ inline __attribute__((always_inline)) bool DecodedRun::Body(TScriptEngine& e, co
 
 // The arguments put into a taken frame (FillArguments, with the value
 // arguments of fixed stores done here), the body run on it, and its result:
-// the caller's own value, or nil with *lent the number RESULT keeps in the
-// frame.
+// the caller's own value, or nil with *lent a copy of the number RESULT
+// keeps in the frame.
 inline __attribute__((always_inline)) TScriptVariant* DecodedRun::RunOnFrame(
     TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst, TProcedure* proc,
     const TDecodedProc& dp, TVarList& list, quint32 generation, TScriptVariant** lent) {
