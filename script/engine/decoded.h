@@ -255,10 +255,25 @@ struct TDecodedCall {
         const TDecodedExpr* value = nullptr;  // value parameters
         const TDecodedDesig* ref = nullptr;   // var and const parameters
         qint32 end = -1;                      // the "," or ")" after it
+        // How a call on a frame stores the value into the parameter's kept
+        // value (TDecodedCall::Store), for the frames of `storesFor`.
+        mutable quint8 store = 0;
     };
     std::vector<Arg> args;
     mutable const TDecodedProc* callee = nullptr; // its decoded body, when it has one
     mutable const TDecodedProc* lastCallee = nullptr; // virtual: lastProc's decoded body, when it has one
+    // A value argument whose kinds, its expression's and its parameter's,
+    // fix how it is stored: the number put straight into the parameter's
+    // value, as ApplyOperator stores it. asGeneral: by EvalInto.
+    enum Store : quint8 {
+        asGeneral,
+        asBits,      // LONGINT, CARDINAL, CHAR or an enumeration into its own kind
+        asDouble,    // REAL or DOUBLE into REAL or DOUBLE
+        asBool,      // BOOLEAN
+        asIntDouble, // LONGINT into REAL or DOUBLE
+        asRealDouble, // another real kind into REAL or DOUBLE, rounded to a double
+    };
+    mutable const TDecodedProc* storesFor = nullptr; // the callee the args' stores were found for
 };
 
 // Passing over a statement as the walker passes over it: the nested blocks at
@@ -337,7 +352,9 @@ struct TDecodedStmt {
 // recursion and calls made while arguments are read take others.
 struct TDecodedFramePool {
     bool built = false;
-    bool numbersOnly = true; // every entry fsNumber: taken and given back without looking at the layout
+    // Every entry fsNumber: taken without looking at the entries, which were
+    // made new when the frame went back.
+    bool numbersOnly = true;
     // Per entry, what the frames hold there between calls.
     enum Slot : quint8 {
         fsNone,   // nothing: made for each call (SELF, VAR and CONST parameters)
@@ -349,6 +366,11 @@ struct TDecodedFramePool {
     std::vector<TTypeRec*> types; // the values' types
     qint64 keptBytes = 0;         // the account's charge of a frame's values, off it while the frame is kept
     std::vector<TVarList*> free;  // each with a value in the entries of numbers and texts
+    // RESULT's entry, when it is a number kept in the frame (-1: none): a
+    // caller reading the result at once reads a copy of it in `returned`,
+    // made before the frame goes back.
+    qint32 numberResult = -1;
+    TScriptVariant returned;
     static constexpr size_t kMaxFree = 64;
 };
 

@@ -18,16 +18,34 @@ namespace tamsel::engine {
 
 namespace {
 
-// Values of the call, released however it ends.
+// Values of the call, released however it ends: only those made are built.
 struct CallValues {
-    TScriptVariant values[5]; // the arguments, then the result
+    alignas(TScriptVariant) unsigned char raw[5 * sizeof(TScriptVariant)]; // the arguments, then the result
     int made = 0;
     TScriptVariant* Make(TTypeRec* type) {
-        InitFrameValue(&values[made], type);
-        return &values[made++];
+        auto* v = new (raw + made * sizeof(TScriptVariant)) TScriptVariant();
+        ++made;
+        TTypeRec* t = type && type->kind == btAlias ? ResolveAlias(type) : type;
+        if (t && IsPlainKind(t->kind) && t->kind != btString) {
+            // A number: nothing to make but the record, as InitFrameValue charges it.
+            memory::Charge(kValueBytes);
+            v->type = t;
+        } else {
+            InitFrameValue(v, type);
+        }
+        return v;
     }
     ~CallValues() {
-        for (int i = 0; i < made; ++i) ReleaseFrameValue(&values[i]);
+        for (int i = 0; i < made; ++i) {
+            auto* v = reinterpret_cast<TScriptVariant*>(raw + i * sizeof(TScriptVariant));
+            // A number that holds nothing else is only taken off the account.
+            if (v->type && IsPlainKind(v->type->kind) && v->type->kind != btString && v->str.isNull() &&
+                !v->textCharge)
+                memory::Charge(-kValueBytes);
+            else
+                ReleaseFrameValue(v);
+            v->~TScriptVariant();
+        }
     }
 };
 

@@ -50,15 +50,20 @@ bool frameKept(const TDecodedProc& dp, bool cleared, const TVarList* list) {
 __attribute__((noinline)) void giveFrameOf(const TDecodedProc& dp, bool cleared, TVarList* list);
 
 inline __attribute__((always_inline)) void giveFrame(const TDecodedProc& dp, bool cleared, TVarList* list) {
+    // Once the store was cleared dp is gone: nothing of it is read.
+    if (cleared || !dp.frames.numbersOnly || !frameKept(dp, cleared, list)) return giveFrameOf(dp, cleared, list);
     TDecodedFramePool& pool = dp.frames;
-    if (!pool.numbersOnly || !frameKept(dp, cleared, list)) return giveFrameOf(dp, cleared, list);
-    // Numbers only: each value kept unless something still refers to it.
+    // Numbers only: each value kept, as new, unless something still refers to it.
+    // As many entries as the layout (frameKept).
     TTypeRec* const* types = pool.types.data();
     TIFNamedVariable* entries = list->data();
-    const size_t n = list->size();
+    const size_t n = pool.types.size();
     for (size_t i = 0; i < n; ++i) {
         TScriptVariant*& v = entries[i].value;
-        if (numberStays(v, types[i])) continue;
+        if (numberStays(v, types[i])) {
+            UnparkFrameValue(v);
+            continue;
+        }
         DestroyVariant(v);
         v = CreateVariant(types[i]);
     }
@@ -101,16 +106,6 @@ void giveFrameOf(const TDecodedProc& dp, bool cleared, TVarList* list) {
     pool.free.push_back(list);
 }
 
-// The decoded body a call runs on a frame, or nil for the list path: the
-// callee was decoded when this call last ran it, and still holds.
-const TDecodedProc* framedCallee(quint32 epoch, const TDecodedCall& c, TProcedure* proc, TInstance* inst) {
-    const TDecodedProc* dp = c.resolve ? c.lastCallee : c.callee;
-    if (!dp || dp->proc != proc || dp->epoch != epoch || dp->provisional) return nullptr;
-    // Methods have SELF first in their list, the others nothing.
-    if ((proc->classType != nullptr) != (inst != nullptr)) return nullptr;
-    return dp;
-}
-
 } // namespace
 
 // The entries of a frame of dp with their values; the pool's layout noted
@@ -137,6 +132,10 @@ TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
     if (proc->sig.result) add(TScriptEngine::ResultName(), TScriptEngine::ResultHash(), proc->sig.result);
     if (dp.vars)
         for (const TVarSectionCache::Decl& d : dp.vars->decls) add(d.name, d.hash, d.type);
+    if (build && proc->sig.result) {
+        const size_t ri = (proc->classType ? 1 : 0) + size_t(proc->sig.params.size());
+        if (pool.layout[ri] == TDecodedFramePool::fsNumber) pool.numberResult = qint32(ri);
+    }
     pool.built = true;
     for (size_t i = 0; i < list->size(); ++i)
         if (pool.types[i]) (*list)[i].value = CreateVariant(pool.types[i]);
@@ -184,29 +183,33 @@ bool DecodedRun::PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, cons
     return true;
 }
 
-TScriptVariant* DecodedRun::Call(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
-                                 TScriptVariant** lent) {
-    TProcedure* proc = c.proc;
-    if (c.resolve && inst) {
-        if (inst->cls != c.lastClass) {
-            TProcedure* m = nullptr;
-            e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
-            c.lastClass = inst->cls;
-            c.lastProc = m;
-            c.lastCallee = nullptr;
-        }
-        proc = c.lastProc;
-        if (!proc) {
-            e.parser_.SetIndex(c.nameAt);
-            e.SetErrorText(erUnknownIdentifier, c.name);
-            return nullptr;
-        }
+TProcedure* DecodedRun::Resolve(TScriptEngine& e, const TDecodedCall& c, TInstance* inst) {
+    if (inst->cls != c.lastClass) {
+        TProcedure* m = nullptr;
+        e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
+        c.lastClass = inst->cls;
+        c.lastProc = m;
+        c.lastCallee = nullptr;
     }
-    // CallProcedureDesignator has stepped past the name.
-    if (StackAt(e, c.open)) return nullptr;
-    if (const TDecodedProc* dp = framedCallee(e.namesEpoch_, c, proc, inst))
-        return CallOnFrame(e, c, f, inst, proc, *dp, lent);
-    return CallOnList(e, c, f, inst, proc);
+    if (!c.lastProc) {
+        e.parser_.SetIndex(c.nameAt);
+        e.SetErrorText(erUnknownIdentifier, c.name);
+    }
+    return c.lastProc;
+}
+
+bool DecodedRun::ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
+                          TScriptVariant*& temp) {
+    TInstance* inst = nullptr;
+    if (!CallInstance(e, *op.call, f, op.from, inst)) return false;
+    temp = Call(e, *op.call, f, inst, &ref);
+    if (e.error_.code || (!temp && !ref)) {
+        DestroyVariant(temp);
+        temp = ref = nullptr;
+        if (!e.error_.code) e.SetError(erTypeMismatch);
+        return false;
+    }
+    return true;
 }
 
 // The call on a list of its own, as RunScriptBody runs it (decoded or not).
@@ -255,6 +258,39 @@ TScriptVariant* DecodedRun::CallOnList(TScriptEngine& e, const TDecodedCall& c, 
     return result;
 }
 
+namespace {
+
+// How a value argument of static kind vk, held as `hold`, goes into a
+// parameter's value of type `type` (TDecodedCall::Store): what StoreNumber
+// and storeNumber do for these kinds, without looking at them.
+TDecodedCall::Store argumentStore(const TDecodedExpr& x, const TTypeRec* type) {
+    if (!x.numeric || !type || x.targetType != type) return TDecodedCall::asGeneral;
+    const quint16 tk = type->kind, vk = x.type->kind;
+    if (x.hold == dhInt && tk == vk &&
+        (tk == btLongInt || tk == btCardinal || tk == btChar || (tk == btEnum && type == x.type)))
+        return TDecodedCall::asBits;
+    if (x.hold == dhReal && dops::InDouble(tk) && dops::InDouble(vk)) return TDecodedCall::asDouble;
+    if (x.hold == dhInt && tk == btBoolean && vk == btBoolean) return TDecodedCall::asBool;
+    if (x.hold == dhInt && dops::InDouble(tk) && vk == btLongInt) return TDecodedCall::asIntDouble;
+    if (x.hold == dhReal && dops::InDouble(tk) && IsRealKind(vk)) return TDecodedCall::asRealDouble;
+    return TDecodedCall::asGeneral;
+}
+
+} // namespace
+
+// The stores of c's arguments into the frames of dp (TDecodedCall::Store).
+void DecodedRun::FindStores(const TDecodedCall& c, const TDecodedProc& dp, size_t at) {
+    const TDecodedFramePool& pool = dp.frames;
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        const TDecodedCall::Arg& a = c.args[i];
+        const size_t k = at + i;
+        a.store = !a.mode && k < pool.layout.size() && pool.layout[k] == TDecodedFramePool::fsNumber
+                      ? argumentStore(*a.value, pool.types[k])
+                      : TDecodedCall::asGeneral;
+    }
+    c.storesFor = &dp;
+}
+
 // SELF and the arguments put into a frame's entries.
 bool DecodedRun::FillArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                TProcedure* proc, TVarList& list) {
@@ -290,66 +326,126 @@ TScriptVariant* DecodedRun::CallFromTokens(TScriptEngine& e, TInstance* inst, TP
 }
 
 // What RunScriptBody does with a decoded body, on a frame: the arguments go
-// into the frame's entries, RESULT and the locals are there already.
+// into the frame's entries, RESULT and the locals are there already. The
+// frame goes back to the pool however the call ends, an exception included.
 TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                         TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent) {
     const quint32 generation = e.decoded_.Generation();
-    // Numbers only, with a frame kept: taken here; the others by TakeFrame.
+    // Numbers only, with a frame kept: taken here as it is; the others by TakeFrame.
     TDecodedFramePool& pool = dp.frames;
-    TVarList* taken;
+    TVarList* list;
     if (pool.numbersOnly && !pool.free.empty()) {
-        taken = pool.free.back();
+        list = pool.free.back();
         pool.free.pop_back();
         memory::Charge(pool.keptBytes);
-        for (TIFNamedVariable& entry : *taken) UnparkFrameValue(entry.value);
     } else {
-        taken = TakeFrame(dp);
+        list = TakeFrame(dp);
     }
-    TVarList& list = *taken;
-    // The frame goes back however the call ends, an exception included.
-    struct Hold {
-        TScriptEngine& e;
-        const TDecodedProc& dp;
-        quint32 generation;
-        TVarList* list;
-        ~Hold() { giveFrame(dp, generation != e.decoded_.Generation(), list); }
-    } hold{e, dp, generation, &list};
+    TScriptVariant* result;
+    try {
+        result = RunOnFrame(e, c, f, inst, proc, dp, *list, generation, lent);
+    } catch (...) {
+        giveFrame(dp, generation != e.decoded_.Generation(), list);
+        throw;
+    }
+    giveFrame(dp, generation != e.decoded_.Generation(), list);
+    return result;
+}
+
+// A body's block, as Branch runs it.
+inline __attribute__((always_inline)) bool DecodedRun::Body(TScriptEngine& e, const TDecodedStmt& body,
+                                                            TDecodedFrame& f) {
+    if (!Enter(e, body.at)) return false;
+    struct BodyLevel {
+        qint32& depth;
+        ~BodyLevel() { --depth; }
+    } level{e.NestingDepth};
+    return BlockStatements(e, body.list, f, 0);
+}
+
+// The arguments put into a taken frame (FillArguments, with the value
+// arguments of fixed stores done here), the body run on it, and its result:
+// the caller's own value, or nil with *lent a copy of the number RESULT
+// keeps in the frame.
+inline __attribute__((always_inline)) TScriptVariant* DecodedRun::RunOnFrame(
+    TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst, TProcedure* proc,
+    const TDecodedProc& dp, TVarList& list, quint32 generation, TScriptVariant** lent) {
     const size_t at = inst ? 1 : 0;
-    if (!FillArguments(e, c, f, inst, proc, list)) return nullptr;
+    const size_t argCount = c.args.size();
+    if (inst) {
+        if (!FillArguments(e, c, f, inst, proc, list)) return nullptr;
+    } else {
+        if (c.storesFor != &dp) FindStores(c, dp, at);
+        TIFNamedVariable* entries = list.data();
+        for (size_t i = 0; i < argCount; ++i) {
+            const TDecodedCall::Arg& a = c.args[i];
+            if (a.store == TDecodedCall::asGeneral || e.error_.code) {
+                if (!(a.mode ? PassArgument(e, a, proc->sig.params.constData()[i], f, entries[i].value)
+                             : EvalInto(e, *a.value, f, entries[i].value)))
+                    return nullptr;
+                continue;
+            }
+            // A kept number of the parameter's type, which nothing else refers to.
+            TScriptVariant* t = entries[i].value;
+            const TDecodedExpr& x = *a.value;
+            dops::TSlot v;
+            const int r = Number(e, x, f, v);
+            if (r != nrUnboxed) {
+                if (r == nrFailed || !StoreResult(e, t, x, r, v)) return nullptr;
+                continue;
+            }
+            switch (a.store) {
+            case TDecodedCall::asBits: t->u = v.u; break;
+            case TDecodedCall::asDouble: t->d = v.d; break;
+            case TDecodedCall::asBool: t->b = v.u != 0; break;
+            case TDecodedCall::asIntDouble: t->d = double(qint32(v.u)); break; // exact in a double
+            default: t->d = double(dops::RealOf(x.type->kind, v)); break;
+            }
+        }
+    }
     e.parser_.SetIndex(c.after);
     // Names were added while the arguments were read: the body runs from its tokens.
     if (generation != e.decoded_.Generation() || dp.epoch != e.namesEpoch_)
-        return CallFromTokens(e, inst, proc, list, at + c.args.size());
+        return CallFromTokens(e, inst, proc, list, at + argCount);
     e.callStack_.push_back(proc);
     TVarList* const savedParams = e.currentParams_;
     e.currentParams_ = &list;
     ++e.decodedRuns_;
     const qint32 saved = e.parser_.Index();
-    TWithList with;
-    if (inst) with.push_back(e.MakeReference(list[0].value));
-    TDecodedFrame in{&list, &with};
-    bool ok = Branch(e, *dp.body, in);
-    for (TScriptVariant* w : with) DestroyVariant(w);
+    bool ok;
+    if (inst) {
+        TWithList with;
+        with.push_back(e.MakeReference(list[0].value));
+        TDecodedFrame in{&list, &with};
+        ok = Branch(e, *dp.body, in);
+        for (TScriptVariant* w : with) DestroyVariant(w);
+    } else {
+        TWithList with;
+        TDecodedFrame in{&list, &with};
+        ok = Body(e, *dp.body, in);
+    }
     ok = e.EndBody(ok, saved);
     e.callStack_.pop_back();
     e.currentParams_ = savedParams;
-    TScriptVariant* result = nullptr;
+    if (!proc->sig.result) return nullptr;
     // Once the store was cleared, dp is gone with it: the list goes whole.
     const bool cleared = generation != e.decoded_.Generation();
-    if (proc->sig.result) {
-        const size_t ri = at + c.args.size();
-        TScriptVariant*& r = list[ri].value;
-        if (ok && lent && frameKept(dp, cleared, &list) && r->type == dp.frames.types[ri] && r->kind() != btString &&
-            IsPlainKind(r->kind()) && !r->pins && !r->orphan) {
-            // Kept in the frame, where the caller reads it at once.
-            *lent = r;
-        } else {
-            // The caller's own value; the frame makes another.
-            if (ok) result = r;
-            else DestroyVariant(r);
-            r = nullptr;
-        }
+    const size_t ri = at + argCount;
+    TScriptVariant*& r = list[ri].value;
+    if (ok && lent && !cleared && dp.frames.numberResult == qint32(ri) && frameKept(dp, cleared, &list) &&
+        r->type == dp.frames.types[ri] && !r->pins && !r->orphan) {
+        // Copied for the caller, who reads it at once; the value stays in the frame.
+        TScriptVariant& out = dp.frames.returned;
+        out.type = r->type;
+        out.rp[0] = r->rp[0];
+        out.rp[1] = r->rp[1];
+        *lent = &out;
+        return nullptr;
     }
+    // The caller's own value; the frame makes another.
+    TScriptVariant* result = ok ? r : nullptr;
+    if (!ok) DestroyVariant(r);
+    r = nullptr;
     return result;
 }
 

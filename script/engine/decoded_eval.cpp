@@ -57,14 +57,7 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
     case TDecodedDesig::dsWithRecord: v = WithEntry(f, d.index)->list->at(d.fieldSlot); break;
     case TDecodedDesig::dsCall: {
         TInstance* inst = nullptr;
-        if (d.call->self == TDecodedCall::csWith) {
-            inst = WithEntry(f, d.call->withEntry)->inst;
-            if (inst->destroyed) {
-                e.parser_.SetIndex(d.at);
-                e.SetError(erClassFreed);
-                return false;
-            }
-        }
+        if (!CallInstance(e, *d.call, f, d.at, inst)) return false;
         v = Call(e, *d.call, f, inst);
         if (e.error_.code) {
             DestroyVariant(v);
@@ -307,26 +300,7 @@ bool DecodedRun::Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, 
         (isRef ? ref : temp) = d;
         return true;
     }
-    case TDecodedOp::opCall: {
-        TInstance* inst = nullptr;
-        if (op.call->self == TDecodedCall::csWith) {
-            inst = WithEntry(f, op.call->withEntry)->inst;
-            if (inst->destroyed) {
-                e.parser_.SetIndex(op.from);
-                e.SetError(erClassFreed);
-                return false;
-            }
-        }
-        // A number the callee's frame keeps is read from there (ref).
-        temp = Call(e, *op.call, f, inst, &ref);
-        if (e.error_.code || (!temp && !ref)) {
-            DestroyVariant(temp);
-            temp = ref = nullptr;
-            if (!e.error_.code) e.SetError(erTypeMismatch);
-            return false;
-        }
-        return true;
-    }
+    case TDecodedOp::opCall: return ReadCall(e, op, f, ref, temp);
     default: return false;
     }
 }
@@ -653,9 +627,9 @@ Read: {
         if (!Builtin(e, op, f, r[op.slot], nullptr)) return nrFailed;
         TAMSEL_NEXT;
     }
-    TScriptVariant* ref;
-    TScriptVariant* temp;
-    if (!Read(e, op, f, ref, temp)) return nrFailed;
+    TScriptVariant* ref = nullptr;
+    TScriptVariant* temp = nullptr;
+    if (!(op.code == TDecodedOp::opCall ? ReadCall(e, op, f, ref, temp) : Read(e, op, f, ref, temp))) return nrFailed;
     TScriptVariant* v = FollowVarRef(ref ? ref : temp);
     if (!op.check || v->type == op.type) {
         dsteps::LoadNumber(op, v, r[op.slot]);

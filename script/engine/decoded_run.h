@@ -206,10 +206,31 @@ struct DecodedRun {
     static bool Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& f, TScriptVariant*& out, bool& isRef);
     // CallWithArguments, with the instance for methods; nil on failure or for
     // procedures (decoded_call.cpp). With `lent`, a function whose result is
-    // a number and stays in the callee's frame returns nil and puts it in
-    // *lent: it must be read before anything else runs.
-    static TScriptVariant* Call(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
-                                TScriptVariant** lent = nullptr);
+    // a number kept in the callee's frame returns nil and puts a copy of it
+    // in *lent (TDecodedFramePool::returned): it must be read before anything
+    // else runs.
+    static inline TScriptVariant* Call(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                       TScriptVariant** lent = nullptr) {
+        TProcedure* proc = c.proc;
+        if (c.resolve && inst && !(proc = Resolve(e, c, inst))) return nullptr;
+        // CallProcedureDesignator has stepped past the name.
+        if (StackAt(e, c.open)) return nullptr;
+        if (const TDecodedProc* dp = FramedCallee(e, c, proc, inst)) return CallOnFrame(e, c, f, inst, proc, *dp, lent);
+        return CallOnList(e, c, f, inst, proc);
+    }
+    // A virtual method found for the instance's class; nil, with the error
+    // set, when it has none.
+    static TProcedure* Resolve(TScriptEngine& e, const TDecodedCall& c, TInstance* inst);
+    // The decoded body a call runs on a frame, or nil for the list path: the
+    // callee was decoded when this call last ran it, and still holds.
+    static const TDecodedProc* FramedCallee(const TScriptEngine& e, const TDecodedCall& c, const TProcedure* proc,
+                                            const TInstance* inst) {
+        const TDecodedProc* dp = c.resolve ? c.lastCallee : c.callee;
+        if (!dp || dp->proc != proc || dp->epoch != e.namesEpoch_ || dp->provisional) return nullptr;
+        // Methods have SELF first in their list, the others nothing.
+        if ((proc->classType != nullptr) != (inst != nullptr)) return nullptr;
+        return dp;
+    }
     // A call of a decoded body from decoded code, on a frame of the callee's
     // pool (TDecodedFramePool); the others on a list of their own. Each
     // part apart, so that a recursion holds no more of the C++ stack per
@@ -220,6 +241,14 @@ struct DecodedRun {
                                                                 TDecodedFrame& f, TInstance* inst, TProcedure* proc);
     static __attribute__((noinline)) bool FillArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f,
                                                         TInstance* inst, TProcedure* proc, TVarList& list);
+    // A called body (a dsBlock) run as Branch runs it.
+    static bool Body(TScriptEngine& e, const TDecodedStmt& body, TDecodedFrame& f);
+    static TScriptVariant* RunOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                      TProcedure* proc, const TDecodedProc& dp, TVarList& list, quint32 generation,
+                                      TScriptVariant** lent);
+    // The stores of c's value arguments into frames of dp (TDecodedCall::Store),
+    // the first of them at entry `at`.
+    static void FindStores(const TDecodedCall& c, const TDecodedProc& dp, size_t at);
     static __attribute__((noinline)) TScriptVariant* CallFromTokens(TScriptEngine& e, TInstance* inst,
                                                                     TProcedure* proc, TVarList& frame, size_t passed);
     // A frame of dp's pool for a call, its kept values back in use and the
@@ -240,6 +269,20 @@ struct DecodedRun {
     static void ReadFused(const TDecodedOp& op, const TDecodedFrame& f, dops::TSlot& r);
     static bool Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
                      TScriptVariant*& temp);
+    // The instance of a method called on a WITH entry (nil for the other
+    // calls); false, with the error at token `at`, for a freed one.
+    static bool CallInstance(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, qint32 at, TInstance*& inst) {
+        if (c.self != TDecodedCall::csWith) return true;
+        inst = WithEntry(f, c.withEntry)->inst;
+        if (!inst->destroyed) return true;
+        e.parser_.SetIndex(at);
+        e.SetError(erClassFreed);
+        return false;
+    }
+    // Read of a call's result (opCall): a number the callee's frame keeps
+    // comes back in ref (Call's `lent`), anything else in temp.
+    static __attribute__((noinline)) bool ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f,
+                                                   TScriptVariant*& ref, TScriptVariant*& temp);
     // A builtin load (TDecodedOp::builtin) into its slot, or its text (decoded_builtins.cpp).
     static bool Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out, QString* text);
     static TScriptVariant* Own(TScriptEngine& e, TScriptVariant* ref, TScriptVariant* temp);

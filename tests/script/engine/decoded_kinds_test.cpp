@@ -2,8 +2,8 @@
 // rounding and overflow, integers of each width, texts with Copy, Pos,
 // comparisons and appends, records copied by value, CASE over numbers,
 // characters and texts with label lists and ELSE, WHILE, REPEAT, WITH,
-// virtual methods reading the fields of other objects, and run-time errors
-// at their tokens. Each script runs with the execution caches off and on,
+// virtual methods reading the fields of other objects, calls with arguments
+// of each kind, and run-time errors at their tokens. Each script runs with the execution caches off and on,
 // the two runs must agree, and the output is the one worked out for it, so
 // that both paths agreeing on a wrong value shows too.
 #include "differential/differential_run.h"
@@ -517,6 +517,75 @@ wrote 7
 err 32770@1019
 )pas";
 
+// Calls on frames: arguments of every kind stored into their parameters
+// (in order, an integer into a real parameter, an EXTENDED one rounded to
+// DOUBLE or SINGLE, characters, enumerations, CARDINALs, Booleans), a value
+// parameter changed in the callee, locals and RESULT new at every call, and
+// a recursion whose results come back through the frames.
+const char* const kCallsText = R"pas(uses LOG;
+type TColor = (cRed, cGreen, cBlue);
+var i, a: integer; d: double; r: real; s: single; ok: boolean; ch: char; col: TColor; w: cardinal;
+function Sub(x, y: integer): integer; begin Result := x - y; end;
+function Mix(n: integer; f: double; g: real): double; begin Result := n * 1000 + f * 10 + g; end;
+function Half(v: double): double; begin Result := v / 2; end;
+function Shrink(v: single): double; begin Result := v; end;
+function Pick(b: boolean; c: char; k: TColor; u: cardinal): integer;
+begin if b then Result := Ord(c) + Ord(k) * 1000 + u else Result := -Ord(k) - u; end;
+function Count(n: integer): integer; var k: integer; t: double;
+begin k := k + n; t := t + n / 2; if n > 2 then Result := k + Round(t * 10); end;
+function Bump(v: integer): integer; begin v := v + 100; Result := v; end;
+function Fact(n: integer): double; begin if n < 2 then Result := 1 else Result := n * Fact(n - 1); end;
+begin
+  for i := -2 to 3 do begin
+    a := i * 7;
+    WriteLog('sub ' + IntToStr(Sub(a, i)) + ' ' + IntToStr(Sub(i - 1, a + 2)) + ' ' + IntToStr(Sub(Sub(10, i), Sub(i, 3))));
+    d := i / 3;
+    r := i - 0.25;
+    WriteLog('mix ' + FloatToStr(Mix(i, d, r)) + ' ' + FloatToStr(Mix(-i, i, i * 2)) + ' ' + FloatToStr(Mix(1, i / 7, 0.1)));
+    WriteLog('half ' + FloatToStr(Half(i) * 1e15) + ' ' + FloatToStr((Half(i / 3) * 2 - i / 3) * 1e20) + ' ' + FloatToStr(Shrink(i / 3)));
+    ok := i > 0;
+    ch := Chr(65 + i + 2);
+    if i mod 3 = 0 then col := cRed else if i > 0 then col := cBlue else col := cGreen;
+    w := 2000000000; w := w + 2000000000 + i;
+    WriteLog('pick ' + IntToStr(Pick(ok, ch, col, i + 3)) + ' ' + IntToStr(Pick(not ok, 'z', cBlue, 7)) + ' ' + FloatToStr(Pick(true, ch, col, w)));
+    WriteLog('count ' + IntToStr(Count(i)) + ' ' + IntToStr(Count(i + 3)) + ' ' + IntToStr(Bump(a)) + ' ' + IntToStr(a));
+  end;
+  WriteLog('fact ' + FloatToStr(Fact(20)) + ' ' + FloatToStr(Fact(25)));
+end.
+)pas";
+const char* const kCallsOutput = R"pas(sub -12 9 17
+mix -2008.916666666667 1976.000000000000 997.242857142857
+half -1000000000000000.000000000000 3702.550419037998 -0.666666686535
+pick -2 2129 -294966233.000000000000
+count 0 0 86 -14
+sub -6 3 15
+mix -1004.583333333333 988.000000000000 998.671428571429
+half -500000000000000.000000000000 1851.275209518999 -0.333333343267
+pick -3 2129 -294966231.000000000000
+count 0 0 93 -7
+sub 0 -3 13
+mix -0.250000000000 0.000000000000 1000.100000000000
+half 0.000000000000 0.000000000000 0.000000000000
+pick -3 2129 -294967229.000000000000
+count 0 18 100 0
+sub 6 -9 11
+mix 1004.083333333333 -988.000000000000 1001.528571428571
+half 500000000000000.000000000000 -1851.275209518999 0.333333343267
+pick 2072 -9 -294965227.000000000000
+count 0 24 107 7
+sub 12 -15 9
+mix 2008.416666666667 -1976.000000000000 1002.957142857143
+half 1000000000000000.000000000000 -3702.550419037998 0.666666686535
+pick 2074 -9 -294965225.000000000000
+count 0 30 114 14
+sub 18 -21 7
+mix 3012.750000000000 -2964.000000000000 1004.385714285714
+half 1500000000000000.000000000000 0.000000000000 1.000000000000
+pick 76 -9 -294967223.000000000000
+count 18 36 121 21
+fact 2432902008176640000.000000000000 15511210043330986055303168.000000000000
+)pas";
+
 const TKindsCase kCases[] = {
     {"reals", kRealsText, kRealsOutput},
     {"texts", kTextsText, kTextsOutput},
@@ -527,6 +596,7 @@ const TKindsCase kCases[] = {
     {"edges", kEdgesText, kEdgesOutput},
     {"operands", kOperandsText, kOperandsOutput},
     {"shortcuts", kShortcutsText, kShortcutsOutput},
+    {"calls", kCallsText, kCallsOutput},
 };
 
 TDifferentialOptions Generous() {
