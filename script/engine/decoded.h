@@ -306,6 +306,10 @@ struct TDecodedStmt {
     // chosen when the tree is built from the target's and the value's static
     // types; the target's type is checked when it runs); 0 for the others.
     quint8 store = TDecodedExpr::inOther;
+    // dsAssign: a plain text (a text variable or literal, TDecodedExpr::shText)
+    // into a STRING variable of the list (no reference) or a global
+    // (DecodedRun::AssignText).
+    bool plainText = false;
     // dsIf: then and else parts; dsFor, dsWhile, dsWith: the body (thenPart)
     const TDecodedStmt* thenPart = nullptr;
     const TDecodedStmt* elsePart = nullptr;

@@ -964,6 +964,10 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
                           ((d->start == TDecodedDesig::dsWithRecord || d->start == TDecodedDesig::dsWithField) &&
                            !x->runsCode));
         if (s->plainNumber) s->store = x->into;
+        s->plainText = x->shape == TDecodedExpr::shText && x->targetType && x->targetType->kind == btString &&
+                       d->steps.empty() &&
+                       (d->start == TDecodedDesig::dsGlobal ||
+                        (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]));
         s->end = end = x->end;
         return s;
     }

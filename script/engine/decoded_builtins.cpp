@@ -64,6 +64,22 @@ bool DecodedRun::Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& 
         if (!EvalInto(e, *c.args[i].value, f, a)) return false;
     }
     e.parser_.SetIndex(c.after);
+    const int id = int(intptr_t(proc->user));
+    if ((id == srRound || id == srTrunc || id == srInt) && op.hold == dhInt) {
+        // What StdRoutine computes, without a value for the result: its
+        // error, or the account's check with the argument and the result held.
+        const auto o = StdIntegralOf(id, double(GetVarReal(args.At(0))));
+        if (!o.ok()) {
+            e.SetError(o.error);
+            return false;
+        }
+        memory::Charge(kValueBytes);
+        const bool over = e.OutOfMemory();
+        memory::Charge(-kValueBytes);
+        if (over) return false;
+        out.u = quint32(o.value);
+        return true;
+    }
     TScriptVariant* result = v.Make(proc->sig.result);
     e.callStack_.push_back(proc);
     quint16 code = erNotSupported;

@@ -803,19 +803,21 @@ const QString& plainText(const TDecodedOp& op, const TDecodedFrame& f) {
 
 } // namespace
 
+// What Eval and Store do with the text, without the copy between them.
+bool DecodedRun::PlainTextInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target) {
+    if (StackAt(e, x.start)) return false;
+    const QString& text = plainText(x.program[0], f);
+    const TextHeld held(text.size());
+    target->str = text;
+    AccountText(target);
+    e.parser_.SetIndex(x.end);
+    return !e.OutOfMemory() && e.error_.code == 0;
+}
+
 bool DecodedRun::EvalIntoOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target) {
     target = FollowVarRef(target);
     if (e.error_.code || !target || !x.targetType || target->type != x.targetType) return WalkerInto(e, x, f, target);
-    if (x.shape == TDecodedExpr::shText && target->kind() == btString) {
-        // What Eval and Store do with the text, without the copy between them.
-        if (StackAt(e, x.start)) return false;
-        const QString& text = plainText(x.program[0], f);
-        const TextHeld held(text.size());
-        target->str = text;
-        AccountText(target);
-        e.parser_.SetIndex(x.end);
-        return !e.OutOfMemory() && e.error_.code == 0;
-    }
+    if (x.shape == TDecodedExpr::shText && target->kind() == btString) return PlainTextInto(e, x, f, target);
     Value v;
     if (!Eval(e, x, f, v)) return false;
     return Store(e, target, v, x.end) && e.error_.code == 0;

@@ -185,6 +185,16 @@ bool DecodedRun::Assign(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& 
     return AssignPlain(e, s, f);
 }
 
+bool DecodedRun::AssignText(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
+    if (Line(e, s.at)) return false;
+    // Nothing runs between the target's reading and the store, so nothing
+    // is pending and nothing needs a pin.
+    TScriptVariant* t = StoreTarget(e, s, f);
+    if (!t) return AssignChecked(e, s, f);
+    if (StackAt(e, s.target->at)) return false;
+    return PlainTextInto(e, *s.expr, f, t);
+}
+
 bool DecodedRun::AssignPlain(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
     const TDecodedDesig& d = *s.target;
     const TDecodedExpr& x = *s.expr;

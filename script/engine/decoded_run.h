@@ -51,16 +51,28 @@ struct DecodedRun {
     // that the loops running statements stay small.
     static inline __attribute__((always_inline)) bool Run(TScriptEngine& e, const TDecodedStmt& s,
                                                           TDecodedFrame& f) {
-        if (!s.store) return Statement(e, s, f);
+        if (!s.store) return s.plainText ? AssignText(e, s, f) : Statement(e, s, f);
         if (Line(e, s.at)) return false;
-        const TDecodedExpr& x = *s.expr;
-        TScriptVariant* t = PlainTarget(*s.target, f);
-        // Of the target's type, it is no reference; read-only or an error
-        // pending: the general rules.
-        if (!t || t->type != x.targetType || (t->flags & 1) || e.error_.code) return AssignPlain(e, s, f);
+        TScriptVariant* t = StoreTarget(e, s, f);
+        if (!t) return AssignPlain(e, s, f);
         if (StackAt(e, s.target->at)) return false;
-        return NumberInto(e, x, f, t);
+        return NumberInto(e, *s.expr, f, t);
     }
+    // The variable a plain assignment stores into itself: of the expression's
+    // target type (so no reference), not read-only, with no error pending;
+    // nil where the general rules run.
+    static inline __attribute__((always_inline)) TScriptVariant* StoreTarget(TScriptEngine& e, const TDecodedStmt& s,
+                                                                             TDecodedFrame& f) {
+        TScriptVariant* t = PlainTarget(*s.target, f);
+        return t && t->type == s.expr->targetType && !(t->flags & 1) && !e.error_.code ? t : nullptr;
+    }
+    // A plain text assignment (TDecodedStmt::plainText): the text stored
+    // here when the target is a STRING variable that takes it, as the
+    // general rules store it; the others by them.
+    static bool AssignText(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    // A plain text expression (TDecodedExpr::shText) into a STRING variable
+    // of its target type, as Eval and Store compute and store it.
+    static bool PlainTextInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
     // An assignment after its line check: a plain number one (TDecodedStmt::plainNumber)
     // stored here when its target is of the expression's target type, the
     // others by AssignChecked.
@@ -99,13 +111,13 @@ struct DecodedRun {
     static bool Case(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool With(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Walker(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, int blockKind);
-    static bool Line(TScriptEngine& e, qint32 at) {
+    static inline __attribute__((always_inline)) bool Line(TScriptEngine& e, qint32 at) {
         if (!e.OnLine || !e.LineHookIsDue()) return false;
         e.parser_.SetIndex(at);
         return e.CallLineHook();
     }
     // StatementRunner::enter at a token, with the level left when the scope ends.
-    static bool Enter(TScriptEngine& e, qint32 at) {
+    static inline __attribute__((always_inline)) bool Enter(TScriptEngine& e, qint32 at) {
         if (uintptr_t(__builtin_frame_address(0)) < e.stackLimit_ || e.NestingDepth >= e.MaxNesting) {
             e.parser_.SetIndex(at);
             if (e.StackExhausted()) return false;
@@ -118,7 +130,7 @@ struct DecodedRun {
         return true;
     }
     // The C++ stack guard with the parser at a token, as the walker checks it there.
-    static bool StackAt(TScriptEngine& e, qint32 at) {
+    static inline __attribute__((always_inline)) bool StackAt(TScriptEngine& e, qint32 at) {
         if (uintptr_t(__builtin_frame_address(0)) >= e.stackLimit_) return false;
         e.parser_.SetIndex(at);
         return e.StackExhausted();

@@ -197,6 +197,10 @@ bool IsPureStdRoutine(const TProcedure* proc) {
     }
 }
 
+rtl::Outcome<qint32> StdIntegralOf(int id, double v) {
+    return id == srInt ? rtl::intOf(v) : id == srRound ? rtl::roundOf(v) : rtl::truncOf(v);
+}
+
 quint16 StdRoutine(TScriptEngine* engine, TProcedure* proc, const TStdArgs& args, TScriptVariant* result) {
     auto arg = [&](int i) { return args.At(i); };
     auto s = [&](int i) { return GetVarString(arg(i)); };
@@ -245,10 +249,7 @@ quint16 StdRoutine(TScriptEngine* engine, TProcedure* proc, const TStdArgs& args
     case srInt:
     case srRound:
     case srTrunc: {
-        double v = double(x(0));
-        auto o = proc->user == reinterpret_cast<void*>(intptr_t(srInt)) ? rtl::intOf(v)
-                 : proc->user == reinterpret_cast<void*>(intptr_t(srRound)) ? rtl::roundOf(v)
-                                                                             : rtl::truncOf(v);
+        auto o = StdIntegralOf(int(intptr_t(proc->user)), double(x(0)));
         if (!o.ok()) return OutcomeCode(engine, o);
         SetVarInteger(result, o.value);
         return 0;

@@ -2,6 +2,7 @@
 // functions and the standard routines.
 #pragma once
 
+#include "script/engine/rtl_outcome.h"
 #include "script/engine/values.h"
 
 namespace tamsel::engine {
@@ -33,6 +34,8 @@ enum StdRoutineId {
     srSetLength, srAbs, srPadL, srPadR, srPadZ, srGetType, srGetArrayLength, srSetArrayLength, srAssigned,
     srLow, srHigh, srOrd, srPred, srSucc, srSin, srCos, srTan, srSqrt, srRound, srTrunc, srPi
 };
+// Int, Round and Trunc (by their routine id) of a real: the LONGINT they answer.
+rtl::Outcome<qint32> StdIntegralOf(int id, double v);
 // The standard routines whose value depends on nothing but their value
 // arguments and whose result keeps its declared type: what a decoded
 // expression may call without the general call path.
