@@ -22,32 +22,37 @@ const QString kPreparedRoot = QStringLiteral("tamsel-prepared-report");
 
 bool xmlChar(char16_t c) { return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF); }
 
-// Text content: a carriage return as a character reference (readers would
-// turn a raw one into a line feed); characters XML cannot hold become U+FFFD.
-void writeText(QXmlStreamWriter& w, const QString& text) {
-    QString chunk;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\r')) {
-            w.writeCharacters(chunk);
-            chunk.clear();
-            w.writeEntityReference(QStringLiteral("#13"));
-        } else {
-            chunk += xmlChar(c.unicode()) ? c : QChar(0xFFFD);
-        }
-    }
-    w.writeCharacters(chunk);
-}
-
-QString cleanAttribute(const QString& text) {
+// The text with every character XML cannot hold made U+FFFD: control
+// characters, U+FFFE, U+FFFF and halves of surrogate pairs that stand alone
+// (a reader refuses a document that holds one).
+QString xmlClean(const QString& text) {
     QString out = text;
-    for (QChar& c : out)
-        if (!xmlChar(c.unicode()))
-            c = QChar(0xFFFD);
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || !xmlChar(c.unicode()))
+            out[i] = QChar(0xFFFD);
+    }
     return out;
 }
 
+// Text content: a carriage return as a character reference (readers would
+// turn a raw one into a line feed), the rest as xmlClean leaves it.
+void writeText(QXmlStreamWriter& w, const QString& text) {
+    const QStringList lines = xmlClean(text).split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference(QStringLiteral("#13"));
+        w.writeCharacters(lines.at(i));
+    }
+}
+
 void attr(QXmlStreamWriter& w, const char* name, const QString& value) {
-    w.writeAttribute(QLatin1String(name), cleanAttribute(value));
+    w.writeAttribute(QLatin1String(name), xmlClean(value));
 }
 void attr(QXmlStreamWriter& w, const char* name, double value) {
     w.writeAttribute(QLatin1String(name), NumberToText(value));

@@ -51,7 +51,9 @@ void fill(TRepReport& r) {
     memo->Left = 1.25;
     memo->Width = 100;
     memo->Height = 20;
-    memo->Text = QStringLiteral("Line 1\nLine\r2 [X] <&> \"q\"\x01");
+    // A lone half of a surrogate pair, then a whole pair.
+    memo->Text = QStringLiteral("Line 1\nLine\r2 [X] <&> \"q\"\x01") + QChar(0xD800) + QStringLiteral("x") +
+                 QChar(0xD83D) + QChar(0xDE00);
     memo->Font.Family = QStringLiteral("DejaVu Serif");
     memo->Font.Size = 12.5;
     memo->Font.Bold = memo->Font.Italic = memo->Font.Underline = memo->Font.StrikeOut = true;
@@ -97,8 +99,10 @@ TEST(RepXml, TemplateReadsBackAsWritten) {
     EXPECT_EQ(b.Variables, a.Variables);
     const auto* memo = static_cast<TRepMemoView*>(b.FindView(QStringLiteral("Memo1")));
     ASSERT_TRUE(memo);
-    // A carriage return survives; a character XML cannot hold becomes U+FFFD.
-    EXPECT_EQ(memo->Text, QStringLiteral("Line 1\nLine\r2 [X] <&> \"q\"") + QChar(0xFFFD));
+    // A carriage return and a surrogate pair survive; a character XML cannot
+    // hold (a control character, a lone surrogate) becomes U+FFFD.
+    EXPECT_EQ(memo->Text, QStringLiteral("Line 1\nLine\r2 [X] <&> \"q\"") + QChar(0xFFFD) + QChar(0xFFFD) +
+                              QStringLiteral("x") + QChar(0xD83D) + QChar(0xDE00));
     EXPECT_EQ(static_cast<TRepPictureView*>(b.FindView(QStringLiteral("Pic1")))->Image().pixel(0, 0), 0xff00ff00);
     EXPECT_EQ(b.Pages[0]->Width(), a.Pages[0]->PaperHeight);
 }
