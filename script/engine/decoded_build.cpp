@@ -906,6 +906,8 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
         p[1].right == 1 &&
         p[1].code >= TDecodedOp::opIntArith && p[1].code <= TDecodedOp::opEnumCompare)
         x->shape = TDecodedExpr::shPair;
+    x->longCompare = x->shape == TDecodedExpr::shPair && p[1].code == TDecodedOp::opIntCompare &&
+                     p[1].lk == btLongInt && p[1].rk == btLongInt && p[1].op >= 12 && p[1].op <= 17;
     const auto plainText = [](const TDecodedOp& op) {
         return op.hold == dhText && !op.check &&
                (op.code == TDecodedOp::opLocal || op.code == TDecodedOp::opGlobal || op.code == TDecodedOp::opLiteral);

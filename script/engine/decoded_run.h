@@ -179,6 +179,16 @@ struct DecodedRun {
     // ReadCondition: a Boolean expression's truth. A numeric one is
     // computed here; the others by ConditionOf.
     static bool Condition(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result) {
+        if (x.longCompare && !e.error_.code) {
+            // What Number computes for the pair, compared here.
+            if (StackAt(e, x.start)) return false;
+            const TDecodedOp* p = x.program.data();
+            dops::TSlot a, b;
+            dsteps::ReadPlain(p[0].code, p[0].lk, p[0], f, a);
+            dsteps::ReadPlain(p[1].fused, p[1].rk, p[1], f, b);
+            result = dops::Compare<qint32>(p[1].op, qint32(a.u), qint32(b.u));
+            return true;
+        }
         if (x.numeric && x.type->kind == btBoolean && !e.error_.code) {
             dops::TSlot v;
             switch (Number(e, x, f, v)) {

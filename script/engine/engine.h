@@ -546,7 +546,28 @@ private:
     void FreeLiterals();
     std::vector<std::unique_ptr<TProcedure>> procs_;
     TNameIndex procIndex_;
-    std::vector<TProcedure*> callStack_;
+    // The procedures being called, innermost last. Pushed and popped at
+    // every call, so both stay inline where calls run; only growing is a call.
+    class TCallStack {
+    public:
+        inline __attribute__((always_inline)) void push_back(TProcedure* p) {
+            if (items_.size() == used_) [[unlikely]]
+                grow();
+            items_[used_++] = p;
+        }
+        void pop_back() { --used_; }
+        TProcedure* back() const { return items_[used_ - 1]; }
+        bool empty() const { return used_ == 0; }
+        size_t size() const { return used_; }
+        void resize(size_t n) { used_ = n < used_ ? n : used_; } // only ever shrinks
+        void clear() { used_ = 0; }
+
+    private:
+        __attribute__((noinline)) void grow() { items_.resize(used_ < 16 ? 32 : 2 * used_); }
+        std::vector<TProcedure*> items_;
+        size_t used_ = 0;
+    };
+    TCallStack callStack_;
     TVarList* currentParams_ = nullptr;
     TInstanceList instances_;
     std::vector<TScriptVariant*> pending_;
