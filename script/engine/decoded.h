@@ -190,9 +190,13 @@ struct TDecodedExpr {
     // literal), or two compared: read without copies or slots (shText,
     // shTextCompare).
     enum Shape : quint8 { shProgram, shLoad, shPair, shText, shTextCompare } shape = shProgram;
-    // A pair comparing two LONGINTs: a condition computes it without the
-    // operator's step (DecodedRun::Condition).
+    // A pair comparing two LONGINTs, or a REAL or DOUBLE with a REAL or
+    // DOUBLE or a number literal: a condition computes it without the
+    // operator's step (DecodedRun::Condition). The literal's value as the
+    // comparison reads it, computed when built.
     bool longCompare = false;
+    bool doubleCompare = false;
+    long double compareLiteral = 0;
     // How a numeric value goes into a target of targetType, chosen when built:
     // its bits, its double, its truth, or by the general rules (StoreNumberOf).
     // inExtended: an EXTENDED into a REAL or DOUBLE; inLong: a LONGINT into a

@@ -908,6 +908,17 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
         x->shape = TDecodedExpr::shPair;
     x->longCompare = x->shape == TDecodedExpr::shPair && p[1].code == TDecodedOp::opIntCompare &&
                      p[1].lk == btLongInt && p[1].rk == btLongInt && p[1].op >= 12 && p[1].op <= 17;
+    if (x->shape == TDecodedExpr::shPair && p[1].code == TDecodedOp::opRealCompare && dops::InDouble(p[1].lk) &&
+        p[1].op >= 12 && p[1].op <= 17) {
+        if (p[1].fused == TDecodedOp::opLiteral && (IsIntegerKind(p[1].rk) || IsRealKind(p[1].rk))) {
+            dops::TSlot lit;
+            dsteps::ReadPlain(p[1].fused, p[1].rk, p[1], TDecodedFrame{}, lit);
+            x->compareLiteral = dops::RealOf(p[1].rk, lit);
+            x->doubleCompare = true;
+        } else if (dops::InDouble(p[1].rk)) {
+            x->doubleCompare = true;
+        }
+    }
     const auto plainText = [](const TDecodedOp& op) {
         return op.hold == dhText && !op.check &&
                (op.code == TDecodedOp::opLocal || op.code == TDecodedOp::opGlobal || op.code == TDecodedOp::opLiteral);

@@ -51,7 +51,9 @@ struct DecodedRun {
     // that the loops running statements stay small.
     static inline __attribute__((always_inline)) bool Run(TScriptEngine& e, const TDecodedStmt& s,
                                                           TDecodedFrame& f) {
-        if (!s.store) return s.plainText ? AssignText(e, s, f) : Statement(e, s, f);
+        if (!s.store) return s.plainText                     ? AssignText(e, s, f)
+                             : s.kind == TDecodedStmt::dsIf ? If(e, s, f)
+                                                            : Statement(e, s, f);
         if (Line(e, s.at)) return false;
         TScriptVariant* t = StoreTarget(e, s, f);
         if (!t) return AssignPlain(e, s, f);
@@ -187,6 +189,21 @@ struct DecodedRun {
             dsteps::ReadPlain(p[0].code, p[0].lk, p[0], f, a);
             dsteps::ReadPlain(p[1].fused, p[1].rk, p[1], f, b);
             result = dops::Compare<qint32>(p[1].op, qint32(a.u), qint32(b.u));
+            return true;
+        }
+        if (x.doubleCompare && !e.error_.code) {
+            // The same for reals, compared in extended precision as the step compares them.
+            if (StackAt(e, x.start)) return false;
+            const TDecodedOp* p = x.program.data();
+            dops::TSlot a;
+            dsteps::ReadPlain(p[0].code, p[0].lk, p[0], f, a);
+            long double b = x.compareLiteral;
+            if (p[1].fused != TDecodedOp::opLiteral) {
+                dops::TSlot r;
+                dsteps::ReadPlain(p[1].fused, p[1].rk, p[1], f, r);
+                b = (long double)r.d;
+            }
+            result = dops::Compare<long double>(p[1].op, (long double)a.d, b);
             return true;
         }
         if (x.numeric && x.type->kind == btBoolean && !e.error_.code) {

@@ -586,6 +586,46 @@ count 18 36 121 21
 fact 2432902008176640000.000000000000 15511210043330986055303168.000000000000
 )pas";
 
+// Conditions comparing REAL and DOUBLE variables with each other and with
+// number literals, in IF, WHILE and REPEAT.
+const char* const kConditionsText = R"pas(uses LOG;
+var i: integer; g: double;
+procedure Check(k: integer);
+var x, y: double; r: real; c: integer;
+begin
+  x := 0.1; y := k / 10; r := k; c := 0;
+  { 0.1 as a DOUBLE is not the literal 0.1, compared in extended precision }
+  if x = 0.1 then c := c + 1;
+  if y > 0.25 then c := c + 10;
+  if y < x then c := c + 100;
+  if x <= 2 then c := c + 1000;
+  if y >= 1 then c := c + 10000;
+  if x <> y then c := c + 100000;
+  if r > g then c := c + 1000000;
+  while y > x do y := y - 0.3;
+  repeat y := y + 0.5 until y >= 1.2;
+  WriteLog(IntToStr(k) + ' ' + IntToStr(c) + ' ' + FloatToStr(y));
+end;
+begin
+  g := 4.5;
+  for i := 0 to 12 do Check(i);
+end.
+)pas";
+const char* const kConditionsOutput = R"(0 101100 1.500000000000
+1 1000 1.600000000000
+2 101000 1.400000000000
+3 101010 1.500000000000
+4 101010 1.300000000000
+5 1101010 1.400000000000
+6 1101010 1.500000000000
+7 1101010 1.600000000000
+8 1101010 1.400000000000
+9 1101010 1.500000000000
+10 1111010 1.600000000000
+11 1111010 1.400000000000
+12 1111010 1.500000000000
+)";
+
 const TKindsCase kCases[] = {
     {"reals", kRealsText, kRealsOutput},
     {"texts", kTextsText, kTextsOutput},
@@ -597,6 +637,7 @@ const TKindsCase kCases[] = {
     {"operands", kOperandsText, kOperandsOutput},
     {"shortcuts", kShortcutsText, kShortcutsOutput},
     {"calls", kCallsText, kCallsOutput},
+    {"conditions", kConditionsText, kConditionsOutput},
 };
 
 TDifferentialOptions Generous() {
