@@ -3,6 +3,7 @@
 // stays the walker's: values, errors with their positions, and the memory
 // account's check after each routine.
 #include "differential/differential_run.h"
+#include "outofmemory_run.h"
 
 #include "script/engine/errorcodes.h"
 
@@ -56,10 +57,8 @@ TEST(DecodedBuiltins, RoutinesThatPassTheMemoryBudgetEndBothRunsAlike) {
     options.lineBudget = 100000;
     // 2 MB more a turn: the budget is passed after the loop's body runs decoded.
     options.maxMemory = qint64(22) << 20;
-    const TRunTrace off = RunTraced(text, false, options);
-    EXPECT_EQ(off.code, erOutOfMemory);
+    const TRunTrace off = RunOutOfMemoryBothWays(text, options);
     EXPECT_TRUE(off.output.endsWith(QStringLiteral("\n11\n"))) << off.output.toStdString();
-    EXPECT_EQ(CompareRuns(off, RunTraced(text, true, options)), QString());
 }
 
 } // namespace

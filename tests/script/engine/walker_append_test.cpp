@@ -3,8 +3,7 @@
 // the script sees stays as if the copy had been made (texts that share it,
 // the target read again on the right, a failed append, the memory account).
 #include "differential/differential_run.h"
-
-#include "script/engine/errorcodes.h"
+#include "outofmemory_run.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +50,7 @@ TEST(WalkerAppend, AFailedAppendEndsTheRunAlike) {
     options.lineBudget = 10000;
     // t is 4 MB: the first append fits, the second one does not.
     options.maxMemory = qint64(22) << 20;
-    const TRunTrace off = RunTraced(text, false, options);
-    EXPECT_EQ(off.code, erOutOfMemory);
-    EXPECT_EQ(CompareRuns(off, RunTraced(text, true, options)), QString());
+    RunOutOfMemoryBothWays(text, options);
 }
 
 } // namespace
