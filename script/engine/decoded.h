@@ -341,7 +341,7 @@ struct TDecodedStmt {
     // Every label a literal of the selector's kind: the matching branch is
     // found by its value.
     bool constantLabels = false;
-    std::vector<std::vector<quint32>> labelBits;
+    // Text labels, per branch.
     std::vector<std::vector<QString>> labelTexts;
     // Integer and character labels flat, in the order written: each label's
     // bits and its branch (the first that holds a value is the one that runs).

@@ -971,16 +971,17 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
         s->expr = x;
         // A field of a WITH entry too, when the expression runs no code that
         // could free the record or the instance meanwhile.
-        s->plainNumber = x->numeric && d->steps.empty() &&
-                         (d->start == TDecodedDesig::dsGlobal ||
-                          (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]) ||
-                          ((d->start == TDecodedDesig::dsWithRecord || d->start == TDecodedDesig::dsWithField) &&
-                           !x->runsCode));
+        // A global, or a variable of the list that is no reference.
+        const bool variable = d->steps.empty() && (d->start == TDecodedDesig::dsGlobal ||
+                                                   (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]));
+        s->plainNumber = x->numeric &&
+                         (variable || (d->steps.empty() &&
+                                       (d->start == TDecodedDesig::dsWithRecord ||
+                                        d->start == TDecodedDesig::dsWithField) &&
+                                       !x->runsCode));
         if (s->plainNumber) s->store = x->into;
-        s->plainText = x->shape == TDecodedExpr::shText && x->targetType && x->targetType->kind == btString &&
-                       d->steps.empty() &&
-                       (d->start == TDecodedDesig::dsGlobal ||
-                        (d->start == TDecodedDesig::dsLocal && !s_.refs[size_t(d->index)]));
+        s->plainText = variable && x->shape == TDecodedExpr::shText && x->targetType &&
+                       x->targetType->kind == btString;
         s->end = end = x->end;
         return s;
     }
@@ -1164,8 +1165,7 @@ bool TDecoder::ConstantLabels(TDecodedStmt* s, TTypeRec* selector) {
                 }
             }
         }
-        for (quint32 b : bits) s->labelBranches.push_back({b, quint32(s->labelBits.size())});
-        s->labelBits.push_back(std::move(bits));
+        for (quint32 b : bits) s->labelBranches.push_back({b, quint32(s->labelTexts.size())});
         s->labelTexts.push_back(std::move(texts));
     }
     return true;

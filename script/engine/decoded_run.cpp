@@ -355,6 +355,18 @@ bool DecodedRun::CaseSkip(TScriptEngine& e, const TDecodedSkip& skip, bool befor
     return r == skDone;
 }
 
+namespace {
+
+// The first branch one of whose integer or character labels has the
+// selector's bits; the number of branches when none has.
+size_t labelBranch(const TDecodedStmt& s, quint32 bits) {
+    for (const auto& [label, branch] : s.labelBranches)
+        if (label == bits) return branch;
+    return s.branches.size();
+}
+
+} // namespace
+
 bool DecodedRun::Case(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
     const TDecodedExpr& x = *s.expr;
     const size_t n = s.branches.size();
@@ -374,25 +386,18 @@ bool DecodedRun::Case(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f)
         if (r == nrBoxed) {
             selValue = v.v;
         } else {
-            for (const auto& [bits, branch] : s.labelBranches)
-                if (bits == v.u) {
-                    match = branch;
-                    break;
-                }
+            match = labelBranch(s, v.u);
         }
     } else {
         Value sel;
         if (!Eval(e, x, f, sel)) return false;
         if (s.constantLabels && sel.hold != dhBox && sel.type == x.type) {
-            const bool text = sel.hold == dhText;
-            for (size_t i = 0; i < n && match == n; ++i) {
-                if (text) {
+            if (sel.hold != dhText) {
+                match = labelBranch(s, sel.slot.u);
+            } else {
+                for (size_t i = 0; i < n && match == n; ++i)
                     for (const QString& t : s.labelTexts[i])
                         if (t == sel.text) match = i;
-                } else {
-                    for (quint32 bits : s.labelBits[i])
-                        if (bits == sel.slot.u) match = i;
-                }
             }
         } else {
             selValue = sel.hold == dhBox ? sel.slot.v : nullptr;
