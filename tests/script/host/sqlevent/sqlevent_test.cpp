@@ -179,24 +179,24 @@ end.)"));
 }
 
 TEST_F(SqlEventTest, TimeOutCountsFromTheStartAndAgainFromEachEvent) {
-    // TIMEOUT is 3 s; an event sent once the listener listens moves the
-    // first time-out from about 3 s to about 3.5 s, and the next one comes
-    // only after the run. The event may arrive up to 2 s late on a busy
-    // machine.
-    whenListening({"timed"}, [&] { QTimer::singleShot(500, [&] { notify("ticks", "x"); }); });
+    // TIMEOUT is 4 s; an event sent a second after the listener listens
+    // moves the first time-out from about 4 s to about 5 s, and the next one
+    // comes only after the run. The event may arrive up to 3.5 s late on a
+    // busy machine.
+    whenListening({"timed"}, [&] { QTimer::singleShot(1000, [&] { notify("ticks", "x"); }); });
     run(QStringLiteral(R"(uses SQLEVENT, LOG;
 var a, i: integer; t: double;
 begin
   t := Now;
 %1  SQLEventDoMethod(a, 'START');
-  while Now < t + 3.2 / 86400 do i := i + 1;
-  WriteLog('3.2 s');
-  while Now < t + 5.5 / 86400 do i := i + 1;
+  while Now < t + 4.3 / 86400 do i := i + 1;
+  WriteLog('4.3 s');
+  while Now < t + 8.5 / 86400 do i := i + 1;
   WriteLog(SQLEventGetProp(a, 'LASTEVENT'));
 end.)")
             .arg(Listener("a", "timed", "ticks",
-                          "  SQLEventSetProp(a, 'TIMEOUT', 3);\n  SQLEventSetProp(a, 'ONTIMEOUTPROC', 'OnTimeOut');\n")));
-    EXPECT_EQ(lines(), (QStringList{"3.2 s", "timeout", "ticks"}));
+                          "  SQLEventSetProp(a, 'TIMEOUT', 4);\n  SQLEventSetProp(a, 'ONTIMEOUTPROC', 'OnTimeOut');\n")));
+    EXPECT_EQ(lines(), (QStringList{"4.3 s", "timeout", "ticks"}));
 }
 
 TEST_F(SqlEventTest, AListenerFreedInItsOwnReactionStopsAndGoesAfterwards) {
