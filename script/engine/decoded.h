@@ -375,6 +375,9 @@ struct TDecodedFramePool {
     };
     std::vector<Slot> layout;
     std::vector<TTypeRec*> types; // the values' types
+    // A frame's entries, in bytes (layout's size times an entry's): a list
+    // still this long after a call has the layout's entries.
+    size_t bytes = 0;
     qint64 keptBytes = 0;         // the account's charge of a frame's values, off it while the frame is kept
     std::vector<TVarList*> free;  // each with a value in the entries of numbers and texts
     // RESULT's entry, when it is a number kept in the frame (-1: none): a

@@ -38,10 +38,17 @@ inline bool numberStays(const TScriptVariant* v, const TTypeRec* type) {
     return v && !v->pins && !v->orphan && v->type == type;
 }
 
+// Whether a list has as many entries as dp's frames (compared in bytes,
+// without the division a count of entries takes).
+inline bool wholeFrame(const TDecodedProc& dp, const TVarList* list) {
+    return size_t(reinterpret_cast<const char*>(std::to_address(list->end())) -
+                  reinterpret_cast<const char*>(list->data())) == dp.frames.bytes;
+}
+
 // Whether a frame goes back to dp's pool after the call: not once the store
 // was cleared (dp went with it), nor to a full pool.
 bool frameKept(const TDecodedProc& dp, bool cleared, const TVarList* list) {
-    return !cleared && dp.frames.free.size() < TDecodedFramePool::kMaxFree && list->size() == dp.frames.layout.size();
+    return !cleared && dp.frames.free.size() < TDecodedFramePool::kMaxFree && wholeFrame(dp, list);
 }
 
 // The frame back in dp's pool after the call, with the values of plain
@@ -137,6 +144,7 @@ TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
         if (pool.layout[ri] == TDecodedFramePool::fsNumber) pool.numberResult = qint32(ri);
     }
     pool.built = true;
+    pool.bytes = pool.layout.size() * sizeof(TIFNamedVariable);
     for (size_t i = 0; i < list->size(); ++i)
         if (pool.types[i]) (*list)[i].value = CreateVariant(pool.types[i]);
     return list;

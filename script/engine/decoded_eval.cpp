@@ -627,6 +627,11 @@ Read: {
         if (!Builtin(e, op, f, r[op.slot], nullptr)) return nrFailed;
         TAMSEL_NEXT;
     }
+    if (op.code == TDecodedOp::opCall) {
+        const int called = CallNumber(e, op, f, r[op.slot]);
+        if (called == cnDone) TAMSEL_NEXT;
+        if (called == cnFailed) return nrFailed;
+    }
     TScriptVariant* ref = nullptr;
     TScriptVariant* temp = nullptr;
     if (!(op.code == TDecodedOp::opCall ? ReadCall(e, op, f, ref, temp) : Read(e, op, f, ref, temp))) return nrFailed;

@@ -322,6 +322,33 @@ struct DecodedRun {
     // comes back in ref (Call's `lent`), anything else in temp.
     static __attribute__((noinline)) bool ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f,
                                                    TScriptVariant*& ref, TScriptVariant*& temp);
+    // A call's number read into a slot, as ReadCall and LoadNumber read it,
+    // for a function called on no instance whose body runs on a frame and
+    // whose static type needs no check: cnDone, cnFailed (the error set), or
+    // cnOther for the general read (nothing run).
+    enum CallNumberResult { cnOther, cnDone, cnFailed };
+    static inline __attribute__((always_inline)) int CallNumber(TScriptEngine& e, const TDecodedOp& op,
+                                                                TDecodedFrame& f, dops::TSlot& out) {
+        const TDecodedCall& c = *op.call;
+        if (c.self != TDecodedCall::csNone || op.check) return cnOther;
+        const TDecodedProc* dp = FramedCallee(e, c, c.proc, nullptr);
+        if (!dp) return cnOther;
+        if (StackAt(e, c.open)) return cnFailed;
+        TScriptVariant* lent = nullptr;
+        TScriptVariant* temp = CallOnFrame(e, c, f, nullptr, c.proc, *dp, &lent);
+        if (e.error_.code || (!temp && !lent)) [[unlikely]] {
+            DestroyVariant(temp);
+            if (!e.error_.code) e.SetError(erTypeMismatch);
+            return cnFailed;
+        }
+        if (lent) {
+            dsteps::LoadNumber(op, lent, out);
+            return cnDone;
+        }
+        dsteps::LoadNumber(op, FollowVarRef(temp), out);
+        DestroyVariant(temp);
+        return cnDone;
+    }
     // A builtin load (TDecodedOp::builtin) into its slot, or its text (decoded_builtins.cpp).
     static bool Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out, QString* text);
     static TScriptVariant* Own(TScriptEngine& e, TScriptVariant* ref, TScriptVariant* temp);
