@@ -128,6 +128,10 @@ struct TDecodedOp {
     qint32 fieldSlot = 0;
     quint32 bits = 0;   // integer literal
     long double real = 0;
+    // A number literal as a slot holds it (dsteps::ReadPlain), made when the
+    // program is built: the literal load's own (of kind lk), or a fused
+    // literal operand's (of kind rk).
+    quint64 literal[2] = {0, 0};
     TScriptVariant* global = nullptr;
     const TDecodedDesig* desig = nullptr;
     const TDecodedCall* call = nullptr;

@@ -882,6 +882,11 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
             --k;
         }
     }
+    for (TDecodedOp& op : x->program) {
+        if (op.code == TDecodedOp::opLiteral && (op.hold == dhInt || op.hold == dhReal))
+            dsteps::MakeLiteral(op.lk, op);
+        if (op.fused == TDecodedOp::opLiteral) dsteps::MakeLiteral(op.rk, op);
+    }
     for (const TDecodedOp& op : x->program)
         if (op.hold == dhText) x->texts = true;
     x->numeric = !x->texts && x->hold != dhBox && x->hold != dhText;

@@ -3,6 +3,7 @@
 // by ApplyOperator's rules (decoded_ops.h). Small and inlined where the
 // expressions run.
 #pragma once
+#include <cstring>
 
 #include "script/engine/decoded.h"
 #include "script/engine/decoded_ops.h"
@@ -49,11 +50,19 @@ TAMSEL_DOPS_INLINE void ReadPlain(quint8 code, quint16 k, const TDecodedOp& op, 
     case TDecodedOp::opGloBool: r.u = op.global->b; break;
     case TDecodedOp::opGloDouble: r.d = op.global->d; break;
     case TDecodedOp::opGloReal: r.x = RealOfValue(k, op.global); break;
-    default:
-        if (IsIntegerKind(k) || k == btChar || k == btEnum || k == btBoolean) r.u = op.bits;
-        else dops::PutReal(k, r, op.real);
-        break;
+    default: std::memcpy(&r, op.literal, sizeof r); break;
     }
+}
+
+// The slot image of a number literal of kind k with op's bits and real
+// (TDecodedOp::literal).
+inline void MakeLiteral(quint16 k, TDecodedOp& op) {
+    static_assert(sizeof(dops::TSlot) == sizeof(op.literal));
+    dops::TSlot r;
+    std::memset(&r, 0, sizeof r);
+    if (IsIntegerKind(k) || k == btChar || k == btEnum || k == btBoolean) r.u = op.bits;
+    else dops::PutReal(k, r, op.real);
+    std::memcpy(op.literal, &r, sizeof r);
 }
 
 // The step results an error: the parser at its token, as ReduceItems has it.

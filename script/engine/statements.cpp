@@ -11,6 +11,7 @@
 // BREAK and CONTINUE end blocks successfully with jump_ set; the nearest
 // loop clears it. EXIT is the run-time error 0x8005, cleared by the call
 // that ran the body.
+#include "script/engine/decoded_ops.h"
 #include "script/engine/engine.h"
 #include "script/engine/unboxed.h"
 
@@ -597,12 +598,13 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals, const TStatementC
         } mark{ctrl};
         ctrl->flags |= 1;
         const qint64 step = dir == kwTo ? 1 : -1;
+        const quint16 kind = ctrl->kind(); // an integer kind (checked above), kept while the loop runs
         bool ok = true;
         const TDecodedLoopBody* decoded = nullptr;
         quint32 iteration = 0;
         for (qint64 i = start;; i += step) {
             if (RunLine()) { ok = false; break; }
-            SetVarInteger(ctrl, qint32(i));
+            ctrl->u = dops::Mask(kind, quint32(qint32(i)));
             parser_.SetIndex(body);
             if ((!decoded || decoded->provisional) && DecodeDue(++iteration)) decoded = DecodedLoopBody(body, with, locals);
             if (!RunLoopBody(decoded, with, locals)) { ok = false; break; }
