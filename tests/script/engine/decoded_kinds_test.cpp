@@ -626,6 +626,43 @@ const char* const kConditionsOutput = R"(0 101100 1.500000000000
 12 1111010 1.500000000000
 )";
 
+// FOR counters of each integer width, below zero and at the ends of their
+// range, read by CASE (whose labels -1 and 255 hold the same byte) and by
+// arithmetic, in the main block and in a body.
+const char* const kCountersText = R"pas(uses LOG;
+var s: shortint; m: smallint; b: byte; w: word; line: string;
+procedure Body;
+var s: shortint; m: smallint; line: string;
+begin
+  line := 'body';
+  for s := 2 downto -2 do
+    case s of
+      -1: line := line + ' minus';
+      255: line := line + ' 255';
+    else line := line + ' ' + IntToStr(s * 3);
+    end;
+  for m := -32767 downto -32768 do line := line + ' ' + IntToStr(m - 1);
+  WriteLog(line);
+end;
+begin
+  line := 'main';
+  for s := -2 to 2 do
+    case s of
+      -1: line := line + ' minus';
+      255: line := line + ' 255';
+    else line := line + ' ' + IntToStr(s * 3);
+    end;
+  for b := 253 to 255 do line := line + ' ' + IntToStr(b + 1);
+  for w := 65534 to 65535 do line := line + ' ' + IntToStr(w * 2);
+  for m := -1 downto -3 do if m = -2 then line := line + ' m' + IntToStr(m);
+  WriteLog(line);
+  Body;
+end.
+)pas";
+const char* const kCountersOutput = R"(main -6 minus 0 3 6 254 255 0 65532 65534 m-2
+body 6 3 0 minus -6 -32768 32767
+)";
+
 const TKindsCase kCases[] = {
     {"reals", kRealsText, kRealsOutput},
     {"texts", kTextsText, kTextsOutput},
@@ -638,6 +675,7 @@ const TKindsCase kCases[] = {
     {"shortcuts", kShortcutsText, kShortcutsOutput},
     {"calls", kCallsText, kCallsOutput},
     {"conditions", kConditionsText, kConditionsOutput},
+    {"counters", kCountersText, kCountersOutput},
 };
 
 TDifferentialOptions Generous() {
