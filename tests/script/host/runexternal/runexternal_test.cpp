@@ -99,10 +99,11 @@ TEST_F(RunExternalTest, WaitingKeepsEventsFlowingWithoutBusyWaiting) {
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(20);
     const double before = ProcessorSeconds();
-    const int code = host::RunShellWait("/bin/sleep", "0.6", QString(), 1);
+    const int code = host::RunShellWait("/bin/sleep", "1.5", QString(), 1);
     const double used = ProcessorSeconds() - before;
     EXPECT_EQ(code, 0);
+    // About 75 ticks; a busy machine may delay many of them.
     EXPECT_GE(ticks, 10);
-    // A loop that polls without pause would use about the whole 0.6 s.
-    EXPECT_LT(used, 0.3);
+    // A loop that polls without pause would use about the whole 1.5 s.
+    EXPECT_LT(used, 0.6);
 }
