@@ -58,7 +58,8 @@ struct DecodedRun {
         TScriptVariant* t = StoreTarget(e, s, f);
         if (!t) return AssignPlain(e, s, f);
         if (StackAt(e, s.target->at)) return false;
-        return NumberInto(e, *s.expr, f, t);
+        // The expression's stack check is this one: the same frame, the same limit.
+        return NumberInto(e, *s.expr, f, t, true);
     }
     // The variable a plain assignment stores into itself: of the expression's
     // target type (so no reference), not read-only, with no error pending;
@@ -167,9 +168,10 @@ struct DecodedRun {
     // (no reference): its commonest stores (TDecodedExpr::into) made where
     // the value is computed, the others by StoreNumber and StoreResult.
     static inline __attribute__((always_inline)) bool NumberInto(TScriptEngine& e, const TDecodedExpr& x,
-                                                                 TDecodedFrame& f, TScriptVariant* t) {
+                                                                 TDecodedFrame& f, TScriptVariant* t,
+                                                                 bool stackChecked = false) {
         dops::TSlot v;
-        const int r = Number(e, x, f, v, t);
+        const int r = stackChecked ? NumberHere(e, x, f, v, t) : Number(e, x, f, v, t);
         if (r == nrStored || (r == nrUnboxed && StoreNumber(t, x, v))) return true;
         return r != nrFailed && StoreResult(e, t, x, r, v);
     }
@@ -360,6 +362,12 @@ struct DecodedRun {
     static inline __attribute__((always_inline)) int Number(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f,
                                                             dops::TSlot& out, TScriptVariant* into = nullptr) {
         if (StackAt(e, x.start)) return nrFailed;
+        return NumberHere(e, x, f, out, into);
+    }
+    // Number after its stack check, made by the caller in the same frame.
+    static inline __attribute__((always_inline)) int NumberHere(TScriptEngine& e, const TDecodedExpr& x,
+                                                                TDecodedFrame& f, dops::TSlot& out,
+                                                                TScriptVariant* into) {
         if (x.shape == TDecodedExpr::shProgram) return Micro(e, x, f, out, into);
         const TDecodedOp* p = x.program.data();
         if (x.shape == TDecodedExpr::shLoad) {
