@@ -211,13 +211,9 @@ bool DecodedRun::ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame&
     TInstance* inst = nullptr;
     if (!CallInstance(e, *op.call, f, op.from, inst)) return false;
     temp = Call(e, *op.call, f, inst, &ref);
-    if (e.error_.code || (!temp && !ref)) {
-        DestroyVariant(temp);
-        temp = ref = nullptr;
-        if (!e.error_.code) e.SetError(erTypeMismatch);
-        return false;
-    }
-    return true;
+    if (!CallFailed(e, temp, ref)) return true;
+    ref = nullptr;
+    return false;
 }
 
 // The call on a list of its own, as RunScriptBody runs it (decoded or not).

@@ -320,6 +320,18 @@ struct DecodedRun {
         e.SetError(erClassFreed);
         return false;
     }
+    // A call that set an error or gave no value (neither its own value temp
+    // nor a lent number): temp freed, and the error a type mismatch when the
+    // call set none.
+    static inline __attribute__((always_inline)) bool CallFailed(TScriptEngine& e, TScriptVariant*& temp,
+                                                                 const TScriptVariant* lent) {
+        if (!e.error_.code && (temp || lent)) [[likely]]
+            return false;
+        DestroyVariant(temp);
+        temp = nullptr;
+        if (!e.error_.code) e.SetError(erTypeMismatch);
+        return true;
+    }
     // Read of a call's result (opCall): a number the callee's frame keeps
     // comes back in ref (Call's `lent`), anything else in temp.
     static __attribute__((noinline)) bool ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f,
@@ -338,11 +350,7 @@ struct DecodedRun {
         if (StackAt(e, c.open)) return cnFailed;
         TScriptVariant* lent = nullptr;
         TScriptVariant* temp = CallOnFrame(e, c, f, nullptr, c.proc, *dp, &lent);
-        if (e.error_.code || (!temp && !lent)) [[unlikely]] {
-            DestroyVariant(temp);
-            if (!e.error_.code) e.SetError(erTypeMismatch);
-            return cnFailed;
-        }
+        if (CallFailed(e, temp, lent)) return cnFailed;
         if (lent) {
             dsteps::LoadNumber(op, lent, out);
             return cnDone;
