@@ -100,7 +100,7 @@ bool DecodedRun::Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& 
 
 // Whether a load of a call's value can be a builtin one.
 bool DecodedBuiltinLoad(const TDecodedCall& c, TTypeRec* type, quint8 hold) {
-    return c.self == TDecodedCall::csNone && c.args.size() <= 4 && hold != dhBox && IsPureStdRoutine(c.proc) &&
+    return c.self == TDecodedCall::csNone && c.args.size() <= 4 && hold != dhBox && hold != dhVar && IsPureStdRoutine(c.proc) &&
            type && type == ResolveAlias(c.proc->sig.result);
 }
 

@@ -191,14 +191,35 @@ bool DecodedRun::PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, cons
     return true;
 }
 
-TProcedure* DecodedRun::Resolve(TScriptEngine& e, const TDecodedCall& c, TInstance* inst) {
-    if (inst->cls != c.lastClass) {
-        TProcedure* m = nullptr;
-        e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
-        c.lastClass = inst->cls;
-        c.lastProc = m;
-        c.lastCallee = nullptr;
+// The call meets an instance of another class than the last one: the
+// method and decoded body found for that class before, else the method
+// looked up by its name (once per class, as the walker finds it).
+static void switchClass(TScriptEngine& e, const TDecodedCall& c, TInstance* inst) {
+    if (c.lastSeen < c.seen.size() && c.seen[c.lastSeen].cls == c.lastClass) c.seen[c.lastSeen].callee = c.lastCallee;
+    c.lastClass = inst->cls;
+    for (size_t i = 0; i < c.seen.size(); ++i)
+        if (c.seen[i].cls == inst->cls) {
+            c.lastSeen = i;
+            c.lastProc = c.seen[i].proc;
+            c.lastCallee = c.seen[i].callee;
+            return;
+        }
+    TProcedure* m = nullptr;
+    e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
+    c.lastProc = m;
+    c.lastCallee = nullptr;
+    const TDecodedCall::Seen entry{inst->cls, m, nullptr};
+    if (c.seen.size() < TDecodedCall::kMaxSeen) {
+        c.lastSeen = c.seen.size();
+        c.seen.push_back(entry);
+    } else {
+        c.lastSeen = (c.lastSeen + 1) % TDecodedCall::kMaxSeen;
+        c.seen[c.lastSeen] = entry;
     }
+}
+
+TProcedure* DecodedRun::Resolve(TScriptEngine& e, const TDecodedCall& c, TInstance* inst) {
+    if (inst->cls != c.lastClass) switchClass(e, c, inst);
     if (!c.lastProc) {
         e.parser_.SetIndex(c.nameAt);
         e.SetErrorText(erUnknownIdentifier, c.name);
@@ -333,7 +354,8 @@ TScriptVariant* DecodedRun::CallFromTokens(TScriptEngine& e, TInstance* inst, TP
 // into the frame's entries, RESULT and the locals are there already. The
 // frame goes back to the pool however the call ends, an exception included.
 TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
-                                        TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent) {
+                                        TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent,
+                                        Value* given) {
     const quint32 generation = e.decoded_.Generation();
     // Numbers only, with a frame kept: taken here as it is; the others by TakeFrame.
     TDecodedFramePool& pool = dp.frames;
@@ -347,7 +369,7 @@ TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c,
     }
     TScriptVariant* result;
     try {
-        result = RunOnFrame(e, c, f, inst, proc, dp, *list, generation, lent);
+        result = RunOnFrame(e, c, f, inst, proc, dp, *list, generation, lent, given);
     } catch (...) {
         giveFrame(dp, generation != e.decoded_.Generation(), list);
         throw;
@@ -373,15 +395,26 @@ inline __attribute__((always_inline)) bool DecodedRun::Body(TScriptEngine& e, co
 // keeps in the frame.
 inline __attribute__((always_inline)) TScriptVariant* DecodedRun::RunOnFrame(
     TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst, TProcedure* proc,
-    const TDecodedProc& dp, TVarList& list, quint32 generation, TScriptVariant** lent) {
+    const TDecodedProc& dp, TVarList& list, quint32 generation, TScriptVariant** lent, Value* given) {
     const size_t at = inst ? 1 : 0;
-    const size_t argCount = c.args.size();
+    const size_t argCount = c.args.size() + (given ? 1 : 0);
     if (inst) {
         if (!FillArguments(e, c, f, inst, proc, list)) return nullptr;
+        if (given) {
+            // A value of the parameter's own type, as CallProcedureBody takes it
+            // (its text charged, no check: the caller made the walker's).
+            TScriptVariant* t = list[at + c.args.size()].value;
+            if (given->hold == dhText) {
+                t->str = std::move(given->text);
+                AccountText(t);
+            } else if (!Store(e, t, *given, c.after)) {
+                return nullptr;
+            }
+        }
     } else {
         if (c.storesFor != &dp) FindStores(c, dp, at);
         TIFNamedVariable* entries = list.data();
-        for (size_t i = 0; i < argCount; ++i) {
+        for (size_t i = 0; i < c.args.size(); ++i) {
             const TDecodedCall::Arg& a = c.args[i];
             if (a.store == TDecodedCall::asGeneral || e.error_.code) {
                 if (!(a.mode ? PassArgument(e, a, proc->sig.params.constData()[i], f, entries[i].value)

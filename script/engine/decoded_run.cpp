@@ -125,16 +125,7 @@ int DecodedRun::AppendInPlace(TScriptEngine& e, const TDecodedExpr& x, TDecodedF
         s.text[0] = std::move(copy);
         if (!DecodedRun::Program(e, x, f, s, x.topSteps, x.program.size())) return 0;
         DecodedRun::Value v;
-        v.hold = s.boxed & 1u ? quint8(dhBox) : x.hold;
-        v.type = x.type;
-        if (v.hold == dhBox) {
-            v.slot.v = s.slot[0].v;
-            s.boxed &= ~1u;
-        } else {
-            v.slot = s.slot[0];
-            v.text = std::move(s.text[0]);
-        }
-        DecodedRun::Release(s);
+        DecodedRun::TakeResult(e, x, s, v);
         return DecodedRun::Store(e, target, v, x.end) && e.error_.code == 0;
     }
     // Operands read where their step applies (TDecodedOp::fused).
@@ -182,6 +173,7 @@ int DecodedRun::AppendInPlace(TScriptEngine& e, const TDecodedExpr& x, TDecodedF
 
 bool DecodedRun::Assign(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
     if (Line(e, s.at)) return false;
+    if (s.target->property) return AssignProperty(e, s, f);
     return AssignPlain(e, s, f);
 }
 
@@ -206,26 +198,41 @@ bool DecodedRun::AssignPlain(TScriptEngine& e, const TDecodedStmt& s, TDecodedFr
             return NumberInto(e, x, f, t);
         }
     }
+    if ((s.plainVariant || s.elementVariant) && !e.error_.code) {
+        // What AssignChecked does for a variable or an element that takes the
+        // value as it is (nothing to pin, nothing pending); the target found
+        // as Desig finds it.
+        TScriptVariant* ref = nullptr;
+        if (s.plainVariant) {
+            ref = PlainTarget(d, f);
+            if (ref && StackAt(e, d.at)) return false;
+        } else {
+            if (StackAt(e, d.at)) return false;
+            const TScriptVariant* a = FollowVarRef(d.start == TDecodedDesig::dsLocal ? (*f.locals)[size_t(d.index)].value
+                                                                                     : d.global);
+            qint32 index;
+            if (a && a->kind() == btArray) {
+                if (!ElementIndex(e, *d.steps[0].index, f, index)) return false;
+                if (index >= 0 && index < a->list->size()) ref = a->list->at(index);
+            }
+        }
+        TScriptVariant* t = FollowVarRef(ref);
+        if (t && !((ref->flags | t->flags) & 1) && t->type == x.targetType) {
+            Value v;
+            const int r = VariantShape(e, x, f, v);
+            if (r >= 0) return r == 1 && Store(e, t, v, x.end) && e.error_.code == 0;
+        }
+    }
     return AssignChecked(e, s, f);
 }
 
 bool DecodedRun::AssignChecked(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
-    const TDecodedDesig& d = *s.target;
     const TDecodedExpr& x = *s.expr;
     TScriptEngine::PendingScope pending(e);
     TScriptVariant* ref = nullptr;
-    bool isRef = true;
-    if (!Desig(e, d, f, ref, isRef)) return false;
-    if (!isRef) {
-        DestroyVariant(ref);
-        return true;
-    }
-    TScriptVariant* target = FollowVarRef(ref);
-    if (ref->readOnly() || (target && target->readOnly())) {
-        e.parser_.SetIndex(s.assignAt);
-        e.SetError(erVariableExpected);
-        return false;
-    }
+    TScriptVariant* target = nullptr;
+    const int found = AssignTarget(e, s, f, false, ref, target);
+    if (found != 1) return found == 2;
     // The right side may run code that frees the target's owner.
     TPin pin(x.runsCode ? target : nullptr);
     if (x.appends && target && target->type == x.targetType && !e.error_.code) {
@@ -233,6 +240,23 @@ bool DecodedRun::AssignChecked(TScriptEngine& e, const TDecodedStmt& s, TDecoded
         if (r >= 0) return r == 1;
     }
     return EvalInto(e, x, f, target);
+}
+
+int DecodedRun::AssignTarget(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool propertyTarget,
+                             TScriptVariant*& ref, TScriptVariant*& target) {
+    bool isRef = true;
+    if (!Desig(e, *s.target, f, ref, isRef, propertyTarget)) return 0;
+    if (!isRef) {
+        DestroyVariant(ref);
+        return 2;
+    }
+    target = FollowVarRef(ref);
+    if (ref->readOnly() || (target && target->readOnly())) {
+        e.parser_.SetIndex(s.assignAt);
+        e.SetError(erVariableExpected);
+        return 0;
+    }
+    return 1;
 }
 
 bool DecodedRun::Call(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
@@ -400,23 +424,7 @@ bool DecodedRun::Case(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f)
                         if (t == sel.text) match = i;
             }
         } else {
-            selValue = sel.hold == dhBox ? sel.slot.v : nullptr;
-            if (sel.hold == dhBox) sel.slot.v = nullptr;
-            else {
-                selValue = CreateVariant(sel.type);
-                TScriptVariant* b = selValue;
-                switch (sel.hold) {
-                case dhInt:
-                    if (sel.type->kind == btBoolean) b->b = sel.slot.u != 0;
-                    else b->u = sel.slot.u;
-                    break;
-                case dhReal: SetVarReal(b, dops::RealOf(sel.type->kind, sel.slot)); break;
-                default:
-                    b->str = sel.text;
-                    AccountText(b);
-                    break;
-                }
-            }
+            selValue = TakeValue(sel);
         }
     }
     if (!selValue && !e.OnLine) {
