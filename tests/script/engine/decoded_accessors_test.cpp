@@ -34,15 +34,11 @@ QString accessorLoop(int n) {
 // Each read and each write of the property runs the accessor's body
 // decoded: the statement is not left to the walker, nor the body.
 TEST(DecodedAccessors, GettersAndSettersRunDecoded) {
-    TDifferentialOptions options;
-    options.lineBudget = 1000000;
-    const TRunTrace few = RunTraced(accessorLoop(200), true, options);
-    const TRunTrace many = RunTraced(accessorLoop(400), true, options);
-    const TRunTrace walker = RunTraced(accessorLoop(400), false, options);
-    EXPECT_EQ(CompareRuns(walker, many), QString());
-    EXPECT_EQ(many.output, QStringLiteral("700\n"));
+    const TWorkRuns runs = RunWorkTwice(accessorLoop, 200);
+    EXPECT_EQ(runs.walker, QString());
+    EXPECT_EQ(runs.many.output, QStringLiteral("700\n"));
     // 200 more reads and 200 more writes.
-    EXPECT_GE(many.decodedRuns - few.decodedRuns, 390u);
+    EXPECT_GE(runs.many.decodedRuns - runs.few.decodedRuns, 390u);
 }
 
 // A stop at any line check, inside a getter or a setter or between, ends

@@ -29,13 +29,10 @@ QString copyLoop(int n) {
 
 // The copies make no value records: nothing is copied to be freed again.
 TEST(DecodedRecords, CopiesMakeNoValues) {
-    TDifferentialOptions options;
-    options.lineBudget = 1000000;
-    const TRunTrace few = RunTraced(copyLoop(1000), true, options);
-    const TRunTrace many = RunTraced(copyLoop(2000), true, options);
-    EXPECT_EQ(CompareRuns(RunTraced(copyLoop(2000), false, options), many), QString());
+    const TWorkRuns runs = RunWorkTwice(copyLoop, 1000);
+    EXPECT_EQ(runs.walker, QString());
     // The walker makes four values for each of 3000 more copies.
-    EXPECT_LT(many.valuesMade - few.valuesMade, 100u);
+    EXPECT_LT(runs.many.valuesMade - runs.few.valuesMade, 100u);
 }
 
 TEST(DecodedRecords, StopsBetweenCopiesAlike) {

@@ -66,14 +66,11 @@ const TErrorCase kErrors[] = {
 // The loop does its work without making values: each Variant read,
 // computed with and stored as the typed values it holds.
 TEST(DecodedVariants, RowsAreComputedWithoutValues) {
-    TDifferentialOptions options;
-    options.lineBudget = 1000000;
-    const TRunTrace few = RunTraced(rowLoop(1000), true, options);
-    const TRunTrace many = RunTraced(rowLoop(2000), true, options);
-    EXPECT_EQ(CompareRuns(RunTraced(rowLoop(2000), false, options), many), QString());
-    EXPECT_EQ(many.output, QStringLiteral("500 502000 1000.000000000000\n"));
+    const TWorkRuns runs = RunWorkTwice(rowLoop, 1000);
+    EXPECT_EQ(runs.walker, QString());
+    EXPECT_EQ(runs.many.output, QStringLiteral("500 502000 1000.000000000000\n"));
     // The walker makes several values for each of 1000 more passes.
-    EXPECT_LT(many.valuesMade - few.valuesMade, 100u);
+    EXPECT_LT(runs.many.valuesMade - runs.few.valuesMade, 100u);
 }
 
 TEST(DecodedVariants, ErrorsEndBothRunsAlike) {

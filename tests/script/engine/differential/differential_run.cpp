@@ -109,6 +109,16 @@ QString StopsBothWays(const QString& text, int samples) {
     return QString();
 }
 
+TWorkRuns RunWorkTwice(QString (*text)(int n), int n) {
+    TDifferentialOptions options;
+    options.lineBudget = 1000000;
+    TWorkRuns runs;
+    runs.few = RunTraced(text(n), true, options);
+    runs.many = RunTraced(text(2 * n), true, options);
+    runs.walker = CompareRuns(RunTraced(text(2 * n), false, options), runs.many);
+    return runs;
+}
+
 QString GoldenScriptText(const QString& fileName) {
     QFile file(qEnvironmentVariable("TAMSEL_SOURCE_DIR") + QStringLiteral("/tests/scripts/") + fileName);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

@@ -44,6 +44,16 @@ QString RunBothWays(const QString& text, const TDifferentialOptions& options = {
 // the first difference and its budget.
 QString StopsBothWays(const QString& text, int samples);
 
+// A script written for n repetitions of some work and for 2n, each run
+// with the caches on; `walker` the 2n one's difference from the run
+// without them (empty when they agree). What more the 2n run did tells
+// what n repetitions cost.
+struct TWorkRuns {
+    TRunTrace few, many;
+    QString walker;
+};
+TWorkRuns RunWorkTwice(QString (*text)(int n), int n);
+
 // The text of a golden script (tests/scripts under TAMSEL_SOURCE_DIR).
 QString GoldenScriptText(const QString& fileName);
 
