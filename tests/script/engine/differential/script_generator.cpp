@@ -1,5 +1,6 @@
 #include "script_generator.h"
 
+#include "objects_generator.h"
 #include "typed_generator.h"
 
 #include <QStringList>
@@ -333,6 +334,7 @@ QString Generator::statement(int depth, Scope s) {
 
 QString Generator::Program() {
     budget_ = 40 + int(pick(60));
+    const TObjectParts objects = GenerateObjectParts(c_);
     QString t;
     t += QStringLiteral("program Gen;\nuses LOG;\ntype\n");
     t += QStringLiteral("  TRec = record A: integer; S: string; R: real end;\n  TKind = (kRed, kGreen, kBlue);\n");
@@ -346,10 +348,12 @@ QString Generator::Program() {
     t += QStringLiteral("  TChild = class(TBase)\n    Extra: integer;\n    procedure Step(nn: integer); override;\n"
                         "    function Value: integer; override;\n  end;\n");
     t += QStringLiteral("  TBaseClass = class of TBase;\n  TShow = procedure(nn: integer);\n");
+    t += objects.types;
     t += QStringLiteral("var\n  I, J, K, N, M, L1, L2: integer; B: byte; W: word; SI: shortint; C: cardinal; SM: smallint;\n"
                         "  X, Y: real; E: extended; D: double; S, T: string; CH: char; F, G: boolean; V: variant;\n"
                         "  AI: array of integer; SA: array of string; AR: array of TRec; R, R2: TRec;\n"
                         "  O: TBase; P: TChild; CR: TBaseClass; PVar: TShow; Depth, RC: integer;\n");
+    t += objects.globals;
 
     Scope routine;
     routine.inRoutine = true;
@@ -390,6 +394,7 @@ QString Generator::Program() {
                         "begin tm := FCount * kf; if other <> nil then tm := tm + other.FCount - Length(other.Name); Result := tm / 2 end;\n");
     const TTypedParts typed = GenerateTypedParts(c_);
     t += typed.routine;
+    t += objects.routine;
 
     Scope main;
     main.ints = {"I", "J", "K"};
@@ -398,6 +403,7 @@ QString Generator::Program() {
     t += QStringLiteral("  SetArrayLength(AI, 5); SetArrayLength(SA, 3); SetArrayLength(AR, 3);\n"
                         "  O := TBase.Make(1); P := TChild.Make(2); J := 2; K := 1; S := 'init';\n");
     t += typed.calls;
+    t += objects.calls;
     t += QStringLiteral("  for M := 0 to %1 do begin\n    ").arg(1 + pick(3));
     Scope loop = main;
     loop.inLoop = true;
