@@ -442,10 +442,11 @@ struct TDecodedFramePool {
     bool numbersOnly = true;
     // Per entry, what the frames hold there between calls.
     enum Slot : quint8 {
-        fsNone,   // nothing: made for each call (SELF, VAR and CONST parameters)
+        fsNone,   // nothing: made for each call (VAR and CONST parameters)
         fsNumber, // a number, character, Boolean or enumeration, kept
         fsText,   // a text, kept emptied
         fsMake,   // a value of another type, made for each call
+        fsSelf,   // a method's SELF: a class value, kept referring to no instance
     };
     std::vector<Slot> layout;
     std::vector<TTypeRec*> types; // the values' types

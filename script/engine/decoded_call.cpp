@@ -102,6 +102,13 @@ void giveFrameOf(const TDecodedProc& dp, bool cleared, TVarList* list) {
         case TDecodedFramePool::fsNumber:
             if (numberStays(v, types[i])) continue;
             break;
+        case TDecodedFramePool::fsSelf:
+            if (numberStays(v, types[i])) {
+                // The instance let go as the value's end would let it go.
+                SetInstance(v, nullptr);
+                continue;
+            }
+            break;
         case TDecodedFramePool::fsText:
             if (v && v->type == types[i] && ParkFrameValue(v)) continue;
             break;
@@ -126,15 +133,17 @@ TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
         list->push_back({name, hash, nullptr});
         if (!build) return;
         type = type ? ResolveAlias(type) : nullptr;
+        const bool self = list->size() == 1 && proc->classType;
         pool.types.push_back(type);
-        pool.layout.push_back(!type                      ? TDecodedFramePool::fsNone
-                              : type->kind == btString    ? TDecodedFramePool::fsText
+        pool.layout.push_back(self                      ? TDecodedFramePool::fsSelf
+                              : !type                   ? TDecodedFramePool::fsNone
+                              : type->kind == btString  ? TDecodedFramePool::fsText
                               : IsPlainKind(type->kind) ? TDecodedFramePool::fsNumber
                                                         : TDecodedFramePool::fsMake);
         if (pool.layout.back() != TDecodedFramePool::fsNumber) pool.numbersOnly = false;
-        if (type && IsPlainKind(type->kind)) pool.keptBytes += kValueBytes;
+        if (self || (type && IsPlainKind(type->kind))) pool.keptBytes += kValueBytes;
     };
-    if (proc->classType) add(TScriptEngine::SelfName(), TScriptEngine::SelfHash(), nullptr);
+    if (proc->classType) add(TScriptEngine::SelfName(), TScriptEngine::SelfHash(), proc->classType);
     for (const TParamDef& def : proc->sig.params) add(def.name, def.hash, def.mode ? nullptr : def.type);
     if (proc->sig.result) add(TScriptEngine::ResultName(), TScriptEngine::ResultHash(), proc->sig.result);
     if (dp.vars)
@@ -146,7 +155,7 @@ TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
     pool.built = true;
     pool.bytes = pool.layout.size() * sizeof(TIFNamedVariable);
     for (size_t i = 0; i < list->size(); ++i)
-        if (pool.types[i]) (*list)[i].value = CreateVariant(pool.types[i]);
+        if (pool.types[i] && pool.layout[i] != TDecodedFramePool::fsNone) (*list)[i].value = CreateVariant(pool.types[i]);
     return list;
 }
 
@@ -316,11 +325,16 @@ void DecodedRun::FindStores(const TDecodedCall& c, const TDecodedProc& dp, size_
     c.storesFor = &dp;
 }
 
-// SELF and the arguments put into a frame's entries.
+// SELF and the arguments put into a frame's entries: SELF the kept class
+// value made to refer to the instance, as InstanceValue makes one.
 bool DecodedRun::FillArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                TProcedure* proc, TVarList& list) {
     size_t at = 0;
-    if (inst) list[at++].value = e.InstanceValue(proc->classType, inst);
+    if (inst) {
+        TScriptVariant* self = list[at++].value;
+        SetInstance(self, inst);
+        self->flags |= 1;
+    }
     const TParamDef* defs = proc->sig.params.constData();
     const size_t argCount = c.args.size();
     for (size_t i = 0; i < argCount; ++i) {
@@ -451,11 +465,11 @@ inline __attribute__((always_inline)) TScriptVariant* DecodedRun::RunOnFrame(
     const qint32 saved = e.parser_.Index();
     bool ok;
     if (inst) {
+        // SELF as the WITH entry: the frame holds it until the call ends.
         TWithList with;
-        with.push_back(e.MakeReference(list[0].value));
+        with.push_back(list[0].value);
         TDecodedFrame in{&list, &with};
         ok = Branch(e, *dp.body, in);
-        for (TScriptVariant* w : with) DestroyVariant(w);
     } else {
         TWithList with;
         TDecodedFrame in{&list, &with};
