@@ -218,9 +218,8 @@ bool DecodedRun::AssignPlain(TScriptEngine& e, const TDecodedStmt& s, TDecodedFr
         }
         TScriptVariant* t = FollowVarRef(ref);
         if (t && !((ref->flags | t->flags) & 1) && t->type == x.targetType) {
-            Value v;
-            const int r = VariantShape(e, x, f, v);
-            if (r >= 0) return r == 1 && Store(e, t, v, x.end) && e.error_.code == 0;
+            const int r = VariantAssign(e, x, f, t);
+            if (r >= 0) return r == 1;
         }
     }
     return AssignChecked(e, s, f);

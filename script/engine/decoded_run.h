@@ -585,10 +585,15 @@ struct DecodedRun {
     // (nothing read that reading again could change), which also adds the
     // texts (with its checks of the memory account).
     static int VariantShape(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, Value& out);
-    // Its operator on the two operands read.
+    // Its operator on the two operands read (the result in a, held as `hold`).
     static inline __attribute__((always_inline)) int VariantPair(TScriptEngine& e, const TDecodedOp& op,
                                                                  TVariantOperand& a, const TVariantOperand& b,
-                                                                 Value& out);
+                                                                 quint8& hold);
+    // An assignment of an expression of that shape to t, a variable of its
+    // target type: stored here when the value has t's type and is a LONGINT,
+    // a Boolean, a REAL or a DOUBLE (as ApplyOperator stores these), else
+    // by Store; -1 for the program.
+    static int VariantAssign(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* t);
     // ReadCondition of an expression of that shape (Condition).
     static bool VariantCondition(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result);
     static bool WalkerInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);

@@ -119,14 +119,15 @@ static inline bool compareTexts(quint8 code, quint8 op, const TVariantOperand& a
     return true;
 }
 
-inline __attribute__((always_inline)) int DecodedRun::VariantPair(TScriptEngine& e, const TDecodedOp& op, TVariantOperand& a, const TVariantOperand& b,
-                            Value& out) {
+inline __attribute__((always_inline)) int DecodedRun::VariantPair(TScriptEngine& e, const TDecodedOp& op,
+                                                                  TVariantOperand& a, const TVariantOperand& b,
+                                                                  quint8& hold) {
     if (b.type && b.type->kind == btNil) {
         // "=" or "<>" of a Variant with NIL: whether it is empty.
         if (!a.fresh) return -1;
-        out.type = op.type;
-        out.hold = dhInt;
-        out.slot.u = (a.type == nullptr) == (op.op == 14);
+        a.v.u = (a.type == nullptr) == (op.op == 14);
+        a.type = op.type;
+        hold = dhInt;
         return 1;
     }
     const TDecodedOp::Met* met = VariantChoice(e, op, a.type, b.type, a.fresh);
@@ -144,50 +145,103 @@ inline __attribute__((always_inline)) int DecodedRun::VariantPair(TScriptEngine&
         }
         break;
     }
-    out.type = met->result;
-    out.hold = op.hold == dhInt ? quint8(dhInt) : HoldOfKind(met->result->kind);
-    out.slot = a.v;
+    a.type = met->result;
+    hold = op.hold == dhInt ? quint8(dhInt) : HoldOfKind(met->result->kind);
     return 1;
 }
 
 namespace {
 
-// VariantShape for the sources of its operands (B unused for a Variant alone).
+// VariantShape and VariantCondition for the sources of its operands (B
+// unused for a Variant alone).
 template <int A, int B> struct TVariantForm {
-    static int Run(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, DecodedRun::Value& out) {
+    // The value in a (a Variant alone: its content) held as `hold`.
+    static inline __attribute__((always_inline)) int Compute(TScriptEngine& e, const TDecodedExpr& x,
+                                                             TDecodedFrame& f, TVariantOperand& a, quint8& hold) {
         if (DecodedRun::StackAt(e, x.start)) return 0;
         const TDecodedOp* p = x.program.data();
-        TVariantOperand a;
         int r = readOperand<A>(e, p[0], f, a);
         if (r <= 0) return r;
         if (x.program.size() == 1) {
             // A Variant alone: its content, for a typed target.
             if (!a.type || !DecodedRun::TypedTarget(x)) return -1;
-            out.type = a.type;
-            out.hold = DecodedRun::HoldOfKind(a.type->kind);
-            if (out.hold == dhText) out.text = *a.text;
-            else out.slot = a.v;
+            hold = DecodedRun::HoldOfKind(a.type->kind);
             return 1;
         }
         TVariantOperand b;
         if ((r = readOperand<B>(e, p[1], f, b)) <= 0) return r;
-        return DecodedRun::VariantPair(e, p[2], a, b, out);
+        return DecodedRun::VariantPair(e, p[2], a, b, hold);
+    }
+    static int Run(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, DecodedRun::Value& out) {
+        TVariantOperand a;
+        quint8 hold;
+        const int r = Compute(e, x, f, a, hold);
+        if (r > 0) Take(a, hold, out);
+        return r;
+    }
+    static void Take(const TVariantOperand& a, quint8 hold, DecodedRun::Value& out) {
+        out.type = a.type;
+        out.hold = hold;
+        if (hold == dhText) out.text = *a.text;
+        else out.slot = a.v;
+    }
+    static int Assign(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* t) {
+        TVariantOperand a;
+        quint8 hold;
+        const int r = Compute(e, x, f, a, hold);
+        if (r <= 0) return r;
+        if (a.type == t->type) {
+            switch (a.type->kind) {
+            case btLongInt: t->u = a.v.u; return 1;
+            case btBoolean: t->b = a.v.u != 0; return 1;
+            case btReal: case btDouble: t->d = a.v.d; return 1;
+            default: break;
+            }
+        }
+        DecodedRun::Value v;
+        Take(a, hold, v);
+        return DecodedRun::Store(e, t, v, x.end) && !e.Error().code ? 1 : 0;
+    }
+    // A condition: -1 for anything but a Boolean too.
+    static int Truth(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result) {
+        TVariantOperand a;
+        quint8 hold;
+        const int r = Compute(e, x, f, a, hold);
+        if (r <= 0) return r;
+        if (hold != dhInt || a.type->kind != btBoolean) return -1;
+        result = a.v.u != 0;
+        return 1;
     }
 };
 
 } // namespace
 
 
+#define TAMSEL_FORMS(F, A) \
+    &TVariantForm<A, osLiteral>::F, &TVariantForm<A, osPlain>::F, &TVariantForm<A, osVariable>::F, \
+        &TVariantForm<A, osElement>::F
+#define TAMSEL_ALL_FORMS(F) \
+    { TAMSEL_FORMS(F, osLiteral), TAMSEL_FORMS(F, osPlain), TAMSEL_FORMS(F, osVariable), TAMSEL_FORMS(F, osElement) }
+
 int DecodedRun::VariantShape(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, Value& out) {
-    using Form = int (*)(TScriptEngine&, const TDecodedExpr&, TDecodedFrame&, Value&);
-#define TAMSEL_FORMS(A) \
-    &TVariantForm<A, osLiteral>::Run, &TVariantForm<A, osPlain>::Run, &TVariantForm<A, osVariable>::Run, \
-        &TVariantForm<A, osElement>::Run
-    static const Form forms[] = {TAMSEL_FORMS(osLiteral), TAMSEL_FORMS(osPlain), TAMSEL_FORMS(osVariable),
-                                 TAMSEL_FORMS(osElement)};
-#undef TAMSEL_FORMS
+    static const decltype(&TVariantForm<0, 0>::Run) forms[] = TAMSEL_ALL_FORMS(Run);
     return forms[x.variantForm](e, x, f, out);
 }
+
+int DecodedRun::VariantAssign(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* t) {
+    static const decltype(&TVariantForm<0, 0>::Assign) forms[] = TAMSEL_ALL_FORMS(Assign);
+    return forms[x.variantForm](e, x, f, t);
+}
+
+bool DecodedRun::VariantCondition(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result) {
+    static const decltype(&TVariantForm<0, 0>::Truth) forms[] = TAMSEL_ALL_FORMS(Truth);
+    const int r = forms[x.variantForm](e, x, f, result);
+    if (r >= 0) return r == 1;
+    // Another value than a Boolean, or the program's rules: as ConditionOf reads any condition.
+    return ConditionOf(e, x, f, result);
+}
+#undef TAMSEL_ALL_FORMS
+#undef TAMSEL_FORMS
 
 quint8 VariantOperandSource(const TDecodedOp& op) {
     if (op.code == TDecodedOp::opLiteral) return osLiteral;
@@ -196,16 +250,5 @@ quint8 VariantOperandSource(const TDecodedOp& op) {
     return osPlain;
 }
 
-bool DecodedRun::VariantCondition(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result) {
-    Value v;
-    const int r = VariantShape(e, x, f, v);
-    if (r == 0) return false;
-    if (r > 0 && v.hold == dhInt && v.type->kind == btBoolean) {
-        result = v.slot.u != 0;
-        return true;
-    }
-    // Another value than a Boolean, or the program's rules: as ConditionOf reads any condition.
-    return ConditionOf(e, x, f, result);
-}
 
 } // namespace tamsel::engine
