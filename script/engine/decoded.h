@@ -78,6 +78,12 @@ qint32 PlainRecordValues(const TTypeRec* type);
 // Where an operand of an expression of the shape shVariant is read from
 // (decoded_variants.cpp).
 quint8 VariantOperandSource(const TDecodedOp& op);
+// The function that runs an assignment or an IF on such an expression
+// (TDecodedStmt::direct), or nil.
+struct TDecodedStmt;
+struct TDecodedFrame;
+using TDecodedStmtFn = bool (*)(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+TDecodedStmtFn VariantStatement(const TDecodedStmt& s);
 
 // How a value is held while an expression is computed.
 enum TDecodedHold : quint8 {
@@ -290,9 +296,19 @@ struct TDecodedDesig {
     bool property = false;
     qint32 end = -1;          // token after it
     // A variable's array element, or a field of a record element, indexed by
-    // a plain integer variable or literal: reached without the general steps
-    // when the array and the element are what the tree was built for.
+    // a plain integer variable or literal (or two with an operator): reached
+    // without the general steps when the array and the element are what the
+    // tree was built for.
     bool element = false;
+    // An element's index that is a LONGINT variable or literal plus or minus
+    // a literal: read from where it stands, the sum computed as the
+    // program's step computes it (wrapping), without the program's loads
+    // (DecodedRun::ElementIndex). indexFrom: 0 by the program, 1 a local
+    // (indexLocal), 2 a global (indexGlobal), 3 the offset alone.
+    quint8 indexFrom = 0;
+    qint32 indexLocal = 0;
+    const TScriptVariant* indexGlobal = nullptr;
+    quint32 indexOffset = 0;
 };
 
 // A call of a procedure, a function or a method from decoded code.
@@ -388,6 +404,10 @@ struct TDecodedStmt {
     // or into an array element reached as TDecodedDesig::element reaches it.
     bool plainVariant = false;
     bool elementVariant = false;
+    // Such an assignment, or an IF whose condition has the shape
+    // shVariant: run by a function made for its operands' sources
+    // (VariantStatement), as the general one runs it.
+    TDecodedStmtFn direct = nullptr;
     // dsAssign to a property (target->property) with a setter of this
     // engine's script: the setter's call (no arguments read: the value is given)
     const TDecodedCall* setter = nullptr;

@@ -596,6 +596,27 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
                  (ds[0].index->shape == TDecodedExpr::shLoad || ds[0].index->shape == TDecodedExpr::shPair) &&
                  ds[0].index->hold == dhInt &&
                  (ds.size() == 1 || ds[1].kind == TDecodedDesig::Step::stRecordField);
+    if (d->element) {
+        const TDecodedExpr& ix = *ds[0].index;
+        const TDecodedOp& load = ix.program[0];
+        const bool pair = ix.shape == TDecodedExpr::shPair;
+        const TDecodedOp* step = pair ? &ix.program[1] : nullptr;
+        const bool offset = !pair || (step->code == TDecodedOp::opIntArith && step->fused == TDecodedOp::opLiteral &&
+                                      step->lk == btLongInt && step->rk == btLongInt && (step->op == 1 || step->op == 2));
+        if (offset && load.lk == btLongInt) {
+            d->indexOffset = pair ? (step->op == 2 ? step->bits : 0u - step->bits) : 0u;
+            if (load.code == TDecodedOp::opLocInt) {
+                d->indexFrom = 1;
+                d->indexLocal = load.index;
+            } else if (load.code == TDecodedOp::opGloInt) {
+                d->indexFrom = 2;
+                d->indexGlobal = load.global;
+            } else if (load.code == TDecodedOp::opLiteral) {
+                d->indexFrom = 3;
+                d->indexOffset += load.bits;
+            }
+        }
+    }
     return d;
 }
 
@@ -1080,6 +1101,7 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
                        x->targetType->kind == btString;
         s->plainVariant = variable && x->shape == TDecodedExpr::shVariant && x->targetType;
         s->elementVariant = d->element && d->steps.size() == 1 && x->shape == TDecodedExpr::shVariant && x->targetType;
+        s->direct = VariantStatement(*s);
         s->end = end = x->end;
         return s;
     }
@@ -1127,6 +1149,7 @@ const TDecodedStmt* TDecoder::If(qint32 at, qint32& end) {
     s->kind = TDecodedStmt::dsIf;
     s->at = at;
     s->expr = cond;
+    s->direct = VariantStatement(*s);
     qint32 afterThen = -1;
     s->thenPart = Branch(cond->end + 1, afterThen);
     if (!s->thenPart) return nullptr;

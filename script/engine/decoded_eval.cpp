@@ -76,10 +76,9 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
         // array, an index out of range, an element of another type) is left
         // to the steps, which give its error or go on as the walker.
         const TScriptVariant* a = FollowVarRef(v);
-        const TDecodedExpr& ix = *d.steps[0].index;
         if (a && a->kind() == btArray) {
             qint32 index;
-            if (!ElementIndex(e, ix, f, index)) return false;
+            if (!ElementIndex(e, d, f, index)) return false;
             if (index >= 0 && index < a->list->size()) {
                 TScriptVariant* el = a->list->at(index);
                 if (d.steps.size() == 1) {

@@ -199,25 +199,10 @@ bool DecodedRun::AssignPlain(TScriptEngine& e, const TDecodedStmt& s, TDecodedFr
         }
     }
     if ((s.plainVariant || s.elementVariant) && !e.error_.code) {
-        // What AssignChecked does for a variable or an element that takes the
-        // value as it is (nothing to pin, nothing pending); the target found
-        // as Desig finds it.
-        TScriptVariant* ref = nullptr;
-        if (s.plainVariant) {
-            ref = PlainTarget(d, f);
-            if (ref && StackAt(e, d.at)) return false;
-        } else {
-            if (StackAt(e, d.at)) return false;
-            const TScriptVariant* a = FollowVarRef(d.start == TDecodedDesig::dsLocal ? (*f.locals)[size_t(d.index)].value
-                                                                                     : d.global);
-            qint32 index;
-            if (a && a->kind() == btArray) {
-                if (!ElementIndex(e, *d.steps[0].index, f, index)) return false;
-                if (index >= 0 && index < a->list->size()) ref = a->list->at(index);
-            }
-        }
-        TScriptVariant* t = FollowVarRef(ref);
-        if (t && !((ref->flags | t->flags) & 1) && t->type == x.targetType) {
+        TScriptVariant* t = nullptr;
+        const int found = VariantTarget(e, s, f, t);
+        if (found == 0) return false;
+        if (found > 0) {
             const int r = VariantAssign(e, x, f, t);
             if (r >= 0) return r == 1;
         }
@@ -268,10 +253,34 @@ bool DecodedRun::Call(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f)
     return true;
 }
 
+int DecodedRun::VariantTarget(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, TScriptVariant*& t) {
+    const TDecodedDesig& d = *s.target;
+    TScriptVariant* ref = nullptr;
+    if (s.plainVariant) {
+        ref = PlainTarget(d, f);
+        if (ref && StackAt(e, d.at)) return 0;
+    } else {
+        if (StackAt(e, d.at)) return 0;
+        const TScriptVariant* a =
+            FollowVarRef(d.start == TDecodedDesig::dsLocal ? (*f.locals)[size_t(d.index)].value : d.global);
+        qint32 index;
+        if (a && a->kind() == btArray) {
+            if (!ElementIndex(e, d, f, index)) return 0;
+            if (index >= 0 && index < a->list->size()) ref = a->list->at(index);
+        }
+    }
+    t = FollowVarRef(ref);
+    return t && !((ref->flags | t->flags) & 1) && t->type == s.expr->targetType ? 1 : -1;
+}
+
 bool DecodedRun::If(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
     if (Line(e, s.at)) return false;
     bool cond;
     if (!Condition(e, *s.expr, f, cond)) return false;
+    return IfBranches(e, s, f, cond);
+}
+
+bool DecodedRun::IfBranches(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool cond) {
     if (cond) {
         if (!Branch(e, *s.thenPart, f)) return false;
         if (e.jump_ || s.elseAt < 0) return true;

@@ -66,7 +66,8 @@ struct DecodedRun {
     // that the loops running statements stay small.
     static inline __attribute__((always_inline)) bool Run(TScriptEngine& e, const TDecodedStmt& s,
                                                           TDecodedFrame& f) {
-        if (!s.store) return s.plainText                     ? AssignText(e, s, f)
+        if (!s.store) return s.direct                        ? s.direct(e, s, f)
+                             : s.plainText                  ? AssignText(e, s, f)
                              : s.kind == TDecodedStmt::dsIf ? If(e, s, f)
                                                             : Statement(e, s, f);
         if (Line(e, s.at)) return false;
@@ -129,6 +130,8 @@ struct DecodedRun {
     static bool Assign(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Call(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool If(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    // The rest of an IF once its condition is known.
+    static bool IfBranches(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool cond);
     static bool For(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool While(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Repeat(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
@@ -391,9 +394,17 @@ struct DecodedRun {
     // The index of an array element reached without the general steps
     // (TDecodedDesig::element): a plain load, or two with an operator,
     // computed as Number computes them; false with the error set.
-    static inline __attribute__((always_inline)) bool ElementIndex(TScriptEngine& e, const TDecodedExpr& ix,
+    static inline __attribute__((always_inline)) bool ElementIndex(TScriptEngine& e, const TDecodedDesig& d,
                                                                    TDecodedFrame& f, qint32& index) {
+        const TDecodedExpr& ix = *d.steps[0].index;
         if (StackAt(e, ix.start)) return false;
+        if (d.indexFrom) {
+            const quint32 base = d.indexFrom == 1   ? (*f.locals)[size_t(d.indexLocal)].value->u
+                                 : d.indexFrom == 2 ? d.indexGlobal->u
+                                                    : 0u;
+            index = qint32(base + d.indexOffset);
+            return true;
+        }
         const TDecodedOp* p = ix.program.data();
         dops::TSlot pair[2];
         dsteps::ReadPlain(p[0].code, p[0].lk, p[0], f, pair[0]);
@@ -594,6 +605,11 @@ struct DecodedRun {
     // a Boolean, a REAL or a DOUBLE (as ApplyOperator stores these), else
     // by Store; -1 for the program.
     static int VariantAssign(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* t);
+    // The target of such an assignment (TDecodedStmt::plainVariant or
+    // elementVariant), found as Desig finds it: 1 with the variable, 0
+    // failed (the error set), -1 for AssignChecked (read-only, another type,
+    // an index out of range: nothing changed).
+    static int VariantTarget(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, TScriptVariant*& t);
     // ReadCondition of an expression of that shape (Condition).
     static bool VariantCondition(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result);
     static bool WalkerInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);

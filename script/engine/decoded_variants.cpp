@@ -83,7 +83,7 @@ static inline __attribute__((always_inline)) int readOperand(TScriptEngine& e, c
                 followed(d.start == TDecodedDesig::dsLocal ? (*f.locals)[size_t(d.index)].value : d.global);
             if (!a || a->kind() != btArray) return -1;
             qint32 index;
-            if (!DecodedRun::ElementIndex(e, *d.steps[0].index, f, index)) return 0;
+            if (!DecodedRun::ElementIndex(e, d, f, index)) return 0;
             if (index < 0 || index >= a->list->size()) return -1;
             v = followed(a->list->at(index));
         }
@@ -202,6 +202,28 @@ template <int A, int B> struct TVariantForm {
         Take(a, hold, v);
         return DecodedRun::Store(e, t, v, x.end) && !e.Error().code ? 1 : 0;
     }
+    // DecodedRun::If and DecodedRun::Assign for such statements.
+    static bool IfStatement(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
+        if (DecodedRun::Line(e, s.at)) return false;
+        bool cond;
+        const int r = e.Error().code ? -1 : Truth(e, *s.expr, f, cond);
+        if (r == 0) return false;
+        if (r < 0 && !DecodedRun::Condition(e, *s.expr, f, cond)) return false;
+        return DecodedRun::IfBranches(e, s, f, cond);
+    }
+    static bool AssignStatement(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
+        if (DecodedRun::Line(e, s.at)) return false;
+        if (!e.Error().code) {
+            TScriptVariant* t = nullptr;
+            const int found = DecodedRun::VariantTarget(e, s, f, t);
+            if (found == 0) return false;
+            if (found > 0) {
+                const int r = Assign(e, *s.expr, f, t);
+                if (r >= 0) return r == 1;
+            }
+        }
+        return DecodedRun::AssignChecked(e, s, f);
+    }
     // A condition: -1 for anything but a Boolean too.
     static int Truth(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result) {
         TVariantOperand a;
@@ -231,6 +253,16 @@ int DecodedRun::VariantShape(TScriptEngine& e, const TDecodedExpr& x, TDecodedFr
 int DecodedRun::VariantAssign(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* t) {
     static const decltype(&TVariantForm<0, 0>::Assign) forms[] = TAMSEL_ALL_FORMS(Assign);
     return forms[x.variantForm](e, x, f, t);
+}
+
+TDecodedStmtFn VariantStatement(const TDecodedStmt& s) {
+    static const TDecodedStmtFn ifs[] = TAMSEL_ALL_FORMS(IfStatement);
+    static const TDecodedStmtFn assigns[] = TAMSEL_ALL_FORMS(AssignStatement);
+    if (!s.expr || s.expr->shape != TDecodedExpr::shVariant) return nullptr;
+    if (s.kind == TDecodedStmt::dsIf) return ifs[s.expr->variantForm];
+    if (s.kind == TDecodedStmt::dsAssign && (s.plainVariant || s.elementVariant) && !s.target->property)
+        return assigns[s.expr->variantForm];
+    return nullptr;
 }
 
 bool DecodedRun::VariantCondition(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result) {
