@@ -498,14 +498,17 @@ TEST(ReportObjectEditors, ParameterFieldLinkAndVariableEditorsGiveBackWhatWasCho
     EXPECT_EQ(editor.ValueEdit->text(), QString());
     EXPECT_EQ(editor.Params(), (QList<TRepParamInfo>{{"FROM", 3, false, {}}, {"ID", 5, true, "[N] + 1"}}));
 
-    TRepFieldsLinkFm link(QStringLiteral("Orders"), {"CUSTID", "ODATE"}, {"ID", "NAME", "CREATED"}, QStringLiteral("ID"));
-    auto* second = qobject_cast<QComboBox*>(link.Links->cellWidget(1, 1));
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(link.MasterFieldsText(), QStringLiteral("ID"));
-    QTest::keyClick(second, Qt::Key_C); // CREATED
-    EXPECT_EQ(link.MasterFieldsText(), QStringLiteral("ID;CREATED"));
-    QTest::keyClick(qobject_cast<QComboBox*>(link.Links->cellWidget(0, 1)), Qt::Key_Home); // none ends the link
-    EXPECT_EQ(link.MasterFieldsText(), QString());
+    // Every row given a master's field is a link, wherever it stands.
+    TRepFieldsLinkFm link(QStringLiteral("Orders"), {"ID", "CUSTID", "ODATE"}, {"ID", "NAME", "CREATED"},
+                          {{"custid", "id"}});
+    auto combo = [&link](int row) { return qobject_cast<QComboBox*>(link.Table->cellWidget(row, 1)); };
+    ASSERT_NE(combo(2), nullptr);
+    EXPECT_EQ(combo(0)->currentText(), QString());
+    EXPECT_EQ(link.Links(), (QList<TRepFieldLink>{{"CUSTID", "ID"}}));
+    QTest::keyClick(combo(2), Qt::Key_C); // CREATED
+    EXPECT_EQ(link.Links(), (QList<TRepFieldLink>{{"CUSTID", "ID"}, {"ODATE", "CREATED"}}));
+    QTest::keyClick(combo(1), Qt::Key_Home); // none: the row is no link
+    EXPECT_EQ(link.Links(), (QList<TRepFieldLink>{{"ODATE", "CREATED"}}));
 
     TRepVariablesEditorFm vars(QStringLiteral("Q"), {{"A", 5, "x"}},
                                {{QStringLiteral("Integer"), 3}, {QStringLiteral("String"), 5}});
