@@ -12,6 +12,8 @@
 #include <cmath>
 #include <libpq-fe.h>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tamsel::sqldb {
@@ -107,27 +109,24 @@ SqlError statementError(PGconn* session, const PGresult* res) {
 
 } // namespace
 
-PgBoundResult::PgBoundResult(pg_result* res) : res_(res, PQclear) {}
+int PgResultPart::columnCount() const { return PQnfields(res_); }
 
-int PgBoundResult::columnCount() const { return PQnfields(res_.get()); }
+int PgResultPart::rowCount() const { return PQntuples(res_); }
 
-int PgBoundResult::rowCount() const { return PQntuples(res_.get()); }
+QString PgResultPart::columnName(int col) const { return QString::fromUtf8(PQfname(res_, col)); }
 
-QString PgBoundResult::columnName(int col) const { return QString::fromUtf8(PQfname(res_.get(), col)); }
+int PgResultPart::columnType(int col) const { return int(PQftype(res_, col)); }
 
-int PgBoundResult::columnType(int col) const { return int(PQftype(res_.get(), col)); }
-
-int PgBoundResult::columnLength(int col) const {
-    // As Qt's driver gives a field's length: the size of a fixed-size type,
-    // the declared length of a character type.
-    const int size = PQfsize(res_.get(), col);
-    const int mod = PQfmod(res_.get(), col);
+int PgResultPart::columnLength(int col) const {
+    // The size of a fixed-size type, the declared length of a character type.
+    const int size = PQfsize(res_, col);
+    const int mod = PQfmod(res_, col);
     if (size == -1 && mod >= 4)
         return mod - 4;
     return size > 0 ? size : 0;
 }
 
-QVariant PgBoundResult::value(int row, int col) const { return PgResultValue(res_.get(), row, col); }
+QVariant PgResultPart::value(int row, int col) const { return PgResultValue(res_, row, col); }
 
 QString PgPlaceholders(int n) {
     QStringList marks;
@@ -136,7 +135,8 @@ QString PgPlaceholders(int n) {
     return marks.join(QLatin1Char(','));
 }
 
-PgBoundResult ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantList& values) {
+void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantList& values,
+                 const std::function<void(const PgResultPart&)>& onPart) {
     PGconn* session = PgSessionOf(driver);
     if (!session)
         throw SqlError(QStringLiteral("The connection is not open (it may have been lost)"));
@@ -159,15 +159,34 @@ PgBoundResult ExecPgBound(const QSqlDriver* driver, const QString& text, const Q
     // driver drops them before a statement of its own.
     while (PGresult* pending = PQgetResult(session))
         PQclear(pending);
-    PGresult* res = PQexecParams(session, text.toUtf8().constData(), int(bound.size()), types.data(), texts.data(),
-                                 nullptr, nullptr, 0);
-    const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const SqlError error = statementError(session, res);
-        PQclear(res);
-        throw error;
+    if (!PQsendQueryParams(session, text.toUtf8().constData(), int(bound.size()), types.data(), texts.data(),
+                           nullptr, nullptr, 0))
+        throw statementError(session, nullptr);
+    PQsetSingleRowMode(session);
+    // Every part is read, also after a failure, until libpq has no more.
+    std::optional<SqlError> failed;
+    std::exception_ptr raised;
+    while (PGresult* res = PQgetResult(session)) {
+        const std::unique_ptr<PGresult, void (*)(PGresult*)> part(res, PQclear);
+        if (failed || raised)
+            continue;
+        switch (PQresultStatus(res)) {
+        case PGRES_SINGLE_TUPLE: case PGRES_TUPLES_OK: case PGRES_COMMAND_OK:
+            try {
+                onPart(PgResultPart(res));
+            } catch (...) {
+                raised = std::current_exception();
+            }
+            break;
+        default:
+            failed = statementError(session, res);
+            break;
+        }
     }
-    return PgBoundResult(res);
+    if (failed)
+        throw *failed;
+    if (raised)
+        std::rethrow_exception(raised);
 }
 
 } // namespace tamsel::sqldb

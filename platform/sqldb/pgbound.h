@@ -19,33 +19,41 @@
 
 #include <QString>
 #include <QVariantList>
-#include <memory>
+#include <functional>
 
 class QSqlDriver;
 struct pg_result;
 
 namespace tamsel::sqldb {
 
-class PgBoundResult {
+// A part of a bound statement's result as libpq hands it over: its columns
+// and the rows it holds. Valid while the handler it is passed to runs.
+class PgResultPart {
 public:
-    explicit PgBoundResult(pg_result* res);
-    const pg_result* get() const { return res_.get(); }
+    explicit PgResultPart(const pg_result* res) : res_(res) {}
+    const pg_result* get() const { return res_; }
     int columnCount() const;
     int rowCount() const;
     QString columnName(int col) const;
     int columnType(int col) const;   // the type's OID
-    int columnLength(int col) const; // declared length of a character column, else 0
+    int columnLength(int col) const; // as Qt's driver gives a field's length
     QVariant value(int row, int col) const; // as PgResultValue
 
 private:
-    std::shared_ptr<pg_result> res_;
+    const pg_result* res_;
 };
 
-// Runs text on the driver's session with values[i] bound to $i+1; SqlError
-// when the driver is not PostgreSQL's, a value cannot be sent (a text
-// holding the character 0, a session that is not UTF-8) or the statement
-// fails.
-PgBoundResult ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantList& values);
+// Runs text on the driver's session with values[i] bound to $i+1. The rows
+// come one at a time, as they arrive (a large result is never held whole):
+// onPart gets each row as a part of one row, and last a part of no rows,
+// which has the columns (none for a statement that returns no rows).
+// SqlError when the driver is not PostgreSQL's, a value cannot be sent (a
+// text holding the character 0, a session that is not UTF-8) or the
+// statement fails; what onPart raises is raised after the rest of the
+// result has been read and dropped, so the session is ready for the next
+// statement.
+void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantList& values,
+                 const std::function<void(const PgResultPart&)>& onPart);
 
 // "$1,$2,...,$n".
 QString PgPlaceholders(int n);

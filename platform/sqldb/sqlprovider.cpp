@@ -575,8 +575,8 @@ ProcInfo describe(Connection& c, const QString& rawName) {
 // Calls the procedure or function of the dataset's text, its values bound
 // apart from the statement: a function is read with SELECT, a procedure run
 // with CALL, its out parameters given as Null (the server answers with
-// their values).
-PgBoundResult callProcedure(Connection& c, TDataSet& ds) {
+// their values). onPart gets the result as it arrives (pgbound.h).
+void callProcedure(Connection& c, TDataSet& ds, const std::function<void(const PgResultPart&)>& onPart) {
     ProcInfo info = describe(c, ds.commandText());
     QVariantList values;
     for (const ProcParam& pp : info.params) {
@@ -588,33 +588,50 @@ PgBoundResult callProcedure(Connection& c, TDataSet& ds) {
     }
     const QString name = CheckObjectName(ds.commandText());
     const QString text = info.isProcedure ? QStringLiteral("call %1(%2)") : QStringLiteral("select * from %1(%2)");
-    return ExecPgBound(c.database().driver(), text.arg(name, PgPlaceholders(int(values.size()))), values);
+    ExecPgBound(c.database().driver(), text.arg(name, PgPlaceholders(int(values.size()))), values, onPart);
 }
 
-// Declares the fields of a bound call's result and loads its rows, typed as
+// Reads the result of a procedure or function into the dataset: the fields
+// declared from its columns, then its rows loaded as they arrive, typed as
 // the rows of a query are.
-void loadBoundRows(const PgBoundResult& r, TDataSet& ds) {
-    const int n = r.columnCount();
-    if (n == 0)
-        throw SqlError(QStringLiteral("The statement returned no result set"));
-    std::vector<ColumnType> cols(static_cast<size_t>(n));
-    QStringList names;
-    for (int i = 0; i < n; ++i) {
-        ColumnType& ct = cols[size_t(i)];
-        ct = fromPgOid(r.columnType(i), r.columnLength(i));
-        if (ct.type == ftUnknown)
-            ct = {ftString, r.columnLength(i)}; // the driver gives such values as texts
-        names << r.columnName(i);
+class TBoundRowsLoader {
+public:
+    explicit TBoundRowsLoader(TDataSet& ds) : ds_(ds) {}
+
+    void operator()(const PgResultPart& part) {
+        if (!load_) {
+            declare(part);
+            ds_.beginLoad();
+            load_.emplace(ds_);
+            rows_.emplace(part.get());
+        }
+        for (int row = 0; row < part.rowCount(); ++row) {
+            load_->addRow();
+            rows_->loadRow(part.get(), row, *load_);
+        }
     }
-    declareFields(ds, names, cols);
-    ds.beginLoad();
-    TRowLoader load(ds);
-    const PgRows rows(r.get());
-    for (int row = 0; row < r.rowCount(); ++row) {
-        load.addRow();
-        rows.loadRow(r.get(), row, load);
+
+private:
+    void declare(const PgResultPart& part) {
+        const int n = part.columnCount();
+        if (n == 0)
+            throw SqlError(QStringLiteral("The statement returned no result set"));
+        std::vector<ColumnType> cols(static_cast<size_t>(n));
+        QStringList names;
+        for (int i = 0; i < n; ++i) {
+            ColumnType& ct = cols[size_t(i)];
+            ct = fromPgOid(part.columnType(i), part.columnLength(i));
+            if (ct.type == ftUnknown)
+                ct = {ftString, part.columnLength(i)}; // the driver gives such values as texts
+            names << part.columnName(i);
+        }
+        declareFields(ds_, names, cols);
     }
-}
+
+    TDataSet& ds_;
+    std::optional<TRowLoader> load_;
+    std::optional<PgRows> rows_;
+};
 
 } // namespace
 
@@ -672,9 +689,11 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
         ExecBound(q, text, {});
         break;
     }
-    case SourceKind::StoredProc:
-        loadBoundRows(callProcedure(c, ds), ds);
+    case SourceKind::StoredProc: {
+        TBoundRowsLoader loader(ds);
+        callProcedure(c, ds, std::ref(loader));
         return;
+    }
     }
     if (!q.isSelect())
         throw SqlError(QStringLiteral("The statement returned no result set"));
@@ -694,14 +713,18 @@ void SqlProvider::executeDataSet(TDataSet& ds) {
 
 void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
     if (kind_ == SourceKind::StoredProc) {
-        const PgBoundResult r = callProcedure(c, ds);
-        if (r.rowCount() == 0)
-            return;
-        for (int i = 0; i < r.columnCount(); ++i) {
-            TParam* p = ds.params().findParam(r.columnName(i));
-            if (p && (p->paramType() == TParamType::ptOutput || p->paramType() == TParamType::ptInputOutput))
-                p->setValue(r.value(0, i));
-        }
+        // The out values are those of the first row.
+        bool first = true;
+        callProcedure(c, ds, [&](const PgResultPart& part) {
+            if (!first || part.rowCount() == 0)
+                return;
+            first = false;
+            for (int i = 0; i < part.columnCount(); ++i) {
+                TParam* p = ds.params().findParam(part.columnName(i));
+                if (p && (p->paramType() == TParamType::ptOutput || p->paramType() == TParamType::ptInputOutput))
+                    p->setValue(part.value(0, i));
+            }
+        });
         return;
     }
     const QString& text = ds.commandText();

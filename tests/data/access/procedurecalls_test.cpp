@@ -4,6 +4,7 @@
 // client encoding) lets a value change what runs; in, out and in-out
 // parameters come back through SQLExecute and SQLOpen.
 #include "accessfixture.h"
+#include "data/memoryaccount.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
@@ -214,4 +215,41 @@ TEST_F(ProcedureCalls, InOutAndInOutParametersComeBack) {
             FreeConnection(c);
         }
     }
+}
+
+// A function's rows are loaded as they arrive, each charged to the run's
+// memory account; when the account refuses one, the open fails with that
+// very refusal, and the session runs the next statements.
+TEST_F(ProcedureCalls, ARefusedRowLeavesTheSessionReady) {
+    const ProcKind& k = kProcKinds[2];
+    const int c = layerConnection(k, QStringLiteral("proc_budget"), PgServer::instance());
+    ASSERT_GE(c, 0);
+    ExecSQL("create or replace function many(n integer) returns table(i integer, t text) language sql as "
+            "$$ select g, repeat('x', 100) from generate_series(1, n) g $$",
+            c);
+    static qint64 reserved, peak;
+    reserved = peak = 0;
+    struct Budget : std::runtime_error {
+        Budget() : std::runtime_error("over the budget") {}
+    };
+    SetMemoryAccount({[](qint64 bytes) {
+                          if (reserved + bytes > 4'000'000)
+                              throw Budget();
+                          peak = std::max(peak, reserved += bytes);
+                      },
+                      [](qint64 bytes) { reserved += bytes; }});
+    struct Restore {
+        ~Restore() { SetMemoryAccount({}); }
+    } restore;
+    const int h = procedure(c, k, "many");
+    SetParamAs(h, "n", 200000, vAsInteger);
+    EXPECT_THROW(SQLOpen(h), Budget);
+    EXPECT_GT(peak, 3'000'000); // the rows came until the account refused one
+    SQLClose(h);
+    SetMemoryAccount({});
+    ExecSQL("select 1", c);
+    SetParamAs(h, "n", 3, vAsInteger);
+    SQLOpen(h);
+    EXPECT_EQ(SQLRecordCount(h), 3);
+    FreeSQL(h);
 }

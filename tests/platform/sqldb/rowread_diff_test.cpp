@@ -479,17 +479,29 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     // The same rows fetched with bound values, as procedures and functions
     // are called: each value as the driver gives it, and the rows of a
     // function read into a dataset as the query's rows are.
-    const PgBoundResult bound = ExecPgBound(c.database().driver(), "select * from (" + sql + ") s where $1", {true});
+    Rows bound;
+    int columns = 0;
+    ExecPgBound(c.database().driver(), "select * from (" + sql + ") s where $1", {true},
+                [&](const PgResultPart& part) {
+                    columns = part.columnCount();
+                    for (int r = 0; r < part.rowCount(); ++r) {
+                        std::vector<QVariant> row;
+                        for (int i = 0; i < part.columnCount(); ++i)
+                            row.push_back(part.value(r, i));
+                        bound.push_back(std::move(row));
+                    }
+                });
+    ASSERT_EQ(int(bound.size()), rows);
     ASSERT_TRUE(q.exec(sql));
     int mismatches = 0;
-    for (int r = 0; q.next() && mismatches < 20; ++r)
-        for (int i = 0; i < bound.columnCount(); ++i)
-            if (!(IsNullValue(bound.value(r, i)) ? IsNullValue(q.value(i))
-                                                 : tamsel::test::SameValue(bound.value(r, i), q.value(i))) &&
+    for (size_t r = 0; q.next() && mismatches < 20; ++r)
+        for (int i = 0; i < columns; ++i) {
+            const QVariant& got = bound[r][size_t(i)];
+            if (!(IsNullValue(got) ? IsNullValue(q.value(i)) : tamsel::test::SameValue(got, q.value(i))) &&
                 ++mismatches)
-                ADD_FAILURE() << "bound row " << r << " column " << i << ": " << describe(bound.value(r, i)).toStdString()
+                ADD_FAILURE() << "bound row " << r << " column " << i << ": " << describe(got).toStdString()
                               << ", driver " << describe(q.value(i)).toStdString();
-    EXPECT_EQ(bound.rowCount(), rows);
+        }
     c.execDirect("create or replace function all_rows(k integer) returns setof t language sql as "
                  "'select * from t where k = 1 order by c2'");
     SqlProvider procedures([&]() -> Connection& { return c; }, SourceKind::StoredProc);
