@@ -352,8 +352,12 @@ QString CubeDefinitionText(const TCubeDefinition& definition) {
 }
 
 void SaveCubeDefinitionFile(const TCubeDefinition& definition, const QString& fileName) {
+    SaveCubeDefinitionFile(CubeDefinitionText(definition), fileName);
+}
+
+void SaveCubeDefinitionFile(const QString& text, const QString& fileName) {
     QSaveFile f(fileName);
-    const QByteArray bytes = CubeDefinitionText(definition).toUtf8();
+    const QByteArray bytes = text.toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw EDefinitionError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
 }

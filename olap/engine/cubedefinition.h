@@ -217,6 +217,7 @@ QString CubeDefinitionText(const TCubeDefinition& definition);
 QString CubeDefinitionText(const ini::IniFile& ini);
 // Writes the text to a file (UTF-8) atomically; EDefinitionError on failure.
 void SaveCubeDefinitionFile(const TCubeDefinition& definition, const QString& fileName);
+void SaveCubeDefinitionFile(const QString& text, const QString& fileName);
 
 // ---- helpers shared by the readers ----
 // The key order and names of the look section.
