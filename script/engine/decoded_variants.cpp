@@ -28,7 +28,6 @@ TScriptVariant* DecodedRun::BoxContent(TScriptEngine& e, TDecodedSlots& s, quint
     return v;
 }
 
-
 bool DecodedRun::StoreIntoVariant(TScriptEngine& e, TScriptVariant* t, Value& v, qint32 at) {
     // ApplyOperator checks the stack before a Variant takes a copy.
     e.parser_.SetIndex(at);
@@ -45,7 +44,6 @@ bool DecodedRun::StoreIntoVariant(TScriptEngine& e, TScriptVariant* t, Value& v,
     PutUnboxed(in, v.hold, v.slot, &v.text);
     return true;
 }
-
 
 // The sources an operand of such an expression is read from, chosen when
 // the tree is built (TDecodedExpr::variantForm): a literal, a plain
@@ -79,6 +77,7 @@ static inline __attribute__((always_inline)) int readOperand(TScriptEngine& e, c
             // An element of an array variable, by an index of one or two plain
             // operands: as Desig reaches it (TDecodedDesig::element).
             const TDecodedDesig& d = *op.desig;
+            if (DecodedRun::StackAt(e, d.at)) return 0;
             const TScriptVariant* a =
                 followed(d.start == TDecodedDesig::dsLocal ? (*f.locals)[size_t(d.index)].value : d.global);
             if (!a || a->kind() != btArray) return -1;
@@ -238,7 +237,6 @@ template <int A, int B> struct TVariantForm {
 
 } // namespace
 
-
 #define TAMSEL_FORMS(F, A) \
     &TVariantForm<A, osLiteral>::F, &TVariantForm<A, osPlain>::F, &TVariantForm<A, osVariable>::F, \
         &TVariantForm<A, osElement>::F
@@ -281,6 +279,5 @@ quint8 VariantOperandSource(const TDecodedOp& op) {
     if (op.hold == dhVar) return osVariable;
     return osPlain;
 }
-
 
 } // namespace tamsel::engine
