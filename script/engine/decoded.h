@@ -265,7 +265,9 @@ struct TDecodedExpr {
 
 // A designator: a start and steps ("[" index "]", "." field, "." method).
 struct TDecodedDesig {
-    enum Start : quint8 { dsLocal, dsGlobal, dsWithField, dsWithRecord, dsCall };
+    // dsWithEntry: the instance of a WITH entry itself, whose property the
+    // designator's one step is (a property named inside a method or WITH).
+    enum Start : quint8 { dsLocal, dsGlobal, dsWithField, dsWithRecord, dsCall, dsWithEntry };
     Start start = dsLocal;
     qint32 index = 0;     // local index, WITH entry
     qint32 fieldSlot = 0; // WITH field

@@ -72,20 +72,26 @@ public:
 
 private:
     struct Name {
-        enum Kind : quint8 { nLocal, nGlobal, nWithField, nWithRecord, nCall } kind = nLocal;
+        enum Kind : quint8 { nLocal, nGlobal, nWithField, nWithRecord, nCall, nWithProperty } kind = nLocal;
         qint32 index = 0;
         qint32 slot = 0;
         TScriptVariant* global = nullptr;
         TTypeRec* type = nullptr;
         const TDecodedCall* call = nullptr;
+        const TPropertyDef* prop = nullptr; // nWithProperty (slot: its place, type: the entry's class)
     };
     bool DecodeName(qint32 at, Name& out);
+    // A property as a designator's last step (st: its name's token and the
+    // class it is of set), read through its getter or field; false where it
+    // is not decoded.
+    bool PropertyStep(TDecodedDesig* d, TDecodedDesig::Step& st, const TPropertyDef* prop, qint32 place);
     const TDecodedCall* Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self self, qint32 withEntry,
                              bool inside, TTypeRec* lookup, bool dispatch = true);
     // The property a member of class t was noted to be (its slot follows
     // the fields of the instance's class then), with its place among the
     // properties of t and its ancestors; nil when it is none.
-    const TPropertyDef* Property(TTypeRec* t, const TMemberCache& mc, qint32 member, qint32& place) const;
+    const TPropertyDef* Property(TTypeRec* t, const TTypeRec* instanceClass, qint32 slot, qint32 member,
+                                 qint32& place) const;
     // An accessor that decoded code calls: a method of a script of this engine.
     bool ScriptAccessor(const TProcedure* proc) const {
         return proc && proc->kind == 0 && proc->owner == &e_ && proc->classType;
@@ -119,10 +125,34 @@ private:
     const TScriptParser& p_;
 };
 
-const TPropertyDef* TDecoder::Property(TTypeRec* t, const TMemberCache& mc, qint32 member, qint32& place) const {
-    const TTypeRec* ic = mc.instanceClass;
+bool TDecoder::PropertyStep(TDecodedDesig* d, TDecodedDesig::Step& st, const TPropertyDef* prop, qint32 place) {
+    // The last step, read or assigned as a whole (the walker reads a copy of
+    // it before any further step).
+    const quint8 after = p_.KindAt(st.at + 1);
+    if (!prop || !prop->type || after == tkPeriod || after == tkOpenBlock || after == tkCaret || after == tkOpenRound)
+        return false;
+    st.kind = TDecodedDesig::Step::stProperty;
+    st.prop = prop;
+    st.slot = place;
+    if ((prop->flags & 5) == 5) {
+        // Read through a method, called as ReadProperty calls it: no virtual dispatch.
+        if (!ScriptAccessor(prop->readProc) || prop->readProc->paramCount() != 0 || !prop->readProc->sig.result)
+            return false;
+        st.call = Call(st.at, prop->readProc, TDecodedCall::csValue, 0, false, st.on, false);
+        if (!st.call) return false;
+        d->runsCode = true;
+    }
+    d->steps.push_back(st);
+    d->type = ResolveAlias(prop->type);
+    d->property = true;
+    return true;
+}
+
+const TPropertyDef* TDecoder::Property(TTypeRec* t, const TTypeRec* instanceClass, qint32 slot, qint32 member,
+                                       qint32& place) const {
+    const TTypeRec* ic = instanceClass;
     if (!ic || !ic->cls) return nullptr;
-    place = mc.slot - ic->cls->totalFields();
+    place = slot - ic->cls->totalFields();
     if (place < 0) return nullptr;
     for (TTypeRec* c = t; c && c->cls; c = c->cls->ancestor) {
         const TScriptClassType* ct = c->cls.get();
@@ -352,8 +382,17 @@ bool TDecoder::DecodeName(qint32 at, Name& out) {
     }
     case nkWithField: {
         TTypeRec* cls = s_.with[size_t(c->entry)];
-        TTypeRec* t = cls && cls->kind == btClass ? FieldType(cls, c->slot) : nullptr;
-        if (!t) return false; // a property, or no class
+        if (!cls || cls->kind != btClass) return false;
+        TTypeRec* t = FieldType(cls, c->slot);
+        if (!t) {
+            // A property of the entry's instance.
+            out.prop = Property(cls, c->with[c->entry].instanceClass, c->slot, at, out.slot);
+            if (!out.prop) return false;
+            out.kind = Name::nWithProperty;
+            out.index = c->entry;
+            out.type = cls;
+            return true;
+        }
         out.kind = Name::nWithField;
         out.index = c->entry;
         out.slot = c->slot;
@@ -476,6 +515,17 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
     case Name::nGlobal: d->start = TDecodedDesig::dsGlobal; d->global = name.global; break;
     case Name::nWithField: d->start = TDecodedDesig::dsWithField; d->index = name.index; d->fieldSlot = name.slot; break;
     case Name::nWithRecord: d->start = TDecodedDesig::dsWithRecord; d->index = name.index; d->fieldSlot = name.slot; break;
+    case Name::nWithProperty: {
+        if (mode == dmVariable) return nullptr;
+        d->start = TDecodedDesig::dsWithEntry;
+        d->index = name.index;
+        TDecodedDesig::Step st;
+        st.at = at;
+        st.on = name.type;
+        if (!PropertyStep(d, st, name.prop, name.slot)) return nullptr;
+        d->end = at + 1;
+        return d;
+    }
     case Name::nCall:
         if (mode == dmVariable) return nullptr;
         d->start = TDecodedDesig::dsCall;
@@ -546,27 +596,9 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
         if (mc->kind == mkField) {
             TTypeRec* ft = FieldType(t, mc->slot);
             if (!ft) {
-                // A property: the last step, read or assigned as a whole
-                // (the walker reads a copy of it before any further step).
-                const quint8 after = p_.KindAt(member + 1);
-                if (after == tkPeriod || after == tkOpenBlock || after == tkCaret || after == tkOpenRound) return nullptr;
                 qint32 place = 0;
-                const TPropertyDef* prop = Property(t, *mc, member, place);
-                if (!prop || !prop->type) return nullptr;
-                st.kind = TDecodedDesig::Step::stProperty;
-                st.prop = prop;
-                st.slot = place;
-                if ((prop->flags & 5) == 5) {
-                    // Read through a method, called as ReadProperty calls it: no virtual dispatch.
-                    if (!ScriptAccessor(prop->readProc) || prop->readProc->paramCount() != 0 || !prop->readProc->sig.result)
-                        return nullptr;
-                    st.call = Call(member, prop->readProc, TDecodedCall::csValue, 0, false, t, false);
-                    if (!st.call) return nullptr;
-                    d->runsCode = true;
-                }
-                d->steps.push_back(st);
-                d->type = ResolveAlias(prop->type);
-                d->property = true;
+                const TPropertyDef* prop = Property(t, mc->instanceClass, mc->slot, member, place);
+                if (!PropertyStep(d, st, prop, place)) return nullptr;
                 i = member + 1;
                 break;
             }

@@ -56,6 +56,7 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
         break;
     }
     case TDecodedDesig::dsWithRecord: v = WithEntry(f, d.index)->list->at(d.fieldSlot); break;
+    case TDecodedDesig::dsWithEntry: v = WithEntry(f, d.index); break;
     case TDecodedDesig::dsCall: {
         TInstance* inst = nullptr;
         if (!CallInstance(e, *d.call, f, d.at, inst)) return false;
@@ -158,7 +159,14 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
         case TDecodedDesig::Step::stField:
         case TDecodedDesig::Step::stMethod:
         case TDecodedDesig::Step::stProperty: {
-            if (!fv || fv->type != st.on) return walkerSteps(st.at - 1);
+            if (!fv || fv->type != st.on) {
+                if (d.start != TDecodedDesig::dsWithEntry) return walkerSteps(st.at - 1);
+                // A WITH entry of another type than built for: the walker reads the whole designator.
+                e.parser_.SetIndex(d.at);
+                const quint8 r = e.ReadDesignator(*f.with, f.locals, out, dmAny);
+                isRef = r == drReference;
+                return r != drFail;
+            }
             if (!fv->inst || fv->inst->destroyed) {
                 e.parser_.SetIndex(st.at);
                 e.SetError(fv->inst ? erClassFreed : erClassNotCreated);

@@ -57,7 +57,9 @@ QString ObjectsGenerator::statement(int depth) {
     case 3: return QStringLiteral("ot := Copy(ot + ") + gauge() + ".Note, 1, 40)";
     case 4: return gauge() + ".Raw := " + gauge() + ".Raw " + oneOf({"+", "-"}) + " " + intExpr(1);
     case 5: return QStringLiteral("if ") + gauge() + ".Reads mod 3 = 0 then " + statement(depth - 1);
-    case 6: return QStringLiteral("begin og := ") + oneOf({"MakeGauge(oi)", "GG[nn mod 3]", "GG[0]"}) + "; og.Level := og.Level + 1 end";
+    case 6:
+        if (chance(50)) return QStringLiteral("with ") + gauge() + " do begin Level := Level + Raw mod 7; Note := Note + 'w' end";
+        return QStringLiteral("begin og := ") + oneOf({"MakeGauge(oi)", "GG[nn mod 3]", "GG[0]"}) + "; og.Level := og.Level + 1 end";
     // records
     case 7: return QStringLiteral("oe := GE[") + i + "]";
     case 8: return QStringLiteral("GE[") + i + "] := " + oneOf({"oe", "GE[" + j + "]", "oe2"});
@@ -103,7 +105,7 @@ QString ObjectsGenerator::Routine() {
         "procedure TGauge.SetLevel(lv: integer);\nbegin\n"
         "  if lv > 1000 then FLevel := lv mod 997 else FLevel := lv;\n"
         "  FNote := FNote + '.'; if Length(FNote) > 20 then FNote := Copy(FNote, 10, 20);\nend;\n"
-        "function TGauge.GetNote: string; begin Result := FNote + IntToStr(FReads mod 10); end;\n"
+        "function TGauge.GetNote: string; begin Result := FNote + IntToStr(Reads mod 10); end;\n"
         "procedure TGauge.SetNote(nt: string); begin FNote := Copy(nt, 1, 12); end;\n"
         "function TGauge.Scale: integer; begin Result := 1; end;\n"
         "function TBigGauge.Scale: integer; begin Result := 3; end;\n"
