@@ -15,10 +15,10 @@
 // --no-caches (before the other arguments) runs every engine with its
 // execution caches off, so that each statement is read from its tokens every
 // time; the output must be the same.
+#include "base/utf8out.h"
 #include "script/engine/engine.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/engine/system_libraries.h"
-#include "base/utf8out.h"
 #include "hostrun.h"
 #include "scriptfile.h"
 
