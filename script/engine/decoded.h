@@ -327,16 +327,18 @@ struct TDecodedCall {
     mutable TProcedure* lastProc = nullptr;
     // Virtual methods: the method found for each class of instance met here
     // (and its decoded body), so that an instance of a class met before
-    // finds its method again without looking at names; lastSeen is the
-    // entry of lastClass.
+    // finds its method again without looking at names (the first eight
+    // classes; past them, a new one takes the place after the last used);
+    // lastSeen is the entry of lastClass.
     struct Seen {
         TTypeRec* cls = nullptr;
         TProcedure* proc = nullptr;
         const TDecodedProc* callee = nullptr;
     };
-    static constexpr size_t kMaxSeen = 16;
-    mutable std::vector<Seen> seen;
-    mutable size_t lastSeen = 0;
+    static constexpr quint8 kMaxSeen = 8;
+    mutable Seen seen[kMaxSeen];
+    mutable quint8 seenCount = 0;
+    mutable quint8 lastSeen = 0;
     qint32 nameAt = -1; // the callee's name
     qint32 open = -1;   // "(" (the token after the name when there is none)
     qint32 after = -1;  // the token after the call

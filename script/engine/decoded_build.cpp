@@ -61,7 +61,6 @@ quint8 holdOf(const TTypeRec* t) {
     return dhBox;
 }
 
-
 } // namespace
 
 // What a body is built for: the list of values it runs with (its layout is

@@ -204,9 +204,9 @@ bool DecodedRun::PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, cons
 // method and decoded body found for that class before, else the method
 // looked up by its name (once per class, as the walker finds it).
 static void switchClass(TScriptEngine& e, const TDecodedCall& c, TInstance* inst) {
-    if (c.lastSeen < c.seen.size() && c.seen[c.lastSeen].cls == c.lastClass) c.seen[c.lastSeen].callee = c.lastCallee;
+    if (c.lastSeen < c.seenCount && c.seen[c.lastSeen].cls == c.lastClass) c.seen[c.lastSeen].callee = c.lastCallee;
     c.lastClass = inst->cls;
-    for (size_t i = 0; i < c.seen.size(); ++i)
+    for (quint8 i = 0; i < c.seenCount; ++i)
         if (c.seen[i].cls == inst->cls) {
             c.lastSeen = i;
             c.lastProc = c.seen[i].proc;
@@ -217,14 +217,9 @@ static void switchClass(TScriptEngine& e, const TDecodedCall& c, TInstance* inst
     e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
     c.lastProc = m;
     c.lastCallee = nullptr;
-    const TDecodedCall::Seen entry{inst->cls, m, nullptr};
-    if (c.seen.size() < TDecodedCall::kMaxSeen) {
-        c.lastSeen = c.seen.size();
-        c.seen.push_back(entry);
-    } else {
-        c.lastSeen = (c.lastSeen + 1) % TDecodedCall::kMaxSeen;
-        c.seen[c.lastSeen] = entry;
-    }
+    // A class not met before takes a free entry, or the one after the last used.
+    c.lastSeen = c.seenCount < TDecodedCall::kMaxSeen ? c.seenCount++ : quint8((c.lastSeen + 1) % TDecodedCall::kMaxSeen);
+    c.seen[c.lastSeen] = {inst->cls, m, nullptr};
 }
 
 TProcedure* DecodedRun::Resolve(TScriptEngine& e, const TDecodedCall& c, TInstance* inst) {
