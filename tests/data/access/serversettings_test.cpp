@@ -47,19 +47,28 @@ private:
 };
 
 // A server in Tokyo; the zones the machine takes in turn: its own, one half
-// an hour off the hour, and one whose old local mean time has seconds.
+// an hour off the hour, and one with summer time whose old local mean time
+// has seconds.
 PgServer& tokyoServer() {
     static const std::unique_ptr<PgServer> server =
         PgServer::start({QStringLiteral("timezone='Asia/Tokyo'")});
     return *server;
 }
-const char* const kMachineZones[] = {"", "Asia/Kolkata", "Europe/Moscow"};
+const char* const kMachineZones[] = {"", "Asia/Kolkata", "Europe/Berlin"};
 
-// Late in the evening (a date shifted by hours changes), and a time of the
-// old local mean times, whose offsets from UTC have seconds.
+// Late in the evening of a winter and of a summer day (a date shifted by
+// hours changes), and a time of the old local mean times, whose offsets
+// from UTC have seconds.
+constexpr int kLocalTimes = 3;
 QDateTime localTimes(int i) {
-    return i == 0 ? QDateTime(QDate(2024, 3, 5), QTime(23, 34, 56, 789))
-                  : QDateTime(QDate(1850, 6, 1), QTime(12, 0, 0, 789));
+    switch (i) {
+    case 0:
+        return QDateTime(QDate(2024, 3, 5), QTime(23, 34, 56, 789));
+    case 1:
+        return QDateTime(QDate(2024, 7, 15), QTime(23, 34, 56, 789));
+    default:
+        return QDateTime(QDate(1850, 6, 1), QTime(12, 0, 0, 789));
+    }
 }
 
 // A date-time or time as text, so that a failure shows it.
@@ -126,7 +135,7 @@ TEST_F(PgServerZones, ParametersFieldsAndKeysKeepLocalTimes) {
         ASSERT_GE(c, 0);
         const int ins = CreateSQL(c, oUniQuery, QString(), false);
         SetSQLText(ins, "insert into T values (:ID, :TS, :TZ, :D, :TM, :TT)", false);
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < kLocalTimes; ++i) {
             const QDateTime dt = localTimes(i);
             SetParamAs(ins, "ID", i, vAsInteger);
             for (const char* p : {"TS", "TZ", "D", "TM", "TT"})
@@ -138,7 +147,7 @@ TEST_F(PgServerZones, ParametersFieldsAndKeysKeepLocalTimes) {
         const int q = CreateSQL(c, oUniQuery, QString(), false);
         SetSQLText(q, "select * from T order by ID", false);
         SQLOpen(q);
-        for (int i = 0; i < 2; ++i, SQLNext(q)) {
+        for (int i = 0; i < kLocalTimes; ++i, SQLNext(q)) {
             const QDateTime dt = localTimes(i);
             EXPECT_EQ(shown(GetFieldAs(q, "TS", vAsDateTime)), shown(dt)) << i;
             EXPECT_EQ(shown(GetFieldAs(q, "TZ", vAsDateTime)), shown(dt)) << i;
@@ -165,7 +174,7 @@ TEST_F(PgServerZones, ParametersFieldsAndKeysKeepLocalTimes) {
         const int k = CreateSQL(c, oUniQuery, QString(), false);
         SetSQLText(k, "select * from K order by ID", false);
         SQLOpen(k);
-        for (int i = 0; i < 2; ++i, SQLNext(k)) {
+        for (int i = 0; i < kLocalTimes; ++i, SQLNext(k)) {
             SQLEdit(k);
             SetFieldAs(k, "ID", 10 + i, vAsInteger);
             EXPECT_NO_THROW(SQLPost(k)) << i;
@@ -173,7 +182,7 @@ TEST_F(PgServerZones, ParametersFieldsAndKeysKeepLocalTimes) {
         EXPECT_EQ(psqlValue(tokyoServer(), "zones_params",
                             "select string_agg(ID::text, ',' order by ID) from K")
                       .toStdString(),
-                  "10,11");
+                  "10,11,12");
         FreeConnection(c);
     }
 }
@@ -195,7 +204,7 @@ TEST_F(PgServerZones, ProcedureValuesAndMacroTexts) {
                 "language sql as "
                 "$$ insert into T (ID, TS, TZ, D, TM) values (7, a, b, c, d) $$",
                 c);
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < kLocalTimes; ++i) {
             const QDateTime dt = localTimes(i);
             const int f = CreateSQL(c, oBDEStoredProc, QString(), false);
             SetSQLText(f, "echo", false);
