@@ -5,6 +5,7 @@
 #include "script/engine/rtl_outcome.h"
 #include "script/engine/rtl_transform.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -45,7 +46,11 @@ void RequireOutput(const TFileArea& a) {
 }
 
 [[noreturn]] void RaiseOpenError(const TFileArea& a) {
-    if (!QFileInfo::exists(a.AssignedName))
+    // A file created in a folder that is not there is "not found"; any other
+    // failure (no right to write in the folder, a read-only file system, a
+    // file that is not readable) says what the system said.
+    const QFileInfo info(a.AssignedName);
+    if (!info.exists() && !info.absoluteDir().exists())
         Raise(QStringLiteral("File not found: ") + a.AssignedName);
     Raise(QStringLiteral("Не удалось открыть файл %1: %2").arg(a.AssignedName, a.File.errorString()));
 }

@@ -208,6 +208,15 @@ TEST_F(HostTest, FileErrorsEndTheCallWithTheirMessage) {
         EXPECT_EQ(output(), QStringList{"32777 " + c.message}) << c.call.toStdString();
         EXPECT_EQ(host::LastErrorText, c.message) << c.call.toStdString();
     }
+    // A file that cannot be created in a folder that is there is not "not
+    // found": the message says what the system refused (the kernel's own
+    // folder takes no new files, whoever asks).
+    const QString refused = QStringLiteral("/sys/tamsel-refused.txt");
+    run(QStringLiteral("uses FILEWORK;\nbegin\n  FileAssign(0, '%1');\n  FileRewrite(0);\nend.").arg(refused));
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
+    EXPECT_TRUE(host::LastErrorText.startsWith(QStringLiteral("Не удалось открыть файл ") + refused + ": "))
+        << host::LastErrorText.toStdString();
+    EXPECT_GT(host::LastErrorText.size(), (QStringLiteral("Не удалось открыть файл ") + refused + ": ").size());
     run("uses FILEWORK;\nbegin\n  FileClose(1);\nend.");
     EXPECT_EQ(FileBytes(dir.filePath("u.bin")), "ayz") << "FileWrite at the start of an untyped area";
     // Without a handler the run ends with error 32777.
