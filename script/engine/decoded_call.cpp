@@ -362,9 +362,11 @@ TScriptVariant* DecodedRun::CallFromTokens(TScriptEngine& e, TInstance* inst, TP
 // What RunScriptBody does with a decoded body, on a frame: the arguments go
 // into the frame's entries, RESULT and the locals are there already. The
 // frame goes back to the pool however the call ends, an exception included.
-TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
-                                        TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent,
-                                        Value* given) {
+template <bool Given>
+inline __attribute__((always_inline)) TScriptVariant* DecodedRun::OnFrame(TScriptEngine& e, const TDecodedCall& c,
+                                                                          TDecodedFrame& f, TInstance* inst,
+                                                                          TProcedure* proc, const TDecodedProc& dp,
+                                                                          TScriptVariant** lent, Value* given) {
     const quint32 generation = e.decoded_.Generation();
     // Numbers only, with a frame kept: taken here as it is; the others by TakeFrame.
     TDecodedFramePool& pool = dp.frames;
@@ -378,13 +380,23 @@ TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c,
     }
     TScriptVariant* result;
     try {
-        result = RunOnFrame(e, c, f, inst, proc, dp, *list, generation, lent, given);
+        result = RunOnFrame<Given>(e, c, f, inst, proc, dp, *list, generation, lent, given);
     } catch (...) {
         giveFrame(dp, generation != e.decoded_.Generation(), list);
         throw;
     }
     giveFrame(dp, generation != e.decoded_.Generation(), list);
     return result;
+}
+
+TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                        TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent) {
+    return OnFrame<false>(e, c, f, inst, proc, dp, lent, nullptr);
+}
+
+TScriptVariant* DecodedRun::SetterOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                          TProcedure* proc, const TDecodedProc& dp, Value& given) {
+    return OnFrame<true>(e, c, f, inst, proc, dp, nullptr, &given);
 }
 
 // A body's block, as Branch runs it.
@@ -398,32 +410,38 @@ inline __attribute__((always_inline)) bool DecodedRun::Body(TScriptEngine& e, co
     return BlockStatements(e, body.list, f, 0);
 }
 
+// A setter's value, of the parameter's own type, as CallProcedureBody takes
+// it (its text charged, no check: the caller made the walker's). Kept out of
+// RunOnFrame, which every call runs.
+static __attribute__((noinline)) bool storeGiven(TScriptEngine& e, const TDecodedCall& c, DecodedRun::Value& given,
+                                                 TScriptVariant* t) {
+    if (given.hold == dhText) {
+        t->str = std::move(given.text);
+        AccountText(t);
+        return true;
+    }
+    return DecodedRun::Store(e, t, given, c.after);
+}
+
 // The arguments put into a taken frame (FillArguments, with the value
 // arguments of fixed stores done here), the body run on it, and its result:
 // the caller's own value, or nil with *lent a copy of the number RESULT
 // keeps in the frame.
+template <bool Given>
 inline __attribute__((always_inline)) TScriptVariant* DecodedRun::RunOnFrame(
     TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst, TProcedure* proc,
     const TDecodedProc& dp, TVarList& list, quint32 generation, TScriptVariant** lent, Value* given) {
     const size_t at = inst ? 1 : 0;
-    const size_t argCount = c.args.size() + (given ? 1 : 0);
+    const size_t ownArgs = c.args.size();
+    const size_t argCount = ownArgs + (Given ? 1 : 0);
     if (inst) {
         if (!FillArguments(e, c, f, inst, proc, list)) return nullptr;
-        if (given) {
-            // A value of the parameter's own type, as CallProcedureBody takes it
-            // (its text charged, no check: the caller made the walker's).
-            TScriptVariant* t = list[at + c.args.size()].value;
-            if (given->hold == dhText) {
-                t->str = std::move(given->text);
-                AccountText(t);
-            } else if (!Store(e, t, *given, c.after)) {
-                return nullptr;
-            }
-        }
+        if constexpr (Given)
+            if (!storeGiven(e, c, *given, list[at + ownArgs].value)) return nullptr;
     } else {
         if (c.storesFor != &dp) FindStores(c, dp, at);
         TIFNamedVariable* entries = list.data();
-        for (size_t i = 0; i < c.args.size(); ++i) {
+        for (size_t i = 0; i < ownArgs; ++i) {
             const TDecodedCall::Arg& a = c.args[i];
             if (a.store == TDecodedCall::asGeneral || e.error_.code) {
                 if (!(a.mode ? PassArgument(e, a, proc->sig.params.constData()[i], f, entries[i].value)

@@ -34,7 +34,9 @@ TScriptVariant* DecodedRun::AccessorOnFrame(TScriptEngine& e, const TDecodedCall
     TVarList* const savedParams = e.currentParams_;
     TScriptVariant* const savedOpenArray = e.openArrayArg_;
     TScriptVariant* result = nullptr;
-    if (!e.Guarded([&] { result = CallOnFrame(e, c, f, inst, c.proc, dp, lent, given); })) {
+    if (!e.Guarded([&] {
+            result = given ? SetterOnFrame(e, c, f, inst, c.proc, dp, *given) : CallOnFrame(e, c, f, inst, c.proc, dp, lent);
+        })) {
         // The frames the exception skipped left these as they were.
         e.callStack_.resize(depth);
         e.currentParams_ = savedParams;

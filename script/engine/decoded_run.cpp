@@ -273,14 +273,10 @@ int DecodedRun::VariantTarget(TScriptEngine& e, const TDecodedStmt& s, TDecodedF
     return t && !((ref->flags | t->flags) & 1) && t->type == s.expr->targetType ? 1 : -1;
 }
 
-bool DecodedRun::If(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
-    if (Line(e, s.at)) return false;
-    bool cond;
-    if (!Condition(e, *s.expr, f, cond)) return false;
-    return IfBranches(e, s, f, cond);
-}
-
-bool DecodedRun::IfBranches(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool cond) {
+// The branch an IF's condition chose, inlined into If, which every IF of
+// typed operands runs.
+inline __attribute__((always_inline)) bool DecodedRun::Chosen(TScriptEngine& e, const TDecodedStmt& s,
+                                                              TDecodedFrame& f, bool cond) {
     if (cond) {
         if (!Branch(e, *s.thenPart, f)) return false;
         if (e.jump_ || s.elseAt < 0) return true;
@@ -292,6 +288,17 @@ bool DecodedRun::IfBranches(TScriptEngine& e, const TDecodedStmt& s, TDecodedFra
     if (s.elseAt < 0) return true;
     if (Line(e, s.elseAt + 1)) return false;
     return Branch(e, *s.elsePart, f);
+}
+
+bool DecodedRun::If(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
+    if (Line(e, s.at)) return false;
+    bool cond;
+    if (!Condition(e, *s.expr, f, cond)) return false;
+    return Chosen(e, s, f, cond);
+}
+
+bool DecodedRun::IfBranches(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool cond) {
+    return Chosen(e, s, f, cond);
 }
 
 bool DecodedRun::For(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {

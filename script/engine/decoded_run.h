@@ -130,8 +130,9 @@ struct DecodedRun {
     static bool Assign(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Call(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool If(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
-    // The rest of an IF once its condition is known.
+    // The rest of an IF once its condition is known (Chosen, inlined into If).
     static bool IfBranches(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool cond);
+    static bool Chosen(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool cond);
     static bool For(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool While(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Repeat(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
@@ -305,17 +306,24 @@ struct DecodedRun {
     // pool (TDecodedFramePool); the others on a list of their own. Each
     // part apart, so that a recursion holds no more of the C++ stack per
     // call than the part it is in.
-    // `given`: the value of the callee's parameter after SELF, computed
-    // already (a setter's); c then has no arguments of its own.
     static TScriptVariant* CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
-                                       TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent,
-                                       Value* given = nullptr);
+                                       TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent);
+    // CallOnFrame of a setter: `given` is the value of its parameter after
+    // SELF, computed already; c has no arguments of its own.
+    static TScriptVariant* SetterOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                         TProcedure* proc, const TDecodedProc& dp, Value& given);
     static __attribute__((noinline)) TScriptVariant* CallOnList(TScriptEngine& e, const TDecodedCall& c,
                                                                 TDecodedFrame& f, TInstance* inst, TProcedure* proc);
     static __attribute__((noinline)) bool FillArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f,
                                                         TInstance* inst, TProcedure* proc, TVarList& list);
     // A called body (a dsBlock) run as Branch runs it.
     static bool Body(TScriptEngine& e, const TDecodedStmt& body, TDecodedFrame& f);
+    // Given: a setter's call (SetterOnFrame), made apart so that other
+    // calls test nothing for it.
+    template <bool Given>
+    static TScriptVariant* OnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                   TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent, Value* given);
+    template <bool Given>
     static TScriptVariant* RunOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                       TProcedure* proc, const TDecodedProc& dp, TVarList& list, quint32 generation,
                                       TScriptVariant** lent, Value* given);
