@@ -160,6 +160,8 @@ public:
     bool ReadConstSection(TVarList& target);
 
     // ---- class model
+    // Whether b is a or descends from it; with either, also whether a
+    // descends from b (the two are related whichever is the descendant).
     static bool IsRelatedClass(TTypeRec* a, TTypeRec* b, bool either);
     bool FindMethod(TInstance* inst, TTypeRec* cls, const QString& name, quint32 hash, bool inside, TProcedure*& out);
     static TProcedure* FindMethodByName(TTypeRec* cls, const QString& markedName);
