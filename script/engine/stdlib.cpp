@@ -197,7 +197,7 @@ bool IsPureStdRoutine(const TProcedure* proc) {
     }
 }
 
-rtl::Outcome<qint32> StdIntegralOf(int id, double v) {
+rtl::Outcome<qint32> StdIntegralOf(int id, long double v) {
     return id == srInt ? rtl::intOf(v) : id == srRound ? rtl::roundOf(v) : rtl::truncOf(v);
 }
 
@@ -249,7 +249,7 @@ quint16 StdRoutine(TScriptEngine* engine, TProcedure* proc, const TStdArgs& args
     case srInt:
     case srRound:
     case srTrunc: {
-        auto o = StdIntegralOf(int(intptr_t(proc->user)), double(x(0)));
+        auto o = StdIntegralOf(int(intptr_t(proc->user)), x(0));
         if (!o.ok()) return OutcomeCode(engine, o);
         SetVarInteger(result, o.value);
         return 0;
