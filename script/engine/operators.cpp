@@ -2,6 +2,7 @@
 // script values. The left operand receives the result in place; the right
 // operand is never changed. Integer arithmetic wraps in unsigned types, so
 // no script can reach undefined behaviour in C++.
+#include "script/engine/array_length.h"
 #include "script/engine/decoded_ops.h"
 #include "script/engine/engine.h"
 #include "script/engine/rtl_outcome.h"
@@ -204,6 +205,7 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
             // lives on as an orphan until that reference goes.
             const QList<TScriptVariant*> old = std::exchange(*l->list, fresh);
             for (TScriptVariant* e : old) DestroyVariant(e);
+            AccountArraySpare(l); // the old list's spare slots went with it
             return true;
         }
         case btRecord:
