@@ -230,6 +230,21 @@ void DecodedRun::GoGeneric(const TDecodedExpr& x, size_t k, TDecodedSlots& s) {
     s.generic = true;
 }
 
+// The walker reads every operand into a value of its own, charged to the
+// memory account with its text, before the operators apply, and frees each
+// right operand as its operator applies; so its checks count them all. An
+// unboxed slot is on no account: before step k, this is what the walker's
+// values of the live unboxed slots and of the operands read only where
+// their step applies (fused) hold.
+qint64 DecodedRun::UnboxedItemBytes(const TDecodedExpr& x, size_t k, const TDecodedSlots& s) {
+    qint64 bytes = 0;
+    for (quint32 b = x.live[k] & ~s.boxed; b; b &= b - 1)
+        bytes += kValueBytes + (s.text ? 2 * qint64(s.text[__builtin_ctz(b)].size()) : 0);
+    for (size_t j = k; j < x.program.size(); ++j)
+        if (x.program[j].fused != TDecodedOp::kNotFused) bytes += kValueBytes;
+    return bytes;
+}
+
 // One step on values of their own, as the walker's items go through
 // ApplyOperator, NegateValue and NotValue.
 bool DecodedRun::GenericStep(TScriptEngine& e, const TDecodedOp& op, TDecodedSlots& s) {
@@ -445,7 +460,7 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
             const qint64 have = op.code == TDecodedOp::opCharAdd ? 1 : s.text[op.slot].size();
             const qint64 add = op.rk == btChar ? 1 : s.text[op.right].size();
             e.parser_.SetIndex(op.at);
-            if (!e.TextFits(have, add)) {
+            if (!e.TextFits(have, add, UnboxedItemBytes(x, k, s))) {
                 Release(s);
                 return false;
             }
@@ -762,7 +777,8 @@ bool DecodedRun::Store(TScriptEngine& e, TScriptVariant* t, Value& v, qint32 at)
         t->str = std::move(v.text);
         AccountText(t);
         e.parser_.SetIndex(at);
-        return !e.OutOfMemory();
+        // The walker checks with the value it stores still held: a value and its text.
+        return !e.OutOfMemory(kValueBytes + 2 * qint64(t->str.size()));
     }
     TScriptVariant* own = v.hold == dhBox ? v.slot.v : boxed(v.type, v.hold, v.slot, &v.text);
     if (v.hold == dhBox) v.slot.v = nullptr;

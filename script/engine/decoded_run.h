@@ -400,6 +400,9 @@ struct DecodedRun {
                      TScriptVariant* into);
     // Every step from k on works on values of their own.
     static void GoGeneric(const TDecodedExpr& x, size_t k, TDecodedSlots& s);
+    // What the walker's operands hold on the memory account before step k
+    // that the unboxed slots do not (see decoded_eval.cpp).
+    static qint64 UnboxedItemBytes(const TDecodedExpr& x, size_t k, const TDecodedSlots& s);
     static bool GenericStep(TScriptEngine& e, const TDecodedOp& op, TDecodedSlots& s);
     static bool WalkerInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
     static int AppendInPlace(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);

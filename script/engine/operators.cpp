@@ -39,12 +39,12 @@ QString textOf(TScriptVariant* v) {
 
 } // namespace
 
-bool TScriptEngine::TextFits(qint64 have, qint64 add) {
+bool TScriptEngine::TextFits(qint64 have, qint64 add, qint64 held) {
     if (have + add > rtl::kMaxTextLength) {
         SetError(erOutOfMemory);
         return false;
     }
-    return !OutOfMemory(2 * add);
+    return !OutOfMemory(2 * add + held);
 }
 
 TScriptVariant* TScriptEngine::CopyValue(TScriptVariant* v) {
