@@ -9,15 +9,17 @@ type
   TA = class
   public
     X: integer;
-  end;
-  TB = class(TA)
-  private
+  protected
     FTag: string;
+  public
+    property Tag: string read FTag write FTag;
+  end;
+  { TB and TC add no fields to those of TA. }
+  TB = class(TA)
   public
     procedure Show; virtual;
     procedure SetTag(t: string);
     function Twice: integer;
-    property Tag: string read FTag write FTag;
   end;
   TC = class(TB)
   end;
