@@ -6,6 +6,7 @@
 #include "data/secretbox.h"
 #include "data/sqlitefunctions.h"
 #include "data/strutils.h"
+#include "data/textconvert.h"
 #include "data/transaction.h"
 #include "platform/sqldb/adostring.h"
 #include "platform/sqldb/drivertype.h"
@@ -180,6 +181,13 @@ bool DisconnectDatabase(int handle) {
         e.Connection->close();
     e.InTransaction = 0;
     return e.Connection->isOpen();
+}
+
+bool LogOnAsZeroUser(int handle) {
+    const TConnectionLoginSettings& login = ConnectionLoginSettings();
+    const QString password = login.CipherPassword ? CipheredPassword(login.ZeroUserPassword, login.ZeroUser, true)
+                                                  : login.ZeroUserPassword;
+    return ConnectDatabase(handle, login.ZeroUser, password);
 }
 
 bool IsDatabaseConnected(int handle) {

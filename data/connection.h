@@ -43,6 +43,12 @@ int CreateConnectionFromLines(int driverType, const QString& name, const QString
 // True unless logging on failed; an already open connection or an empty slot
 // gives True without doing anything.
 bool ConnectDatabase(int handle, const QString& userName, const QString& password);
+// Logs the connection on with the default account of the section it was
+// just set up from (MXZeroUser and MXZeroUserPassword, the password
+// deciphered when the section says MxCipherPassword=True): the account the
+// program uses before anyone has logged in. Reads ConnectionLoginSettings,
+// so it belongs right after the set-up. False when logging on failed.
+bool LogOnAsZeroUser(int handle);
 // The connected state after the attempt (True: still connected).
 bool DisconnectDatabase(int handle);
 bool IsDatabaseConnected(int handle);

@@ -231,7 +231,7 @@ void WriteLocalSettings(QWidget* mainWindow) {
     ini.writeString(QStringLiteral("User"), QStringLiteral("DefaultDataBaseCode"), s.DefaultDataBaseCode);
     ini.writeInteger(QStringLiteral("Programm"), QStringLiteral("Printer"), s.ProgramPrinterIndex);
     if (!ini.save())
-        SettingsWarning(QStringLiteral("Error writing ini-file: %1 (%2)").arg(LocalIni(), ini.errorString()));
+        SettingsWarning(QStringLiteral("Не удалось записать файл настроек %1: %2").arg(LocalIni(), ini.errorString()));
     if (mainWindow)
         SaveWindowPlacement(mainWindow);
 }

@@ -68,23 +68,23 @@ void requireBcryptLength(const QByteArray& password) {
 } // namespace
 
 QString PasswordTooLongText(qsizetype bytes) {
-    return QStringLiteral("A password may have at most %1 bytes in UTF-8 (this one has %2; a Cyrillic "
-                          "letter takes 2): a longer one cannot be told apart from its beginning")
+    return QStringLiteral("Пароль длиннее %1 байт в кодировке UTF-8 недопустим (русская буква занимает 2 байта, "
+                          "латинская 1; в этом пароле байт: %2): более длинный пароль нельзя отличить от его начала.")
         .arg(kMaxPasswordBytes)
         .arg(bytes);
 }
 
 QByteArray HashPasswordBytes(const QByteArray& password, int cost) {
     if (password.contains('\0'))
-        throw EDataError(QStringLiteral("A password may not contain the character NUL"));
+        throw EDataError(QStringLiteral("Пароль не может содержать символ с кодом 0."));
     requireBcryptLength(password);
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
     if (!crypt_gensalt_rn("$2a$", static_cast<unsigned long>(cost), nullptr, 0, salt, sizeof salt))
-        throw EDataError(QStringLiteral("The system gave no bcrypt salt"));
+        throw EDataError(QStringLiteral("Система не выдала соль для хеша пароля (bcrypt)."));
     CryptScratch scratch;
     const char* hash = crypt_r(password.constData(), salt, scratch.data.get());
     if (!hash || hash[0] == '*')
-        throw EDataError(QStringLiteral("bcrypt hashing failed"));
+        throw EDataError(QStringLiteral("Не удалось вычислить хеш пароля (bcrypt)."));
     return QByteArray(hash);
 }
 

@@ -187,7 +187,7 @@ void WriteFormValue(const QWidget* form, const QString& key, const QString& valu
     IniFile ini(LocalIni());
     ini.writeString(section, withSuffix ? key + ScreenSizeSuffix() : key, value);
     if (!ini.save())
-        SettingsWarning(QStringLiteral("Error writing ini-file: %1 (%2)").arg(LocalIni(), ini.errorString()));
+        SettingsWarning(QStringLiteral("Не удалось записать файл настроек %1: %2").arg(LocalIni(), ini.errorString()));
 }
 
 void LoadGridColumnWidths(const QWidget* form, QTableView* grid) {
@@ -216,7 +216,7 @@ void SaveGridColumnWidths(const QWidget* form, const QTableView* grid) {
         ini.writeString(sectionOf(form), grid->objectName() + QLatin1Char('_') + columnFieldName(model, c) + suffix,
                         QString::number(grid->columnWidth(c)));
     if (!ini.save())
-        SettingsWarning(QStringLiteral("Error writing ini-file: %1 (%2)").arg(LocalIni(), ini.errorString()));
+        SettingsWarning(QStringLiteral("Не удалось записать файл настроек %1: %2").arg(LocalIni(), ini.errorString()));
 }
 
 void SetFirstPlacement(QWidget* form, TFirstPlacement where) {

@@ -10,6 +10,10 @@
 
 namespace tamsel::data {
 
+// Why a SQL object on that connection (with that name, when one is given)
+// could not be made: no connection there, or the name or the slots.
+QString CreateSQLFailureText(int connection, const QString& name = QString());
+
 class TScopedSQL {
 public:
     // Raises when the object cannot be created (no such connection, the
@@ -18,12 +22,8 @@ public:
     explicit TScopedSQL(int connection = 0, int kind = oUniQuery, const QString& name = QString(),
                         const QString& failureText = QString())
         : handle_(CreateSQL(connection, kind, name, false)) {
-        if (handle_ >= 0)
-            return;
-        if (!failureText.isEmpty())
-            throw EDataError(failureText);
-        throw EDataError(name.isEmpty() ? QStringLiteral("No SQL object can be created on connection %1").arg(connection)
-                                        : QStringLiteral("Cannot create the SQL object %1").arg(name));
+        if (handle_ < 0)
+            throw EDataError(failureText.isEmpty() ? CreateSQLFailureText(connection, name) : failureText);
     }
     // A named object on connection 0; an empty name gets a generated one.
     explicit TScopedSQL(const QString& name) : TScopedSQL(0, oUniQuery, name) {}

@@ -15,11 +15,33 @@ namespace {
 TWindowsListFm* listWindow = nullptr;
 } // namespace
 
+namespace {
+
+bool CanTakeFocus(const QWidget* control, const QWidget* window) {
+    return control->window() == window && control->isVisibleTo(window) && control->isEnabled();
+}
+
+// The control of the window that is to have the focus now.
+QWidget* FocusPlace(QWidget* window) {
+    QWidget* last = window->focusWidget();
+    if (last && last != window && CanTakeFocus(last, window))
+        return last;
+    if (window->focusProxy())
+        return window;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && CanTakeFocus(w, window))
+            return w;
+    return window;
+}
+
+} // namespace
+
 void BringWindowToFront(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
-    if (window->isEnabled()) window->setFocus();
+    if (window->isEnabled())
+        FocusPlace(window)->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 TWindowsListFm* WindowsListFm() { return listWindow; }

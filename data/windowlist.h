@@ -47,7 +47,10 @@ bool HasUnsavedChanges(QWidget* window);
 
 // A top-level window by object name; null when there is none.
 QWidget* FindWindowByName(const QString& name);
-// Shows the window, raises it and gives it the focus when it can take it.
+// Shows the window, raises it and, when it can take the focus, puts the
+// focus where the user left it in that window; a window never focused yet
+// gets it where its constructor put it (where the user types or moves
+// first), else in its focus proxy or its first control that takes the focus.
 void BringWindowToFront(QWidget* window);
 // Hides the window, forgets its name and deletes it once control returns to
 // the event loop, so no code still running inside it is cut off.

@@ -126,6 +126,8 @@ TFindScriptFm::TFindScriptFm(QWidget* parent) : TModalFm(parent), result_(std::m
     connect(qApp, &QApplication::focusChanged, this, &TFindScriptFm::UpdateActions);
     UpdateActions();
     ShowRecordStatus();
+    // A search starts with the name typed.
+    Edit1->setFocus();
 }
 
 TFindScriptFm::~TFindScriptFm() {

@@ -215,7 +215,7 @@ TImageDm::~TImageDm() {
     try {
         WriteLocalSettings(mainWindow_);
     } catch (const std::exception& e) {
-        ShowErrorWithException(QStringLiteral("Error writing ini-file:"), e);
+        ShowErrorWithException(QStringLiteral("Не удалось записать файл настроек:"), e);
     }
     if (PasswordDlgSlot() == passwordDlg_.get())
         PasswordDlgSlot() = nullptr;

@@ -189,12 +189,7 @@ bool TMainFm::ConnectAsZeroUser() {
             data::FreeConnection(handle);
             throw data::EDataError(QStringLiteral("The connection DEFAULT cannot take slot 0"));
         }
-        const data::TConnectionLoginSettings& login = data::ConnectionLoginSettings();
-        // A section that stores passwords ciphered stores this one so too.
-        const QString zeroPassword = login.CipherPassword
-                                         ? data::CipheredPassword(login.ZeroUserPassword, login.ZeroUser, true)
-                                         : login.ZeroUserPassword;
-        if (handle < 0 || !data::ConnectDatabase(0, login.ZeroUser, zeroPassword)) {
+        if (handle < 0 || !data::LogOnAsZeroUser(0)) {
             HideProgress();
             data::ShowError(text);
             return false;

@@ -19,6 +19,7 @@
 #include "script/host/scriptdm.h"
 #include "workbench/aboutfm.h"
 #include "workbench/adminwindows.h"
+#include "workbench/commandkeys.h"
 #include "workbench/commandline.h"
 #include "workbench/findscriptfm.h"
 #include "workbench/imagemd.h"
@@ -139,6 +140,10 @@ TMainFm::TMainFm(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
     setCentralWidget(MainPages);
 
     CreateActions();
+    // The commands that are not about the trees answer their keys in the
+    // program's other windows too.
+    new TCommandKeys(this, {ConnectA, DisconnectA, ExitA, WindowsList, ShowMainWindow, ShowLog, ShowTraccer,
+                            ShowObjListA, ShowFindScriptA, ShowNewSQLRunnerA, StopScriptA});
     savedDeleteShortcut_ = DeleteA->shortcut();
     MainPages->hide();
     setWindowTitle(data::LanguageSettings().Title);
@@ -268,7 +273,11 @@ void TMainFm::CreateActions() {
         }
     });
     connect(ShowOnTop, &QAction::toggled, this, [this](bool on) { data::SetStaysOnTop(this, on); });
-    connect(ShowMainWindow, &QAction::triggered, this, [this] { data::BringWindowToFront(this); });
+    connect(ShowMainWindow, &QAction::triggered, this, [this] {
+        data::BringWindowToFront(this);
+        // The tree of the page shown takes the keys.
+        (MainPages->currentWidget() == ScriptTab ? ScriptTree : MenuTree)->FocusTree();
+    });
     connect(ShowFindScriptA, &QAction::triggered, this, [] { RunGuarded([] { ShowFindScriptWindow(); }); });
     connect(ShowTraccer, &QAction::triggered, this, [] {
         if (TracerLink().Show)

@@ -247,6 +247,8 @@ TObjViewerFm::TObjViewerFm(QWidget* parent) : TModalFm(parent) {
     connect(timer, &QTimer::timeout, this, &TObjViewerFm::UpdateActions);
     timer->start();
     UpdateActions();
+    // The keys move through the list shown.
+    Grid(ConnectionList)->setFocus();
 }
 
 TObjViewerFm::~TObjViewerFm() {

@@ -25,7 +25,7 @@ bool TPickerSQL::SetConnectionIndex(int index) {
         return false;
     data::TDataMd* md = data::TDataMd::Instance();
     if (!md || !md->Connections.isLive(index))
-        throw data::EDataError(QStringLiteral("There is no connection in slot %1").arg(index));
+        throw data::EDataError(QStringLiteral("Нет соединения с базой данных (соединение %1).").arg(index));
     connection_ = index;
     connectionName_ = md->Connections[index].Name;
     return true;
@@ -35,7 +35,7 @@ bool TPickerSQL::SetConnectionName(const QString& name) {
     data::TDataMd* md = data::TDataMd::Instance();
     const int slot = md ? md->Connections.find(name) : -1;
     if (slot < 0)
-        throw data::EDataError(QStringLiteral("Connection '%1' not found").arg(name.trimmed()));
+        throw data::EDataError(QStringLiteral("Соединение '%1' не найдено.").arg(name.trimmed()));
     return SetConnectionIndex(slot);
 }
 

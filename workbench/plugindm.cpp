@@ -113,19 +113,22 @@ void TPluginDm::LoadPluginPackage(const QString& name) {
     // folder is loaded.
     if (file.isEmpty() || file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')) ||
         file == QLatin1String(".") || file == QLatin1String(".."))
-        throw data::EDataError(QStringLiteral("A package is named by its file name in the plug-in folder, "
-                                              "without a folder: \"%1\"")
+        throw data::EDataError(QStringLiteral("Пакет указывается именем его файла в папке модулей, без папки: \"%1\"")
                                    .arg(name));
     const QString path = PackageFile(PluginFolder(), file);
     auto loader = std::make_unique<QPluginLoader>(path);
     QObject* root = loader->instance();
     auto* package = qobject_cast<plugin::TMxPluginPackage*>(root);
     if (!package) {
-        const QString reason = root ? QStringLiteral("the library is not a Tamsel plug-in package")
-                                    : loader->errorString();
+        // The loader's own words only where the system has something to
+        // say (a library it could not map, a symbol it lacks).
+        const QString reason = root                       ? QStringLiteral("библиотека не является пакетом модулей Tamsel.")
+                               : !QFileInfo::exists(path) ? QStringLiteral("файл пакета не найден.")
+                                                          : QStringLiteral("библиотеку не удалось загрузить (%1)")
+                                                                .arg(loader->errorString());
         if (root)
             loader->unload();
-        const QString text = QStringLiteral("Ошибка загрузки пакета \"%1\":%2").arg(path, reason);
+        const QString text = QStringLiteral("Ошибка загрузки пакета \"%1\": %2").arg(path, reason);
         data::ShowError(text);
         throw data::EDataError(text);
     }

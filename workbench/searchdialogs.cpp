@@ -324,7 +324,7 @@ void TGoToPositionFm::done(int result) {
     bool ok = false;
     const int position = text.toInt(&ok);
     if (!ok) {
-        data::ShowError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        data::ShowError(QStringLiteral("'%1' не является целым числом.").arg(text));
         MaskEdit1->setFocus();
         return;
     }

@@ -208,6 +208,8 @@ TSQLViewFm::TSQLViewFm(QWidget* parent) : TModalFm(parent) {
     timer->start();
     UpdateActions();
     ShowRecordStatus();
+    // The connection is chosen already (the login's): the SQL is typed first.
+    SynEditor->setFocus();
 }
 
 TSQLViewFm::~TSQLViewFm() {

@@ -664,7 +664,7 @@ void TUserDlgFm::WriteIni(const QString& sectionName) {
     for (const auto& item : items_)
         item->WriteIni(ini, section);
     if (!ini.save())
-        throw data::EDataError(QStringLiteral("Error writing ini-file: %1: %2").arg(ini.fileName(), ini.errorString()));
+        throw data::EDataError(QStringLiteral("Не удалось записать файл настроек %1: %2").arg(ini.fileName(), ini.errorString()));
 }
 
 void TUserDlgFm::ReadIni(const QString& sectionName) {

@@ -228,6 +228,8 @@ TUserGroupFm::TUserGroupFm(QWidget* parent)
     connect(timer, &QTimer::timeout, this, &TUserGroupFm::UpdateActions);
     timer->start();
     UpdateActions();
+    // Down moves through the groups as soon as the window opens.
+    GroupGrid->setFocus();
 }
 
 TUserGroupFm::~TUserGroupFm() {

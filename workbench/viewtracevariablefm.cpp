@@ -244,6 +244,8 @@ TViewTraceVariableFm::TViewTraceVariableFm(QWidget* parent)
     timer->start();
     UpdateActions();
     ShowRecordStatus();
+    // The keys move through the watched names (Insert adds one).
+    DBGrid1->setFocus();
 }
 
 TViewTraceVariableFm::~TViewTraceVariableFm() {
@@ -264,8 +266,8 @@ TViewTraceVariableFm* TViewTraceVariableFm::Existing() {
 void TViewTraceVariableFm::SetAutoRefresh(bool on) {
     if (on) {
         refreshingWindow = this;
-        host::WatchRefreshHook = [] {
-            if (refreshingWindow && refreshingWindow->refreshThrottle_.Due())
+        host::WatchRefreshHook = [](bool settled) {
+            if (refreshingWindow && (refreshingWindow->refreshThrottle_.Due() || settled))
                 refreshingWindow->RefreshAExecute();
         };
     } else if (refreshingWindow == this) {

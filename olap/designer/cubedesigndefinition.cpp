@@ -9,6 +9,7 @@
 #include "olap/grid/xpcontrols.h"
 
 #include <QListWidget>
+#include <algorithm>
 
 namespace tamsel::olap {
 
@@ -27,24 +28,45 @@ void PostOrCancel(dataset::TDataSet& table, Post post) {
     }
 }
 
+// The text the writer makes of a definition, the fields in the writer's
+// layout order: fields without a role (or with an unknown one) first, then
+// filter, row and column dimensions and fact sources, each group in its
+// own order. Two definitions that give the same text say the same: the
+// order of the groups among each other means nothing to a reader.
+QString LayoutOrderedText(TCubeDefinition def) {
+    auto group = [](const TCubeFieldDef& f) { return f.VidField >= frFilter && f.VidField <= frFact ? f.VidField : 0; };
+    std::stable_sort(def.Fields.begin(), def.Fields.end(),
+                     [&](const TCubeFieldDef& a, const TCubeFieldDef& b) { return group(a) < group(b); });
+    return CubeDefinitionText(def);
+}
+
 }  // namespace
 
 void TCubeDesignFm::LoadDefinitionText(const QString& text) {
     ini::IniFile ini;
     ini.setText(text);
     ReadDefinition(ini);
+    readText_ = text;
+    hasReadText_ = true;
 }
 
+// A template saved as the designer read it keeps its text byte for byte
+// (its line ends, its key order, the keys the designer does not know); any
+// change gives the writer's text.
 QString TCubeDesignFm::GetDefinitionText() {
-    ini::IniFile ini;
-    WriteDefinition(ini);
-    return CubeDefinitionText(ini);
+    const TCubeDefinition def = BuildDefinition();
+    if (hasReadText_ && LayoutOrderedText(def) == LayoutOrderedText(readDefinition_))
+        return readText_;
+    return CubeDefinitionText(def);
 }
 
 void TCubeDesignFm::ReadDefinition(const ini::IniFile& ini) {
     // The whole text is parsed first: a text that cannot be read leaves the
     // designer as it was.
     const TCubeDefinition def = ReadCubeDefinition(ini, LookPage->ReadStart());
+    hasReadText_ = false;
+    readText_.clear();
+    readDefinition_ = def;
 
     storeFormulaBox();
     editedNode_ = nullptr;
@@ -136,9 +158,9 @@ void TCubeDesignFm::ComputeLayoutOrder() {
         rememberFieldRow();
         FieldsCds.edit();
         const int vid = DesignIntOr(FieldsCds.fieldByName(QStringLiteral("VIDFIELD")), 0);
-        const int pos = vid == frNone
-                            ? -1
-                            : DesignTitleIndex(LayoutList(vid), FieldsCds.fieldByName(QStringLiteral("TITLE")).asString());
+        const int pos = vid == frNone ? -1
+                                      : DesignTitleIndex(LayoutList(vid),
+                                                         LayoutText(vid, rememberedName_, rememberedTitle_));
         FieldsCds.fieldByName(QStringLiteral("SORTORDER")).setAsInteger(pos < 0 ? -100 : vid * 10000 + pos);
         PostOrCancel(FieldsCds, [this] { PostField(); });
     }

@@ -636,7 +636,7 @@ void TCubeDesignFm::SaveToFile() {
     const QString fileName = CubeDesignDialogs().FileName ? CubeDesignDialogs().FileName(this, true) : QString();
     if (fileName.isEmpty())
         return;
-    SaveCubeDefinitionFile(BuildDefinition(), fileName);
+    SaveCubeDefinitionFile(GetDefinitionText(), fileName);
 }
 
 void TCubeDesignFm::LoadFromFile() {
@@ -644,6 +644,9 @@ void TCubeDesignFm::LoadFromFile() {
     if (fileName.isEmpty())
         return;
     LoadDefinitionText(LoadCubeDefinitionFile(fileName));
+    // A file read in replaces the template: it is stored as the writer
+    // writes it, not as the file's lines were.
+    hasReadText_ = false;
     SetModified(true);
 }
 

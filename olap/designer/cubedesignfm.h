@@ -106,7 +106,9 @@ public:
     bool Modified() const { return modified_; }
     void SetModified(bool on);
 
-    // The definition text in and out (an in-memory ini in between).
+    // The definition text in and out (an in-memory ini in between). The
+    // text out is the text read in, unchanged, as long as the designer
+    // holds what that text says.
     void LoadDefinitionText(const QString& text);
     QString GetDefinitionText();
     // Clears the designer and reads a definition; EDefinitionError or
@@ -154,6 +156,10 @@ public:
     // ---- layout lists: 1 filter, 2 row, 3 column, 4 facts ----
     QListWidget* LayoutList(int role) const;
     QStringList LayoutItems(int role) const;
+    // The item a field row of the role has in its layout list: its title,
+    // or for a fact source the caption of its fact (which the definition
+    // text may give apart from the title).
+    QString LayoutText(int role, const QString& name, const QString& title) const;
     // Moves the selected item of the focused list by delta (-1 up, 1 down).
     void MoveLayoutItem(int delta);
 
@@ -277,6 +283,10 @@ private:
     void addFunctionNodes(TXPCheckTreeNode* fact, bool isUser);
 
     bool modified_ = false;
+    // The text LoadDefinitionText read and what the reading made of it.
+    QString readText_;
+    bool hasReadText_ = false;
+    TCubeDefinition readDefinition_;
     QString rememberedName_;
     QString rememberedTitle_ = QStringLiteral("#####");
     int rememberedVid_ = -1;

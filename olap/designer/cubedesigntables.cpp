@@ -165,6 +165,13 @@ void TCubeDesignFm::putTitle(int role, const QString& oldTitle, const QString& n
         list->addItem(newTitle);
 }
 
+QString TCubeDesignFm::LayoutText(int role, const QString& name, const QString& title) const {
+    if (role == frFact)
+        if (const TXPCheckTreeNode* node = FindFactByName(name, false))
+            return NodeData(node).Caption;
+    return title;
+}
+
 void TCubeDesignFm::removeTitle(int role, const QString& title) {
     QListWidget* list = LayoutList(role);
     const int i = DesignTitleIndex(list, title);
@@ -199,17 +206,24 @@ void TCubeDesignFm::PostField() {
         isCalc.setAsInteger(0);
 
     const bool inserting = FieldsCds.state() == TDataSetState::dsInsert;
+    const bool wasFact = !inserting && rememberedVid_ == frFact;
     const QString newName = name.asString();
     const QString newTitle = title.asString();
+    // The layout list item the row had: a fact source's is its fact's caption.
+    const QString oldItem = wasFact ? LayoutText(frFact, rememberedName_, rememberedTitle_) : rememberedTitle_;
+    QString newItem = newTitle;
     if (vid == frFact) {
-        const QString findName = (inserting || rememberedVid_ != frFact) ? newName : rememberedName_;
-        AddOrUpdateFact(findName, newName, rememberedTitle_, newTitle, false);
-    } else if (!inserting && rememberedVid_ == frFact) {
+        // A fact's caption may differ from its field's title (the text
+        // gives both); it follows the title only when the title changes.
+        if (wasFact && newTitle == rememberedTitle_)
+            newItem = oldItem;
+        AddOrUpdateFact(wasFact ? rememberedName_ : newName, newName, oldItem, newItem, false);
+    } else if (wasFact) {
         RemoveFact(rememberedName_);
     }
     if (!inserting && vid != rememberedVid_)
-        removeTitle(rememberedVid_, rememberedTitle_);
-    putTitle(vid, rememberedTitle_, newTitle);
+        removeTitle(rememberedVid_, oldItem);
+    putTitle(vid, oldItem, newItem);
     rememberedVid_ = vid;
     FieldsCds.post();
     UpdateControls();
@@ -225,8 +239,8 @@ void TCubeDesignFm::DeleteField() {
     if (FieldsCds.isEmpty() || !FieldsCds.recNo())
         return;
     rememberedVid_ = DesignIntOr(FieldsCds.fieldByName(QStringLiteral("VIDFIELD")), 0);
-    removeTitle(rememberedVid_, FieldsCds.fieldByName(QStringLiteral("TITLE")).asString());
     const QString name = FieldsCds.fieldByName(QStringLiteral("NAME")).asString();
+    removeTitle(rememberedVid_, LayoutText(rememberedVid_, name, FieldsCds.fieldByName(QStringLiteral("TITLE")).asString()));
     FieldsCds.deleteRecord();
     RemoveFact(name);
     SetModified(true);

@@ -40,8 +40,9 @@ QString pick(const char* const* table, int count, int index) {
 }
 
 // The integer conversion of function and sub-function numbers: decimal with
-// an optional sign, or hexadecimal after "$" or "0x".
-int toInteger(const QString& text) {
+// an optional sign, or hexadecimal after "$" or "0x"; key is the definition's
+// key the number is part of, named when it is none.
+int toInteger(const QString& text, const QString& key) {
     const QString t = text.trimmed();
     bool ok = false;
     int value = 0;
@@ -52,7 +53,8 @@ int toInteger(const QString& text) {
     else
         value = t.toInt(&ok, 10);
     if (!ok)
-        throw EDefinitionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EDefinitionError(
+            QStringLiteral("Описание куба: '%1' не является целым числом (ключ %2).").arg(text, key));
     return value;
 }
 
@@ -82,7 +84,7 @@ TCubeFunctionDef readFunction(const ini::IniFile& ini, const QString& section, i
     TCubeFunctionDef f;
     f.Index = index;
     for (const auto& [key, format] : DefinitionSectionLines(ini, section)) {
-        const int n = toInteger(key.mid(kSubPrefixLength));
+        const int n = toInteger(key.mid(kSubPrefixLength), key);
         if (n >= 1 && n <= kSubFunctionCount)
             f.SubFunctions.push_back({n - 1, format});
     }
@@ -98,7 +100,7 @@ TCubeFactDef readFact(const ini::IniFile& ini, const QString& key, const QString
     const QString prefix = key + QStringLiteral("_FORMULA_");
     for (const auto& [functionKey, functionCaption] : DefinitionSectionLines(ini, key + QStringLiteral("_FORMULA"))) {
         Q_UNUSED(functionCaption);
-        const int m = toInteger(functionKey.mid(prefix.size()));
+        const int m = toInteger(functionKey.mid(prefix.size()), functionKey);
         if (m >= 1 && m <= kFunctionCount)
             fact.Functions.push_back(readFunction(ini, functionKey, m - 1));
     }
@@ -350,8 +352,12 @@ QString CubeDefinitionText(const TCubeDefinition& definition) {
 }
 
 void SaveCubeDefinitionFile(const TCubeDefinition& definition, const QString& fileName) {
+    SaveCubeDefinitionFile(CubeDefinitionText(definition), fileName);
+}
+
+void SaveCubeDefinitionFile(const QString& text, const QString& fileName) {
     QSaveFile f(fileName);
-    const QByteArray bytes = CubeDefinitionText(definition).toUtf8();
+    const QByteArray bytes = text.toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw EDefinitionError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
 }

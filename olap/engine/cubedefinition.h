@@ -37,8 +37,9 @@
 // with nothing in it. Readers never rely on entry numbers: each key of a
 // list section names the section holding that entry's details. Only the
 // function and sub-function numbers are parsed: one that is not an integer
-// stops the reading with EDefinitionError ("'x' is not a valid integer
-// value"); numbers outside 1..11 and 1..9 are ignored.
+// stops the reading with EDefinitionError ("Описание куба: 'x' не является
+// целым числом (ключ K_FORMULA_x)."); numbers outside 1..11 and 1..9 are
+// ignored.
 //
 // Writing replaces line breaks inside values by blanks (a value can never
 // start a line of its own) and trims values, as reading would.
@@ -216,6 +217,7 @@ QString CubeDefinitionText(const TCubeDefinition& definition);
 QString CubeDefinitionText(const ini::IniFile& ini);
 // Writes the text to a file (UTF-8) atomically; EDefinitionError on failure.
 void SaveCubeDefinitionFile(const TCubeDefinition& definition, const QString& fileName);
+void SaveCubeDefinitionFile(const QString& text, const QString& fileName);
 
 // ---- helpers shared by the readers ----
 // The key order and names of the look section.

@@ -159,6 +159,7 @@ void TInternalGrid::ModelUpdated(int kind) {
     default:
         break;
     }
+    followColorHint();
 }
 
 // ---- cells and scrolling ------------------------------------------------------

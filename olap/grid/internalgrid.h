@@ -20,7 +20,8 @@
 // into the model's nodes (viewport pixels, both bounds inside); the hit
 // tests read what the last paint wrote. Extents are computed for every
 // column and row, scrolled out or not, so a label spanning the viewport's
-// edge gets its full rectangle.
+// edge gets its full extent; then every header and label keeps the part of
+// it that can be seen, where its text and button are drawn and found.
 //
 // The model notifies synchronously, after its work and with its update
 // bracket closed; a notification that rebuilds the trees invalidates every
@@ -240,6 +241,7 @@ private:
     void placeHeaders(const std::vector<int>& xs, const std::vector<int>& ys);
     void placeColumnLabels(const std::vector<int>& ys);
     void placeRowLabels(const std::vector<int>& xs, const std::vector<int>& ys);
+    void keepShownParts();
     void drawDataCell(QPainter& p, int col, int row, const QRect& rect);
     void drawLabelCell(QPainter& p, TLabelNode& node);
     void drawCaptionCell(QPainter& p, TCaptionNode& node, bool isColumn);
@@ -254,6 +256,20 @@ private:
     TGridButton* buttonAt(int zone, const QPoint& pos) const;
     int sizingColumnAt(const QPoint& pos) const;
     void hideHint();
+    // The colour hint after the layout changed: built again for the cell
+    // that was hinted, where that cell is now, or dropped when it is gone.
+    void followColorHint();
+
+    // A data cell by what it shows rather than where: the (dimension,
+    // member) pairs of its row label and of its column label (-1 for a
+    // total), and the fact, function and sub-function of its column.
+    struct TCellIdentity {
+        std::vector<std::pair<int, int>> Row, Column;
+        int Fact = -1, Function = -1, SubFunction = -1;
+        bool operator==(const TCellIdentity&) const = default;
+    };
+    std::vector<std::pair<int, int>> labelIdentity(const TLabelNode* rowNode, const TLabelNode* columnLabel) const;
+    TCellIdentity cellIdentity(int dataCol, int dataRow) const;
 
     TGridInfo* model_;
     THierCube* cube_ = nullptr;
@@ -296,6 +312,7 @@ private:
     bool mouseOverData_ = false;
     QPoint hintedCell_{-9, -9};
     bool hintShown_ = false;
+    TCellIdentity hintedIdentity_;
 
     std::vector<QPixmap> buttonImages_;
     std::vector<QPixmap> headerImages_;

@@ -330,8 +330,62 @@ void TInternalGrid::HintTimerTick() {
         return;
     hintedCell_ = mouseCell_;
     hintShown_ = true;
+    hintedIdentity_ = cellIdentity(mouseCell_.x(), mouseCell_.y());
     GuardedCommand([&] { model_->BuildColorHint(mouseCell_.y(), mouseCell_.x()); });
     viewport()->update();
+}
+
+// ---- the colour hint across layouts ----------------------------------------------------
+
+std::vector<std::pair<int, int>> TInternalGrid::labelIdentity(const TLabelNode* rowNode,
+                                                              const TLabelNode* columnLabel) const {
+    const std::vector<int>& members = model_->GetNodeMembers(rowNode, columnLabel);
+    const std::vector<int>& positions = model_->ActivePositions();
+    std::vector<std::pair<int, int>> out;
+    for (const int dim : model_->ActiveDimensions()) {
+        const int slot = dim >= 0 && size_t(dim) < positions.size() ? positions[size_t(dim)] : -1;
+        out.emplace_back(dim, slot >= 0 && size_t(slot) < members.size() ? members[size_t(slot)] : -1);
+    }
+    return out;
+}
+
+TInternalGrid::TCellIdentity TInternalGrid::cellIdentity(int dataCol, int dataRow) const {
+    TCellIdentity id;
+    if (!model_->GetDataColumnInfo(dataCol, id.Fact, id.Function, id.SubFunction))
+        return TCellIdentity{};
+    id.Row = labelIdentity(model_->GetRowNode(dataRow), nullptr);
+    id.Column = labelIdentity(nullptr, model_->GetColumnNode(dataCol));
+    return id;
+}
+
+// Expanding, collapsing, sorting or moving labels moves the cells: the
+// cells the hint coloured by their old positions would now be others. The
+// hinted cell is looked for by what it shows, rows and columns apart.
+void TInternalGrid::followColorHint() {
+    if (!hintShown_)
+        return;
+    QPoint found(-1, -1);
+    if (model_ && model_->IsActive() && hintedIdentity_.Fact >= 0) {
+        for (int row = 0; row < model_->GetDataRowCount() && found.y() < 0; ++row)
+            if (labelIdentity(model_->GetRowNode(row), nullptr) == hintedIdentity_.Row)
+                found.setY(row);
+        for (int col = 0; col < model_->GetDataColCount() && found.x() < 0 && found.y() >= 0; ++col) {
+            int fact = 0, function = 0, sub = 0;
+            if (model_->GetDataColumnInfo(col, fact, function, sub) && fact == hintedIdentity_.Fact &&
+                function == hintedIdentity_.Function && sub == hintedIdentity_.SubFunction &&
+                labelIdentity(nullptr, model_->GetColumnNode(col)) == hintedIdentity_.Column)
+                found.setX(col);
+        }
+    }
+    if (found.x() < 0 || found.y() < 0) {
+        hintShown_ = false;
+        hintedCell_ = QPoint(-9, -9);
+        hintedIdentity_ = TCellIdentity{};
+        GuardedCommand([&] { model_->BuildColorHint(-1, -1); });
+        return;
+    }
+    hintedCell_ = found;
+    GuardedCommand([&] { model_->BuildColorHint(found.y(), found.x()); });
 }
 
 }  // namespace tamsel::olap

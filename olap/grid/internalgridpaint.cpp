@@ -1,9 +1,9 @@
 // Painting of the drawing grid: the rectangles of every node are computed
 // from the column widths and row heights (also for cells scrolled out of
-// view, so spans stay whole), written into the nodes for the hit tests, and
-// the parts are drawn in a fixed order: column-dimension captions,
-// row-dimension captions, data headers and column labels, row labels, data
-// cells, then the empty space.
+// view, so spans stay whole), cut to the part of the scrolling area that can
+// be seen, written into the nodes for the hit tests, and the parts are drawn
+// in a fixed order: column-dimension captions, row-dimension captions, data
+// headers and column labels, row labels, data cells, then the empty space.
 #include "olap/engine/gridinfo.h"
 #include "olap/engine/hiercube.h"
 #include "olap/grid/internalgrid.h"
@@ -30,10 +30,23 @@ QRect ToQRect(const TNodeRect& r) {
 // A rectangle given by its left, top and exclusive right and bottom.
 TNodeRect NodeLtrb(int left, int top, int right, int bottom) { return TNodeRect{left, top, right - 1, bottom - 1}; }
 
-// The expand button sits in the label's top-left corner.
+// The expand button sits in the top-left corner of the label's shown part.
 void PlaceLabelButton(TLabelNode& node) {
-    if (node.Button)
-        node.Button->Rect = NodeLtrb(node.Rect.Left + 2, node.Rect.Top + 2, node.Rect.Left + 2 + 15, node.Rect.Top + 2 + 15);
+    if (!node.Button)
+        return;
+    node.Button->Rect = node.Rect.IsEmpty() ? TNodeRect{}
+                                            : NodeLtrb(node.Rect.Left + 2, node.Rect.Top + 2, node.Rect.Left + 2 + 15,
+                                                       node.Rect.Top + 2 + 15);
+}
+
+// The part of a rectangle inside an area (both given with inside bounds);
+// empty when they do not meet.
+TNodeRect ShownPart(const TNodeRect& r, const TNodeRect& area) {
+    if (r.IsEmpty())
+        return TNodeRect{};
+    const TNodeRect part{std::max(r.Left, area.Left), std::max(r.Top, area.Top), std::min(r.Right, area.Right),
+                         std::min(r.Bottom, area.Bottom)};
+    return part.IsEmpty() ? TNodeRect{} : part;
 }
 
 void SunkenOrRaised(QPainter& p, const TNodeRect& r, bool raised) {
@@ -63,6 +76,38 @@ void TInternalGrid::layoutNodes(const std::vector<int>& xs, const std::vector<in
     placeHeaders(xs, ys);
     placeColumnLabels(ys);
     placeRowLabels(xs, ys);
+    keepShownParts();
+}
+
+// Headers and labels span cells; those of the scrolling cells may lie
+// partly under the fixed ones or beyond the viewport. Each keeps the part
+// that can be seen, so that its face, text and button are drawn there (a
+// label whose first cell has scrolled out still shows its caption and its
+// button) and the hit tests find it there. The full extents are computed
+// first: a parent spans its children's whole rectangles.
+void TInternalGrid::keepShownParts() {
+    const int fw = fixedWidth(), fh = fixedHeight();
+    const int right = viewport()->width() - 1, bottom = viewport()->height() - 1;
+    const TNodeRect columnArea{fw, 0, right, fh - 1};
+    std::function<void(const TSubLevelNodes&)> headers = [&](const TSubLevelNodes& list) {
+        for (const auto& node : list) {
+            node->Rect = ShownPart(node->Rect, columnArea);
+            if (node->Children)
+                headers(*node->Children);
+        }
+    };
+    headers(model_->ColumnHeaders());
+    auto labels = [&](const TLabelNodes* list, const TNodeRect& area) {
+        if (list)
+            ForEachShownLabel(*list, model_->ShowTotals(), [&](TLabelNode& node) {
+                node.Rect = ShownPart(node.Rect, area);
+                PlaceLabelButton(node);
+            });
+    };
+    if (!model_->ColumnNodes().empty())
+        labels(model_->ColumnLabels(), columnArea);
+    if (r_ > 0 && !model_->RowNodes().empty())
+        labels(model_->RowLabels(), TNodeRect{0, fh, fw - 1, bottom});
 }
 
 void TInternalGrid::placeCaptionButtons(TCaptionNode& node) {
@@ -149,7 +194,7 @@ void TInternalGrid::placeColumnLabels(const std::vector<int>& ys) {
         [&](const TLabelNode& node, const TNodeRect& first, const TNodeRect& last) {
             return TNodeRect{first.Left, top(node), last.Right, first.Top - 1};
         },
-        PlaceLabelButton);
+        [](TLabelNode&) {});
 }
 
 void TInternalGrid::placeRowLabels(const std::vector<int>& xs, const std::vector<int>& ys) {
@@ -170,7 +215,7 @@ void TInternalGrid::placeRowLabels(const std::vector<int>& xs, const std::vector
         [&](const TLabelNode& node, const TNodeRect& first, const TNodeRect& last) {
             return TNodeRect{left(node), first.Top, first.Left - 1, last.Bottom};
         },
-        PlaceLabelButton);
+        [](TLabelNode&) {});
 }
 
 // ---- the pass ---------------------------------------------------------------------

@@ -16,10 +16,10 @@
 #include "olap/window/cubeexpfm.h"
 #include "olap/window/cubeexportfm.h"
 #include "platform/ini/inifile.h"
+#include "script/engine/rtl_datetime.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -515,11 +515,12 @@ void TCubeFm::SetCubeCaption(const QString& name) {
             entries->item(i)->setText(windowTitle());
 }
 
+// The moment as the program writes date-times everywhere (its short date
+// format and the 24-hour clock), not as the machine's locale would.
 QString TCubeFm::FooterLine() const {
-    const QLocale locale;
-    const QString when = locale.toString(BuildTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                         locale.toString(BuildTime.time(), QLocale::LongFormat);
-    return when + QStringLiteral(" user=") + data::GetSysUser() + QStringLiteral(" comp=") +
+    const engine::rtl::Outcome<QString> when =
+        engine::rtl::dateTimeToStr(engine::rtl::toDateTime(BuildTime.date(), BuildTime.time()));
+    return (when.ok() ? when.value : QString()) + QStringLiteral(" user=") + data::GetSysUser() + QStringLiteral(" comp=") +
            data::GetSysComputerName() + QStringLiteral(" template=") + QString::number(TemplateId);
 }
 

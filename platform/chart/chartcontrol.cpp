@@ -2,7 +2,9 @@
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetrics>
 #include <QLineSeries>
 #include <QLinearGradient>
 #include <QPieSeries>
@@ -52,6 +54,19 @@ std::pair<double, double> ValueRange(const std::vector<TChartPoint>& points, boo
 
 QColor PointColor(const TChartPoint& p) { return p.Color.isValid() ? p.Color : QColor(Qt::gray); }
 
+// What the chart takes of its size besides the plot area along the
+// category axis: its margins, the value axis with its labels and title on
+// the one side, the title on the other. Generous, so that labels are
+// thinned rather than crowded.
+constexpr int kAxisAllowance = 160;
+// Room for the labels along the bottom axis, in average characters: a label
+// cut to its first few still names its point; thinned labels get room for
+// this many (a longer one is cut by the axis all the same).
+constexpr int kShortLabelCharacters = 6;
+constexpr int kLabelCharacters = 12;
+// The space the axis keeps between its labels.
+constexpr int kLabelGap = 24;
+
 }  // namespace
 
 TChartControl::TChartControl(QWidget* parent) : QChartView(new QChart, parent) {
@@ -98,6 +113,80 @@ void TChartControl::SetAxisVisible(TAxisSide side, bool visible) {
     render();
 }
 
+// The axes are replaced once the resize is done: replaced while the chart
+// lays itself out for the new size, the old axes would leave their labels
+// and titles behind on the screen.
+void TChartControl::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    if (!hasSeries_ || kind_ == TSeriesKind::Pie || relabelPending_)
+        return;
+    relabelPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            relabelPending_ = false;
+            if (hasSeries_ && kind_ != TSeriesKind::Pie && fittingLabelStep() != labelStep_)
+                render();
+        },
+        Qt::QueuedConnection);
+}
+
+int TChartControl::fittingLabelStep() const {
+    const qsizetype n = qsizetype(points_.size());
+    if (n <= 1)
+        return 1;
+    const bool horizontal = kind_ == TSeriesKind::HorizontalBar;
+    const QFontMetrics fm(chart()->font());
+    const int length = std::max(1, (horizontal ? height() : width()) - kAxisAllowance);
+    // Labels every step points take ceil(n / step) places of need pixels.
+    auto stepFor = [&](int need) {
+        int step = 1;
+        while ((n + step - 1) / step * need > length && step < n)
+            ++step;
+        return step;
+    };
+    if (horizontal)
+        return stepFor(fm.height() + kLabelGap / 4);
+    // Along the bottom, every label is shown while each gets room for the
+    // start of its text (the axis cuts the rest); past that, labels are
+    // thinned until each has room for its whole text.
+    int widest = 0;
+    for (const TChartPoint& p : points_)
+        widest = std::max(widest, fm.horizontalAdvance(p.Label));
+    const int cut = std::min(widest, fm.averageCharWidth() * kShortLabelCharacters) + kLabelGap / 3;
+    if (n * cut <= length)
+        return 1;
+    return stepFor(std::min(widest, fm.averageCharWidth() * kLabelCharacters) + kLabelGap);
+}
+
+// Every point's label on a category axis when they fit. Else the points
+// go in runs of labelStep_, each run a category of the axis (which runs
+// over the points' positions, -0.5 to n - 0.5, as a category axis would)
+// labelled with its middle point's label, which stands at that point.
+QAbstractAxis* TChartControl::categoryAxis() const {
+    if (labelStep_ <= 1) {
+        auto* categories = new QBarCategoryAxis;
+        categories->append(DistinctLabels(points_));
+        return categories;
+    }
+    const size_t n = points_.size(), step = size_t(labelStep_);
+    std::vector<TChartPoint> middles;
+    std::vector<double> ends;
+    for (size_t first = 0; first < n; first += step) {
+        const size_t length = std::min(step, n - first);
+        middles.push_back(points_[first + (length - 1) / 2]);
+        ends.push_back(double(first + length) - 0.5);
+    }
+    const QStringList labels = DistinctLabels(middles);
+    auto* axis = new QCategoryAxis;
+    axis->setRange(-0.5, double(n) - 0.5);
+    axis->setStartValue(-0.5);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    for (qsizetype k = 0; k < labels.size(); ++k)
+        axis->append(labels[k], ends[size_t(k)]);
+    return axis;
+}
+
 void TChartControl::render() {
     QChart* c = chart();
     c->removeAllSeries();
@@ -123,8 +212,8 @@ void TChartControl::render() {
 
     const bool horizontal = kind_ == TSeriesKind::HorizontalBar;
     const bool fromZero = kind_ == TSeriesKind::Bar || horizontal || kind_ == TSeriesKind::Area;
-    auto* categories = new QBarCategoryAxis;
-    categories->append(DistinctLabels(points_));
+    labelStep_ = fittingLabelStep();
+    QAbstractAxis* categories = categoryAxis();
     auto* values = new QValueAxis;
     const auto [lo, hi] = ValueRange(points_, fromZero);
     values->setRange(lo, hi);
@@ -177,7 +266,7 @@ void TChartControl::render() {
     for (QAbstractSeries* one : series)
         c->addSeries(one);
     QAbstractAxis* bottomAxis = horizontal ? static_cast<QAbstractAxis*>(values) : categories;
-    QAbstractAxis* leftAxis = horizontal ? static_cast<QAbstractAxis*>(categories) : values;
+    QAbstractAxis* leftAxis = horizontal ? categories : static_cast<QAbstractAxis*>(values);
     bottomAxis->setTitleText(bottom_.Title);
     bottomAxis->setVisible(bottom_.Visible);
     leftAxis->setTitleText(left_.Title);

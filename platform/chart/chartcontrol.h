@@ -12,6 +12,12 @@
 // labels and the left axis the values; a horizontal bar series turns them
 // round (values along the bottom, labels on the left). A pie has no axes;
 // their titles are kept for the next series that has them.
+//
+// Labels that fit. A category axis gives each point a label; when the
+// points are too many for their labels to stand side by side along the
+// axis (a dimension of a thousand members), only every n-th point is
+// labelled, n the smallest step at which the labels fit, and the axis keeps
+// its title in place. The step follows the size of the chart.
 #pragma once
 
 #include <QChartView>
@@ -54,6 +60,12 @@ public:
     bool AxisVisible(TAxisSide side) const;
     void SetAxisVisible(TAxisSide side, bool visible);
 
+    // Every how many points the category axis shows a label (1: each).
+    int CategoryLabelStep() const { return labelStep_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct TAxisState {
         QString Title;
@@ -64,12 +76,18 @@ private:
     // Replaces the Qt Charts objects by new ones for the current data.
     void render();
     std::vector<QAbstractSeries*> barSeries(bool horizontal) const;
+    // The label step at which the category labels fit along the axis at
+    // the chart's present size.
+    int fittingLabelStep() const;
+    QAbstractAxis* categoryAxis() const;
 
     QString title_;
     bool hasSeries_ = false;
     TSeriesKind kind_ = TSeriesKind::Bar;
     std::vector<TChartPoint> points_;
     TAxisState bottom_, left_;
+    int labelStep_ = 1;
+    bool relabelPending_ = false;  // a resize asked for the labels to be fitted
 };
 
 }  // namespace tamsel::chart

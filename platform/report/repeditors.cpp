@@ -15,7 +15,9 @@ public:
         return false;
     }
     bool EditParams(const QString&, TRepReport*, QList<TRepParamInfo>&, const QStringList&) override { return false; }
-    bool EditFieldsLink(const QString&, const QStringList&, const QStringList&, QString&) override { return false; }
+    bool EditFieldsLink(const QString&, const QStringList&, const QStringList&, QList<TRepFieldLink>&) override {
+        return false;
+    }
     bool EditVariables(const QString&, QList<TRepVariableInfo>&, const QList<TRepTypeCode>&) override {
         return false;
     }

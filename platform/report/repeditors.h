@@ -61,6 +61,16 @@ struct TRepVariableInfo {
     }
 };
 
+// One link of a detail table to its master: the detail's field and the
+// master's field whose value it must have.
+struct TRepFieldLink {
+    QString DetailField;
+    QString MasterField;
+    bool operator==(const TRepFieldLink& o) const {
+        return DetailField == o.DetailField && MasterField == o.MasterField;
+    }
+};
+
 // A type an editor offers: the name shown and the code it stands for.
 struct TRepTypeCode {
     QString Name;
@@ -91,11 +101,12 @@ public:
     // edited list when the user confirmed.
     virtual bool EditParams(const QString& caption, TRepReport* report, QList<TRepParamInfo>& params,
                             const QStringList& typeNames) = 0;
-    // The field-link editor: each of the detail's key fields takes a field
-    // of the master; masterFieldsText is the master's fields in the order of
-    // the detail's ("A;B"). True with the edited text when confirmed.
+    // The field-link editor: each of the detail's fields offered may take a
+    // field of the master; links are the links made so far. True with every
+    // field given a master's field, in the order of detailFields, when the
+    // user confirmed.
     virtual bool EditFieldsLink(const QString& caption, const QStringList& detailFields,
-                                const QStringList& masterFields, QString& masterFieldsText) = 0;
+                                const QStringList& masterFields, QList<TRepFieldLink>& links) = 0;
     // The Oracle variables editor over a query's variables, of the types
     // offered. True with the edited list when confirmed.
     virtual bool EditVariables(const QString& caption, QList<TRepVariableInfo>& variables,

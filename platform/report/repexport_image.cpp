@@ -9,6 +9,13 @@
 
 namespace tamsel::report {
 
+namespace {
+bool isJpeg(const QByteArray& format) {
+    const QByteArray f = format.toUpper();
+    return f == "JPG" || f == "JPEG";
+}
+} // namespace
+
 TRepImageExport::TRepImageExport(const QString& description, const QString& extension, const char* format)
     : TRepExportFilter(description, extension), format_(format) {
     ShowDialog = false;
@@ -46,20 +53,27 @@ void TRepImageExport::AddObject(double x, double y, const TRepView& view) {
 void TRepImageExport::EndPage() {
     painter_.reset();
     if (PageIndex() == 0) {
-        QImageWriter writer(Stream, format_);
-        writer.setQuality(Quality);
-        if (!writer.write(image_))
-            throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(FileName, writer.errorString()));
+        writeImage(*Stream, FileName);
         return;
     }
     const QString name = PageFileName(PageIndex());
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, file.errorString()));
-    QImageWriter writer(&file, format_);
-    writer.setQuality(Quality);
-    if (!writer.write(image_) || !file.commit())
+    writeImage(file, name);
+    if (!file.commit())
         throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, file.errorString()));
+}
+
+void TRepImageExport::writeImage(QIODevice& device, const QString& name) const {
+    QImageWriter writer(&device, format_);
+    // Quality is JPEG's: Qt's PNG writer reads the same setting as its
+    // compression (90 would store the page uncompressed), so PNG keeps the
+    // writer's default zlib level and BMP has nothing to set.
+    if (isJpeg(format_))
+        writer.setQuality(Quality);
+    if (!writer.write(image_))
+        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, writer.errorString()));
 }
 
 } // namespace tamsel::report

@@ -95,9 +95,10 @@ private:
     QByteArray body_;
 };
 
-// Each page as a picture (Format "PNG" or "JPG") at Dpi dots per inch: the
-// first page into the chosen file, page n (from 2 on) into the file whose
-// name has "_n" before the extension.
+// Each page as a picture (Format "PNG", "JPG" or "BMP") at Dpi dots per
+// inch: the first page into the chosen file, page n (from 2 on) into the
+// file whose name has "_n" before the extension. Quality (0-100) is that of
+// JPEG; PNG is written with zlib's default compression.
 class TRepImageExport : public TRepExportFilter {
 public:
     TRepImageExport(const QString& description, const QString& extension, const char* format);
@@ -111,6 +112,7 @@ public:
     QString PageFileName(int index) const;
 
 private:
+    void writeImage(QIODevice& device, const QString& name) const;
     QByteArray format_;
     QImage image_;
     std::unique_ptr<QPainter> painter_;

@@ -169,44 +169,48 @@ QList<TRepParamInfo> TRepParamsEditorFm::Params() const {
 // Field links
 
 TRepFieldsLinkFm::TRepFieldsLinkFm(const QString& caption, const QStringList& detailFields,
-                                   const QStringList& masterFields, const QString& masterFieldsText, QWidget* parent)
+                                   const QStringList& masterFields, const QList<TRepFieldLink>& links, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("FieldsLinkFm"));
     setWindowTitle(QStringLiteral("Связь полей: ") + caption);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Каждому ключевому полю выберите поле главного набора данных:")));
-    Links = new QTableWidget(int(detailFields.size()), 2);
-    Links->setObjectName(QStringLiteral("Links"));
-    Links->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Поле главного набора")});
-    Links->horizontalHeader()->setStretchLastSection(true);
-    Links->verticalHeader()->hide();
-    Links->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const QStringList linked = masterFieldsText.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    layout->addWidget(new QLabel(
+        QStringLiteral("Поля таблицы и поля главного набора данных, значения которых они должны иметь:")));
+    Table = new QTableWidget(int(detailFields.size()), 2);
+    Table->setObjectName(QStringLiteral("Links"));
+    Table->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Поле главного набора")});
+    Table->horizontalHeader()->setStretchLastSection(true);
+    Table->verticalHeader()->hide();
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int row = 0; row < detailFields.size(); ++row) {
-        Links->setItem(row, 0, new QTableWidgetItem(detailFields.at(row)));
+        const QString& detail = detailFields.at(row);
+        Table->setItem(row, 0, new QTableWidgetItem(detail));
         auto* combo = new QComboBox;
-        combo->setObjectName(QStringLiteral("link_") + detailFields.at(row));
+        combo->setObjectName(QStringLiteral("link_") + detail);
         combo->addItem(QString());
         combo->addItems(masterFields);
-        const int at = combo->findText(linked.value(row).trimmed(), Qt::MatchFixedString);
+        QString linked;
+        for (const TRepFieldLink& l : links)
+            if (linked.isEmpty() && l.DetailField.compare(detail, Qt::CaseInsensitive) == 0)
+                linked = l.MasterField.trimmed();
+        const int at = linked.isEmpty() ? 0 : combo->findText(linked, Qt::MatchFixedString);
         combo->setCurrentIndex(at > 0 ? at : 0);
-        Links->setCellWidget(row, 1, combo);
+        Table->setCellWidget(row, 1, combo);
     }
-    Links->resizeColumnToContents(0);
-    layout->addWidget(Links, 1);
+    Table->resizeColumnToContents(0);
+    layout->addWidget(Table, 1);
     layout->addWidget(widgets::OkCancelButtons(this));
     resize(440, 280);
 }
 
-QString TRepFieldsLinkFm::MasterFieldsText() const {
-    QStringList out;
-    for (int row = 0; row < Links->rowCount(); ++row) {
-        const auto* combo = qobject_cast<const QComboBox*>(Links->cellWidget(row, 1));
-        if (!combo || combo->currentText().isEmpty())
-            break;
-        out << combo->currentText();
+QList<TRepFieldLink> TRepFieldsLinkFm::Links() const {
+    QList<TRepFieldLink> out;
+    for (int row = 0; row < Table->rowCount(); ++row) {
+        const auto* combo = qobject_cast<const QComboBox*>(Table->cellWidget(row, 1));
+        if (combo && !combo->currentText().isEmpty())
+            out << TRepFieldLink{Table->item(row, 0)->text(), combo->currentText()};
     }
-    return out.join(QLatin1Char(';'));
+    return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -59,18 +59,18 @@ private:
     bool showing_ = false;
 };
 
-// The link between a detail table and its master: one row per key field of
-// the detail, each given a field of the master (or none, which ends the
-// link there).
+// The link between a detail table and its master: one row per field of the
+// detail offered, each given a field of the master or none. Every row given
+// one is a link, wherever it stands.
 class TRepFieldsLinkFm : public QDialog {
     Q_OBJECT
 public:
     TRepFieldsLinkFm(const QString& caption, const QStringList& detailFields, const QStringList& masterFields,
-                     const QString& masterFieldsText, QWidget* parent = nullptr);
+                     const QList<TRepFieldLink>& links, QWidget* parent = nullptr);
 
-    QTableWidget* Links;
-    // The master's fields of the leading linked rows, "A;B".
-    QString MasterFieldsText() const;
+    QTableWidget* Table;
+    // The rows given a master's field, in row order.
+    QList<TRepFieldLink> Links() const;
 };
 
 // A query's Oracle variables: name, type and value per row; rows are added

@@ -144,6 +144,13 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
     DeleteA = action("DeleteA", QStringLiteral("Удалить"), QKeySequence(), [this] { Canvas->DeleteSelection(); });
     EditA = action("EditA", QStringLiteral("Изменить..."), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { EditSelection(); });
     NewPageA = action("NewPageA", QStringLiteral("Новая страница"), QKeySequence(), [this] { NewPage(); });
+    NextPageA = action("NextPageA", QStringLiteral("Следующая страница"), QKeySequence(), [this] { StepPage(1); });
+    NextPageA->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
+    PriorPageA = action("PriorPageA", QStringLiteral("Предыдущая страница"), QKeySequence(), [this] { StepPage(-1); });
+    // Shift+Tab arrives as Backtab; the sequence is written either way.
+    PriorPageA->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                              QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
 
     QMenu* file = MenuBar->addMenu(QStringLiteral("Файл"));
     file->addActions({OpenA, SaveA, SaveAsA});
@@ -153,6 +160,8 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
     file->addAction(ExitA);
     QMenu* edit = MenuBar->addMenu(QStringLiteral("Правка"));
     edit->addActions({EditA, DeleteA, NewPageA});
+    edit->addSeparator();
+    edit->addActions({NextPageA, PriorPageA});
     QMenu* insert = MenuBar->addMenu(QStringLiteral("Вставка"));
 
     ToolBar1 = new QToolBar(this);
@@ -233,6 +242,7 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
     PageTabs = new QTabBar;
     PageTabs->setObjectName(QStringLiteral("PageTabs"));
     PageTabs->setShape(QTabBar::RoundedSouth);
+    PageTabs->setExpanding(false);
     Canvas = new TRepDesignCanvas(report_);
     CanvasScroll = new QScrollArea;
     CanvasScroll->setWidget(Canvas);
@@ -281,6 +291,10 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
             xmlDirty_ = true;
     });
     connect(Views, &QTabWidget::currentChanged, this, [this](int index) {
+        // The page keys belong to the design view; in the XML view they
+        // are the editor's and the view tabs'.
+        NextPageA->setEnabled(index == 0);
+        PriorPageA->setEnabled(index == 0);
         if (index == 1) {
             // Text that did not read stays for the user to mend.
             if (!xmlDirty_)
@@ -337,6 +351,9 @@ void TRepDesignerFm::rebuildPages() {
         PageTabs->addTab(p->Name.isEmpty() ? QStringLiteral("Страница") : p->Name);
     PageTabs->addTab(QStringLiteral("Диалог"));
     PageTabs->setCurrentIndex(0);
+    // A tab bar not shown yet keeps its new height to itself: the layout
+    // would go on giving it the height it had without tabs, none.
+    PageTabs->updateGeometry();
     Canvas->SetPageIndex(report_.Pages.empty() ? TRepDesignCanvas::kDialogPage : 0);
     Dictionary->Refresh();
 }
@@ -346,6 +363,12 @@ void TRepDesignerFm::refreshInspector() {
     hooks.EditMemoText = [this](TRepMemoView& m) { editMemo(m); };
     hooks.ChooseImage = [this](TRepPictureView& p) { chooseImage(p); };
     Inspector->SetProps(RepDesignProps(report_, Canvas->CurrentPage(), Canvas->Selection(), hooks));
+}
+
+void TRepDesignerFm::StepPage(int step) {
+    const int count = PageTabs->count();
+    if (count > 0)
+        PageTabs->setCurrentIndex(((PageTabs->currentIndex() + step) % count + count) % count);
 }
 
 void TRepDesignerFm::NewPage() {

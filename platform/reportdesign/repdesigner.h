@@ -1,7 +1,9 @@
 // The report designer: a window over one template that runs modally.
 //
 // Its design view shows a page of the template (repdesigncanvas.h), one tab
-// per page and one for the dialog page with the non-visual objects; the
+// per page and one for the dialog page with the non-visual objects (the tab
+// bar is there whatever template is shown; Ctrl+Tab and Ctrl+PgDn go to the
+// next tab, Ctrl+Shift+Tab and Ctrl+PgUp back); the
 // palette inserts objects, bands and the registered non-visual classes;
 // the inspector edits the selection's properties; the dictionary lists the
 // variables by category and the visible datasets with their fields; the
@@ -65,6 +67,9 @@ public:
     QLabel* Status;
 
     QAction *OpenA, *SaveA, *SaveAsA, *PreviewA, *ExitA, *DeleteA, *EditA, *NewPageA;
+    // The next and the previous page tab (Ctrl+Tab or Ctrl+PgDn, Ctrl+Shift+Tab
+    // or Ctrl+PgUp), round from the dialog page to the first.
+    QAction *NextPageA, *PriorPageA;
     QList<QAction*> InsertViewActions;   // memo, line, rectangle, picture, check box
     QList<QAction*> InsertBandActions;   // one per band type
     QList<QAction*> InsertObjectActions; // one per registered non-visual class
@@ -84,6 +89,8 @@ public:
     TRepNonVisualObject* InsertObject(const QString& className);
     void EditSelection();
     void NewPage();
+    // Shows the page tab step tabs on (negative: back), going round.
+    void StepPage(int step);
     // Leaves the XML view's text in the report; false (after an error box)
     // when it does not read.
     bool ApplyXml();

@@ -278,11 +278,11 @@ bool TRepQtObjectEditors::EditParams(const QString& caption, TRepReport* report,
 }
 
 bool TRepQtObjectEditors::EditFieldsLink(const QString& caption, const QStringList& detailFields,
-                                         const QStringList& masterFields, QString& masterFieldsText) {
-    TRepFieldsLinkFm dialog(caption, detailFields, masterFields, masterFieldsText, QApplication::activeWindow());
+                                         const QStringList& masterFields, QList<TRepFieldLink>& links) {
+    TRepFieldsLinkFm dialog(caption, detailFields, masterFields, links, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    masterFieldsText = dialog.MasterFieldsText();
+    links = dialog.Links();
     return true;
 }
 

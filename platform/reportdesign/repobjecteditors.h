@@ -74,7 +74,7 @@ public:
     bool EditParams(const QString& caption, TRepReport* report, QList<TRepParamInfo>& params,
                     const QStringList& typeNames) override;
     bool EditFieldsLink(const QString& caption, const QStringList& detailFields, const QStringList& masterFields,
-                        QString& masterFieldsText) override;
+                        QList<TRepFieldLink>& links) override;
     bool EditVariables(const QString& caption, QList<TRepVariableInfo>& variables,
                        const QList<TRepTypeCode>& types) override;
 };

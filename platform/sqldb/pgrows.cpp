@@ -70,10 +70,16 @@ bool parseTime(const char* p, int n, QTime* out) {
 
 PgRows::PgRows(const QSqlQuery& q) {
     int row = 0;
-    PGresult* res = resultOf(q, &row);
-    if (!res)
-        return;
-    const bool doubles = q.numericalPrecisionPolicy() == QSql::LowPrecisionDouble;
+    if (const PGresult* res = resultOf(q, &row))
+        lookAt(res, q.numericalPrecisionPolicy() == QSql::LowPrecisionDouble);
+}
+
+PgRows::PgRows(const pg_result* res) {
+    if (res)
+        lookAt(res, true);
+}
+
+void PgRows::lookAt(const pg_result* res, bool doubles) {
     const int n = PQnfields(res);
     modes_.resize(size_t(n), Mode::Driver);
     for (int i = 0; i < n; ++i) {
@@ -98,15 +104,29 @@ PgRows::PgRows(const QSqlQuery& q) {
 
 void PgRows::loadRow(QSqlQuery& q, dataset::TRowLoader& load) const {
     int row = 0;
-    PGresult* res = resultOf(q, &row);
+    const PGresult* res = resultOf(q, &row);
+    if (!res) {
+        for (int i = 0; i < int(modes_.size()); ++i)
+            load.setValue(i, q.value(i));
+        return;
+    }
+    loadCells(res, row, load, [&q](int i) { return q.value(i); });
+}
+
+void PgRows::loadRow(const pg_result* res, int row, dataset::TRowLoader& load) const {
+    loadCells(res, row, load, [res, row](int i) { return PgResultValue(res, row, i); });
+}
+
+template <class Fallback>
+void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load, Fallback fallback) const {
     const int n = int(modes_.size());
     for (int i = 0; i < n; ++i) {
-        if (res && PQgetisnull(res, row, i))
+        if (PQgetisnull(res, row, i))
             continue; // the new row's cells are Null
-        const char* p = res ? PQgetvalue(res, row, i) : nullptr;
-        const int len = res ? PQgetlength(res, row, i) : 0;
+        const char* p = PQgetvalue(res, row, i);
+        const int len = PQgetlength(res, row, i);
         bool done = false;
-        switch (res ? modes_[size_t(i)] : Mode::Driver) {
+        switch (modes_[size_t(i)]) {
         case Mode::Bool:
             load.setBool(i, p[0] == 't');
             done = true;
@@ -165,7 +185,50 @@ void PgRows::loadRow(QSqlQuery& q, dataset::TRowLoader& load) const {
             break;
         }
         if (!done)
-            load.setValue(i, q.value(i));
+            load.setValue(i, fallback(i));
+    }
+}
+
+QVariant PgResultValue(const pg_result* res, int row, int col) {
+    if (PQgetisnull(res, row, col))
+        return {};
+    const char* p = PQgetvalue(res, row, col);
+    const int len = PQgetlength(res, row, col);
+    const QString text = QString::fromUtf8(p, len);
+    switch (PQftype(res, col)) {
+    case 16: // bool
+        return QVariant(p[0] == 't');
+    case 21: case 23: case 26: { // int2, int4, oid
+        qint32 v = 0;
+        return parseInteger(p, len, &v) ? QVariant(int(v)) : QVariant(text);
+    }
+    case 20: { // int8: the driver gives a value that is not negative unsigned
+        qint64 v = 0;
+        if (!parseInteger(p, len, &v))
+            return text;
+        return v < 0 ? QVariant(qlonglong(v)) : QVariant(qulonglong(v));
+    }
+    case 700: case 701: case 1700: { // float4, float8, numeric
+        double v = 0;
+        return parseReal(p, len, &v) ? QVariant(v) : QVariant();
+    }
+    case 17: { // bytea
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &size);
+        if (!bytes)
+            return {};
+        QByteArray b(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return b;
+    }
+    case 1082: // date
+        return QDate::fromString(text, Qt::ISODate);
+    case 1083: case 1266: // time, timetz
+        return QTime::fromString(text, Qt::ISODate);
+    case 1114: case 1184: // timestamp (a local time), timestamptz (a point in time shown locally)
+        return QDateTime::fromString(text, Qt::ISODate).toLocalTime();
+    default:
+        return text;
     }
 }
 

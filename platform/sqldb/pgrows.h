@@ -7,10 +7,17 @@
 // time stamps of the plain ISO shapes are parsed here; a value of another
 // type or shape is taken as the driver converts it (QSqlQuery::value), so
 // every value is the one the driver would give.
+//
+// A result the program fetched from the session itself (pgbound.h) is read
+// the same way, its other values converted by PgResultValue as the driver
+// converts them.
 #pragma once
 
 #include <QSqlQuery>
+#include <QVariant>
 #include <vector>
+
+struct pg_result;
 
 namespace tamsel::dataset {
 class TRowLoader;
@@ -23,13 +30,29 @@ public:
     // Looks at the query, positioned on its first row; available() is false
     // when its driver is not Qt's PostgreSQL driver.
     explicit PgRows(const QSqlQuery& q);
+    // Looks at a result of text values (numeric values read as reals, as a
+    // query's default precision policy reads them).
+    explicit PgRows(const pg_result* res);
     bool available() const { return !modes_.empty(); }
     // Loads the query's current row into the loader's new row.
     void loadRow(QSqlQuery& q, dataset::TRowLoader& load) const;
+    // Loads row `row` of the result looked at into the loader's new row.
+    void loadRow(const pg_result* res, int row, dataset::TRowLoader& load) const;
 
 private:
     enum class Mode { Driver, Bool, Int32, Int64, Real, Text, Bytes, Date, Time, TimeStamp };
+    void lookAt(const pg_result* res, bool doubles);
+    template <class Fallback>
+    void loadCells(const pg_result* res, int row, dataset::TRowLoader& load, Fallback fallback) const;
     std::vector<Mode> modes_;
 };
+
+// A text-format value of a result as Qt's PostgreSQL driver gives it
+// (QSqlQuery::value with the default precision policy): Null as an invalid
+// QVariant, Booleans, integers (int8 that is not negative unsigned, as the
+// driver gives it), reals (numeric too), dates, times, time stamps in local
+// time (one with a zone converted to it), byte strings, texts for every
+// other type.
+QVariant PgResultValue(const pg_result* res, int row, int col);
 
 } // namespace tamsel::sqldb

@@ -34,8 +34,9 @@ struct TLibPq {
     }
 };
 
-// The libpq session of a PostgreSQL driver, null for any other.
-void* PgSession(const QSqlDriver* driver) {
+} // namespace
+
+pg_conn* PgSessionOf(const QSqlDriver* driver) {
     if (!driver)
         return nullptr;
     // Qt names the handle's type by libpq's struct (pg_conn*), or by its
@@ -44,15 +45,13 @@ void* PgSession(const QSqlDriver* driver) {
     if (!handle.isValid() ||
         (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
-    return *static_cast<void* const*>(handle.constData());
+    return *static_cast<pg_conn* const*>(handle.constData());
 }
-
-} // namespace
 
 bool SessionAlive(const QSqlDriver* driver) {
     if (!driver || !driver->isOpen())
         return false;
-    void* session = PgSession(driver);
+    void* session = PgSessionOf(driver);
     if (!session)
         return true;
     constexpr int kConnectionOk = 0;
@@ -61,7 +60,7 @@ bool SessionAlive(const QSqlDriver* driver) {
 }
 
 QString PgParameterStatus(const QSqlDriver* driver, const char* name) {
-    void* session = PgSession(driver);
+    void* session = PgSessionOf(driver);
     const TLibPq& pq = TLibPq::instance();
     if (!session || !pq.parameterStatus)
         return {};
@@ -69,10 +68,27 @@ QString PgParameterStatus(const QSqlDriver* driver, const char* name) {
     return value ? QString::fromUtf8(value) : QString();
 }
 
+void CheckClientEncoding(const QSqlDriver* driver) {
+    const QString encoding = PgParameterStatus(driver, "client_encoding");
+    // The server compares encoding names by their letters and digits only;
+    // UNICODE is its other name of UTF8 (and the one Qt's driver sets).
+    QString letters;
+    for (QChar ch : encoding)
+        if (ch.isLetterOrNumber())
+            letters += ch.toLower();
+    if (encoding.isEmpty() || letters == QLatin1String("utf8") || letters == QLatin1String("unicode"))
+        return;
+    throw SqlError(QStringLiteral("Текст нельзя передать серверу: кодировка сеанса (client_encoding = %1) не UTF8, "
+                                  "и сервер прочел бы его другими символами. Верните кодировку командой "
+                                  "set client_encoding = 'UTF8' или подключитесь заново.")
+                       .arg(encoding));
+}
+
 QString QuotedTextLiteral(const QSqlDriver* driver, const QString& text) {
-    void* session = PgSession(driver);
+    void* session = PgSessionOf(driver);
     const TLibPq& pq = TLibPq::instance();
     if (session && pq.escapeStringConn) {
+        CheckClientEncoding(driver);
         const QByteArray from = text.toUtf8();
         QByteArray to(from.size() * 2 + 1, Qt::Uninitialized);
         int error = 0;

@@ -11,8 +11,12 @@
 #include <QString>
 
 class QSqlDriver;
+struct pg_conn;
 
 namespace tamsel::sqldb {
+
+// The libpq session of Qt's PostgreSQL driver; null for any other driver.
+pg_conn* PgSessionOf(const QSqlDriver* driver);
 
 // Whether the driver's session still reaches its server: libpq's own status
 // for PostgreSQL (a server that went away is noticed by the first statement
@@ -29,10 +33,22 @@ QString PgParameterStatus(const QSqlDriver* driver, const char* name);
 // moment Qt's driver decided how it writes bound texts).
 inline constexpr char kStandardStringsAtOpen[] = "tamselStandardStringsAtOpen";
 
+// Raises SqlError (the user's message) when the session's client encoding,
+// as it is now, is not UTF-8; nothing for other drivers. Qt's driver and
+// this program send every text as UTF-8, so a session that reads another
+// encoding takes a text's bytes for other characters; in the encodings
+// whose two-byte characters may end in the byte of a backslash (SJIS, BIG5,
+// GBK, ...) the last byte of a character can even pair with a backslash
+// that escapes a quote, and a text ends its literal early. A script can
+// change the encoding at any time (SET client_encoding), so it is asked
+// each time a text is about to be sent.
+void CheckClientEncoding(const QSqlDriver* driver);
+
 // A text as a quoted literal the way the session's server reads it:
 // PostgreSQL's own escaping (libpq's PQescapeStringConn, which follows the
-// session's standard_conforming_strings and encoding), quotes doubled for any
-// other driver. Raises SqlError when PostgreSQL refuses the text.
+// session's standard_conforming_strings), quotes doubled for any other
+// driver. Raises SqlError when PostgreSQL refuses the text, or when the
+// session's encoding is not UTF-8 (CheckClientEncoding).
 QString QuotedTextLiteral(const QSqlDriver* driver, const QString& text);
 
 } // namespace tamsel::sqldb

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/param.h"
 #include "platform/dataset/rowloader.h"
+#include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/pgrows.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/sqlerror.h"
@@ -24,19 +25,24 @@ using namespace tamsel::dataset;
 void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values) {
     if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
         return;
-    const QVariant atOpen = driver->property(kStandardStringsAtOpen);
-    if (!atOpen.isValid())
-        return;
-    bool backslash = false;
+    bool text = false, backslash = false;
     for (const QVariant& v : values)
-        if (v.typeId() == QMetaType::QString && v.toString().contains(QLatin1Char('\\'))) {
-            backslash = true;
-            break;
+        if (v.typeId() == QMetaType::QString && !v.isNull()) {
+            text = true;
+            if (v.toString().contains(QLatin1Char('\\'))) {
+                backslash = true;
+                break;
+            }
         }
-    if (backslash && PgParameterStatus(driver, "standard_conforming_strings") != atOpen.toString())
-        throw SqlError(QStringLiteral("The server's standard_conforming_strings setting changed after the connection "
-                                      "was opened: a text holding a backslash cannot be passed to it safely. "
-                                      "Set it back, or connect again."));
+    if (!text)
+        return;
+    CheckClientEncoding(driver);
+    const QVariant atOpen = driver->property(kStandardStringsAtOpen);
+    if (backslash && atOpen.isValid() &&
+        PgParameterStatus(driver, "standard_conforming_strings") != atOpen.toString())
+        throw SqlError(QStringLiteral("Текст с обратной косой чертой нельзя передать серверу: настройка сеанса "
+                                      "standard_conforming_strings изменилась после подключения, и сервер прочел "
+                                      "бы его иначе. Верните прежнее значение настройки или подключитесь заново."));
 }
 
 void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
@@ -566,15 +572,11 @@ ProcInfo describe(Connection& c, const QString& rawName) {
     return info;
 }
 
-QString placeholders(int n) {
-    QStringList l;
-    for (int i = 0; i < n; ++i)
-        l << QStringLiteral("?");
-    return l.join(',');
-}
-
-// Runs the procedure of the dataset's text; q is left on its result.
-void callProcedure(Connection& c, TDataSet& ds, QSqlQuery& q) {
+// Calls the procedure or function of the dataset's text, its values bound
+// apart from the statement: a function is read with SELECT, a procedure run
+// with CALL, its out parameters given as Null (the server answers with
+// their values). onPart gets the result as it arrives (pgbound.h).
+void callProcedure(Connection& c, TDataSet& ds, const std::function<void(const PgResultPart&)>& onPart) {
     ProcInfo info = describe(c, ds.commandText());
     QVariantList values;
     for (const ProcParam& pp : info.params) {
@@ -584,24 +586,52 @@ void callProcedure(Connection& c, TDataSet& ds, QSqlQuery& q) {
         const TParam* p = ds.params().findParam(pp.name);
         values << (out || !p ? QVariant() : paramValue(*p));
     }
-    QString name = CheckObjectName(ds.commandText());
-    q.setForwardOnly(true);
-    if (!info.isProcedure) {
-        ExecBound(q, QStringLiteral("select * from %1(%2)").arg(name, placeholders(int(values.size()))), values);
-        return;
-    }
-    // The server cannot prepare CALL, so the values are written into the
-    // text as literals by the driver's own escaping (what the driver does
-    // with prepared values too).
-    QStringList literals;
-    QSqlDriver* drv = c.database().driver();
-    for (const QVariant& v : values) {
-        QSqlField f(QString(), v.metaType());
-        f.setValue(v);
-        literals << drv->formatValue(f);
-    }
-    ExecBound(q, QStringLiteral("call %1(%2)").arg(name, literals.join(',')), {});
+    const QString name = CheckObjectName(ds.commandText());
+    const QString text = info.isProcedure ? QStringLiteral("call %1(%2)") : QStringLiteral("select * from %1(%2)");
+    ExecPgBound(c.database().driver(), text.arg(name, PgPlaceholders(int(values.size()))), values, onPart);
 }
+
+// Reads the result of a procedure or function into the dataset: the fields
+// declared from its columns, then its rows loaded as they arrive, typed as
+// the rows of a query are.
+class TBoundRowsLoader {
+public:
+    explicit TBoundRowsLoader(TDataSet& ds) : ds_(ds) {}
+
+    void operator()(const PgResultPart& part) {
+        if (!load_) {
+            declare(part);
+            ds_.beginLoad();
+            load_.emplace(ds_);
+            rows_.emplace(part.get());
+        }
+        for (int row = 0; row < part.rowCount(); ++row) {
+            load_->addRow();
+            rows_->loadRow(part.get(), row, *load_);
+        }
+    }
+
+private:
+    void declare(const PgResultPart& part) {
+        const int n = part.columnCount();
+        if (n == 0)
+            throw SqlError(QStringLiteral("The statement returned no result set"));
+        std::vector<ColumnType> cols(static_cast<size_t>(n));
+        QStringList names;
+        for (int i = 0; i < n; ++i) {
+            ColumnType& ct = cols[size_t(i)];
+            ct = fromPgOid(part.columnType(i), part.columnLength(i));
+            if (ct.type == ftUnknown)
+                ct = {ftString, part.columnLength(i)}; // the driver gives such values as texts
+            names << part.columnName(i);
+        }
+        declareFields(ds_, names, cols);
+    }
+
+    TDataSet& ds_;
+    std::optional<TRowLoader> load_;
+    std::optional<PgRows> rows_;
+};
 
 } // namespace
 
@@ -659,9 +689,11 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
         ExecBound(q, text, {});
         break;
     }
-    case SourceKind::StoredProc:
-        callProcedure(c, ds, q);
-        break;
+    case SourceKind::StoredProc: {
+        TBoundRowsLoader loader(ds);
+        callProcedure(c, ds, std::ref(loader));
+        return;
+    }
     }
     if (!q.isSelect())
         throw SqlError(QStringLiteral("The statement returned no result set"));
@@ -681,15 +713,18 @@ void SqlProvider::executeDataSet(TDataSet& ds) {
 
 void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
     if (kind_ == SourceKind::StoredProc) {
-        callProcedure(c, ds, q);
-        if (!q.isSelect() || !q.next())
-            return;
-        QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i) {
-            TParam* p = ds.params().findParam(rec.fieldName(i));
-            if (p && (p->paramType() == TParamType::ptOutput || p->paramType() == TParamType::ptInputOutput))
-                p->setValue(q.value(i));
-        }
+        // The out values are those of the first row.
+        bool first = true;
+        callProcedure(c, ds, [&](const PgResultPart& part) {
+            if (!first || part.rowCount() == 0)
+                return;
+            first = false;
+            for (int i = 0; i < part.columnCount(); ++i) {
+                TParam* p = ds.params().findParam(part.columnName(i));
+                if (p && (p->paramType() == TParamType::ptOutput || p->paramType() == TParamType::ptInputOutput))
+                    p->setValue(part.value(0, i));
+            }
+        });
         return;
     }
     const QString& text = ds.commandText();

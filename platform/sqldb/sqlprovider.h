@@ -5,7 +5,8 @@
 // dataset's command text with its ":NAME" parameters bound by position, a
 // table read whole, or a stored procedure called with its parameters (on
 // PostgreSQL a function is read with SELECT and a procedure run with CALL,
-// its OUT values written back to the parameters; SQLite has none).
+// the values bound apart from the statement (pgbound.h), its OUT values
+// written back to the parameters; SQLite has none).
 //
 // SqlWriter writes one change of a dataset with generated SQL on the
 // table's key: the key fields the dataset names, else the table's primary
@@ -98,11 +99,12 @@ private:
 void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values);
 
 // Qt's PostgreSQL driver writes bound texts into the statement as literals,
-// doubling backslashes or not by what the server's
+// in UTF-8, doubling backslashes or not by what the server's
 // standard_conforming_strings was when the connection opened (kept on the
-// driver, pgsession.h). A session that has changed the setting since would
-// read such a literal otherwise, so a text holding a backslash is then
-// refused with SqlError instead of being sent.
+// driver, pgsession.h). A session that reads such a literal otherwise gets
+// no text: SqlError is raised instead when its client encoding is not
+// UTF-8 now (CheckClientEncoding), and for a text holding a backslash when
+// it has changed the setting since.
 void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values);
 
 } // namespace tamsel::sqldb

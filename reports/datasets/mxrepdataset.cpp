@@ -577,19 +577,6 @@ void TMxRepDataSet::RunFieldsEditor() {
         Open();
 }
 
-void TMxRepDataSet::RunMasterFieldsEditor() {
-    TDataSet* master = dataSet_.master() ? dataSet_.master() : FindReferencedDataSet(Report(), masterName_);
-    if (!master)
-        return;
-    QString fields = masterFieldsText_;
-    if (report::RepObjectEditors().EditFieldsLink(Name, KeyFieldNames(), FieldNamesOf(*master), fields)) {
-        masterFieldsText_ = fields;
-        SetMaster(masterName_);
-    }
-    if (Report())
-        Report()->Modified();
-}
-
 void TMxRepDataSet::DesignerEdit() { RunFieldsEditor(); }
 
 bool TMxRepDataSet::EditProperty(const QString& name) {

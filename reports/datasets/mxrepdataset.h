@@ -216,9 +216,15 @@ private:
     // from the edited list (repdsfields.cpp).
     QList<report::TRepFieldInfo> FieldDefInfos(const dataset::TFieldDefs& defs) const;
     void SetPersistentFields(const QList<report::TRepFieldInfo>& fields);
-    // The detail's key fields for the field-link editor: its index's fields,
-    // else every field it has.
-    QStringList KeyFieldNames();
+    // The link to the master's fields (repdslinks.cpp): the table's key
+    // (the fields of its index name, else its index field names; none when
+    // it has neither), the links MasterFields makes over that key, and the
+    // links the field-link editor gave set as MasterFields (a dbExpress
+    // table taking the linked fields as its key when they are not its key's
+    // leading fields; other layers refuse such links with an error).
+    QStringList IndexKeyFields();
+    QList<report::TRepFieldLink> FieldLinks(const QStringList& key) const;
+    void SetFieldLinks(const QList<report::TRepFieldLink>& links, const QStringList& key);
     // The fields of a dataset (one never opened is opened to learn them).
     static QStringList FieldNamesOf(dataset::TDataSet& ds);
 

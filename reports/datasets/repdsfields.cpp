@@ -11,7 +11,6 @@
 #include "platform/report/reptemplate.h"
 #include "reports/datasets/mxrepdataset.h"
 #include "reports/datasets/repdsfinder.h"
-#include "platform/sqldb/tablesql.h"
 
 namespace tamsel::reports {
 
@@ -142,21 +141,6 @@ void TMxRepDataSet::SetPersistentFields(const QList<report::TRepFieldInfo>& fiel
             PutDeferred(QLatin1Char('.') + f.Name, f.LookupDataSet);
             dataSet_.setLookupDataSet(f.Name, FindReferencedDataSet(Report(), f.LookupDataSet));
         }
-}
-
-QStringList TMxRepDataSet::KeyFieldNames() {
-    QString keys = dataSet_.indexFieldNames();
-    if (keys.isEmpty() && !indexName_.isEmpty()) {
-        try {
-            for (const TIndexDef& d : sqldb::TableIndexes(ResolveConnection(), tableName_))
-                if (d.name.compare(indexName_, Qt::CaseInsensitive) == 0)
-                    keys = d.fields;
-        } catch (const std::exception&) {
-        }
-    }
-    if (!keys.isEmpty())
-        return keys.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    return FieldNamesOf(dataSet_);
 }
 
 QStringList TMxRepDataSet::FieldNamesOf(TDataSet& ds) {

@@ -163,7 +163,12 @@ void TfrXLSExport::EndPage() {
 void TfrXLSExport::EndExport() {
     if (!workbook_ || !Stream)
         throw report::ERepError(QStringLiteral("Выгрузке в Excel нечего записать: книга не создана"));
-    TExcelWriter::Write(*workbook_, *Stream);
+    try {
+        TExcelWriter::Write(*workbook_, *Stream);
+    } catch (const std::runtime_error& e) {
+        // The writer says only why (the system's reason): the user is told what.
+        throw report::ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(FileName, QString::fromUtf8(e.what())));
+    }
 }
 
 void TfrXLSExport::ExportFinished(bool written) noexcept {

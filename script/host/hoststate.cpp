@@ -17,7 +17,7 @@ quint8 TracedRun = 0;
 int TracedLine = 0;
 std::function<void()> MessagePumpHook = ProcessPendingMessages;
 std::function<void(const QString&)> WriteLogTraceTarget;
-std::function<void()> WatchRefreshHook;
+std::function<void(bool settled)> WatchRefreshHook;
 QString LastErrorText;
 int RunLogId = 0;
 QString CurrentScriptName;

@@ -51,7 +51,11 @@ extern std::function<void()> MessagePumpHook;
 // The target of the script procedure WriteLogTrace: WriteLog or nothing.
 extern std::function<void(const QString&)> WriteLogTraceTarget;
 // Refresh of the variable-watch window; set by that window while it shows.
-extern std::function<void()> WatchRefreshHook;
+// The line hooks call it before statements with settled false: while the
+// script runs on, the window may leave refreshes out. With settled true the
+// values stand still to be looked at (a pause of the tracer, the end of a
+// run's main block before the run's storage goes): the window shows them.
+extern std::function<void(bool settled)> WatchRefreshHook;
 // The message of the last exception a library turned into a script error.
 extern QString LastErrorText;
 // Id of the current run's row in MX_LOG; -1 until DBLogStart in a run by name.

@@ -37,7 +37,8 @@ void ExecuteLogStatement(int sql) {
 class TLogSQL : public data::TScopedSQL {
 public:
     TLogSQL()
-        : TScopedSQL(0, data::oUniQuery, QString(), QStringLiteral("No SQL object can be created for the run log")) {}
+        : TScopedSQL(0, data::oUniQuery, QString(),
+                     QStringLiteral("Журнал выполнения скрипта не записан. ") + data::CreateSQLFailureText(0)) {}
 };
 
 } // namespace

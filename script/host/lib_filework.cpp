@@ -43,7 +43,7 @@ void RequireOutput(const TFileArea& a) {
 [[noreturn]] void RaiseOpenError(const TFileArea& a) {
     if (!QFileInfo::exists(a.AssignedName))
         Raise(QStringLiteral("File not found: ") + a.AssignedName);
-    Raise(QStringLiteral("Cannot open %1: %2").arg(a.AssignedName, a.File.errorString()));
+    Raise(QStringLiteral("Не удалось открыть файл %1: %2").arg(a.AssignedName, a.File.errorString()));
 }
 
 void Open(TFileArea& a, QIODevice::OpenMode mode, TFileArea::TMode as, bool mustExist) {
@@ -132,7 +132,7 @@ void SkipBlanks(TFileArea& a, bool lineEnds) {
 
 void WriteBytes(TFileArea& a, const QByteArray& bytes) {
     if (a.File.write(bytes) != bytes.size())
-        Raise(QStringLiteral("Cannot write %1: %2").arg(a.AssignedName, a.File.errorString()));
+        Raise(QStringLiteral("Не удалось записать файл %1: %2").arg(a.AssignedName, a.File.errorString()));
 }
 
 QString ReadBytes(TFileArea& a, qint32 count) {
@@ -142,7 +142,7 @@ QString ReadBytes(TFileArea& a, qint32 count) {
         Raise(QStringLiteral("Read beyond end of file: ") + a.AssignedName);
     const QByteArray bytes = a.File.read(count);
     if (bytes.size() != count)
-        Raise(QStringLiteral("Cannot read %1: %2").arg(a.AssignedName, a.File.errorString()));
+        Raise(QStringLiteral("Не удалось прочитать файл %1: %2").arg(a.AssignedName, a.File.errorString()));
     return rtl::bytesToText(bytes);
 }
 
@@ -357,12 +357,12 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
             RequireUntyped(a);
             RequireOpen(a);
             if (!a.File.resize(a.File.pos()))
-                Raise(QStringLiteral("Cannot truncate %1: %2").arg(a.AssignedName, a.File.errorString()));
+                Raise(QStringLiteral("Не удалось укоротить файл %1: %2").arg(a.AssignedName, a.File.errorString()));
         } else if (n == QLatin1String("FILEFLUSH")) {
             RequireText(a);
             RequireOutput(a);
             if (!a.File.flush())
-                Raise(QStringLiteral("Cannot write %1: %2").arg(a.AssignedName, a.File.errorString()));
+                Raise(QStringLiteral("Не удалось записать файл %1: %2").arg(a.AssignedName, a.File.errorString()));
         } else if (n == QLatin1String("FILEPOS")) {
             // A text area has no record position.
             RequireUntyped(a);
@@ -375,7 +375,7 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
                 Raise(QStringLiteral("File not found: ") + a.AssignedName);
             QFile f(a.AssignedName);
             if (!f.remove())
-                Raise(QStringLiteral("Cannot erase %1: %2").arg(a.AssignedName, f.errorString()));
+                Raise(QStringLiteral("Не удалось удалить файл %1: %2").arg(a.AssignedName, f.errorString()));
         } else if (n == QLatin1String("FILERENAME")) {
             const QString to = ArgStr(params, 1);
             if (a.Mode != TFileArea::Closed)
@@ -384,7 +384,7 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
                 Raise(QStringLiteral("File not found: ") + a.AssignedName);
             QFile f(a.AssignedName);
             if (!f.rename(to))
-                Raise(QStringLiteral("Cannot rename %1 to %2: %3").arg(a.AssignedName, to, f.errorString()));
+                Raise(QStringLiteral("Не удалось переименовать файл %1 в %2: %3").arg(a.AssignedName, to, f.errorString()));
             a.AssignedName = to;
             a.FileName = to;
         }

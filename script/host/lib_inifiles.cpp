@@ -216,7 +216,7 @@ void IniUpdateFile(int handle) {
         return;
     }
     if (!o.Ini.save())
-        throw data::EDataError(QStringLiteral("Cannot write %1: %2").arg(o.FileName, o.Ini.errorString()));
+        throw data::EDataError(QStringLiteral("Не удалось записать файл %1: %2").arg(o.FileName, o.Ini.errorString()));
 }
 
 bool IniDBDelete(int handle) {

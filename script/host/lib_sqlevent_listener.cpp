@@ -54,7 +54,7 @@ quint16 ListenerLineHook(void*, TScriptEngine* engine, qint32) {
     const auto* listenerEngine = dynamic_cast<const TMxScriptEngine*>(engine);
     const bool keepRunning = !listenerEngine || listenerEngine->KeepRunning;
     if (WatchRefreshHook)
-        WatchRefreshHook();
+        WatchRefreshHook(false);
     return keepRunning ? 0 : 0x8005;
 }
 

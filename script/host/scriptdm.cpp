@@ -53,6 +53,14 @@ void ExecuteMainGuarded(TScriptEngine& e) {
     } catch (...) {
         e.SetRunErrorText(&e, kRunErrorCode, QStringLiteral("unknown error"));
     }
+    // The watch window shows the values the run ended with; the run's
+    // storage goes next. Showing them may fail (memory): the run is over
+    // all the same.
+    try {
+        if (WatchRefreshHook)
+            WatchRefreshHook(true);
+    } catch (...) {
+    }
 }
 
 void RollBackAfterFailedRun() {
@@ -232,7 +240,7 @@ quint16 HostLineHook(void*, TScriptEngine*, qint32) {
         MessagePumpHook();
     const quint8 state = ScriptRunState;
     if (WatchRefreshHook)
-        WatchRefreshHook();
+        WatchRefreshHook(false);
     return state == 0 ? erStop : 0;
 }
 

@@ -92,6 +92,7 @@ void CallProcedureByName(engine::TScriptEngine* engine, const QString& procName)
 
 // Runs the engine's main block; an exception that escapes it becomes the
 // run-time error 0x8009 with its message (0x800A for a failed allocation).
+// When the block has returned, the watch window shows the values it left.
 void ExecuteMainGuarded(engine::TScriptEngine& engine);
 
 // Rolls back every open transaction after a failed run and says so in the

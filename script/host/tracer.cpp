@@ -378,7 +378,7 @@ quint16 TTracer::TraceLine(qint32 position) {
             // While paused, the watch window shows the values as they are
             // now, after the statements that have run.
             if (WatchRefreshHook)
-                WatchRefreshHook();
+                WatchRefreshHook(true);
             WaitWhilePaused();
             // A stop while paused ends the run before this statement runs.
             if (ScriptRunState == 0)
@@ -388,7 +388,7 @@ quint16 TTracer::TraceLine(qint32 position) {
     if (view_)
         view_->Repaint();
     if (WatchRefreshHook)
-        WatchRefreshHook();
+        WatchRefreshHook(false);
     return result;
 }
 

@@ -25,7 +25,10 @@ TEST_F(DesignerTest, LookWithoutSectionShowsTheDefaults) {
     TCubeVisual expected;  // the defaults of the look section itself
     expected.Fonts[vfCaption].Style = fsBold;
     EXPECT_EQ(v, expected);
-    const QString text = fm->GetDefinitionText();
+    // Stored unchanged, the template keeps its text; once written, it gets
+    // the whole look section.
+    EXPECT_EQ(fm->GetDefinitionText(), "[CUBE_DATASET]\nDATASET_1=SALES\n");
+    const QString text = CubeDefinitionText(fm->BuildDefinition());
     for (const char* key : {"TEMPLATENAME=\r\n", "DataColorPanel=-16777211", "SubTotalCellColorPn=-16777211",
                             "ExpandableNodeFontColorPn=-16777208", "CaptionFontPanel_STYLE=fsBold",
                             "ExpandableNodeFontColorCb=0"})

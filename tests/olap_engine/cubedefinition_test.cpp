@@ -268,30 +268,30 @@ TEST(CubeDefinitionText, FunctionNumbersMustBeIntegersAndInRange) {
     struct Case {
         const char* functionKey;
         const char* subKey;
-        bool fails;
+        const char* error; // the reading's error, when it fails
         size_t functions;
         size_t subs;
     };
     const Case cases[] = {
-        {"K_FORMULA_1", "SUBFORMULA_1", false, 1, 1},
-        {"K_FORMULA_x", "SUBFORMULA_1", true, 0, 0},
-        {"K_FORMULA_", "SUBFORMULA_1", true, 0, 0},
-        {"K_FORMULA_1", "SUBFORMULA_one", true, 0, 0},
-        {"K_FORMULA_12", "SUBFORMULA_1", false, 0, 0},  // outside 1..11: ignored
-        {"K_FORMULA_0", "SUBFORMULA_1", false, 0, 0},
-        {"K_FORMULA_11", "SUBFORMULA_10", false, 1, 0},  // outside 1..9: ignored
-        {"K_FORMULA_11", "SUBFORMULA_0", false, 1, 0},
+        {"K_FORMULA_1", "SUBFORMULA_1", nullptr, 1, 1},
+        {"K_FORMULA_x", "SUBFORMULA_1", "Описание куба: 'x' не является целым числом (ключ K_FORMULA_x).", 0, 0},
+        {"K_FORMULA_", "SUBFORMULA_1", "Описание куба: '' не является целым числом (ключ K_FORMULA_).", 0, 0},
+        {"K_FORMULA_1", "SUBFORMULA_one", "Описание куба: 'one' не является целым числом (ключ SUBFORMULA_one).", 0, 0},
+        {"K_FORMULA_12", "SUBFORMULA_1", nullptr, 0, 0},  // outside 1..11: ignored
+        {"K_FORMULA_0", "SUBFORMULA_1", nullptr, 0, 0},
+        {"K_FORMULA_11", "SUBFORMULA_10", nullptr, 1, 0},  // outside 1..9: ignored
+        {"K_FORMULA_11", "SUBFORMULA_0", nullptr, 1, 0},
     };
     for (const Case& c : cases) {
         const QString text = QStringLiteral("[CUBE_FACT]\nK=F\n[K_FORMULA]\n%1=Сумма\n[%1]\n%2=0\n")
                                  .arg(QLatin1String(c.functionKey), QLatin1String(c.subKey));
         SCOPED_TRACE(c.functionKey + std::string(" ") + c.subKey);
-        if (c.fails) {
+        if (c.error) {
             try {
                 ReadCubeDefinition(text);
                 ADD_FAILURE() << "no error";
             } catch (const EDefinitionError& e) {
-                EXPECT_TRUE(e.message().contains("is not a valid integer value")) << qPrintable(e.message());
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.error));
             }
             continue;
         }

@@ -6,6 +6,7 @@
 #include "cubewindowfixture.h"
 
 #include "data/datamd.h"
+#include "data/loginstate.h"
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "data/sqlobject.h"
@@ -21,6 +22,7 @@
 #include "olap/designer/cubedesignhandlers.h"
 #include "reports/xls/xlstypes.h"
 #include "reports/xls/xlsreaders.h"
+#include "script/engine/rtl_datetime.h"
 #include "support/widgets/modal.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -303,14 +306,7 @@ TEST(CubeExports, LongDigitMembersKeepTheirDigits) {
     data::ScopedMessageBoxUi scoped{boxes};
     TCubeFm* fm = new TCubeFm;
     fm->HierCube1.Options.ShowProgressBar = false;
-    fm->OpenCube(8, QStringLiteral("Счета"), 4, false,
-                 QStringLiteral("[CUBE_DATASET]\nDATASET_1=ACCOUNTS\n[DATASET_1]\nIsMain=1\n"
-                                "[CUBE_FIELD]\nFIELD_1=ACCOUNT\nFIELD_2=CODE\nFIELD_3=AMOUNT\n"
-                                "[FIELD_1]\nTitle=Счёт\nVidField=2\nTypeField=String\n"
-                                "[FIELD_2]\nTitle=Код\nVidField=3\nTypeField=String\n"
-                                "[FIELD_3]\nTitle=Сумма\nVidField=4\nTypeField=Float\n"
-                                "[CUBE_FACT]\nFACT_0=Остаток\n[FACT_0]\nNAME=AMOUNT\nISUSER=0\n"
-                                "[FACT_0_FORMULA]\nFACT_0_FORMULA_1=Сумма\n[FACT_0_FORMULA_1]\nSUBFORMULA_1=0.00\n"));
+    fm->OpenCube(8, QStringLiteral("Счета"), 4, false, cubewindowtest::AccountsDefinition());
     OpenExportedFile() = [](const QString&) {};
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("accounts.xls"));
@@ -414,6 +410,43 @@ TEST(CubeExports, HtmlPage) {
     EXPECT_TRUE(html.contains(QStringLiteral("<b>")));
     EXPECT_TRUE(html.endsWith(QStringLiteral(" </H4> </BODY></HTML>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<H4>  ") + w.fm->FooterLine().toHtmlEscaped() + QStringLiteral(" </H4>")));
+}
+
+// The information window and both exports' footers write the build time
+// in the program's date format, whatever the machine's locale says.
+TEST(CubeExports, FooterDatesAreTheProgramsWhateverTheLocale) {
+    const QLocale savedLocale;
+    const QString savedFormat = engine::rtl::dateFormat();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Window w;
+    w.fm->BuildTime = QDateTime(QDate(2026, 12, 14), QTime(2, 0, 10));
+    QTemporaryDir dir;
+    for (const char* format : {"dd.MM.yyyy", "yyyy-MM-dd"}) {
+        ASSERT_TRUE(engine::rtl::setDateFormat(QString::fromLatin1(format)));
+        const QString when = QDate(2026, 12, 14).toString(QString::fromLatin1(format)) + QStringLiteral(" 02:00:10");
+        const QString footer = when + QStringLiteral(" user=") + data::GetSysUser() + QStringLiteral(" comp=") +
+                               data::GetSysComputerName() + QStringLiteral(" template=7");
+        EXPECT_EQ(w.fm->FooterLine(), footer);
+        w.fm->InfoWindow->hide();
+        w.fm->ShowInformationA->trigger();
+        EXPECT_EQ(w.fm->InfoWindow->Memo->toPlainText().split(QLatin1Char('\n')).last(), footer);
+
+        const QString html = dir.filePath(QStringLiteral("cube.html"));
+        w.fm->ExportToHTML(html, false);
+        QFile f(html);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains((QStringLiteral("<H4>  ") + footer + QStringLiteral(" </H4>")).toLatin1()))
+            << format;
+        const QString xls = dir.filePath(QStringLiteral("cube.xls"));
+        w.fm->ExportToExcel(xls, false);
+        QString problem;
+        const QJsonObject dump = xlrdDump(xls, problem);
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+        EXPECT_EQ(cellAt(dump, 3, 0)[3].toString(), footer) << format;
+    }
+    w.fm->InfoWindow->hide();
+    engine::rtl::setDateFormat(savedFormat);
+    QLocale::setDefault(savedLocale);
 }
 
 TEST(CubeExports, InactiveCubeIsRefused) {

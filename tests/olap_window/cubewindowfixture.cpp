@@ -69,4 +69,49 @@ QString SalesDefinition(const QString& mainObject, int isMain, const QString& us
            facts;
 }
 
+MonthlySalesObjects::MonthlySalesObjects(int regions, int products, int months) {
+    const int handle = data::CreateSQL(0, data::oClientDataSet, "MONTHLY", false);
+    dataset::TDataSet& ds = data::SQLObjectOf(handle).DataSet;
+    ds.fieldDefs().add("REGION", dataset::ftString, 20);
+    ds.fieldDefs().add("PRODUCT", dataset::ftString, 20);
+    ds.fieldDefs().add("MONTH", dataset::ftString, 20);
+    ds.fieldDefs().add("AMOUNT", dataset::ftFloat);
+    ds.beginLoad();
+    int n = 0;
+    for (int r = 0; r < regions; ++r)
+        for (int p = 0; p < products; ++p)
+            for (int m = 0; m < months; ++m) {
+                QVariant* cells = ds.appendLoadRow();
+                cells[0] = QStringLiteral("Регион %1").arg(r + 1, 2, 10, QLatin1Char('0'));
+                cells[1] = QStringLiteral("Товар %1").arg(p + 1, 3, 10, QLatin1Char('0'));
+                cells[2] = QStringLiteral("Месяц %1").arg(m + 1, 2, 10, QLatin1Char('0'));
+                cells[3] = ++n;
+            }
+    ds.endLoad();
+}
+
+QString MonthlySalesDefinition() {
+    return QStringLiteral(
+        "[CUBE_DATASET]\nDATASET_1=MONTHLY\n[DATASET_1]\nIsMain=1\n"
+        "[CUBE_FIELD]\nFIELD_1=PRODUCT\nFIELD_2=MONTH\nFIELD_3=REGION\nFIELD_4=AMOUNT\n"
+        "[FIELD_1]\nTitle=Товар\nVidField=2\nTypeField=String\n"
+        "[FIELD_2]\nTitle=Месяц\nVidField=2\nTypeField=String\n"
+        "[FIELD_3]\nTitle=Регион\nVidField=3\nTypeField=String\n"
+        "[FIELD_4]\nTitle=Сумма\nVidField=4\nTypeField=Float\n"
+        "[CUBE_FACT]\nFACT_0=Сумма продаж\n[FACT_0]\nNAME=AMOUNT\nISUSER=0\n"
+        "[FACT_0_FORMULA]\nFACT_0_FORMULA_1=Сумма\nFACT_0_FORMULA_2=Колич\n"
+        "[FACT_0_FORMULA_1]\nSUBFORMULA_1=#,##0.00\n[FACT_0_FORMULA_2]\nSUBFORMULA_1=0\n");
+}
+
+QString AccountsDefinition() {
+    return QStringLiteral(
+        "[CUBE_DATASET]\nDATASET_1=ACCOUNTS\n[DATASET_1]\nIsMain=1\n"
+        "[CUBE_FIELD]\nFIELD_1=ACCOUNT\nFIELD_2=CODE\nFIELD_3=AMOUNT\n"
+        "[FIELD_1]\nTitle=Счёт\nVidField=2\nTypeField=String\n"
+        "[FIELD_2]\nTitle=Код\nVidField=3\nTypeField=String\n"
+        "[FIELD_3]\nTitle=Сумма\nVidField=4\nTypeField=Float\n"
+        "[CUBE_FACT]\nFACT_0=Остаток\n[FACT_0]\nNAME=AMOUNT\nISUSER=0\n"
+        "[FACT_0_FORMULA]\nFACT_0_FORMULA_1=Сумма\n[FACT_0_FORMULA_1]\nSUBFORMULA_1=0.00\n");
+}
+
 }  // namespace cubewindowtest

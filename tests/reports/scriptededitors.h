@@ -25,7 +25,7 @@ public:
                        const QStringList& typeNames)>
         Params;
     std::function<bool(const QString& caption, const QStringList& detailFields, const QStringList& masterFields,
-                       QString& masterFieldsText)>
+                       QList<report::TRepFieldLink>& links)>
         FieldsLink;
     std::function<bool(const QString& caption, QList<report::TRepVariableInfo>& variables,
                        const QList<report::TRepTypeCode>& types)>
@@ -42,8 +42,8 @@ public:
         return Params && Params(caption, report, params, typeNames);
     }
     bool EditFieldsLink(const QString& caption, const QStringList& detailFields, const QStringList& masterFields,
-                        QString& masterFieldsText) override {
-        return FieldsLink && FieldsLink(caption, detailFields, masterFields, masterFieldsText);
+                        QList<report::TRepFieldLink>& links) override {
+        return FieldsLink && FieldsLink(caption, detailFields, masterFields, links);
     }
     bool EditVariables(const QString& caption, QList<report::TRepVariableInfo>& variables,
                        const QList<report::TRepTypeCode>& types) override {

@@ -9,6 +9,7 @@
 #include "platform/sqldb/sqlerror.h"
 
 #include <QSqlQuery>
+#include <functional>
 
 using namespace tamsel::data;
 using tamsel::test::AccessFixture;
@@ -110,4 +111,57 @@ TEST_F(AccessFixture, BoundTextsWithBackslashesWaitForTheSettingTheyWereMadeFor)
     }
     ExecSQL("set standard_conforming_strings = on", c);
     EXPECT_EQ(count("\\' or 1=1 --"), 0);
+}
+
+// A session whose client encoding is not UTF-8 would read the UTF-8 bytes of
+// a text as other characters: in SJIS the last byte of "с" and the backslash
+// after it make one character, so of a doubled backslash one is left to
+// escape the quote that follows, and the text ends its literal early. Texts
+// are refused there (bound ones and macro values alike) until the session
+// is UTF-8 again.
+TEST_F(AccessFixture, TextsWaitForAUtf8Session) {
+    PgServer& pg = PgServer::withEscapes();
+    const int c = pgConnection("main", "literals_encoding", {}, pg);
+    ASSERT_GE(c, 0);
+    ExecSQL("drop table if exists T; create table T (NAME varchar(40)); insert into T values ('a'), ('b')", c);
+    const int h = CreateSQL(c, oUniQuery, QString(), false);
+    struct Free {
+        int h;
+        ~Free() { FreeSQL(h); }
+    } free{h};
+    auto count = [&](const QString& value) {
+        SQLClose(h);
+        SetSQLText(h, "select count(*) as N from T where NAME = :V", false);
+        SetParamAs(h, "V", value, vAsString);
+        SQLOpen(h);
+        return GetFieldAs(h, "N", vAsInteger).toInt();
+    };
+    auto refused = [&](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const tamsel::sqldb::SqlError& e) {
+            EXPECT_TRUE(e.message().contains("client_encoding = SJIS")) << e.what();
+            return true;
+        }
+        return false;
+    };
+    const QString attack = QString::fromUtf8("с\\'); update T set NAME = upper(NAME); --");
+    ExecSQL("set backslash_quote = on; set client_encoding = 'SJIS'", c);
+    EXPECT_TRUE(refused([&] { count(attack); }));
+    EXPECT_TRUE(refused([&] { count("a"); }));
+    EXPECT_TRUE(refused([&] {
+        SetSQLText(h, "select count(*) as N from T where NAME = #V", false);
+        SetMacroStr(h, "V", attack);
+    }));
+    ExecSQL("set client_encoding = 'UTF8'", c);
+    EXPECT_EQ(count("a"), 1);
+    EXPECT_EQ(count(attack), 0);
+    {
+        QSqlDatabase look = pg.addConnection("look", "literals_encoding");
+        ASSERT_TRUE(look.open());
+        QSqlQuery q(look);
+        ASSERT_TRUE(q.exec("select string_agg(NAME, ',' order by NAME) from T") && q.next());
+        EXPECT_EQ(q.value(0).toString(), "a,b");
+    }
+    QSqlDatabase::removeDatabase("look");
 }

@@ -124,7 +124,10 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
         EXPECT_TRUE(rows("select INIDATA from MX_INI where NAMEUP='GREETING'").value(0).contains("Text=Добрый день!"));
         // The report template the INVOICE script previews.
         EXPECT_EQ(rows("select NAMEUP from MX_REP where ISFOLDER<>1"), QStringList{"СЧЁТ"});
-        EXPECT_TRUE(rows("select REPDATA from MX_REP where ISFOLDER<>1").value(0).contains("<tamsel-report version=\"1\""));
+        const QString invoice = rows("select REPDATA from MX_REP where ISFOLDER<>1").value(0);
+        EXPECT_TRUE(invoice.contains("<tamsel-report version=\"2\""));
+        // Its column headings come again on every page.
+        EXPECT_TRUE(invoice.contains("repeat-header=\"true\""));
         // The cube template the CUBEDEMO script previews, over the SQL object it makes.
         EXPECT_EQ(rows("select NAMEUP from MX_CUBE where ISFOLDER<>1"), QStringList{"ПРОДАЖИ"});
         EXPECT_TRUE(rows("select REPDATA from MX_CUBE where ISFOLDER<>1").value(0).contains("DATASET_1=DEMO_SALES"));

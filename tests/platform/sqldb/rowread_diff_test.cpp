@@ -11,6 +11,7 @@
 #include "platform/dataset/filterexpr.h"
 #include "platform/sqldb/connection.h"
 #include "platform/sqldb/drivertype.h"
+#include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/sqlprovider.h"
 #include "support/pgserver.h"
 #include "support/samevalue.h"
@@ -474,6 +475,51 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     compareRows(ds, ref, "PostgreSQL");
     compareSortAndLocate(ds, ref, "PostgreSQL");
     ds.setProvider(nullptr);
+
+    // The same rows fetched with bound values, as procedures and functions
+    // are called: each value as the driver gives it, and the rows of a
+    // function read into a dataset as the query's rows are.
+    Rows bound;
+    int columns = 0;
+    ExecPgBound(c.database().driver(), "select * from (" + sql + ") s where $1", {true},
+                [&](const PgResultPart& part) {
+                    columns = part.columnCount();
+                    for (int r = 0; r < part.rowCount(); ++r) {
+                        std::vector<QVariant> row;
+                        for (int i = 0; i < part.columnCount(); ++i)
+                            row.push_back(part.value(r, i));
+                        bound.push_back(std::move(row));
+                    }
+                });
+    ASSERT_EQ(int(bound.size()), rows);
+    ASSERT_TRUE(q.exec(sql));
+    int mismatches = 0;
+    for (size_t r = 0; q.next() && mismatches < 20; ++r)
+        for (int i = 0; i < columns; ++i) {
+            const QVariant& got = bound[r][size_t(i)];
+            if (!(IsNullValue(got) ? IsNullValue(q.value(i)) : tamsel::test::SameValue(got, q.value(i))) &&
+                ++mismatches)
+                ADD_FAILURE() << "bound row " << r << " column " << i << ": " << describe(got).toStdString()
+                              << ", driver " << describe(q.value(i)).toStdString();
+        }
+    c.execDirect("create or replace function all_rows(k integer) returns setof t language sql as "
+                 "'select * from t where k = 1 order by c2'");
+    SqlProvider procedures([&]() -> Connection& { return c; }, SourceKind::StoredProc);
+    TDataSet fromFunction;
+    fromFunction.setProvider(&procedures);
+    fromFunction.setCommandText("all_rows");
+    fromFunction.params().add("k").setValue(1);
+    fromFunction.open();
+    Rows functionRef;
+    ASSERT_TRUE(q.exec("select * from all_rows(1)"));
+    while (q.next()) {
+        std::vector<QVariant> row;
+        for (int i = 0; i < fromFunction.fieldCount(); ++i)
+            row.push_back(converted(q.value(i), fromFunction.field(i).dataType()));
+        functionRef.push_back(std::move(row));
+    }
+    compareRows(fromFunction, functionRef, "PostgreSQL function");
+    fromFunction.setProvider(nullptr);
 }
 
 }  // namespace

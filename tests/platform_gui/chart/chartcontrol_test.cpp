@@ -1,6 +1,7 @@
 // The chart control: what each series kind puts into the Qt chart, the
 // per-point colours, the axes and their titles.
 #include "platform/chart/chartcontrol.h"
+#include "support/widgets/pixels.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -10,6 +11,8 @@
 #include <QPieSlice>
 #include <QScatterSeries>
 #include <QValueAxis>
+#include <QCategoryAxis>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tamsel::chart;
@@ -124,4 +127,65 @@ TEST(ChartControl, PointsAndSlicesCarryTheirColours) {
     c.SetSeries(TSeriesKind::Line, {});
     EXPECT_EQ(c.chart()->series().size(), 1);
     EXPECT_EQ(c.chart()->axes().size(), 2);
+}
+
+// A thousand points on a shown chart, first laid out while it was hidden:
+// every few points one label, whole and apart from the next, the axis
+// title below them and nothing left in the chart's corner; resized, the
+// labels follow. A few points keep a label each.
+TEST(ChartControl, ManyPointsGetTheLabelsThatFit) {
+    std::vector<TChartPoint> points;
+    for (int i = 0; i < 1000; ++i)
+        points.push_back({double(i % 37 + 1), QStringLiteral("Регион %1").arg(i + 1, 4, 10, QLatin1Char('0')),
+                          QColor(Qt::red)});
+    TChartControl c;
+    c.resize(760, 420);
+    c.SetAxisTitle(TAxisSide::Bottom, QStringLiteral("Регион"));
+    c.SetAxisTitle(TAxisSide::Left, QStringLiteral("Сумма"));
+    c.SetSeries(TSeriesKind::Bar, points);
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    QTest::qWait(200);
+
+    auto* axis = qobject_cast<QCategoryAxis*>(AxisAt(c.chart(), Qt::AlignBottom));
+    ASSERT_NE(axis, nullptr);
+    const int step = c.CategoryLabelStep();
+    EXPECT_GT(step, 1);
+    const QStringList labels = axis->categoriesLabels();
+    EXPECT_EQ(labels.size(), (1000 + step - 1) / step);
+    EXPECT_EQ(labels.first(), points[size_t((step - 1) / 2)].Label);
+    const QRectF plot = c.chart()->plotArea();
+    const QFontMetrics fm(c.chart()->font());
+    EXPECT_LE(labels.size() * fm.horizontalAdvance(labels.first()), plot.width()) << "the labels overlap";
+    EXPECT_EQ(axis->titleText(), QStringLiteral("Регион"));
+
+    const QImage shot = c.grab().toImage();
+    auto dark = [&](const QRect& area) { return tamsel::test::DarkPixels(shot, area); };
+    const int below = int(plot.bottom()) + 4;
+    EXPECT_EQ(dark(QRect(0, 0, int(plot.left()) - 30, int(plot.top()))), 0) << "something in the top-left corner";
+    EXPECT_GT(dark(QRect(int(plot.left()), below, int(plot.width()), fm.height())), 100) << "no labels";
+    const int middle = int(plot.center().x());
+    EXPECT_GT(dark(QRect(middle - 40, below + fm.height(), 80, shot.height() - below - fm.height())), 20)
+        << "no axis title below the labels";
+
+    // Twice as wide: about twice as many labels.
+    c.resize(1520, 420);
+    QTest::qWait(200);
+    EXPECT_LT(c.CategoryLabelStep(), step);
+    auto* wider = qobject_cast<QCategoryAxis*>(AxisAt(c.chart(), Qt::AlignBottom));
+    ASSERT_NE(wider, nullptr);
+    EXPECT_GT(wider->categoriesLabels().size(), labels.size() * 3 / 2);
+
+    // A horizontal bar thins its labels on the left by their height.
+    c.SetSeries(TSeriesKind::HorizontalBar, points);
+    EXPECT_GT(c.CategoryLabelStep(), 1);
+    EXPECT_NE(qobject_cast<QCategoryAxis*>(AxisAt(c.chart(), Qt::AlignLeft)), nullptr);
+
+    // Six points: each its own label.
+    points.resize(6);
+    c.SetSeries(TSeriesKind::Bar, points);
+    EXPECT_EQ(c.CategoryLabelStep(), 1);
+    auto* six = qobject_cast<QBarCategoryAxis*>(AxisAt(c.chart(), Qt::AlignBottom));
+    ASSERT_NE(six, nullptr);
+    EXPECT_EQ(six->count(), 6);
 }

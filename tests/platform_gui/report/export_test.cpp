@@ -11,6 +11,7 @@
 #include "support/testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
@@ -206,6 +207,65 @@ TEST_F(ExportTest, ImagesOnePerPage) {
     TRepImageExport jpeg(QStringLiteral("Рисунок JPEG (*.jpg)"), QStringLiteral("*.jpg"), "JPG");
     ASSERT_TRUE(RepExport(*prepared, jpeg, file(QStringLiteral("r.jpg"))));
     EXPECT_EQ(QImage(file(QStringLiteral("r.jpg"))).size(), QSize(625, 469));
+}
+
+// The zlib level mark (0 fastest .. 3 best) of a PNG file's first IDAT
+// chunk; -1 when the file has none.
+int pngZlibLevel(const QByteArray& png) {
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const quint32 length = (quint32(quint8(png[at])) << 24) | (quint32(quint8(png[at + 1])) << 16) |
+                               (quint32(quint8(png[at + 2])) << 8) | quint32(quint8(png[at + 3]));
+        if (png.mid(at + 4, 4) == "IDAT" && length >= 2)
+            return quint8(png[at + 9]) >> 6;
+        at += 12 + qsizetype(length);
+    }
+    return -1;
+}
+
+// An A4 page of a few lines of text exported at the filter's own 150 dpi:
+// the PNG is compressed (the JPEG quality must not reach its writer) and
+// reads back as the page drawn.
+TEST(RepExportImage, PngPagesAreCompressedAndReadBackAsDrawn) {
+    TRepPreparedReport report;
+    auto page = std::make_unique<TRepPreparedPage>();
+    page->Width = 793.7;
+    page->Height = 1122.5;
+    for (int line = 0; line < 40; ++line) {
+        auto memo = std::make_unique<TRepMemoView>();
+        memo->Left = 40;
+        memo->Top = 40 + line * 24;
+        memo->Width = 700;
+        memo->Height = 20;
+        memo->Frame.Sides = frAll;
+        memo->Text = QStringLiteral("Строка %1: бумага офисная А4, пачка, 1 250,00").arg(line + 1);
+        page->Objects.push_back(std::move(memo));
+    }
+    report.Pages.push_back(std::move(page));
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("a4.png"));
+    TRepImageExport png(QStringLiteral("Рисунок PNG (*.png)"), QStringLiteral("*.png"), "PNG");
+    ASSERT_TRUE(RepExport(report, png, name));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QImage read = QImage::fromData(bytes, "PNG");
+    ASSERT_EQ(read.size(), QSize(1241, 1754));
+    const qint64 raw = qint64(read.width()) * read.height() * 3;
+    EXPECT_LT(bytes.size(), raw / 20) << bytes.size() << " bytes for " << raw << " bytes of pixels";
+    EXPECT_GE(pngZlibLevel(bytes), 1) << "stored with zlib level 0";
+    const QImage drawn = RepPageImage(*report.Pages[0], 150);
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+
+    // JPEG keeps its quality: a lower one gives a smaller file.
+    auto jpegSize = [&](int quality) {
+        TRepImageExport jpeg(QStringLiteral("Рисунок JPEG (*.jpg)"), QStringLiteral("*.jpg"), "JPG");
+        jpeg.Quality = quality;
+        const QString jpg = dir.filePath(QStringLiteral("q%1.jpg").arg(quality));
+        EXPECT_TRUE(RepExport(report, jpeg, jpg));
+        EXPECT_FALSE(QImage(jpg).isNull());
+        return QFileInfo(jpg).size();
+    };
+    EXPECT_LT(jpegSize(20), jpegSize(95));
 }
 
 TEST_F(ExportTest, PrintingRepeatsPagesCollatedOrNot) {

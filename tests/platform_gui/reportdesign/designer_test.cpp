@@ -13,6 +13,8 @@
 #include "platform/reportdesign/reppropgrid.h"
 #include "platform/reportdesign/repobjecteditors.h"
 #include "platform/widgets/reppreview.h"
+#include "support/testfiles.h"
+#include "support/widgets/keys.h"
 #include "support/widgets/modal.h"
 
 #include <QAction>
@@ -214,6 +216,81 @@ TEST_F(DesignerTest, PlacesMovesAndResizesObjectsWithTheMouse) {
     canvas->Select({TRepDesignSelection::TKind::View, band(), memo, nullptr});
     QTest::keyClick(canvas, Qt::Key_Delete);
     EXPECT_TRUE(band()->Objects.empty());
+}
+
+// The page tabs as a user sees them: laid out at their full height in the
+// design view, one per page and "Диалог"; a click on the last one shows the
+// dialog page, and the first one is shown again.
+void expectPageTabs(TRepDesignerFm& fm, const QStringList& tabs) {
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (int i = 0; i < fm.PageTabs->count(); ++i)
+        texts << fm.PageTabs->tabText(i);
+    EXPECT_EQ(texts, tabs);
+    ASSERT_FALSE(tabs.isEmpty());
+    const QRect last = fm.PageTabs->tabRect(int(tabs.size()) - 1);
+    EXPECT_TRUE(fm.PageTabs->isVisible());
+    EXPECT_GE(fm.PageTabs->height(), last.height());
+    EXPECT_TRUE(fm.PageTabs->visibleRegion().contains(last))
+        << "the tab bar is " << fm.PageTabs->width() << "x" << fm.PageTabs->height();
+    QTest::mouseClick(fm.PageTabs, Qt::LeftButton, Qt::NoModifier, last.center());
+    EXPECT_EQ(fm.Canvas->PageIndex(), TRepDesignCanvas::kDialogPage);
+    QTest::mouseClick(fm.PageTabs, Qt::LeftButton, Qt::NoModifier, fm.PageTabs->tabRect(0).center());
+    EXPECT_EQ(fm.Canvas->PageIndex(), 0);
+}
+
+// Whatever template the designer shows, its page tabs are there: the one it
+// was given, a new one (which gets its first page), the demo's invoice, a
+// file opened while it is up; Ctrl+Tab and Ctrl+PgDn go to the next page
+// and on round to the first, Ctrl+Shift+Tab and Ctrl+PgUp back, wherever
+// the focus is in the design view.
+TEST_F(DesignerTest, PageTabsAreShownForEveryTemplateAndKeysGoFromPageToPage) {
+    expectPageTabs(*designer, {QStringLiteral("Page1"), QStringLiteral("Диалог")});
+    {
+        TRepReport empty;
+        TRepDesignerFm fm(empty, {});
+        fm.show();
+        expectPageTabs(fm, {QStringLiteral("Page1"), QStringLiteral("Диалог")});
+    }
+    {
+        TRepReport invoice;
+        invoice.LoadFromFile(test::sourceDir() + QStringLiteral("/tools/demodb/reports/invoice.xml"));
+        TRepDesignerFm fm(invoice, {});
+        fm.show();
+        expectPageTabs(fm, {QStringLiteral("Page1"), QStringLiteral("Диалог")});
+    }
+    QTemporaryDir dir;
+    TRepReport two;
+    for (const QString& name : {QStringLiteral("Счёт"), QStringLiteral("Акт")}) {
+        two.Pages.push_back(std::make_unique<TRepPage>());
+        two.Pages.back()->Name = name;
+    }
+    two.SaveToFile(dir.filePath(QStringLiteral("two.frf")));
+    ASSERT_TRUE(designer->OpenFile(dir.filePath(QStringLiteral("two.frf"))));
+    expectPageTabs(*designer, {QStringLiteral("Счёт"), QStringLiteral("Акт"), QStringLiteral("Диалог")});
+
+    struct Step {
+        QWidget* focus;
+        QKeyCombination key;
+        int tab;
+    };
+    const QList<Step> steps = {
+        {designer->Canvas, Qt::CTRL | Qt::Key_Tab, 1},
+        {designer->Canvas, Qt::CTRL | Qt::Key_PageDown, 2},
+        {designer->Inspector, Qt::CTRL | Qt::Key_Tab, 0},
+        {designer->PageTabs, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 2}, // Ctrl+Shift+Tab as the keyboard sends it
+        {designer->Dictionary, Qt::CTRL | Qt::Key_PageUp, 1},
+        {designer->Canvas, Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, 0},
+    };
+    for (const Step& step : steps) {
+        test::PressKey(step.focus, step.key);
+        EXPECT_EQ(designer->PageTabs->currentIndex(), step.tab) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(designer->Canvas->PageIndex(), step.tab == 2 ? TRepDesignCanvas::kDialogPage : step.tab);
+    }
+    // In the XML view the keys are the editor's: the page stays.
+    designer->Views->setCurrentIndex(1);
+    test::PressKey(designer->XmlEditor, Qt::CTRL | Qt::Key_PageDown);
+    EXPECT_EQ(designer->PageTabs->currentIndex(), 0);
 }
 
 TEST_F(DesignerTest, BandsAreInsertedBelowMovedAndResized) {
@@ -498,14 +575,17 @@ TEST(ReportObjectEditors, ParameterFieldLinkAndVariableEditorsGiveBackWhatWasCho
     EXPECT_EQ(editor.ValueEdit->text(), QString());
     EXPECT_EQ(editor.Params(), (QList<TRepParamInfo>{{"FROM", 3, false, {}}, {"ID", 5, true, "[N] + 1"}}));
 
-    TRepFieldsLinkFm link(QStringLiteral("Orders"), {"CUSTID", "ODATE"}, {"ID", "NAME", "CREATED"}, QStringLiteral("ID"));
-    auto* second = qobject_cast<QComboBox*>(link.Links->cellWidget(1, 1));
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(link.MasterFieldsText(), QStringLiteral("ID"));
-    QTest::keyClick(second, Qt::Key_C); // CREATED
-    EXPECT_EQ(link.MasterFieldsText(), QStringLiteral("ID;CREATED"));
-    QTest::keyClick(qobject_cast<QComboBox*>(link.Links->cellWidget(0, 1)), Qt::Key_Home); // none ends the link
-    EXPECT_EQ(link.MasterFieldsText(), QString());
+    // Every row given a master's field is a link, wherever it stands.
+    TRepFieldsLinkFm link(QStringLiteral("Orders"), {"ID", "CUSTID", "ODATE"}, {"ID", "NAME", "CREATED"},
+                          {{"custid", "id"}});
+    auto combo = [&link](int row) { return qobject_cast<QComboBox*>(link.Table->cellWidget(row, 1)); };
+    ASSERT_NE(combo(2), nullptr);
+    EXPECT_EQ(combo(0)->currentText(), QString());
+    EXPECT_EQ(link.Links(), (QList<TRepFieldLink>{{"CUSTID", "ID"}}));
+    QTest::keyClick(combo(2), Qt::Key_C); // CREATED
+    EXPECT_EQ(link.Links(), (QList<TRepFieldLink>{{"CUSTID", "ID"}, {"ODATE", "CREATED"}}));
+    QTest::keyClick(combo(1), Qt::Key_Home); // none: the row is no link
+    EXPECT_EQ(link.Links(), (QList<TRepFieldLink>{{"ODATE", "CREATED"}}));
 
     TRepVariablesEditorFm vars(QStringLiteral("Q"), {{"A", 5, "x"}},
                                {{QStringLiteral("Integer"), 3}, {QStringLiteral("String"), 5}});

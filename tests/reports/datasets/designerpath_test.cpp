@@ -3,7 +3,9 @@
 // connection SHOP whose parameter comes from a report variable (the SQL and
 // parameter editors), a detail query bound to it (its DataSource), bands over
 // both with memos; saved with Ctrl+S into MX_REP, closed, and previewed: the
-// pages hold the rows of the SQL join.
+// pages hold the rows of the SQL join. A detail table without an index is
+// linked to its master in the field-link editor, on a field that is not its
+// first, and follows the master.
 #include "dsfixture.h"
 
 #include "data/messagebox.h"
@@ -21,11 +23,13 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
@@ -143,6 +147,28 @@ protected:
                 if (b->Type == type)
                     return b.get();
         return nullptr;
+    }
+
+    // Once ready() holds: the designer made active (the shortcuts act in
+    // the active window), Ctrl+S answered Yes, then Alt+X.
+    void saveAndClose(TUserScript& user, std::function<bool()> ready) {
+        user.add("the designer active", [this, ready] {
+            report::TRepDesignerFm* fm = designer();
+            if (!fm || !ready())
+                return false;
+            if (fm->isActiveWindow())
+                return true;
+            fm->activateWindow();
+            return false;
+        });
+        user.add("Ctrl+S, then Alt+X", [this] {
+            report::TRepDesignerFm* fm = designer();
+            ui.answers = {data::mrYes};
+            QTest::keyClick(fm->Canvas, Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(fm->IsModified());
+            QTimer::singleShot(0, [fm] { QTest::keyClick(fm->Canvas, Qt::Key_X, Qt::AltModifier); });
+            return true;
+        });
     }
 
     // The steps that make a query: the palette's button, the connection
@@ -295,23 +321,8 @@ TEST_F(DesignerPathTest, AQueryWithAVariableParameterAndItsDetailQueryAreMadeWit
     addBand(report::TRepBandType::DetailData, 8, QStringLiteral("DialogForm._MxDBXQuery2"));
     writeMemo(report::TRepBandType::DetailData,
               QStringLiteral("[MxDBXQuery1.\"NAME\"]|[MxDBXQuery2.\"ID\"]|[MxDBXQuery2.\"AMOUNT\"]"));
-    // The shortcuts act in the active window.
-    user.add("the designer active", [this] {
-        report::TRepDesignerFm* fm = designer();
-        if (!fm || !bandOf(report::TRepBandType::DetailData) || bandOf(report::TRepBandType::DetailData)->Objects.empty())
-            return false;
-        if (fm->isActiveWindow())
-            return true;
-        fm->activateWindow();
-        return false;
-    });
-    user.add("Ctrl+S, then Alt+X", [this] {
-        report::TRepDesignerFm* fm = designer();
-        ui.answers = {data::mrYes};
-        QTest::keyClick(fm->Canvas, Qt::Key_S, Qt::ControlModifier);
-        EXPECT_FALSE(fm->IsModified());
-        QTimer::singleShot(0, [fm] { QTest::keyClick(fm->Canvas, Qt::Key_X, Qt::AltModifier); });
-        return true;
+    saveAndClose(user, [this] {
+        return bandOf(report::TRepBandType::DetailData) && !bandOf(report::TRepBandType::DetailData)->Objects.empty();
     });
 
     reports->CurrentReportId = 5;
@@ -336,6 +347,109 @@ TEST_F(DesignerPathTest, AQueryWithAVariableParameterAndItsDetailQueryAreMadeWit
             printed << static_cast<const report::TRepMemoView&>(*v).Text;
     EXPECT_EQ(printed, (QStringList{"Клиент Борис", "Борис|10|5,5", "Борис|12|1", "Борис|15|3", "Клиент Clara",
                                     "Clara|13|2", "Клиент Denis"}));
+}
+
+// The dialog page's tab, the table clicked on the canvas, the MasterFields
+// button of the inspector; in the link editor ORDERS.CUSTID (its second
+// field, the table has no index) gets the query's ID from the list. The
+// link is kept (the linked field becomes the table's key), stored with
+// Ctrl+S, and the stored table follows its master.
+TEST_F(DesignerPathTest, ALinkOnAFieldThatIsNotTheFirstIsKeptAndTheDetailFollowsItsMaster) {
+    {
+        report::TRepReport rep;
+        auto* cust = add<TfrMXDBXQuery>(rep, "Cust");
+        cust->SetProp("Database", "SHOP");
+        cust->SetProp("SQL", "select ID, NAME from CUST order by ID");
+        auto* orders = add<TfrMXDBXTable>(rep, "Orders");
+        orders->SetProp("Database", "SHOP");
+        orders->SetProp("TableName", "ORDERS");
+        orders->SetProp("MasterSource", "Cust");
+        storeTemplate(6, QStringLiteral("Заказы по клиентам"), rep.SaveToXml());
+    }
+    TUserScript user;
+    user.addUntil(
+        "the dialog page",
+        [this] { return designer() && designer()->Canvas->PageIndex() == report::TRepDesignCanvas::kDialogPage; },
+        [this] {
+            if (!designer())
+                return false;
+            QTabBar* tabs = designer()->PageTabs;
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tabs->count() - 1).center());
+            return true;
+        });
+    user.addUntil(
+        "the table selected", [this] { return designer()->Canvas->Selection().Object == query("Orders"); },
+        [this] {
+            report::TRepDesignCanvas* canvas = designer()->Canvas;
+            const QPoint at = canvas->ObjectRect(query("Orders")).center().toPoint();
+            QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+            return true;
+        });
+    user.addUntil(
+        "the field-link editor", [] { return modal<report::TRepFieldsLinkFm>() != nullptr; },
+        [this] {
+            if (!prop("MasterFields"))
+                return false;
+            clickLater(prop("MasterFields")->findChild<QToolButton*>());
+            return true;
+        });
+    QStringList offered;
+    user.addUntil(
+        "the list of CUSTID's row", [] { return qobject_cast<QListView*>(QApplication::activePopupWidget()) ||
+                                                 (QApplication::activePopupWidget() &&
+                                                  QApplication::activePopupWidget()->findChild<QListView*>()); },
+        [&offered] {
+            auto* link = modal<report::TRepFieldsLinkFm>();
+            if (!link)
+                return false;
+            offered.clear();
+            for (int row = 0; row < link->Table->rowCount(); ++row)
+                offered << link->Table->item(row, 0)->text();
+            auto* combo = link->findChild<QComboBox*>(QStringLiteral("link_CUSTID"));
+            if (!combo)
+                return false;
+            link->Table->scrollToItem(link->Table->item(1, 0));
+            QTest::mouseClick(combo, Qt::LeftButton);
+            return true;
+        });
+    user.add("ID chosen with the keys", [] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            return false;
+        QWidget* list = popup->findChild<QListView*>() ? popup->findChild<QListView*>() : popup;
+        QTest::keyClick(list, Qt::Key_Down); // from the empty entry to ID
+        QTest::keyClick(list, Qt::Key_Return);
+        return true;
+    });
+    user.add("OK", [] {
+        auto* link = modal<report::TRepFieldsLinkFm>();
+        if (!link || QApplication::activePopupWidget())
+            return false;
+        EXPECT_EQ(link->findChild<QComboBox*>(QStringLiteral("link_CUSTID"))->currentText(), QStringLiteral("ID"));
+        QTest::mouseClick(ButtonWithText(link, QStringLiteral("ОК")), Qt::LeftButton);
+        return true;
+    });
+    saveAndClose(user, [] { return modal<report::TRepFieldsLinkFm>() == nullptr; });
+
+    reports->CurrentReportId = 6;
+    reports->CurrentReportName = QStringLiteral("Заказы по клиентам");
+    ui.answers = {data::mrYes};
+    user.start();
+    reports->DesignReport();
+    ASSERT_TRUE(user.finished()) << "waiting for " << user.waitingFor().toStdString() << "\n"
+                                 << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(offered, QStringList({"ID", "CUSTID", "AMOUNT", "ODATE"}));
+
+    // The stored template: the orders of each customer, in the query's order.
+    report::TRepReport stored;
+    stored.LoadFromXml(value("select REPDATA from MX_REP where ID=6").toByteArray());
+    auto* cust = dynamic_cast<TMxRepDataSet*>(stored.FindDialogObject("Cust"));
+    auto* orders = dynamic_cast<TMxRepDataSet*>(stored.FindDialogObject("Orders"));
+    ASSERT_TRUE(cust && orders);
+    EXPECT_EQ(orders->GetProp("IndexFieldNames").toString(), QStringLiteral("CUSTID"));
+    cust->SetProp("Active", true);
+    orders->SetProp("Active", true);
+    EXPECT_EQ(idsPerMaster(*cust, *orders), QStringList({"11,14", "10,12,15", "13", ""}));
 }
 
 } // namespace

@@ -126,6 +126,15 @@ protected:
         return out;
     }
 
+    // For each record of master, the detail's IDs joined by ",".
+    static QStringList idsPerMaster(reports::TMxRepDataSet& master, reports::TMxRepDataSet& detail) {
+        QStringList out;
+        dataset::TDataSet& m = master.DataSet();
+        for (m.first(); !m.eof(); m.next())
+            out << rows(detail, "ID").join(",");
+        return out;
+    }
+
     std::unique_ptr<reports::TRepDataMd> reports;
 };
 

@@ -102,10 +102,11 @@ TEST_F(DataSetComponentTest, TablesFollowTheirMasterThroughTheLinkedFields) {
     QStringList offered, keys;
     {
         TScriptedEditors editors;
-        editors.FieldsLink = [&](const QString&, const QStringList& detail, const QStringList& master, QString& fields) {
+        editors.FieldsLink = [&](const QString&, const QStringList& detail, const QStringList& master,
+                                 QList<report::TRepFieldLink>& links) {
             keys = detail;
             offered = master;
-            fields = "ID";
+            links = {{"CUSTID", "ID"}};
             return true;
         };
         EXPECT_TRUE(orders->EditProperty("MasterFields"));
@@ -114,10 +115,7 @@ TEST_F(DataSetComponentTest, TablesFollowTheirMasterThroughTheLinkedFields) {
     EXPECT_TRUE(offered.contains("ID")) << offered.join(",").toStdString();
     cust->SetProp("Active", true);
     orders->SetProp("Active", true);
-    QStringList seen;
-    for (cust->DataSet().first(); !cust->DataSet().eof(); cust->DataSet().next())
-        seen << rows(*orders, "ID").join(",");
-    EXPECT_EQ(seen, QStringList({"11,14", "10,12,15", "13", ""}));
+    EXPECT_EQ(idsPerMaster(*cust, *orders), QStringList({"11,14", "10,12,15", "13", ""}));
 
     // The link survives a stored template: after-load finds the later master.
     report::TRepReport loaded;
@@ -129,6 +127,77 @@ TEST_F(DataSetComponentTest, TablesFollowTheirMasterThroughTheLinkedFields) {
     c->DataSet().last();
     c->DataSet().prior();
     EXPECT_EQ(rows(*o, "ID"), QStringList({"13"}));
+}
+
+// The links the field-link editor gives, on a table without an index: a
+// dbExpress table takes linked fields that are not its key's leading ones
+// as its key (and keeps them in its record); a link by name needs no key;
+// a BDE table, whose record keeps only an index name, refuses a link it
+// cannot keep and keeps the link it had.
+TEST_F(DataSetComponentTest, LinksOfAnyFieldAreKeptOrRefusedWithAnError) {
+    shopConnection(2, "SHOPDBX");
+    shopConnection(1, "SHOPBDE");
+    struct Case {
+        int layer;
+        QList<report::TRepFieldLink> links;
+        QString indexFieldNames; // after the edit
+        QStringList seen;        // the detail's IDs per customer 1..4
+        bool refused;
+    };
+    const QStringList byCustomer = {"11,14", "10,12,15", "13", ""};
+    const QList<Case> cases = {
+        {2, {{"CUSTID", "ID"}}, "CUSTID", byCustomer, false},
+        {2, {{"ID", "ID"}}, "", {"", "", "", ""}, false}, // order IDs are no customer's: by name, nothing
+        {2, {}, "", {}, false},                           // no link: the table follows no master
+        {1, {{"CUSTID", "ID"}}, "", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        report::TRepReport rep;
+        TMxRepDataSet* cust = c.layer == 2 ? static_cast<TMxRepDataSet*>(add<TfrMXDBXTable>(rep, "Cust"))
+                                           : add<TfrMXBDETable>(rep, "Cust");
+        TMxRepDataSet* orders = c.layer == 2 ? static_cast<TMxRepDataSet*>(add<TfrMXDBXTable>(rep, "Orders"))
+                                             : add<TfrMXBDETable>(rep, "Orders");
+        for (TMxRepDataSet* t : {cust, orders})
+            t->SetProp(t->ConnectionProperty(), c.layer == 2 ? "SHOPDBX" : "SHOPBDE");
+        cust->SetProp("TableName", "CUST");
+        orders->SetProp("TableName", "ORDERS");
+        orders->SetProp("MasterSource", "Cust");
+        QStringList offered;
+        TScriptedEditors editors;
+        editors.FieldsLink = [&](const QString&, const QStringList& detail, const QStringList&,
+                                 QList<report::TRepFieldLink>& links) {
+            offered = detail;
+            links = c.links;
+            return true;
+        };
+        if (c.refused) {
+            EXPECT_THROW(orders->EditProperty("MasterFields"), report::ERepError);
+            continue;
+        }
+        EXPECT_TRUE(orders->EditProperty("MasterFields"));
+        EXPECT_EQ(offered, QStringList({"ID", "CUSTID", "AMOUNT", "ODATE"}));
+        EXPECT_EQ(orders->GetProp("IndexFieldNames").toString(), c.indexFieldNames);
+        if (c.links.isEmpty()) {
+            EXPECT_EQ(orders->DataSet().master(), nullptr);
+            continue;
+        }
+        report::TRepReport loaded;
+        loaded.LoadFromXml(rep.SaveToXml());
+        auto* o = dynamic_cast<TMxRepDataSet*>(loaded.FindDialogObject("Orders"));
+        auto* m = dynamic_cast<TMxRepDataSet*>(loaded.FindDialogObject("Cust"));
+        ASSERT_TRUE(o && m);
+        m->SetProp("Active", true);
+        o->SetProp("Active", true);
+        EXPECT_EQ(idsPerMaster(*m, *o), c.seen);
+        // Opened again, the editor shows the link it made.
+        editors.FieldsLink = [&](const QString&, const QStringList&, const QStringList&,
+                                 QList<report::TRepFieldLink>& links) {
+            EXPECT_EQ(links, c.links);
+            return false;
+        };
+        EXPECT_TRUE(o->EditProperty("MasterFields"));
+    }
 }
 
 } // namespace

@@ -140,6 +140,19 @@ TEST_F(DemoReportTest, PreviewSavedAsPdfCsvHtmlAndText) {
                              QStringLiteral("Всего наименований 60, на сумму ") + programAmount(total) + QStringLiteral(" руб.")})
         EXPECT_TRUE(pdf.contains(s)) << s.toStdString() << "\n" << pdf.toStdString();
 
+    // Page 2 reads like page 1: the column headings above its items.
+    const QString page2 = squeezed(runTool(QStringLiteral("pdftotext"),
+                                           {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                            QStringLiteral("2"), dir.filePath(QStringLiteral("invoice.pdf")),
+                                            QStringLiteral("-")}));
+    ASSERT_TRUE(page2.contains(QStringLiteral(", партия "))) << page2.toStdString();
+    for (const QString& heading :
+         {QStringLiteral("№"), QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Кол-во"),
+          QStringLiteral("Цена, руб."), QStringLiteral("Сумма, руб.")}) {
+        EXPECT_TRUE(page2.contains(heading)) << heading.toStdString() << "\n" << page2.toStdString();
+        EXPECT_LT(page2.indexOf(heading), page2.indexOf(QStringLiteral(", партия "))) << heading.toStdString();
+    }
+
     ASSERT_TRUE(save(QStringLiteral("invoice.csv"), QStringLiteral("Файл CSV")));
     const QStringList csv = runTool(QStringLiteral("/usr/bin/python3"),
                                 {sourceDir() + QStringLiteral("/tests/platform_gui/report/readers/csv_rows.py"),

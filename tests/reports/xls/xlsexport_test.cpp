@@ -556,6 +556,36 @@ TEST_F(XlsExport, TheAfterExportHandlerSeesTheFinishedFileAndStaysInstalled) {
     EXPECT_EQ(filter.Workbook(), nullptr);
 }
 
+TEST_F(XlsExport, AFailedWriteSaysWhichFileWasNotWrittenAndWhy) {
+    // The disk fills up while the workbook is written.
+    class FullDisk : public QIODevice {
+    protected:
+        qint64 readData(char*, qint64) override { return -1; }
+        qint64 writeData(const char*, qint64) override {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+    };
+    class OntoFullDisk : public TfrXLSExport {
+    public:
+        OntoFullDisk() { ShowDialog = false; }
+        void EndExport() override {
+            full.open(QIODevice::WriteOnly);
+            Stream = &full;
+            TfrXLSExport::EndExport();
+        }
+        FullDisk full;
+    } filling;
+    const QString file = dir.filePath("full.xls");
+    try {
+        report::RepExport(numberedPages(1), filling, file);
+        ADD_FAILURE() << "no error";
+    } catch (const report::ERepError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Не удалось записать файл ") + file + QStringLiteral(": No space left on device"));
+    }
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 TEST_F(XlsExport, ACancelledExportLeavesNothingBehind) {
     // Cancel is set while the first page is written; the run stops before
     // the second.

@@ -96,13 +96,17 @@ TEST_F(HostTest, HostLineHookPumpsEventsAndStopsOnRequest) {
 
     // Without the pump (SetRunScriptSpeed 1) the watch refresh still runs.
     log.Lines.clear();
-    int refreshes = 0;
-    host::WatchRefreshHook = [&] {
-        if (++refreshes == 50)
+    int refreshes = 0, settled = 0;
+    host::WatchRefreshHook = [&](bool atRest) {
+        if (atRest)
+            ++settled;
+        else if (++refreshes == 50)
             host::ScriptRunState = 0;
     };
     run("var i: integer;\nbegin\n  SetRunScriptSpeed(1);\n  while true do i := i + 1;\nend.");
     EXPECT_EQ(refreshes, 51);
+    // Once more when the main block has returned, with the values it left.
+    EXPECT_EQ(settled, 1);
     EXPECT_FALSE(host::MessagePumpHook);
     host::SetRunScriptSpeed(0);
     EXPECT_TRUE(host::MessagePumpHook);
@@ -115,7 +119,7 @@ TEST_F(HostTest, HostLineHookRunsByTimeNotAtEveryStatement) {
     // first call after them stops it. However slow the build, a round takes
     // far less than the ticker's few milliseconds, so the calls stay few.
     int calls = 0;
-    host::WatchRefreshHook = [&] {
+    host::WatchRefreshHook = [&](bool) {
         ++calls;
         if (log.Lines.count(QStringLiteral("round")) >= 20)
             host::ScriptRunState = 0;

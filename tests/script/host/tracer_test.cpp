@@ -102,7 +102,7 @@ TEST_F(TracerTest, StepPausesAtEveryNewLineAndEndsClean) {
     QList<QStringList> writtenAtPause;
     QList<int> currentAtPause;
     int refreshes = 0;
-    host::WatchRefreshHook = [&] { ++refreshes; };
+    host::WatchRefreshHook = [&](bool) { ++refreshes; };
     view.onPause = [&](int line) {
         writtenAtPause << written();
         currentAtPause << tracer->CurrentLine();

@@ -1,8 +1,8 @@
 // chartshots FILE.png [bar|line|horbar|area|point|pie] [rows|columns]
-//            [grid|name|value] [hot|cold]
+//            [grid|name|value] [hot|cold] [REGIONS]
 //
 // Builds a small sales cube (regions on the rows, quarters on the columns,
-// amount and count as facts), lays it out in a view model, shows the cube
+// amount and count as facts; six named regions, or REGIONS numbered ones), lays it out in a view model, shows the cube
 // chart over it in a window and saves what the window shows, frame
 // included, as a PNG. Run it under a virtual display with a window manager:
 //   Xvfb :91 & openbox & DISPLAY=:91 chartshots chart.png bar rows
@@ -32,7 +32,7 @@ struct Grid : TCubeChartGrid {
     ~Grid() override { model.reset(); }
 };
 
-std::unique_ptr<dataset::TDataSet> SalesData() {
+std::unique_ptr<dataset::TDataSet> SalesData(int regionCount) {
     auto ds = std::make_unique<dataset::TDataSet>();
     ds->name = QStringLiteral("SALES");
     ds->fieldDefs().add(QStringLiteral("REGION"), dataset::ftString);
@@ -42,13 +42,15 @@ std::unique_ptr<dataset::TDataSet> SalesData() {
     const char* regions[] = {"Москва", "Санкт-Петербург", "Казань", "Новосибирск", "Екатеринбург", "Самара"};
     const char* quarters[] = {"I кв.", "II кв.", "III кв.", "IV кв."};
     const double base[] = {420, 310, 120, 180, 150, 95};
+    const bool named = regionCount <= 0;
+    const int count = named ? 6 : regionCount;
     ds->beginLoad();
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < count; ++r)
         for (int q = 0; q < 4; ++q) {
             QVariant* cells = ds->appendLoadRow();
-            cells[0] = QString::fromUtf8(regions[r]);
+            cells[0] = named ? QString::fromUtf8(regions[r]) : QStringLiteral("Регион %1").arg(r + 1, 4, 10, QLatin1Char('0'));
             cells[1] = QString::fromUtf8(quarters[q]);
-            cells[2] = base[r] * (1.0 + 0.15 * q) + 10 * ((r * 7 + q * 3) % 5);
+            cells[2] = base[r % 6] * (1.0 + 0.15 * q) + 10 * ((r * 7 + q * 3) % 5);
             cells[3] = 10 + (r * 5 + q * 7) % 13;
         }
     ds->endLoad();
@@ -60,13 +62,13 @@ std::unique_ptr<dataset::TDataSet> SalesData() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: chartshots FILE.png [kind] [rows|columns] [grid|name|value] [hot|cold]\n");
+        std::fprintf(stderr, "usage: chartshots FILE.png [kind] [rows|columns] [grid|name|value] [hot|cold] [REGIONS]\n");
         return 2;
     }
     const QString file = QString::fromLocal8Bit(argv[1]);
     auto arg = [&](int i, const char* fallback) { return QString::fromLocal8Bit(argc > i ? argv[i] : fallback); };
 
-    auto data = SalesData();
+    auto data = SalesData(arg(6, "0").toInt());
     THierCube cube;
     cube.Options.ShowProgressBar = false;
     cube.SetDataSet(data.get());

@@ -1,8 +1,9 @@
 // cubedesigner [FILE.hct]
 //
-// Shows the cube template designer modally on a template with a main data
-// source SALES (a client dataset with REGION, MONTH, AMOUNT), two
-// dimensions, a fact source and a user fact, or on the template of FILE.
+// Shows the cube template designer modally on the template sales.cube beside
+// this file (a main data source SALES, a client dataset with REGION, MONTH,
+// AMOUNT; two dimensions, a fact source and a user fact), or on the
+// template of FILE.
 // Storing prints the stored text; the preview prints what it would show;
 // at the end the designer's text is printed.
 #include "data/datamd.h"
@@ -17,51 +18,6 @@
 
 using namespace tamsel;
 using namespace tamsel::olap;
-
-namespace {
-
-const char* const kTemplate = R"([CUBE_DATASET]
-DATASET_1=SALES
-[DATASET_1]
-IsMain=1
-Descr=Продажи по регионам
-[CUBE_FIELD]
-FIELD_1=REGION
-FIELD_2=MONTH
-FIELD_3=AMOUNT
-[FIELD_1]
-Title=Регион
-VidField=2
-TypeField=String
-[FIELD_2]
-Title=Месяц
-VidField=3
-TypeField=Integer
-[FIELD_3]
-Title=Выручка
-VidField=4
-TypeField=Float
-[CUBE_FACT]
-FACT_0=Выручка
-FACT_1=Доля
-[FACT_0]
-NAME=AMOUNT
-[FACT_0_FORMULA]
-FACT_0_FORMULA_1=Сумма
-[FACT_0_FORMULA_1]
-SUBFORMULA_1=
-SUBFORMULA_4=0.0%
-[FACT_1]
-NAME=SHARE
-ISUSER=1
-FORMULA="Выручка" / 2
-[FACT_1_FORMULA]
-FACT_1_FORMULA_1=Сумма
-[FACT_1_FORMULA_1]
-SUBFORMULA_1=
-)";
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -91,10 +47,9 @@ int main(int argc, char** argv) {
     fm.TemplateId = 1;
     fm.setWindowTitle("Дизайнер OLAP Куба - Продажи");
     try {
-        if (argc > 1)
-            fm.LoadDefinitionText(LoadCubeDefinitionFile(QString::fromLocal8Bit(argv[1])));
-        else
-            fm.LoadDefinitionText(QString::fromUtf8(kTemplate));
+        const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                      : QStringLiteral(TAMSEL_CUBEDESIGNER_DIR "/sales.cube");
+        fm.LoadDefinitionText(LoadCubeDefinitionFile(file));
     } catch (const std::exception& e) {
         out << "cannot read the template: " << e.what() << "\n";
         return 1;

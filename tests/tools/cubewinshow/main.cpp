@@ -1,13 +1,14 @@
 // cubewinshow
 //
 // Fills the SQL object SALES from a small SQLite table (regions, shops,
-// products and amounts) and opens the cube window on a definition with
-// regions on rows, products on columns and shops as a filter, as the CUBE
-// library's preview would. Run it under a virtual display:
+// products and amounts) and opens the cube window on the definition
+// sales.cube beside this file (regions on rows, products on columns, shops
+// as a filter), as the CUBE library's preview would. Run it under a virtual display:
 //   Xvfb :93 -screen 0 1280x900x24 & DISPLAY=:93 openbox &
 //   DISPLAY=:93 QT_QPA_PLATFORM=xcb build/tests/tools/cubewinshow/cubewinshow
 #include "data/datamd.h"
 #include "data/sqlobject.h"
+#include "olap/engine/cubedefinition.h"
 #include "olap/window/cubefm.h"
 #include "olap/window/cubewindow.h"
 
@@ -54,16 +55,8 @@ int main(int argc, char** argv) {
     r.TitleLines = {QStringLiteral("Все магазины"), QStringLiteral("2026 год")};
     r.Number = 1;
     r.CanAddToWindowList = true;
-    r.Definition = QStringLiteral(
-        "[CUBE_DATASET]\nDATASET_1=SALES\n[DATASET_1]\nIsMain=1\n"
-        "[CUBE_FIELD]\nFIELD_1=REGION\nFIELD_2=PRODUCT\nFIELD_3=SHOP\nFIELD_4=AMOUNT\n"
-        "[FIELD_1]\nTitle=Регион\nVidField=2\nTypeField=String\n"
-        "[FIELD_2]\nTitle=Товар\nVidField=3\nTypeField=String\n"
-        "[FIELD_3]\nTitle=Магазин\nVidField=1\nTypeField=String\n"
-        "[FIELD_4]\nTitle=Сумма\nVidField=4\nTypeField=Float\n"
-        "[CUBE_FACT]\nFACT_0=Продажи\n[FACT_0]\nNAME=AMOUNT\nISUSER=0\n"
-        "[FACT_0_FORMULA]\nFACT_0_FORMULA_1=Сумма\n[FACT_0_FORMULA_1]\nSUBFORMULA_1=0.00\n");
     try {
+        r.Definition = olap::LoadCubeDefinitionFile(QStringLiteral(TAMSEL_CUBEWINSHOW_DIR "/sales.cube"));
         olap::TCubeFm* fm = olap::OpenCubeWindow(r);
         QObject::connect(fm, &QObject::destroyed, &app, &QApplication::quit);
     } catch (const std::exception& e) {

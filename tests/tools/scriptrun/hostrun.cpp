@@ -5,8 +5,11 @@
 #include "data/ids.h"
 #include "data/languagesettings.h"
 #include "data/localsettings.h"
+#include "data/loginstate.h"
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
+#include "data/sqlitefunctions.h"
+#include "data/strutils.h"
 #include "script/host/scriptdm.h"
 #include "workbench/plugindm.h"
 #include "workbench/reportmodules.h"
@@ -47,20 +50,41 @@ bool UseLocalIni(const QString& file) {
     return true;
 }
 
-// Connection 0 from a section of the first layer whose connection file has it.
-bool OpenMainConnection(const QString& section) {
+// The layer whose connection file has the section (the first of them).
+int LayerOfSection(const QString& section) {
     for (int type : {2, 1, 3, 4, 5}) {
         QStringList lines;
         data::ReadConnectionSection(section, lines, type);
-        if (lines.isEmpty())
-            continue;
-        if (data::CreateConnection(type, QStringLiteral("MAIN"), section) != 0)
-            return false;
-        data::DefaultGetIdSQL() = data::ConnectionLoginSettings().SQLGetId;
-        data::DefaultUpdateIdSQL() = data::ConnectionLoginSettings().SQLUpdateId;
-        return data::ConnectDatabase(0, data::LocalSettings().DefaultUserName, QString());
+        if (!lines.isEmpty())
+            return type;
     }
-    return false;
+    return -1;
+}
+
+// Connection 0, "DEFAULT", from the section of the layer, logged on as the
+// workbench logs on before anyone has: with the section's default account.
+// False with the reason when it cannot be opened.
+bool OpenMainConnection(int type, const QString& section, QString& error) {
+    if (type < 0) {
+        error = QStringLiteral("no connection file has the section ") + section;
+        return false;
+    }
+    data::TLoginState& state = data::LoginState();
+    state.ConnectionName = section;
+    state.DriverType = type;
+    if (data::CreateConnection(type, QStringLiteral("DEFAULT"), section) != 0) {
+        error = QStringLiteral("the connection cannot be set up");
+        return false;
+    }
+    data::DefaultGetIdSQL() = data::ConnectionLoginSettings().SQLGetId;
+    data::DefaultUpdateIdSQL() = data::ConnectionLoginSettings().SQLUpdateId;
+    if (!data::LogOnAsZeroUser(0)) {
+        error = data::LastConnectionError();
+        return false;
+    }
+    if (const auto& connection = data::DataMd().Connections[0].Connection; connection && connection->isSqlite())
+        data::RegisterSqliteFunctions(connection->database());
+    return true;
 }
 
 // The units PLUGIN and COMMONFORM: the script tools with the COMMONFORM
@@ -108,8 +132,8 @@ int RunScriptWithHost(const QStringList& args) {
         else
             return Fail(QStringLiteral("unexpected argument ") + a);
     }
-    if (localIni.isEmpty() || (runName.isEmpty() == scriptFile.isEmpty()) || (!runName.isEmpty() && section.isEmpty()))
-        return Fail(QStringLiteral("usage: scriptrun --local-ini FILE (SCRIPT.pas | --run NAME --connection SECTION)"));
+    if (localIni.isEmpty() || runName.isEmpty() == scriptFile.isEmpty())
+        return Fail(QStringLiteral("usage: scriptrun --local-ini FILE [--connection SECTION] (SCRIPT.pas | --run NAME)"));
     if (!UseLocalIni(localIni))
         return Fail(QStringLiteral("cannot use %1 as the local ini file (a file named ...W.ini)").arg(localIni));
 
@@ -124,6 +148,22 @@ int RunScriptWithHost(const QStringList& args) {
     if (data::FatalErrorRaised()) {
         data::SetMessageLog(previousLog);
         return 2;
+    }
+
+    // The connection: the section given, else the one the local ini names
+    // for the login (as the workbench offers it); a stored script needs one.
+    int layer = -1;
+    const bool sectionGiven = !section.isEmpty();
+    if (sectionGiven) {
+        layer = LayerOfSection(section);
+    } else if (const QString code = data::LocalSettings().DefaultDataBaseCode.trimmed(); !code.isEmpty()) {
+        section = data::NameValuePart(code, false);
+        layer = data::DriverTypeOfName(data::NameValuePart(code, true));
+    }
+    if (!runName.isEmpty() && section.isEmpty()) {
+        data::SetMessageLog(previousLog);
+        return Fail(QStringLiteral("--run needs a connection: --connection SECTION, or [User] DefaultDataBaseCode "
+                                   "in the local ini"));
     }
 
     int status = 0;
@@ -141,14 +181,19 @@ int RunScriptWithHost(const QStringList& args) {
         auto pluginsAndForms = std::make_unique<TPluginAndFormModules>();
         const std::function<void()> freePrintForms = workbench::CreatePrintFormModule();
         const std::function<void()> freeCubes = workbench::CreateCubeDataModule(true);
-        if (!runName.isEmpty()) {
-            if (!OpenMainConnection(section)) {
-                status = Fail(QStringLiteral("cannot open connection section %1: %2")
-                                  .arg(section, data::LastConnectionError()));
-            } else {
-                status = dm->RunScriptByName(runName, true) == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
-            }
+        QString connectionError;
+        const bool connected = section.isEmpty() || OpenMainConnection(layer, section, connectionError);
+        if (!connected && (sectionGiven || !runName.isEmpty())) {
+            status = Fail(QStringLiteral("cannot open connection section %1: %2").arg(section, connectionError));
+        } else if (!runName.isEmpty()) {
+            status = dm->RunScriptByName(runName, true) == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
         } else {
+            // A script file may not need the database: it runs without it,
+            // and what needs it then says there is no connection.
+            if (!connected)
+                PrintLine(stderr, QStringLiteral("scriptrun: connection section %1 not opened (%2); the script "
+                                                 "runs without a connection")
+                                      .arg(section, connectionError));
             QString text, error;
             if (!ReadScriptFile(scriptFile, text, error)) {
                 status = Fail(error);

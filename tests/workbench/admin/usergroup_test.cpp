@@ -220,7 +220,9 @@ TEST_F(UserGroups, PasswordsAreStoredHashedOrEncipheredAndKeptWhenLeftEmpty) {
             EXPECT_TRUE(d->isVisible());
         },
         true));
-    EXPECT_TRUE(lastBox().startsWith("Не удалось добавить запись: ")) << lastBox().toStdString();
+    EXPECT_EQ(lastBox(), "Не удалось добавить запись: Пароль длиннее 72 байт в кодировке UTF-8 недопустим (русская "
+                         "буква занимает 2 байта, латинская 1; в этом пароле байт: 74): более длинный пароль нельзя "
+                         "отличить от его начала.");
     EXPECT_EQ(user("Пётр", "DESCR"), "другое");
     EXPECT_EQ(user("Пётр", "NAMEPASS"), hash);
 

@@ -48,7 +48,7 @@ TEST_F(DemoDatabase, APasswordLongerThanAHashHoldsIsRefusedWithTheLimit) {
     test::EndModalDrivers();
     EXPECT_EQ(typed, longPassword) << "every typed character stays in the edit";
     ASSERT_EQ(h.BoxTexts().size(), 1) << h.BoxTexts().join('\n').toStdString();
-    EXPECT_TRUE(h.BoxTexts()[0].contains("at most 72 bytes")) << h.BoxTexts()[0].toStdString();
+    EXPECT_TRUE(h.BoxTexts()[0].contains(QStringLiteral("Пароль длиннее 72 байт"))) << h.BoxTexts()[0].toStdString();
     EXPECT_EQ(scalar("select count(*) from MX_US"), users);
 
     // At the login the same password is refused with the limit, whoever
@@ -62,7 +62,7 @@ TEST_F(DemoDatabase, APasswordLongerThanAHashHoldsIsRefusedWithTheLimit) {
         ASSERT_EQ(h.BoxTexts().size(), 1) << h.BoxTexts().join('\n').toStdString();
         const QString box = h.BoxTexts()[0];
         EXPECT_TRUE(box.startsWith(test::kWrongPassword)) << box.toStdString();
-        EXPECT_TRUE(box.contains("at most 72 bytes")) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("Пароль длиннее 72 байт"))) << box.toStdString();
         EXPECT_FALSE(box.contains("SQL", Qt::CaseInsensitive)) << box.toStdString();
         EXPECT_FALSE(box.contains("select", Qt::CaseInsensitive)) << box.toStdString();
     }

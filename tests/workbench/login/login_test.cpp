@@ -181,8 +181,10 @@ TEST(WorkbenchLoginSqlite, TooLongPasswordsAndUserInfoWithoutTheHashAreRefused) 
     h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), tooLong);
     ASSERT_EQ(h.BoxTexts().size(), 1);
     EXPECT_TRUE(h.BoxTexts()[0].startsWith(kWrongPassword)) << h.BoxTexts()[0].toStdString();
-    EXPECT_TRUE(h.BoxTexts()[0].contains("72")) << h.BoxTexts()[0].toStdString();
-    EXPECT_FALSE(h.BoxTexts()[0].contains(tooLong));
+    EXPECT_EQ(h.BoxTexts()[0], QString::fromUtf8(kWrongPassword) + QStringLiteral(" Пароль длиннее 72 байт в кодировке UTF-8 недопустим "
+                                                                "(русская буква занимает 2 байта, латинская 1; в этом "
+                                                                "пароле байт: 74): более длинный пароль нельзя отличить "
+                                                                "от его начала."));
     EXPECT_EQ(data::AccessLevel(), -1);
 
     ASSERT_TRUE(h.world.SetMainKey("MXSQLGetUserInfo", "select DBNAME as uname, DBPASS as upass from MX_US where NAME=:MXUSER"));

@@ -224,6 +224,20 @@ protected:
         test::EndModalDrivers();
         tearDownHost();
     }
+    // The clients' grid control in the window, shown, with the filters
+    // "name contains" (the first, chosen) and "city".
+    static TMxEnterOneGrid* clientGrid(QWidget& window) {
+        window.resize(500, 200);
+        auto* grid = new TMxEnterOneGrid(&window);
+        grid->setObjectName("CLIENT");
+        grid->SetSQLText("select ID, NAME, CITY from CLIENTS where 1 = 1 #FILTER order by NAME");
+        grid->Form()->FieldId = "ID";
+        grid->Form()->FieldName = "NAME";
+        grid->Form()->SetFilterDefs("\"Имя содержит=and NAME like '%#TEXT%'\",\"Город=and CITY = '#TEXT'\"");
+        grid->Form()->SetFilterNumber(0);
+        window.show();
+        return grid;
+    }
     // Every text of the copy's rows, to tell that no row of MX_US came into the grid.
     static QString shownTexts(TSprOneFm* p) {
         QStringList texts;
@@ -280,15 +294,7 @@ TEST_P(GridPickerDb, TypedTextsStayTexts) {
 // Tab into the grid, which loads the rows.
 TEST_P(GridPickerDb, TypedKeysNeverReachTheStatement) {
     QWidget window;
-    window.resize(500, 200);
-    auto* grid = new TMxEnterOneGrid(&window);
-    grid->setObjectName("CLIENT");
-    grid->SetSQLText("select ID, NAME, CITY from CLIENTS where 1 = 1 #FILTER order by NAME");
-    grid->Form()->FieldId = "ID";
-    grid->Form()->FieldName = "NAME";
-    grid->Form()->SetFilterDefs("\"Имя содержит=and NAME like '%#TEXT%'\",\"Город=and CITY = '#TEXT'\"");
-    grid->Form()->SetFilterNumber(0);
-    window.show();
+    TMxEnterOneGrid* grid = clientGrid(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     struct Case {
         int filter;
@@ -323,6 +329,41 @@ TEST_P(GridPickerDb, TypedKeysNeverReachTheStatement) {
     }
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
+
+// A script may leave the session in another client encoding. In SJIS the
+// last byte of "с" and a backslash typed after it make one character, so of
+// the doubled backslash one is left to free the quote after it, and the
+// text would end its literal early. The picker refuses the text with the
+// reason instead, and nothing typed runs.
+class GridPickerPg : public GridPickerDb {};
+
+TEST_P(GridPickerPg, TypedTextsWaitForAUtf8Session) {
+    QWidget window;
+    TMxEnterOneGrid* grid = clientGrid(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QString cities = value("select string_agg(CITY, ',' order by ID) from CLIENTS").toString();
+    exec("set backslash_quote = on; set client_encoding = 'SJIS'");
+    const QString typed = QString::fromUtf8("с\\'); update CLIENTS set CITY = upper(CITY); --");
+    test::WhenModal([&](QWidget* modal) {
+        auto* p = static_cast<TSprOneFm*>(modal);
+        p->Edit1->setFocus();
+        test::TypeText(p->Edit1, typed);
+        EXPECT_EQ(p->Edit1->text(), typed);
+        QTest::keyClick(p->Edit1, Qt::Key_Tab);
+        EXPECT_TRUE(p->CopyDataSet() == nullptr || p->CopyDataSet()->recordCount() == 0);
+        QTest::keyClick(p->DBGrid1, Qt::Key_Escape);
+    });
+    grid->EditName()->setFocus();
+    QTest::keyClick(grid->EditName(), Qt::Key_F2);
+    test::EndModalDrivers();
+    EXPECT_TRUE(boxTexts().join('|').contains("client_encoding = SJIS")) << boxTexts().join('|').toStdString();
+    exec("set client_encoding = 'UTF8'");
+    EXPECT_EQ(value("select string_agg(CITY, ',' order by ID) from CLIENTS").toString(), cities);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, GridPickerPg,
+                         ::testing::Values(test::HostDb::PostgreSQL, test::HostDb::PostgreSQLEscapes),
+                         test::HostDbName);
 
 INSTANTIATE_TEST_SUITE_P(Db, GridPickerDb,
                          ::testing::Values(test::HostDb::SQLite, test::HostDb::PostgreSQL,

@@ -118,7 +118,7 @@ end.)");
 TEST_F(PluginTest, RefusalsAndFailuresEndTheCallWithARunTimeError) {
     // A name with a folder part is refused before anything is loaded.
     run("uses PLUGIN; begin PlugLoadPack('../outside/escaped.so'); end.");
-    EXPECT_TRUE(errorLine().contains("A package is named by its file name in the plug-in folder")) << errorLine().toStdString();
+    EXPECT_TRUE(errorLine().contains(QStringLiteral("Пакет указывается именем его файла в папке модулей, без папки"))) << errorLine().toStdString();
     EXPECT_FALSE(Mapped("escaped.so"));
     EXPECT_EQ(plugins->PackageCount(), 0);
     // Only the run's own error box shows.
@@ -132,6 +132,8 @@ TEST_F(PluginTest, RefusalsAndFailuresEndTheCallWithARunTimeError) {
     const QString expected = "Ошибка загрузки пакета \"" + dir.filePath("program/plugins/nothing") + "\":";
     EXPECT_TRUE(boxTexts().first().startsWith(expected)) << boxTexts().first().toStdString();
     EXPECT_TRUE(errorLine().contains(expected)) << errorLine().toStdString();
+    // Said in the interface's language, not in the loader's.
+    EXPECT_EQ(boxTexts().first(), expected + QStringLiteral(" файл пакета не найден."));
 
     run("uses PLUGIN; begin PlugLoadPack('tamselsample'); PlugObjCreate('a', 'NOCLASS'); end.");
     EXPECT_TRUE(errorLine().endsWith("Класс не найден:NOCLASS")) << errorLine().toStdString();

@@ -48,9 +48,7 @@ TScriptEditorFm* Editor(const QString& windowName) { return qobject_cast<TScript
 
 // Opens a stored record's editor as the opener does.
 TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& table, const QString& name, int kind) {
-    const int id = w.Query(QStringLiteral("select ID from %1 where NAME='%2'").arg(table, name)).toInt();
-    data::OpenTextEditor(name, id, QStringLiteral("описание"), kind);
-    return Editor(data::TextEditorWindowName(name, kind));
+    return w.OpenEditor(table, name, kind, QStringLiteral("описание"));
 }
 
 QByteArray FileBytes(const QString& path) {

@@ -100,9 +100,7 @@ TRunTime BareRun(const QString& text) {
 }
 
 TScriptEditorFm* OpenEditor(ScriptToolsWorld& w, const QString& name) {
-    const int id = w.Query(QStringLiteral("select ID from MX_SCR where NAME='%1'").arg(name)).toInt();
-    data::OpenTextEditor(name, id, QString(), 0);
-    auto* editor = qobject_cast<TScriptEditorFm*>(TopLevelNamed(data::TextEditorWindowName(name, 0)));
+    TScriptEditorFm* editor = w.OpenEditor(QStringLiteral("MX_SCR"), name, 0);
     if (editor)
         editor->show();
     return editor;

@@ -3,6 +3,7 @@
 #include "data/loginstate.h"
 #include "data/toolbarutils.h"
 #include "workbench/mainfm.h"
+#include "workbench/scripteditorfm.h"
 #include "workbench/scripttools.h"
 #include "workbench/searchdialogs.h"
 #include "workbench/textsearch.h"
@@ -64,5 +65,12 @@ bool ScriptToolsWorld::Start(const QList<std::pair<QString, QString>>& scripts) 
 }
 
 QString ScriptToolsWorld::LogText() const { return log->Memo->toPlainText(); }
+
+workbench::TScriptEditorFm* ScriptToolsWorld::OpenEditor(const QString& table, const QString& name, int kind,
+                                                         const QString& descr) {
+    const int id = Query(QStringLiteral("select ID from %1 where NAME='%2'").arg(table, name)).toInt();
+    data::OpenTextEditor(name, id, descr, kind);
+    return qobject_cast<workbench::TScriptEditorFm*>(TopLevelNamed(data::TextEditorWindowName(name, kind)));
+}
 
 } // namespace tamsel::test

@@ -16,6 +16,9 @@
 
 class QWidget;
 class QsciScintilla;
+namespace tamsel::workbench {
+class TScriptEditorFm;
+}
 
 namespace tamsel::test {
 
@@ -33,6 +36,10 @@ public:
     QStringList BoxTexts() const { return harness.BoxTexts(); }
     // The message window's lines.
     QString LogText() const;
+    // Opens the editor of the record of that name in the table (MX_SCR,
+    // MX_SQL, MX_INI) as the opener does; the editor, or nullptr.
+    workbench::TScriptEditorFm* OpenEditor(const QString& table, const QString& name, int kind,
+                                           const QString& descr = QString());
 
     LoginHarness harness;
     std::unique_ptr<workbench::TImageDm> images;

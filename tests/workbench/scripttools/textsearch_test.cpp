@@ -325,7 +325,7 @@ TEST(GoToPosition, OkTakesAnIntegerAndOtherwiseStaysOpen) {
     dialog->done(QDialog::Accepted);
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].request.text, QStringLiteral("'' is not a valid integer value"));
+    EXPECT_EQ(boxes.shown[0].request.text, QStringLiteral("'' не является целым числом."));
     dialog->MaskEdit1->setText(QStringLiteral(" 42 "));
     dialog->done(QDialog::Accepted);
     EXPECT_FALSE(dialog->isVisible());

@@ -88,12 +88,6 @@ private:
     bool busy_ = false;
 };
 
-workbench::TScriptEditorFm* OpenTracedEditor(ScriptToolsWorld& w, const QString& name) {
-    const int id = w.Query(QStringLiteral("select ID from MX_SCR where NAME='%1'").arg(name)).toInt();
-    data::OpenTextEditor(name, id, QString(), 0);
-    return qobject_cast<workbench::TScriptEditorFm*>(test::TopLevelNamed(data::TextEditorWindowName(name, 0)));
-}
-
 // Adds a watched name through the entry dialog, as typed by a user.
 void AddWatch(TViewTraceVariableFm* watch, const QString& name, bool asDateTime = false) {
     workbench::SetTextToolDialogRunner([&](QDialog& dialog) {
@@ -129,6 +123,24 @@ QColor RowColour(TViewTraceVariableFm* watch, int row) {
     return watch->DBGrid1->Model()->data(index, Qt::ForegroundRole).value<QColor>();
 }
 
+// The stored script loaded into the tracer, its watch window open; both
+// shown (the watch window null when the tracer could not open it).
+struct TTracedWithWatch {
+    TTracerFm* Tracer = nullptr;
+    TViewTraceVariableFm* Watch = nullptr;
+};
+TTracedWithWatch TraceWithWatch(const QString& name) {
+    workbench::TracerLink().LoadAndShow(name);
+    TTracerFm* tracer = TTracerFm::Existing();
+    if (!tracer || !QTest::qWaitForWindowExposed(tracer))
+        return {};
+    tracer->DebuggerShowA->trigger();
+    TViewTraceVariableFm* watch = TViewTraceVariableFm::Existing();
+    if (watch && !QTest::qWaitForWindowExposed(watch))
+        return {tracer, nullptr};
+    return {tracer, watch};
+}
+
 // Selects a window's entry in the window list and deletes it from there.
 void DeleteThroughWindowList(ScriptToolsWorld& w, const QString& text) {
     data::TMxWindowsList* list = w.harness.windowList->List();
@@ -146,7 +158,7 @@ TEST(Tracer, EditorHandsOverAScriptThatIsSteppedAndWatched) {
     ASSERT_EQ(TTracerFm::Existing(), nullptr);
 
     // The editor's F8 makes the tracer and loads the stored script into it.
-    workbench::TScriptEditorFm* editor = OpenTracedEditor(w, "VARS");
+    workbench::TScriptEditorFm* editor = w.OpenEditor("MX_SCR", "VARS", 0);
     ASSERT_NE(editor, nullptr);
     editor->UpdateActions();
     ASSERT_TRUE(editor->SaveAndRunStep->isEnabled());
@@ -342,15 +354,9 @@ TEST(Tracer, RunningDrawsAtMostOncePerIntervalAndFullyAtThePause) {
         "end.");
     ScriptToolsWorld w;
     ASSERT_TRUE(w.Start({{"LOOP", loop}})) << w.harness.world.error.toStdString();
-    workbench::TracerLink().LoadAndShow("LOOP");
-    TTracerFm* tracer = TTracerFm::Existing();
-    ASSERT_NE(tracer, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tracer));
-    tracer->Tracer().ToggleBreakpoint(8); // the pause comes before line 9
-    tracer->DebuggerShowA->trigger();
-    TViewTraceVariableFm* watch = TViewTraceVariableFm::Existing();
+    const auto [tracer, watch] = TraceWithWatch("LOOP");
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(watch));
+    tracer->Tracer().ToggleBreakpoint(8); // the pause comes before line 9
     AddWatch(watch, "n");
     watch->CheckBox1->setChecked(true);
     QApplication::processEvents();
@@ -385,6 +391,48 @@ TEST(Tracer, RunningDrawsAtMostOncePerIntervalAndFullyAtThePause) {
     EXPECT_EQ(rows[0].Value, QString::number(3000 * 3001 / 2 - 3000 + 1));
     EXPECT_TRUE(marks9.Current);
     EXPECT_EQ(caretLine, 9);
+    delete watch;
+}
+
+// While a script runs, the watch window draws its values now and then; the
+// values it shows once the run has ended are those the run ended with, for
+// a traced run (F9 to the end) and for a run from the editor (Alt+R).
+TEST(Tracer, WatchWindowShowsTheValuesARunEndedWith) {
+    const QString loop = QStringLiteral(
+        "var s: integer; t: string;\n"
+        "begin\n"
+        "  s := 0;\n"
+        "  while s < 30000 do\n"
+        "    s := s + 1;\n"
+        "  t := 'конец';\n"
+        "end.");
+    ScriptToolsWorld w;
+    ASSERT_TRUE(w.Start({{"LOOP", loop}})) << w.harness.world.error.toStdString();
+    const auto [tracer, watch] = TraceWithWatch("LOOP");
+    ASSERT_NE(watch, nullptr);
+    AddWatch(watch, "s");
+    AddWatch(watch, "t");
+    watch->CheckBox1->setChecked(true);
+    const auto values = [watch] {
+        QStringList texts;
+        for (const WatchRow& row : WatchRows(watch))
+            texts << row.Value;
+        return texts;
+    };
+
+    PressKey(tracer->SynEditor, Qt::Key_F9);
+    EXPECT_EQ(host::ScriptRunState, 0);
+    EXPECT_EQ(values(), (QStringList{"30000", "конец"}));
+
+    // The same script run from its editor: the tracer gives the engine back.
+    watch->RefreshA->trigger();
+    EXPECT_EQ(values(), (QStringList{"0", ""})) << "the engine holds a fresh compile";
+    auto* editor = w.OpenEditor("MX_SCR", "LOOP", 0);
+    ASSERT_NE(editor, nullptr);
+    w.harness.boxes.answers = {data::mrYes};
+    PressKey(editor->SynEditor, QKeyCombination(Qt::AltModifier, Qt::Key_R));
+    EXPECT_TRUE(w.LogText().contains("Скрипт закончил работу без ошибок")) << w.LogText().toStdString();
+    EXPECT_EQ(values(), (QStringList{"30000", "конец"}));
     delete watch;
 }
 

@@ -4,12 +4,14 @@
 // procedures make their windows without showing them, saying so on
 // standard error, while the script goes on.
 #include "platform/ini/inifile.h"
+#include "support/testfiles.h"
 #include "workbench/login/loginfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -79,6 +81,68 @@ TEST(ScriptRunHostLibraries, PluginAndCommonFormRunWithoutWindows) {
             << caption << "\n" << errors.toStdString();
     EXPECT_FALSE(out.contains("not available")) << out.toStdString();
     EXPECT_FALSE(errors.contains("not available")) << errors.toStdString();
+}
+
+// A script file run with the demo's local ini alone: the runner opens the
+// connection the ini offers for the login, as the workbench does, and every
+// COMMONFORM procedure makes its window. Without a connection named there,
+// the windows that need the database say so in Russian.
+TEST(ScriptRunHostLibraries, ScriptFileUsesTheConnectionTheLocalIniNames) {
+    ASSERT_TRUE(QFile::exists(BuiltRunner())) << BuiltRunner().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString failure = test::buildDemoDatabase(dir.filePath("demo"), dir.filePath("bin/tamsel"));
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QString localIni = dir.filePath("bin/tamselW.ini");
+    {
+        ini::IniFile local(localIni);
+        ASSERT_FALSE(local.readString("User", "DefaultDataBaseCode").isEmpty());
+        local.writeString(QStringLiteral("Path"), QStringLiteral("PluginPath"), PluginFolder());
+        ASSERT_TRUE(local.save());
+    }
+    const QString script = dir.filePath("windows.pas");
+    ASSERT_TRUE(test::writeTextFile(script, QStringLiteral("uses COMMONFORM, LOG;\n"
+                                                           "begin\n"
+                                                           "  UserGroupShow; MenuShowTree; VarShowTree; IniShowTree;\n"
+                                                           "  ReportShowTree; ReportPrShowTree; ReportPrTxShowTree;\n"
+                                                           "  CubeShowTree; SQLRunnerShow;\n"
+                                                           "  WriteLog('after the windows');\n"
+                                                           "end.\n")));
+    const auto run = [&](int& exitCode, QString& out, QString& errors) {
+        QProcess runner;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        runner.setProcessEnvironment(env);
+        runner.start(BuiltRunner(), {QStringLiteral("--local-ini"), localIni, script});
+        ASSERT_TRUE(runner.waitForFinished(60000));
+        exitCode = runner.exitCode();
+        out = QString::fromUtf8(runner.readAllStandardOutput());
+        errors = QString::fromUtf8(runner.readAllStandardError());
+    };
+    int exitCode = -1;
+    QString out, errors;
+    run(exitCode, out, errors);
+    EXPECT_EQ(exitCode, 0) << out.toStdString() << errors.toStdString();
+    EXPECT_TRUE(out.contains("after the windows")) << out.toStdString();
+    for (const char* caption : {"Пользователи и группы пользователей", "Меню программы (изменение)",
+                                "Глобальные переменные", "INI-файлы базы данных", "Печатные формы отчетов",
+                                "Печатные формы Tesvik", "Печатные формы Tesvik TXT", "Шаблоны Кубов OLAP",
+                                "SQL Runner 1"})
+        EXPECT_TRUE(errors.contains(QString::fromUtf8(caption) + ": not shown in an unattended run"))
+            << caption << "\n" << errors.toStdString();
+
+    // The same ini naming no connection: the first window that needs one
+    // ends the run, in the interface's language.
+    {
+        ini::IniFile local(localIni);
+        local.writeString("User", "DefaultDataBaseCode", "");
+        ASSERT_TRUE(local.save());
+    }
+    run(exitCode, out, errors);
+    EXPECT_EQ(exitCode, 1) << out.toStdString() << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Нет соединения с базой данных (соединение 0)"))
+        << errors.toStdString();
+    EXPECT_FALSE(out.contains("after the windows")) << out.toStdString();
 }
 
 } // namespace

@@ -138,7 +138,9 @@ TEST_F(HostTest, IniBadHandlesEndTheCall) {
                        "  IniWriteString(h, 'a', 'b', 'c');\n  IniUpdateFile(h);\nend.")
             .arg(dir.filePath("missing/dir/x.ini")));
     EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
-    EXPECT_TRUE(host::LastErrorText.startsWith("Cannot write " + dir.filePath("missing/dir/x.ini")))
+    // Said in Russian, what was not written first, the system's reason after.
+    EXPECT_TRUE(host::LastErrorText.startsWith(QStringLiteral("Не удалось записать файл ") +
+                                               dir.filePath("missing/dir/x.ini") + QStringLiteral(": ")))
         << host::LastErrorText.toStdString();
 }
 

@@ -1,0 +1,192 @@
+#include "platform/sqldb/pgbound.h"
+
+#include "platform/dataset/fieldtypes.h"
+#include "platform/sqldb/pgrows.h"
+#include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/sqlerror.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlError>
+#include <QStringList>
+#include <cmath>
+#include <libpq-fe.h>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tamsel::sqldb {
+
+namespace {
+
+// Type OIDs of the values sent typed.
+constexpr Oid kUntyped = 0, kBool = 16, kInt8 = 20, kInt4 = 23, kNumeric = 1700, kTimeStampTz = 1184;
+
+struct TBoundValue {
+    QByteArray text;
+    Oid type = kUntyped;
+    bool null = false;
+};
+
+TBoundValue integerValue(qlonglong v) {
+    const bool int4 = v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    return {QByteArray::number(v), int4 ? kInt4 : kInt8};
+}
+
+// The text the server reads for the value, and the type of the literal Qt's
+// driver would write for it.
+TBoundValue boundValue(const QVariant& v) {
+    if (dataset::IsNullValue(v))
+        return {{}, kUntyped, true};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return {v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false"), kBool};
+    case QMetaType::Int: case QMetaType::Short: case QMetaType::SChar: case QMetaType::Long:
+    case QMetaType::LongLong:
+        return integerValue(v.toLongLong());
+    case QMetaType::UInt: case QMetaType::UShort: case QMetaType::UChar: case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u <= qulonglong(std::numeric_limits<qlonglong>::max()))
+            return integerValue(qlonglong(u));
+        return {QByteArray::number(u), kNumeric};
+    }
+    case QMetaType::Double: case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return {QByteArrayLiteral("NaN"), kUntyped};
+        if (std::isinf(d))
+            return {d > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity"), kUntyped};
+        return {QByteArray::number(d, 'g', QLocale::FloatingPointShortest), kNumeric};
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            return {{}, kUntyped, true};
+        return {dt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1() + 'Z', kTimeStampTz};
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid())
+            return {{}, kUntyped, true};
+        return {d.toString(Qt::ISODate).toLatin1()};
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        if (!t.isValid())
+            return {{}, kUntyped, true};
+        return {t.toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1()};
+    }
+    case QMetaType::QByteArray:
+        return {QByteArrayLiteral("\\x") + v.toByteArray().toHex()};
+    default:
+        break;
+    }
+    const QString text = v.toString();
+    // Texts travel as C strings: one holding the character 0 would arrive cut.
+    if (text.contains(QChar(0)))
+        throw SqlError(QStringLiteral("Текст нельзя передать серверу: в нём есть символ с кодом 0, "
+                                      "а сервер такие тексты не хранит."));
+    return {text.toUtf8()};
+}
+
+bool holdsText(const QVariant& v) {
+    return !dataset::IsNullValue(v) && v.typeId() == QMetaType::QString;
+}
+
+// The SqlError of a failed statement (as DriverError words a failure of
+// Qt's driver, values the server quoted removed).
+SqlError statementError(PGconn* session, const PGresult* res) {
+    const char* message = res ? PQresultErrorMessage(res) : PQerrorMessage(session);
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const QSqlError error(QString(), QString::fromUtf8(message ? message : "").trimmed(), QSqlError::StatementError,
+                          QString::fromLatin1(state ? state : ""));
+    return DriverError(error, PQstatus(session) != CONNECTION_OK
+                                  ? QStringLiteral("The connection is not open (it may have been lost)")
+                                  : QStringLiteral("Statement failed"));
+}
+
+} // namespace
+
+int PgResultPart::columnCount() const { return PQnfields(res_); }
+
+int PgResultPart::rowCount() const { return PQntuples(res_); }
+
+QString PgResultPart::columnName(int col) const { return QString::fromUtf8(PQfname(res_, col)); }
+
+int PgResultPart::columnType(int col) const { return int(PQftype(res_, col)); }
+
+int PgResultPart::columnLength(int col) const {
+    // The size of a fixed-size type, the declared length of a character type.
+    const int size = PQfsize(res_, col);
+    const int mod = PQfmod(res_, col);
+    if (size == -1 && mod >= 4)
+        return mod - 4;
+    return size > 0 ? size : 0;
+}
+
+QVariant PgResultPart::value(int row, int col) const { return PgResultValue(res_, row, col); }
+
+QString PgPlaceholders(int n) {
+    QStringList marks;
+    for (int i = 1; i <= n; ++i)
+        marks << QStringLiteral("$%1").arg(i);
+    return marks.join(QLatin1Char(','));
+}
+
+void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantList& values,
+                 const std::function<void(const PgResultPart&)>& onPart) {
+    PGconn* session = PgSessionOf(driver);
+    if (!session)
+        throw SqlError(QStringLiteral("The connection is not open (it may have been lost)"));
+    for (const QVariant& v : values)
+        if (holdsText(v)) {
+            CheckClientEncoding(driver);
+            break;
+        }
+    std::vector<TBoundValue> bound;
+    bound.reserve(size_t(values.size()));
+    for (const QVariant& v : values)
+        bound.push_back(boundValue(v));
+    std::vector<Oid> types;
+    std::vector<const char*> texts;
+    for (const TBoundValue& b : bound) {
+        types.push_back(b.type);
+        texts.push_back(b.null ? nullptr : b.text.constData());
+    }
+    // Rows a forward-only query of Qt's driver left unread go first, as the
+    // driver drops them before a statement of its own.
+    while (PGresult* pending = PQgetResult(session))
+        PQclear(pending);
+    if (!PQsendQueryParams(session, text.toUtf8().constData(), int(bound.size()), types.data(), texts.data(),
+                           nullptr, nullptr, 0))
+        throw statementError(session, nullptr);
+    PQsetSingleRowMode(session);
+    // Every part is read, also after a failure, until libpq has no more.
+    std::optional<SqlError> failed;
+    std::exception_ptr raised;
+    while (PGresult* res = PQgetResult(session)) {
+        const std::unique_ptr<PGresult, void (*)(PGresult*)> part(res, PQclear);
+        if (failed || raised)
+            continue;
+        switch (PQresultStatus(res)) {
+        case PGRES_SINGLE_TUPLE: case PGRES_TUPLES_OK: case PGRES_COMMAND_OK:
+            try {
+                onPart(PgResultPart(res));
+            } catch (...) {
+                raised = std::current_exception();
+            }
+            break;
+        default:
+            failed = statementError(session, res);
+            break;
+        }
+    }
+    if (failed)
+        throw *failed;
+    if (raised)
+        std::rethrow_exception(raised);
+}
+
+} // namespace tamsel::sqldb

@@ -1,0 +1,61 @@
+// Statements run on the session of Qt's PostgreSQL driver with their values
+// bound as parameters of the extended query protocol: "$1", "$2", ... stand
+// in the text, and each value travels apart from it, so that no setting of
+// the session (how it reads backslashes in literals, its client encoding)
+// can make a value part of the statement.
+//
+// Qt's driver cannot do this itself: it prepares with the SQL command
+// PREPARE, which takes no CALL, and runs a prepared statement by writing its
+// values into an EXECUTE command as literals. Stored procedures and
+// functions are called this way.
+//
+// A value is sent as the text the server reads for its type, typed as Qt's
+// driver types the literal it would write (integers as integer, reals as
+// numeric, Booleans as boolean, date-times as time stamps with a zone in
+// UTC, everything else untyped), so the server picks the same overload of
+// a routine. Texts are sent only to a session whose client encoding is
+// UTF-8 (CheckClientEncoding).
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+class QSqlDriver;
+struct pg_result;
+
+namespace tamsel::sqldb {
+
+// A part of a bound statement's result as libpq hands it over: its columns
+// and the rows it holds. Valid while the handler it is passed to runs.
+class PgResultPart {
+public:
+    explicit PgResultPart(const pg_result* res) : res_(res) {}
+    const pg_result* get() const { return res_; }
+    int columnCount() const;
+    int rowCount() const;
+    QString columnName(int col) const;
+    int columnType(int col) const;   // the type's OID
+    int columnLength(int col) const; // as Qt's driver gives a field's length
+    QVariant value(int row, int col) const; // as PgResultValue
+
+private:
+    const pg_result* res_;
+};
+
+// Runs text on the driver's session with values[i] bound to $i+1. The rows
+// come one at a time, as they arrive (a large result is never held whole):
+// onPart gets each row as a part of one row, and last a part of no rows,
+// which has the columns (none for a statement that returns no rows).
+// SqlError when the driver is not PostgreSQL's, a value cannot be sent (a
+// text holding the character 0, a session that is not UTF-8) or the
+// statement fails; what onPart raises is raised after the rest of the
+// result has been read and dropped, so the session is ready for the next
+// statement.
+void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantList& values,
+                 const std::function<void(const PgResultPart&)>& onPart);
+
+// "$1,$2,...,$n".
+QString PgPlaceholders(int n);
+
+} // namespace tamsel::sqldb
