@@ -195,6 +195,19 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
 
 namespace {
 
+// Bytes on the memory account for the lifetime of the scope: what the
+// walker holds there and a decoded expression does not.
+class HeldMeanwhile {
+public:
+    explicit HeldMeanwhile(qint64 bytes) : bytes_(bytes) { memory::Charge(bytes_); }
+    ~HeldMeanwhile() { memory::Charge(-bytes_); }
+    HeldMeanwhile(const HeldMeanwhile&) = delete;
+    HeldMeanwhile& operator=(const HeldMeanwhile&) = delete;
+
+private:
+    qint64 bytes_;
+};
+
 // The static type and hold a slot has before step k (what the last step
 // writing it left).
 void slotStateBefore(const TDecodedExpr& x, size_t k, quint8 slot, TTypeRec*& type, quint8& hold) {
@@ -360,6 +373,11 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
                 }
                 continue;
             }
+            // A call runs code that checks the account: the walker's values
+            // of the operands read before it are on it meanwhile.
+            const bool runsCode =
+                op.code == TDecodedOp::opCall || (op.code == TDecodedOp::opDesig && op.desig->runsCode);
+            const HeldMeanwhile held(runsCode && !s.generic ? UnboxedItemBytes(x, k, s) : 0);
             if (op.builtin && !s.generic) {
                 if (!Builtin(e, op, f, l, s.text ? &s.text[op.slot] : nullptr)) {
                     Release(s);
@@ -799,20 +817,6 @@ bool DecodedRun::StoreResult(TScriptEngine& e, TScriptVariant* target, const TDe
 
 namespace {
 
-// The walker's copy of a text variable or literal, charged to the memory
-// account while the text is stored (the text and the value): the walker
-// holds it until the store's check has run.
-class TextHeld {
-public:
-    explicit TextHeld(qint64 length) : bytes_(kValueBytes + 2 * length) { memory::Charge(bytes_); }
-    ~TextHeld() { memory::Charge(-bytes_); }
-    TextHeld(const TextHeld&) = delete;
-    TextHeld& operator=(const TextHeld&) = delete;
-
-private:
-    qint64 bytes_;
-};
-
 // The text a plain text load reads (TDecodedExpr::shText): the variable's own, not a copy.
 const QString& plainText(const TDecodedOp& op, const TDecodedFrame& f) {
     switch (op.code) {
@@ -828,7 +832,8 @@ const QString& plainText(const TDecodedOp& op, const TDecodedFrame& f) {
 bool DecodedRun::PlainTextInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target) {
     if (StackAt(e, x.start)) return false;
     const QString& text = plainText(x.program[0], f);
-    const TextHeld held(text.size());
+    // The walker's copy of the text (a value and its text) is held until the store's check has run.
+    const HeldMeanwhile held(kValueBytes + 2 * qint64(text.size()));
     target->str = text;
     AccountText(target);
     e.parser_.SetIndex(x.end);
