@@ -1,5 +1,6 @@
 #include "data/messageboxui.h"
 
+#include "base/utf8out.h"
 #include "data/messagebox.h"
 #include "data/messagefm.h"
 
@@ -40,13 +41,10 @@ MessageBoxUi& builtIn() {
 
 } // namespace
 
-// Box texts break lines with CR (as the dialog shows them); a terminal needs LF.
-void PrintUnattendedLine(const QString& text) {
-    QString line = text;
-    line.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
+// Box texts break lines with CR (as the dialog shows them); a terminal needs
+// LF. Written through a buffer on the stack: the box that says a run ran out
+// of memory must not need any.
+void PrintUnattendedLine(const QString& text) noexcept { base::TUtf8Out(stderr).Put(text).Put("\n"); }
 
 int UnattendedAnswer(const MessageBoxRequest& r) {
     if (shown(r, r.defaultButton))
@@ -59,22 +57,28 @@ int UnattendedAnswer(const MessageBoxRequest& r) {
     return mrNone;
 }
 
+// The line is written piece by piece, making no text of its own (see
+// PrintUnattendedLine).
 int UnattendedMessageBoxUi::showBox(const MessageBoxRequest& r) {
-    int answer = UnattendedAnswer(r);
-    QString answered;
+    const int answer = UnattendedAnswer(r);
+    base::TUtf8Out line(stderr);
+    if (!r.caption.isEmpty())
+        line.Put(r.caption).Put(": ");
+    line.Put(r.text).Put(" [");
+    for (qsizetype i = 0; i < r.buttonCaptions.size(); ++i)
+        (i ? line.Put(", ") : line).Put(r.buttonCaptions[i]);
+    line.Put("] -> ");
     for (int b : r.buttons)
         if (b != btNone && ButtonModalResult(b) == answer) {
-            answered = ButtonCaption(b);
+            line.Put(ButtonCaption(b));
             break;
         }
-    QString head = r.caption.isEmpty() ? QString() : r.caption + QStringLiteral(": ");
-    PrintUnattendedLine(head + r.text + QStringLiteral(" [") + r.buttonCaptions.join(QStringLiteral(", ")) +
-              QStringLiteral("] -> ") + answered);
+    line.Put("\n");
     return answer;
 }
 
 int UnattendedMessageBoxUi::showPlainError(const QString& text) {
-    PrintUnattendedLine(QStringLiteral("Error: ") + text);
+    base::TUtf8Out(stderr).Put("Error: ").Put(text).Put("\n");
     return mrOk;
 }
 

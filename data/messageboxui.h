@@ -48,8 +48,9 @@ public:
 int UnattendedAnswer(const MessageBoxRequest& request);
 
 // Writes a line to standard error, as unattended runs show what a window
-// would have shown (line breaks of box texts become the terminal's).
-void PrintUnattendedLine(const QString& line);
+// would have shown (line breaks of box texts become the terminal's). It
+// takes no storage (base/utf8out.h).
+void PrintUnattendedLine(const QString& line) noexcept;
 
 class UnattendedMessageBoxUi : public MessageBoxUi {
 public:

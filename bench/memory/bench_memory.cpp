@@ -3,18 +3,22 @@
 // of 20 keys (14 MB), each read and then with every key read, and the same
 // shapes written by the program, key by key across all sections; and scripts of
 // a few shapes compiled (tokens, texts, the compile's tables), with what the
-// memory account charged for them.
+// memory account charged for them; and long scripts of dense code (ten
+// statements a line) and of commented code compiled and run, with the peak
+// of the resident memory per byte of source and the time each step took.
 //
 // Usage: bench_memory [scale]   (scale 1, the default, as above)
 #include "platform/ini/inifile.h"
 #include "script/engine/engine.h"
 #include "script/engine/memory.h"
+#include "support/peakmemory.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QFile>
 
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 
 using namespace tamsel;
@@ -114,6 +118,55 @@ void compileCase(const char* name, const QString& text) {
     }
 }
 
+double wallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A script of about `bytes` of source: a line repeated in the main block,
+// run once, or run twice inside a loop (so that the interpreter notes what
+// it ran the first time and uses the notes the second).
+QString sourceOfSize(const QString& line, qint64 bytes, bool twice) {
+    const QString head = twice ? QStringLiteral("var x, i: integer;\nbegin\nfor i := 1 to 2 do begin\n")
+                               : QStringLiteral("var x: integer;\nbegin\n");
+    const QString tail = twice ? QStringLiteral("end;\nend.\n") : QStringLiteral("end.\n");
+    return head + line.repeated(qsizetype(bytes / line.size())) + tail;
+}
+
+// The peak of the resident memory above what it was before, in bytes per
+// byte of source, while the text is compiled, and while it is compiled and
+// run; the time each took; and what the account charged (tokens and values,
+// and apart the interpreter's notes).
+void sourceCase(const char* name, const QString& line, qint64 bytes, bool twice) {
+    const QString text = sourceOfSize(line, bytes, twice);
+    const double size = double(engine::Utf8Size(text));
+    engine::TScriptEngine e(nullptr);
+    e.MaxMemory = qint64(1) << 40;
+    // What earlier cases freed goes back to the system first, so that the
+    // peak above what is resident now is what this case takes.
+    malloc_trim(0);
+    const bool peaks = test::ResetPeakMemory();
+    const qint64 before = test::PeakMemoryBytes();
+    double start = wallSeconds();
+    if (e.LoadSource(text) != 0)
+        std::fprintf(stderr, "bench_memory: %s does not compile\n", name);
+    const double compileSeconds = wallSeconds() - start;
+    const qint64 compilePeak = test::PeakMemoryBytes();
+    const qint64 charged = engine::memory::Held();
+    start = wallSeconds();
+    e.ExecuteMain();
+    const double runSeconds = wallSeconds() - start;
+    if (e.LastErrorCode())
+        std::fprintf(stderr, "bench_memory: %s stops with error %d\n", name, e.LastErrorCode());
+    const qint64 runPeak = test::PeakMemoryBytes();
+    auto perByte = [&](qint64 peak) { return peaks && before >= 0 ? double(peak - before) / size : -1.0; };
+    std::printf("  %-30s %7.1f MB  compile %6.1f B/B %6.2f s  +run%s %6.1f B/B %6.2f s  "
+                "charged %5.1f + notes %5.1f B/B\n",
+                name, size / (1 << 20), perByte(compilePeak), compileSeconds, twice ? " twice" : "", perByte(runPeak),
+                runSeconds, double(charged) / size, double(engine::memory::CacheHeld()) / size);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +191,18 @@ int main(int argc, char** argv) {
     compileCase("long texts", repeated(QStringLiteral("var s: string;\nbegin\n"),
                                        QStringLiteral("  s := 'a text of some length, as messages are: #';\n"),
                                        100 * unit, QStringLiteral("end.\n")));
+    // The peak per byte of source should stay a few tens of bytes, and the
+    // time per megabyte the same from the smaller size to the larger.
+    std::printf("source compiled and run (peak resident memory above the text, per byte of source)\n");
+    const QString dense = QStringLiteral("x:=x+1;").repeated(10) + QLatin1Char('\n');
+    const QString commented = QStringLiteral("  x := x + 1; { padding padding padding }\n");
+    for (const qint64 mb : {qint64(4), qint64(16)}) {
+        const qint64 bytes = qint64(mb * (scale > 0 ? scale : 1.0)) << 20;
+        sourceCase(mb == 4 ? "dense (x:=x+1; ten a line)" : "dense, 4 times as much", dense, bytes, false);
+        sourceCase(mb == 4 ? "commented" : "commented, 4 times as much", commented, bytes, false);
+    }
+    const qint64 bytes = qint64(16 * (scale > 0 ? scale : 1.0)) << 20;
+    sourceCase("dense in a loop", dense, bytes, true);
+    sourceCase("commented in a loop", commented, bytes, true);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cctype>
 #include <cmath>
 
 namespace tamsel::report {
@@ -368,6 +369,9 @@ void TRepPreparedReport::SaveToFile(const QString& fileName) const {
 class TRepXmlReader {
 public:
     TRepXmlReader(const QByteArray& data, const QString& root) : r_(data), root_(root) {}
+    // Reads the device as it parses: the root element is checked when the
+    // head of the file has been read, before the rest is.
+    TRepXmlReader(QIODevice* device, const QString& root) : r_(device), root_(root) {}
 
     void readTemplate(TRepReport& report);
     std::unique_ptr<TRepPreparedReport> readPrepared();
@@ -812,11 +816,37 @@ std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromXml(const QByteA
     return reader.readPrepared();
 }
 
+namespace {
+
+// True when the rest of the device holds nothing but white space (as
+// QByteArray::trimmed takes it); reads no further than the first other byte.
+bool BlankToTheEnd(QIODevice& device) {
+    char chunk[4096];
+    for (;;) {
+        const qint64 n = device.read(chunk, sizeof chunk);
+        if (n <= 0)
+            return true;
+        for (qint64 i = 0; i < n; ++i)
+            if (!std::isspace(static_cast<unsigned char>(chunk[i])))
+                return false;
+    }
+}
+
+} // namespace
+
+// The file is parsed as it is read, so that one that is no prepared report
+// (a large file of another kind chosen by mistake) is refused once its head
+// is read, and a report is never held twice.
 std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromFile(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw ERepError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, f.errorString()));
-    return LoadFromXml(f.readAll());
+    if (BlankToTheEnd(f))
+        throw ERepFormatError(QStringLiteral("Файл подготовленного отчета пуст"));
+    if (!f.seek(0))
+        throw ERepError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, f.errorString()));
+    TRepXmlReader reader(&f, kPreparedRoot);
+    return reader.readPrepared();
 }
 
 } // namespace tamsel::report

@@ -1,6 +1,7 @@
 #include "platform/sqldb/connection.h"
 
 #include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
 
@@ -139,6 +140,7 @@ void Connection::applySessionSettings() {
     QSqlDatabase db = database();
     QSqlQuery q(db);
     if (isPostgres()) {
+        ApplyPgSessionSettings(db);
         QString level = isolationName(params_.isolation);
         if (!level.isEmpty() &&
             !q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL ") + level))

@@ -3,6 +3,7 @@
 #include "platform/dataset/fieldtypes.h"
 #include "platform/sqldb/pgrows.h"
 #include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QDateTime>
@@ -21,7 +22,7 @@ namespace tamsel::sqldb {
 namespace {
 
 // Type OIDs of the values sent typed.
-constexpr Oid kUntyped = 0, kBool = 16, kInt8 = 20, kInt4 = 23, kNumeric = 1700, kTimeStampTz = 1184;
+constexpr Oid kUntyped = 0, kBool = 16, kInt8 = 20, kInt4 = 23, kNumeric = 1700;
 
 struct TBoundValue {
     QByteArray text;
@@ -32,6 +33,22 @@ struct TBoundValue {
 TBoundValue integerValue(qlonglong v) {
     const bool int4 = v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
     return {QByteArray::number(v), int4 ? kInt4 : kInt8};
+}
+
+// "2024-03-05 23:34:56.789+03:00": the local time of a date-time and the
+// machine's offset from UTC at that time (with seconds where it has them,
+// as old local mean times do).
+QByteArray localTimeWithOffset(const QDateTime& dt) {
+    const QDateTime local = dt.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const int magnitude = offset < 0 ? -offset : offset;
+    QString zone = QStringLiteral("%1%2:%3")
+                       .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                       .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+                       .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'));
+    if (magnitude % 60)
+        zone += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    return (local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + zone).toLatin1();
 }
 
 // The text the server reads for the value, and the type of the literal Qt's
@@ -64,7 +81,7 @@ TBoundValue boundValue(const QVariant& v) {
         const QDateTime dt = v.toDateTime();
         if (!dt.isValid())
             return {{}, kUntyped, true};
-        return {dt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1() + 'Z', kTimeStampTz};
+        return {localTimeWithOffset(dt)};
     }
     case QMetaType::QDate: {
         const QDate d = v.toDate();
@@ -126,7 +143,7 @@ int PgResultPart::columnLength(int col) const {
     return size > 0 ? size : 0;
 }
 
-QVariant PgResultPart::value(int row, int col) const { return PgResultValue(res_, row, col); }
+QVariant PgResultPart::value(int row, int col) const { return PgResultValue(res_, row, col, moneyDecimals_); }
 
 QString PgPlaceholders(int n) {
     QStringList marks;
@@ -163,6 +180,7 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
                            nullptr, nullptr, 0))
         throw statementError(session, nullptr);
     PQsetSingleRowMode(session);
+    const int moneyDecimals = MoneyDecimalsOf(driver);
     // Every part is read, also after a failure, until libpq has no more.
     std::optional<SqlError> failed;
     std::exception_ptr raised;
@@ -173,7 +191,7 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
         switch (PQresultStatus(res)) {
         case PGRES_SINGLE_TUPLE: case PGRES_TUPLES_OK: case PGRES_COMMAND_OK:
             try {
-                onPart(PgResultPart(res));
+                onPart(PgResultPart(res, moneyDecimals));
             } catch (...) {
                 raised = std::current_exception();
             }

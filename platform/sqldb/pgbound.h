@@ -11,10 +11,14 @@
 //
 // A value is sent as the text the server reads for its type, typed as Qt's
 // driver types the literal it would write (integers as integer, reals as
-// numeric, Booleans as boolean, date-times as time stamps with a zone in
-// UTC, everything else untyped), so the server picks the same overload of
-// a routine. Texts are sent only to a session whose client encoding is
-// UTF-8 (CheckClientEncoding).
+// numeric, Booleans as boolean), so the server picks the same overload of
+// a routine. Date-times go untyped, as the machine's local time with its
+// offset from UTC: the server takes the time as it is for a `timestamp`,
+// the point in time for a `timestamptz`, the local date for a `date`,
+// whatever the session's TimeZone (a time stamp typed with a zone would
+// reach none of the first kind and be converted by that zone). Everything
+// else goes untyped too. Texts are sent only to a session whose client
+// encoding is UTF-8 (CheckClientEncoding).
 #pragma once
 
 #include <QString>
@@ -30,8 +34,10 @@ namespace tamsel::sqldb {
 // and the rows it holds. Valid while the handler it is passed to runs.
 class PgResultPart {
 public:
-    explicit PgResultPart(const pg_result* res) : res_(res) {}
+    PgResultPart(const pg_result* res, int moneyDecimals) : res_(res), moneyDecimals_(moneyDecimals) {}
     const pg_result* get() const { return res_; }
+    // The decimals of the session's money values (-1: not known).
+    int moneyDecimals() const { return moneyDecimals_; }
     int columnCount() const;
     int rowCount() const;
     QString columnName(int col) const;
@@ -41,6 +47,7 @@ public:
 
 private:
     const pg_result* res_;
+    int moneyDecimals_;
 };
 
 // Runs text on the driver's session with values[i] bound to $i+1. The rows

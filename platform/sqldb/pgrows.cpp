@@ -1,11 +1,14 @@
 #include "platform/sqldb/pgrows.h"
 
 #include "platform/dataset/rowloader.h"
+#include "platform/sqldb/pgsessionsettings.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlResult>
 #include <QTime>
 #include <charconv>
+#include <limits>
 #include <libpq-fe.h>
 
 namespace tamsel::sqldb {
@@ -18,8 +21,10 @@ PGresult* resultOf(const QSqlQuery& q, int* row) {
     const QSqlResult* r = q.result();
     if (!r)
         return nullptr;
+    // Qt names the handle's type by libpq's struct (pg_result*), or by its
+    // typedef (PGresult*).
     const QVariant h = r->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGresult*") != 0)
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0))
         return nullptr;
     PGresult* res = *static_cast<PGresult* const*>(h.constData());
     if (!res)
@@ -38,6 +43,36 @@ template <typename T> bool parseInteger(const char* p, int n, T* out) {
 bool parseReal(const char* p, int n, double* out) {
     const auto r = std::from_chars(p, p + n, *out);
     return r.ec == std::errc() && r.ptr == p + n;
+}
+
+// A money text of the session as a real: its digits are the value in
+// units of its last decimal (whatever the signs and separators around
+// them), a minus sign or an opening parenthesis makes it negative. False
+// when the decimals are not known or the text holds no digits or too many.
+bool parseMoney(const char* p, int n, int decimals, double* out) {
+    if (decimals < 0 || decimals > 18)
+        return false;
+    qint64 units = 0;
+    int digits = 0;
+    bool negative = false;
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (units > (std::numeric_limits<qint64>::max() - 9) / 10)
+                return false;
+            units = units * 10 + (c - '0');
+            ++digits;
+        } else if (c == '-' || c == '(') {
+            negative = true;
+        }
+    }
+    if (digits == 0)
+        return false;
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    *out = double(negative ? -units : units) / scale;
+    return true;
 }
 
 int twoDigits(const char* p) {
@@ -66,15 +101,65 @@ bool parseTime(const char* p, int n, QTime* out) {
     return out->isValid();
 }
 
+// The zone at the end of a time with a zone: "+03", "+05:30" or, for old
+// local mean times, "+02:30:17" (or "-..."), after position `from`. Its
+// offset east of UTC in seconds, and where it begins; false when the text
+// ends otherwise.
+bool splitZone(const char* p, int n, int from, int* at, int* offset) {
+    int i = n - 1;
+    while (i >= from && p[i] != '+' && p[i] != '-')
+        --i;
+    if (i < from)
+        return false;
+    int parts[3] = {0, 0, 0};
+    int count = 0;
+    for (int k = i + 1; k < n; k += 3) {
+        if (count == 3 || k + 2 > n || (k + 2 < n && p[k + 2] != ':'))
+            return false;
+        const int v = twoDigits(p + k);
+        if (v < 0)
+            return false;
+        parts[count++] = v;
+    }
+    if (count == 0)
+        return false;
+    const int seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+    *at = i;
+    *offset = p[i] == '-' ? -seconds : seconds;
+    return true;
+}
+
+// A time stamp with a zone as the session writes it ("2024-03-05
+// 23:34:56.789+03", any zone, fractions and offsets with seconds too) in
+// the machine's local time; invalid when it has another shape.
+QDateTime parseTimeStampTz(const char* p, int n) {
+    int at = 0, offset = 0;
+    if (!splitZone(p, n, 11, &at, &offset))
+        return {};
+    const QDateTime local = QDateTime::fromString(QString::fromLatin1(p, at), Qt::ISODate);
+    if (!local.isValid())
+        return {};
+    return QDateTime(local.date(), local.time(), Qt::OffsetFromUTC, offset).toLocalTime();
+}
+
+// A time with a zone, as the server's own cast to a time reads it: its
+// time of day, the zone dropped. Invalid when it has another shape.
+QTime parseTimeTz(const char* p, int n) {
+    int at = 0, offset = 0;
+    if (!splitZone(p, n, 8, &at, &offset))
+        return {};
+    return QTime::fromString(QString::fromLatin1(p, at), Qt::ISODate);
+}
+
 } // namespace
 
-PgRows::PgRows(const QSqlQuery& q) {
+PgRows::PgRows(const QSqlQuery& q) : moneyDecimals_(MoneyDecimalsOf(q.driver())) {
     int row = 0;
     if (const PGresult* res = resultOf(q, &row))
         lookAt(res, q.numericalPrecisionPolicy() == QSql::LowPrecisionDouble);
 }
 
-PgRows::PgRows(const pg_result* res) {
+PgRows::PgRows(const pg_result* res, int moneyDecimals) : moneyDecimals_(moneyDecimals) {
     if (res)
         lookAt(res, true);
 }
@@ -92,11 +177,14 @@ void PgRows::lookAt(const pg_result* res, bool doubles) {
         case 20: m = Mode::Int64; break;             // int8
         case 700: case 701: m = Mode::Real; break;   // float4, float8
         case 1700: m = doubles ? Mode::Real : Mode::Driver; break;  // numeric
+        case 790: m = moneyDecimals_ >= 0 ? Mode::Money : Mode::Driver; break; // money
         case 25: case 1042: case 1043: m = Mode::Text; break;      // text, bpchar, varchar
         case 17: m = Mode::Bytes; break;             // bytea
         case 1082: m = Mode::Date; break;            // date
         case 1083: m = Mode::Time; break;            // time
+        case 1266: m = Mode::TimeTz; break;          // timetz
         case 1114: m = Mode::TimeStamp; break;       // timestamp
+        case 1184: m = Mode::TimeStampTz; break;     // timestamptz
         default: break;
         }
     }
@@ -114,7 +202,7 @@ void PgRows::loadRow(QSqlQuery& q, dataset::TRowLoader& load) const {
 }
 
 void PgRows::loadRow(const pg_result* res, int row, dataset::TRowLoader& load) const {
-    loadCells(res, row, load, [res, row](int i) { return PgResultValue(res, row, i); });
+    loadCells(res, row, load, [this, res, row](int i) { return PgResultValue(res, row, i, moneyDecimals_); });
 }
 
 template <class Fallback>
@@ -146,6 +234,12 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
         case Mode::Real: {
             double v = 0;
             if ((done = parseReal(p, len, &v)))
+                load.setReal(i, v);
+            break;
+        }
+        case Mode::Money: {
+            double v = 0;
+            if ((done = parseMoney(p, len, moneyDecimals_, &v)))
                 load.setReal(i, v);
             break;
         }
@@ -181,6 +275,18 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
                 load.setDateTime(i, d.toJulianDay(), t.msecsSinceStartOfDay());
             break;
         }
+        case Mode::TimeStampTz: {
+            const QDateTime local = parseTimeStampTz(p, len);
+            if ((done = local.isValid()))
+                load.setDateTime(i, local.date().toJulianDay(), local.time().msecsSinceStartOfDay());
+            break;
+        }
+        case Mode::TimeTz: {
+            const QTime t = parseTimeTz(p, len);
+            if ((done = t.isValid()))
+                load.setTime(i, t.msecsSinceStartOfDay());
+            break;
+        }
         case Mode::Driver:
             break;
         }
@@ -189,7 +295,7 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
     }
 }
 
-QVariant PgResultValue(const pg_result* res, int row, int col) {
+QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals) {
     if (PQgetisnull(res, row, col))
         return {};
     const char* p = PQgetvalue(res, row, col);
@@ -212,6 +318,10 @@ QVariant PgResultValue(const pg_result* res, int row, int col) {
         double v = 0;
         return parseReal(p, len, &v) ? QVariant(v) : QVariant();
     }
+    case 790: { // money
+        double v = 0;
+        return parseMoney(p, len, moneyDecimals, &v) ? QVariant(v) : QVariant(text);
+    }
     case 17: { // bytea
         size_t size = 0;
         unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &size);
@@ -223,9 +333,17 @@ QVariant PgResultValue(const pg_result* res, int row, int col) {
     }
     case 1082: // date
         return QDate::fromString(text, Qt::ISODate);
-    case 1083: case 1266: // time, timetz
+    case 1083: // time
         return QTime::fromString(text, Qt::ISODate);
-    case 1114: case 1184: // timestamp (a local time), timestamptz (a point in time shown locally)
+    case 1266: { // timetz
+        const QTime t = parseTimeTz(p, len);
+        return t.isValid() ? t : QTime::fromString(text, Qt::ISODate);
+    }
+    case 1184: { // timestamptz (a point in time shown locally)
+        const QDateTime local = parseTimeStampTz(p, len);
+        return local.isValid() ? local : QDateTime::fromString(text, Qt::ISODate).toLocalTime();
+    }
+    case 1114: // timestamp (a local time)
         return QDateTime::fromString(text, Qt::ISODate).toLocalTime();
     default:
         return text;

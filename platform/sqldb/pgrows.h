@@ -6,11 +6,21 @@
 // loaded: integers, reals, Booleans, texts, byte strings, dates, times and
 // time stamps of the plain ISO shapes are parsed here; a value of another
 // type or shape is taken as the driver converts it (QSqlQuery::value), so
-// every value is the one the driver would give.
+// every value is the one the driver would give. Times and time stamps with
+// a zone are read here too, whatever their zone (the driver gives no value
+// for a zone with seconds, as old local mean times have, nor for any time
+// with a zone): a time stamp as the machine's local time of that point in
+// time, a time as its time of day (the zone dropped, as the server's own
+// cast to a time drops it).
 //
 // A result the program fetched from the session itself (pgbound.h) is read
 // the same way, its other values converted by PgResultValue as the driver
 // converts them.
+//
+// Money values are written out by the session's lc_monetary (a currency
+// sign, group separators, its own decimal sign); they are read as numbers
+// when the decimals of the session's money are known (pgsessionsettings.h),
+// as the driver gives them (texts) otherwise.
 #pragma once
 
 #include <QSqlQuery>
@@ -31,8 +41,9 @@ public:
     // when its driver is not Qt's PostgreSQL driver.
     explicit PgRows(const QSqlQuery& q);
     // Looks at a result of text values (numeric values read as reals, as a
-    // query's default precision policy reads them).
-    explicit PgRows(const pg_result* res);
+    // query's default precision policy reads them), its money values of the
+    // given decimals (-1: not known).
+    PgRows(const pg_result* res, int moneyDecimals);
     bool available() const { return !modes_.empty(); }
     // Loads the query's current row into the loader's new row.
     void loadRow(QSqlQuery& q, dataset::TRowLoader& load) const;
@@ -40,11 +51,12 @@ public:
     void loadRow(const pg_result* res, int row, dataset::TRowLoader& load) const;
 
 private:
-    enum class Mode { Driver, Bool, Int32, Int64, Real, Text, Bytes, Date, Time, TimeStamp };
+    enum class Mode { Driver, Bool, Int32, Int64, Real, Money, Text, Bytes, Date, Time, TimeTz, TimeStamp, TimeStampTz };
     void lookAt(const pg_result* res, bool doubles);
     template <class Fallback>
     void loadCells(const pg_result* res, int row, dataset::TRowLoader& load, Fallback fallback) const;
     std::vector<Mode> modes_;
+    int moneyDecimals_ = -1;
 };
 
 // A text-format value of a result as Qt's PostgreSQL driver gives it
@@ -52,7 +64,8 @@ private:
 // QVariant, Booleans, integers (int8 that is not negative unsigned, as the
 // driver gives it), reals (numeric too), dates, times, time stamps in local
 // time (one with a zone converted to it), byte strings, texts for every
-// other type.
-QVariant PgResultValue(const pg_result* res, int row, int col);
+// other type; money as a real when its decimals are known (not -1), times
+// and time stamps with a zone as PgRows reads them.
+QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals);
 
 } // namespace tamsel::sqldb

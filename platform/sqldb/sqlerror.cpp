@@ -85,8 +85,9 @@ SqlError DriverError(const QSqlError& error, const QString& fallback) {
     const QString code = error.nativeErrorCode();
     QString text = RemoveParameterValues(error.text());
     if (code == QLatin1String("57014") && text.contains(QLatin1String("statement timeout")))
-        text = QStringLiteral("The statement ran longer than the connection's time limit (MXStatementTimeout) "
-                              "and was cancelled. ") + text;
+        text = QStringLiteral("The statement ran longer than the session's time limit (statement_timeout: the "
+                              "connection's MXStatementTimeout, or the server's own setting where the connection "
+                              "sets none) and was cancelled. ") + text;
     // SQLite's result codes SQLITE_BUSY and SQLITE_LOCKED (PostgreSQL's
     // codes have five characters).
     const bool busy = code == QLatin1String("5") || code == QLatin1String("6");

@@ -603,7 +603,7 @@ public:
             declare(part);
             ds_.beginLoad();
             load_.emplace(ds_);
-            rows_.emplace(part.get());
+            rows_.emplace(part.get(), part.moneyDecimals());
         }
         for (int row = 0; row < part.rowCount(); ++row) {
             load_->addRow();

@@ -133,7 +133,7 @@ bool TScriptEngine::RunBody(TProcedure* proc, TVarList& params, TInstance* self)
 // types are noted once (exec_cache.h): they hold while no name was added to
 // the engine's tables and the list has the same entries before them.
 bool TScriptEngine::ReadLocalVars(TVarList& params) {
-    TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
+    TTokenCache* tc = Caching() ? NoteAt(parser_.Index(), nkNoteVars) : nullptr;
     if (tc && tc->vars && tc->vars->epoch == namesEpoch_ && tc->vars->localsCount == qint32(params.size())) {
         for (const TVarSectionCache::Decl& d : tc->vars->decls)
             params.push_back({d.name, d.hash, CreateVariant(d.type)});
@@ -142,11 +142,12 @@ bool TScriptEngine::ReadLocalVars(TVarList& params) {
     }
     const size_t before = params.size();
     if (!ReadVarSection(params)) return false;
-    if (tc) {
-        TVarSectionCache* c = cache_.NewVars();
+    const qint64 declBytes = qint64((params.size() - before) * sizeof(TVarSectionCache::Decl));
+    if (TVarSectionCache* c = tc ? cache_.NewVars(declBytes) : nullptr) {
         c->end = parser_.Index();
         c->localsCount = qint32(before);
         c->epoch = namesEpoch_;
+        c->decls.reserve(params.size() - before);
         for (size_t i = before; i < params.size(); ++i)
             c->decls.push_back({KeptName(params[i].name), params[i].hash, params[i].value->type});
         tc->vars = c;

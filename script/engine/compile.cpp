@@ -51,7 +51,7 @@ quint16 TScriptEngine::LoadSourceBody(const QString& text) {
         return code;
     }
     FreeLiterals();
-    literalAt_.assign(size_t(parser_.Count()), nullptr);
+    literalAt_.assign(size_t(parser_.TextCount()), nullptr);
     return Compile();
 }
 

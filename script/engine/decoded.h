@@ -52,7 +52,6 @@
 #include "script/engine/exec_cache.h"
 
 #include <QString>
-#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -420,6 +419,12 @@ struct TDecodedLoopBody {
 
 // The decoded procedures and loop bodies of one engine, and for each one
 // tried, when to try again. Dropped with the other caches.
+//
+// What it holds is counted on the caches' account (memory.h): each object
+// as it is made (New* raises std::bad_alloc, before making it, when the
+// budget has no room for it), and the vectors of a body when its building
+// ends (ChargeBuilt). A body whose building the budget refuses is left to
+// the walker.
 class TDecodedStore {
 public:
     TDecodedStore() = default;
@@ -448,26 +453,44 @@ public:
     };
     using Entry = Tried<TDecodedProc>;
     using LoopEntry = Tried<TDecodedLoopBody>;
-    Entry& EntryFor(const TProcedure* proc) { return entries_[proc]; }
+    Entry& EntryFor(const TProcedure* proc) { return Tracked(entries_, proc); }
     // By the token index of the body.
-    LoopEntry& LoopFor(qint32 body) { return loops_[body]; }
-    TDecodedLoopBody* NewLoop() { return &loopBodies_.emplace_back(); }
-    TDecodedExpr* NewExpr() { return &exprs_.emplace_back(); }
-    TDecodedDesig* NewDesig() { return &desigs_.emplace_back(); }
-    TDecodedProc* NewProc() { return &procs_.emplace_back(); }
-    TDecodedStmt* NewStmt() { return &stmts_.emplace_back(); }
-    TDecodedCall* NewCall() { return &calls_.emplace_back(); }
+    LoopEntry& LoopFor(qint32 body) { return Tracked(loops_, body); }
+    TDecodedLoopBody* NewLoop() { return New(loopBodies_); }
+    TDecodedExpr* NewExpr() { return New(exprs_); }
+    TDecodedDesig* NewDesig() { return New(desigs_); }
+    TDecodedProc* NewProc() { return New(procs_); }
+    TDecodedStmt* NewStmt() { return New(stmts_); }
+    TDecodedCall* NewCall() { return New(calls_); }
+
+    // How many objects of each kind were made: what a build made since.
+    struct Mark { size_t exprs, desigs, stmts, calls; };
+    Mark Made() const { return {exprs_.size(), desigs_.size(), stmts_.size(), calls_.size()}; }
+    // Charges the vectors of the objects made since the mark, raising
+    // std::bad_alloc when the budget cannot take them.
+    void ChargeBuilt(const Mark& since, qint64 more);
 
 private:
+    template <class T> T* New(TBlockList<T>& in) {
+        held_.Add(qint64(sizeof(T)) + 8);
+        return &in.emplace_back();
+    }
+    template <class Map, class Key> typename Map::mapped_type& Tracked(Map& map, const Key& key) {
+        const auto it = map.find(key);
+        if (it != map.end()) return it->second;
+        held_.Add(qint64(sizeof(typename Map::value_type)) + 32); // the node and its bucket
+        return map[key];
+    }
+    memory::CacheBytes held_;
     quint32 generation_ = 0;
     std::unordered_map<const TProcedure*, Entry> entries_;
     std::unordered_map<qint32, LoopEntry> loops_;
-    std::deque<TDecodedLoopBody> loopBodies_;
-    std::deque<TDecodedExpr> exprs_;
-    std::deque<TDecodedDesig> desigs_;
-    std::deque<TDecodedProc> procs_;
-    std::deque<TDecodedStmt> stmts_;
-    std::deque<TDecodedCall> calls_;
+    TBlockList<TDecodedLoopBody> loopBodies_;
+    TBlockList<TDecodedExpr> exprs_;
+    TBlockList<TDecodedDesig> desigs_;
+    TBlockList<TDecodedProc> procs_;
+    TBlockList<TDecodedStmt> stmts_;
+    TBlockList<TDecodedCall> calls_;
 };
 
 } // namespace tamsel::engine

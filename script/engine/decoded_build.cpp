@@ -21,6 +21,34 @@ void TDecodedStore::Clear() {
     procs_.clear();
     stmts_.clear();
     calls_.clear();
+    held_.Note(0);
+}
+
+namespace {
+
+template <class T> qint64 capacityBytes(const std::vector<T>& v) { return qint64(v.capacity() * sizeof(T)); }
+qint64 skipBytes(const TDecodedSkip& s) { return capacityBytes(s.blocks); }
+
+} // namespace
+
+void TDecodedStore::ChargeBuilt(const Mark& since, qint64 more) {
+    qint64 bytes = more;
+    for (size_t i = since.exprs; i < exprs_.size(); ++i) {
+        const TDecodedExpr& x = exprs_[i];
+        bytes += capacityBytes(x.program) + capacityBytes(x.live) + capacityBytes(x.micro);
+    }
+    for (size_t i = since.desigs; i < desigs_.size(); ++i) bytes += capacityBytes(desigs_[i].steps);
+    for (size_t i = since.calls; i < calls_.size(); ++i) bytes += capacityBytes(calls_[i].args);
+    for (size_t i = since.stmts; i < stmts_.size(); ++i) {
+        const TDecodedStmt& s = stmts_[i];
+        bytes += capacityBytes(s.list) + skipBytes(s.thenSkip) + skipBytes(s.elseSkip) + skipBytes(s.caseElseSkip) +
+                 capacityBytes(s.branches) + capacityBytes(s.labelTexts) + capacityBytes(s.labelBranches) +
+                 capacityBytes(s.entries);
+        for (const TDecodedStmt::Branch& b : s.branches)
+            bytes += capacityBytes(b.labels) + capacityBytes(b.labelEnds) + skipBytes(b.skip);
+        for (const std::vector<QString>& texts : s.labelTexts) bytes += capacityBytes(texts);
+    }
+    held_.Add(bytes);
 }
 
 namespace {
@@ -1267,6 +1295,17 @@ const TDecodedStmt* TDecoder::With(qint32 at, qint32& end) {
 
 // ---- procedures and loop bodies
 
+// Whether the walker has noted the first statement of a body (at: its BEGIN,
+// or the one statement it is). Notes are made from a statement's second run
+// on (exec_cache.h): a body built before would be left to the walker whole,
+// and building it would only take time and memory.
+bool TScriptEngine::BodyNoted(qint32 at) const {
+    const qint32 first = parser_.KindAt(at) == kwBegin ? at + 1 : at;
+    if (parser_.KindAt(first) == kwEnd) return true; // nothing to note
+    const TTokenCache* tc = cache_.Find(first);
+    return tc && tc->statement;
+}
+
 TDecodedProc* TScriptEngine::DecodeProc(TProcedure* proc,
                                         std::vector<std::pair<const TProcedure*, TDecodedProc*>>& building) {
     if (uintptr_t(__builtin_frame_address(0)) < stackLimit_ + 256 * 1024) return nullptr;
@@ -1313,8 +1352,9 @@ TDecodedProc* TScriptEngine::DecodeProc(TProcedure* proc,
         }
         body = vars->end;
     }
-    if (parser_.KindAt(body) != kwBegin) return nullptr;
+    if (parser_.KindAt(body) != kwBegin || !BodyNoted(body)) return nullptr;
     scope.frameSize = qint32(scope.names.size());
+    const TDecodedStore::Mark made = decoded_.Made();
     TDecodedProc* dp = decoded_.NewProc();
     dp->proc = proc;
     dp->epoch = namesEpoch_;
@@ -1328,6 +1368,7 @@ TDecodedProc* TScriptEngine::DecodeProc(TProcedure* proc,
     if (!dp->body) return nullptr;
     dp->needsWith = scope.needsWith;
     dp->provisional = scope.provisional;
+    decoded_.ChargeBuilt(made, 0);
     // Entries of procedures called from here may have been made meanwhile.
     decoded_.EntryFor(proc).decoded = dp;
     return dp;
@@ -1340,6 +1381,15 @@ TDecodedProc* TScriptEngine::DecodeProc(TProcedure* proc,
 // on the same schedule.
 const TDecodedProc* TScriptEngine::DecodedFor(TProcedure* proc) {
     if (!Caching()) return nullptr;
+    try {
+        return ProcDecodedWhenDue(proc);
+    } catch (const std::bad_alloc&) {
+        // The budget took no more: the walker runs the body.
+        return nullptr;
+    }
+}
+
+const TDecodedProc* TScriptEngine::ProcDecodedWhenDue(TProcedure* proc) {
     TDecodedStore::Entry& entry = decoded_.EntryFor(proc);
     const TDecodedProc* dp = entry.decoded;
     if (dp && dp->epoch != namesEpoch_) {
@@ -1359,6 +1409,15 @@ const TDecodedProc* TScriptEngine::DecodedFor(TProcedure* proc) {
 // first iterations of each run of the loop and then after twice as many.
 const TDecodedLoopBody* TScriptEngine::DecodedLoopBody(qint32 body, const TWithList& with, TVarList* locals) {
     if (!Caching() || with.size() > TNameCache::kMaxWith) return nullptr;
+    try {
+        return LoopDecodedWhenDue(body, with, locals);
+    } catch (const std::bad_alloc&) {
+        // The budget took no more: the walker runs the loop's body.
+        return nullptr;
+    }
+}
+
+const TDecodedLoopBody* TScriptEngine::LoopDecodedWhenDue(qint32 body, const TWithList& with, TVarList* locals) {
     TDecodedStore::LoopEntry& entry = decoded_.LoopFor(body);
     const qint32 frameSize = locals ? qint32(locals->size()) : -1;
     TProcedure* proc = CurrentProcedure();
@@ -1382,7 +1441,7 @@ const TDecodedLoopBody* TScriptEngine::DecodedLoopBody(qint32 body, const TWithL
     const TDecodedLoopBody* lb = entry.decoded;
     if (lb && !holds(lb)) entry.decoded = lb = nullptr;
     if (lb && !lb->provisional) return lb;
-    if (!entry.retry.Due()) return lb;
+    if (!entry.retry.Due() || !BodyNoted(body)) return lb;
     TDecodeScope scope;
     scope.proc = proc;
     scope.frameSize = frameSize;
@@ -1400,6 +1459,7 @@ const TDecodedLoopBody* TScriptEngine::DecodedLoopBody(qint32 body, const TWithL
     }
     std::vector<std::pair<const TProcedure*, TDecodedProc*>> building;
     scope.building = &building;
+    const TDecodedStore::Mark made = decoded_.Made();
     TDecoder decoder(*this, scope);
     qint32 end = -1;
     const TDecodedStmt* s = decoder.Branch(body, end);
@@ -1415,6 +1475,8 @@ const TDecodedLoopBody* TScriptEngine::DecodedLoopBody(qint32 body, const TWithL
     built->with = scope.with;
     built->proc = proc;
     built->provisional = scope.provisional;
+    decoded_.ChargeBuilt(made, capacityBytes(built->names) + capacityBytes(built->types) +
+                                   capacityBytes(built->refs) + capacityBytes(built->with));
     decoded_.LoopFor(body).decoded = built;
     return built;
 }

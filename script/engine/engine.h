@@ -481,7 +481,7 @@ private:
     // Anonymous record and procedure types by the token they were read at, so a
     // local VAR section read at every call reuses its types.
     std::unordered_map<qint32, TTypeRec*> anonymousAt_;
-    std::vector<TScriptVariant*> literalAt_; // shared values of integer literals, by token
+    std::vector<TScriptVariant*> literalAt_; // shared values of integer literals, by their text
     // What the walker found, by token (exec_cache.h), and the count of names
     // added to the tables of globals, procedures and types, which tells a
     // cached name lookup whether it still holds.
@@ -494,7 +494,10 @@ private:
     quint64 decodedRuns_ = 0;
     TDecodedProc* DecodeProc(TProcedure* proc, std::vector<std::pair<const TProcedure*, TDecodedProc*>>& building);
     const TDecodedProc* DecodedFor(TProcedure* proc);
+    const TDecodedProc* ProcDecodedWhenDue(TProcedure* proc);
     const TDecodedLoopBody* DecodedLoopBody(qint32 body, const TWithList& with, TVarList* locals);
+    const TDecodedLoopBody* LoopDecodedWhenDue(qint32 body, const TWithList& with, TVarList* locals);
+    bool BodyNoted(qint32 at) const;
     bool RunDecodedBody(const TDecodedProc& dp, TVarList& params, TInstance* self);
     // The walker goes on with the statements of a block (blockKind 0) or a
     // REPEAT body (1) from the current token.
@@ -507,7 +510,13 @@ private:
     QString KeptName(const QString& name);
     // Caches are used while running, never while compiling or reading constants.
     bool Caching() const { return ExecutionCaches && !compiling_ && !constMode_; }
-    TTokenCache& CacheAt(qint32 index) { return cache_.At(index, parser_.Count()); }
+    // The entry of a token for a note of the kind (TExecutionCache::Note), or nil.
+    TTokenCache* NoteAt(qint32 index, TNoteKind kind) { return cache_.Note(index, parser_.Count(), kind); }
+    // The name noted at a token, or nil.
+    const TNameCache* NameNoteAt(qint32 index) const {
+        const TTokenCache* tc = cache_.Find(index);
+        return tc ? tc->name : nullptr;
+    }
     bool NameCacheHolds(const TNameCache& c, const TWithList& with, const TVarList* locals, qint32 at) const;
     // Stores what a name was found to be, with the facts it depends on.
     void RecordName(TNameCache* c, const TNameCache& found, const TWithList& with, const TVarList* locals);

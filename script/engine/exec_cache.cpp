@@ -7,8 +7,8 @@
 namespace tamsel::engine {
 
 void TExecutionCache::Clear() {
-    at_.clear();
-    at_.shrink_to_fit();
+    std::vector<std::unique_ptr<TTokenCache*[]>>().swap(pages_);
+    std::vector<quint8>().swap(asked_);
     tokens_.clear();
     names_.clear();
     members_.clear();
@@ -16,6 +16,7 @@ void TExecutionCache::Clear() {
     skips_.clear();
     vars_.clear();
     statements_.clear();
+    held_.Note(0);
 }
 
 std::vector<TExprCache::Step> ReduceOrder(const std::vector<TCachedOperator>& operators) {
@@ -53,11 +54,36 @@ bool AllotSlots(size_t operands, quint8 target, quint8& next, int maxSlots, std:
     return true;
 }
 
-TTokenCache& TExecutionCache::Make(qint32 index, qint32 tokenCount) {
-    if (at_.size() < size_t(tokenCount)) at_.resize(size_t(tokenCount), nullptr);
-    TTokenCache*& slot = at_[size_t(index)];
-    if (!slot) slot = &tokens_.emplace_back();
-    return *slot;
+TTokenCache* TExecutionCache::Admit(qint32 index, qint32 tokenCount, TNoteKind kind, TTokenCache* entry) {
+    if (index < 0 || index >= tokenCount) return nullptr;
+    if (asked_.empty()) {
+        if (!memory::CacheRoomFor(tokenCount)) return nullptr;
+        held_.Add(tokenCount);
+        asked_.assign(size_t(tokenCount), 0);
+    }
+    quint8& asked = asked_[size_t(index)];
+    if (!(asked & kind)) {
+        asked |= kind;
+        return nullptr;
+    }
+    if (entry) return entry;
+    const size_t page = size_t(index) >> kPageBits;
+    if (pages_.size() <= page) {
+        const size_t pages = (size_t(tokenCount) >> kPageBits) + 1;
+        const qint64 bytes = qint64((pages - pages_.size()) * sizeof(void*));
+        if (!memory::CacheRoomFor(bytes)) return nullptr;
+        held_.Add(bytes);
+        pages_.resize(pages);
+    }
+    if (!pages_[page]) {
+        constexpr qint64 kPageBytes = qint64(sizeof(TTokenCache*)) << kPageBits;
+        if (!memory::CacheRoomFor(kPageBytes)) return nullptr;
+        held_.Add(kPageBytes);
+        pages_[page] = std::make_unique<TTokenCache*[]>(size_t(1) << kPageBits);
+    }
+    TTokenCache* made = New(tokens_);
+    pages_[page][size_t(index) & kPageMask] = made;
+    return made;
 }
 
 namespace {

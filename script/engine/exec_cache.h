@@ -42,10 +42,11 @@
 // again. No entry points at a value of a run, an instance or a call's list.
 #pragma once
 
+#include "script/engine/blocklist.h"
+#include "script/engine/memory.h"
 #include "script/engine/values.h"
 
 #include <QString>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -204,37 +205,84 @@ struct TTokenCache {
     TVarSectionCache* vars = nullptr;
 };
 
+// Which note of a token is asked for (TExecutionCache::Note).
+enum TNoteKind : quint8 {
+    nkNoteName = 1, nkNoteMember = 2, nkNoteExpr = 4, nkNoteSkip = 8, nkNoteVars = 16, nkNoteStatement = 32
+};
+
 // The caches of one engine's token array.
+//
+// A note of one kind is made the second time it is asked for at a token:
+// code that runs once, the bulk of a long script, is read by the walker and
+// noted nowhere. The notes a statement's run asks for are asked for as
+// often as the statement runs, so they are made in the same run, and a
+// statement's note finds its name and expression notes made with it.
+// Entries are found through pages of 256 tokens, made for the parts of the
+// text that run more than once.
+//
+// What the caches hold is counted on the caches' account (memory.h). A note
+// that the budget has no room for is not made (New* answers nil): the
+// walker reads that piece from its tokens, as it does before a note exists.
 class TExecutionCache {
 public:
     void Clear();
-    // The entry of a token, made on first use.
-    TTokenCache& At(qint32 index, qint32 tokenCount) {
-        if (size_t(index) < at_.size())
-            if (TTokenCache* c = at_[size_t(index)]) return *c;
-        return Make(index, tokenCount);
+    // The entry of a token for a note of the given kind: the entry when it
+    // holds that note; else nil the first time a note of this kind is asked
+    // for there, and the entry (made when the token has none) the next time,
+    // for the caller to make the note in (nil when the budget cannot take it).
+    TTokenCache* Note(qint32 index, qint32 tokenCount, TNoteKind kind) {
+        TTokenCache* c = Find(index);
+        if (c && Holds(*c, kind)) return c;
+        return Admit(index, tokenCount, kind, c);
     }
     // The entry of a token, or nil when none was made.
     TTokenCache* Find(qint32 index) const {
-        return size_t(index) < at_.size() ? at_[size_t(index)] : nullptr;
+        const size_t page = size_t(quint32(index)) >> kPageBits;
+        return page < pages_.size() && pages_[page] ? pages_[page][size_t(index) & kPageMask] : nullptr;
     }
-    TNameCache* NewName() { return &names_.emplace_back(); }
-    TMemberCache* NewMember() { return &members_.emplace_back(); }
-    TExprCache* NewExpr() { return &exprs_.emplace_back(); }
-    TSkipCache* NewSkip() { return &skips_.emplace_back(); }
-    TVarSectionCache* NewVars() { return &vars_.emplace_back(); }
-    TStatementCache* NewStatement() { return &statements_.emplace_back(); }
+    TNameCache* NewName() { return New(names_); }
+    TMemberCache* NewMember() { return New(members_); }
+    // An expression's note with room for the given vectors' bytes beyond it.
+    TExprCache* NewExpr(qint64 extra) { return New(exprs_, extra); }
+    TSkipCache* NewSkip(qint64 extra) { return New(skips_, extra); }
+    TVarSectionCache* NewVars(qint64 extra) { return New(vars_, extra); }
+    TStatementCache* NewStatement() { return New(statements_); }
+    // The bytes a note's vectors hold, once they are filled (replacing what
+    // New was given for them), so that the account matches them.
+    void Resize(qint64 from, qint64 to) { held_.Note(held_.Bytes() + to - from); }
 
 private:
-    TTokenCache& Make(qint32 index, qint32 tokenCount);
-    std::vector<TTokenCache*> at_;
-    std::deque<TTokenCache> tokens_;
-    std::deque<TNameCache> names_;
-    std::deque<TMemberCache> members_;
-    std::deque<TExprCache> exprs_;
-    std::deque<TSkipCache> skips_;
-    std::deque<TVarSectionCache> vars_;
-    std::deque<TStatementCache> statements_;
+    static constexpr int kPageBits = 8;
+    static constexpr size_t kPageMask = (size_t(1) << kPageBits) - 1;
+    template <class T> T* New(TBlockList<T>& in, qint64 extra = 0) {
+        // Its share of the list's blocks and their table, roughly.
+        const qint64 bytes = qint64(sizeof(T)) + 8 + extra;
+        if (!memory::CacheRoomFor(bytes)) return nullptr;
+        held_.Add(bytes);
+        return &in.emplace_back();
+    }
+    static bool Holds(const TTokenCache& c, TNoteKind kind) {
+        switch (kind) {
+        case nkNoteName: return c.name;
+        case nkNoteMember: return c.member;
+        case nkNoteExpr: return c.expr;
+        case nkNoteSkip: return c.skip;
+        case nkNoteVars: return c.vars;
+        case nkNoteStatement: return c.statement;
+        }
+        return false;
+    }
+    TTokenCache* Admit(qint32 index, qint32 tokenCount, TNoteKind kind, TTokenCache* entry);
+    std::vector<std::unique_ptr<TTokenCache*[]>> pages_;
+    std::vector<quint8> asked_; // per token: the kinds of note asked for once
+    TBlockList<TTokenCache> tokens_;
+    TBlockList<TNameCache> names_;
+    TBlockList<TMemberCache> members_;
+    TBlockList<TExprCache> exprs_;
+    TBlockList<TSkipCache> skips_;
+    TBlockList<TVarSectionCache> vars_;
+    TBlockList<TStatementCache> statements_;
+    memory::CacheBytes held_;
 };
 
 } // namespace tamsel::engine

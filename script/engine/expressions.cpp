@@ -96,7 +96,7 @@ TScriptVariant* TScriptEngine::NewBooleanValue(bool b) {
 bool TScriptEngine::EvaluateExpression(TWithList& with, TVarList* locals, quint8 terminator, TScriptVariant* target) {
     if (StackExhausted()) return false;
     target = FollowVarRef(target);
-    TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
+    TTokenCache* tc = Caching() ? NoteAt(parser_.Index(), nkNoteExpr) : nullptr;
     if (tc && tc->expr && tc->expr->terminator == terminator) {
         const TExprCache& c = *tc->expr;
         // Integer and Boolean arithmetic over variables and literals reads
@@ -488,7 +488,7 @@ bool TScriptEngine::ApplyPrefixes(qint32 start, int count, TScriptVariant* v) {
 }
 
 TScriptVariant* TScriptEngine::SharedLiteral(qint32 at, qint32 value) {
-    TScriptVariant*& shared = literalAt_[size_t(at)];
+    TScriptVariant*& shared = literalAt_[size_t(parser_.TextIndexAt(at))];
     if (!shared) {
         shared = CreateVariant(baseTypes_[btLongInt]);
         StoreInteger(shared, quint32(value));
@@ -623,7 +623,13 @@ bool TScriptEngine::ReadCachedItems(const TExprCache& c, TWithList& with, TVarLi
 
 // Turns the walker's note of a successful run into the expression's cache.
 TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const OperandRanges& ranges) {
-    TExprCache* c = cache_.NewExpr();
+    // What its vectors will hold, at most, for the budget; the account is
+    // brought to what they hold once they are filled.
+    const qint64 perOperand = qint64(sizeof(TCachedOperand) + sizeof(TCachedOperator) + sizeof(TExprCache::Step) +
+                                     2 * sizeof(TExprCache::FastOp));
+    const qint64 planned = perOperand * ranges.size();
+    TExprCache* c = cache_.NewExpr(planned);
+    if (!c) return nullptr;
     c->terminator = terminator;
     c->end = end;
     c->operands.reserve(size_t(ranges.size()));
@@ -675,11 +681,10 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
                     d.text = s;
                 }
             } else if (k == tkIdent && r.end == body + 1) {
-                d.kind = okName;
-                d.name = CacheAt(body).name;
+                // Read by name where the walker noted the name.
+                if ((d.name = NameNoteAt(body))) d.kind = okName;
             } else if (k == tkIdent && parser_.KindAt(body + 1) == tkOpenRound) {
-                d.kind = okCall;
-                d.name = CacheAt(body).name;
+                if ((d.name = NameNoteAt(body))) d.kind = okCall;
             } else if (k == tkOpenRound && r.end > body + 1 && parser_.KindAt(r.end - 1) == tkCloseRound) {
                 d.kind = okParenthesised;
             }
@@ -716,6 +721,12 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
             if (!FlattenFast(*c, 0, next, c->program, 0)) c->program.clear();
         }
     }
+    qint64 held = qint64(c->operands.capacity() * sizeof(TCachedOperand) +
+                         c->operators.capacity() * sizeof(TCachedOperator) +
+                         c->steps.capacity() * sizeof(TExprCache::Step) +
+                         c->program.capacity() * sizeof(TExprCache::FastOp));
+    for (const TCachedOperand& d : c->operands) held += 2 * d.text.capacity();
+    cache_.Resize(planned, held);
     return c;
 }
 
@@ -832,21 +843,21 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
     }
     case tkInteger:
     case tkHex: {
-        const TIFToken* tok = parser_.Current();
-        if (!tok->valid) {
+        const TIFToken tok = parser_.Token(parser_.Index());
+        if (!tok.valid) {
             SetError(erExpression);
             return false;
         }
         bool typed = tk == btShortInt || tk == btWord || tk == btSmallInt || tk == btCardinal;
         if (!typed && prefix.isEmpty()) {
             // A LONGINT literal is made once per token and shared.
-            out = SharedLiteral(parser_.Index(), tok->value);
+            out = SharedLiteral(parser_.Index(), tok.value);
             owned = false;
             parser_.Next();
             return true;
         }
         v = CreateVariant(typed ? target->type : baseTypes_[btLongInt]);
-        StoreInteger(v, quint32(tok->value));
+        StoreInteger(v, quint32(tok.value));
         parser_.Next();
         break;
     }
@@ -872,12 +883,12 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
                 if (prev == tkString) s += QLatin1Char('\'');
                 s += QStringView(t).mid(1, t.size() - 2);
             } else if (kk == tkChar) {
-                const TIFToken* tok = parser_.Current();
-                if (!tok->valid) {
+                const TIFToken tok = parser_.Token(parser_.Index());
+                if (!tok.valid) {
                     SetError(erExpression);
                     return false;
                 }
-                s += QChar(char16_t(quint32(tok->value) & 0xFF));
+                s += QChar(char16_t(quint32(tok.value) & 0xFF));
             } else {
                 break;
             }
@@ -1187,11 +1198,10 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
     };
     // What the name was found to be when these tokens last ran, if that still holds.
     TNameCache* memo = nullptr;
-    if (Caching()) {
-        TTokenCache& tc = CacheAt(at);
-        if (!tc.name) tc.name = cache_.NewName();
-        memo = tc.name;
-        if (NameCacheHolds(*memo, with, locals, at)) {
+    if (TTokenCache* tc = Caching() ? NoteAt(at, nkNoteName) : nullptr) {
+        if (!tc->name) tc->name = cache_.NewName();
+        memo = tc->name;
+        if (memo && NameCacheHolds(*memo, with, locals, at)) {
             switch (memo->kind) {
             case nkWithField: {
                 TScriptVariant* e = FollowVarRef(with[memo->entry]);
@@ -1450,11 +1460,10 @@ namespace tamsel::engine {
 
 TProcedure* TScriptEngine::FindConstructor(TTypeRec* cls) {
     TMemberCache* mc = nullptr;
-    if (Caching()) {
-        TTokenCache& tc = CacheAt(parser_.Index());
-        if (!tc.member) tc.member = cache_.NewMember();
-        mc = tc.member;
-        if (mc->kind == mkConstructor && mc->type == cls) return mc->procedure;
+    if (TTokenCache* tc = Caching() ? NoteAt(parser_.Index(), nkNoteMember) : nullptr) {
+        if (!tc->member) tc->member = cache_.NewMember();
+        mc = tc->member;
+        if (mc && mc->kind == mkConstructor && mc->type == cls) return mc->procedure;
     }
     TProcedure* ctor = FindMethodByName(cls, QLatin1Char('!') + parser_.CurrentText());
     if (mc && ctor) *mc = {mkConstructor, cls, nullptr, -1, ctor};
@@ -1463,11 +1472,10 @@ TProcedure* TScriptEngine::FindConstructor(TTypeRec* cls) {
 
 TScriptVariant* TScriptEngine::RecordMember(TScriptVariant* rec) {
     TMemberCache* mc = nullptr;
-    if (Caching()) {
-        TTokenCache& tc = CacheAt(parser_.Index());
-        if (!tc.member) tc.member = cache_.NewMember();
-        mc = tc.member;
-        if (mc->kind == mkRecordField && mc->type == rec->type) return rec->list->at(mc->slot);
+    if (TTokenCache* tc = Caching() ? NoteAt(parser_.Index(), nkNoteMember) : nullptr) {
+        if (!tc->member) tc->member = cache_.NewMember();
+        mc = tc->member;
+        if (mc && mc->kind == mkRecordField && mc->type == rec->type) return rec->list->at(mc->slot);
     }
     int index = -1;
     TScriptVariant* field = FindRecordField(rec, parser_.CurrentText(), parser_.CurrentHash(), &index);
@@ -1479,11 +1487,10 @@ void TScriptEngine::InstanceMember(TInstance* inst, TTypeRec* cls, TScriptVarian
     field = nullptr;
     method = nullptr;
     TMemberCache* mc = nullptr;
-    if (Caching()) {
-        TTokenCache& tc = CacheAt(parser_.Index());
-        if (!tc.member) tc.member = cache_.NewMember();
-        mc = tc.member;
-        if (mc->type == cls && mc->instanceClass == inst->cls) {
+    if (TTokenCache* tc = Caching() ? NoteAt(parser_.Index(), nkNoteMember) : nullptr) {
+        if (!tc->member) tc->member = cache_.NewMember();
+        mc = tc->member;
+        if (mc && mc->type == cls && mc->instanceClass == inst->cls) {
             if (mc->kind == mkField) {
                 field = inst->fields[size_t(mc->slot)].value;
                 return;

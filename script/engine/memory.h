@@ -67,6 +67,26 @@ using HeldBytes = base::THeldBytes<ThreadAccount>;
 // The account's share of one text of a list: its characters and its slot.
 inline qint64 ListTextBytes(qsizetype characters) { return qint64(sizeof(void*) * 3) + 2 * qint64(characters); }
 
+// What the execution caches hold on this thread (exec_cache.h, decoded.h):
+// notes the interpreter makes to run statements again faster, which a
+// script never sees. They are counted apart from what scripts hold, so
+// that a run stops for want of memory where it would stop without them,
+// and they are made only while they and what scripts hold together stay
+// within the run's budget: past it, the program is read from its tokens as
+// if no note had been made. What a run takes is so at most twice its budget.
+extern __attribute__((tls_model("initial-exec"))) thread_local qint64 g_cacheHeld;
+inline qint64 CacheHeld() { return g_cacheHeld; }
+// True when the caches may take `more` bytes.
+inline bool CacheRoomFor(qint64 more) { return more <= g_budget - g_held - g_cacheHeld; }
+struct CacheAccount {
+    static void Reserve(qint64 bytes) {
+        if (bytes > 0 && !CacheRoomFor(bytes)) ThrowOutOfMemory();
+        g_cacheHeld += bytes;
+    }
+    static void Charge(qint64 bytes) { g_cacheHeld += bytes; }
+};
+using CacheBytes = base::THeldBytes<CacheAccount>;
+
 // Sets the budget of a run for the lifetime of the scope: an engine entered
 // inside another one's run can only lower it.
 class BudgetScope {
@@ -83,7 +103,8 @@ private:
 };
 
 // The budget an engine starts with: a quarter of the physical memory, or of
-// the address space the process may use when that is smaller.
+// the address space the process may still map when that is smaller (its
+// limit less what is mapped when the first engine is made).
 qint64 DefaultBudget();
 
 } // namespace tamsel::engine::memory

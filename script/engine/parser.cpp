@@ -182,87 +182,118 @@ qint64 Utf8Size(QStringView text) {
 
 namespace {
 
-// What a token costs the memory account: its record, its kind, and the
-// engine's per-token slots (shared literal, execution cache).
-constexpr qint64 kTokenBytes = qint64(sizeof(TIFToken)) + 1 + 2 * qint64(sizeof(void*));
-// What one distinct text costs: the string, its characters and its entry in
-// the table that shares it among the tokens that spell it.
-qint64 TextBytes(qsizetype characters) { return 64 + 2 * qint64(characters); }
+// What one distinct text costs: the string, its characters, its hash and
+// value, its entry in the table that shares it among the tokens that spell
+// it, and the engine's shared value of an integer literal.
+qint64 TextBytes(qsizetype characters) { return 80 + 2 * qint64(characters); }
+
+// Whether a scanned token is kept: comments and white space are not.
+bool Kept(quint8 kind) { return kind != tkComment && kind != tkSpace; }
 
 } // namespace
 
+void TScriptParser::ClearTokens() {
+    std::vector<quint8>().swap(kinds_);
+    std::vector<qint32>().swap(posAt_);
+    std::vector<qint32>().swap(textAt_);
+    texts_ = QVector<QString>();
+    std::vector<TTextInfo>().swap(textInfo_);
+    count_ = 0;
+    held_.Note(0);
+}
+
 bool TScriptParser::SetText(const QString& text, Failure* failure) {
     ClearTokens();
-    // Equal identifiers and literals share one text (the name table of a
-    // script repeats the same few names thousands of times).
-    QHash<QString, qint32> shared;
-    qint64 bytes = 0;
-    auto textIndex = [&](const QString& t) {
-        const auto it = shared.constFind(t);
-        if (it != shared.constEnd()) return it.value();
-        const qint32 i = qint32(texts_.size());
-        texts_.append(t);
-        shared.insert(t, i);
-        bytes += TextBytes(t.size());
-        return i;
-    };
-    qint32 pos = 0;
+    // A first pass counts the tokens (and finds a text that does not scan),
+    // so that the arrays are charged to the account before they are
+    // allocated and take exactly what they hold: arrays grown by doubling
+    // would hold up to twice that, and three times while they move.
+    qint64 count = 0;
+    for (qint32 pos = 0;;) {
+        const ScanResult r = ReadToken(text, pos);
+        if (r.failure != sfNone) {
+            if (failure) { failure->code = r.failure; failure->pos = pos; }
+            return false;
+        }
+        if (Kept(r.kind)) ++count;
+        if (r.kind == tkEnd) break;
+        pos += r.length;
+    }
+    qint64 bytes = count * kTokenBytes;
     try {
-        for (;;) {
-            ScanResult r = ReadToken(text, pos);
-            if (r.failure != sfNone) {
-                ClearTokens();
-                if (failure) { failure->code = r.failure; failure->pos = pos; }
-                return false;
-            }
-            if (r.kind != tkComment && r.kind != tkSpace) {
-                TIFToken t{pos, -1, 0, 0, r.kind, false};
-                if (r.kind == tkIdent) {
-                    QString word = FastUpperCase(text.mid(pos, r.length));
-                    quint8 code = FindReservedWord(word);
-                    t.kind = code;
-                    if (code == tkIdent) {
-                        t.hash = MakeHash(word);
-                        t.text = textIndex(word);
+        held_.Set(bytes);
+        kinds_.reserve(size_t(count));
+        posAt_.reserve(size_t(count));
+        textAt_.reserve(size_t(count));
+        // Equal identifiers and literals share one text (the name table of a
+        // script repeats the same few names thousands of times).
+        QHash<QString, qint32> shared;
+        QString word; // the token's text, upper-cased for an identifier
+        auto textIndex = [&]() {
+            const auto it = shared.constFind(word);
+            if (it != shared.constEnd()) return it.value();
+            const qint32 i = qint32(texts_.size());
+            bytes += TextBytes(word.size());
+            // Charged as they come, so that a text of too many distinct
+            // names stops before it fills the memory.
+            held_.Set(bytes);
+            texts_.append(word);
+            textInfo_.push_back({});
+            shared.insert(word, i);
+            return i;
+        };
+        for (qint32 pos = 0;;) {
+            const ScanResult r = ReadToken(text, pos);
+            if (Kept(r.kind)) {
+                quint8 kind = r.kind;
+                qint32 t = -1;
+                if (r.kind == tkIdent || (r.kind >= tkInteger && r.kind <= tkHex)) {
+                    word.resize(r.length);
+                    QChar* w = word.data();
+                    const QChar* from = text.constData() + pos;
+                    for (qint32 i = 0; i < r.length; ++i) {
+                        const char16_t c = from[i].unicode();
+                        w[i] = r.kind == tkIdent && c >= 'a' && c <= 'z' ? QChar(char16_t(c - 32)) : from[i];
                     }
-                } else if (r.kind >= tkInteger && r.kind <= tkHex) {
-                    t.text = textIndex(text.mid(pos, r.length));
-                    // Numbers are converted once here; the executor reads the value.
-                    const QString& literal = texts_[t.text];
-                    if (r.kind == tkInteger || r.kind == tkHex) t.valid = StrToInt32(literal, &t.value);
-                    else if (r.kind == tkChar) t.valid = StrToInt32(literal.mid(1), &t.value);
+                    if (r.kind == tkIdent) kind = FindReservedWord(word);
+                    if (kind == r.kind) { // a reserved word keeps no text
+                        const qint32 before = qint32(texts_.size());
+                        t = textIndex();
+                        if (t == before) {
+                            // A new text: what it means, worked out once.
+                            TTextInfo& info = textInfo_.back();
+                            if (kind == tkIdent) info.hash = MakeHash(word);
+                            else if (kind == tkInteger || kind == tkHex) info.valid = StrToInt32(word, &info.value);
+                            else if (kind == tkChar) info.valid = StrToInt32(word.mid(1), &info.value);
+                        }
+                    }
                 }
-                tokens_.append(t);
-                bytes += kTokenBytes;
-                // The account is brought up to date as the tokens grow, so that
-                // a text too large for the budget stops before it fills it.
-                if ((tokens_.size() & 0xFFF) == 0) held_.Set(bytes);
+                kinds_.push_back(kind);
+                posAt_.push_back(pos);
+                textAt_.push_back(t);
             }
             if (r.kind == tkEnd) break;
             pos += r.length;
         }
-        // Growing by doubling left up to half of the arrays unused.
-        tokens_.squeeze();
         texts_.squeeze();
-        held_.Set(bytes);
+        textInfo_.shrink_to_fit();
     } catch (...) {
         ClearTokens();
         throw;
     }
-    Indexed();
+    count_ = qint32(kinds_.size());
     index_ = 0;
     return true;
 }
 
 qint32 TScriptParser::CurrentPos() const {
-    if (index_ >= 0 && index_ < qint32(tokens_.size())) return tokens_[index_].pos;
-    return tokens_.isEmpty() ? 0 : tokens_.last().pos;
+    if (index_ >= 0 && index_ < count_) return posAt_[size_t(index_)];
+    return count_ == 0 ? 0 : posAt_[size_t(count_) - 1];
 }
 
 qint32 TScriptParser::IndexOfPos(qint32 pos) const {
-    auto it = std::upper_bound(tokens_.begin(), tokens_.end(), pos,
-                               [](qint32 p, const TIFToken& t) { return p < t.pos; });
-    return qint32(it - tokens_.begin()) - 1;
+    const auto end = posAt_.begin() + count_;
+    return qint32(std::upper_bound(posAt_.begin(), end, pos) - posAt_.begin()) - 1;
 }
 
 void TScriptParser::SetCurrentPos(qint32 pos) { index_ = IndexOfPos(pos); }

@@ -42,7 +42,7 @@ enum TokenKind : quint8 {
 // Scanning failures.
 enum ScanFailure : quint8 { sfNone = 0, sfComment = 1, sfString = 2, sfChar = 3, sfCharacter = 4 };
 
-// The one-byte members last: a token takes 20 bytes, not 24.
+// What the parser knows of one token (TScriptParser::Token assembles it).
 struct TIFToken {
     qint32 pos;    // character offset of the token's first character
     qint32 text;   // index into the parser's text table, -1 for none
@@ -51,7 +51,6 @@ struct TIFToken {
     quint8 kind;   // TokenKind
     bool valid;    // the literal converts
 };
-static_assert(sizeof(TIFToken) == 20);
 
 // The reserved-word code of an upper-cased word, or tkIdent.
 quint8 FindReservedWord(const QString& upperWord);
@@ -65,51 +64,62 @@ public:
     struct Failure { quint8 code = 0; qint32 pos = 0; };
 
     // Cuts the text into tokens. What they take is charged to the memory
-    // account (memory.h) as they are made; a text whose tokens would pass
-    // the budget throws std::bad_alloc, leaving no tokens.
+    // account (memory.h) before it is allocated: a text whose tokens would
+    // pass the budget throws std::bad_alloc, leaving no tokens.
     bool SetText(const QString& text, Failure* failure = nullptr);
     void Next() { index_ = index_ + 1 < count_ ? index_ + 1 : -1; }
     quint8 CurrentKind() const { return KindAt(index_); }
     const QString& CurrentText() const { return TextOf(index_); }
-    const TIFToken* Current() const {
-        return index_ >= 0 && index_ < qint32(tokens_.size()) ? &tokens_[index_] : nullptr;
-    }
     const QString& TextOf(qint32 i) const {
-        if (i < 0 || i >= qint32(tokens_.size()) || tokens_[i].text < 0) return empty_;
-        return texts_[tokens_[i].text];
+        const qint32 t = TextIndexAt(i);
+        return t < 0 ? empty_ : texts_[t];
     }
-    quint32 CurrentHash() const { return index_ >= 0 && index_ < qint32(tokens_.size()) ? tokens_[index_].hash : 0; }
+    // The index of a token's text in the table of distinct texts (equal
+    // identifiers and literals share one), -1 for none.
+    qint32 TextIndexAt(qint32 i) const { return quint32(i) < quint32(count_) ? textAt_[size_t(i)] : -1; }
+    qint32 TextCount() const { return qint32(texts_.size()); }
+    quint32 CurrentHash() const {
+        const qint32 t = TextIndexAt(index_);
+        return t < 0 ? 0 : textInfo_[size_t(t)].hash;
+    }
     qint32 CurrentPos() const;
     void SetCurrentPos(qint32 pos);
-    void ClearTokens() {
-        tokens_.clear();
-        texts_.clear();
-        Indexed();
-        held_.Note(0);
-    }
+    void ClearTokens();
 
     // Index-based access for the executor.
     qint32 Index() const { return index_; }
     void SetIndex(qint32 i) { index_ = i; }
     qint32 Count() const { return count_; }
-    const TIFToken& Token(qint32 i) const { return tokens_[i]; }
+    // Token i (0 <= i < Count()).
+    TIFToken Token(qint32 i) const {
+        const qint32 t = textAt_[size_t(i)];
+        const TTextInfo info = t < 0 ? TTextInfo{} : textInfo_[size_t(t)];
+        return {posAt_[size_t(i)], t, info.hash, info.value, kinds_[size_t(i)], info.valid};
+    }
     quint8 KindAt(qint32 i) const { return quint32(i) < quint32(count_) ? kinds_[size_t(i)] : quint8(tkEnd); }
     // Index of the last token whose position is not greater than pos, -1 when none.
     qint32 IndexOfPos(qint32 pos) const;
 
+    // What one token takes: its kind, position and text index. What a
+    // token's text means (its hash, a literal's value) is kept once per
+    // distinct text.
+    static constexpr qint64 kTokenBytes = 1 + 2 * qint64(sizeof(qint32));
+
 private:
-    // The token kinds again, in an array of their own: the executor asks
-    // for the current kind at nearly every step.
-    void Indexed() {
-        count_ = qint32(tokens_.size());
-        kinds_.resize(size_t(count_));
-        for (qint32 i = 0; i < count_; ++i) kinds_[size_t(i)] = tokens_[i].kind;
-    }
-    QVector<TIFToken> tokens_;
+    struct TTextInfo {
+        quint32 hash = 0;  // identifiers
+        qint32 value = 0;  // integer, hexadecimal and character literals
+        bool valid = false;
+    };
+    // Each array holds one entry per token, the kinds in one of their own:
+    // the executor asks for the current kind at nearly every step.
     std::vector<quint8> kinds_;
+    std::vector<qint32> posAt_;
+    std::vector<qint32> textAt_;
     qint32 count_ = 0;
     QVector<QString> texts_;
-    memory::HeldBytes held_; // the tokens, kinds and texts on the memory account
+    std::vector<TTextInfo> textInfo_;
+    memory::HeldBytes held_; // the tokens and texts on the memory account
     qint32 index_ = -1;
     QString empty_;
 };

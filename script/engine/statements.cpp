@@ -90,15 +90,15 @@ bool StatementRunner::passBlock(TScriptEngine& e) {
 // Passing over a block or statement is the same walk each time: it is
 // noted once (exec_cache.h), with the nested blocks at which the line check runs.
 bool TScriptEngine::SkipBlock() {
-    TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
+    TTokenCache* tc = Caching() ? NoteAt(parser_.Index(), nkNoteSkip) : nullptr;
     if (tc && tc->skip) {
         parser_.SetIndex(tc->skip->end);
         return true;
     }
     if (!StatementRunner::passBlock(*this)) return false;
-    if (tc) {
-        tc->skip = cache_.NewSkip();
-        tc->skip->end = parser_.Index();
+    if (TSkipCache* skip = tc ? cache_.NewSkip(0) : nullptr) {
+        skip->end = parser_.Index();
+        tc->skip = skip;
     }
     return true;
 }
@@ -106,7 +106,7 @@ bool TScriptEngine::SkipBlock() {
 bool TScriptEngine::SkipStatement() {
     quint8 k = parser_.CurrentKind();
     if (isOpener(k) || k == kwExcept || k == kwFinally) return SkipBlock();
-    TTokenCache* tc = Caching() ? &CacheAt(parser_.Index()) : nullptr;
+    TTokenCache* tc = Caching() ? NoteAt(parser_.Index(), nkNoteSkip) : nullptr;
     if (tc && tc->skip) {
         for (const TSkipCache::Block& b : tc->skip->blocks) {
             parser_.SetIndex(b.opener);
@@ -118,10 +118,11 @@ bool TScriptEngine::SkipStatement() {
     }
     std::vector<TSkipCache::Block> blocks;
     auto done = [&]() {
-        if (tc) {
-            tc->skip = cache_.NewSkip();
-            tc->skip->end = parser_.Index();
-            tc->skip->blocks = std::move(blocks);
+        const qint64 blockBytes = qint64(blocks.capacity() * sizeof(TSkipCache::Block));
+        if (TSkipCache* skip = tc ? cache_.NewSkip(blockBytes) : nullptr) {
+            skip->end = parser_.Index();
+            skip->blocks = std::move(blocks);
+            tc->skip = skip;
         }
         return true;
     };
@@ -310,8 +311,7 @@ inline bool TScriptEngine::SkipBranch() {
 
 bool TScriptEngine::ExecuteStatement(TWithList& with, TVarList* locals) {
     TTokenCache* tc = nullptr;
-    if (Caching()) {
-        tc = &CacheAt(parser_.Index());
+    if (Caching() && (tc = NoteAt(parser_.Index(), nkNoteStatement))) {
         if (const TStatementCache* sc = tc->statement) {
             if (sc->kind != stWalker) return ExecDecoded(with, locals, sc);
             tc = nullptr;
@@ -340,6 +340,7 @@ bool TScriptEngine::ExecuteStatement(TWithList& with, TVarList* locals) {
 
 void TScriptEngine::RecordStatement(TTokenCache& tc, qint32 start, TWithList&, TVarList* locals) {
     TStatementCache* sc = cache_.NewStatement();
+    if (!sc) return;
     tc.statement = sc;
     auto exprAt = [&](qint32 at, quint8 terminator) -> const TExprCache* {
         const TTokenCache* t = cache_.Find(at);

@@ -1,9 +1,14 @@
 #include "script/host/lib_filework.h"
 
 #include "data/datamd.h"
+#include "script/engine/memory.h"
+#include "script/engine/rtl_outcome.h"
 #include "script/engine/rtl_transform.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace tamsel::host {
 
@@ -41,7 +46,11 @@ void RequireOutput(const TFileArea& a) {
 }
 
 [[noreturn]] void RaiseOpenError(const TFileArea& a) {
-    if (!QFileInfo::exists(a.AssignedName))
+    // A file created in a folder that is not there is "not found"; any other
+    // failure (no right to write in the folder, a read-only file system, a
+    // file that is not readable) says what the system said.
+    const QFileInfo info(a.AssignedName);
+    if (!info.exists() && !info.absoluteDir().exists())
         Raise(QStringLiteral("File not found: ") + a.AssignedName);
     Raise(QStringLiteral("Не удалось открыть файл %1: %2").arg(a.AssignedName, a.File.errorString()));
 }
@@ -59,12 +68,38 @@ void Open(TFileArea& a, QIODevice::OpenMode mode, TFileArea::TMode as, bool must
 }
 
 // ---------------------------------------------------------------------------
+// What a read may take. A text read from a file is held twice while it is
+// read (the bytes or the decoded buffer, and the script's text made of
+// them), and a script's text is no longer than rtl::kMaxTextLength: a read
+// that the run's memory budget could not hold is refused with "out of
+// memory" before the bytes are read, not after they filled the memory.
+
+constexpr qint64 kChunkBytes = 64 * 1024;
+
+// Refuses a text of `characters` that is read through `bytesPerCharacter`
+// bytes of storage besides its own two. Reads of a chunk or less pass: what
+// they hold is checked as any text a script stores.
+void RequireRoomForText(qint64 characters, qint64 bytesPerCharacter) {
+    if (characters > kChunkBytes &&
+        (characters > rtl::kMaxTextLength || engine::memory::WouldExceed(characters * (2 + bytesPerCharacter))))
+        engine::memory::ThrowOutOfMemory();
+}
+
+// The fewest characters the rest of a UTF-8 file can decode to (three bytes
+// a character), with what is buffered.
+qint64 FewestCharactersLeft(TFileArea& a) {
+    return (a.Buffer.size() - a.BufferPos) + std::max<qint64>(a.File.size() - a.File.pos(), 0) / 3;
+}
+
+// ---------------------------------------------------------------------------
 // Text input over the decoded buffer.
 
 // True when at least n characters are buffered (fewer only at the file's end).
+// A buffer that would pass what the budget holds is refused before it grows.
 void Fill(TFileArea& a, qsizetype n) {
     while (a.Buffer.size() - a.BufferPos < n && !a.File.atEnd()) {
-        const QByteArray chunk = a.File.read(64 * 1024);
+        RequireRoomForText(a.Buffer.size() - a.BufferPos + kChunkBytes, 2);
+        const QByteArray chunk = a.File.read(kChunkBytes);
         if (chunk.isEmpty())
             break;
         if (a.BufferPos > 0) {
@@ -95,6 +130,7 @@ QString ReadLineRest(TFileArea& a) {
         qsizetype to = from;
         while (to < a.Buffer.size() && !IsLineEnd(a.Buffer.at(to)))
             ++to;
+        RequireRoomForText(s.size() + (to - from), 2);
         s += a.Buffer.mid(from, to - from);
         a.BufferPos = to;
     }
@@ -114,6 +150,7 @@ void SkipLineEnd(TFileArea& a) {
 }
 
 QString ReadChars(TFileArea& a, qsizetype count) {
+    RequireRoomForText(std::min<qint64>(count, FewestCharactersLeft(a)), 2);
     Fill(a, count);
     const QString s = a.Buffer.mid(a.BufferPos, count);
     a.BufferPos += s.size();
@@ -140,6 +177,7 @@ QString ReadBytes(TFileArea& a, qint32 count) {
         return QString();
     if (a.File.pos() + count > a.File.size())
         Raise(QStringLiteral("Read beyond end of file: ") + a.AssignedName);
+    RequireRoomForText(count, 1);
     const QByteArray bytes = a.File.read(count);
     if (bytes.size() != count)
         Raise(QStringLiteral("Не удалось прочитать файл %1: %2").arg(a.AssignedName, a.File.errorString()));

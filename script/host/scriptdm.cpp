@@ -1,5 +1,6 @@
 #include "script/host/scriptdm.h"
 
+#include "base/utf8out.h"
 #include "data/datamd.h"
 #include "data/memoryaccount.h"
 #include "data/messagebox.h"
@@ -39,6 +40,41 @@ TScriptDm*& CurrentModule() {
 void HideProgressWhenShown() {
     if (data::TProgressFm* p = data::ProgressFm())
         p->HideProgress();
+}
+
+// Says how a run ended in error: the error box, the message window's line,
+// and the transactions rolled back. Nothing of it raises: a part that fails
+// (a run that used up the memory may leave too little for it) is left out;
+// for the box, the error line goes to standard error as the unattended box
+// writes it, taking no storage.
+void ReportFailedRun(TScriptEngine& e) noexcept {
+    try {
+        HideProgressWhenShown();
+    } catch (...) {
+    }
+    const QString module = e.LastErrorModule();
+    const qint32 position = e.LastErrorPosition();
+    const quint16 code = e.LastErrorCode();
+    QString where;
+    try {
+        where = module + QLatin1Char('(') + QString::number(position) + QStringLiteral(") ") +
+                ErrorCodeToText(code, e.LastErrorParam());
+        data::ShowError(QStringLiteral("Script Error: Error in ") + where);
+    } catch (...) {
+        base::TUtf8Out line(stderr);
+        line.Put("Script Error: Error in ").Put(module).Put("(").Put(position).Put(") ");
+        if (code == erOutOfMemory)
+            line.Put(ErrorCodeToText(code, QString())); // a literal text
+        line.Put("\n");
+    }
+    try {
+        WriteLog(QStringLiteral("Ошибка в модуле: ") + where);
+    } catch (...) {
+    }
+    try {
+        RollBackAfterFailedRun();
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -116,27 +152,58 @@ void TScriptDm::DataModuleDestroy() {
     }
 }
 
+namespace {
+
+[[noreturn]] void RaiseTooLarge(const QString& name) {
+    throw data::EDataError(QStringLiteral("Script %1 is larger than %2 MB and is not loaded")
+                               .arg(name)
+                               .arg(kMaxSourceBytes >> 20));
+}
+
+// The length of a stored script's text in characters, asked of the
+// database so that a text too large to compile is refused without being
+// read; -1 when the database cannot tell (a server without length()).
+qint64 StoredTextLength(int sql, const QVariant& id) {
+    data::SetSQLText(sql, QStringLiteral("select length(SCRDATA) as SCRLENGTH from MX_SCR where ID=:ID"), false);
+    data::SetParamAs(sql, QStringLiteral("ID"), id, data::vAsVariant);
+    try {
+        data::SQLOpen(sql);
+    } catch (const data::EDataError&) {
+        return -1;
+    }
+    bool ok = false;
+    const qint64 length = data::GetFieldAs(sql, QStringLiteral("SCRLENGTH"), data::vAsVariant).toLongLong(&ok);
+    return ok ? length : -1;
+}
+
+} // namespace
+
 QString TScriptDm::ReadScriptText(const QString& name, bool reportMissing) {
     QString result = kNoScript;
     {
         data::TScopedSQL scoped;
         const int sql = scoped.Handle();
-        data::SetSQLText(sql, QStringLiteral("select * from MX_SCR where nameup=:NAME and ISFOLDER<>1"), false);
+        data::SetSQLText(sql, QStringLiteral("select ID from MX_SCR where nameup=:NAME and ISFOLDER<>1"), false);
         data::SetParamAs(sql, QStringLiteral("NAME"), name.toUpper(), data::vAsString);
         data::SQLOpen(sql);
-        const bool none = data::SQLObjectOf(sql).DataSet.isEmpty() ||
-                          data::GetFieldAs(sql, QStringLiteral("ID"), data::vAsVariant).isNull();
-        if (none) {
+        const QVariant id = data::SQLObjectOf(sql).DataSet.isEmpty()
+                                ? QVariant()
+                                : data::GetFieldAs(sql, QStringLiteral("ID"), data::vAsVariant);
+        if (id.isNull()) {
             HideProgressWhenShown();
             if (reportMissing)
                 data::ShowError(QStringLiteral("Script Error: Script unit not found:") + name);
         } else {
+            // More characters than the engine compiles bytes can never be
+            // compiled; a text within it is checked in bytes once read.
+            if (StoredTextLength(sql, id) > kMaxSourceBytes)
+                RaiseTooLarge(name);
+            data::SetSQLText(sql, QStringLiteral("select SCRDATA from MX_SCR where ID=:ID"), false);
+            data::SetParamAs(sql, QStringLiteral("ID"), id, data::vAsVariant);
+            data::SQLOpen(sql);
             result = data::VToStr(data::GetFieldAs(sql, QStringLiteral("SCRDATA"), data::vAsVariant));
-            // A row can hold any size; the engine compiles no more than this.
             if (result.size() > kMaxSourceBytes || Utf8Size(result) > kMaxSourceBytes)
-                throw data::EDataError(QStringLiteral("Script %1 is larger than %2 MB and is not loaded")
-                                           .arg(name)
-                                           .arg(kMaxSourceBytes >> 20));
+                RaiseTooLarge(name);
         }
     }
     return result == kNoScript ? result : data::FromDatabaseText(result);
@@ -154,13 +221,18 @@ TScriptDm::TRunResult TScriptDm::RunScriptByName(const QString& name, bool repor
     // A stop requested from inside a run leaves the state 0 before that run
     // has returned: its engine is still executing and must not be recompiled.
     if (ScriptRunState == 0 && !EngineInRun()) {
+        // A script that is there but cannot be read (a database error, a
+        // text too large) failed, and the box has said why; only a script
+        // that is not there was not run.
         bool loaded = false;
         try {
             loaded = LoadScriptByName(name, reportMissing);
         } catch (const std::exception& e) {
             data::ShowErrorWithException(QStringLiteral("Script Error:"), ExceptionMessage(e));
+            return TRunResult::Failed;
         } catch (...) {
             data::ShowError(QStringLiteral("Script Error: unknown error"));
+            return TRunResult::Failed;
         }
         if (!loaded)
             return TRunResult::NotRun;
@@ -211,14 +283,8 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
         // that ran out of memory leaves enough for its report.
         e.ResetRuntime();
         if (e.LastErrorCode() != 0) {
-            HideProgressWhenShown();
-            const QString text = ErrorCodeToText(e.LastErrorCode(), e.LastErrorParam());
-            const QString where = e.LastErrorModule() + QLatin1Char('(') + QString::number(e.LastErrorPosition()) +
-                                  QStringLiteral(") ") + text;
             result = TRunResult::Failed;
-            data::ShowError(QStringLiteral("Script Error: Error in ") + where);
-            WriteLog(QStringLiteral("Ошибка в модуле: ") + where);
-            RollBackAfterFailedRun();
+            ReportFailedRun(e);
         } else {
             WriteLog(QStringLiteral("Скрипт закончил работу без ошибок (") + e.ModuleName + QLatin1Char(')'));
         }

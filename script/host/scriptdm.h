@@ -36,14 +36,17 @@ public:
     // through the from-database text hook; kNoScript when there is none,
     // with the box "Script Error: Script unit not found:<name>" when
     // reportMissing. Database errors raise, and so does a text larger than
-    // the engine compiles (engine::kMaxSourceBytes), before it is converted.
+    // the engine compiles (engine::kMaxSourceBytes): the database is asked
+    // for its length first, so that a text of more characters is refused
+    // without being read.
     QString ReadScriptText(const QString& name, bool reportMissing);
     // Reads and compiles into the host engine; false when there is no such
     // script. Compile errors stay in the engine for the run to report.
     bool LoadScriptByName(const QString& name, bool reportMissing);
     // How a run ended: not run at all (no such script, or another run under
     // way, or a paused one resumed), finished without error, or ended with an
-    // error (reported in the box and the message window).
+    // error (reported in the box and the message window; a script that could
+    // not be read, reported in the box).
     enum class TRunResult { NotRun, Succeeded, Failed };
     // Loads and runs; ignored while a run is under way (resumes a paused one).
     TRunResult RunScriptByName(const QString& name, bool reportMissing);

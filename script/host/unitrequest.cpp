@@ -91,11 +91,17 @@ quint16 AttachStoredUnit(TScriptEngine* engine, const QString& name) {
         return erUnitNotFound;
     TScriptDm* dm = TScriptDm::Instance();
     QString text = kNoScript;
+    // A unit that is there but cannot be read (a database error, a text too
+    // large) stops the compile with what went wrong, not as a unit not found.
     try {
         if (dm)
             text = dm->ReadScriptText(name, true);
+    } catch (const std::exception& e) {
+        engine->SetRunErrorText(engine, erCustom, ExceptionMessage(e));
+        return erCustom;
     } catch (...) {
-        text = kNoScript;
+        engine->SetRunErrorText(engine, erCustom, QStringLiteral("unknown error"));
+        return erCustom;
     }
     if (text == kNoScript)
         return erUnitNotFound;

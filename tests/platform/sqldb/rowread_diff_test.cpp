@@ -21,7 +21,9 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTime>
 #include <algorithm>
@@ -432,6 +434,20 @@ const std::vector<PgColumn>& pgColumns() {
     return cols;
 }
 
+// The driver's value of a cell, but money as the number its text stands
+// for (the driver gives the text the session's lc_monetary writes: "$",
+// group commas and two decimals on the test server).
+QVariant driverValue(const QSqlQuery& q, int i) {
+    QVariant v = q.value(i);
+    if (q.record().field(i).typeID() != 790 || IsNullValue(v))
+        return v;
+    QString text = v.toString();
+    text.remove('$').remove(',');
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok ? QVariant(d) : v;
+}
+
 TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     PgServer& pg = PgServer::instance();
     ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
@@ -469,7 +485,7 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     ASSERT_TRUE(q.exec(sql));
     while (q.next()) {
         std::vector<QVariant> row;
-        for (int i = 0; i < ds.fieldCount(); ++i) row.push_back(converted(q.value(i), ds.field(i).dataType()));
+        for (int i = 0; i < ds.fieldCount(); ++i) row.push_back(converted(driverValue(q, i), ds.field(i).dataType()));
         ref.push_back(std::move(row));
     }
     compareRows(ds, ref, "PostgreSQL");
@@ -497,10 +513,10 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     for (size_t r = 0; q.next() && mismatches < 20; ++r)
         for (int i = 0; i < columns; ++i) {
             const QVariant& got = bound[r][size_t(i)];
-            if (!(IsNullValue(got) ? IsNullValue(q.value(i)) : tamsel::test::SameValue(got, q.value(i))) &&
-                ++mismatches)
+            const QVariant want = driverValue(q, i);
+            if (!(IsNullValue(got) ? IsNullValue(want) : tamsel::test::SameValue(got, want)) && ++mismatches)
                 ADD_FAILURE() << "bound row " << r << " column " << i << ": " << describe(got).toStdString()
-                              << ", driver " << describe(q.value(i)).toStdString();
+                              << ", driver " << describe(want).toStdString();
         }
     c.execDirect("create or replace function all_rows(k integer) returns setof t language sql as "
                  "'select * from t where k = 1 order by c2'");
@@ -515,7 +531,7 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     while (q.next()) {
         std::vector<QVariant> row;
         for (int i = 0; i < fromFunction.fieldCount(); ++i)
-            row.push_back(converted(q.value(i), fromFunction.field(i).dataType()));
+            row.push_back(converted(driverValue(q, i), fromFunction.field(i).dataType()));
         functionRef.push_back(std::move(row));
     }
     compareRows(fromFunction, functionRef, "PostgreSQL function");

@@ -10,6 +10,7 @@
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tamsel::sqldb;
 using tamsel::test::PgServer;
@@ -26,8 +27,8 @@ QString messageOf(const std::function<void()>& f) {
 }
 
 // The parameters of an Oracle-layer section on the test server's database db.
-ConnectParams oracleLayerParams(const QString& db, const QStringList& extra = {}) {
-    PgServer& pg = PgServer::instance();
+ConnectParams oracleLayerParams(const QString& db, const QStringList& extra = {},
+                                PgServer& pg = PgServer::instance()) {
     return readLayerSettings(dtDOA, SectionKeys(QStringList{QStringLiteral("LogonDatabase=%1:%2/%3")
                                                                  .arg(pg.host())
                                                                  .arg(pg.port())
@@ -127,6 +128,25 @@ TEST(SqldbServerErrors, PostgresStatementTimeLimit) {
     ds.setCommandText("select 1 as one");
     ds.open();
     EXPECT_EQ(ds.fieldByName("one").value().toInt(), 1);
+    ds.setProvider(nullptr);
+}
+
+// A limit the server sets itself (postgresql.conf) cancels a statement of
+// a connection whose section sets none: the message says where such a limit
+// comes from, not only the section's key.
+TEST(SqldbServerErrors, PostgresServerTimeLimit) {
+    const std::unique_ptr<PgServer> pg = PgServer::start({QStringLiteral("statement_timeout=300")});
+    ASSERT_TRUE(pg->ok()) << pg->error().toStdString();
+    ASSERT_TRUE(pg->createDatabase("sqldb_server_limit"));
+    Connection c(oracleLayerParams("sqldb_server_limit", {}, *pg));
+    ASSERT_TRUE(c.open(pg->superUser(), pg->superPassword())) << c.lastError().toStdString();
+    tamsel::dataset::TDataSet ds;
+    SqlProvider provider([&]() -> Connection& { return c; }, SourceKind::Query);
+    ds.setProvider(&provider);
+    ds.setCommandText("select pg_sleep(3)");
+    const QString message = messageOf([&] { ds.open(); });
+    EXPECT_TRUE(message.contains("statement_timeout")) << message.toStdString();
+    EXPECT_TRUE(message.contains("the server's own setting")) << message.toStdString();
     ds.setProvider(nullptr);
 }
 

@@ -7,9 +7,11 @@
 #include "platform/report/reprender.h"
 #include "platform/report/reptemplate.h"
 
+#include "support/peakmemory.h"
 #include "support/testfiles.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -259,6 +261,52 @@ TEST_F(PreviewWindowTest, WindowListLoadingAndEscape) {
     fm->LoadFromFileAExecute();
     EXPECT_EQ(fm->windowTitle(), QStringLiteral("Файл: ") + dir.filePath(QStringLiteral("good.frp")) +
                                      QStringLiteral(" - просмотр 2"));
+    reports->FreeAllPreviews();
+}
+
+// "Открыть из файла" (Alt+L) of a large file that is no prepared report: the
+// file is refused once its head is read, the rest is never read, and the
+// pages stay. The files are sparse: they take no disk.
+TEST_F(PreviewWindowTest, OpeningALargeFileThatIsNoReportReadsOnlyItsHead) {
+    storeTemplate(1, QStringLiteral("Первый"), TitleTemplate(QStringLiteral("текст")));
+    run(QStringLiteral("program W; uses REPORTS; begin RepPreview(1, False); end."));
+    TRepPreviewFm* fm = preview(QStringLiteral("FrPreviewFm1"));
+    ASSERT_TRUE(fm);
+    fm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fm));
+    const auto pages = fm->frPreview1->Report();
+    struct Case { const char* file; QByteArray head; QString error; };
+    const Case cases[] = {
+        {"zeros.frp", QByteArray(), QStringLiteral("Файл не является подготовленным отчетом Tamsel")},
+        {"other.xml", "<?xml version=\"1.0\"?>\n<catalog>\n",
+         QStringLiteral("Файл не является подготовленным отчетом Tamsel (в нем <catalog>)")},
+        {"template.frf", "<tamsel-report version=\"1\" title=\"T\">\n",
+         QStringLiteral("Файл не является подготовленным отчетом Tamsel (в нем <tamsel-report>)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromUtf8(c.file));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(c.head) == c.head.size() &&
+                        f.resize(qint64(256) << 20));
+        }
+        previewUi.openName = path;
+        previewUi.errors.clear();
+        const qint64 peak = PeakGrowthOf([&] { QTest::keyClick(fm, Qt::Key_L, Qt::AltModifier); });
+        ASSERT_EQ(previewUi.errors.size(), 1);
+        EXPECT_EQ(previewUi.errors[0], c.error);
+        EXPECT_EQ(fm->frPreview1->Report(), pages);
+        if (peak >= 0) {
+            EXPECT_LT(peak, qint64(32) << 20) << "opening took " << (peak >> 20) << " MB";
+        }
+    }
+    // A prepared report still opens.
+    pages->SaveToFile(dir.filePath(QStringLiteral("good.frp")));
+    previewUi.openName = dir.filePath(QStringLiteral("good.frp"));
+    QTest::keyClick(fm, Qt::Key_L, Qt::AltModifier);
+    EXPECT_NE(fm->frPreview1->Report(), pages);
+    EXPECT_EQ(dump(*fm->frPreview1->Report()), dump(*pages));
     reports->FreeAllPreviews();
 }
 

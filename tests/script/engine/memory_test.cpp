@@ -3,9 +3,11 @@
 // ends in "out of memory", and exceptions never leave the engine.
 #include "script/engine/memory.h"
 #include "script_harness.h"
+#include "support/peakmemory.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -300,6 +302,80 @@ TEST(EngineMemory, CompilesThatOutgrowTheBudgetAreRefused) {
     EXPECT_EQ(h.engine.MainPosition, -1);
     EXPECT_LT(memory::Held() - before, qint64(64) << 10);
     EXPECT_EQ(h.run(QStringLiteral("uses LOG; begin WriteLog('small'); end.")).output, QStringLiteral("small\n"));
+}
+
+namespace {
+
+qint64 heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks) + qint64(m.hblkhd);
+}
+
+} // namespace
+
+// A long script compiled and run once takes a few bytes for each byte of
+// its source: its tokens, and no notes for statements that run only once.
+// Both what stays after the run and (where the system tells) the peak of
+// the resident memory while it compiles and runs.
+TEST(EngineMemory, LongScriptsRunOnceTakeAFewBytesPerByteOfSource) {
+    struct Case { const char* name; QString line; };
+    const Case cases[] = {
+        {"dense", QStringLiteral("x:=x+1;").repeated(10) + QLatin1Char('\n')},
+        {"commented", QStringLiteral("  x := x + 1; { padding padding padding }\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("uses LOG;\nvar x: integer;\nbegin\n") +
+                             c.line.repeated((qsizetype(2) << 20) / c.line.size()) +
+                             QStringLiteral("WriteLog(IntToStr(x));\nend.\n");
+        const double size = double(Utf8Size(text));
+        ScriptHarness h;
+        h.engine.MaxMemory = qint64(1) << 30;
+        malloc_trim(0);
+        const qint64 before = heapInUse();
+        qint64 after = 0;
+        const qint64 peak = tamsel::test::PeakGrowthOf([&] {
+            EXPECT_EQ(h.run(text).code, 0);
+            after = heapInUse();
+        });
+        EXPECT_LT(double(after - before) / size, 12.0);
+        if (peak >= 0) {
+            EXPECT_LT(double(peak) / size, 24.0);
+        }
+    }
+}
+
+// The notes the interpreter makes of what it ran are counted apart from what
+// scripts hold and made only while both stay within the run's budget: past
+// it the statements are read from their tokens, the run gives what it gives
+// without them, and it does not stop for want of memory.
+TEST(EngineMemory, NotesAreMadeOnlyWithinTheRunsBudget) {
+    QString text = QStringLiteral("uses LOG;\nvar x, y, i: integer;\nbegin\n  for i := 1 to 3 do begin\n");
+    for (int k = 0; k < 20000; ++k)
+        text += QStringLiteral("    x := x + %1; if x > y then y := x - i;\n").arg(k % 7);
+    text += QStringLiteral("  end;\n  WriteLog(IntToStr(x) + ' ' + IntToStr(y));\nend.\n");
+    const qint64 budget = qint64(4) << 20;
+    QString expected;
+    {
+        ScriptHarness h;
+        h.engine.ExecutionCaches = false;
+        const ScriptRun r = h.run(text);
+        ASSERT_EQ(r.code, 0) << r.message.toStdString();
+        expected = r.output;
+    }
+    ScriptHarness h;
+    h.engine.ExecutionCaches = true;
+    h.engine.MaxMemory = budget;
+    malloc_trim(0);
+    const qint64 before = heapInUse();
+    const qint64 notesBefore = memory::CacheHeld();
+    const ScriptRun r = h.run(text);
+    EXPECT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_EQ(r.output, expected);
+    EXPECT_GT(memory::CacheHeld() - notesBefore, 0);
+    EXPECT_LE(memory::CacheHeld() - notesBefore, budget);
+    // The tokens and the notes, and no more.
+    EXPECT_LT(heapInUse() - before, 2 * budget);
 }
 
 // Variants that hold arrays that hold Variants ..., as deep as they come:

@@ -5,6 +5,7 @@
 
 #include "script/engine/memory.h"
 #include "script/host/libsupport.h"
+#include "support/peakmemory.h"
 
 #include <QRegularExpression>
 #include <new>
@@ -101,17 +102,42 @@ INSTANTIATE_TEST_SUITE_P(
         "  for i := 1 to 100 do IniWriteString(h, 'S', 'K' + IntToStr(i), s);"));
 
 // A stored script larger than the engine compiles is refused when it is
-// read, with its name, and nothing is compiled.
+// read, with its name, and nothing is compiled: the run failed.
 TEST_F(HostTest, StoredScriptsLargerThanTheEngineCompilesAreRefused) {
     // 22.4 million characters of three UTF-8 bytes each: 67 MB.
     storeScript("Huge", QString(int(engine::kMaxSourceBytes / 3) + 1000, QChar(0x20AC)));
     storeScript("Small", "uses LOG; begin WriteLog('small'); end.");
-    EXPECT_EQ(dm->RunScriptByName("Huge", true), host::TScriptDm::TRunResult::NotRun);
+    EXPECT_EQ(dm->RunScriptByName("Huge", true), host::TScriptDm::TRunResult::Failed);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(ui.shown[0].request.text.contains("Script Huge is larger than 64 MB and is not loaded"))
         << ui.shown[0].request.text.toStdString();
     EXPECT_EQ(dm->RunScriptByName("Small", true), host::TScriptDm::TRunResult::Succeeded);
     EXPECT_EQ(output(), QStringList{"small"});
+}
+
+// A stored script of more characters than the engine compiles bytes is
+// refused on the length the database tells, before its text is read: the
+// box says only that it is too large. A unit of that size stops the compile
+// of a script that uses it with the same words, not as a unit not found.
+TEST_P(HostDbTest, StoredScriptsTooLongAreRefusedOnTheirLengthBeforeBeingRead) {
+    storeScript("Giant", QString(qsizetype(engine::kMaxSourceBytes) + 16, QLatin1Char('x')));
+    storeScript("UsesGiant", "uses LOG, GIANT; begin WriteLog('ran'); end.");
+    host::TScriptDm::TRunResult result = host::TScriptDm::TRunResult::NotRun;
+    const qint64 peak = PeakGrowthOf([&] { result = dm->RunScriptByName("Giant", true); });
+    EXPECT_EQ(result, host::TScriptDm::TRunResult::Failed);
+    EXPECT_EQ(boxTexts(), QStringList{"Script Error: Script Giant is larger than 64 MB and is not loaded"});
+    // Read, the text alone would take 128 MB.
+    if (peak >= 0) {
+        EXPECT_LT(peak, qint64(96) << 20) << "the refusal took " << (peak >> 20) << " MB";
+    }
+
+    ui.shown.clear();
+    EXPECT_EQ(dm->RunScriptByName("UsesGiant", true), host::TScriptDm::TRunResult::Failed);
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(boxTexts()[0].startsWith("Script Error: Error in MAIN(")) << boxTexts()[0].toStdString();
+    EXPECT_TRUE(boxTexts()[0].endsWith(") Script GIANT is larger than 64 MB and is not loaded"))
+        << boxTexts()[0].toStdString();
+    EXPECT_FALSE(output().contains(QStringLiteral("ran"))) << output().join('|').toStdString();
 }
 
 // The run's last step cannot fail: a message window that cannot take the

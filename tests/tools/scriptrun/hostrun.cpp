@@ -195,8 +195,12 @@ int RunScriptWithHost(const QStringList& args) {
                                                  "runs without a connection")
                                       .arg(section, connectionError));
             QString text, error;
-            if (!ReadScriptFile(scriptFile, text, error)) {
+            bool outOfMemory = false;
+            if (!ReadScriptFile(scriptFile, text, error, &outOfMemory)) {
                 status = Fail(error);
+                // A text the budget could not hold fails as a run out of memory does.
+                if (outOfMemory)
+                    status = 1;
             } else {
                 dm->Engine()->LoadSource(text);
                 status = dm->RunLoadedScript() == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;

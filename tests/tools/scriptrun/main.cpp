@@ -6,7 +6,8 @@
 // nesting limit of 1000 and prints the host's error line on failure. Date
 // texts use the fixed short date format dd.MM.yyyy, so the output does not
 // depend on the machine's locale. Exit status: 0 success, 1 script error,
-// 2 no file (or one larger than 64 MB).
+// 2 no file (or one larger than 64 MB). A file too large for the memory
+// budget to hold its text ends as a compile out of memory does.
 //
 // With --local-ini the script runs through the script host instead, with every
 // host library and the local settings of the given file (see hostrun.h).
@@ -14,6 +15,7 @@
 // --no-caches (before the other arguments) runs every engine with its
 // execution caches off, so that each statement is read from its tokens every
 // time; the output must be the same.
+#include "base/utf8out.h"
 #include "script/engine/engine.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/engine/system_libraries.h"
@@ -35,6 +37,13 @@ quint16 logDispatcher(TScriptEngine*, void*, TProcedure*, TVarList* params, TScr
     line += '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     return 0;
+}
+
+// The error line, written through a buffer on the stack: after a run that
+// ran out of memory, what is left may not hold even the line.
+void printErrorLine(QStringView module, qint32 position, QStringView text) noexcept {
+    tamsel::base::TUtf8Out out(stdout);
+    out.Put("Script Error: Error in ").Put(module).Put("(").Put(position).Put(") ").Put(text).Put("\n");
 }
 
 quint16 unitRequest(void*, TScriptEngine* engine, const QString& name) {
@@ -74,7 +83,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     QString text, error;
-    if (!ReadScriptFile(QString::fromLocal8Bit(argv[1]), text, error)) {
+    bool outOfMemory = false;
+    if (!ReadScriptFile(QString::fromLocal8Bit(argv[1]), text, error, &outOfMemory)) {
+        if (outOfMemory) {
+            // As a compile that runs out of memory ends.
+            printErrorLine(u"MAIN", 0, ErrorCodeToText(erOutOfMemory, QString()));
+            return 1;
+        }
         std::fprintf(stderr, "scriptrun: %s\n", error.toUtf8().constData());
         return 2;
     }
@@ -86,15 +101,17 @@ int main(int argc, char** argv) {
         engine.ExecuteMain();
         ok = engine.LastErrorCode() == 0;
     }
-    if (!ok) {
-        QByteArray line = QStringLiteral("Script Error: Error in %1(%2) %3\n")
-                              .arg(engine.LastErrorModule())
-                              .arg(engine.LastErrorPosition())
-                              .arg(ErrorCodeToText(engine.LastErrorCode(), engine.LastErrorParam()))
-                              .toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    }
     std::fflush(stdout);
+    if (!ok) {
+        // The run's storage goes before the line is made, and the line takes
+        // none: a run that ran out of memory may have left next to nothing.
+        engine.ResetRuntime();
+        const quint16 code = engine.LastErrorCode();
+        const QString module = engine.LastErrorModule();
+        printErrorLine(module, engine.LastErrorPosition(),
+                       code == erOutOfMemory ? ErrorCodeToText(code, QString())
+                                             : ErrorCodeToText(code, engine.LastErrorParam()));
+    }
     engine.ResetRuntime();
     return ok ? 0 : 1;
 }

@@ -13,5 +13,7 @@ inline constexpr qint64 kMaxScriptFileBytes = tamsel::engine::kMaxSourceBytes;
 
 // Reads the file as UTF-8 into text; false with error set when it cannot be
 // read or holds more than kMaxScriptFileBytes (files that do not tell their
-// size, such as devices and pipes, are read only up to that limit).
-bool ReadScriptFile(const QString& path, QString& text, QString& error);
+// size, such as devices and pipes, are read only up to that limit), and
+// with *outOfMemory set too when its text would pass the memory budget of
+// a run (engine::memory::DefaultBudget), which is checked before reading.
+bool ReadScriptFile(const QString& path, QString& text, QString& error, bool* outOfMemory = nullptr);

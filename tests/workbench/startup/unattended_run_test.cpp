@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -42,8 +43,10 @@ protected:
             << world.error.toStdString();
     }
 
+    // With addressLimit (bytes), the program runs under that limit of its
+    // address space (prlimit --as).
     RunResult Run(const QStringList& arguments, const QString& passwordEnv = QString(),
-                  const QByteArray& input = QByteArray()) {
+                  const QByteArray& input = QByteArray(), qint64 addressLimit = 0) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -52,12 +55,16 @@ protected:
             env.insert(QStringLiteral("TAMSEL_PASSWORD"), passwordEnv);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(world.programFile, arguments);
+        if (addressLimit > 0)
+            process.start(QStringLiteral("prlimit"),
+                          QStringList{QStringLiteral("--as=%1").arg(addressLimit), world.programFile} + arguments);
+        else
+            process.start(world.programFile, arguments);
         process.waitForStarted(10000);
         process.write(input);
         process.closeWriteChannel();
         RunResult result;
-        result.finished = process.waitForFinished(60000);
+        result.finished = process.waitForFinished(120000);
         if (!result.finished)
             process.kill();
         process.waitForFinished(5000);
@@ -197,6 +204,64 @@ end.
                                 "Дизайнер OLAP Куба - Продажи: окно не показано (работа без пользователя)"})
         EXPECT_TRUE(r.errors.contains(QString::fromUtf8(caption))) << caption << "\n" << r.errors.toStdString();
     EXPECT_EQ(Rows(), 2);
+}
+
+// A stored script too large to compile: the run fails with only that said
+// (no "Script unit not found" after it) and the program exits 1.
+TEST_F(UnattendedProgramRun, AStoredScriptTooLargeFailsSayingOnlyThat) {
+    ASSERT_TRUE(world.AddScript(QStringLiteral("Giant"), QString((qsizetype(64) << 20) + 16, QLatin1Char('x'))));
+    const RunResult r = Run({"MAIN=DBX", "admin", "-", "Giant", "TRUE"}, QStringLiteral("admin-pw"));
+    ASSERT_TRUE(r.finished) << r.errors.toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("Script Giant is larger than 64 MB and is not loaded")))
+        << r.errors.toStdString();
+    EXPECT_FALSE(r.errors.contains(QStringLiteral("not found"))) << r.errors.toStdString();
+}
+
+// A long stored script run under a limit of the program's address space
+// (ulimit -v), ending with a text doubled until the memory is gone: the run
+// ends with "out of memory", the program exits 1 and nothing aborts. The
+// limit is what the program has mapped while it runs a script, and room for
+// what a run of this script needs besides.
+TEST_F(UnattendedProgramRun, ALongScriptUnderAnAddressLimitEndsOutOfMemory) {
+    const QString go = world.dir.filePath(QStringLiteral("go"));
+    const QString waits = QStringLiteral("uses FILEWORK;\nbegin\n  while not FileExists('%1') do ;\nend.\n").arg(go);
+    ASSERT_TRUE(world.AddScript(QStringLiteral("Waits"), waits));
+    qint64 mapped = -1;
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TAMSEL_PASSWORD"), QStringLiteral("admin-pw"));
+        process.setProcessEnvironment(env);
+        process.start(world.programFile, {"MAIN=DBX", "admin", "-", "Waits", "TRUE"});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        QByteArray errors;
+        while (!errors.contains("Скрипт запущен (MAIN)") && process.waitForReadyRead(30000))
+            errors += process.readAllStandardError();
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmSize:"))
+                    mapped = line.mid(7).trimmed().split(' ').first().toLongLong() << 10;
+        QFile(go).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        ASSERT_GT(mapped, 0) << errors.toStdString();
+    }
+
+    // 400,000 statements (16 MB), each run once.
+    QString text = QStringLiteral("program Long;\nvar x, i: integer; s: string;\nbegin\n");
+    text += QStringLiteral("  x := x + 1; { padding padding padding }\n").repeated(400000);
+    text += QStringLiteral("  s := 'x';\n  for i := 1 to 40 do s := s + s;\nend.\n");
+    ASSERT_TRUE(world.AddScript(QStringLiteral("Long"), text));
+    const RunResult r =
+        Run({"MAIN=DBX", "admin", "-", "Long", "TRUE"}, QStringLiteral("admin-pw"), {}, mapped + (qint64(192) << 20));
+    ASSERT_TRUE(r.finished) << r.errors.toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.errors.right(2000).toStdString();
+    EXPECT_TRUE(
+        r.errors.contains(QRegularExpression(QStringLiteral("Script Error: Error in LONG\\(\\d+\\) out of memory"))))
+        << r.errors.right(2000).toStdString();
+    EXPECT_FALSE(r.errors.contains(QStringLiteral("terminate called"))) << r.errors.right(2000).toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "script/host/hoststate.h"
 #include "script/host/lib_filework.h"
 #include "tests/script/host/hostfixture.h"
+#include "support/peakmemory.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -207,6 +208,15 @@ TEST_F(HostTest, FileErrorsEndTheCallWithTheirMessage) {
         EXPECT_EQ(output(), QStringList{"32777 " + c.message}) << c.call.toStdString();
         EXPECT_EQ(host::LastErrorText, c.message) << c.call.toStdString();
     }
+    // A file that cannot be created in a folder that is there is not "not
+    // found": the message says what the system refused (the kernel's own
+    // folder takes no new files, whoever asks).
+    const QString refused = QStringLiteral("/sys/tamsel-refused.txt");
+    run(QStringLiteral("uses FILEWORK;\nbegin\n  FileAssign(0, '%1');\n  FileRewrite(0);\nend.").arg(refused));
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
+    EXPECT_TRUE(host::LastErrorText.startsWith(QStringLiteral("Не удалось открыть файл ") + refused + ": "))
+        << host::LastErrorText.toStdString();
+    EXPECT_GT(host::LastErrorText.size(), (QStringLiteral("Не удалось открыть файл ") + refused + ": ").size());
     run("uses FILEWORK;\nbegin\n  FileClose(1);\nend.");
     EXPECT_EQ(FileBytes(dir.filePath("u.bin")), "ayz") << "FileWrite at the start of an untyped area";
     // Without a handler the run ends with error 32777.
@@ -299,6 +309,48 @@ TEST_F(HostTest, ConvertTranslatesBetweenAlphabetsOfTheConversionFile) {
         "end.");
     data::LocalSettings().ConvertFile.clear();
     EXPECT_EQ(output(), (QStringList{"а ваб x! bac ок", "[abc] [abc]"})) << log.Lines.join('|').toStdString();
+}
+
+// A read the run's budget cannot hold ends in "out of memory" before the file
+// fills the memory: its size (and, for a text, what the budget holds) is
+// checked first, and a line of unknown length is refused as it passes it.
+// The file is sparse: it takes no disk, and its bytes read as zeros.
+TEST_F(HostTest, FileReadsPastTheBudgetAreRefusedBeforeTheFileIsRead) {
+    const QString file = dir.filePath("large.bin");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(256) << 20));
+    }
+    dm->Engine()->MaxMemory = qint64(16) << 20;
+    struct Case { bool text; const char* read; };
+    const Case cases[] = {
+        {false, "FileRead(f, FileSize(f))"},
+        {true, "FileRead(f, 200000000)"},
+        {true, "FileRead(f, -1)"},
+        {true, "FileReadLn(f)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        SCOPED_TRACE(c.text);
+        const qint64 peak = PeakGrowthOf([&] {
+            run(QStringLiteral("uses FILEWORK, LOG;\nvar f: integer; s: string;\nbegin\n"
+                               "  f := FileCreateArea('', %1);\n  FileAssign(f, '%2');\n  FileReset(f);\n"
+                               "  s := %3;\n  WriteLog('read ' + IntToStr(Length(s)));\nend.")
+                    .arg(c.text ? "True" : "False", file, QString::fromUtf8(c.read)));
+        });
+        ASSERT_FALSE(log.Lines.filter(QStringLiteral(") out of memory")).isEmpty())
+            << log.Lines.join('|').toStdString();
+        if (peak >= 0) {
+            EXPECT_LT(peak, qint64(64) << 20) << "the read took " << (peak >> 20) << " MB";
+        }
+        md->FreeAllObjects();
+    }
+    // A read the budget holds still reads.
+    run(QStringLiteral("uses FILEWORK, LOG;\nvar f: integer;\nbegin\n  f := FileCreateArea('', False);\n"
+                       "  FileAssign(f, '%1');\n  FileReset(f);\n  WriteLog(IntToStr(Length(FileRead(f, 1000000))));\n"
+                       "end.")
+            .arg(file));
+    EXPECT_EQ(output(), QStringList{"1000000"});
 }
 
 } // namespace

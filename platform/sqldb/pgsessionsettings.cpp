@@ -1,0 +1,84 @@
+#include "platform/sqldb/pgsessionsettings.h"
+
+#include "platform/sqldb/sqlerror.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+namespace tamsel::sqldb {
+
+namespace {
+
+void run(QSqlQuery& q, const QString& text, const QString& what) {
+    if (!q.exec(text)) throw DriverError(q.lastError(), what);
+}
+
+// "INTERVAL '+05:30' HOUR TO MINUTE": the machine's offset from UTC now, as
+// SET TIME ZONE takes it (east positive).
+QString currentOffsetInterval() {
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    const int minutes = ((offset < 0 ? -offset : offset) + 30) / 60;
+    return QStringLiteral("INTERVAL '%1%2:%3' HOUR TO MINUTE")
+        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+void setTimeZone(QSqlQuery& q) {
+    const QString zone = MachineTimeZoneName();
+    if (!zone.isEmpty()) {
+        // The name comes from the environment (TZ): bound, never pasted.
+        q.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
+        q.addBindValue(zone);
+        if (q.exec()) return;
+    }
+    // A name the server does not know: the offset of today, which is right
+    // for every date-time of a zone without daylight saving.
+    run(q, QStringLiteral("SET TIME ZONE ") + currentOffsetInterval(),
+        QStringLiteral("Setting the session's time zone failed"));
+}
+
+// The decimals of the session's money values: those of the text of one.
+int moneyDecimals(QSqlQuery& q) {
+    run(q, QStringLiteral("select (1::numeric)::money::text"),
+        QStringLiteral("Reading the money format failed"));
+    if (!q.next()) return -1;
+    int digits = 0;
+    for (QChar ch : q.value(0).toString())
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ++digits;
+    q.finish();
+    return digits - 1;
+}
+
+} // namespace
+
+QString MachineTimeZoneName() {
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    const QTimeZone zone(id);
+    if (id.isEmpty() || !zone.isValid()) return {};
+    // The zone must give the local times the machine gives, in summer and
+    // in winter.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QDateTime& at : {now, now.addDays(91), now.addDays(182), now.addDays(273)})
+        if (zone.offsetFromUtc(at) != at.toLocalTime().offsetFromUtc()) return {};
+    return QString::fromLatin1(id);
+}
+
+void ApplyPgSessionSettings(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    setTimeZone(q);
+    run(q, QStringLiteral("SET extra_float_digits = 3"),
+        QStringLiteral("Setting the output of reals failed"));
+    run(q, QStringLiteral("SET IntervalStyle = 'postgres'"),
+        QStringLiteral("Setting the output of intervals failed"));
+    db.driver()->setProperty(kMoneyDecimals, moneyDecimals(q));
+}
+
+int MoneyDecimalsOf(const QSqlDriver* driver) {
+    const QVariant v = driver ? driver->property(kMoneyDecimals) : QVariant();
+    return v.isValid() ? v.toInt() : -1;
+}
+
+} // namespace tamsel::sqldb
