@@ -68,7 +68,7 @@ bool DecodedRun::Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& 
     if ((id == srRound || id == srTrunc || id == srInt) && op.hold == dhInt) {
         // What StdRoutine computes, without a value for the result: its
         // error, or the account's check with the argument and the result held.
-        const auto o = StdIntegralOf(id, double(GetVarReal(args.At(0))));
+        const auto o = StdIntegralOf(id, GetVarReal(args.At(0)));
         if (!o.ok()) {
             e.SetError(o.error);
             return false;

@@ -212,6 +212,19 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
 
 namespace {
 
+// Bytes on the memory account for the lifetime of the scope: what the
+// walker holds there and a decoded expression does not.
+class HeldMeanwhile {
+public:
+    explicit HeldMeanwhile(qint64 bytes) : bytes_(bytes) { memory::Charge(bytes_); }
+    ~HeldMeanwhile() { memory::Charge(-bytes_); }
+    HeldMeanwhile(const HeldMeanwhile&) = delete;
+    HeldMeanwhile& operator=(const HeldMeanwhile&) = delete;
+
+private:
+    qint64 bytes_;
+};
+
 // The static type and hold a slot has before step k (what the last step
 // writing it left).
 void slotStateBefore(const TDecodedExpr& x, size_t k, quint8 slot, TTypeRec*& type, quint8& hold) {
@@ -250,6 +263,21 @@ void DecodedRun::GoGeneric(TScriptEngine& e, const TDecodedExpr& x, size_t k, TD
         s.boxed |= 1u << slot;
     }
     s.generic = true;
+}
+
+// The walker reads every operand into a value of its own, charged to the
+// memory account with its text, before the operators apply, and frees each
+// right operand as its operator applies; so its checks count them all. An
+// unboxed slot is on no account: before step k, this is what the walker's
+// values of the live unboxed slots and of the operands read only where
+// their step applies (fused) hold.
+qint64 DecodedRun::UnboxedItemBytes(const TDecodedExpr& x, size_t k, const TDecodedSlots& s) {
+    qint64 bytes = 0;
+    for (quint32 b = x.live[k] & ~s.boxed; b; b &= b - 1)
+        bytes += kValueBytes + (s.text ? 2 * qint64(s.text[__builtin_ctz(b)].size()) : 0);
+    for (size_t j = k; j < x.program.size(); ++j)
+        if (x.program[j].fused != TDecodedOp::kNotFused) bytes += kValueBytes;
+    return bytes;
 }
 
 // One step on values of their own, as the walker's items go through
@@ -388,6 +416,11 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
                 }
                 continue;
             }
+            // A call runs code that checks the account: the walker's values
+            // of the operands read before it are on it meanwhile.
+            const bool runsCode =
+                op.code == TDecodedOp::opCall || (op.code == TDecodedOp::opDesig && op.desig->runsCode);
+            const HeldMeanwhile held(runsCode && !s.generic ? UnboxedItemBytes(x, k, s) : 0);
             if (op.builtin && !s.generic) {
                 if (!Builtin(e, op, f, l, s.text ? &s.text[op.slot] : nullptr)) {
                     Release(s);
@@ -456,7 +489,7 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
             continue;
         }
         if (op.code == TDecodedOp::opVariant) {
-            const int r = VariantStep(e, op, s);
+            const int r = VariantStep(e, op, s, x, k);
             if (r > 0) continue;
             if (r < 0) {
                 // ApplyOperator's rules for the kinds met: this step and the rest generic.
@@ -476,7 +509,7 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
             return false;
         default: break;
         }
-        if (!TextStep(e, op.code, op.rk, op.op, op.at, op.slot, op.right, s)) {
+        if (!TextStep(e, op.code, op.rk, op.op, op.at, op.slot, op.right, s, x, k)) {
             Release(s);
             return false;
         }
@@ -485,7 +518,7 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
 }
 
 bool DecodedRun::TextStep(TScriptEngine& e, quint8 code, quint16 rk, quint8 op, qint32 at, quint8 left, quint8 right,
-                          TDecodedSlots& s) {
+                          TDecodedSlots& s, const TDecodedExpr& x, size_t k) {
     dops::TSlot& l = s.slot[left];
     switch (code) {
     case TDecodedOp::opCharCompare:
@@ -514,7 +547,7 @@ bool DecodedRun::TextStep(TScriptEngine& e, quint8 code, quint16 rk, quint8 op, 
         const qint64 have = code == TDecodedOp::opCharAdd ? 1 : s.text[left].size();
         const qint64 add = rk == btChar ? 1 : s.text[right].size();
         e.parser_.SetIndex(at);
-        if (!e.TextFits(have, add)) return false;
+        if (!e.TextFits(have, add, UnboxedItemBytes(x, k, s))) return false;
         if (code == TDecodedOp::opCharAdd) s.text[left] = QString(QChar(char16_t(l.u)));
         if (rk == btChar) s.text[left] += QChar(char16_t(s.slot[right].u));
         else s.text[left] += s.text[right];
@@ -847,7 +880,8 @@ bool DecodedRun::Store(TScriptEngine& e, TScriptVariant* t, Value& v, qint32 at)
         t->str = std::move(v.text);
         AccountText(t);
         e.parser_.SetIndex(at);
-        return !e.OutOfMemory();
+        // The walker checks with the value it stores still held: a value and its text.
+        return !e.OutOfMemory(kValueBytes + 2 * qint64(t->str.size()));
     }
     if (v.hold != dhBox && t->kind() == btVariant) return StoreIntoVariant(e, t, v, at);
     TScriptVariant* own = TakeValue(v);
@@ -868,20 +902,6 @@ bool DecodedRun::StoreResult(TScriptEngine& e, TScriptVariant* target, const TDe
 
 namespace {
 
-// The walker's copy of a text variable or literal, charged to the memory
-// account while the text is stored (the text and the value): the walker
-// holds it until the store's check has run.
-class TextHeld {
-public:
-    explicit TextHeld(qint64 length) : bytes_(kValueBytes + 2 * length) { memory::Charge(bytes_); }
-    ~TextHeld() { memory::Charge(-bytes_); }
-    TextHeld(const TextHeld&) = delete;
-    TextHeld& operator=(const TextHeld&) = delete;
-
-private:
-    qint64 bytes_;
-};
-
 // The text a plain text load reads (TDecodedExpr::shText): the variable's own, not a copy.
 const QString& plainText(const TDecodedOp& op, const TDecodedFrame& f) {
     switch (op.code) {
@@ -897,7 +917,8 @@ const QString& plainText(const TDecodedOp& op, const TDecodedFrame& f) {
 bool DecodedRun::PlainTextInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target) {
     if (StackAt(e, x.start)) return false;
     const QString& text = plainText(x.program[0], f);
-    const TextHeld held(text.size());
+    // The walker's copy of the text (a value and its text) is held until the store's check has run.
+    const HeldMeanwhile held(kValueBytes + 2 * qint64(text.size()));
     target->str = text;
     AccountText(target);
     e.parser_.SetIndex(x.end);

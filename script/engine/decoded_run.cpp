@@ -315,10 +315,11 @@ bool DecodedRun::For(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) 
         e.SetError(erIntegerVariableExpected);
         return false;
     }
+    // The bounds in the control variable's width and signedness, as the walker takes them.
     if (!EvalInto(e, *s.expr, f, ctrl)) return false;
-    const qint64 start = GetVarInteger(ctrl);
+    const qint64 start = dops::WideOf(ctrl->kind(), ctrl->u);
     if (!EvalInto(e, *s.stop, f, ctrl)) return false;
-    const qint64 stop = GetVarInteger(ctrl);
+    const qint64 stop = dops::WideOf(ctrl->kind(), ctrl->u);
     const qint32 body = s.stop->end + 1;
     if (s.down ? start >= stop : stop >= start) {
         // Read-only while the loop runs, whichever way it is left.
@@ -333,7 +334,7 @@ bool DecodedRun::For(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) 
         qint32 line = body; // where the walker's parser stands at the next line check
         for (qint64 i = start;; i += step) {
             if (Line(e, line)) return false;
-            ctrl->u = dops::Mask(kind, quint32(qint32(i)));
+            ctrl->u = dops::Mask(kind, quint32(i));
             if (!Branch(e, b, f)) return false;
             line = s.end;
             if (e.jump_) {

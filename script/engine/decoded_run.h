@@ -496,6 +496,9 @@ struct DecodedRun {
                      TScriptVariant* into);
     // Every step from k on works on values of their own.
     static void GoGeneric(TScriptEngine& e, const TDecodedExpr& x, size_t k, TDecodedSlots& s);
+    // What the walker's operands hold on the memory account before step k
+    // that the unboxed slots do not (see decoded_eval.cpp).
+    static qint64 UnboxedItemBytes(const TDecodedExpr& x, size_t k, const TDecodedSlots& s);
     static bool GenericStep(TScriptEngine& e, const TDecodedOp& op, TDecodedSlots& s);
     // Whether the expression is read for a target of a type (not for an
     // untyped value, which takes a Variant as the Variant it is).
@@ -567,7 +570,7 @@ struct DecodedRun {
     // An opVariant step on the kinds its operands hold now: 1 done, 0
     // failed (the error set), -1 for ApplyOperator's rules (nothing changed).
     static inline __attribute__((always_inline)) int VariantStep(TScriptEngine& e, const TDecodedOp& op,
-                                                                 TDecodedSlots& s) {
+                                                                 TDecodedSlots& s, const TDecodedExpr& x, size_t k) {
         const quint32 lbit = 1u << op.slot, rbit = 1u << op.right;
         TTypeRec* lt = op.dyn & 1 ? s.rt[op.slot] : op.ltype;
         TTypeRec* rt = op.dyn & 2 ? s.rt[op.right] : op.rtype;
@@ -585,16 +588,17 @@ struct DecodedRun {
         case dsteps::srDone: break;
         case dsteps::srDivideByZero: return 0;
         default:
-            if (!TextStep(e, met->code, rt->kind, op.op, op.at, op.slot, op.right, s)) return 0;
+            if (!TextStep(e, met->code, rt->kind, op.op, op.at, op.slot, op.right, s, x, k)) return 0;
             break;
         }
         s.fresh &= ~(lbit | rbit);
         s.rt[op.slot] = met->result;
         return 1;
     }
-    // The steps on texts (and a character with a text); false with the error set.
+    // The steps on texts (and a character with a text); false with the error
+    // set. x and k (the step's place) say what the walker would hold meanwhile.
     static bool TextStep(TScriptEngine& e, quint8 code, quint16 rk, quint8 op, qint32 at,
-                         quint8 left, quint8 right, TDecodedSlots& s);
+                         quint8 left, quint8 right, TDecodedSlots& s, const TDecodedExpr& x, size_t k);
     // A value held unboxed stored into a Variant, as ApplyOperator boxes a
     // copy of it; its content overwritten in place when it is of the same
     // type and nothing else refers to it.

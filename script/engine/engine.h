@@ -160,6 +160,8 @@ public:
     bool ReadConstSection(TVarList& target);
 
     // ---- class model
+    // Whether b is a or descends from it; with either, also whether a
+    // descends from b (the two are related whichever is the descendant).
     static bool IsRelatedClass(TTypeRec* a, TTypeRec* b, bool either);
     bool FindMethod(TInstance* inst, TTypeRec* cls, const QString& name, quint32 hash, bool inside, TProcedure*& out);
     static TProcedure* FindMethodByName(TTypeRec* cls, const QString& markedName);
@@ -174,8 +176,9 @@ public:
     // ---- execution
     bool ApplyOperator(TScriptVariant* left, TScriptVariant* right, int op);
     // True when a text of `have` characters may grow by `add`: within the
-    // longest text a script may build and within the budget; else error 0x800A.
-    bool TextFits(qint64 have, qint64 add);
+    // longest text a script may build and within the budget, with `held`
+    // bytes that are on no account held besides; else error 0x800A.
+    bool TextFits(qint64 have, qint64 add, qint64 held = 0);
     bool EvaluateExpression(TWithList& with, TVarList* locals, quint8 terminator, TScriptVariant* target);
     quint8 ReadDesignator(TWithList& with, TVarList* locals, TScriptVariant*& out, quint8 mode);
     bool ExecuteStatements(TWithList& with, TVarList* locals, bool skip);

@@ -2,6 +2,7 @@
 // script values. The left operand receives the result in place; the right
 // operand is never changed. Integer arithmetic wraps in unsigned types, so
 // no script can reach undefined behaviour in C++.
+#include "script/engine/array_length.h"
 #include "script/engine/decoded_ops.h"
 #include "script/engine/engine.h"
 #include "script/engine/rtl_outcome.h"
@@ -38,12 +39,12 @@ QString textOf(TScriptVariant* v) {
 
 } // namespace
 
-bool TScriptEngine::TextFits(qint64 have, qint64 add) {
+bool TScriptEngine::TextFits(qint64 have, qint64 add, qint64 held) {
     if (have + add > rtl::kMaxTextLength) {
         SetError(erOutOfMemory);
         return false;
     }
-    return !OutOfMemory(2 * add);
+    return !OutOfMemory(2 * add + held);
 }
 
 TScriptVariant* TScriptEngine::CopyValue(TScriptVariant* v) {
@@ -204,6 +205,7 @@ bool TScriptEngine::ApplyOperator(TScriptVariant* l, TScriptVariant* r, int op) 
             // lives on as an orphan until that reference goes.
             const QList<TScriptVariant*> old = std::exchange(*l->list, fresh);
             for (TScriptVariant* e : old) DestroyVariant(e);
+            AccountArraySpare(l); // the old list's spare slots went with it
             return true;
         }
         case btRecord:

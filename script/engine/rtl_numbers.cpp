@@ -8,9 +8,9 @@ namespace {
 
 // An integral-valued real to its low 32 bits, or out of range when it has no
 // 64-bit integer value. 2^63 is exactly representable, so the bounds are exact.
-Outcome<qint32> lowWord(double integral)
+Outcome<qint32> lowWord(long double integral)
 {
-    constexpr double kTwo63 = 9223372036854775808.0;
+    constexpr long double kTwo63 = 9223372036854775808.0L;
     if (!std::isfinite(integral) || integral >= kTwo63 || integral < -kTwo63)
         return Outcome<qint32>::failure(kErrOutOfRange);
     const auto wide = static_cast<qint64>(integral);
@@ -19,18 +19,18 @@ Outcome<qint32> lowWord(double integral)
 
 }  // namespace
 
-Outcome<qint32> intOf(double x)
+Outcome<qint32> intOf(long double x)
 {
-    return lowWord(std::trunc(x + 0.5));
+    return lowWord(std::trunc(x + 0.5L));
 }
 
-Outcome<qint32> roundOf(double x)
+Outcome<qint32> roundOf(long double x)
 {
     // nearbyint in the default rounding mode rounds halves to even.
     return lowWord(std::isfinite(x) ? std::nearbyint(x) : x);
 }
 
-Outcome<qint32> truncOf(double x)
+Outcome<qint32> truncOf(long double x)
 {
     return lowWord(std::trunc(x));
 }

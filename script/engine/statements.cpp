@@ -579,8 +579,10 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals, const TStatementC
     }
     parser_.Next();
     if (!Consume(tkAssign, erAssignmentExpected)) return false;
+    // The bounds are taken in the control variable's own width and
+    // signedness (a CARDINAL's above 2^31 too), and compared as 64-bit numbers.
     if (!EvaluateExpression(with, locals, kwTo, ctrl)) return false;
-    const qint64 start = GetVarInteger(ctrl);
+    const qint64 start = dops::WideOf(ctrl->kind(), ctrl->u);
     const quint8 dir = parser_.CurrentKind();
     if (dir != kwTo && dir != kwDownto) {
         SetError(erToExpected);
@@ -588,7 +590,7 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals, const TStatementC
     }
     parser_.Next();
     if (!EvaluateExpression(with, locals, kwDo, ctrl)) return false;
-    const qint64 stop = GetVarInteger(ctrl);
+    const qint64 stop = dops::WideOf(ctrl->kind(), ctrl->u);
     if (!Consume(kwDo, erDoExpected)) return false;
     const qint32 body = parser_.Index();
     if (dir == kwTo ? stop >= start : start >= stop) {
@@ -605,7 +607,7 @@ bool TScriptEngine::ExecFor(TWithList& with, TVarList* locals, const TStatementC
         quint32 iteration = 0;
         for (qint64 i = start;; i += step) {
             if (RunLine()) { ok = false; break; }
-            ctrl->u = dops::Mask(kind, quint32(qint32(i)));
+            ctrl->u = dops::Mask(kind, quint32(i));
             parser_.SetIndex(body);
             if ((!decoded || decoded->provisional) && DecodeDue(++iteration)) decoded = DecodedLoopBody(body, with, locals);
             if (!RunLoopBody(decoded, with, locals)) { ok = false; break; }

@@ -4,6 +4,7 @@
 // moves values between the engine and those functions.
 #include "script/engine/stdlib.h"
 
+#include "script/engine/array_length.h"
 #include "script/engine/dispatch_helpers.h"
 #include "script/engine/engine.h"
 #include "script/engine/rtl_numbers.h"
@@ -197,7 +198,7 @@ bool IsPureStdRoutine(const TProcedure* proc) {
     }
 }
 
-rtl::Outcome<qint32> StdIntegralOf(int id, double v) {
+rtl::Outcome<qint32> StdIntegralOf(int id, long double v) {
     return id == srInt ? rtl::intOf(v) : id == srRound ? rtl::roundOf(v) : rtl::truncOf(v);
 }
 
@@ -249,7 +250,7 @@ quint16 StdRoutine(TScriptEngine* engine, TProcedure* proc, const TStdArgs& args
     case srInt:
     case srRound:
     case srTrunc: {
-        auto o = StdIntegralOf(int(intptr_t(proc->user)), double(x(0)));
+        auto o = StdIntegralOf(int(intptr_t(proc->user)), x(0));
         if (!o.ok()) return OutcomeCode(engine, o);
         SetVarInteger(result, o.value);
         return 0;
@@ -302,13 +303,8 @@ quint16 StdRoutine(TScriptEngine* engine, TProcedure* proc, const TStdArgs& args
         if (len > engine->MaxArrayLength || len > (1 << 24)) return erOutOfMemory;
         if (len < 0) len = 0;
         TTypeRec* elem = a->type->ext ? a->type->ext : engine->BaseType(btVarRef);
-        if (len > a->list->size() && memory::WouldExceed((len - a->list->size()) * newValueBytes(elem)))
-            return erOutOfMemory;
-        // A removed element still referred to lives on as an orphan.
-        while (a->list->size() > len) DestroyVariant(a->list->takeLast());
-        a->list->reserve(len);
-        while (a->list->size() < len) a->list->append(CreateVariant(elem));
-        return 0;
+        const qsizetype longest = std::min(engine->MaxArrayLength, 1 << 24);
+        return ResizeArray(a, len, elem, newValueBytes(elem), longest) ? 0 : erOutOfMemory;
     }
     case srAssigned: {
         TScriptVariant* v = arg(0);

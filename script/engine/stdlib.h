@@ -35,7 +35,7 @@ enum StdRoutineId {
     srLow, srHigh, srOrd, srPred, srSucc, srSin, srCos, srTan, srSqrt, srRound, srTrunc, srPi
 };
 // Int, Round and Trunc (by their routine id) of a real: the LONGINT they answer.
-rtl::Outcome<qint32> StdIntegralOf(int id, double v);
+rtl::Outcome<qint32> StdIntegralOf(int id, long double v);
 // The standard routines whose value depends on nothing but their value
 // arguments and whose result keeps its declared type: what a decoded
 // expression may call without the general call path.

@@ -490,10 +490,14 @@ bool TScriptEngine::ReadClassProperty(TScriptParser& p, TTypeRec* cls, int visib
 
 bool TScriptEngine::IsRelatedClass(TTypeRec* a, TTypeRec* b, bool either) {
     if (!a || !b || !a->cls || !b->cls) return false;
-    if (either && a->cls->inheritedFieldCount > b->cls->inheritedFieldCount) std::swap(a, b);
-    for (TTypeRec* c = b; c; c = c->cls->ancestor)
-        if (c == a) return true;
-    return false;
+    auto descends = [](TTypeRec* from, TTypeRec* ancestor) {
+        for (TTypeRec* c = from; c && c->cls; c = c->cls->ancestor)
+            if (c == ancestor) return true;
+        return false;
+    };
+    // Field counts cannot tell the descendant: a class that adds no fields
+    // has as many as its ancestor, so both directions are walked.
+    return descends(b, a) || (either && descends(a, b));
 }
 
 TProcedure* TScriptEngine::FindMethodByName(TTypeRec* cls, const QString& markedName) {

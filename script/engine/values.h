@@ -157,7 +157,7 @@ struct TScriptVariant {
         TPropRef* prop;                // property reference (owned)
     };
     QString str;
-    quint32 textCharge = 0; // characters of str charged to the memory account
+    quint32 textCharge = 0; // characters of str charged to the memory account (an array: see array_length.h)
 
     TScriptVariant() { rp[0] = rp[1] = nullptr; } // all payload bytes zero
     // Values are made and freed for every operand: they come from a free list.

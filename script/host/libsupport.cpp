@@ -7,6 +7,7 @@
 #include "script/host/lib_sqldataset_values.h"
 
 #include <QRegularExpression>
+#include <new>
 
 namespace tamsel::host {
 
@@ -17,6 +18,9 @@ QString ExceptionMessage(const std::exception& e) {
         return d->message();
     if (auto* s = dynamic_cast<const sqldb::SqlError*>(&e))
         return s->message();
+    // What the library calls its failed allocation means nothing to a user.
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return ErrorCodeToText(erOutOfMemory, QString());
     return QString::fromUtf8(e.what());
 }
 

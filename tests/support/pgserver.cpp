@@ -154,6 +154,9 @@ bool PgServer::psql(const QString& database, const QString& sql, QString* output
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PGPASSWORD", password_);
+    // The fixture's own statements (CREATE DATABASE on a slow machine among
+    // them) are not subject to a time limit a test sets on the server.
+    env.insert("PGOPTIONS", "-c statement_timeout=0");
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(bin_ + "/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", host(), "-p", QString::number(port_), "-U",

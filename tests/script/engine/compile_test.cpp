@@ -112,6 +112,26 @@ TEST(EngineCompile, ProgramAndUnitTables) {
     EXPECT_GE(ue.FindScriptProcedure(QStringLiteral("P"))->bodyPos, 0);
 }
 
+// Related classes, whatever fields each level adds: TC adds none to TB, so
+// the two have as many fields; TS is TB's sibling with as many fields too.
+TEST(EngineCompile, RelatedClassesWhateverTheirFieldCounts) {
+    ScriptHarness h;
+    ASSERT_EQ(h.compile(QStringLiteral("type TA = class X: integer; end; TB = class(TA) end; TC = class(TB) end;\n"
+                                       "  TD = class(TC) Y: integer; end; TS = class(TA) end;\nbegin end.")),
+              0);
+    auto t = [&](const char* name) { return h.engine.FindType(QString::fromLatin1(name)); };
+    struct Case { const char* a; const char* b; bool strict, either; };
+    const Case cases[] = {
+        {"TB", "TC", true, true},  {"TC", "TB", false, true}, {"TA", "TC", true, true}, {"TC", "TA", false, true},
+        {"TC", "TD", true, true},  {"TD", "TB", false, true}, {"TB", "TB", true, true}, {"TB", "TS", false, false},
+        {"TS", "TC", false, false}, {"TD", "TS", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TScriptEngine::IsRelatedClass(t(c.a), t(c.b), false), c.strict) << c.a << " " << c.b;
+        EXPECT_EQ(TScriptEngine::IsRelatedClass(t(c.a), t(c.b), true), c.either) << c.a << " " << c.b;
+    }
+}
+
 TEST(EngineCompile, ErrorsAtTheirTokens) {
     struct Case { const char* text; quint16 code; const char* at; const char* message; };
     const Case cases[] = {

@@ -746,6 +746,39 @@ TEST(DecodedKinds, CopiedTextsRunOutOfMemoryAtTheSameCopy) {
     RunsOutOfMemoryAlike(text, budgets);
 }
 
+// Texts computed from several operands are checked against the budget as
+// the walker checks them, with every operand it holds, also while a routine
+// or a script function called between them runs: a run of doubling texts
+// stops at the same operator, store or call, whichever budget it passes.
+TEST(DecodedKinds, TextExpressionsRunOutOfMemoryAtTheSameStep) {
+    const char* const shapes[] = {
+        "rr.S := rr.S + rr.S + rr.S + rr.S; rr.S := rr.S + rr.S + ss + lt;",
+        "rr.S := rr.S + (rr.S + ss) + c + rr.S; lt := Copy(rr.S, 1, 3) + rr.S;",
+        "lt := rr.S + c + c + rr.S; rr.S := lt + (c + lt) + IntToStr(nn);",
+        "if rr.S + lt > ss + c then rr.S := rr.S + rr.S + 'q' else rr.S := ss + rr.S + rr.S;",
+        "lt := UpperCase(rr.S + ss) + rr.S; rr.S := lt + lt;",
+        "rr.S := rr.S + LowerCase(rr.S + ss) + IntToStr(Length(rr.S));",
+        "rr.S := rr.S + Tx(rr.S + Tx(ss)) + c;",
+    };
+    std::vector<qint64> budgets;
+    for (qint64 b = qint64(256) << 10; b < qint64(1200) << 10; b += qint64(40) << 10) budgets.push_back(b);
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        RunsOutOfMemoryAlike(QStringLiteral("uses LOG;\ntype TRec = record A: integer; S: string; end;\n"
+                                            "var R: TRec; L1: integer; S: string; X: real;\n"
+                                            "function Tx(tt: string): string; begin Result := tt + 'z'; end;\n"
+                                            "function Tt(nn: integer; ss: string; var rr: TRec): double;\n"
+                                            "var lt: string; c: char;\n"
+                                            "begin lt := ss; c := 'k'; %1 Result := Length(rr.S); end;\n"
+                                            "begin S := 'init';\n"
+                                            "  try for L1 := 1 to 60 do begin X := X + Tt(L1, S, R); S := S + IntToStr(L1) end;\n"
+                                            "  except WriteLog(IntToStr(GetLastErrorCode) + '@' + IntToStr(GetLastErrorPosition)) end;\n"
+                                            "  WriteLog(FloatToStr(X)); end.")
+                                 .arg(QString::fromLatin1(shape)),
+                             budgets);
+    }
+}
+
 // Appending in place keeps the memory account as the walker's copy would:
 // a run that appends until the budget is spent stops at the same append.
 TEST(DecodedKinds, AppendsRunOutOfMemoryAtTheSameAppend) {

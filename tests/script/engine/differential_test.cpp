@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tamsel::engine;
@@ -162,6 +163,56 @@ TEST(EngineCaches, NamesFollowTheirContext) {
         EXPECT_FALSE(off.output.isEmpty()) << body;
         EXPECT_EQ(CompareRuns(off, RunTraced(text, true)), QString()) << body;
     }
+}
+
+// A method of an ancestor sees its class's fields on instances of every
+// descendant, also where levels add no fields (TB and TC add none, so TB,
+// TC and TD have as many; TE adds none to TD), and so does a method reached
+// through INHERITED: the same answer with and without caches, whichever
+// class the method ran on first and however often (the first instance's
+// calls come several times before the others', so that the interpreter has
+// noted and decoded the methods for that class by then).
+TEST(EngineCaches, AncestorMethodsSeeTheirFieldsInEveryOrder) {
+    const QString types = QStringLiteral(
+        "type TA = class X: integer; protected FTag: integer; public constructor Make(ax: integer); end;\n"
+        "  TB = class(TA) public procedure Show; function Area: integer; virtual; end;\n"
+        "  TC = class(TB) end;\n"
+        "  TD = class(TC) protected Y: integer; public function Area: integer; override; end;\n"
+        "  TE = class(TD) public function Area: integer; override; end;\n"
+        "constructor TA.Make(ax: integer); begin X := ax; end;\n"
+        "procedure TB.Show; begin FTag := FTag + 1; WriteLog(ClassName + ' ' + IntToStr(X) + ' ' + IntToStr(FTag)); end;\n"
+        "function TB.Area: integer; begin Result := X * 10 + FTag; end;\n"
+        "function TD.Area: integer; begin Result := inherited Area + Y; end;\n"
+        "function TE.Area: integer; begin with Self do Result := inherited Area * 2 + Y; end;\n"
+        "var o: array of TB; k, i: integer;\n"
+        "procedure Call(n: integer); begin o[n].Show; WriteLog(IntToStr(o[n].Area)); end;\n");
+    const QStringList classes = {QStringLiteral("TB"), QStringLiteral("TC"), QStringLiteral("TD"), QStringLiteral("TE")};
+    QList<int> order = {0, 1, 2, 3};
+    int runs = 0;
+    do {
+        QString body = QStringLiteral("begin SetArrayLength(o, 4);\n");
+        for (int i = 0; i < 4; ++i)
+            body += QStringLiteral("  o[%1] := %2.Make(%3);\n").arg(i).arg(classes[order[i]]).arg(order[i] + 1);
+        body += QStringLiteral("  for k := 1 to 8 do Call(0);\n  for k := 1 to 3 do for i := 0 to 3 do Call(i);\nend.");
+        QList<int> calls(8, 0);
+        for (int k = 1; k <= 3; ++k)
+            for (int i = 0; i < 4; ++i) calls << i;
+        QString expected;
+        int tags[4] = {0, 0, 0, 0};
+        for (int i : calls) {
+            const int c = order[i], x = c + 1, tag = ++tags[i];
+            expected += QStringLiteral("%1 %2 %3\n").arg(classes[c]).arg(x).arg(tag);
+            const int base = x * 10 + tag; // Y stays 0
+            expected += QString::number(c == 3 ? base * 2 : base) + QLatin1Char('\n');
+        }
+        const QString text = QStringLiteral("uses LOG;\n") + types + body;
+        const TRunTrace off = RunTraced(text, false);
+        EXPECT_EQ(off.code, 0) << ErrorCodeToText(off.code, off.param).toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(off.output.toStdString(), expected.toStdString()) << text.toStdString();
+        EXPECT_EQ(CompareRuns(off, RunTraced(text, true)).toStdString(), std::string()) << text.toStdString();
+        ++runs;
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(runs, 24);
 }
 
 // Integer and Boolean expressions with parenthesised parts, which the

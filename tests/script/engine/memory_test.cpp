@@ -25,6 +25,16 @@ quint16 mark(TScriptEngine*, void*, TProcedure*, TVarList*, TScriptVariant*) {
     return 0;
 }
 
+// What MarkArray saw: the account, and the length and capacity of the global array A.
+struct ArrayMark { qint64 held; qsizetype length, capacity; };
+std::vector<ArrayMark> g_arrayMarks;
+
+quint16 markArray(TScriptEngine* engine, void*, TProcedure*, TVarList*, TScriptVariant*) {
+    const QList<TScriptVariant*>* list = engine->LookupVariable(QStringLiteral("A"))->list;
+    g_arrayMarks.push_back({memory::Held(), list->size(), list->capacity()});
+    return 0;
+}
+
 quint16 failing(TScriptEngine*, void*, TProcedure* proc, TVarList*, TScriptVariant*) {
     if (proc->name == QLatin1String("EXHAUST")) throw std::bad_alloc();
     throw std::runtime_error("disk on fire");
@@ -35,6 +45,7 @@ quint16 failing(TScriptEngine*, void*, TProcedure* proc, TVarList*, TScriptVaria
 quint16 units(void* context, TScriptEngine* engine, const QString& name) {
     if (name != QLatin1String("PROBE")) return tamsel::engine::test::HarnessUnitRequest(context, engine, name);
     engine->RegisterNativeFunction(mark, QStringLiteral("procedure Mark"), nullptr);
+    engine->RegisterNativeFunction(markArray, QStringLiteral("procedure MarkArray"), nullptr);
     engine->RegisterNativeFunction(failing, QStringLiteral("procedure Exhaust"), nullptr);
     engine->RegisterNativeFunction(failing, QStringLiteral("procedure Burn"), nullptr);
     return 0;
@@ -71,6 +82,69 @@ TEST(EngineMemory, LoopsThatFreeOrReplaceStorageRunInFlatMemory) {
         ASSERT_EQ(r.code, 0) << r.message.toStdString();
         ASSERT_EQ(g_marks.size(), 2u);
         EXPECT_EQ(g_marks[1], g_marks[0]);
+    }
+}
+
+// An array grown one element at a time keeps spare slots, so that its
+// storage moves only now and then (its capacity doubles), and keeps them
+// when it shrinks, until it shrinks to a quarter of them. The account holds
+// every element and every spare slot, and gets them all back.
+TEST(EngineMemory, ArraysGrownOneByOneKeepSpareSlotsOnTheAccount) {
+    for (const char* elementType : {"integer", "string", "TPair"}) {
+        SCOPED_TRACE(elementType);
+        const QString text = QStringLiteral(
+                                 "uses PROBE;\ntype TPair = record k: integer; s: string; end;\n"
+                                 "var a: array of %1; i: integer;\n"
+                                 "begin\n  MarkArray;\n"
+                                 "  for i := 1 to 1000 do begin SetArrayLength(a, GetArrayLength(a) + 1); MarkArray; end;\n"
+                                 "  for i := 1 to 1000 do begin SetArrayLength(a, GetArrayLength(a) - 1); MarkArray; end;\n"
+                                 "  SetArrayLength(a, 700); MarkArray; SetArrayLength(a, -5); MarkArray;\nend.")
+                                 .arg(QString::fromLatin1(elementType));
+        ProbeHarness h;
+        g_arrayMarks.clear();
+        ScriptRun r = h.run(text);
+        ASSERT_EQ(r.code, 0) << r.message.toStdString();
+        // The reset takes it all: a second run ends where the first did.
+        const qint64 afterFirst = memory::Held();
+        h.run(text);
+        EXPECT_EQ(memory::Held(), afterFirst);
+        ASSERT_EQ(g_arrayMarks.size(), 2 * 2003u);
+        g_arrayMarks.resize(2003); // the first run's
+        const ArrayMark empty = g_arrayMarks[0];
+        EXPECT_EQ(empty.length, 0);
+        // Growing: a new capacity only when the old one is full, twice as large.
+        int moves = 0;
+        for (size_t i = 1; i <= 1000; ++i) {
+            const ArrayMark& m = g_arrayMarks[i];
+            const ArrayMark& before = g_arrayMarks[i - 1];
+            EXPECT_EQ(m.length, qsizetype(i));
+            if (m.capacity != before.capacity) {
+                ++moves;
+                EXPECT_EQ(before.length, before.capacity) << i;
+                EXPECT_GE(m.capacity, 2 * before.capacity) << i;
+            }
+        }
+        EXPECT_LE(moves, 10);
+        // Shrinking: the capacity stays while the length is above a quarter of it.
+        for (size_t i = 1001; i <= 2000; ++i) {
+            const ArrayMark& m = g_arrayMarks[i];
+            const ArrayMark& before = g_arrayMarks[i - 1];
+            if (m.length > before.capacity / 4) EXPECT_EQ(m.capacity, before.capacity) << m.length;
+            else EXPECT_EQ(m.capacity, m.length) << m.length;
+        }
+        EXPECT_EQ(g_arrayMarks[2000].capacity, 0);
+        // Every element and every spare slot on the account: from one call
+        // to the next in each loop, the account moves by what they hold.
+        const qint64 perElement = kValueBytes * (QLatin1String(elementType) == QLatin1String("TPair") ? 3 : 1);
+        auto held = [&](const ArrayMark& m) {
+            return m.length * perElement + qint64(m.capacity - m.length) * qint64(sizeof(void*));
+        };
+        for (size_t i = 2; i <= 2000; ++i) {
+            if (i == 1001) continue; // the first call of the second loop
+            EXPECT_EQ(g_arrayMarks[i].held - g_arrayMarks[i - 1].held, held(g_arrayMarks[i]) - held(g_arrayMarks[i - 1]))
+                << i;
+        }
+        EXPECT_EQ(g_arrayMarks[2001].capacity, 700);
     }
 }
 
@@ -156,6 +230,11 @@ TEST(EngineMemory, RunsThatOutgrowTheBudgetEndInOutOfMemory) {
         {"SetArrayLength(t, 1000); s := Replicate('x', 500000); for i := 0 to 999 do t[i] := s + '';", "",
          erOutOfMemory},
         {"SetArrayLength(a, 20000); b := a; c := b;", "", erOutOfMemory},
+        // Growing one element at a time; what grew is given back when the error is caught.
+        {"while true do SetArrayLength(m, GetArrayLength(m) + 1);", "", erOutOfMemory},
+        {"try while true do SetArrayLength(t, GetArrayLength(t) + 1); except WriteLog(GetLastErrorAsString); end;\n"
+         "i := GetArrayLength(t); SetArrayLength(t, 0); SetArrayLength(t, i); WriteLog(IntToStr(GetArrayLength(t) - i));",
+         "out of memory\n0\n", 0},
         // The texts a string list holds count too.
         {"l := TScriptStringList.Create; s := Replicate('x', 500000); for i := 1 to 100 do l.Add(s);", "",
          erOutOfMemory},

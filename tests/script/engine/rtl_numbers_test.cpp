@@ -28,6 +28,28 @@ TEST(RtlNumbers, IntRoundAndTruncOfOrdinaryValues)
     }
 }
 
+// Values a double cannot hold, next to an integer or a half: computed in
+// the extended precision of the argument.
+TEST(RtlNumbers, ExtendedArgumentsKeepTheirPrecision)
+{
+    const long double step = 0x1p-62L; // one step of an extended value between 2 and 4
+    EXPECT_EQ(truncOf(3.0L - step).value, 2);
+    EXPECT_EQ(roundOf(3.0L - step).value, 3);
+    EXPECT_EQ(truncOf(-3.0L + step).value, -2);
+    EXPECT_EQ(roundOf(2.5L + step).value, 3);
+    EXPECT_EQ(roundOf(2.5L - step).value, 2);
+    EXPECT_EQ(intOf(2.5L - step).value, 2);
+    EXPECT_EQ(roundOf(0x1p53L + 1).value, 1);
+    EXPECT_EQ(truncOf(0x1p62L + 3).value, 3);
+    EXPECT_EQ(intOf(0x1p53L + 1).value, 1);
+    EXPECT_EQ(intOf((long double)0.49999999999999994).value, 0);
+    EXPECT_EQ(intOf(0.5L - 0x1p-64L).value, 0);
+    // Near the ends of the 64-bit range, which extended values reach in steps of 1.
+    EXPECT_EQ(truncOf(0x1p63L - 1024).value, -1024);
+    EXPECT_EQ(truncOf(0x1p63L).error, kErrOutOfRange);
+    EXPECT_EQ(truncOf(-0x1p63L - 1).error, kErrOutOfRange);
+}
+
 TEST(RtlNumbers, ResultsKeepTheLow32Bits)
 {
     EXPECT_EQ(truncOf(4294967296.0 + 5).value, 5);

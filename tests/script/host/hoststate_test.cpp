@@ -35,6 +35,13 @@ TEST(HostGuardedCall, AnyExceptionBecomesRunErrorWithItsMessage) {
     host::LastErrorText.clear();
 }
 
+// A failed allocation met outside a run (reading or compiling a script) is
+// shown as the run's own "out of memory", not as the library's class name.
+TEST(HostExceptionMessage, FailedAllocationReadsOutOfMemory) {
+    EXPECT_EQ(host::ExceptionMessage(std::bad_alloc()), "out of memory");
+    EXPECT_EQ(host::ExceptionMessage(std::runtime_error("plain failure")), "plain failure");
+}
+
 TEST_F(HostTest, HostProgressWindowIsFreedAfterEachRunAndMadeAgainByProgress) {
     dm->Engine()->LoadSource("uses PROGRESS; begin end.");
     EXPECT_NE(data::ProgressFm(), nullptr);

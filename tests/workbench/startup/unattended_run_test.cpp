@@ -222,7 +222,10 @@ TEST_F(UnattendedProgramRun, AStoredScriptTooLargeFailsSayingOnlyThat) {
 // (ulimit -v), ending with a text doubled until the memory is gone: the run
 // ends with "out of memory", the program exits 1 and nothing aborts. The
 // limit is what the program has mapped while it runs a script, and room for
-// what a run of this script needs besides.
+// what a run of this script needs besides: its text read from the database
+// and compiled, with a margin for what the libraries map on their own (their
+// threads' allocation arenas), so that the run itself, not the loading, is
+// what meets the limit.
 TEST_F(UnattendedProgramRun, ALongScriptUnderAnAddressLimitEndsOutOfMemory) {
     const QString go = world.dir.filePath(QStringLiteral("go"));
     const QString waits = QStringLiteral("uses FILEWORK;\nbegin\n  while not FileExists('%1') do ;\nend.\n").arg(go);
@@ -255,7 +258,7 @@ TEST_F(UnattendedProgramRun, ALongScriptUnderAnAddressLimitEndsOutOfMemory) {
     text += QStringLiteral("  s := 'x';\n  for i := 1 to 40 do s := s + s;\nend.\n");
     ASSERT_TRUE(world.AddScript(QStringLiteral("Long"), text));
     const RunResult r =
-        Run({"MAIN=DBX", "admin", "-", "Long", "TRUE"}, QStringLiteral("admin-pw"), {}, mapped + (qint64(192) << 20));
+        Run({"MAIN=DBX", "admin", "-", "Long", "TRUE"}, QStringLiteral("admin-pw"), {}, mapped + (qint64(320) << 20));
     ASSERT_TRUE(r.finished) << r.errors.toStdString();
     EXPECT_EQ(r.exitCode, 1) << r.errors.right(2000).toStdString();
     EXPECT_TRUE(

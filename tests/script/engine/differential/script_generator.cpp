@@ -1,6 +1,7 @@
 #include "script_generator.h"
 
 #include "objects_generator.h"
+#include "hierarchy_generator.h"
 #include "typed_generator.h"
 
 #include <QStringList>
@@ -349,11 +350,15 @@ QString Generator::Program() {
                         "    function Value: integer; override;\n  end;\n");
     t += QStringLiteral("  TBaseClass = class of TBase;\n  TShow = procedure(nn: integer);\n");
     t += objects.types;
+    // The class hierarchy's parts are chosen last (so that the choices before
+    // them write what they wrote before) and put in where they belong.
+    const qsizetype hierarchyTypesAt = t.size();
     t += QStringLiteral("var\n  I, J, K, N, M, L1, L2: integer; B: byte; W: word; SI: shortint; C: cardinal; SM: smallint;\n"
                         "  X, Y: real; E: extended; D: double; S, T: string; CH: char; F, G: boolean; V: variant;\n"
                         "  AI: array of integer; SA: array of string; AR: array of TRec; R, R2: TRec;\n"
                         "  O: TBase; P: TChild; CR: TBaseClass; PVar: TShow; Depth, RC: integer;\n");
     t += objects.globals;
+    const qsizetype hierarchyVarsAt = t.size();
 
     Scope routine;
     routine.inRoutine = true;
@@ -395,6 +400,7 @@ QString Generator::Program() {
     const TTypedParts typed = GenerateTypedParts(c_);
     t += typed.routine;
     t += objects.routine;
+    const qsizetype hierarchyRoutinesAt = t.size();
 
     Scope main;
     main.ints = {"I", "J", "K"};
@@ -402,6 +408,7 @@ QString Generator::Program() {
     t += QStringLiteral("begin\n");
     t += QStringLiteral("  SetArrayLength(AI, 5); SetArrayLength(SA, 3); SetArrayLength(AR, 3);\n"
                         "  O := TBase.Make(1); P := TChild.Make(2); J := 2; K := 1; S := 'init';\n");
+    const qsizetype hierarchyCallsAt = t.size();
     t += typed.calls;
     t += objects.calls;
     t += QStringLiteral("  for M := 0 to %1 do begin\n    ").arg(1 + pick(3));
@@ -415,6 +422,11 @@ QString Generator::Program() {
                         "    FloatToStr(X) + ' ' + FloatToStr(E) + ' ' + IntToStr(R.A) + ' ' + IntToStr(O.Count) + ' ' +\n"
                         "    IntToStr(Depth) + ' ' + IntToStr(AI[0]) + ' ' + AR[1].S);\n  if F then WriteLog('F') else WriteLog('not F');\n");
     t += QStringLiteral("end.\n");
+    const THierarchyParts hierarchy = GenerateHierarchyParts(c_);
+    t.insert(hierarchyCallsAt, hierarchy.calls);
+    t.insert(hierarchyRoutinesAt, hierarchy.routines);
+    t.insert(hierarchyVarsAt, hierarchy.vars);
+    t.insert(hierarchyTypesAt, hierarchy.types);
     return t;
 }
 

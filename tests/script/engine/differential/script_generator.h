@@ -1,5 +1,6 @@
 // Random scripts for the differential tests of the interpreter: programs
-// over globals of every simple kind, arrays, records, Variants and classes, with
+// over globals of every simple kind, arrays, records, Variants, two classes
+// and a hierarchy of five (hierarchy_generator.h), with
 // procedures, methods, properties, loops, WITH, CASE, TRY, BREAK, CONTINUE
 // and EXIT, that repeat their statements (so that a second run of the same
 // tokens can take another path through the engine than the first) and run

@@ -1,0 +1,26 @@
+// The part of the generated differential scripts that runs methods over a
+// class hierarchy: five levels, two of which add no fields (so that a class
+// and its ancestor have as many), methods inherited over those levels,
+// overrides that call INHERITED, fields of every visibility, a property,
+// WITH SELF, class references, IS and AS; and a main-block part that fills an
+// array with instances of the classes in a chosen order and runs the same
+// call sites on them in other orders, often enough that method bodies and
+// loop bodies run decoded.
+#pragma once
+
+#include "script_generator.h"
+
+#include <QString>
+
+namespace tamsel::engine::test {
+
+struct THierarchyParts {
+    QString types;    // type declarations, for the TYPE section
+    QString vars;     // global variables, for the VAR section
+    QString routines; // the method bodies, after the types and globals
+    QString calls;    // main-block statements
+};
+
+THierarchyParts GenerateHierarchyParts(TChoiceSource& choices);
+
+} // namespace tamsel::engine::test
