@@ -70,6 +70,9 @@ struct TDecodedProc;
 // Whether a load of the call's value, of static type `type` held as `hold`,
 // can be a builtin one (decoded_builtins.cpp).
 bool DecodedBuiltinLoad(const TDecodedCall& c, TTypeRec* type, quint8 hold);
+// Whether the call is of a standard routine that can run on values of the
+// call's own (decoded_builtins.cpp).
+bool DecodedStdOnValues(const TDecodedCall& c);
 // The values a copy of a record of the type is made of (the record, its
 // fields and theirs), when every field is a number, a character, a Boolean,
 // an enumeration, a text or a record of those; else 0 (decoded_records.cpp).
@@ -342,6 +345,9 @@ struct TDecodedCall {
     qint32 nameAt = -1; // the callee's name
     qint32 open = -1;   // "(" (the token after the name when there is none)
     qint32 after = -1;  // the token after the call
+    // A standard routine run on values of the call's own, not on a list
+    // (DecodedStdOnValues, decoded_builtins.cpp).
+    bool onValues = false;
     struct Arg {
         char mode = 0;
         TTypeRec* type = nullptr;

@@ -526,6 +526,7 @@ const TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall
         at = argEnd;
     }
     c->after = at + 1;
+    c->onValues = DecodedStdOnValues(*c);
     return c;
 }
 

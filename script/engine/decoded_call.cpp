@@ -178,11 +178,10 @@ TVarList* DecodedRun::TakeFrame(const TDecodedProc& dp) {
     return list;
 }
 
-bool DecodedRun::PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
-                              TScriptVariant*& entry) {
-    if (!a.mode) return EvalInto(e, *a.value, f, entry);
+bool DecodedRun::VarArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
+                             TScriptVariant*& d) {
     bool isRef = true;
-    TScriptVariant* d = nullptr;
+    d = nullptr;
     if (!Desig(e, *a.ref, f, d, isRef) || !d) return false;
     TScriptVariant* fv = FollowVarRef(d);
     if (def.mode == '!' && (d->readOnly() || (fv && fv->readOnly()))) {
@@ -195,6 +194,14 @@ bool DecodedRun::PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, cons
         e.SetError(erTypeMismatch);
         return false;
     }
+    return true;
+}
+
+bool DecodedRun::PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
+                              TScriptVariant*& entry) {
+    if (!a.mode) return EvalInto(e, *a.value, f, entry);
+    TScriptVariant* d = nullptr;
+    if (!VarArgument(e, a, def, f, d)) return false;
     entry = e.MakeReference(d);
     if (def.mode == '^') entry->flags |= 1;
     return true;
@@ -244,6 +251,7 @@ bool DecodedRun::ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame&
 // The call on a list of its own, as RunScriptBody runs it (decoded or not).
 TScriptVariant* DecodedRun::CallOnList(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                        TProcedure* proc) {
+    if (c.onValues) return StdOnValues(e, c, f);
     TVarList params = e.TakeList();
     if (inst)
         params.push_back({TScriptEngine::SelfName(), TScriptEngine::SelfHash(),

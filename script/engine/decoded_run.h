@@ -9,6 +9,8 @@
 
 namespace tamsel::engine {
 
+struct TStdArgs;
+
 // An operand of an expression of the shape shVariant, as read: its value
 // unboxed (a text by reference: nothing runs until it is used), its type (nil
 // for an empty Variant), and whether it is a Variant's content.
@@ -340,6 +342,13 @@ struct DecodedRun {
     // new reference to the variable of a VAR or CONST one put there.
     static bool PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
                              TScriptVariant*& entry);
+    // The variable a VAR or CONST argument designates, checked as passing it
+    // checks it; false with the error set.
+    static bool VarArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
+                            TScriptVariant*& d);
+    // A call with onValues set, on values of its own (decoded_builtins.cpp):
+    // what CallOnList answers.
+    static TScriptVariant* StdOnValues(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f);
     // The instance a WITH entry holds (or the record), followed through references.
     static TScriptVariant* WithEntry(TDecodedFrame& f, qint32 entry) { return FollowVarRef((*f.with)[entry]); }
     // Runs the program's steps from `from` up to `to`; false, with the
@@ -429,6 +438,12 @@ struct DecodedRun {
     }
     // A builtin load (TDecodedOp::builtin) into its slot, or its text (decoded_builtins.cpp).
     static bool Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out, QString* text);
+    // The values of a standard routine's call made on the C++ stack, and
+    // the call's arguments put into them (VAR ones: their variables pinned).
+    struct StdCallValues;
+    static bool StdArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, StdCallValues& v,
+                             TStdArgs& args);
+    static bool StdRun(TScriptEngine& e, TProcedure* proc, const TStdArgs& args, TScriptVariant* result);
     static TScriptVariant* Own(TScriptEngine& e, TScriptVariant* ref, TScriptVariant* temp);
     // An expression's value as a value of its own, taken out of v.
     static TScriptVariant* TakeValue(Value& v);
