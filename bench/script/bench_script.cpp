@@ -4,12 +4,18 @@
 // times of the compile and of the run. --no-caches runs it with the
 // engine's execution caches off.
 //
+// --seconds S runs the main block again and again on the same engine (its
+// run reset between, as a host runs a script again) until the runs have
+// taken S seconds of processor time, so that a short script's time is not
+// lost in the process's start-up and the first run's reading of the tokens;
+// it then prints "runs: N" and the time of one run (the total over N). Every
+// run must print what the first one printed.
+//
 // Unit BENCH offers ReportMemory(label), which prints the process's resident
 // memory and what the scripts hold on the engine's memory account.
 #include "script/engine/engine.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
@@ -20,8 +26,13 @@ using namespace tamsel::engine;
 
 namespace {
 
+// What the runs print: the first run's lines are kept and printed at the
+// end; each later run's must be the same.
+QByteArray g_output;
+
 quint16 writeLog(TScriptEngine*, void*, TProcedure*, TVarList* params, TScriptVariant*) {
-    std::printf("%s\n", GetVarString(FollowVarRef(GetVarListValue(params, 0))).toUtf8().constData());
+    g_output += GetVarString(FollowVarRef(GetVarListValue(params, 0))).toUtf8();
+    g_output += '\n';
     return 0;
 }
 
@@ -36,9 +47,10 @@ double residentBytes() {
 }
 
 quint16 reportMemory(TScriptEngine*, void*, TProcedure*, TVarList* params, TScriptVariant*) {
-    std::printf("%s: resident %.1f MB, script values %.2f MB\n",
-                GetVarString(FollowVarRef(GetVarListValue(params, 0))).toUtf8().constData(),
-                residentBytes() / 1048576.0, double(memory::Held()) / 1048576.0);
+    g_output += QString::asprintf("%s: resident %.1f MB, script values %.2f MB\n",
+                                  GetVarString(FollowVarRef(GetVarListValue(params, 0))).toUtf8().constData(),
+                                  residentBytes() / 1048576.0, double(memory::Held()) / 1048576.0)
+                    .toUtf8();
     return 0;
 }
 
@@ -69,11 +81,17 @@ double cpuSeconds() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    bool caches = true;
+    double minSeconds = 0;
     int arg = 1;
-    const bool caches = !(argc > 1 && QByteArray(argv[1]) == "--no-caches");
-    if (!caches) ++arg;
+    for (; arg < argc; ++arg) {
+        const QByteArray a(argv[arg]);
+        if (a == "--no-caches") caches = false;
+        else if (a == "--seconds" && arg + 1 < argc) minSeconds = QByteArray(argv[++arg]).toDouble();
+        else break;
+    }
     if (arg >= argc) {
-        std::fprintf(stderr, "usage: bench_script [--no-caches] FILE.pas\n");
+        std::fprintf(stderr, "usage: bench_script [--no-caches] [--seconds S] FILE.pas\n");
         return 2;
     }
     QFile file(QString::fromLocal8Bit(argv[arg]));
@@ -89,13 +107,31 @@ int main(int argc, char** argv) {
     const double start = cpuSeconds();
     const bool compiled = engine.LoadSource(text) == 0;
     const double compiledAt = cpuSeconds();
-    if (compiled) engine.ExecuteMain();
-    const double ranAt = cpuSeconds();
-    if (engine.LastErrorCode()) {
-        std::printf("error %d at %d: %s\n", engine.LastErrorCode(), engine.LastErrorPosition(),
-                    ErrorCodeToText(engine.LastErrorCode(), engine.LastErrorParam()).toUtf8().constData());
-        return 1;
-    }
-    std::printf("compile: %.4f\nseconds: %.4f\n", compiledAt - start, ranAt - compiledAt);
+    QByteArray first;
+    double spent = 0;
+    int runs = 0;
+    do {
+        if (runs > 0) engine.ResetRuntime();
+        g_output.clear();
+        const double runStart = cpuSeconds();
+        if (compiled) engine.ExecuteMain();
+        spent += cpuSeconds() - runStart;
+        ++runs;
+        if (engine.LastErrorCode()) {
+            std::fwrite(g_output.constData(), 1, size_t(g_output.size()), stdout);
+            std::printf("error %d at %d: %s\n", engine.LastErrorCode(), engine.LastErrorPosition(),
+                        ErrorCodeToText(engine.LastErrorCode(), engine.LastErrorParam()).toUtf8().constData());
+            return 1;
+        }
+        if (runs == 1) {
+            first = g_output;
+        } else if (g_output != first) {
+            std::printf("run %d printed another result:\n%s", runs, g_output.constData());
+            return 1;
+        }
+    } while (spent < minSeconds);
+    std::fwrite(first.constData(), 1, size_t(first.size()), stdout);
+    if (minSeconds > 0) std::printf("runs: %d\n", runs);
+    std::printf("compile: %.4f\nseconds: %.6f\n", compiledAt - start, spent / runs);
     return 0;
 }

@@ -58,6 +58,7 @@
 namespace tamsel::engine {
 
 struct TDecodedExpr;
+struct TDecodedOp;
 struct TDecodedDesig;
 namespace dops { struct TSlot; }
 // An operator specialised for the kinds of its operands (decoded_steps.h):
@@ -69,6 +70,22 @@ struct TDecodedProc;
 // Whether a load of the call's value, of static type `type` held as `hold`,
 // can be a builtin one (decoded_builtins.cpp).
 bool DecodedBuiltinLoad(const TDecodedCall& c, TTypeRec* type, quint8 hold);
+// Whether the call is of a standard routine that can run on values of the
+// call's own (decoded_builtins.cpp).
+bool DecodedStdOnValues(const TDecodedCall& c);
+// The values a copy of a record of the type is made of (the record, its
+// fields and theirs), when every field is a number, a character, a Boolean,
+// an enumeration, a text or a record of those; else 0 (decoded_records.cpp).
+qint32 PlainRecordValues(const TTypeRec* type);
+// Where an operand of an expression of the shape shVariant is read from
+// (decoded_variants.cpp).
+quint8 VariantOperandSource(const TDecodedOp& op);
+// The function that runs an assignment or an IF on such an expression
+// (TDecodedStmt::direct), or nil.
+struct TDecodedStmt;
+struct TDecodedFrame;
+using TDecodedStmtFn = bool (*)(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+TDecodedStmtFn VariantStatement(const TDecodedStmt& s);
 
 // How a value is held while an expression is computed.
 enum TDecodedHold : quint8 {
@@ -76,6 +93,10 @@ enum TDecodedHold : quint8 {
     dhReal, // real kinds: a long double, rounded to the kind's precision
     dhText, // STRING: the text
     dhBox,  // anything else: a value of its own
+    // A Variant's content (a number, a character, a Boolean or a text), or
+    // a value computed from one: held as its kind is, the kind known only
+    // at run time (TDecodedSlots::rt).
+    dhVar,
 };
 
 // One step of an expression's program. Loads put an operand's value into a
@@ -108,6 +129,9 @@ struct TDecodedOp {
         opBoolLogic, opBoolCompare,
         opCharAdd, opCharCompare, opTextAdd, opTextCompare,
         opEnumCompare,
+        // an operator with an operand held as dhVar: the step of the kinds
+        // met at run time (dsteps::TypedCode), or ApplyOperator's
+        opVariant,
         opApply, // ApplyOperator on two values of their own
         // a parenthesised part whose "/" made its untyped target EXTENDED
         opExtended,
@@ -145,6 +169,21 @@ struct TDecodedOp {
     static constexpr quint8 kNotFused = 0xFF;
     quint8 fused = kNotFused;
     TDecodedStepFn fn = nullptr; // the operator specialised for lk and rk, when there is one
+    // opVariant: which operands are held as dhVar (1 the left, 2 the right),
+    // and the static types of the others
+    quint8 dyn = 0;
+    TTypeRec* ltype = nullptr;
+    TTypeRec* rtype = nullptr;
+    // opVariant: the step chosen for the types it met last (met: left,
+    // right), so that the same types again take it without choosing.
+    struct Met {
+        TTypeRec* left = nullptr;
+        TTypeRec* right = nullptr;
+        quint8 code = 0;
+        TTypeRec* result = nullptr;
+        TDecodedStepFn fn = nullptr;
+    };
+    mutable Met met;
 };
 
 // A numeric expression's program in a compact form (decoded_micro.h): one
@@ -192,7 +231,14 @@ struct TDecodedExpr {
     // Texts: one plain text load (a variable that is no WITH field, or a
     // literal), or two compared: read without copies or slots (shText,
     // shTextCompare).
-    enum Shape : quint8 { shProgram, shLoad, shPair, shText, shTextCompare } shape = shProgram;
+    // Variants: a Variant variable or array element (indexed as
+    // TDecodedDesig::element), alone or with an operator and another such
+    // operand, a plain variable or a literal: read and computed without the
+    // loop over the steps (shVariant, DecodedRun::VariantShape).
+    enum Shape : quint8 { shProgram, shLoad, shPair, shText, shTextCompare, shVariant } shape = shProgram;
+    // shVariant: where its operands come from (VariantOperandSource of the
+    // first, times four, plus the second's).
+    quint8 variantForm = 0;
     // A pair comparing two LONGINTs, or a REAL or DOUBLE with a REAL or
     // DOUBLE or a number literal: a condition computes it without the
     // operator's step (DecodedRun::Condition). The literal's value as the
@@ -209,12 +255,21 @@ struct TDecodedExpr {
     // s := s + ...: the first operand a plain text variable and every
     // operator "+"; appended in place when it is the assignment's target.
     bool appends = false;
+    // One record read from a variable, of the target's type, whose fields
+    // are all numbers, characters, Booleans, enumerations, texts or records
+    // of those: stored field by field straight from the variable, the texts
+    // shared (DecodedRun::CopyRecord). recordValues: the values a copy of
+    // such a record is made of (the record, its fields, theirs).
+    bool recordCopy = false;
+    qint32 recordValues = 0;
     size_t topSteps = 0; // where the steps of the outermost operators begin
 };
 
 // A designator: a start and steps ("[" index "]", "." field, "." method).
 struct TDecodedDesig {
-    enum Start : quint8 { dsLocal, dsGlobal, dsWithField, dsWithRecord, dsCall };
+    // dsWithEntry: the instance of a WITH entry itself, whose property the
+    // designator's one step is (a property named inside a method or WITH).
+    enum Start : quint8 { dsLocal, dsGlobal, dsWithField, dsWithRecord, dsCall, dsWithEntry };
     Start start = dsLocal;
     qint32 index = 0;     // local index, WITH entry
     qint32 fieldSlot = 0; // WITH field
@@ -222,13 +277,17 @@ struct TDecodedDesig {
     const TDecodedCall* call = nullptr; // dsCall: its result is a temporary
     qint32 at = -1;       // first token
     struct Step {
-        enum Kind : quint8 { stIndex, stRecordField, stField, stMethod };
+        // stProperty: a property of a script class, always the last step.
+        enum Kind : quint8 { stIndex, stRecordField, stField, stMethod, stProperty };
         Kind kind = stIndex;
         qint32 at = -1;   // "[" or the member's name
         qint32 close = -1; // stIndex: the "]" or "," that ends the index
         const TDecodedExpr* index = nullptr;
+        // stProperty: the property's place among the properties of the
+        // class and its ancestors (its slot follows the instance's fields)
         qint32 slot = 0;
-        const TDecodedCall* call = nullptr; // stMethod
+        const TDecodedCall* call = nullptr; // stMethod; stProperty: the getter, when one reads it
+        const TPropertyDef* prop = nullptr; // stProperty
         TTypeRec* on = nullptr; // the static type the step applies to
     };
     std::vector<Step> steps;
@@ -236,11 +295,24 @@ struct TDecodedDesig {
     bool exact = true;        // no array element or native result on the way: the type is certain
     bool temporary = false;   // it reaches a temporary (a call's result), not a variable
     bool runsCode = false;    // a call in an index or on the way
+    // It ends at a property (stProperty): read as a value, through its getter
+    // or its field; assigned, through its setter or its field (DecodedRun::AssignProperty).
+    bool property = false;
     qint32 end = -1;          // token after it
     // A variable's array element, or a field of a record element, indexed by
-    // a plain integer variable or literal: reached without the general steps
-    // when the array and the element are what the tree was built for.
+    // a plain integer variable or literal (or two with an operator): reached
+    // without the general steps when the array and the element are what the
+    // tree was built for.
     bool element = false;
+    // An element's index that is a LONGINT variable or literal plus or minus
+    // a literal: read from where it stands, the sum computed as the
+    // program's step computes it (wrapping), without the program's loads
+    // (DecodedRun::ElementIndex). indexFrom: 0 by the program, 1 a local
+    // (indexLocal), 2 a global (indexGlobal), 3 the offset alone.
+    quint8 indexFrom = 0;
+    qint32 indexLocal = 0;
+    const TScriptVariant* indexGlobal = nullptr;
+    quint32 indexOffset = 0;
 };
 
 // A call of a procedure, a function or a method from decoded code.
@@ -256,9 +328,26 @@ struct TDecodedCall {
     QString name;               // without "!"
     mutable TTypeRec* lastClass = nullptr;
     mutable TProcedure* lastProc = nullptr;
+    // Virtual methods: the method found for each class of instance met here
+    // (and its decoded body), so that an instance of a class met before
+    // finds its method again without looking at names (the first eight
+    // classes; past them, a new one takes the place after the last used);
+    // lastSeen is the entry of lastClass.
+    struct Seen {
+        TTypeRec* cls = nullptr;
+        TProcedure* proc = nullptr;
+        const TDecodedProc* callee = nullptr;
+    };
+    static constexpr quint8 kMaxSeen = 8;
+    mutable Seen seen[kMaxSeen];
+    mutable quint8 seenCount = 0;
+    mutable quint8 lastSeen = 0;
     qint32 nameAt = -1; // the callee's name
     qint32 open = -1;   // "(" (the token after the name when there is none)
     qint32 after = -1;  // the token after the call
+    // A standard routine run on values of the call's own, not on a list
+    // (DecodedStdOnValues, decoded_builtins.cpp).
+    bool onValues = false;
     struct Arg {
         char mode = 0;
         TTypeRec* type = nullptr;
@@ -320,6 +409,17 @@ struct TDecodedStmt {
     // into a STRING variable of the list (no reference) or a global
     // (DecodedRun::AssignText).
     bool plainText = false;
+    // dsAssign: an expression of the shape shVariant into such a variable,
+    // or into an array element reached as TDecodedDesig::element reaches it.
+    bool plainVariant = false;
+    bool elementVariant = false;
+    // Such an assignment, or an IF whose condition has the shape
+    // shVariant: run by a function made for its operands' sources
+    // (VariantStatement), as the general one runs it.
+    TDecodedStmtFn direct = nullptr;
+    // dsAssign to a property (target->property) with a setter of this
+    // engine's script: the setter's call (no arguments read: the value is given)
+    const TDecodedCall* setter = nullptr;
     // dsIf: then and else parts; dsFor, dsWhile, dsWith: the body (thenPart)
     const TDecodedStmt* thenPart = nullptr;
     const TDecodedStmt* elsePart = nullptr;
@@ -371,10 +471,11 @@ struct TDecodedFramePool {
     bool numbersOnly = true;
     // Per entry, what the frames hold there between calls.
     enum Slot : quint8 {
-        fsNone,   // nothing: made for each call (SELF, VAR and CONST parameters)
+        fsNone,   // nothing: made for each call (VAR and CONST parameters)
         fsNumber, // a number, character, Boolean or enumeration, kept
         fsText,   // a text, kept emptied
         fsMake,   // a value of another type, made for each call
+        fsSelf,   // a method's SELF: a class value, kept referring to no instance
     };
     std::vector<Slot> layout;
     std::vector<TTypeRec*> types; // the values' types

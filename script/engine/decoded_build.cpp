@@ -61,8 +61,6 @@ quint8 holdOf(const TTypeRec* t) {
     return dhBox;
 }
 
-bool isTextKind(quint16 k) { return k == btChar || k == btString; }
-
 } // namespace
 
 // What a body is built for: the list of values it runs with (its layout is
@@ -101,18 +99,33 @@ public:
 
 private:
     struct Name {
-        enum Kind : quint8 { nLocal, nGlobal, nWithField, nWithRecord, nCall } kind = nLocal;
+        enum Kind : quint8 { nLocal, nGlobal, nWithField, nWithRecord, nCall, nWithProperty } kind = nLocal;
         qint32 index = 0;
         qint32 slot = 0;
         TScriptVariant* global = nullptr;
         TTypeRec* type = nullptr;
         const TDecodedCall* call = nullptr;
+        const TPropertyDef* prop = nullptr; // nWithProperty (slot: its place, type: the entry's class)
     };
     bool DecodeName(qint32 at, Name& out);
+    // A property as a designator's last step (st: its name's token and the
+    // class it is of set), read through its getter or field; false where it
+    // is not decoded.
+    bool PropertyStep(TDecodedDesig* d, TDecodedDesig::Step& st, const TPropertyDef* prop, qint32 place);
     const TDecodedCall* Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self self, qint32 withEntry,
-                             bool inside, TTypeRec* lookup);
+                             bool inside, TTypeRec* lookup, bool dispatch = true);
+    // The property a member of class t was noted to be (its slot follows
+    // the fields of the instance's class then), with its place among the
+    // properties of t and its ancestors; nil when it is none.
+    const TPropertyDef* Property(TTypeRec* t, const TTypeRec* instanceClass, qint32 slot, qint32 member,
+                                 qint32& place) const;
+    // An accessor that decoded code calls: a method of a script of this engine.
+    bool ScriptAccessor(const TProcedure* proc) const {
+        return proc && proc->kind == 0 && proc->owner == &e_ && proc->classType;
+    }
     const TDecodedStmt* Walker(qint32 at, bool branch, bool provisional);
     const TDecodedStmt* AssignOrCall(qint32 at, qint32& end);
+    const TDecodedStmt* AssignProperty(TDecodedStmt* s, const TDecodedDesig* d);
     const TDecodedStmt* If(qint32 at, qint32& end);
     const TDecodedStmt* For(qint32 at, qint32& end);
     const TDecodedStmt* While(qint32 at, qint32& end);
@@ -127,6 +140,9 @@ private:
     bool Operand(TDecodedExpr& out, const TCachedOperand& d, TTypeRec* target, bool untyped, quint8 slot,
                  quint8& next, int depth);
     void Box(TDecodedExpr& out, quint8 slot, TTypeRec* type, quint8 hold, qint32 at);
+    // The load of the constant NIL that last wrote the slot turned into a
+    // literal load; false when the slot's value is no such load.
+    bool NilLiteral(TDecodedExpr& out, quint8 slot) const;
     // The static type a field slot of a class has; nil when the slot is no field.
     static TTypeRec* FieldType(TTypeRec* cls, qint32 slot);
     TTypeRec* Base(quint16 kind) const { return e_.baseTypes_[kind]; }
@@ -135,6 +151,45 @@ private:
     TDecodeScope& s_;
     const TScriptParser& p_;
 };
+
+bool TDecoder::PropertyStep(TDecodedDesig* d, TDecodedDesig::Step& st, const TPropertyDef* prop, qint32 place) {
+    // The last step, read or assigned as a whole (the walker reads a copy of
+    // it before any further step).
+    const quint8 after = p_.KindAt(st.at + 1);
+    if (!prop || !prop->type || after == tkPeriod || after == tkOpenBlock || after == tkCaret || after == tkOpenRound)
+        return false;
+    st.kind = TDecodedDesig::Step::stProperty;
+    st.prop = prop;
+    st.slot = place;
+    if ((prop->flags & 5) == 5) {
+        // Read through a method, called as ReadProperty calls it: no virtual dispatch.
+        if (!ScriptAccessor(prop->readProc) || prop->readProc->paramCount() != 0 || !prop->readProc->sig.result)
+            return false;
+        st.call = Call(st.at, prop->readProc, TDecodedCall::csValue, 0, false, st.on, false);
+        if (!st.call) return false;
+        d->runsCode = true;
+    }
+    d->steps.push_back(st);
+    d->type = ResolveAlias(prop->type);
+    d->property = true;
+    return true;
+}
+
+const TPropertyDef* TDecoder::Property(TTypeRec* t, const TTypeRec* instanceClass, qint32 slot, qint32 member,
+                                       qint32& place) const {
+    const TTypeRec* ic = instanceClass;
+    if (!ic || !ic->cls) return nullptr;
+    place = slot - ic->cls->totalFields();
+    if (place < 0) return nullptr;
+    for (TTypeRec* c = t; c && c->cls; c = c->cls->ancestor) {
+        const TScriptClassType* ct = c->cls.get();
+        if (place >= ct->inheritedPropCount && place < ct->totalProps()) {
+            const TPropertyDef* prop = ct->props[size_t(place - ct->inheritedPropCount)].get();
+            return prop->name == p_.TextOf(member) ? prop : nullptr;
+        }
+    }
+    return nullptr;
+}
 
 TTypeRec* TDecoder::FieldType(TTypeRec* cls, qint32 slot) {
     for (TTypeRec* c = cls; c && c->cls; c = c->cls->ancestor) {
@@ -354,8 +409,17 @@ bool TDecoder::DecodeName(qint32 at, Name& out) {
     }
     case nkWithField: {
         TTypeRec* cls = s_.with[size_t(c->entry)];
-        TTypeRec* t = cls && cls->kind == btClass ? FieldType(cls, c->slot) : nullptr;
-        if (!t) return false; // a property, or no class
+        if (!cls || cls->kind != btClass) return false;
+        TTypeRec* t = FieldType(cls, c->slot);
+        if (!t) {
+            // A property of the entry's instance.
+            out.prop = Property(cls, c->with[c->entry].instanceClass, c->slot, at, out.slot);
+            if (!out.prop) return false;
+            out.kind = Name::nWithProperty;
+            out.index = c->entry;
+            out.type = cls;
+            return true;
+        }
         out.kind = Name::nWithField;
         out.index = c->entry;
         out.slot = c->slot;
@@ -408,7 +472,7 @@ bool TDecoder::DecodeName(qint32 at, Name& out) {
 // reads them. A method found by its name on an instance is found again for
 // each instance's class when it is virtual.
 const TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self self, qint32 withEntry,
-                                   bool inside, TTypeRec* lookup) {
+                                   bool inside, TTypeRec* lookup, bool dispatch) {
     if (!proc || TooDeep()) return nullptr;
     // Open arrays take a single value as a one-element array: left to the walker.
     for (const TParamDef& def : proc->sig.params)
@@ -422,7 +486,7 @@ const TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall
     c->nameAt = nameAt;
     if (self != TDecodedCall::csNone) {
         c->name = proc->name.mid(1);
-        c->resolve = (proc->flags & 0x30) != 0;
+        c->resolve = dispatch && (proc->flags & 0x30) != 0;
         c->lastClass = nullptr;
     }
     const qint32 open = nameAt + 1;
@@ -462,6 +526,7 @@ const TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall
         at = argEnd;
     }
     c->after = at + 1;
+    c->onValues = DecodedStdOnValues(*c);
     return c;
 }
 
@@ -478,6 +543,17 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
     case Name::nGlobal: d->start = TDecodedDesig::dsGlobal; d->global = name.global; break;
     case Name::nWithField: d->start = TDecodedDesig::dsWithField; d->index = name.index; d->fieldSlot = name.slot; break;
     case Name::nWithRecord: d->start = TDecodedDesig::dsWithRecord; d->index = name.index; d->fieldSlot = name.slot; break;
+    case Name::nWithProperty: {
+        if (mode == dmVariable) return nullptr;
+        d->start = TDecodedDesig::dsWithEntry;
+        d->index = name.index;
+        TDecodedDesig::Step st;
+        st.at = at;
+        st.on = name.type;
+        if (!PropertyStep(d, st, name.prop, name.slot)) return nullptr;
+        d->end = at + 1;
+        return d;
+    }
     case Name::nCall:
         if (mode == dmVariable) return nullptr;
         d->start = TDecodedDesig::dsCall;
@@ -547,7 +623,13 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
         if (mc->type != t) return nullptr;
         if (mc->kind == mkField) {
             TTypeRec* ft = FieldType(t, mc->slot);
-            if (!ft) return nullptr; // a property
+            if (!ft) {
+                qint32 place = 0;
+                const TPropertyDef* prop = Property(t, mc->instanceClass, mc->slot, member, place);
+                if (!PropertyStep(d, st, prop, place)) return nullptr;
+                i = member + 1;
+                break;
+            }
             st.kind = TDecodedDesig::Step::stField;
             st.slot = mc->slot;
             d->type = ft;
@@ -571,12 +653,50 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
     const auto& ds = d->steps;
     d->element = (d->start == TDecodedDesig::dsLocal || d->start == TDecodedDesig::dsGlobal) && !ds.empty() &&
                  ds.size() <= 2 && ds[0].kind == TDecodedDesig::Step::stIndex &&
-                 ds[0].index->shape == TDecodedExpr::shLoad && ds[0].index->hold == dhInt &&
+                 (ds[0].index->shape == TDecodedExpr::shLoad || ds[0].index->shape == TDecodedExpr::shPair) &&
+                 ds[0].index->hold == dhInt &&
                  (ds.size() == 1 || ds[1].kind == TDecodedDesig::Step::stRecordField);
+    if (d->element) {
+        const TDecodedExpr& ix = *ds[0].index;
+        const TDecodedOp& load = ix.program[0];
+        const bool pair = ix.shape == TDecodedExpr::shPair;
+        const TDecodedOp* step = pair ? &ix.program[1] : nullptr;
+        const bool offset = !pair || (step->code == TDecodedOp::opIntArith && step->fused == TDecodedOp::opLiteral &&
+                                      step->lk == btLongInt && step->rk == btLongInt && (step->op == 1 || step->op == 2));
+        if (offset && load.lk == btLongInt) {
+            d->indexOffset = pair ? (step->op == 2 ? step->bits : 0u - step->bits) : 0u;
+            if (load.code == TDecodedOp::opLocInt) {
+                d->indexFrom = 1;
+                d->indexLocal = load.index;
+            } else if (load.code == TDecodedOp::opGloInt) {
+                d->indexFrom = 2;
+                d->indexGlobal = load.global;
+            } else if (load.code == TDecodedOp::opLiteral) {
+                d->indexFrom = 3;
+                d->indexOffset += load.bits;
+            }
+        }
+    }
     return d;
 }
 
 // ---- expressions
+
+bool TDecoder::NilLiteral(TDecodedExpr& out, quint8 slot) const {
+    for (size_t k = out.program.size(); k-- > 0;) {
+        TDecodedOp& op = out.program[k];
+        if (op.slot != slot) continue;
+        const TScriptVariant* g = op.code == TDecodedOp::opGlobal ? op.global : nullptr;
+        if (!g || g->kind() != btNil || !g->readOnly()) return false;
+        // NIL holds nothing and never changes: read as a literal of its type.
+        op.code = TDecodedOp::opLiteral;
+        op.hold = dhInt;
+        op.bits = 0;
+        op.global = nullptr;
+        return true;
+    }
+    return false;
+}
 
 void TDecoder::Box(TDecodedExpr& out, quint8 slot, TTypeRec* type, quint8 hold, qint32 at) {
     if (hold == dhBox) return;
@@ -647,6 +767,7 @@ bool TDecoder::Operand(TDecodedExpr& out, const TCachedOperand& d, TTypeRec* tar
     case okGeneric: {
         const TDecodedDesig* ds = Designator(d.body, dmAny);
         if (!ds || ds->end != d.end) return false;
+        if (ds->property && !(ds->steps.back().prop->flags & 1)) return false; // not readable: the walker's error
         if (ds->runsCode) out.runsCode = true;
         op.type = ds->type;
         // A procedure has no value to read.
@@ -686,6 +807,8 @@ bool TDecoder::Operand(TDecodedExpr& out, const TCachedOperand& d, TTypeRec* tar
             op.check = !ds->exact;
         }
         op.hold = holdOf(op.type);
+        // A Variant's content is read as it is held, its kind known when read.
+        if (op.type && op.type->kind == btVariant) op.hold = dhVar;
         op.builtin = op.code == TDecodedOp::opCall && DecodedBuiltinLoad(*op.call, op.type, op.hold);
         op.lk = op.type ? op.type->kind : 0;
         if (op.hold == dhText) out.texts = true;
@@ -747,43 +870,31 @@ bool TDecoder::Program(TDecodedExpr& out, const TExprCache* c, TTypeRec* target,
         const quint16 lk = l.type ? l.type->kind : 0, rk = r.type ? r.type->kind : 0;
         op.lk = lk;
         op.rk = rk;
-        const bool typed = l.hold != dhBox && r.hold != dhBox;
-        const bool li = IsIntegerKind(lk), lr = IsRealKind(lk), ri = IsIntegerKind(rk), rr = IsRealKind(rk);
+        const bool typed = l.hold != dhBox && r.hold != dhBox && l.hold != dhVar && r.hold != dhVar;
         TDecodedOp::Code code = TDecodedOp::opApply;
         TTypeRec* result = nullptr;
-        if (typed) {
-            switch (st.op) {
-            case 1: case 2: case 3: case 4:
-                if (li && ri && st.op != 4) { code = TDecodedOp::opIntArith; result = l.type; }
-                else if (li && (ri || rr)) { code = TDecodedOp::opIntReal; result = Base(btExtended); }
-                else if (lr && (ri || rr)) { code = TDecodedOp::opRealArith; result = l.type; }
-                else if (lk == btChar && st.op == 2 && isTextKind(rk)) { code = TDecodedOp::opCharAdd; result = Base(btString); }
-                else if (lk == btString && st.op == 2 && isTextKind(rk)) { code = TDecodedOp::opTextAdd; result = Base(btString); }
-                break;
-            case 5: case 6:
-                if (li && ri) { code = TDecodedOp::opIntDivMod; result = l.type; }
-                break;
-            case 7: case 8: case 9:
-                if (li && ri) { code = TDecodedOp::opIntLogic; result = l.type; }
-                else if (lk == btBoolean && rk == btBoolean) { code = TDecodedOp::opBoolLogic; result = l.type; }
-                break;
-            case 10: case 11:
-                if (li && ri) { code = TDecodedOp::opIntShift; result = l.type; }
-                break;
-            case 12: case 13: case 14: case 15: case 16: case 17:
-                if (li && rr) code = TDecodedOp::opIntRealCompare;
-                else if (li && ri) code = TDecodedOp::opIntCompare;
-                else if (lk == btChar && isTextKind(rk)) code = TDecodedOp::opCharCompare;
-                else if (lk == btString && isTextKind(rk)) code = TDecodedOp::opTextCompare;
-                else if (lr && (ri || rr)) code = TDecodedOp::opRealCompare;
-                else if (lk == btBoolean && rk == btBoolean) code = TDecodedOp::opBoolCompare;
-                else if (lk == btEnum && l.type == r.type) code = TDecodedOp::opEnumCompare;
-                if (code != TDecodedOp::opApply) result = Base(btBoolean);
-                break;
-            default: break;
+        if (typed) code = dsteps::TypedCode(st.op, l.type, r.type, e_.baseTypes_, result);
+        if (l.hold == dhVar || r.hold == dhVar) {
+            // A Variant's content: the step is chosen when the kinds are
+            // known (DecodedRun::VariantStep). A comparison gives a Boolean
+            // (or an error), the other operators a value of a kind known
+            // then. A Variant compared with NIL ("=" or "<>") is told by its
+            // content, the NIL read as a literal.
+            bool dynamic = st.op >= 1 && st.op <= 17 && l.hold != dhBox && r.hold != dhBox;
+            if (!dynamic && l.hold == dhVar && r.hold == dhBox && r.type && r.type->kind == btNil &&
+                (st.op == 14 || st.op == 15) && NilLiteral(out, at[st.right]))
+                dynamic = true;
+            if (dynamic) {
+                code = TDecodedOp::opVariant;
+                op.dyn = quint8((l.hold == dhVar ? 1 : 0) | (r.hold == dhVar ? 2 : 0));
+                op.ltype = l.hold == dhVar ? nullptr : l.type;
+                op.rtype = r.hold == dhVar ? nullptr : r.type;
+                result = st.op >= 12 ? Base(btBoolean) : nullptr;
             }
         }
-        if (code == TDecodedOp::opApply) {
+        if (code == TDecodedOp::opVariant) {
+            op.hold = result ? quint8(dhInt) : quint8(dhVar);
+        } else if (code == TDecodedOp::opApply) {
             Box(out, op.slot, l.type, l.hold, c->end);
             Box(out, op.right, r.type, r.hold, c->end);
             // A comparison that succeeds leaves a Boolean; the other results
@@ -796,7 +907,7 @@ bool TDecoder::Program(TDecodedExpr& out, const TExprCache* c, TTypeRec* target,
         }
         op.code = code;
         op.type = result;
-        if (code != TDecodedOp::opApply) op.fn = dsteps::StepFunction(code, lk, rk, st.op);
+        if (code != TDecodedOp::opApply && code != TDecodedOp::opVariant) op.fn = dsteps::StepFunction(code, lk, rk, st.op);
         l.type = result;
         l.hold = op.hold;
         out.program.push_back(op);
@@ -917,9 +1028,12 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
     }
     for (const TDecodedOp& op : x->program)
         if (op.hold == dhText) x->texts = true;
+    for (const TDecodedOp& op : x->program)
+        if (op.hold == dhVar) x->texts = true; // a Variant's content may be a text
     x->numeric = !x->texts && x->hold != dhBox && x->hold != dhText;
     for (const TDecodedOp& op : x->program)
-        if (op.hold == dhBox || op.hold == dhText || op.code == TDecodedOp::opBox || op.code == TDecodedOp::opApply ||
+        if (op.hold == dhBox || op.hold == dhText || op.hold == dhVar || op.code == TDecodedOp::opBox ||
+            op.code == TDecodedOp::opApply || op.code == TDecodedOp::opVariant ||
             op.code == TDecodedOp::opSignBox || op.code == TDecodedOp::opCharAdd || op.code == TDecodedOp::opTextAdd ||
             op.code == TDecodedOp::opTextCompare || (op.code == TDecodedOp::opCharCompare && op.rk != btChar))
             x->numeric = false;
@@ -960,6 +1074,24 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
     if (p.size() == 3 && plainText(p[0]) && plainText(p[1]) && p[2].code == TDecodedOp::opTextCompare &&
         p[2].rk == btString && p[2].slot == p[0].slot && p[2].right == p[1].slot)
         x->shape = TDecodedExpr::shTextCompare;
+    // A Variant alone, or an operator on two operands of which one is a
+    // Variant and each a Variant or plain variable or array element, or a literal.
+    const auto variantLoad = [](const TDecodedOp& op) {
+        return op.hold == dhVar && (op.code == TDecodedOp::opLocal || op.code == TDecodedOp::opGlobal ||
+                                    (op.code == TDecodedOp::opDesig && op.desig->element && op.desig->steps.size() == 1));
+    };
+    const auto pairOperand = [&](const TDecodedOp& op) {
+        return variantLoad(op) || op.code <= TDecodedOp::opGloReal || op.code == TDecodedOp::opLiteral;
+    };
+    if (p.size() == 1 && variantLoad(p[0])) {
+        x->shape = TDecodedExpr::shVariant;
+        x->variantForm = quint8(4 * VariantOperandSource(p[0]));
+    }
+    if (p.size() == 3 && p[2].code == TDecodedOp::opVariant && p[0].slot == 0 && p[1].slot == 1 && p[2].slot == 0 &&
+        p[2].right == 1 && pairOperand(p[0]) && pairOperand(p[1])) {
+        x->shape = TDecodedExpr::shVariant;
+        x->variantForm = quint8(4 * VariantOperandSource(p[0]) + VariantOperandSource(p[1]));
+    }
     // s := s + ...: every operator "+", the first operand a plain text variable.
     bool appends = c->operands.size() >= 2 && c->operands[0].prefixCount == 0 && !p.empty() &&
                    (p[0].code == TDecodedOp::opLocal || p[0].code == TDecodedOp::opGlobal ||
@@ -968,6 +1100,13 @@ const TDecodedExpr* TDecoder::Expr(qint32 at, quint8 terminator, TTypeRec* targe
     for (const TCachedOperator& o : c->operators)
         if (o.op != 2) appends = false;
     x->appends = appends;
+    if (p.size() == 1 && p[0].hold == dhBox && p[0].type && p[0].type->kind == btRecord && p[0].type == target &&
+        (p[0].code == TDecodedOp::opLocal || p[0].code == TDecodedOp::opGlobal ||
+         p[0].code == TDecodedOp::opWithField || p[0].code == TDecodedOp::opWithRecord ||
+         p[0].code == TDecodedOp::opDesig)) {
+        x->recordValues = PlainRecordValues(target);
+        x->recordCopy = x->recordValues > 0;
+    }
     // StoreNumber's commonest stores, for a target of targetType.
     if (x->numeric && x->targetType) {
         const quint16 tk = x->targetType->kind, vk = x->type->kind;
@@ -995,6 +1134,11 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
     TDecodedStmt* s = e_.decoded_.NewStmt();
     s->at = at;
     s->target = d;
+    if (d->property) {
+        const TDecodedStmt* a = p_.KindAt(d->end) == tkAssign ? AssignProperty(s, d) : nullptr;
+        if (a) end = a->end;
+        return a;
+    }
     if (p_.KindAt(d->end) == tkAssign) {
         if (d->temporary) return nullptr;
         const TDecodedExpr* x = Expr(d->end + 1, tkSemicolon, d->type);
@@ -1015,6 +1159,9 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
         if (s->plainNumber) s->store = x->into;
         s->plainText = variable && x->shape == TDecodedExpr::shText && x->targetType &&
                        x->targetType->kind == btString;
+        s->plainVariant = variable && x->shape == TDecodedExpr::shVariant && x->targetType;
+        s->elementVariant = d->element && d->steps.size() == 1 && x->shape == TDecodedExpr::shVariant && x->targetType;
+        s->direct = VariantStatement(*s);
         s->end = end = x->end;
         return s;
     }
@@ -1025,6 +1172,36 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
     return s;
 }
 
+// An assignment to a property: its value read as for an untyped target (the
+// walker computes it into an untyped value), then written through the
+// setter or the field. A setter of this engine's script that takes the
+// value as a value parameter gets it in its frame (DecodedRun::AssignProperty).
+const TDecodedStmt* TDecoder::AssignProperty(TDecodedStmt* s, const TDecodedDesig* d) {
+    const TDecodedDesig::Step& st = d->steps.back();
+    const TPropertyDef* prop = st.prop;
+    if (!(prop->flags & 2)) return nullptr; // not writable: the walker's error
+    const TDecodedExpr* x = Expr(d->end + 1, tkSemicolon, nullptr);
+    if (!x) return nullptr;
+    s->kind = TDecodedStmt::dsAssign;
+    s->assignAt = d->end;
+    s->expr = x;
+    s->end = x->end;
+    TProcedure* setter = prop->writeProc;
+    if ((prop->flags & 10) == 10 && ScriptAccessor(setter) && setter->paramCount() == 1 &&
+        !setter->sig.params[0].mode && !setter->sig.result) {
+        TDecodedCall* c = e_.decoded_.NewCall();
+        c->proc = setter;
+        c->self = TDecodedCall::csValue;
+        c->lookup = st.on;
+        c->name = setter->name.mid(1);
+        c->nameAt = st.at;
+        // The walker writes the property with the parser after the value.
+        c->open = c->after = x->end;
+        s->setter = c;
+    }
+    return s;
+}
+
 const TDecodedStmt* TDecoder::If(qint32 at, qint32& end) {
     const TDecodedExpr* cond = Expr(at + 1, kwThen, Base(btBoolean));
     if (!cond || p_.KindAt(cond->end) != kwThen) return nullptr;
@@ -1032,6 +1209,7 @@ const TDecodedStmt* TDecoder::If(qint32 at, qint32& end) {
     s->kind = TDecodedStmt::dsIf;
     s->at = at;
     s->expr = cond;
+    s->direct = VariantStatement(*s);
     qint32 afterThen = -1;
     s->thenPart = Branch(cond->end + 1, afterThen);
     if (!s->thenPart) return nullptr;
@@ -1268,7 +1446,8 @@ const TDecodedStmt* TDecoder::With(qint32 at, qint32& end) {
     std::vector<TTypeRec*> types;
     for (qint32 i = at + 1;;) {
         const TDecodedDesig* d = Designator(i, dmAny);
-        if (!d || !d->type || (d->type->kind != btRecord && d->type->kind != btClass)) return nullptr;
+        // A property is no WITH entry: the walker's error.
+        if (!d || !d->type || d->property || (d->type->kind != btRecord && d->type->kind != btClass)) return nullptr;
         s->entries.push_back(d);
         types.push_back(d->type);
         const quint8 k = p_.KindAt(d->end);

@@ -11,17 +11,24 @@
 // the call while the routine runs (errors carry that position), the routine
 // itself (StdRoutine, what the library's dispatcher runs), and the memory
 // account's check after it with the arguments and the result held.
+//
+// GetArrayLength and SetArrayLength, which take their array as a VAR
+// argument, run the same way, read as a value or called as a statement
+// (TDecodedCall::onValues): the array is pinned as a reference to it would
+// pin it, and the reference's record is charged while the routine runs.
 #include "script/engine/decoded_run.h"
 #include "script/engine/stdlib.h"
 
 namespace tamsel::engine {
 
-namespace {
-
 // Values of the call, released however it ends: only those made are built.
-struct CallValues {
+struct DecodedRun::StdCallValues {
     alignas(TScriptVariant) unsigned char raw[5 * sizeof(TScriptVariant)]; // the arguments, then the result
     int made = 0;
+    // The variables of VAR and CONST arguments, pinned as a reference to
+    // each would pin it; each reference's record is on the account.
+    TScriptVariant* referred[4];
+    int refs = 0;
     TScriptVariant* Make(TTypeRec* type) {
         auto* v = new (raw + made * sizeof(TScriptVariant)) TScriptVariant();
         ++made;
@@ -35,7 +42,15 @@ struct CallValues {
         }
         return v;
     }
-    ~CallValues() {
+    // What MakeReference does for the list path, without the reference.
+    TScriptVariant* Refer(TScriptVariant* d) {
+        TScriptVariant* target = FollowVarRef(d);
+        memory::Charge(kValueBytes);
+        if (target) PinValue(target);
+        referred[refs++] = target;
+        return target;
+    }
+    ~StdCallValues() {
         for (int i = 0; i < made; ++i) {
             auto* v = reinterpret_cast<TScriptVariant*>(raw + i * sizeof(TScriptVariant));
             // A number that holds nothing else is only taken off the account.
@@ -46,23 +61,54 @@ struct CallValues {
                 ReleaseFrameValue(v);
             v->~TScriptVariant();
         }
+        for (int i = 0; i < refs; ++i) {
+            memory::Charge(-kValueBytes);
+            if (referred[i]) UnpinValue(referred[i]);
+        }
     }
 };
 
-} // namespace
+bool DecodedRun::StdArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, StdCallValues& v,
+                              TStdArgs& args) {
+    const TParamDef* defs = c.proc->sig.params.constData();
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        const TDecodedCall::Arg& a = c.args[i];
+        if (a.mode) {
+            TScriptVariant* d = nullptr;
+            if (!VarArgument(e, a, defs[i], f, d)) return false;
+            args.values[args.count++] = v.Refer(d);
+            continue;
+        }
+        TScriptVariant* value = v.Make(defs[i].type);
+        args.values[args.count++] = value;
+        if (!EvalInto(e, *a.value, f, value)) return false;
+    }
+    return true;
+}
+
+// The routine run as CallNative runs a dispatcher: false with the error set.
+bool DecodedRun::StdRun(TScriptEngine& e, TProcedure* proc, const TStdArgs& args, TScriptVariant* result) {
+    e.callStack_.push_back(proc);
+    quint16 code = erNotSupported;
+    if (!e.Guarded([&] { code = StdRoutine(proc->owner, proc, args, result); })) code = e.error_.code;
+    if (code == erStop) {
+        if (e.error_.code == erStop) e.ClearError();
+    } else if (code) {
+        e.SetError(code);
+    } else {
+        e.OutOfMemory();
+    }
+    e.callStack_.pop_back();
+    return !e.error_.code;
+}
 
 bool DecodedRun::Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out, QString* text) {
     const TDecodedCall& c = *op.call;
     TProcedure* proc = c.proc;
     if (StackAt(e, c.open)) return false;
-    CallValues v;
+    StdCallValues v;
     TStdArgs args;
-    const TParamDef* defs = proc->sig.params.constData();
-    for (size_t i = 0; i < c.args.size(); ++i) {
-        TScriptVariant* a = v.Make(defs[i].type);
-        args.values[args.count++] = a;
-        if (!EvalInto(e, *c.args[i].value, f, a)) return false;
-    }
+    if (!StdArguments(e, c, f, v, args)) return false;
     e.parser_.SetIndex(c.after);
     const int id = int(intptr_t(proc->user));
     if ((id == srRound || id == srTrunc || id == srInt) && op.hold == dhInt) {
@@ -81,26 +127,39 @@ bool DecodedRun::Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& 
         return true;
     }
     TScriptVariant* result = v.Make(proc->sig.result);
-    e.callStack_.push_back(proc);
-    quint16 code = erNotSupported;
-    if (!e.Guarded([&] { code = StdRoutine(proc->owner, proc, args, result); })) code = e.error_.code;
-    if (code == erStop) {
-        if (e.error_.code == erStop) e.ClearError();
-    } else if (code) {
-        e.SetError(code);
-    } else {
-        e.OutOfMemory();
-    }
-    e.callStack_.pop_back();
-    if (e.error_.code) return false;
+    if (!StdRun(e, proc, args, result)) return false;
     if (op.hold == dhText) *text = std::move(result->str); // its charge goes with the value
     else dsteps::LoadNumber(op, result, out);
     return true;
 }
 
+// GetArrayLength and SetArrayLength: the list path would make a reference
+// to the array and values for the length and the result; here only the
+// result is a value of its own (a function's, which the caller takes), and
+// the account holds meanwhile what the list path's values would.
+TScriptVariant* DecodedRun::StdOnValues(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f) {
+    TProcedure* proc = c.proc;
+    StdCallValues v;
+    TStdArgs args;
+    if (!StdArguments(e, c, f, v, args)) return nullptr;
+    e.parser_.SetIndex(c.after);
+    TScriptVariant* result = proc->sig.result ? CreateVariant(proc->sig.result) : nullptr;
+    if (StdRun(e, proc, args, result)) return result;
+    DestroyVariant(result);
+    return nullptr;
+}
+
+bool DecodedStdOnValues(const TDecodedCall& c) {
+    if (c.self != TDecodedCall::csNone || c.args.size() > 4 || !c.proc || c.proc->dispatcher != StdLibraryDispatcher)
+        return false;
+    const intptr_t id = intptr_t(c.proc->user);
+    return id == srGetArrayLength || id == srSetArrayLength;
+}
+
 // Whether a load of a call's value can be a builtin one.
 bool DecodedBuiltinLoad(const TDecodedCall& c, TTypeRec* type, quint8 hold) {
-    return c.self == TDecodedCall::csNone && c.args.size() <= 4 && hold != dhBox && IsPureStdRoutine(c.proc) &&
+    return c.self == TDecodedCall::csNone && c.args.size() <= 4 && hold != dhBox && hold != dhVar &&
+           (IsPureStdRoutine(c.proc) || (c.onValues && c.proc->sig.result)) &&
            type && type == ResolveAlias(c.proc->sig.result);
 }
 

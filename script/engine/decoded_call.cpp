@@ -102,6 +102,13 @@ void giveFrameOf(const TDecodedProc& dp, bool cleared, TVarList* list) {
         case TDecodedFramePool::fsNumber:
             if (numberStays(v, types[i])) continue;
             break;
+        case TDecodedFramePool::fsSelf:
+            if (numberStays(v, types[i])) {
+                // The instance let go as the value's end would let it go.
+                SetInstance(v, nullptr);
+                continue;
+            }
+            break;
         case TDecodedFramePool::fsText:
             if (v && v->type == types[i] && ParkFrameValue(v)) continue;
             break;
@@ -126,15 +133,17 @@ TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
         list->push_back({name, hash, nullptr});
         if (!build) return;
         type = type ? ResolveAlias(type) : nullptr;
+        const bool self = list->size() == 1 && proc->classType;
         pool.types.push_back(type);
-        pool.layout.push_back(!type                      ? TDecodedFramePool::fsNone
-                              : type->kind == btString    ? TDecodedFramePool::fsText
+        pool.layout.push_back(self                      ? TDecodedFramePool::fsSelf
+                              : !type                   ? TDecodedFramePool::fsNone
+                              : type->kind == btString  ? TDecodedFramePool::fsText
                               : IsPlainKind(type->kind) ? TDecodedFramePool::fsNumber
                                                         : TDecodedFramePool::fsMake);
         if (pool.layout.back() != TDecodedFramePool::fsNumber) pool.numbersOnly = false;
-        if (type && IsPlainKind(type->kind)) pool.keptBytes += kValueBytes;
+        if (self || (type && IsPlainKind(type->kind))) pool.keptBytes += kValueBytes;
     };
-    if (proc->classType) add(TScriptEngine::SelfName(), TScriptEngine::SelfHash(), nullptr);
+    if (proc->classType) add(TScriptEngine::SelfName(), TScriptEngine::SelfHash(), proc->classType);
     for (const TParamDef& def : proc->sig.params) add(def.name, def.hash, def.mode ? nullptr : def.type);
     if (proc->sig.result) add(TScriptEngine::ResultName(), TScriptEngine::ResultHash(), proc->sig.result);
     if (dp.vars)
@@ -146,7 +155,7 @@ TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
     pool.built = true;
     pool.bytes = pool.layout.size() * sizeof(TIFNamedVariable);
     for (size_t i = 0; i < list->size(); ++i)
-        if (pool.types[i]) (*list)[i].value = CreateVariant(pool.types[i]);
+        if (pool.types[i] && pool.layout[i] != TDecodedFramePool::fsNone) (*list)[i].value = CreateVariant(pool.types[i]);
     return list;
 }
 
@@ -169,11 +178,10 @@ TVarList* DecodedRun::TakeFrame(const TDecodedProc& dp) {
     return list;
 }
 
-bool DecodedRun::PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
-                              TScriptVariant*& entry) {
-    if (!a.mode) return EvalInto(e, *a.value, f, entry);
+bool DecodedRun::VarArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
+                             TScriptVariant*& d) {
     bool isRef = true;
-    TScriptVariant* d = nullptr;
+    d = nullptr;
     if (!Desig(e, *a.ref, f, d, isRef) || !d) return false;
     TScriptVariant* fv = FollowVarRef(d);
     if (def.mode == '!' && (d->readOnly() || (fv && fv->readOnly()))) {
@@ -186,19 +194,43 @@ bool DecodedRun::PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, cons
         e.SetError(erTypeMismatch);
         return false;
     }
+    return true;
+}
+
+bool DecodedRun::PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
+                              TScriptVariant*& entry) {
+    if (!a.mode) return EvalInto(e, *a.value, f, entry);
+    TScriptVariant* d = nullptr;
+    if (!VarArgument(e, a, def, f, d)) return false;
     entry = e.MakeReference(d);
     if (def.mode == '^') entry->flags |= 1;
     return true;
 }
 
+// The call meets an instance of another class than the last one: the
+// method and decoded body found for that class before, else the method
+// looked up by its name (once per class, as the walker finds it).
+static void switchClass(TScriptEngine& e, const TDecodedCall& c, TInstance* inst) {
+    if (c.lastSeen < c.seenCount && c.seen[c.lastSeen].cls == c.lastClass) c.seen[c.lastSeen].callee = c.lastCallee;
+    c.lastClass = inst->cls;
+    for (quint8 i = 0; i < c.seenCount; ++i)
+        if (c.seen[i].cls == inst->cls) {
+            c.lastSeen = i;
+            c.lastProc = c.seen[i].proc;
+            c.lastCallee = c.seen[i].callee;
+            return;
+        }
+    TProcedure* m = nullptr;
+    e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
+    c.lastProc = m;
+    c.lastCallee = nullptr;
+    // A class not met before takes a free entry, or the one after the last used.
+    c.lastSeen = c.seenCount < TDecodedCall::kMaxSeen ? c.seenCount++ : quint8((c.lastSeen + 1) % TDecodedCall::kMaxSeen);
+    c.seen[c.lastSeen] = {inst->cls, m, nullptr};
+}
+
 TProcedure* DecodedRun::Resolve(TScriptEngine& e, const TDecodedCall& c, TInstance* inst) {
-    if (inst->cls != c.lastClass) {
-        TProcedure* m = nullptr;
-        e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
-        c.lastClass = inst->cls;
-        c.lastProc = m;
-        c.lastCallee = nullptr;
-    }
+    if (inst->cls != c.lastClass) switchClass(e, c, inst);
     if (!c.lastProc) {
         e.parser_.SetIndex(c.nameAt);
         e.SetErrorText(erUnknownIdentifier, c.name);
@@ -219,6 +251,7 @@ bool DecodedRun::ReadCall(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame&
 // The call on a list of its own, as RunScriptBody runs it (decoded or not).
 TScriptVariant* DecodedRun::CallOnList(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                        TProcedure* proc) {
+    if (c.onValues) return StdOnValues(e, c, f);
     TVarList params = e.TakeList();
     if (inst)
         params.push_back({TScriptEngine::SelfName(), TScriptEngine::SelfHash(),
@@ -295,11 +328,16 @@ void DecodedRun::FindStores(const TDecodedCall& c, const TDecodedProc& dp, size_
     c.storesFor = &dp;
 }
 
-// SELF and the arguments put into a frame's entries.
+// SELF and the arguments put into a frame's entries: SELF the kept class
+// value made to refer to the instance, as InstanceValue makes one.
 bool DecodedRun::FillArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                TProcedure* proc, TVarList& list) {
     size_t at = 0;
-    if (inst) list[at++].value = e.InstanceValue(proc->classType, inst);
+    if (inst) {
+        TScriptVariant* self = list[at++].value;
+        SetInstance(self, inst);
+        self->flags |= 1;
+    }
     const TParamDef* defs = proc->sig.params.constData();
     const size_t argCount = c.args.size();
     for (size_t i = 0; i < argCount; ++i) {
@@ -332,8 +370,11 @@ TScriptVariant* DecodedRun::CallFromTokens(TScriptEngine& e, TInstance* inst, TP
 // What RunScriptBody does with a decoded body, on a frame: the arguments go
 // into the frame's entries, RESULT and the locals are there already. The
 // frame goes back to the pool however the call ends, an exception included.
-TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
-                                        TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent) {
+template <bool Given>
+inline __attribute__((always_inline)) TScriptVariant* DecodedRun::OnFrame(TScriptEngine& e, const TDecodedCall& c,
+                                                                          TDecodedFrame& f, TInstance* inst,
+                                                                          TProcedure* proc, const TDecodedProc& dp,
+                                                                          TScriptVariant** lent, Value* given) {
     const quint32 generation = e.decoded_.Generation();
     // Numbers only, with a frame kept: taken here as it is; the others by TakeFrame.
     TDecodedFramePool& pool = dp.frames;
@@ -347,13 +388,23 @@ TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c,
     }
     TScriptVariant* result;
     try {
-        result = RunOnFrame(e, c, f, inst, proc, dp, *list, generation, lent);
+        result = RunOnFrame<Given>(e, c, f, inst, proc, dp, *list, generation, lent, given);
     } catch (...) {
         giveFrame(dp, generation != e.decoded_.Generation(), list);
         throw;
     }
     giveFrame(dp, generation != e.decoded_.Generation(), list);
     return result;
+}
+
+TScriptVariant* DecodedRun::CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                        TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent) {
+    return OnFrame<false>(e, c, f, inst, proc, dp, lent, nullptr);
+}
+
+TScriptVariant* DecodedRun::SetterOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                          TProcedure* proc, const TDecodedProc& dp, Value& given) {
+    return OnFrame<true>(e, c, f, inst, proc, dp, nullptr, &given);
 }
 
 // A body's block, as Branch runs it.
@@ -367,21 +418,38 @@ inline __attribute__((always_inline)) bool DecodedRun::Body(TScriptEngine& e, co
     return BlockStatements(e, body.list, f, 0);
 }
 
+// A setter's value, of the parameter's own type, as CallProcedureBody takes
+// it (its text charged, no check: the caller made the walker's). Kept out of
+// RunOnFrame, which every call runs.
+static __attribute__((noinline)) bool storeGiven(TScriptEngine& e, const TDecodedCall& c, DecodedRun::Value& given,
+                                                 TScriptVariant* t) {
+    if (given.hold == dhText) {
+        t->str = std::move(given.text);
+        AccountText(t);
+        return true;
+    }
+    return DecodedRun::Store(e, t, given, c.after);
+}
+
 // The arguments put into a taken frame (FillArguments, with the value
 // arguments of fixed stores done here), the body run on it, and its result:
 // the caller's own value, or nil with *lent a copy of the number RESULT
 // keeps in the frame.
+template <bool Given>
 inline __attribute__((always_inline)) TScriptVariant* DecodedRun::RunOnFrame(
     TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst, TProcedure* proc,
-    const TDecodedProc& dp, TVarList& list, quint32 generation, TScriptVariant** lent) {
+    const TDecodedProc& dp, TVarList& list, quint32 generation, TScriptVariant** lent, Value* given) {
     const size_t at = inst ? 1 : 0;
-    const size_t argCount = c.args.size();
+    const size_t ownArgs = c.args.size();
+    const size_t argCount = ownArgs + (Given ? 1 : 0);
     if (inst) {
         if (!FillArguments(e, c, f, inst, proc, list)) return nullptr;
+        if constexpr (Given)
+            if (!storeGiven(e, c, *given, list[at + ownArgs].value)) return nullptr;
     } else {
         if (c.storesFor != &dp) FindStores(c, dp, at);
         TIFNamedVariable* entries = list.data();
-        for (size_t i = 0; i < argCount; ++i) {
+        for (size_t i = 0; i < ownArgs; ++i) {
             const TDecodedCall::Arg& a = c.args[i];
             if (a.store == TDecodedCall::asGeneral || e.error_.code) {
                 if (!(a.mode ? PassArgument(e, a, proc->sig.params.constData()[i], f, entries[i].value)
@@ -418,11 +486,11 @@ inline __attribute__((always_inline)) TScriptVariant* DecodedRun::RunOnFrame(
     const qint32 saved = e.parser_.Index();
     bool ok;
     if (inst) {
+        // SELF as the WITH entry: the frame holds it until the call ends.
         TWithList with;
-        with.push_back(e.MakeReference(list[0].value));
+        with.push_back(list[0].value);
         TDecodedFrame in{&list, &with};
         ok = Branch(e, *dp.body, in);
-        for (TScriptVariant* w : with) DestroyVariant(w);
     } else {
         TWithList with;
         TDecodedFrame in{&list, &with};

@@ -7,27 +7,27 @@
 
 namespace tamsel::engine {
 
-namespace {
-
 // An unboxed value put into a value of its own type.
-TScriptVariant* boxed(TTypeRec* type, quint8 hold, const dops::TSlot& sl, const QString* text) {
+TScriptVariant* DecodedRun::Boxed(TTypeRec* type, quint8 hold, const dops::TSlot& sl, const QString* text) {
     TScriptVariant* v = CreateVariant(type);
+    PutUnboxed(v, hold, sl, text);
+    return v;
+}
+
+void DecodedRun::PutUnboxed(TScriptVariant* v, quint8 hold, const dops::TSlot& sl, const QString* text) {
     switch (hold) {
     case dhInt:
-        if (type->kind == btBoolean) v->b = sl.u != 0;
+        if (v->type->kind == btBoolean) v->b = sl.u != 0;
         else v->u = sl.u;
         break;
-    case dhReal: SetVarReal(v, dops::RealOf(type->kind, sl)); break;
+    case dhReal: SetVarReal(v, dops::RealOf(v->type->kind, sl)); break;
     case dhText:
         v->str = *text;
         AccountText(v);
         break;
     default: break;
     }
-    return v;
 }
-
-} // namespace
 
 void DecodedRun::Release(TDecodedSlots& s) {
     for (quint32 b = s.boxed; b; b &= b - 1) DestroyVariant(s.slot[__builtin_ctz(b)].v);
@@ -36,7 +36,8 @@ void DecodedRun::Release(TDecodedSlots& s) {
 
 // ---- designators
 
-bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& f, TScriptVariant*& out, bool& isRef) {
+bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& f, TScriptVariant*& out, bool& isRef,
+                       bool propertyTarget, TScriptVariant** lent) {
     out = nullptr;
     if (StackAt(e, d.at)) return false;
     TScriptVariant* v = nullptr;
@@ -55,6 +56,7 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
         break;
     }
     case TDecodedDesig::dsWithRecord: v = WithEntry(f, d.index)->list->at(d.fieldSlot); break;
+    case TDecodedDesig::dsWithEntry: v = WithEntry(f, d.index); break;
     case TDecodedDesig::dsCall: {
         TInstance* inst = nullptr;
         if (!CallInstance(e, *d.call, f, d.at, inst)) return false;
@@ -69,18 +71,15 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
     }
     }
     if (d.element && !e.error_.code) {
-        // The index read as Eval reads it, the element and its field as the
+        // The index (a plain variable or literal, or two with an operator)
+        // computed as Eval computes it, the element and its field as the
         // steps below reach them; anything else (another value than an
         // array, an index out of range, an element of another type) is left
         // to the steps, which give its error or go on as the walker.
         const TScriptVariant* a = FollowVarRef(v);
-        const TDecodedExpr& ix = *d.steps[0].index;
         if (a && a->kind() == btArray) {
-            if (StackAt(e, ix.start)) return false;
-            const TDecodedOp& load = ix.program[0];
-            dops::TSlot iv;
-            dsteps::ReadPlain(load.code, load.lk, load, f, iv);
-            const qint32 index = dops::IntOf(load.lk, iv.u);
+            qint32 index;
+            if (!ElementIndex(e, d, f, index)) return false;
             if (index >= 0 && index < a->list->size()) {
                 TScriptVariant* el = a->list->at(index);
                 if (d.steps.size() == 1) {
@@ -158,14 +157,32 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
             }
             break;
         case TDecodedDesig::Step::stField:
-        case TDecodedDesig::Step::stMethod: {
-            if (!fv || fv->type != st.on) return walkerSteps(st.at - 1);
+        case TDecodedDesig::Step::stMethod:
+        case TDecodedDesig::Step::stProperty: {
+            if (!fv || fv->type != st.on) {
+                if (d.start != TDecodedDesig::dsWithEntry) return walkerSteps(st.at - 1);
+                // A WITH entry of another type than built for: the walker reads the whole designator.
+                e.parser_.SetIndex(d.at);
+                const quint8 r = e.ReadDesignator(*f.with, f.locals, out, dmAny);
+                isRef = r == drReference;
+                return r != drFail;
+            }
             if (!fv->inst || fv->inst->destroyed) {
                 e.parser_.SetIndex(st.at);
                 e.SetError(fv->inst ? erClassFreed : erClassNotCreated);
                 return fail();
             }
             TInstance* inst = fv->inst;
+            if (st.kind == TDecodedDesig::Step::stProperty) {
+                // The property's slot follows the fields of the instance's class.
+                const size_t place = size_t(inst->cls->cls->totalFields() + st.slot);
+                if (place >= inst->fields.size()) return walkerSteps(st.at - 1);
+                // A temporary may be the instance's only reference: it stays
+                // until the expression or statement that uses the property ends.
+                if (!isRef) e.pending_.push_back(v);
+                isRef = true;
+                return Property(e, st, f, inst, inst->fields[place].value, propertyTarget, lent, out, isRef);
+            }
             if (st.kind == TDecodedDesig::Step::stField) {
                 // A temporary may be the instance's only reference: it stays
                 // until the expression or statement that reads the slot ends.
@@ -229,15 +246,20 @@ void DecodedRun::ReadFused(const TDecodedOp& op, const TDecodedFrame& f, dops::T
 
 // Every step from k on is computed on values of their own: the slots that
 // hold unboxed values are put into values of their own types first.
-void DecodedRun::GoGeneric(const TDecodedExpr& x, size_t k, TDecodedSlots& s) {
+void DecodedRun::GoGeneric(TScriptEngine& e, const TDecodedExpr& x, size_t k, TDecodedSlots& s) {
     const quint32 live = x.live[k] & ~s.boxed;
     for (quint32 b = live; b; b &= b - 1) {
         const quint8 slot = quint8(__builtin_ctz(b));
         TTypeRec* type;
         quint8 hold;
         slotStateBefore(x, k, slot, type, hold);
+        if (hold == dhVar) {
+            s.slot[slot].v = BoxContent(e, s, slot, type);
+            s.boxed |= 1u << slot;
+            continue;
+        }
         if (hold == dhBox || !type) continue;
-        s.slot[slot].v = boxed(type, hold, s.slot[slot], s.text ? &s.text[slot] : nullptr);
+        s.slot[slot].v = Boxed(type, hold, s.slot[slot], s.text ? &s.text[slot] : nullptr);
         s.boxed |= 1u << slot;
     }
     s.generic = true;
@@ -321,9 +343,23 @@ bool DecodedRun::Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, 
     case TDecodedOp::opDesig: {
         bool isRef = true;
         TScriptVariant* d = nullptr;
-        if (!Desig(e, *op.desig, f, d, isRef) || !d) {
+        TScriptVariant* lent = nullptr;
+        if (!Desig(e, *op.desig, f, d, isRef, false, op.desig->property ? &lent : nullptr) || !d) {
             if (!e.error_.code) e.SetError(erTypeMismatch);
             return false;
+        }
+        if (op.desig->property && !lent && FollowVarRef(d)->kind() == btPropRef) {
+            // A property slot the steps could not read (the walker's steps
+            // went on from a value of another type): read as the walker reads it.
+            e.parser_.SetIndex(op.desig->end);
+            TScriptVariant* value = e.ReadProperty(FollowVarRef(d));
+            if (!isRef) DestroyVariant(d);
+            if (!value) {
+                if (!e.error_.code) e.SetError(erTypeMismatch);
+                return false;
+            }
+            d = value;
+            isRef = false;
         }
         (isRef ? ref : temp) = d;
         return true;
@@ -331,6 +367,13 @@ bool DecodedRun::Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, 
     case TDecodedOp::opCall: return ReadCall(e, op, f, ref, temp);
     default: return false;
     }
+}
+
+TScriptVariant* DecodedRun::TakeValue(Value& v) {
+    if (v.hold != dhBox) return Boxed(v.type, v.hold, v.slot, &v.text);
+    TScriptVariant* own = v.slot.v;
+    v.slot.v = nullptr;
+    return own;
 }
 
 // What was read, as a value of its own: a variable copied, a property read.
@@ -392,14 +435,20 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
                 return false;
             }
             TScriptVariant* v = FollowVarRef(ref ? ref : temp);
-            if (!s.generic && op.hold != dhBox && !(op.check && v->type != op.type)) {
+            if (op.hold == dhVar) {
+                if (!s.generic && v->kind() == btVariant && LoadContent(v->ref, op.slot, s)) {
+                    s.fresh |= 1u << op.slot;
+                    if (temp) DestroyVariant(temp);
+                    continue;
+                }
+            } else if (!s.generic && op.hold != dhBox && !(op.check && v->type != op.type)) {
                 if (op.hold == dhText) s.text[op.slot] = v->str;
                 else dsteps::LoadNumber(op, v, l);
                 if (temp) DestroyVariant(temp);
                 continue;
             }
             // Another type than the static one: this value and the rest go generic.
-            if (!s.generic && op.hold != dhBox) GoGeneric(x, k, s);
+            if (!s.generic && op.hold != dhBox) GoGeneric(e, x, k, s);
             l.v = Own(e, ref, temp);
             if (!l.v) {
                 Release(s);
@@ -410,7 +459,8 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
         }
         if (op.code == TDecodedOp::opBox) {
             if (!s.generic) {
-                l.v = boxed(op.type, op.op, l, s.text ? &s.text[op.slot] : nullptr);
+                l.v = op.op == dhVar ? BoxContent(e, s, op.slot, op.type)
+                                     : Boxed(op.type, op.op, l, s.text ? &s.text[op.slot] : nullptr);
                 s.boxed |= 1u << op.slot;
             }
             continue;
@@ -438,6 +488,17 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
             }
             continue;
         }
+        if (op.code == TDecodedOp::opVariant) {
+            const int r = VariantStep(e, op, s, x, k);
+            if (r > 0) continue;
+            if (r < 0) {
+                // ApplyOperator's rules for the kinds met: this step and the rest generic.
+                GoGeneric(e, x, k, s);
+                if (GenericStep(e, op, s)) continue;
+            }
+            Release(s);
+            return false;
+        }
         if (op.fused != TDecodedOp::kNotFused) dsteps::ReadPlain(op.fused, op.rk, op, f, s.slot[op.right]);
         switch (dsteps::NumberStep(op, s.slot)) {
         case dsteps::srDone: continue;
@@ -448,50 +509,54 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
             return false;
         default: break;
         }
-        // The steps on texts.
-        switch (op.code) {
-        case TDecodedOp::opCharCompare:
-            if (op.rk == btChar) {
-                l.u = dops::Compare<quint32>(op.op, l.u, s.slot[op.right].u);
-            } else {
-                const QString& r = s.text[op.right];
-                if (r.size() != 1) {
-                    e.parser_.SetIndex(op.at);
-                    e.SetError(erTypeMismatch);
-                    Release(s);
-                    return false;
-                }
-                l.u = dops::Compare<quint32>(op.op, l.u, r[0].unicode());
-            }
-            break;
-        case TDecodedOp::opTextCompare: {
-            const int c = op.rk == btChar
-                              ? QString::compare(s.text[op.slot], QString(QChar(char16_t(s.slot[op.right].u))),
-                                                 Qt::CaseSensitive)
-                              : QString::compare(s.text[op.slot], s.text[op.right], Qt::CaseSensitive);
-            s.text[op.slot] = QString();
-            l.u = dops::Compare<int>(op.op, c, 0);
-            break;
-        }
-        case TDecodedOp::opCharAdd:
-        case TDecodedOp::opTextAdd: {
-            const qint64 have = op.code == TDecodedOp::opCharAdd ? 1 : s.text[op.slot].size();
-            const qint64 add = op.rk == btChar ? 1 : s.text[op.right].size();
-            e.parser_.SetIndex(op.at);
-            if (!e.TextFits(have, add, UnboxedItemBytes(x, k, s))) {
-                Release(s);
-                return false;
-            }
-            if (op.code == TDecodedOp::opCharAdd) s.text[op.slot] = QString(QChar(char16_t(l.u)));
-            if (op.rk == btChar) s.text[op.slot] += QChar(char16_t(s.slot[op.right].u));
-            else s.text[op.slot] += s.text[op.right];
-            break;
-        }
-        default: break;
+        if (!TextStep(e, op.code, op.rk, op.op, op.at, op.slot, op.right, s, x, k)) {
+            Release(s);
+            return false;
         }
     }
     return true;
 }
+
+bool DecodedRun::TextStep(TScriptEngine& e, quint8 code, quint16 rk, quint8 op, qint32 at, quint8 left, quint8 right,
+                          TDecodedSlots& s, const TDecodedExpr& x, size_t k) {
+    dops::TSlot& l = s.slot[left];
+    switch (code) {
+    case TDecodedOp::opCharCompare:
+        if (rk == btChar) {
+            l.u = dops::Compare<quint32>(op, l.u, s.slot[right].u);
+        } else {
+            const QString& r = s.text[right];
+            if (r.size() != 1) {
+                e.parser_.SetIndex(at);
+                e.SetError(erTypeMismatch);
+                return false;
+            }
+            l.u = dops::Compare<quint32>(op, l.u, r[0].unicode());
+        }
+        return true;
+    case TDecodedOp::opTextCompare: {
+        const int c = rk == btChar ? QString::compare(s.text[left], QString(QChar(char16_t(s.slot[right].u))),
+                                                      Qt::CaseSensitive)
+                                   : QString::compare(s.text[left], s.text[right], Qt::CaseSensitive);
+        s.text[left] = QString();
+        l.u = dops::Compare<int>(op, c, 0);
+        return true;
+    }
+    case TDecodedOp::opCharAdd:
+    case TDecodedOp::opTextAdd: {
+        const qint64 have = code == TDecodedOp::opCharAdd ? 1 : s.text[left].size();
+        const qint64 add = rk == btChar ? 1 : s.text[right].size();
+        e.parser_.SetIndex(at);
+        if (!e.TextFits(have, add, UnboxedItemBytes(x, k, s))) return false;
+        if (code == TDecodedOp::opCharAdd) s.text[left] = QString(QChar(char16_t(l.u)));
+        if (rk == btChar) s.text[left] += QChar(char16_t(s.slot[right].u));
+        else s.text[left] += s.text[right];
+        return true;
+    }
+    default: return true;
+    }
+}
+
 
 // A numeric expression (TDecodedExpr::numeric): the same program, on
 // unboxed numbers and Booleans only. Where a value read has another type
@@ -677,7 +742,7 @@ Read: {
     // Another type: the rest on values of their own.
     TDecodedSlots s;
     for (quint8 i = 0; i < x.slotCount; ++i) s.slot[i] = r[i];
-    GoGeneric(x, m->k, s);
+    GoGeneric(e, x, m->k, s);
     s.slot[op.slot].v = Own(e, ref, temp);
     if (!s.slot[op.slot].v) {
         Release(s);
@@ -716,6 +781,11 @@ bool DecodedRun::Eval(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f,
         return false;
     }
     out.type = x.type;
+    if (x.shape == TDecodedExpr::shVariant) {
+        const int r = VariantShape(e, x, f, out);
+        if (r >= 0) return r == 1;
+        out.type = x.type;
+    }
     if (x.numeric) {
         switch (Number(e, x, f, out.slot)) {
         case nrFailed: return false;
@@ -728,17 +798,32 @@ bool DecodedRun::Eval(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f,
     TDecodedSlots s;
     TDecodedTexts texts(x, s);
     if (!Program(e, x, f, s, 0, x.program.size())) return false;
+    TakeResult(e, x, s, out);
+    return true;
+}
+
+void DecodedRun::TakeResult(TScriptEngine& e, const TDecodedExpr& x, TDecodedSlots& s, Value& out) {
+    out.type = x.type;
     if (s.boxed & 1u) {
         out.hold = dhBox;
         out.slot.v = s.slot[0].v;
         s.boxed &= ~1u;
+    } else if (x.hold == dhVar && (!s.rt[0] || ((s.fresh & 1u) && !TypedTarget(x)))) {
+        // An empty Variant, or a Variant for an untyped target: the Variant itself.
+        out.hold = dhBox;
+        out.slot.v = BoxContent(e, s, 0, x.type);
+    } else if (x.hold == dhVar) {
+        // A typed target takes a Variant's content as ApplyOperator opens it for it.
+        out.type = s.rt[0];
+        out.hold = HoldOfKind(out.type->kind);
+        out.slot = s.slot[0];
+        if (out.hold == dhText) out.text = std::move(s.text[0]);
     } else {
         out.hold = x.hold;
         out.slot = s.slot[0];
         if (x.hold == dhText) out.text = std::move(s.text[0]);
     }
     Release(s);
-    return true;
 }
 
 // A number or Boolean stored into a value of the kind its target has, as
@@ -798,8 +883,8 @@ bool DecodedRun::Store(TScriptEngine& e, TScriptVariant* t, Value& v, qint32 at)
         // The walker checks with the value it stores still held: a value and its text.
         return !e.OutOfMemory(kValueBytes + 2 * qint64(t->str.size()));
     }
-    TScriptVariant* own = v.hold == dhBox ? v.slot.v : boxed(v.type, v.hold, v.slot, &v.text);
-    if (v.hold == dhBox) v.slot.v = nullptr;
+    if (v.hold != dhBox && t->kind() == btVariant) return StoreIntoVariant(e, t, v, at);
+    TScriptVariant* own = TakeValue(v);
     e.parser_.SetIndex(at);
     const bool ok = e.ApplyOperator(t, own, 0);
     DestroyVariant(own);
@@ -844,6 +929,7 @@ bool DecodedRun::EvalIntoOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFra
     target = FollowVarRef(target);
     if (e.error_.code || !target || !x.targetType || target->type != x.targetType) return WalkerInto(e, x, f, target);
     if (x.shape == TDecodedExpr::shText && target->kind() == btString) return PlainTextInto(e, x, f, target);
+    if (x.recordCopy) return CopyRecord(e, x, f, target);
     Value v;
     if (!Eval(e, x, f, v)) return false;
     return Store(e, target, v, x.end) && e.error_.code == 0;

@@ -125,16 +125,7 @@ int DecodedRun::AppendInPlace(TScriptEngine& e, const TDecodedExpr& x, TDecodedF
         s.text[0] = std::move(copy);
         if (!DecodedRun::Program(e, x, f, s, x.topSteps, x.program.size())) return 0;
         DecodedRun::Value v;
-        v.hold = s.boxed & 1u ? quint8(dhBox) : x.hold;
-        v.type = x.type;
-        if (v.hold == dhBox) {
-            v.slot.v = s.slot[0].v;
-            s.boxed &= ~1u;
-        } else {
-            v.slot = s.slot[0];
-            v.text = std::move(s.text[0]);
-        }
-        DecodedRun::Release(s);
+        DecodedRun::TakeResult(e, x, s, v);
         return DecodedRun::Store(e, target, v, x.end) && e.error_.code == 0;
     }
     // Operands read where their step applies (TDecodedOp::fused).
@@ -182,6 +173,7 @@ int DecodedRun::AppendInPlace(TScriptEngine& e, const TDecodedExpr& x, TDecodedF
 
 bool DecodedRun::Assign(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
     if (Line(e, s.at)) return false;
+    if (s.target->property) return AssignProperty(e, s, f);
     return AssignPlain(e, s, f);
 }
 
@@ -206,26 +198,25 @@ bool DecodedRun::AssignPlain(TScriptEngine& e, const TDecodedStmt& s, TDecodedFr
             return NumberInto(e, x, f, t);
         }
     }
+    if ((s.plainVariant || s.elementVariant) && !e.error_.code) {
+        TScriptVariant* t = nullptr;
+        const int found = VariantTarget(e, s, f, t);
+        if (found == 0) return false;
+        if (found > 0) {
+            const int r = VariantAssign(e, x, f, t);
+            if (r >= 0) return r == 1;
+        }
+    }
     return AssignChecked(e, s, f);
 }
 
 bool DecodedRun::AssignChecked(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
-    const TDecodedDesig& d = *s.target;
     const TDecodedExpr& x = *s.expr;
     TScriptEngine::PendingScope pending(e);
     TScriptVariant* ref = nullptr;
-    bool isRef = true;
-    if (!Desig(e, d, f, ref, isRef)) return false;
-    if (!isRef) {
-        DestroyVariant(ref);
-        return true;
-    }
-    TScriptVariant* target = FollowVarRef(ref);
-    if (ref->readOnly() || (target && target->readOnly())) {
-        e.parser_.SetIndex(s.assignAt);
-        e.SetError(erVariableExpected);
-        return false;
-    }
+    TScriptVariant* target = nullptr;
+    const int found = AssignTarget(e, s, f, false, ref, target);
+    if (found != 1) return found == 2;
     // The right side may run code that frees the target's owner.
     TPin pin(x.runsCode ? target : nullptr);
     if (x.appends && target && target->type == x.targetType && !e.error_.code) {
@@ -233,6 +224,23 @@ bool DecodedRun::AssignChecked(TScriptEngine& e, const TDecodedStmt& s, TDecoded
         if (r >= 0) return r == 1;
     }
     return EvalInto(e, x, f, target);
+}
+
+int DecodedRun::AssignTarget(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool propertyTarget,
+                             TScriptVariant*& ref, TScriptVariant*& target) {
+    bool isRef = true;
+    if (!Desig(e, *s.target, f, ref, isRef, propertyTarget)) return 0;
+    if (!isRef) {
+        DestroyVariant(ref);
+        return 2;
+    }
+    target = FollowVarRef(ref);
+    if (ref->readOnly() || (target && target->readOnly())) {
+        e.parser_.SetIndex(s.assignAt);
+        e.SetError(erVariableExpected);
+        return 0;
+    }
+    return 1;
 }
 
 bool DecodedRun::Call(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
@@ -245,10 +253,30 @@ bool DecodedRun::Call(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f)
     return true;
 }
 
-bool DecodedRun::If(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
-    if (Line(e, s.at)) return false;
-    bool cond;
-    if (!Condition(e, *s.expr, f, cond)) return false;
+int DecodedRun::VariantTarget(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, TScriptVariant*& t) {
+    const TDecodedDesig& d = *s.target;
+    TScriptVariant* ref = nullptr;
+    if (s.plainVariant) {
+        ref = PlainTarget(d, f);
+        if (ref && StackAt(e, d.at)) return 0;
+    } else {
+        if (StackAt(e, d.at)) return 0;
+        const TScriptVariant* a =
+            FollowVarRef(d.start == TDecodedDesig::dsLocal ? (*f.locals)[size_t(d.index)].value : d.global);
+        qint32 index;
+        if (a && a->kind() == btArray) {
+            if (!ElementIndex(e, d, f, index)) return 0;
+            if (index >= 0 && index < a->list->size()) ref = a->list->at(index);
+        }
+    }
+    t = FollowVarRef(ref);
+    return t && !((ref->flags | t->flags) & 1) && t->type == s.expr->targetType ? 1 : -1;
+}
+
+// The branch an IF's condition chose, inlined into If, which every IF of
+// typed operands runs.
+inline __attribute__((always_inline)) bool DecodedRun::Chosen(TScriptEngine& e, const TDecodedStmt& s,
+                                                              TDecodedFrame& f, bool cond) {
     if (cond) {
         if (!Branch(e, *s.thenPart, f)) return false;
         if (e.jump_ || s.elseAt < 0) return true;
@@ -260,6 +288,17 @@ bool DecodedRun::If(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
     if (s.elseAt < 0) return true;
     if (Line(e, s.elseAt + 1)) return false;
     return Branch(e, *s.elsePart, f);
+}
+
+bool DecodedRun::If(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
+    if (Line(e, s.at)) return false;
+    bool cond;
+    if (!Condition(e, *s.expr, f, cond)) return false;
+    return Chosen(e, s, f, cond);
+}
+
+bool DecodedRun::IfBranches(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool cond) {
+    return Chosen(e, s, f, cond);
 }
 
 bool DecodedRun::For(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
@@ -401,23 +440,7 @@ bool DecodedRun::Case(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f)
                         if (t == sel.text) match = i;
             }
         } else {
-            selValue = sel.hold == dhBox ? sel.slot.v : nullptr;
-            if (sel.hold == dhBox) sel.slot.v = nullptr;
-            else {
-                selValue = CreateVariant(sel.type);
-                TScriptVariant* b = selValue;
-                switch (sel.hold) {
-                case dhInt:
-                    if (sel.type->kind == btBoolean) b->b = sel.slot.u != 0;
-                    else b->u = sel.slot.u;
-                    break;
-                case dhReal: SetVarReal(b, dops::RealOf(sel.type->kind, sel.slot)); break;
-                default:
-                    b->str = sel.text;
-                    AccountText(b);
-                    break;
-                }
-            }
+            selValue = TakeValue(sel);
         }
     }
     if (!selValue && !e.OnLine) {

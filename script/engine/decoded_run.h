@@ -9,12 +9,29 @@
 
 namespace tamsel::engine {
 
+struct TStdArgs;
+
+// An operand of an expression of the shape shVariant, as read: its value
+// unboxed (a text by reference: nothing runs until it is used), its type (nil
+// for an empty Variant), and whether it is a Variant's content.
+struct TVariantOperand {
+    dops::TSlot v;
+    TTypeRec* type = nullptr;
+    const QString* text = nullptr;
+    bool fresh = false;
+};
+
 // The slots of one expression's run.
 struct TDecodedSlots {
     dops::TSlot slot[TDecodedExpr::kMaxSlots];
     QString* text = nullptr; // a text per slot, when the expression has texts
     quint32 boxed = 0;       // slots holding values of their own
     bool generic = false;    // every step from here on works on values of their own
+    // Slots held as dhVar: the type of what each holds (nil: an empty
+    // Variant), and those that hold a Variant's content as it was read
+    // (fresh), to which the Variant's own rules still apply.
+    TTypeRec* rt[TDecodedExpr::kMaxSlots];
+    quint32 fresh = 0;
 };
 
 // The texts of an expression's slots, made only for expressions that have texts.
@@ -51,7 +68,8 @@ struct DecodedRun {
     // that the loops running statements stay small.
     static inline __attribute__((always_inline)) bool Run(TScriptEngine& e, const TDecodedStmt& s,
                                                           TDecodedFrame& f) {
-        if (!s.store) return s.plainText                     ? AssignText(e, s, f)
+        if (!s.store) return s.direct                        ? s.direct(e, s, f)
+                             : s.plainText                  ? AssignText(e, s, f)
                              : s.kind == TDecodedStmt::dsIf ? If(e, s, f)
                                                             : Statement(e, s, f);
         if (Line(e, s.at)) return false;
@@ -91,6 +109,12 @@ struct DecodedRun {
         return inst->destroyed ? nullptr : inst->fields[size_t(d.fieldSlot)].value;
     }
     static bool AssignChecked(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    // The target of an assignment, as ExecAssignOrCall reads it: 1 with the
+    // variable (ref) and what it refers to (target), 0 failed (the error
+    // set), 2 for a temporary (a call's result, freed: nothing to assign).
+    // propertyTarget: a property is given as its slot (Desig).
+    static int AssignTarget(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool propertyTarget,
+                            TScriptVariant*& ref, TScriptVariant*& target);
     static bool Statements(TScriptEngine& e, const std::vector<const TDecodedStmt*>& list, TDecodedFrame& f, int blockKind);
     // Statements, inlined where a branch runs its block.
     static inline __attribute__((always_inline)) bool BlockStatements(TScriptEngine& e,
@@ -108,6 +132,9 @@ struct DecodedRun {
     static bool Assign(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Call(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool If(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    // The rest of an IF once its condition is known (Chosen, inlined into If).
+    static bool IfBranches(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool cond);
+    static bool Chosen(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, bool cond);
     static bool For(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool While(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool Repeat(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
@@ -216,6 +243,7 @@ struct DecodedRun {
             default: return BoxedCondition(e, x, v, result);
             }
         }
+        if (x.shape == TDecodedExpr::shVariant && !e.error_.code) return VariantCondition(e, x, f, result);
         return ConditionOf(e, x, f, result);
     }
     static bool ConditionOf(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result);
@@ -243,8 +271,12 @@ struct DecodedRun {
     }
     static bool StoreNumberOf(TScriptVariant* target, const TDecodedExpr& x, const dops::TSlot& v);
     // ReadDesignator: a reference to a variable (isRef) or a temporary (nil
-    // after a procedure); false on failure.
-    static bool Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& f, TScriptVariant*& out, bool& isRef);
+    // after a procedure); false on failure. A designator that ends at a
+    // property gives the property's value, or with propertyTarget the
+    // instance's property slot as the walker gives it (a reference); with
+    // `lent`, a getter may lend its number (see Call), given as a reference.
+    static bool Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& f, TScriptVariant*& out, bool& isRef,
+                      bool propertyTarget = false, TScriptVariant** lent = nullptr);
     // CallWithArguments, with the instance for methods; nil on failure or for
     // procedures (decoded_call.cpp). With `lent`, a function whose result is
     // a number kept in the callee's frame returns nil and puts a copy of it
@@ -278,15 +310,25 @@ struct DecodedRun {
     // call than the part it is in.
     static TScriptVariant* CallOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                        TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent);
+    // CallOnFrame of a setter: `given` is the value of its parameter after
+    // SELF, computed already; c has no arguments of its own.
+    static TScriptVariant* SetterOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                         TProcedure* proc, const TDecodedProc& dp, Value& given);
     static __attribute__((noinline)) TScriptVariant* CallOnList(TScriptEngine& e, const TDecodedCall& c,
                                                                 TDecodedFrame& f, TInstance* inst, TProcedure* proc);
     static __attribute__((noinline)) bool FillArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f,
                                                         TInstance* inst, TProcedure* proc, TVarList& list);
     // A called body (a dsBlock) run as Branch runs it.
     static bool Body(TScriptEngine& e, const TDecodedStmt& body, TDecodedFrame& f);
+    // Given: a setter's call (SetterOnFrame), made apart so that other
+    // calls test nothing for it.
+    template <bool Given>
+    static TScriptVariant* OnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                   TProcedure* proc, const TDecodedProc& dp, TScriptVariant** lent, Value* given);
+    template <bool Given>
     static TScriptVariant* RunOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                       TProcedure* proc, const TDecodedProc& dp, TVarList& list, quint32 generation,
-                                      TScriptVariant** lent);
+                                      TScriptVariant** lent, Value* given);
     // The stores of c's value arguments into frames of dp (TDecodedCall::Store),
     // the first of them at entry `at`.
     static void FindStores(const TDecodedCall& c, const TDecodedProc& dp, size_t at);
@@ -300,6 +342,13 @@ struct DecodedRun {
     // new reference to the variable of a VAR or CONST one put there.
     static bool PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
                              TScriptVariant*& entry);
+    // The variable a VAR or CONST argument designates, checked as passing it
+    // checks it; false with the error set.
+    static bool VarArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
+                            TScriptVariant*& d);
+    // A call with onValues set, on values of its own (decoded_builtins.cpp):
+    // what CallOnList answers.
+    static TScriptVariant* StdOnValues(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f);
     // The instance a WITH entry holds (or the record), followed through references.
     static TScriptVariant* WithEntry(TDecodedFrame& f, qint32 entry) { return FollowVarRef((*f.with)[entry]); }
     // Runs the program's steps from `from` up to `to`; false, with the
@@ -359,9 +408,71 @@ struct DecodedRun {
         DestroyVariant(temp);
         return cnDone;
     }
+    // The index of an array element reached without the general steps
+    // (TDecodedDesig::element): a plain load, or two with an operator,
+    // computed as Number computes them; false with the error set.
+    static inline __attribute__((always_inline)) bool ElementIndex(TScriptEngine& e, const TDecodedDesig& d,
+                                                                   TDecodedFrame& f, qint32& index) {
+        const TDecodedExpr& ix = *d.steps[0].index;
+        if (StackAt(e, ix.start)) return false;
+        if (d.indexFrom) {
+            const quint32 base = d.indexFrom == 1   ? (*f.locals)[size_t(d.indexLocal)].value->u
+                                 : d.indexFrom == 2 ? d.indexGlobal->u
+                                                    : 0u;
+            index = qint32(base + d.indexOffset);
+            return true;
+        }
+        const TDecodedOp* p = ix.program.data();
+        dops::TSlot pair[2];
+        dsteps::ReadPlain(p[0].code, p[0].lk, p[0], f, pair[0]);
+        if (ix.shape == TDecodedExpr::shPair) {
+            dsteps::ReadPlain(p[1].fused, p[1].rk, p[1], f, pair[1]);
+            if (dsteps::NumberStep(p[1], pair) != dsteps::srDone) {
+                e.parser_.SetIndex(p[1].at);
+                e.SetError(erDivideByZero);
+                return false;
+            }
+        }
+        index = dops::IntOf(ix.type->kind, pair[0].u);
+        return true;
+    }
     // A builtin load (TDecodedOp::builtin) into its slot, or its text (decoded_builtins.cpp).
     static bool Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out, QString* text);
+    // The values of a standard routine's call made on the C++ stack, and
+    // the call's arguments put into them (VAR ones: their variables pinned).
+    struct StdCallValues;
+    static bool StdArguments(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, StdCallValues& v,
+                             TStdArgs& args);
+    static bool StdRun(TScriptEngine& e, TProcedure* proc, const TStdArgs& args, TScriptVariant* result);
     static TScriptVariant* Own(TScriptEngine& e, TScriptVariant* ref, TScriptVariant* temp);
+    // An expression's value as a value of its own, taken out of v.
+    static TScriptVariant* TakeValue(Value& v);
+    // The value the program of x left in slot 0 (the slots released): a
+    // Variant's content as a typed target takes it.
+    static void TakeResult(TScriptEngine& e, const TDecodedExpr& x, TDecodedSlots& s, Value& out);
+
+    // ---- properties (decoded_properties.cpp)
+    // The last step of a designator, at a property of the instance whose
+    // slot is given: the slot itself for a target (or where it holds
+    // another property), else the property's value read as ReadProperty
+    // reads it (a field's value by reference, a getter's result of its own,
+    // or a number it lends).
+    static bool Property(TScriptEngine& e, const TDecodedDesig::Step& st, TDecodedFrame& f, TInstance* inst,
+                         TScriptVariant* slot, bool target, TScriptVariant** lent, TScriptVariant*& out, bool& isRef);
+    // A property read through its getter (c) on the instance, as ReadProperty
+    // reads the instance's property slot propRef: on the callee's frame
+    // when its body is decoded, else by ReadProperty itself.
+    static TScriptVariant* Getter(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                  TScriptVariant* propRef, TScriptVariant** lent);
+    // An accessor called on a frame as CallScriptProcedure calls it: an
+    // exception inside ends in the error state, and a parameter error is a
+    // type mismatch.
+    static TScriptVariant* AccessorOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
+                                           const TDecodedProc& dp, Value* given, TScriptVariant** lent);
+    // The decoded body an accessor runs on a frame, built when due; nil for ReadProperty's or WriteProperty's way.
+    static const TDecodedProc* AccessorBody(TScriptEngine& e, const TDecodedCall& c, const TInstance* inst);
+    // An assignment to a property (the target's last step is one).
+    static bool AssignProperty(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     // nrStored: put into the variable given (Put).
     enum NumberResult { nrFailed, nrUnboxed, nrBoxed, nrStored };
     // A numeric expression's value (TDecodedExpr::numeric): the shaped ones
@@ -399,13 +510,140 @@ struct DecodedRun {
     static int Micro(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, dops::TSlot& out,
                      TScriptVariant* into);
     // Every step from k on works on values of their own.
-    static void GoGeneric(const TDecodedExpr& x, size_t k, TDecodedSlots& s);
+    static void GoGeneric(TScriptEngine& e, const TDecodedExpr& x, size_t k, TDecodedSlots& s);
     // What the walker's operands hold on the memory account before step k
     // that the unboxed slots do not (see decoded_eval.cpp).
     static qint64 UnboxedItemBytes(const TDecodedExpr& x, size_t k, const TDecodedSlots& s);
     static bool GenericStep(TScriptEngine& e, const TDecodedOp& op, TDecodedSlots& s);
+    // Whether the expression is read for a target of a type (not for an
+    // untyped value, which takes a Variant as the Variant it is).
+    static bool TypedTarget(const TDecodedExpr& x) { return x.targetType && x.targetType->kind != btVarRef; }
+    // An unboxed value put into a value of its own type.
+    static TScriptVariant* Boxed(TTypeRec* type, quint8 hold, const dops::TSlot& sl, const QString* text);
+    // The same into a value of that type made already, its payload zero.
+    static void PutUnboxed(TScriptVariant* v, quint8 hold, const dops::TSlot& sl, const QString* text);
+    // How a value of kind k is held unboxed (a Variant's content: a number,
+    // a character, a Boolean or a text).
+    static quint8 HoldOfKind(quint16 k) {
+        if (k == btString) return dhText;
+        return IsRealKind(k) ? quint8(dhReal) : quint8(dhInt);
+    }
+    // ---- Variants' contents (dhVar, decoded_variants.cpp)
+    // A Variant's content read into a slot: false for one held otherwise
+    // than as a number, character, Boolean or text (read as a value of its own).
+    static inline __attribute__((always_inline)) bool LoadContent(const TScriptVariant* in, quint8 slot,
+                                                                  TDecodedSlots& s) {
+        if (!in) {
+            s.rt[slot] = nullptr;
+            return true;
+        }
+        const quint16 k = in->kind();
+        dops::TSlot& l = s.slot[slot];
+        if (IsIntegerKind(k) || k == btChar) l.u = in->u;
+        else if (dops::InDouble(k)) l.d = in->d;
+        else if (k == btString) s.text[slot] = in->str;
+        else if (k == btBoolean) l.u = in->b;
+        else if (IsRealKind(k)) l.x = dsteps::RealOfValue(k, in);
+        else return false;
+        s.rt[slot] = in->type;
+        return true;
+    }
+    // A slot held as dhVar put into a value of its own: a fresh one into a
+    // Variant of type `variant` holding its content, as the walker copies the Variant.
+    static TScriptVariant* BoxContent(TScriptEngine& e, TDecodedSlots& s, quint8 slot, TTypeRec* variant);
+    // The step an opVariant takes for operands of types lt and rt (the left
+    // one still the Variant read when lfresh), chosen as a typed step is
+    // (dsteps::TypedCode) and kept for the same types again; nil where
+    // ApplyOperator's rules apply: an empty Variant, a Variant compared by
+    // order, kinds no step takes.
+    static inline __attribute__((always_inline)) const TDecodedOp::Met*
+    VariantChoice(TScriptEngine& e, const TDecodedOp& op, TTypeRec* lt, TTypeRec* rt, bool lfresh) {
+        if (!lt || !rt || (lfresh && op.op >= 12 && op.op != 14 && op.op != 15)) return nullptr;
+        TDecodedOp::Met& met = op.met;
+        if (met.left != lt || met.right != rt) {
+            met.code = dsteps::TypedCode(op.op, lt, rt, e.baseTypes_, met.result);
+            met.fn = met.code == TDecodedOp::opApply ? nullptr
+                                                     : dsteps::StepFunction(met.code, lt->kind, rt->kind, op.op);
+            met.left = lt;
+            met.right = rt;
+        }
+        return met.code == TDecodedOp::opApply ? nullptr : &met;
+    }
+    // The step chosen computed on numbers and Booleans of kinds lk and rk:
+    // srDone, srOther for texts, srDivideByZero with the error set.
+    static inline __attribute__((always_inline)) int VariantCompute(TScriptEngine& e, const TDecodedOp& op,
+                                                                    const TDecodedOp::Met& met, quint16 lk,
+                                                                    quint16 rk, dops::TSlot& l, const dops::TSlot& r) {
+        const int result = met.fn ? (met.fn(l, r) ? dsteps::srDone : dsteps::srDivideByZero)
+                                  : dsteps::OperatorStep(met.code, lk, rk, op.op, l, r);
+        if (result == dsteps::srDivideByZero) {
+            e.parser_.SetIndex(op.at);
+            e.SetError(erDivideByZero);
+        }
+        return result;
+    }
+    // An opVariant step on the kinds its operands hold now: 1 done, 0
+    // failed (the error set), -1 for ApplyOperator's rules (nothing changed).
+    static inline __attribute__((always_inline)) int VariantStep(TScriptEngine& e, const TDecodedOp& op,
+                                                                 TDecodedSlots& s, const TDecodedExpr& x, size_t k) {
+        const quint32 lbit = 1u << op.slot, rbit = 1u << op.right;
+        TTypeRec* lt = op.dyn & 1 ? s.rt[op.slot] : op.ltype;
+        TTypeRec* rt = op.dyn & 2 ? s.rt[op.right] : op.rtype;
+        const bool lfresh = (op.dyn & 1) && (s.fresh & lbit);
+        if (rt && rt->kind == btNil) {
+            // "=" or "<>" of a Variant with NIL: whether it is empty.
+            if (!lfresh) return -1;
+            s.slot[op.slot].u = (lt == nullptr) == (op.op == 14);
+            s.fresh &= ~lbit;
+            return 1;
+        }
+        const TDecodedOp::Met* met = VariantChoice(e, op, lt, rt, lfresh);
+        if (!met) return -1;
+        switch (VariantCompute(e, op, *met, lt->kind, rt->kind, s.slot[op.slot], s.slot[op.right])) {
+        case dsteps::srDone: break;
+        case dsteps::srDivideByZero: return 0;
+        default:
+            if (!TextStep(e, met->code, rt->kind, op.op, op.at, op.slot, op.right, s, x, k)) return 0;
+            break;
+        }
+        s.fresh &= ~(lbit | rbit);
+        s.rt[op.slot] = met->result;
+        return 1;
+    }
+    // The steps on texts (and a character with a text); false with the error
+    // set. x and k (the step's place) say what the walker would hold meanwhile.
+    static bool TextStep(TScriptEngine& e, quint8 code, quint16 rk, quint8 op, qint32 at,
+                         quint8 left, quint8 right, TDecodedSlots& s, const TDecodedExpr& x, size_t k);
+    // A value held unboxed stored into a Variant, as ApplyOperator boxes a
+    // copy of it; its content overwritten in place when it is of the same
+    // type and nothing else refers to it.
+    static bool StoreIntoVariant(TScriptEngine& e, TScriptVariant* t, Value& v, qint32 at);
+    // An expression of the shape shVariant computed without the program's
+    // loop: 1 done (out set), 0 failed (the error set), -1 for the program
+    // (nothing read that reading again could change), which also adds the
+    // texts (with its checks of the memory account).
+    static int VariantShape(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, Value& out);
+    // Its operator on the two operands read (the result in a, held as `hold`).
+    static inline __attribute__((always_inline)) int VariantPair(TScriptEngine& e, const TDecodedOp& op,
+                                                                 TVariantOperand& a, const TVariantOperand& b,
+                                                                 quint8& hold);
+    // An assignment of an expression of that shape to t, a variable of its
+    // target type: stored here when the value has t's type and is a LONGINT,
+    // a Boolean, a REAL or a DOUBLE (as ApplyOperator stores these), else
+    // by Store; -1 for the program.
+    static int VariantAssign(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* t);
+    // The target of such an assignment (TDecodedStmt::plainVariant or
+    // elementVariant), found as Desig finds it: 1 with the variable, 0
+    // failed (the error set), -1 for AssignChecked (read-only, another type,
+    // an index out of range: nothing changed).
+    static int VariantTarget(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, TScriptVariant*& t);
+    // ReadCondition of an expression of that shape (Condition).
+    static bool VariantCondition(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result);
     static bool WalkerInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
     static int AppendInPlace(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
+    // A whole record (TDecodedExpr::recordCopy) stored into a target of its
+    // type (decoded_records.cpp).
+    static bool CopyRecord(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
     // What SkipBranch does: skDone, skStopped at a line check, or skFailed.
     enum SkipResult { skFailed, skDone, skStopped };
     // Without line checks or nested blocks only the stack check remains.

@@ -68,6 +68,59 @@ inline void MakeLiteral(quint16 k, TDecodedOp& op) {
 // The step results an error: the parser at its token, as ReduceItems has it.
 enum StepResult { srDone, srDivideByZero, srTypeMismatch, srOther };
 
+// An operator (ApplyOperator's code op) on unboxed numbers and Booleans of
+// kinds lk and rk, computed by the step `code` into l; srOther for the
+// codes it does not take.
+TAMSEL_DOPS_INLINE int OperatorStep(quint8 code, quint16 lk, quint16 rk, quint8 op, dops::TSlot& l,
+                                    const dops::TSlot& r) {
+    switch (code) {
+    case TDecodedOp::opIntArith:
+        if (lk == btLongInt && rk == btLongInt) {
+            const quint32 a = l.u, b = r.u;
+            l.u = op == 1 ? a - b : op == 2 ? a + b : a * b;
+        } else {
+            l.u = dops::IntArith(lk, l.u, rk, r.u, op);
+        }
+        return srDone;
+    case TDecodedOp::opIntDivMod: return dops::IntDivMod(lk, l.u, rk, r.u, op) ? srDone : srDivideByZero;
+    case TDecodedOp::opIntLogic: l.u = dops::IntLogic(lk, l.u, rk, r.u, op); return srDone;
+    case TDecodedOp::opIntShift: l.u = dops::IntShift(lk, l.u, rk, r.u, op); return srDone;
+    case TDecodedOp::opIntCompare:
+        if (lk == btLongInt && rk == btLongInt)
+            l.u = dops::Compare<qint32>(op, qint32(l.u), qint32(r.u));
+        else
+            l.u = dops::Compare<qint64>(op, dops::WideOf(lk, l.u), dops::WideOf(rk, r.u));
+        return srDone;
+    case TDecodedOp::opIntReal: {
+        // EXTENDED.
+        const long double b = dops::RealOf(rk, r);
+        if (op == 4 && b == 0) return srDivideByZero;
+        l.x = dops::RealArith(dops::RealOfInt(lk, l.u), b, op);
+        return srDone;
+    }
+    case TDecodedOp::opRealArith: {
+        const long double b = dops::RealOf(rk, r);
+        if (op == 4 && b == 0) return srDivideByZero;
+        dops::PutReal(lk, l, dops::RealArith(dops::RealOf(lk, l), b, op));
+        return srDone;
+    }
+    case TDecodedOp::opIntRealCompare:
+        l.u = dops::Compare<long double>(op, dops::RealOfInt(lk, l.u), dops::RealOf(rk, r));
+        return srDone;
+    case TDecodedOp::opRealCompare:
+        l.u = dops::Compare<long double>(op, dops::RealOf(lk, l), dops::RealOf(rk, r));
+        return srDone;
+    case TDecodedOp::opBoolLogic: l.u = dops::BoolLogic(l.u != 0, r.u != 0, op); return srDone;
+    case TDecodedOp::opBoolCompare: l.u = dops::Compare<int>(op, l.u ? 1 : 0, r.u ? 1 : 0); return srDone;
+    case TDecodedOp::opEnumCompare: l.u = dops::Compare<quint32>(op, l.u, r.u); return srDone;
+    case TDecodedOp::opCharCompare:
+        if (rk != btChar) return srOther; // with a text: computed by Program
+        l.u = dops::Compare<quint32>(op, l.u, r.u);
+        return srDone;
+    default: return srOther;
+    }
+}
+
 // An operator on unboxed numbers and Booleans (and the signs), as
 // ApplyOperator computes it; srOther for the codes it does not take.
 TAMSEL_DOPS_INLINE int NumberStep(const TDecodedOp& op, dops::TSlot* r) {
@@ -82,52 +135,51 @@ TAMSEL_DOPS_INLINE int NumberStep(const TDecodedOp& op, dops::TSlot* r) {
     case TDecodedOp::opNegComp: l.x = dops::NegComp(l.x); return srDone;
     case TDecodedOp::opNotInt: l.u = dops::NotInt(op.lk, l.u); return srDone;
     case TDecodedOp::opNotBool: l.u = l.u ? 0u : 1u; return srDone;
-    case TDecodedOp::opIntArith:
-        if (op.lk == btLongInt && op.rk == btLongInt) {
-            const quint32 a = l.u, b = r[op.right].u;
-            l.u = op.op == 1 ? a - b : op.op == 2 ? a + b : a * b;
-        } else {
-            l.u = dops::IntArith(op.lk, l.u, op.rk, r[op.right].u, op.op);
-        }
-        return srDone;
-    case TDecodedOp::opIntDivMod:
-        return dops::IntDivMod(op.lk, l.u, op.rk, r[op.right].u, op.op) ? srDone : srDivideByZero;
-    case TDecodedOp::opIntLogic: l.u = dops::IntLogic(op.lk, l.u, op.rk, r[op.right].u, op.op); return srDone;
-    case TDecodedOp::opIntShift: l.u = dops::IntShift(op.lk, l.u, op.rk, r[op.right].u, op.op); return srDone;
-    case TDecodedOp::opIntCompare:
-        if (op.lk == btLongInt && op.rk == btLongInt)
-            l.u = dops::Compare<qint32>(op.op, qint32(l.u), qint32(r[op.right].u));
-        else
-            l.u = dops::Compare<qint64>(op.op, dops::WideOf(op.lk, l.u), dops::WideOf(op.rk, r[op.right].u));
-        return srDone;
-    case TDecodedOp::opIntReal: {
-        // EXTENDED.
-        const long double b = dops::RealOf(op.rk, r[op.right]);
-        if (op.op == 4 && b == 0) return srDivideByZero;
-        l.x = dops::RealArith(dops::RealOfInt(op.lk, l.u), b, op.op);
-        return srDone;
-    }
-    case TDecodedOp::opRealArith: {
-        const long double b = dops::RealOf(op.rk, r[op.right]);
-        if (op.op == 4 && b == 0) return srDivideByZero;
-        dops::PutReal(op.lk, l, dops::RealArith(dops::RealOf(op.lk, l), b, op.op));
-        return srDone;
-    }
-    case TDecodedOp::opIntRealCompare:
-        l.u = dops::Compare<long double>(op.op, dops::RealOfInt(op.lk, l.u), dops::RealOf(op.rk, r[op.right]));
-        return srDone;
-    case TDecodedOp::opRealCompare:
-        l.u = dops::Compare<long double>(op.op, dops::RealOf(op.lk, l), dops::RealOf(op.rk, r[op.right]));
-        return srDone;
-    case TDecodedOp::opBoolLogic: l.u = dops::BoolLogic(l.u != 0, r[op.right].u != 0, op.op); return srDone;
-    case TDecodedOp::opBoolCompare: l.u = dops::Compare<int>(op.op, l.u ? 1 : 0, r[op.right].u ? 1 : 0); return srDone;
-    case TDecodedOp::opEnumCompare: l.u = dops::Compare<quint32>(op.op, l.u, r[op.right].u); return srDone;
-    case TDecodedOp::opCharCompare:
-        if (op.rk != btChar) return srOther; // with a text: computed by Program
-        l.u = dops::Compare<quint32>(op.op, l.u, r[op.right].u);
-        return srDone;
     case TDecodedOp::opExtended: l.x = dops::RealOf(op.lk, l); return srDone;
-    default: return srOther;
+    default: return OperatorStep(op.code, op.lk, op.rk, op.op, l, r[op.right]);
+    }
+}
+
+// The step that computes an operator (ApplyOperator's code op) on two
+// values held unboxed, of types l and r, and the type of its result, as
+// ApplyOperator gives them; opApply where ApplyOperator itself must. Chosen
+// when a decoded expression is built, and when it runs for a Variant's
+// content (TDecodedOp::opVariant). base: the engine's base types.
+inline TDecodedOp::Code TypedCode(quint8 op, TTypeRec* l, TTypeRec* r, TTypeRec* const* base, TTypeRec*& result) {
+    const quint16 lk = l ? l->kind : 0, rk = r ? r->kind : 0;
+    const bool li = IsIntegerKind(lk), lr = IsRealKind(lk), ri = IsIntegerKind(rk), rr = IsRealKind(rk);
+    result = nullptr;
+    switch (op) {
+    case 1: case 2: case 3: case 4:
+        if (li && ri && op != 4) { result = l; return TDecodedOp::opIntArith; }
+        if (li && (ri || rr)) { result = base[btExtended]; return TDecodedOp::opIntReal; }
+        if (lr && (ri || rr)) { result = l; return TDecodedOp::opRealArith; }
+        if (lk == btChar && op == 2 && IsTextKind(rk)) { result = base[btString]; return TDecodedOp::opCharAdd; }
+        if (lk == btString && op == 2 && IsTextKind(rk)) { result = base[btString]; return TDecodedOp::opTextAdd; }
+        return TDecodedOp::opApply;
+    case 5: case 6:
+        if (li && ri) { result = l; return TDecodedOp::opIntDivMod; }
+        return TDecodedOp::opApply;
+    case 7: case 8: case 9:
+        if (li && ri) { result = l; return TDecodedOp::opIntLogic; }
+        if (lk == btBoolean && rk == btBoolean) { result = l; return TDecodedOp::opBoolLogic; }
+        return TDecodedOp::opApply;
+    case 10: case 11:
+        if (li && ri) { result = l; return TDecodedOp::opIntShift; }
+        return TDecodedOp::opApply;
+    case 12: case 13: case 14: case 15: case 16: case 17: {
+        TDecodedOp::Code code = TDecodedOp::opApply;
+        if (li && rr) code = TDecodedOp::opIntRealCompare;
+        else if (li && ri) code = TDecodedOp::opIntCompare;
+        else if (lk == btChar && IsTextKind(rk)) code = TDecodedOp::opCharCompare;
+        else if (lk == btString && IsTextKind(rk)) code = TDecodedOp::opTextCompare;
+        else if (lr && (ri || rr)) code = TDecodedOp::opRealCompare;
+        else if (lk == btBoolean && rk == btBoolean) code = TDecodedOp::opBoolCompare;
+        else if (lk == btEnum && l == r) code = TDecodedOp::opEnumCompare;
+        if (code != TDecodedOp::opApply) result = base[btBoolean];
+        return code;
+    }
+    default: return TDecodedOp::opApply;
     }
 }
 

@@ -26,8 +26,11 @@ Outcome<qint32> intOf(long double x)
 
 Outcome<qint32> roundOf(long double x)
 {
-    // nearbyint in the default rounding mode rounds halves to even.
-    return lowWord(std::isfinite(x) ? std::nearbyint(x) : x);
+    // rint in the default rounding mode rounds halves to even; unlike
+    // nearbyint it does not save and restore the floating-point
+    // environment around the rounding (nothing here reads its flags), which
+    // costs more than the rest of a call of Round.
+    return lowWord(std::isfinite(x) ? std::rint(x) : x);
 }
 
 Outcome<qint32> truncOf(long double x)

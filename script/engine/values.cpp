@@ -100,7 +100,14 @@ __attribute__((tls_model("initial-exec"))) thread_local FreeValues g_free = {nul
 #endif
 } // namespace
 
+namespace {
+__attribute__((tls_model("initial-exec"))) thread_local quint64 g_made = 0;
+} // namespace
+
+quint64 ValuesMade() { return g_made; }
+
 void* TScriptVariant::operator new(size_t size) {
+    ++g_made;
 #if TAMSEL_VALUE_POOL
     if (size == sizeof(TScriptVariant) && g_free.head) {
         void* p = g_free.head;

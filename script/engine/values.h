@@ -174,6 +174,11 @@ struct TScriptVariant {
 // Operands are made and freed by the million: a value stays one cache line.
 static_assert(sizeof(TScriptVariant) <= 64);
 
+// How many value records this thread has made so far (frame values built
+// in place not counted): what a test reads to see that a piece of script
+// does its work without making values.
+quint64 ValuesMade();
+
 // What one value costs the memory account: the record and the list slot
 // that holds it.
 inline constexpr qint64 kValueBytes = qint64(sizeof(TScriptVariant) + sizeof(void*));

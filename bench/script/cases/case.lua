@@ -1,4 +1,3 @@
-local started = os.clock()
 local a, b, c, d = 0, 0, 0, 0
 for i = 1, 3000000 do
   local code = (i * 7) % 13
@@ -12,4 +11,3 @@ for i = 1, 3000000 do
   else d = d + 2 end
 end
 print(a .. " " .. b .. " " .. c .. " " .. d)
-print(string.format("seconds: %.4f", os.clock() - started))

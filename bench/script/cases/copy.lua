@@ -1,4 +1,3 @@
-local started = os.clock()
 local total, longNames = 0, 0
 local name, date
 for i = 1, 300000 do
@@ -11,4 +10,3 @@ for i = 1, 300000 do
   total = (total + code % 1000 + qty % 1000 + #date) % 1000000
 end
 print(total .. " " .. longNames .. " " .. name .. " " .. date)
-print(string.format("seconds: %.4f", os.clock() - started))

@@ -1,4 +1,3 @@
-local started = os.clock()
 local ru, amountCents = 0, 0
 local value
 for i = 1, 100000 do
@@ -22,4 +21,3 @@ for i = 1, 100000 do
   until rest == ""
 end
 print(ru .. " " .. amountCents .. " " .. value)
-print(string.format("seconds: %.4f", os.clock() - started))

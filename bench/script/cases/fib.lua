@@ -1,4 +1,2 @@
-local started = os.clock()
 local function fib(n) if n < 2 then return n else return fib(n - 1) + fib(n - 2) end end
 print(fib(29))
-print(string.format("seconds: %.4f", os.clock() - started))

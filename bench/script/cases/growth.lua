@@ -1,4 +1,3 @@
-local started = os.clock()
 local n = 300000
 local series = {}
 local stack = {}
@@ -23,4 +22,3 @@ for pass = 1, 2 do
 end
 for k = 0, 15 do total = total + #series[k] * 1000 + series[k][#series[k]] end
 print(string.format("%d %d %d %d", total, deepest, popped, #stack))
-print(string.format("seconds: %.4f", os.clock() - started))

@@ -1,4 +1,3 @@
-local started = os.clock()
 -- Pascal's Round: halves to even.
 local function round(x)
   local f = math.floor(x)
@@ -26,4 +25,3 @@ for i = 1, 500000 do
   if label(i) == "B" then amount = amount + 0.5 end
 end
 print(string.format("%d %d", total, round(amount)))
-print(string.format("seconds: %.4f", os.clock() - started))

@@ -1,4 +1,3 @@
-local started = os.clock()
 local total = 0
 for i = 1, 3000 do
   for j = 1, 3000 do
@@ -6,4 +5,3 @@ for i = 1, 3000 do
   end
 end
 print(total)
-print(string.format("seconds: %.4f", os.clock() - started))

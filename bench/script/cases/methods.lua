@@ -1,4 +1,3 @@
-local started = os.clock()
 local Counter = {}
 Counter.__index = Counter
 function Counter.new() return setmetatable({ total = 0 }, Counter) end
@@ -11,4 +10,3 @@ function Double:add(n) self.total = self.total + 2 * n end
 local c = Double.new()
 for i = 1, 300000 do c:add(i % 3) end
 print(c:value())
-print(string.format("seconds: %.4f", os.clock() - started))

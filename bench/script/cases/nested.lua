@@ -1,4 +1,3 @@
-local started = os.clock()
 local total, months = 0, 0
 for acc = 1, 40000 do
   local balance = 1000 + acc % 500
@@ -17,4 +16,3 @@ for acc = 1, 40000 do
   months = months + month
 end
 print(string.format("%d %d", math.floor(total / 10 + 0.5), months))
-print(string.format("seconds: %.4f", os.clock() - started))

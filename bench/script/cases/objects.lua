@@ -1,4 +1,3 @@
-local started = os.clock()
 local Order = {}
 Order.__index = Order
 function Order:net() return self.amount * (1 - self.customer.discount) end
@@ -22,4 +21,3 @@ for pass = 1, 200 do
   end
 end
 print(string.format("%d %d", math.floor(total + 0.5), customers[7].orders))
-print(string.format("seconds: %.4f", os.clock() - started))

@@ -1,4 +1,3 @@
-local started = os.clock()
 local function linePrice(qty, price, discount)
   return qty * price * (1 - discount / 100)
 end
@@ -12,4 +11,3 @@ for i = 1, 1000000 do
   total = total + net
 end
 print(string.format("%d %d", math.floor(total + 0.5), math.floor(taxes + 0.5)))
-print(string.format("seconds: %.4f", os.clock() - started))

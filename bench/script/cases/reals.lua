@@ -1,4 +1,3 @@
-local started = os.clock()
 local total = 0
 local rate = 0.05 / 12
 for loan = 1, 40000 do
@@ -12,4 +11,3 @@ for loan = 1, 40000 do
   end
 end
 print(string.format("%d", math.floor(total / 100 + 0.5)))
-print(string.format("seconds: %.4f", os.clock() - started))

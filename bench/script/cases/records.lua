@@ -1,4 +1,3 @@
-local started = os.clock()
 local n = 1000
 local lines = {}
 for i = 0, n - 1 do
@@ -15,4 +14,3 @@ end
 local sum = 0
 for i = 0, n - 1 do sum = sum + lines[i].total end
 print(string.format("%d %d %s", math.floor(sum + 0.5), big, lines[n - 1].name))
-print(string.format("seconds: %.4f", os.clock() - started))

@@ -1,4 +1,3 @@
-local started = os.clock()
 local total = 0
 for i = 1, 300000 do
   local n, sum, digits = i, 0, 0
@@ -21,4 +20,3 @@ for i = 1, 30000 do
   roots = roots + x
 end
 print(string.format("%d %d %d", total, steps, math.floor(roots + 0.5)))
-print(string.format("seconds: %.4f", os.clock() - started))

@@ -1,4 +1,3 @@
-local started = os.clock()
 local n = 1500
 local items = {}
 local seed = 12345
@@ -17,4 +16,3 @@ for i = 1, n - 1 do
   items[j + 1] = t
 end
 print(items[0].key .. " " .. items[n - 1].key .. " " .. items[0].name)
-print(string.format("seconds: %.4f", os.clock() - started))

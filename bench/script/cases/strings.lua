@@ -1,5 +1,3 @@
-local started = os.clock()
 local s = ""
 for i = 1, 100000 do s = s .. tostring(i % 10) end
 print(#s .. " " .. string.sub(s, 1, 12))
-print(string.format("seconds: %.4f", os.clock() - started))

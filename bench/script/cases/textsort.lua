@@ -1,4 +1,3 @@
-local started = os.clock()
 local n = 30000
 local list = {}
 local seed = 4321
@@ -28,4 +27,3 @@ sort(0, n - 1)
 local checksum = 0
 for i = 0, n - 1 do checksum = (checksum * 31 + list[i].id) % 1000003 end
 print(list[0].name .. " " .. list[n - 1].name .. " " .. checksum)
-print(string.format("seconds: %.4f", os.clock() - started))

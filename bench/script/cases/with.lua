@@ -1,4 +1,3 @@
-local started = os.clock()
 local stock = {}
 local prices = { markup = 1.2, count = 0 }
 for i = 0, 999 do
@@ -20,4 +19,3 @@ for i = 0, 999 do
   if s.low then lows = lows + 1 end
 end
 print(string.format("%d %d %d", math.floor(sum + 0.5), lows, prices.count))
-print(string.format("seconds: %.4f", os.clock() - started))

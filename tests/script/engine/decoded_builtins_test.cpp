@@ -62,3 +62,44 @@ TEST(DecodedBuiltins, RoutinesThatPassTheMemoryBudgetEndBothRunsAlike) {
 }
 
 } // namespace
+
+// GetArrayLength and SetArrayLength take their array as a VAR argument and
+// run without the call's list: arrays of arrays and arrays in records grow
+// and shrink as the walker grows them, a CONST array is refused at the same
+// token, and growth that passes the budget stops at the same step whatever
+// the budget (the reference the list path makes is on the account).
+TEST(DecodedBuiltins, ArrayLengthRoutinesRunAsTheWalkerRunsThem) {
+    const QString grow = script(
+        "type TRow = record n: integer; items: array of string; end;\n"
+        "var rows: array of array of integer; r: TRow; i, k: integer;\n"
+        "procedure Fill(count: integer); var i, k: integer;\n"
+        "begin SetArrayLength(rows, 5);\n"
+        "  for i := 1 to count do begin k := i mod 5;\n"
+        "    SetArrayLength(rows[k], GetArrayLength(rows[k]) + 1); rows[k][GetArrayLength(rows[k]) - 1] := i;\n"
+        "    SetArrayLength(r.items, GetArrayLength(r.items) + 1); r.items[GetArrayLength(r.items) - 1] := IntToStr(i);\n"
+        "    if i mod 7 = 0 then SetArrayLength(rows[k], GetArrayLength(rows[k]) - 2);\n"
+        "  end;\n"
+        "  for k := 0 to 4 do WriteLog(IntToStr(k) + ':' + IntToStr(GetArrayLength(rows[k])));\n"
+        "  WriteLog(IntToStr(GetArrayLength(r.items)) + ' ' + r.items[GetArrayLength(r.items) - 1]);\n"
+        "end;\n"
+        "procedure Fixed(const a: array of integer); begin SetArrayLength(a, 3); end;\n"
+        "begin for i := 1 to 4 do Fill(150); Fixed(rows[1]); end.");
+    TDifferentialOptions options;
+    options.lineBudget = 1000000;
+    const TRunTrace off = RunTraced(grow, false, options);
+    ASSERT_TRUE(off.compiled);
+    EXPECT_EQ(off.code, erVariableExpected);
+    EXPECT_TRUE(off.output.endsWith(QStringLiteral("0:88\n1:88\n2:80\n3:88\n4:88\n600 150\n"))) << off.output.toStdString();
+    const TRunTrace on = RunTraced(grow, true, options);
+    EXPECT_EQ(CompareRuns(off, on), QString());
+    EXPECT_GT(on.decodedRuns, 0u);
+
+    const QString endless = script(
+        "var a: array of string; i: integer;\n"
+        "procedure Push(s: string); begin SetArrayLength(a, GetArrayLength(a) + 1); a[GetArrayLength(a) - 1] := s; end;\n"
+        "begin for i := 1 to 10000000 do Push('x'); end.");
+    for (qint64 budget = qint64(256) << 10; budget < qint64(600) << 10; budget += 17 << 10) {
+        options.maxMemory = budget;
+        RunOutOfMemoryBothWays(endless, options);
+    }
+}

@@ -3,6 +3,8 @@
 #include "script/engine/engine.h"
 #include "script/engine/system_libraries.h"
 
+#include <QFile>
+
 namespace tamsel::engine::test {
 
 namespace {
@@ -55,7 +57,9 @@ TRunTrace RunTraced(const QString& text, bool caches, const TDifferentialOptions
     trace.compiled = engine.LoadSource(text) == 0;
     if (trace.compiled) {
         if (options.lineHook) engine.OnLine = traceLine;
+        const quint64 made = ValuesMade();
         engine.ExecuteMain();
+        trace.valuesMade = ValuesMade() - made;
     }
     trace.decodedRuns = engine.DecodedBodyRuns();
     trace.code = engine.LastErrorCode();
@@ -91,6 +95,33 @@ QString RunBothWays(const QString& text, const TDifferentialOptions& options) {
     const TRunTrace off = RunTraced(text, false, options);
     const TRunTrace on = RunTraced(text, true, options);
     return CompareRuns(off, on);
+}
+
+QString StopsBothWays(const QString& text, int samples) {
+    TDifferentialOptions options;
+    options.lineBudget = 1000000;
+    const qsizetype lines = RunTraced(text, false, options).lines.size();
+    for (qsizetype budget = 0; budget <= lines; budget += 1 + lines / samples) {
+        options.lineBudget = int(budget);
+        const QString diff = RunBothWays(text, options);
+        if (!diff.isEmpty()) return QStringLiteral("budget %1: %2").arg(budget).arg(diff);
+    }
+    return QString();
+}
+
+TWorkRuns RunWorkTwice(QString (*text)(int n), int n) {
+    TDifferentialOptions options;
+    options.lineBudget = 1000000;
+    TWorkRuns runs;
+    runs.few = RunTraced(text(n), true, options);
+    runs.many = RunTraced(text(2 * n), true, options);
+    runs.walker = CompareRuns(RunTraced(text(2 * n), false, options), runs.many);
+    return runs;
+}
+
+QString GoldenScriptText(const QString& fileName) {
+    QFile file(qEnvironmentVariable("TAMSEL_SOURCE_DIR") + QStringLiteral("/tests/scripts/") + fileName);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace tamsel::engine::test

@@ -18,6 +18,7 @@ struct TRunTrace {
     QVector<qint32> lines;
     bool compiled = false;
     quint64 decodedRuns = 0; // procedure bodies run decoded
+    quint64 valuesMade = 0;  // value records the run made (ValuesMade)
 };
 
 struct TDifferentialOptions {
@@ -37,5 +38,23 @@ QString CompareRuns(const TRunTrace& off, const TRunTrace& on);
 
 // Both runs of a text; empty when they agree.
 QString RunBothWays(const QString& text, const TDifferentialOptions& options = {});
+
+// Both runs of a text stopped by the line hook after about `samples`
+// budgets spread over its line checks; empty when each pair agrees, else
+// the first difference and its budget.
+QString StopsBothWays(const QString& text, int samples);
+
+// A script written for n repetitions of some work and for 2n, each run
+// with the caches on; `walker` the 2n one's difference from the run
+// without them (empty when they agree). What more the 2n run did tells
+// what n repetitions cost.
+struct TWorkRuns {
+    TRunTrace few, many;
+    QString walker;
+};
+TWorkRuns RunWorkTwice(QString (*text)(int n), int n);
+
+// The text of a golden script (tests/scripts under TAMSEL_SOURCE_DIR).
+QString GoldenScriptText(const QString& fileName);
 
 } // namespace tamsel::engine::test

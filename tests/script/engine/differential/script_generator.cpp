@@ -1,5 +1,6 @@
 #include "script_generator.h"
 
+#include "objects_generator.h"
 #include "hierarchy_generator.h"
 #include "typed_generator.h"
 
@@ -334,6 +335,7 @@ QString Generator::statement(int depth, Scope s) {
 
 QString Generator::Program() {
     budget_ = 40 + int(pick(60));
+    const TObjectParts objects = GenerateObjectParts(c_);
     QString t;
     t += QStringLiteral("program Gen;\nuses LOG;\ntype\n");
     t += QStringLiteral("  TRec = record A: integer; S: string; R: real end;\n  TKind = (kRed, kGreen, kBlue);\n");
@@ -347,6 +349,7 @@ QString Generator::Program() {
     t += QStringLiteral("  TChild = class(TBase)\n    Extra: integer;\n    procedure Step(nn: integer); override;\n"
                         "    function Value: integer; override;\n  end;\n");
     t += QStringLiteral("  TBaseClass = class of TBase;\n  TShow = procedure(nn: integer);\n");
+    t += objects.types;
     // The class hierarchy's parts are chosen last (so that the choices before
     // them write what they wrote before) and put in where they belong.
     const qsizetype hierarchyTypesAt = t.size();
@@ -354,6 +357,7 @@ QString Generator::Program() {
                         "  X, Y: real; E: extended; D: double; S, T: string; CH: char; F, G: boolean; V: variant;\n"
                         "  AI: array of integer; SA: array of string; AR: array of TRec; R, R2: TRec;\n"
                         "  O: TBase; P: TChild; CR: TBaseClass; PVar: TShow; Depth, RC: integer;\n");
+    t += objects.globals;
     const qsizetype hierarchyVarsAt = t.size();
 
     Scope routine;
@@ -395,6 +399,7 @@ QString Generator::Program() {
                         "begin tm := FCount * kf; if other <> nil then tm := tm + other.FCount - Length(other.Name); Result := tm / 2 end;\n");
     const TTypedParts typed = GenerateTypedParts(c_);
     t += typed.routine;
+    t += objects.routine;
     const qsizetype hierarchyRoutinesAt = t.size();
 
     Scope main;
@@ -405,6 +410,7 @@ QString Generator::Program() {
                         "  O := TBase.Make(1); P := TChild.Make(2); J := 2; K := 1; S := 'init';\n");
     const qsizetype hierarchyCallsAt = t.size();
     t += typed.calls;
+    t += objects.calls;
     t += QStringLiteral("  for M := 0 to %1 do begin\n    ").arg(1 + pick(3));
     Scope loop = main;
     loop.inLoop = true;

@@ -1,6 +1,6 @@
 // Random scripts for the differential tests of the interpreter: programs
-// over globals of every simple kind, arrays, records, two classes and a
-// hierarchy of five (hierarchy_generator.h), with
+// over globals of every simple kind, arrays, records, Variants, two classes
+// and a hierarchy of five (hierarchy_generator.h), with
 // procedures, methods, properties, loops, WITH, CASE, TRY, BREAK, CONTINUE
 // and EXIT, that repeat their statements (so that a second run of the same
 // tokens can take another path through the engine than the first) and run
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <random>
 
@@ -43,6 +44,17 @@ private:
     const quint8* data_;
     size_t size_;
     size_t at_ = 0;
+};
+
+// What a part of the generator chooses with, from its source of choices.
+class TChooser {
+protected:
+    explicit TChooser(TChoiceSource& c) : c_(c) {}
+    quint32 pick(quint32 n) { return c_.Next(n); }
+    bool chance(quint32 percent) { return pick(100) < percent; }
+    QString oneOf(const QStringList& list) { return list[qsizetype(pick(quint32(list.size())))]; }
+
+    TChoiceSource& c_;
 };
 
 QString GenerateScript(TChoiceSource& choices);

@@ -16,19 +16,15 @@ namespace {
 // with integer, real and text parameters, VAR parameters and local VAR
 // sections of several kinds, recursive ones, in expressions and as
 // arguments of each other.
-class TypedGenerator {
+class TypedGenerator : TChooser {
 public:
-    explicit TypedGenerator(TChoiceSource& c) : c_(c) {}
+    explicit TypedGenerator(TChoiceSource& c) : TChooser(c) {}
     QString Routine();
     QString Calls();
 
 private:
     QString callees();
     QString callExpr(int depth);
-    quint32 pick(quint32 n) { return c_.Next(n); }
-    bool chance(quint32 percent) { return pick(100) < percent; }
-    QString oneOf(const QStringList& list) { return list[qsizetype(pick(quint32(list.size())))]; }
-
     QString intExpr(int depth);
     QString realExpr(int depth);
     QString textExpr(int depth);
@@ -39,7 +35,6 @@ private:
     QString statements(int depth, bool inLoop, int count);
     QString caseStatement(int depth, bool inLoop);
 
-    TChoiceSource& c_;
     int budget_ = 0;
 };
 
