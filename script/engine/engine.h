@@ -341,6 +341,9 @@ private:
         void resize(qsizetype n) { size_ = n; } // shrinks only
         const ExprItem* begin() const { return data_; }
         const ExprItem* end() const { return data_ + size_; }
+        // The untyped target became EXTENDED when a "/" was read (see
+        // TakeSlashValue).
+        bool slashTarget = false;
 
     private:
         void Grow();
@@ -407,6 +410,7 @@ private:
     bool StoreFast(TScriptVariant* target, quint16 kind, quint32 bits);
     bool AssignFast(const TExprCache& c, TWithList& with, TVarList* locals, TScriptVariant* target);
     bool FinishExpression(ExprItems& items, TScriptVariant* target, bool ok);
+    void TakeSlashValue(TScriptVariant* target, TScriptVariant* value);
     bool ReduceItems(ExprItems& items);
     static void ReleaseItem(const ExprItem& item);
     TExprCache* BuildExprCache(quint8 terminator, qint32 end, const OperandRanges& ranges);

@@ -137,8 +137,10 @@ bool TScriptEngine::ReadExpressionItems(TWithList& with, TVarList* locals, quint
                 SetError(erExpression);
                 return false;
             }
-            if (k == tkSlash && target && target->kind() == btVarRef && !target->ref)
+            if (k == tkSlash && target && target->kind() == btVarRef && !target->ref) {
                 ChangeVariantType(target, baseTypes_[btExtended]);
+                items.slashTarget = true;
+            }
             parser_.Next();
             items.append({info.level, info.op, false, false, nullptr});
             continue;
@@ -204,6 +206,18 @@ bool TScriptEngine::ReduceItems(ExprItems& items) {
 }
 
 // Reduces the list and assigns its value to the target; frees the list.
+// An untyped target (a parenthesised part, an untyped argument) becomes
+// EXTENDED when a "/" is read, so that (7 / 2) keeps its fraction. A "/"
+// under a comparison, as in (a / b > 1), leaves a BOOLEAN, which no
+// EXTENDED can hold: the target is untyped again and takes the value as an
+// untyped target does, instead of failing with a type mismatch.
+void TScriptEngine::TakeSlashValue(TScriptVariant* target, TScriptVariant* value) {
+    const TScriptVariant* v = FollowVarRef(value);
+    if (!target || target->kind() != btExtended || !v || v->kind() != btBoolean) return;
+    ChangeVariantType(target, varRefType_);
+    target->rp[0] = target->rp[1] = nullptr; // the number's bits are no reference
+}
+
 bool TScriptEngine::FinishExpression(ExprItems& items, TScriptVariant* target, bool ok) {
     // s := s + a + ...: the first operand is a copy of the target's text, and
     // appending to it copies the whole text again, since the target shares it.
@@ -262,8 +276,9 @@ bool TScriptEngine::FinishExpression(ExprItems& items, TScriptVariant* target, b
                 TScriptVariant* item = CreateVariant(elem);
                 target->list->append(item);
                 ok = ApplyOperator(item, items[0].v, 0);
-            } else if (!ApplyOperator(target, items[0].v, 0)) {
-                ok = false;
+            } else {
+                if (items.slashTarget) TakeSlashValue(target, items[0].v);
+                if (!ApplyOperator(target, items[0].v, 0)) ok = false;
             }
         }
     } else {
@@ -505,8 +520,10 @@ bool TScriptEngine::ReadCachedItems(const TExprCache& c, TWithList& with, TVarLi
     for (size_t i = first; i < n; ++i) {
         if (i > 0) {
             const TCachedOperator& o = c.operators[i - 1];
-            if (o.slash && target && target->kind() == btVarRef && !target->ref)
+            if (o.slash && target && target->kind() == btVarRef && !target->ref) {
                 ChangeVariantType(target, baseTypes_[btExtended]);
+                items.slashTarget = true;
+            }
             items.append({o.level, o.op, false, false, nullptr});
         }
         const TCachedOperand& d = c.operands[i];

@@ -179,24 +179,33 @@ end.)"));
 }
 
 TEST_F(SqlEventTest, TimeOutCountsFromTheStartAndAgainFromEachEvent) {
-    // TIMEOUT is 4 s; an event sent a second after the listener listens
-    // moves the first time-out from about 4 s to about 5 s, and the next one
-    // comes only after the run. The event may arrive up to 3.5 s late on a
-    // busy machine.
+    // TIMEOUT is 4 s; an event is sent a second after the listener listens.
+    // The script notes when the event came (a busy machine may deliver it
+    // late) and checks the rule against that moment: a time-out 4 s after
+    // the start only if the event came later than that, none in the 3.5 s
+    // after the event, and one before 6 s after it.
     whenListening({"timed"}, [&] { QTimer::singleShot(1000, [&] { notify("ticks", "x"); }); });
     run(QStringLiteral(R"(uses SQLEVENT, LOG;
-var a, i: integer; t: double;
+var a, i: integer; t, came, deadline: double;
 begin
   t := Now;
+  deadline := t + 60 / 86400;
 %1  SQLEventDoMethod(a, 'START');
-  while Now < t + 4.3 / 86400 do i := i + 1;
-  WriteLog('4.3 s');
-  while Now < t + 8.5 / 86400 do i := i + 1;
+  while (VToStr(SQLEventGetProp(a, 'LASTEVENT')) = '') and (Now < deadline) do i := i + 1;
+  came := Now;
+  if came < t + 4 / 86400 then WriteLog('event') else WriteLog('late event');
+  while Now < came + 3.5 / 86400 do i := i + 1;
+  WriteLog('3.5 s after it');
+  while Now < came + 6 / 86400 do i := i + 1;
   WriteLog(SQLEventGetProp(a, 'LASTEVENT'));
 end.)")
             .arg(Listener("a", "timed", "ticks",
                           "  SQLEventSetProp(a, 'TIMEOUT', 4);\n  SQLEventSetProp(a, 'ONTIMEOUTPROC', 'OnTimeOut');\n")));
-    EXPECT_EQ(lines(), (QStringList{"4.3 s", "timeout", "ticks"}));
+    const QStringList seen = lines();
+    if (!seen.isEmpty() && seen.first() == "timeout")
+        EXPECT_EQ(seen, (QStringList{"timeout", "late event", "3.5 s after it", "timeout", "ticks"}));
+    else
+        EXPECT_EQ(seen, (QStringList{"event", "3.5 s after it", "timeout", "ticks"}));
 }
 
 TEST_F(SqlEventTest, AListenerFreedInItsOwnReactionStopsAndGoesAfterwards) {
