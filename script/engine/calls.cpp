@@ -97,6 +97,14 @@ TScriptVariant* TScriptEngine::CallNative(TProcedure* proc, TVarList& params, bo
         if (!Guarded([&] { code = proc->dispatcher(proc->owner, proc->owner->HostContext, proc, &params, result); }))
             code = error_.code;
     }
+    if (!SettleNativeCode(code)) {
+        DestroyVariant(result);
+        return nullptr;
+    }
+    return result;
+}
+
+bool TScriptEngine::SettleNativeCode(quint16 code) {
     if (code == erStop) {
         if (error_.code == erStop) ClearError();
     } else if (code) {
@@ -105,11 +113,7 @@ TScriptVariant* TScriptEngine::CallNative(TProcedure* proc, TVarList& params, bo
         // What the routine stored (texts, arrays, its result) counts now.
         OutOfMemory();
     }
-    if (error_.code) {
-        DestroyVariant(result);
-        return nullptr;
-    }
-    return result;
+    return !error_.code;
 }
 
 bool TScriptEngine::RunBody(TProcedure* proc, TVarList& params, TInstance* self) {

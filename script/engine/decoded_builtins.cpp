@@ -91,15 +91,9 @@ bool DecodedRun::StdRun(TScriptEngine& e, TProcedure* proc, const TStdArgs& args
     e.callStack_.push_back(proc);
     quint16 code = erNotSupported;
     if (!e.Guarded([&] { code = StdRoutine(proc->owner, proc, args, result); })) code = e.error_.code;
-    if (code == erStop) {
-        if (e.error_.code == erStop) e.ClearError();
-    } else if (code) {
-        e.SetError(code);
-    } else {
-        e.OutOfMemory();
-    }
+    const bool ok = e.SettleNativeCode(code);
     e.callStack_.pop_back();
-    return !e.error_.code;
+    return ok;
 }
 
 bool DecodedRun::Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out, QString* text) {

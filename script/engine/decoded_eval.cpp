@@ -300,7 +300,7 @@ bool DecodedRun::GenericStep(TScriptEngine& e, const TDecodedOp& op, TDecodedSlo
     case TDecodedOp::opExtended: {
         // A BOOLEAN (a comparison under the "/") stays as it is, as the
         // walker's untyped target takes it (TakeSlashValue).
-        if (const TScriptVariant* v = FollowVarRef(l.v); v && v->kind() == btBoolean) return true;
+        if (TScriptEngine::SlashPartKeeps(l.v)) return true;
         TScriptVariant* x = CreateVariant(e.baseTypes_[btExtended]);
         e.parser_.SetIndex(op.at);
         const bool ok = e.ApplyOperator(x, l.v, 0);

@@ -411,6 +411,12 @@ private:
     bool AssignFast(const TExprCache& c, TWithList& with, TVarList* locals, TScriptVariant* target);
     bool FinishExpression(ExprItems& items, TScriptVariant* target, bool ok);
     void TakeSlashValue(TScriptVariant* target, TScriptVariant* value);
+    // Whether a parenthesised part that became EXTENDED at a "/" takes its
+    // value as an untyped part instead (TakeSlashValue): a BOOLEAN.
+    static bool SlashPartKeeps(TScriptVariant* value) {
+        const TScriptVariant* v = FollowVarRef(value);
+        return v && v->kind() == btBoolean;
+    }
     bool ReduceItems(ExprItems& items);
     static void ReleaseItem(const ExprItem& item);
     TExprCache* BuildExprCache(quint8 terminator, qint32 end, const OperandRanges& ranges);
@@ -469,6 +475,10 @@ private:
         if (listPool_.size() < 64) listPool_.push_back(std::move(list));
     }
     TScriptVariant* CallNative(TProcedure* proc, TVarList& params, bool wantResult);
+    // After a native routine answered `code`: a stop that was asked for is no
+    // error, another code becomes the error, and on success what the routine
+    // stored counts on the memory account now. False with the error set.
+    bool SettleNativeCode(quint16 code);
     TScriptVariant* CallInOwner(TProcedure* proc, TVarList& params);
     TScriptVariant* CallProcedureBody(TProcedure* proc, TVarList* params);
     TScriptVariant* InstanceValue(TTypeRec* cls, TInstance* inst);

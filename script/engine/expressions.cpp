@@ -212,8 +212,7 @@ bool TScriptEngine::ReduceItems(ExprItems& items) {
 // EXTENDED can hold: the target is untyped again and takes the value as an
 // untyped target does, instead of failing with a type mismatch.
 void TScriptEngine::TakeSlashValue(TScriptVariant* target, TScriptVariant* value) {
-    const TScriptVariant* v = FollowVarRef(value);
-    if (!target || target->kind() != btExtended || !v || v->kind() != btBoolean) return;
+    if (!target || target->kind() != btExtended || !SlashPartKeeps(value)) return;
     ChangeVariantType(target, varRefType_);
     target->rp[0] = target->rp[1] = nullptr; // the number's bits are no reference
 }
