@@ -35,8 +35,18 @@ bool ResizeArray(TScriptVariant* array, qsizetype len, TTypeRec* elem, qint64 el
         AccountArraySpare(array);
         return true;
     }
+    const qint64 added = qint64(len - list.size());
+    if (len <= list.capacity() && list.isDetached()) {
+        // Spare slots take the new elements (what the general path below
+        // does when the capacity does not change, without its reserve).
+        const qint64 spare = qint64(list.capacity() - len) * kSlotBytes;
+        if (memory::WouldExceed(added * elementBytes + spare - chargedSpare(array))) return false;
+        for (qint64 i = 0; i < added; ++i) list.append(CreateVariant(elem));
+        AccountArraySpare(array);
+        return true;
+    }
     // What the account holds more once the array is len long with the capacity given.
-    const qint64 elements = qint64(len - list.size()) * elementBytes;
+    const qint64 elements = added * elementBytes;
     auto fits = [&](qsizetype capacity) {
         return !memory::WouldExceed(elements + qint64(capacity - len) * kSlotBytes - chargedSpare(array));
     };

@@ -9,11 +9,6 @@
 
 namespace tamsel::engine {
 
-bool AcceptsVarArgument(TTypeRec* declared, TTypeRec* actual, TTypeRec* varRef) {
-    if (declared == actual || declared == varRef) return true;
-    return declared && actual && declared->kind == btArray && !declared->ext && actual->kind == btArray;
-}
-
 TScriptVariant* TScriptEngine::InstanceValue(TTypeRec* cls, TInstance* inst) {
     TScriptVariant* v = CreateVariant(cls);
     SetInstance(v, inst);

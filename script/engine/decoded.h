@@ -70,6 +70,9 @@ struct TDecodedProc;
 // Whether a load of the call's value, of static type `type` held as `hold`,
 // can be a builtin one (decoded_builtins.cpp).
 bool DecodedBuiltinLoad(const TDecodedCall& c, TTypeRec* type, quint8 hold);
+// Whether a builtin load is GetArrayLength read as a number (TDecodedMicro's dmArrLen).
+struct TDecodedOp;
+bool ArrayLengthLoad(const TDecodedOp& op);
 // Whether the call is of a standard routine that can run on values of the
 // call's own (decoded_builtins.cpp).
 bool DecodedStdOnValues(const TDecodedCall& c);
@@ -86,6 +89,9 @@ struct TDecodedStmt;
 struct TDecodedFrame;
 using TDecodedStmtFn = bool (*)(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
 TDecodedStmtFn VariantStatement(const TDecodedStmt& s);
+// The function that runs a call statement of SetArrayLength, or nil
+// (decoded_builtins.cpp).
+TDecodedStmtFn SetLengthStatementFor(const TDecodedStmt& s);
 
 // How a value is held while an expression is computed.
 enum TDecodedHold : quint8 {
@@ -283,6 +289,9 @@ struct TDecodedDesig {
         qint32 at = -1;   // "[" or the member's name
         qint32 close = -1; // stIndex: the "]" or "," that ends the index
         const TDecodedExpr* index = nullptr;
+        // stIndex: the index is a plain load, or two with an operator, of an
+        // integer kind (DecodedRun::PlainIndex): it runs no code.
+        bool plainIndex = false;
         // stProperty: the property's place among the properties of the
         // class and its ancestors (its slot follows the instance's fields)
         qint32 slot = 0;

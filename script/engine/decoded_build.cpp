@@ -581,6 +581,8 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
                 const TDecodedExpr* x = Expr(at2 + 1, tkCloseBlock, Base(btLongInt));
                 if (!x || !x->type || !IsIntegerKind(x->type->kind)) return nullptr;
                 st.index = x;
+                st.plainIndex = (x->shape == TDecodedExpr::shLoad || x->shape == TDecodedExpr::shPair) &&
+                                x->hold == dhInt;
                 st.close = x->end;
                 if (x->runsCode) d->runsCode = true;
                 d->steps.push_back(st);
@@ -1169,6 +1171,7 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
     if (!d->temporary) return nullptr;
     s->kind = TDecodedStmt::dsCall;
     s->end = end = d->end;
+    s->direct = SetLengthStatementFor(*s);
     return s;
 }
 

@@ -50,15 +50,18 @@ struct DecodedRun::StdCallValues {
         referred[refs++] = target;
         return target;
     }
+    // Frees a value made by Make (or built as it builds one).
+    static void Release(TScriptVariant* v) {
+        // A number that holds nothing else is only taken off the account.
+        if (v->type && IsPlainKind(v->type->kind) && v->type->kind != btString && v->str.isNull() && !v->textCharge)
+            memory::Charge(-kValueBytes);
+        else
+            ReleaseFrameValue(v);
+    }
     ~StdCallValues() {
         for (int i = 0; i < made; ++i) {
             auto* v = reinterpret_cast<TScriptVariant*>(raw + i * sizeof(TScriptVariant));
-            // A number that holds nothing else is only taken off the account.
-            if (v->type && IsPlainKind(v->type->kind) && v->type->kind != btString && v->str.isNull() &&
-                !v->textCharge)
-                memory::Charge(-kValueBytes);
-            else
-                ReleaseFrameValue(v);
+            Release(v);
             v->~TScriptVariant();
         }
         for (int i = 0; i < refs; ++i) {
@@ -100,11 +103,12 @@ bool DecodedRun::Builtin(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& 
     const TDecodedCall& c = *op.call;
     TProcedure* proc = c.proc;
     if (StackAt(e, c.open)) return false;
+    const int id = int(intptr_t(proc->user));
+    if (id == srGetArrayLength && op.hold == dhInt) return ArrayLength(e, c, f, out);
     StdCallValues v;
     TStdArgs args;
     if (!StdArguments(e, c, f, v, args)) return false;
     e.parser_.SetIndex(c.after);
-    const int id = int(intptr_t(proc->user));
     if ((id == srRound || id == srTrunc || id == srInt) && op.hold == dhInt) {
         // What StdRoutine computes, without a value for the result: its
         // error, or the account's check with the argument and the result held.
@@ -143,11 +147,76 @@ TScriptVariant* DecodedRun::StdOnValues(TScriptEngine& e, const TDecodedCall& c,
     return nullptr;
 }
 
+// GetArrayLength read as a number: nothing runs between reading the array
+// and its length, so it is neither pinned nor copied; the account is checked
+// as if it held the reference and the result the list path would make.
+bool DecodedRun::ArrayLength(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, dops::TSlot& out) {
+    TScriptVariant* d = nullptr;
+    if (!VarArgument(e, c.args[0], c.proc->sig.params[0], f, d)) return false;
+    const TScriptVariant* a = FollowVarRef(d);
+    e.parser_.SetIndex(c.after);
+    if (e.OutOfMemory(2 * kValueBytes)) return false;
+    out.u = quint32(a->kind() == btArray ? qint32(a->list->size()) : 0);
+    return true;
+}
+
+// A statement that is a call of SetArrayLength (TDecodedStmt::direct): the
+// checks Call and the designator of the call make, then the routine on the
+// call's own values, without the call's temporary.
+bool DecodedRun::SetLengthStatement(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f) {
+    if (Line(e, s.at)) return false;
+    TScriptEngine::PendingScope pending(e);
+    if (StackAt(e, s.target->at)) return false;
+    const TDecodedCall& c = *s.target->call;
+    if (StackAt(e, c.open)) return false;
+    const TParamDef* defs = c.proc->sig.params.constData();
+    TScriptVariant* d = nullptr;
+    if (!VarArgument(e, c.args[0], defs[0], f, d)) return false;
+    // As StdArguments passes them: the array pinned as its reference would
+    // pin it (computing the length may run code that frees it), the
+    // reference and the LONGINT length on the account.
+    TScriptVariant* array = FollowVarRef(d);
+    PinValue(array);
+    TScriptVariant length;
+    length.type = defs[1].type;
+    memory::Charge(2 * kValueBytes);
+    bool ok = EvalInto(e, *c.args[1].value, f, &length);
+    if (ok) {
+        e.parser_.SetIndex(c.after);
+        quint16 code = erNotSupported;
+        if (!e.Guarded([&] { code = SetArrayLengthOf(&e, array, GetVarInteger(&length)); })) code = e.error_.code;
+        ok = e.SettleNativeCode(code);
+    }
+    StdCallValues::Release(&length);
+    memory::Charge(-kValueBytes);
+    UnpinValue(array);
+    return ok;
+}
+
+TDecodedStmtFn SetLengthStatementFor(const TDecodedStmt& s) {
+    const TDecodedDesig* d = s.target;
+    if (s.kind != TDecodedStmt::dsCall || !d || d->start != TDecodedDesig::dsCall || !d->steps.empty()) return nullptr;
+    const TDecodedCall& c = *d->call;
+    // The length a LONGINT, which holds nothing but its number.
+    return c.onValues && intptr_t(c.proc->user) == srSetArrayLength && c.args.size() == 2 && c.args[0].mode &&
+                   !c.args[1].mode && c.proc->sig.params.size() == 2 && c.proc->sig.params[1].type &&
+                   c.proc->sig.params[1].type->kind == btLongInt
+               ? &DecodedRun::SetLengthStatement
+               : nullptr;
+}
+
 bool DecodedStdOnValues(const TDecodedCall& c) {
     if (c.self != TDecodedCall::csNone || c.args.size() > 4 || !c.proc || c.proc->dispatcher != StdLibraryDispatcher)
         return false;
     const intptr_t id = intptr_t(c.proc->user);
     return id == srGetArrayLength || id == srSetArrayLength;
+}
+
+bool ArrayLengthLoad(const TDecodedOp& op) {
+    if (!op.builtin || op.hold != dhInt || op.code != TDecodedOp::opCall) return false;
+    const TDecodedCall& c = *op.call;
+    return c.onValues && intptr_t(c.proc->user) == srGetArrayLength && c.args.size() == 1 && c.args[0].mode &&
+           c.args[0].ref && c.proc->paramCount() == 1;
 }
 
 // Whether a load of a call's value can be a builtin one.

@@ -178,11 +178,15 @@ TVarList* DecodedRun::TakeFrame(const TDecodedProc& dp) {
     return list;
 }
 
-bool DecodedRun::VarArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
-                             TScriptVariant*& d) {
+bool DecodedRun::VarArgumentOf(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
+                               TScriptVariant*& d) {
     bool isRef = true;
-    d = nullptr;
     if (!Desig(e, *a.ref, f, d, isRef) || !d) return false;
+    return CheckVarArgument(e, a, def, d);
+}
+
+bool DecodedRun::CheckVarArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def,
+                                  TScriptVariant* d) {
     TScriptVariant* fv = FollowVarRef(d);
     if (def.mode == '!' && (d->readOnly() || (fv && fv->readOnly()))) {
         e.parser_.SetIndex(a.end);

@@ -116,27 +116,32 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
                 e.SetError(erTypeMismatch);
                 return fail();
             }
-            // The index may run code that frees the array: it is kept for the
-            // rest of the statement, as the walker keeps it.
-            const bool pin = st.index->runsCode;
-            if (pin) PinValue(fv);
-            Value idx;
-            bool ok = Eval(e, *st.index, f, idx);
             qint32 index = 0;
-            if (ok) {
-                if (idx.hold == dhInt && IsIntegerKind(idx.type->kind)) {
-                    index = dops::IntOf(idx.type->kind, idx.slot.u);
-                } else {
-                    // Stored into the walker's LONGINT value of the index.
-                    TScriptVariant frame;
-                    InitFrameValue(&frame, e.baseTypes_[btLongInt]);
-                    ok = Store(e, &frame, idx, st.index->end);
-                    index = GetVarInteger(&frame);
-                    ReleaseFrameValue(&frame);
+            if (st.plainIndex && !e.error_.code) {
+                // It runs no code: nothing to keep.
+                if (StackAt(e, st.index->start) || !PlainIndex(e, *st.index, f, index)) return fail();
+            } else {
+                // The index may run code that frees the array: it is kept for the
+                // rest of the statement, as the walker keeps it.
+                const bool pin = st.index->runsCode;
+                if (pin) PinValue(fv);
+                Value idx;
+                bool ok = Eval(e, *st.index, f, idx);
+                if (ok) {
+                    if (idx.hold == dhInt && IsIntegerKind(idx.type->kind)) {
+                        index = dops::IntOf(idx.type->kind, idx.slot.u);
+                    } else {
+                        // Stored into the walker's LONGINT value of the index.
+                        TScriptVariant frame;
+                        InitFrameValue(&frame, e.baseTypes_[btLongInt]);
+                        ok = Store(e, &frame, idx, st.index->end);
+                        index = GetVarInteger(&frame);
+                        ReleaseFrameValue(&frame);
+                    }
                 }
+                if (pin) e.UnpinKeeping(fv);
+                if (!ok) return fail();
             }
-            if (pin) e.UnpinKeeping(fv);
-            if (!ok) return fail();
             if (index < 0 || index >= fv->list->size()) {
                 e.parser_.SetIndex(st.close);
                 e.SetError(erOutOfRange);
@@ -579,7 +584,7 @@ int DecodedRun::Micro(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f,
                                      &&DGtR, &&DGtL, &&DGtG, &&DGtC, &&DLtR, &&DLtL, &&DLtG, &&DLtC, &&DEqR, &&DEqL,
                                      &&DEqG, &&DEqC, &&DNeR, &&DNeL, &&DNeG, &&DNeC, &&DGeR, &&DGeL, &&DGeG, &&DGeC,
                                      &&DLeR, &&DLeL, &&DLeG, &&DLeC, &&BAnd, &&BOr, &&LDiv, &&LMod, &&LDivC, &&LModC, &&DDivC, &&DExt,
-                                     &&Fn, &&Step, &&End};
+                                     &&Fn, &&Step, &&ArrLen, &&End};
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == dmEnd + 1);
     dops::TSlot r[TDecodedExpr::kMaxSlots];
     const TDecodedMicroOp* m = x.micro.data();
@@ -722,6 +727,23 @@ Step:
         return nrFailed;
     }
     TAMSEL_NEXT;
+ArrLen: {
+    // What ArrayLength does for an argument PlainVariable reaches and that
+    // passes its checks; anything else by Builtin.
+    const TDecodedOp& op = *m->op;
+    const TDecodedCall& c = *op.call;
+    TScriptVariant* d = PlainVariable(e, *c.args[0].ref, f);
+    const TScriptVariant* a = d ? FollowVarRef(d) : nullptr;
+    if (a && a->kind() == btArray && !((d->flags | a->flags) & 1) &&
+        AcceptsVarArgument(c.proc->sig.params.constData()[0].type, a->type, e.varRefType_) &&
+        uintptr_t(__builtin_frame_address(0)) >= e.stackLimit_ && !memory::WouldExceed(2 * kValueBytes)) {
+        e.parser_.SetIndex(c.after);
+        r[op.slot].u = quint32(qint32(a->list->size()));
+        TAMSEL_NEXT;
+    }
+    if (!Builtin(e, op, f, r[op.slot], nullptr)) return nrFailed;
+    TAMSEL_NEXT;
+}
 Read: {
     const TDecodedOp& op = *m->op;
     if (op.builtin) {

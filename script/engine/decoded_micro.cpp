@@ -64,7 +64,7 @@ void BuildMicro(TDecodedExpr& x) {
             continue;
         }
         if (op.code <= TDecodedOp::opCall) {
-            m.code = dmRead;
+            m.code = ArrayLengthLoad(op) ? dmArrLen : dmRead;
             x.micro.push_back(m);
             continue;
         }

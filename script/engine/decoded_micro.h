@@ -43,6 +43,10 @@ enum TDecodedMicro : quint8 {
     dmDExt,
     // an operator specialised by kind, or the general rules of NumberStep
     dmFn, dmStep,
+    // GetArrayLength of a variable or an element of one (DecodedRun::PlainVariable):
+    // read here when the variable is an array that passes as the argument,
+    // else as dmRead reads it
+    dmArrLen,
     dmEnd
 };
 

@@ -343,12 +343,50 @@ struct DecodedRun {
     static bool PassArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
                              TScriptVariant*& entry);
     // The variable a VAR or CONST argument designates, checked as passing it
-    // checks it; false with the error set.
-    static bool VarArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
-                            TScriptVariant*& d);
+    // checks it; false with the error set. A variable reached without
+    // running anything (PlainVariable) is checked here, the others by
+    // VarArgumentOf.
+    static inline __attribute__((always_inline)) bool VarArgument(TScriptEngine& e, const TDecodedCall::Arg& a,
+                                                                  const TParamDef& def, TDecodedFrame& f,
+                                                                  TScriptVariant*& d) {
+        d = PlainVariable(e, *a.ref, f);
+        if (!d) return VarArgumentOf(e, a, def, f, d);
+        if (StackAt(e, a.ref->at)) return false;
+        const TScriptVariant* fv = FollowVarRef(d);
+        if ((d->flags & 1) || !fv || (fv->flags & 1) || !AcceptsVarArgument(def.type, fv->type, e.varRefType_))
+            return CheckVarArgument(e, a, def, d);
+        return true;
+    }
+    static bool VarArgumentOf(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def, TDecodedFrame& f,
+                              TScriptVariant*& d);
+    // The checks of a VAR or CONST argument's variable d: false with the error set.
+    static bool CheckVarArgument(TScriptEngine& e, const TDecodedCall::Arg& a, const TParamDef& def,
+                                 TScriptVariant* d);
+    // The variable a designator names without running anything: a variable
+    // of the frame or a global, or an element of one indexed by a variable
+    // or literal (TDecodedDesig::indexFrom) that lies in the array, as Desig
+    // reaches them; nil for any other designator, which Desig reads.
+    static inline __attribute__((always_inline)) TScriptVariant* PlainVariable(const TScriptEngine& e,
+                                                                               const TDecodedDesig& d,
+                                                                               TDecodedFrame& f) {
+        TScriptVariant* v;
+        if (d.start == TDecodedDesig::dsLocal) v = (*f.locals)[size_t(d.index)].value;
+        else if (d.start == TDecodedDesig::dsGlobal) v = d.global;
+        else return nullptr;
+        if (d.steps.empty()) return v;
+        if (!d.element || d.steps.size() != 1 || !d.indexFrom || e.error_.code) return nullptr;
+        const TScriptVariant* array = FollowVarRef(v);
+        if (!array || array->kind() != btArray) return nullptr;
+        const qint32 index = qint32(IndexBase(d, f) + d.indexOffset);
+        return index >= 0 && index < array->list->size() ? array->list->at(index) : nullptr;
+    }
     // A call with onValues set, on values of its own (decoded_builtins.cpp):
     // what CallOnList answers.
     static TScriptVariant* StdOnValues(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f);
+    // GetArrayLength's value into a slot as a number (Builtin).
+    static bool ArrayLength(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, dops::TSlot& out);
+    // A call statement of SetArrayLength (SetLengthStatementFor).
+    static bool SetLengthStatement(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     // The instance a WITH entry holds (or the record), followed through references.
     static TScriptVariant* WithEntry(TDecodedFrame& f, qint32 entry) { return FollowVarRef((*f.with)[entry]); }
     // Runs the program's steps from `from` up to `to`; false, with the
@@ -409,19 +447,27 @@ struct DecodedRun {
         return cnDone;
     }
     // The index of an array element reached without the general steps
-    // (TDecodedDesig::element): a plain load, or two with an operator,
-    // computed as Number computes them; false with the error set.
+    // (TDecodedDesig::element): a variable or literal plus an offset, or
+    // else as PlainIndex computes it; false with the error set.
     static inline __attribute__((always_inline)) bool ElementIndex(TScriptEngine& e, const TDecodedDesig& d,
                                                                    TDecodedFrame& f, qint32& index) {
         const TDecodedExpr& ix = *d.steps[0].index;
         if (StackAt(e, ix.start)) return false;
         if (d.indexFrom) {
-            const quint32 base = d.indexFrom == 1   ? (*f.locals)[size_t(d.indexLocal)].value->u
-                                 : d.indexFrom == 2 ? d.indexGlobal->u
-                                                    : 0u;
-            index = qint32(base + d.indexOffset);
+            index = qint32(IndexBase(d, f) + d.indexOffset);
             return true;
         }
+        return PlainIndex(e, ix, f, index);
+    }
+    // What an index of TDecodedDesig::indexFrom adds its offset to.
+    static inline __attribute__((always_inline)) quint32 IndexBase(const TDecodedDesig& d, TDecodedFrame& f) {
+        return d.indexFrom == 1 ? (*f.locals)[size_t(d.indexLocal)].value->u : d.indexFrom == 2 ? d.indexGlobal->u : 0u;
+    }
+    // An index that is a plain load, or two with an operator
+    // (TDecodedDesig::Step::plainIndex), computed as Number computes it;
+    // false with the error set.
+    static inline __attribute__((always_inline)) bool PlainIndex(TScriptEngine& e, const TDecodedExpr& ix,
+                                                                 TDecodedFrame& f, qint32& index) {
         const TDecodedOp* p = ix.program.data();
         dops::TSlot pair[2];
         dsteps::ReadPlain(p[0].code, p[0].lk, p[0], f, pair[0]);

@@ -618,7 +618,10 @@ private:
 TTypeRec* DeclareVarRefType(TScriptEngine* engine, const QString& name);
 // Whether a variable of type `actual` can be passed for a VAR or CONST
 // parameter declared of type `declared` (`varRef`: the untyped parameter type).
-bool AcceptsVarArgument(TTypeRec* declared, TTypeRec* actual, TTypeRec* varRef);
+inline bool AcceptsVarArgument(TTypeRec* declared, TTypeRec* actual, TTypeRec* varRef) {
+    if (declared == actual || declared == varRef) return true;
+    return declared && actual && declared->kind == btArray && !declared->ext && actual->kind == btArray;
+}
 
 template <class Body> bool TScriptEngine::Guarded(Body&& body) {
     try {

@@ -39,6 +39,16 @@ qint64 newValueBytes(TTypeRec* t, int depth = 0) {
 
 } // namespace
 
+quint16 SetArrayLengthOf(TScriptEngine* engine, TScriptVariant* a, qint32 len) {
+    if (!a || a->kind() != btArray) return erTypeMismatch;
+    if (len > engine->MaxArrayLength || len > (1 << 24)) return erOutOfMemory;
+    if (len < 0) len = 0;
+    TTypeRec* elem = a->type->ext ? a->type->ext : engine->BaseType(btVarRef);
+    const qsizetype longest = std::min(engine->MaxArrayLength, 1 << 24);
+    const qint64 bytes = elem->kind == btRecord || elem->kind == btAlias ? newValueBytes(elem) : kValueBytes;
+    return ResizeArray(a, len, elem, bytes, longest) ? 0 : erOutOfMemory;
+}
+
 void TScriptEngine::RegisterStdLibrary(bool noMath) {
     static const struct { const char* decl; int id; } decls[] = {
         {"function StrGet(var s: string; I: Longint): char", srStrGet},
@@ -296,16 +306,7 @@ quint16 StdRoutine(TScriptEngine* engine, TProcedure* proc, const TStdArgs& args
         SetVarInteger(result, a && a->kind() == btArray ? qint32(a->list->size()) : 0);
         return 0;
     }
-    case srSetArrayLength: {
-        TScriptVariant* a = arg(0);
-        if (!a || a->kind() != btArray) return erTypeMismatch;
-        qint32 len = n(1);
-        if (len > engine->MaxArrayLength || len > (1 << 24)) return erOutOfMemory;
-        if (len < 0) len = 0;
-        TTypeRec* elem = a->type->ext ? a->type->ext : engine->BaseType(btVarRef);
-        const qsizetype longest = std::min(engine->MaxArrayLength, 1 << 24);
-        return ResizeArray(a, len, elem, newValueBytes(elem), longest) ? 0 : erOutOfMemory;
-    }
+    case srSetArrayLength: return SetArrayLengthOf(engine, arg(0), n(1));
     case srAssigned: {
         TScriptVariant* v = arg(0);
         bool r;

@@ -27,6 +27,9 @@ struct TStdArgs {
 // it succeeded.
 quint16 StdRoutine(TScriptEngine* engine, TProcedure* proc, const TStdArgs& args, TScriptVariant* result);
 
+// SetArrayLength on the array a (followed already): its error code, 0 when it succeeded.
+quint16 SetArrayLengthOf(TScriptEngine* engine, TScriptVariant* a, qint32 len);
+
 // The standard routines, as their declarations' user data names them.
 enum StdRoutineId {
     srStrGet = 1, srStrSet, srChr, srStrToInt, srIntToStr, srUpperCase, srCopy, srDelete, srInsert, srPos,

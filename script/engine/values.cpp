@@ -1,6 +1,7 @@
 #include "script/engine/values.h"
 
 #include "script/engine/script_utils.h"
+#include "script/engine/value_slabs.h"
 
 #include <cmath>
 #include <limits>
@@ -74,8 +75,8 @@ TTypeRec* ResolveAlias(TTypeRec* t) {
 
 // ---- values
 
-// A per-thread free list of value records. Sanitizer builds allocate each
-// value on its own, so that a use after free is still reported.
+// Value records come from slabs (value_slabs.h). Sanitizer builds allocate
+// each value on its own, so that a use after free is still reported.
 #if defined(__SANITIZE_ADDRESS__)
 #define TAMSEL_VALUE_POOL 0
 #elif defined(__has_feature)
@@ -88,19 +89,6 @@ TTypeRec* ResolveAlias(TTypeRec* t) {
 #endif
 
 namespace {
-#if TAMSEL_VALUE_POOL
-// Freed records, each holding the next one in its first bytes. Plain data
-// with nothing to destroy, so values freed by late destructors at exit stay
-// safe.
-struct FreeValues {
-    void* head;
-    quint32 count;
-};
-__attribute__((tls_model("initial-exec"))) thread_local FreeValues g_free = {nullptr, 0};
-#endif
-} // namespace
-
-namespace {
 __attribute__((tls_model("initial-exec"))) thread_local quint64 g_made = 0;
 } // namespace
 
@@ -109,15 +97,11 @@ quint64 ValuesMade() { return g_made; }
 void* TScriptVariant::operator new(size_t size) {
     ++g_made;
 #if TAMSEL_VALUE_POOL
-    if (size == sizeof(TScriptVariant) && g_free.head) {
-        void* p = g_free.head;
-        g_free.head = *static_cast<void**>(p);
-        --g_free.count;
-        memory::Charge(kValueBytes);
-        return p;
-    }
-#endif
+    (void)size; // at most one record (static_assert above)
+    void* p = slabs::Take();
+#else
     void* p = ::operator new(size);
+#endif
     memory::Charge(kValueBytes);
     return p;
 }
@@ -126,14 +110,10 @@ void TScriptVariant::operator delete(void* p) noexcept {
     if (!p) return;
     memory::Charge(-kValueBytes);
 #if TAMSEL_VALUE_POOL
-    if (g_free.count < 4096) {
-        *static_cast<void**>(p) = g_free.head;
-        g_free.head = p;
-        ++g_free.count;
-        return;
-    }
-#endif
+    slabs::Give(p);
+#else
     ::operator delete(p);
+#endif
 }
 
 static void creditText(TScriptVariant* v) {

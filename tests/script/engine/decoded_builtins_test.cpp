@@ -103,3 +103,52 @@ TEST(DecodedBuiltins, ArrayLengthRoutinesRunAsTheWalkerRunsThem) {
         RunOutOfMemoryBothWays(endless, options);
     }
 }
+
+// GetArrayLength read in an expression and SetArrayLength called as a
+// statement take a variable or an element reached without running code
+// directly; everything else about them stays the walker's: a CONST or
+// non-array argument, an element out of range or an index that fails, a
+// length whose computation frees the array, or an index past the array in
+// the next step of an assignment's target.
+TEST(DecodedBuiltins, ArrayLengthShortcutsKeepTheWalkersErrorsAndValues) {
+    struct Case {
+        const char* body;
+        quint16 code;
+    } cases[] = {
+        {"var a: array of integer; n: integer;\n"
+         "function Count(const b: array of integer): integer; begin Result := GetArrayLength(b) + 1; end;\n"
+         "begin SetArrayLength(a, 3); n := Count(a); WriteLog(IntToStr(n)) end.",
+         erVariableExpected},
+        {"var a: array of array of integer; k, n: integer;\n"
+         "begin SetArrayLength(a, 2); for k := 0 to 3 do begin n := n + GetArrayLength(a[k]); SetArrayLength(a[k], k + 1) end;\n"
+         "  WriteLog(IntToStr(n)) end.",
+         erOutOfRange},
+        {"var a: array of array of integer; k, z, n: integer;\n"
+         "begin SetArrayLength(a, 2); z := 1; for k := 0 to 2 do begin n := n + GetArrayLength(a[k div z]); z := z - 1 end;\n"
+         "  WriteLog(IntToStr(n)) end.",
+         erDivideByZero},
+        {"var i, n: integer;\nbegin n := GetArrayLength(i) + 1; WriteLog(IntToStr(n)) end.", erTypeMismatch},
+        {"var i: integer;\nbegin SetArrayLength(i, 2); WriteLog('set') end.", erTypeMismatch},
+        // The length's function empties the array of arrays the resized one is in.
+        {"var rows: array of array of string; k: integer;\n"
+         "function Drop: integer; begin SetArrayLength(rows, 0); Result := 4; end;\n"
+         "begin SetArrayLength(rows, 3); SetArrayLength(rows[1], 2); rows[1][0] := 'kept?';\n"
+         "  SetArrayLength(rows[1], Drop); WriteLog(IntToStr(GetArrayLength(rows)));\n"
+         "  SetArrayLength(rows, 2); SetArrayLength(rows[1], GetArrayLength(rows) * 3); WriteLog(IntToStr(GetArrayLength(rows[1]))) end.",
+         0},
+        // The second index of a target past its array, the first a plain variable.
+        {"var a: array of array of integer; k, i: integer;\n"
+         "begin SetArrayLength(a, 3); k := 2; SetArrayLength(a[k], 2);\n"
+         "  for i := 0 to 3 do begin a[k][i] := i * 10; WriteLog(IntToStr(a[k][i])) end end.",
+         erOutOfRange},
+    };
+    TDifferentialOptions options;
+    options.lineBudget = 100000;
+    for (const Case& c : cases) {
+        const QString text = script(c.body);
+        const TRunTrace off = RunTraced(text, false, options);
+        ASSERT_TRUE(off.compiled) << c.body;
+        EXPECT_EQ(off.code, c.code) << c.body << "\n" << off.output.toStdString();
+        EXPECT_EQ(CompareRuns(off, RunTraced(text, true, options)), QString()) << c.body;
+    }
+}
