@@ -177,19 +177,48 @@ bool DecodedRun::SetLengthStatement(TScriptEngine& e, const TDecodedStmt& s, TDe
     // reference and the LONGINT length on the account.
     TScriptVariant* array = FollowVarRef(d);
     PinValue(array);
-    TScriptVariant length;
-    length.type = defs[1].type;
     memory::Charge(2 * kValueBytes);
-    bool ok = EvalInto(e, *c.args[1].value, f, &length);
+    qint32 length = 0;
+    bool ok = LengthArgument(e, *c.args[1].value, f, defs[1].type, length);
     if (ok) {
         e.parser_.SetIndex(c.after);
         quint16 code = erNotSupported;
-        if (!e.Guarded([&] { code = SetArrayLengthOf(&e, array, GetVarInteger(&length)); })) code = e.error_.code;
-        ok = e.SettleNativeCode(code);
+        if (!e.Guarded([&] { code = SetArrayLengthOf(&e, array, length); })) code = e.error_.code;
+        // What SettleNativeCode settles, its commonest answer here.
+        ok = code == 0 && !memory::Exceeded() ? true : e.SettleNativeCode(code);
     }
-    StdCallValues::Release(&length);
-    memory::Charge(-kValueBytes);
+    memory::Charge(-2 * kValueBytes);
     UnpinValue(array);
+    return ok;
+}
+
+// The LONGINT value EvalInto would compute into a value of the call's own
+// (charged already): a number read straight where the expression stores
+// its bits into such a value.
+bool DecodedRun::LengthArgument(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TTypeRec* type,
+                                qint32& length) {
+    if (x.numeric && x.targetType == type && x.into == TDecodedExpr::inBits && !e.error_.code) {
+        dops::TSlot v;
+        const int r = Number(e, x, f, v);
+        if (r == nrFailed) return false;
+        if (r == nrUnboxed) {
+            length = qint32(v.u);
+            return true;
+        }
+        TScriptVariant t;
+        t.type = type;
+        const bool ok = StoreResult(e, &t, x, r, v);
+        length = GetVarInteger(&t);
+        memory::Charge(kValueBytes); // Release takes the value's charge off
+        StdCallValues::Release(&t);
+        return ok;
+    }
+    TScriptVariant t;
+    t.type = type;
+    const bool ok = EvalInto(e, x, f, &t);
+    length = GetVarInteger(&t);
+    memory::Charge(kValueBytes);
+    StdCallValues::Release(&t);
     return ok;
 }
 

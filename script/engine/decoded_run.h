@@ -387,6 +387,8 @@ struct DecodedRun {
     static bool ArrayLength(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, dops::TSlot& out);
     // A call statement of SetArrayLength (SetLengthStatementFor).
     static bool SetLengthStatement(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    static bool LengthArgument(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TTypeRec* type,
+                               qint32& length);
     // The instance a WITH entry holds (or the record), followed through references.
     static TScriptVariant* WithEntry(TDecodedFrame& f, qint32 entry) { return FollowVarRef((*f.with)[entry]); }
     // Runs the program's steps from `from` up to `to`; false, with the
