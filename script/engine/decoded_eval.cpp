@@ -566,6 +566,23 @@ bool DecodedRun::TextStep(TScriptEngine& e, quint8 code, quint16 rk, quint8 op, 
 }
 
 
+// What ArrayLength does for an argument PlainVariable reaches and that
+// passes its checks, read here; anything else by Builtin. Apart from Micro,
+// so that Micro's other steps keep their registers.
+bool DecodedRun::ArrayLengthInto(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, dops::TSlot& out) {
+    const TDecodedCall& c = *op.call;
+    TScriptVariant* d = PlainVariable(e, *c.args[0].ref, f);
+    const TScriptVariant* a = d ? FollowVarRef(d) : nullptr;
+    if (a && a->kind() == btArray && !((d->flags | a->flags) & 1) &&
+        AcceptsVarArgument(c.proc->sig.params.constData()[0].type, a->type, e.varRefType_) &&
+        uintptr_t(__builtin_frame_address(0)) >= e.stackLimit_ && !memory::WouldExceed(2 * kValueBytes)) {
+        e.parser_.SetIndex(c.after);
+        out.u = quint32(qint32(a->list->size()));
+        return true;
+    }
+    return Builtin(e, op, f, out, nullptr);
+}
+
 // A numeric expression (TDecodedExpr::numeric): the same program, on
 // unboxed numbers and Booleans only. Where a value read has another type
 // than the static one, Program computes the rest on values of their own
@@ -727,23 +744,9 @@ Step:
         return nrFailed;
     }
     TAMSEL_NEXT;
-ArrLen: {
-    // What ArrayLength does for an argument PlainVariable reaches and that
-    // passes its checks; anything else by Builtin.
-    const TDecodedOp& op = *m->op;
-    const TDecodedCall& c = *op.call;
-    TScriptVariant* d = PlainVariable(e, *c.args[0].ref, f);
-    const TScriptVariant* a = d ? FollowVarRef(d) : nullptr;
-    if (a && a->kind() == btArray && !((d->flags | a->flags) & 1) &&
-        AcceptsVarArgument(c.proc->sig.params.constData()[0].type, a->type, e.varRefType_) &&
-        uintptr_t(__builtin_frame_address(0)) >= e.stackLimit_ && !memory::WouldExceed(2 * kValueBytes)) {
-        e.parser_.SetIndex(c.after);
-        r[op.slot].u = quint32(qint32(a->list->size()));
-        TAMSEL_NEXT;
-    }
-    if (!Builtin(e, op, f, r[op.slot], nullptr)) return nrFailed;
+ArrLen:
+    if (!ArrayLengthInto(e, *m->op, f, r[m->op->slot])) return nrFailed;
     TAMSEL_NEXT;
-}
 Read: {
     const TDecodedOp& op = *m->op;
     if (op.builtin) {

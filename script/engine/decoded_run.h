@@ -385,6 +385,9 @@ struct DecodedRun {
     static TScriptVariant* StdOnValues(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f);
     // GetArrayLength's value into a slot as a number (Builtin).
     static bool ArrayLength(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, dops::TSlot& out);
+    // The same for Micro's dmArrLen (decoded_eval.cpp).
+    static __attribute__((noinline)) bool ArrayLengthInto(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f,
+                                                          dops::TSlot& out);
     // A call statement of SetArrayLength (SetLengthStatementFor).
     static bool SetLengthStatement(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     static bool LengthArgument(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TTypeRec* type,
