@@ -9,8 +9,9 @@
 //  - a slab hands out its never-used records in address order first, then
 //    those freed back to it, newest first (still in the cache);
 //  - a slab none of whose records is in use any more goes back to the
-//    system, except a few kept empty for the next values (a script that
-//    makes and frees values in a loop touches no new memory);
+//    system, except up to 32 MB of them kept empty for the next values (a
+//    script that frees its values and makes as many again, or the next run
+//    of a script, touches no new memory);
 //  - a record freed on a thread other than the one that made it goes onto
 //    its slab's list of remote frees under a lock, and its own thread takes
 //    them back when it looks for room; once that thread has ended, the last
