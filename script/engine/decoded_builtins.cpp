@@ -197,27 +197,22 @@ bool DecodedRun::SetLengthStatement(TScriptEngine& e, const TDecodedStmt& s, TDe
 // its bits into such a value.
 bool DecodedRun::LengthArgument(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TTypeRec* type,
                                 qint32& length) {
+    int r = nrFailed;
+    dops::TSlot v;
     if (x.numeric && x.targetType == type && x.into == TDecodedExpr::inBits && !e.error_.code) {
-        dops::TSlot v;
-        const int r = Number(e, x, f, v);
+        r = Number(e, x, f, v);
         if (r == nrFailed) return false;
         if (r == nrUnboxed) {
             length = qint32(v.u);
             return true;
         }
-        TScriptVariant t;
-        t.type = type;
-        const bool ok = StoreResult(e, &t, x, r, v);
-        length = GetVarInteger(&t);
-        memory::Charge(kValueBytes); // Release takes the value's charge off
-        StdCallValues::Release(&t);
-        return ok;
     }
+    // Anything else through the value itself, as EvalInto or StoreResult store it.
     TScriptVariant t;
     t.type = type;
-    const bool ok = EvalInto(e, x, f, &t);
+    const bool ok = r == nrBoxed ? StoreResult(e, &t, x, r, v) : EvalInto(e, x, f, &t);
     length = GetVarInteger(&t);
-    memory::Charge(kValueBytes);
+    memory::Charge(kValueBytes); // Release takes the value's charge off
     StdCallValues::Release(&t);
     return ok;
 }
