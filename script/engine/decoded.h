@@ -92,6 +92,10 @@ TDecodedStmtFn VariantStatement(const TDecodedStmt& s);
 // The function that runs a call statement of SetArrayLength, or nil
 // (decoded_builtins.cpp).
 TDecodedStmtFn SetLengthStatementFor(const TDecodedStmt& s);
+// The function that runs an assignment of a number to an element of an
+// array variable, its indexes and value running no script code, or nil
+// (decoded_elements.cpp).
+TDecodedStmtFn ElementNumberStatementFor(const TDecodedStmt& s);
 
 // How a value is held while an expression is computed.
 enum TDecodedHold : quint8 {
@@ -424,7 +428,9 @@ struct TDecodedStmt {
     bool elementVariant = false;
     // Such an assignment, or an IF whose condition has the shape
     // shVariant: run by a function made for its operands' sources
-    // (VariantStatement), as the general one runs it.
+    // (VariantStatement), as the general one runs it. Likewise a number
+    // assigned to an array element (ElementNumberStatementFor) and a call
+    // statement of SetArrayLength (SetLengthStatementFor).
     TDecodedStmtFn direct = nullptr;
     // dsAssign to a property (target->property) with a setter of this
     // engine's script: the setter's call (no arguments read: the value is given)

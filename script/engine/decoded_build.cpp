@@ -1164,6 +1164,7 @@ const TDecodedStmt* TDecoder::AssignOrCall(qint32 at, qint32& end) {
         s->plainVariant = variable && x->shape == TDecodedExpr::shVariant && x->targetType;
         s->elementVariant = d->element && d->steps.size() == 1 && x->shape == TDecodedExpr::shVariant && x->targetType;
         s->direct = VariantStatement(*s);
+        if (!s->direct) s->direct = ElementNumberStatementFor(*s);
         s->end = end = x->end;
         return s;
     }

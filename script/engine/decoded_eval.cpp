@@ -126,7 +126,11 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
                 const bool pin = st.index->runsCode;
                 if (pin) PinValue(fv);
                 Value idx;
-                bool ok = Eval(e, *st.index, f, idx);
+                bool ok;
+                {
+                    const HeldMeanwhile held(kValueBytes); // the walker's LONGINT value of the index
+                    ok = Eval(e, *st.index, f, idx);
+                }
                 if (ok) {
                     if (idx.hold == dhInt && IsIntegerKind(idx.type->kind)) {
                         index = dops::IntOf(idx.type->kind, idx.slot.u);
@@ -216,19 +220,6 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
 // ---- expressions
 
 namespace {
-
-// Bytes on the memory account for the lifetime of the scope: what the
-// walker holds there and a decoded expression does not.
-class HeldMeanwhile {
-public:
-    explicit HeldMeanwhile(qint64 bytes) : bytes_(bytes) { memory::Charge(bytes_); }
-    ~HeldMeanwhile() { memory::Charge(-bytes_); }
-    HeldMeanwhile(const HeldMeanwhile&) = delete;
-    HeldMeanwhile& operator=(const HeldMeanwhile&) = delete;
-
-private:
-    qint64 bytes_;
-};
 
 // The static type and hold a slot has before step k (what the last step
 // writing it left).

@@ -55,6 +55,19 @@ private:
     quint8 n_ = 0;
 };
 
+// Bytes on the memory account for the lifetime of the scope: what the
+// walker holds there and a decoded expression does not.
+class HeldMeanwhile {
+public:
+    explicit HeldMeanwhile(qint64 bytes) : bytes_(bytes) { memory::Charge(bytes_); }
+    ~HeldMeanwhile() { memory::Charge(-bytes_); }
+    HeldMeanwhile(const HeldMeanwhile&) = delete;
+    HeldMeanwhile& operator=(const HeldMeanwhile&) = delete;
+
+private:
+    qint64 bytes_;
+};
+
 struct DecodedRun {
     // ---- statements (decoded_run.cpp)
     // A branch: a block, or a statement with a level of nesting of its own.
@@ -688,6 +701,12 @@ struct DecodedRun {
     // failed (the error set), -1 for AssignChecked (read-only, another type,
     // an index out of range: nothing changed).
     static int VariantTarget(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f, TScriptVariant*& t);
+    // ---- numbers assigned to array elements (decoded_elements.cpp)
+    // An assignment ElementNumberStatementFor chose (TDecodedStmt::direct).
+    static bool ElementAssign(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
+    // Its element reached and its value stored: 1 done, 0 failed (the error
+    // set), -1 for AssignChecked (nothing changed).
+    static int ElementNumber(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     // ReadCondition of an expression of that shape (Condition).
     static bool VariantCondition(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, bool& result);
     static bool WalkerInto(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame& f, TScriptVariant* target);
