@@ -45,6 +45,17 @@ private:
     QString index(const Scope& s) {
         return pick(6) ? QString::number(pick(3)) : QStringLiteral("(") + intExpr(1, s) + ") and 1";
     }
+    // An element of AI or of the 3 x 3 matrix AM, its indexes in range:
+    // AI by an index, or counted back from its length; AM either way of
+    // writing two indexes.
+    QString element(const Scope& s) {
+        switch (pick(5)) {
+        case 0: return QStringLiteral("AM[") + index(s) + "][" + index(s) + "]";
+        case 1: return QStringLiteral("AM[") + index(s) + ", " + index(s) + "]";
+        case 2: return QStringLiteral("AI[GetArrayLength(AI) - 1 - ") + index(s) + "]";
+        default: return QStringLiteral("AI[") + index(s) + "]";
+        }
+    }
     QString binary(int depth, const Scope& s);
     QString intTarget(const Scope& s);
     QString statement(int depth, Scope s);
@@ -73,7 +84,7 @@ QString Generator::intExpr(int depth, const Scope& s) {
     case 1: return chance(20) ? QStringLiteral("$%1").arg(pick(256), 0, 16) : QString::number(pick(1000));
     case 2: return oneOf(kIntGlobals);
     case 3: return s.inRoutine && !s.inMethod ? QStringLiteral("a1") : QStringLiteral("I");
-    case 4: return s.inMethod ? oneOf(QStringList{"Count", "Total", "Self.Count", "Value"}) : QStringLiteral("AI[") + index(s) + "]";
+    case 4: return s.inMethod ? oneOf(QStringList{"Count", "Total", "Self.Count", "Value"}) : element(s);
     case 5:
         if (s.inRoutine) return oneOf(QStringList{"R.A", "AR[0].A", "Length(S)", "Ord(CH)"});
         return oneOf(QStringList{"R.A", "AR[0].A", "O.Count", "P.Extra", "Length(S)", "Ord(CH)", "O.Value", "O.Total"});
@@ -219,7 +230,7 @@ QString Generator::intTarget(const Scope& s) {
     if (s.inFunction && chance(20)) return QStringLiteral("Result");
     if (!s.ints.isEmpty() && chance(50)) return oneOf(s.ints);
     switch (pick(6)) {
-    case 0: return QStringLiteral("AI[") + index(s) + "]";
+    case 0: return element(s);
     case 1: return QStringLiteral("R.A");
     case 2: return QStringLiteral("AR[") + index(s) + "].A";
     case 3: return s.inMethod ? QStringLiteral("Count") : QStringLiteral("O.Count");
@@ -355,7 +366,7 @@ QString Generator::Program() {
     const qsizetype hierarchyTypesAt = t.size();
     t += QStringLiteral("var\n  I, J, K, N, M, L1, L2: integer; B: byte; W: word; SI: shortint; C: cardinal; SM: smallint;\n"
                         "  X, Y: real; E: extended; D: double; S, T: string; CH: char; F, G: boolean; V: variant;\n"
-                        "  AI: array of integer; SA: array of string; AR: array of TRec; R, R2: TRec;\n"
+                        "  AI: array of integer; SA: array of string; AR: array of TRec; R, R2: TRec; AM: array of array of integer;\n"
                         "  O: TBase; P: TChild; CR: TBaseClass; PVar: TShow; Depth, RC: integer;\n");
     t += objects.globals;
     const qsizetype hierarchyVarsAt = t.size();
@@ -407,6 +418,7 @@ QString Generator::Program() {
     main.loopVars = {"L1", "L2"};
     t += QStringLiteral("begin\n");
     t += QStringLiteral("  SetArrayLength(AI, 5); SetArrayLength(SA, 3); SetArrayLength(AR, 3);\n"
+                        "  SetArrayLength(AM, 3); for L1 := 0 to 2 do SetArrayLength(AM[L1], 3);\n"
                         "  O := TBase.Make(1); P := TChild.Make(2); J := 2; K := 1; S := 'init';\n");
     const qsizetype hierarchyCallsAt = t.size();
     t += typed.calls;
@@ -420,7 +432,8 @@ QString Generator::Program() {
     t += QStringLiteral(";\n  WriteLog(IntToStr(I) + ' ' + IntToStr(J) + ' ' + IntToStr(K) + ' ' + IntToStr(N) + ' ' +\n"
                         "    IntToStr(B) + ' ' + IntToStr(W) + ' ' + IntToStr(SI) + ' ' + IntToStr(SM) + ' ' + S + ' ' + T + ' ' +\n"
                         "    FloatToStr(X) + ' ' + FloatToStr(E) + ' ' + IntToStr(R.A) + ' ' + IntToStr(O.Count) + ' ' +\n"
-                        "    IntToStr(Depth) + ' ' + IntToStr(AI[0]) + ' ' + AR[1].S);\n  if F then WriteLog('F') else WriteLog('not F');\n");
+                        "    IntToStr(Depth) + ' ' + IntToStr(AI[0]) + ' ' + AR[1].S + ' ' +\n"
+                        "    IntToStr(AM[0][0] + AM[1, 1] * 7 + AM[2][2] * 49 + AM[0, 2] * 343 + AM[2][0] * 2401));\n  if F then WriteLog('F') else WriteLog('not F');\n");
     t += QStringLiteral("end.\n");
     const THierarchyParts hierarchy = GenerateHierarchyParts(c_);
     t.insert(hierarchyCallsAt, hierarchy.calls);
