@@ -47,14 +47,19 @@ private:
     }
     // An element of AI or of the 3 x 3 matrix AM, its indexes in range:
     // AI by an index, or counted back from its length; AM either way of
-    // writing two indexes.
+    // writing two indexes. The two indexes are chosen in turn (the operands
+    // of one + chain may be computed in any order), so that a build's
+    // optimisation does not change which script a seed writes.
     QString element(const Scope& s) {
-        switch (pick(5)) {
-        case 0: return QStringLiteral("AM[") + index(s) + "][" + index(s) + "]";
-        case 1: return QStringLiteral("AM[") + index(s) + ", " + index(s) + "]";
-        case 2: return QStringLiteral("AI[GetArrayLength(AI) - 1 - ") + index(s) + "]";
-        default: return QStringLiteral("AI[") + index(s) + "]";
+        const quint32 form = pick(5);
+        if (form <= 1) {
+            const QString row = index(s);
+            const QString column = index(s);
+            return form == 0 ? QStringLiteral("AM[") + row + "][" + column + "]"
+                             : QStringLiteral("AM[") + row + ", " + column + "]";
         }
+        if (form == 2) return QStringLiteral("AI[GetArrayLength(AI) - 1 - ") + index(s) + "]";
+        return QStringLiteral("AI[") + index(s) + "]";
     }
     QString binary(int depth, const Scope& s);
     QString intTarget(const Scope& s);
