@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 namespace tamsel::test {
 namespace {
 
@@ -245,14 +247,18 @@ TEST_F(HostTest, FileWritesTheSystemRefusesAreErrors) {
         {true, full, "FileWrite(f, StringOfChar('x', 100000)); WriteLog('written')", {noSpace}},
         // A failed flush keeps what it could not write: closing tries again.
         {true, full, "FileWrite(f, 'data'); WriteLog('written'); FileFlush(f)", {"written", noSpace, noSpace}},
+        // The system's own file: opened by root, whose write it refuses, and
+        // refused to anyone else at once.
         {true, "/proc/self/status", "FileWriteLn(f, 'x'); WriteLog('written'); FileClose(f)",
-         {"written", "Не удалось записать файл /proc/self/status: Недопустимый аргумент"}},
+         ::geteuid() == 0
+             ? QStringList{"written", "Не удалось записать файл /proc/self/status: Недопустимый аргумент"}
+             : QStringList{"Не удалось открыть файл /proc/self/status: Отказано в доступе"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
         run(QStringLiteral("uses FILEWORK, LOG;\nvar f: integer;\nbegin\n"
-                           "  f := FileCreateArea('', %1);\n  FileAssign(f, '%2');\n  FileRewrite(f);\n"
-                           "  try\n    %3;\n    WriteLog('no error');\n"
+                           "  f := FileCreateArea('', %1);\n  FileAssign(f, '%2');\n"
+                           "  try\n    FileRewrite(f);\n    %3;\n    WriteLog('no error');\n"
                            "  except\n    WriteLog(GetErText);\n  end;\n"
                            "  try\n    FileFreeArea(f);\n  except\n    WriteLog(GetErText);\n  end;\nend.")
                 .arg(c.text ? "True" : "False", c.target, c.body));
