@@ -52,6 +52,10 @@ int UnattendedAnswer(const MessageBoxRequest& request);
 // takes no storage (base/utf8out.h).
 void PrintUnattendedLine(const QString& line) noexcept;
 
+// What an unattended run prints after the caption of a window it does not
+// show (the workbench's and the script runner's alike).
+inline const QString kNotShownUnattended = QStringLiteral(": окно не показано (работа без пользователя)");
+
 class UnattendedMessageBoxUi : public MessageBoxUi {
 public:
     int showBox(const MessageBoxRequest& request) override;

@@ -15,6 +15,7 @@
 // touches what an open window shows.
 #pragma once
 
+#include "data/messageboxui.h"
 #include "platform/report/reptemplate.h"
 #include "reports/speller.h"
 
@@ -33,7 +34,7 @@ namespace tamsel::reports {
 class TRepPreviewFm;
 
 // What an unattended run prints after the caption of a window it does not show.
-inline const QString kNotShownUnattended = QStringLiteral(": окно не показано (работа без пользователя)");
+inline const QString& kNotShownUnattended = data::kNotShownUnattended;
 
 // The category line the scripts' variables are listed under.
 inline const QString kExternalVariables = QStringLiteral(" ВНЕШНИЕ ПЕРЕМЕННЫЕ");

@@ -212,11 +212,12 @@ bool TMainFm::ReadUserAccount() {
     struct DisconnectAtEnd {
         ~DisconnectAtEnd() { data::DisconnectDatabase(0); }
     } disconnectAtEnd;
-    // A password no stored hash can hold is refused whoever the user is.
+    // A password no stored hash can hold is refused whoever the user is, with
+    // what is wrong with it alone: neither name nor password was checked.
     const qsizetype passwordBytes = state.UserPassword.toUtf8().size();
     if (passwordBytes > data::kMaxPasswordBytes) {
         HideProgress();
-        data::ShowError(WrongPasswordText() + QLatin1Char(' ') + data::PasswordTooLongText(passwordBytes));
+        data::ShowError(data::PasswordTooLongText(passwordBytes));
         return false;
     }
     try {

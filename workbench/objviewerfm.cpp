@@ -406,7 +406,15 @@ bool TObjViewerFm::FreeSlot(int list, int slot) {
     case ConnectionList: return data::FreeConnection(slot);
     case SQLList: return data::FreeSQL(slot);
     case StreamList: return data::StreamFree(slot);
-    case FileList: return host::FileFreeArea(slot);
+    case FileList:
+        // The area is freed even when its file could not take what was
+        // written to it; the user is told why.
+        try {
+            return host::FileFreeArea(slot);
+        } catch (const std::exception& e) {
+            data::ShowError(ExceptionText(e));
+            return true;
+        }
     case StrList: return host::SListFree(slot);
     case IniFileList: return host::IniFree(slot);
     case SQLEventList: host::SQLEventFree(slot); return true;

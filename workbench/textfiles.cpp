@@ -1,34 +1,23 @@
 #include "workbench/textfiles.h"
 
+#include "base/fileoutput.h"
+#include "base/systemreason.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace tamsel::workbench {
 
 bool WriteUtf8TextFile(const QString& path, const QString& text, QString* error) {
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return base::WriteWholeFile(path, text.toUtf8(), error);
 }
 
 bool ReadUtf8TextFile(const QString& path, QString& text, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = file.errorString();
+            *error = base::SystemReason(file.errorString());
         return false;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);

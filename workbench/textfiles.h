@@ -5,8 +5,8 @@
 
 namespace tamsel::workbench {
 
-// Writes text as UTF-8 through a temporary file that replaces the target
-// only when everything was written; false with the reason otherwise.
+// Writes text as UTF-8 whole or not at all (base::TFileOutput); false with
+// the reason, in the user's language, otherwise.
 bool WriteUtf8TextFile(const QString& path, const QString& text, QString* error);
 // Reads a UTF-8 file (a byte-order mark is skipped); a file that is not
 // valid UTF-8 is refused, so no character is silently replaced.

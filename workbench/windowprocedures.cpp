@@ -1,9 +1,9 @@
 #include "workbench/windowprocedures.h"
 
+#include "data/messageboxui.h"
 #include "script/host/lib_commonform.h"
 
 #include <QWidget>
-#include <cstdio>
 
 namespace tamsel::workbench {
 
@@ -14,12 +14,7 @@ TWindowUse& use() {
     return value;
 }
 
-void ReportUnseen(QWidget* window) {
-    const QByteArray line =
-        (window->windowTitle() + QStringLiteral(": not shown in an unattended run\n")).toLocal8Bit();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
-}
+void ReportUnseen(QWidget* window) { data::PrintUnattendedLine(window->windowTitle() + data::kNotShownUnattended); }
 
 } // namespace
 

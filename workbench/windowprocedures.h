@@ -6,8 +6,8 @@
 // runner's host mode (scriptrun --local-ini) nobody would see it: the window
 // is made as usual, so that what opening it reads, and any failure of that,
 // happens as in the workbench; then its caption goes to standard error
-// followed by ": not shown in an unattended run", it is freed, and the
-// script goes on.
+// followed by data::kNotShownUnattended (as the workbench's unattended run
+// prints it), it is freed, and the script goes on.
 #pragma once
 
 #include <QString>

@@ -55,7 +55,7 @@ TCubeFormulaEditorFm::TCubeFormulaEditorFm(QWidget* parent) : QDialog(parent) {
     resize(520, 420);
 
     SelectA = data::NewAction(this, "SelectA", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    CloseA = data::NewAction(this, "CloseA", QStringLiteral("CloseA"), QKeySequence(Qt::Key_Escape));
+    CloseA = data::NewAction(this, "CloseA", QStringLiteral("Закрыть"), QKeySequence(Qt::Key_Escape));
     LoadTreeA = data::NewAction(this, "LoadTreeA", QStringLiteral("LoadTreeA"));
     for (QAction* a : {SelectA, CloseA, LoadTreeA})
         a->setShortcutContext(Qt::WindowShortcut);

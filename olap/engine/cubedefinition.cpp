@@ -1,10 +1,11 @@
 #include "olap/engine/cubedefinition.h"
 
+#include "base/fileoutput.h"
+#include "base/systemreason.h"
 #include "olap/engine/cubenames.h"
 #include "platform/ini/inifile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace tamsel::olap {
@@ -252,7 +253,8 @@ TCubeDefinition ReadCubeDefinition(const QString& text, const TCubeVisual& visua
 QString LoadCubeDefinitionFile(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EDefinitionError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, f.errorString()));
+        throw EDefinitionError(
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, base::SystemReason(f.errorString())));
     // A text file holds no zero bytes; a cube file, a picture or any other
     // binary file does, and read as a definition it would give an empty one.
     const QByteArray head = f.read(64 * 1024);
@@ -356,10 +358,9 @@ void SaveCubeDefinitionFile(const TCubeDefinition& definition, const QString& fi
 }
 
 void SaveCubeDefinitionFile(const QString& text, const QString& fileName) {
-    QSaveFile f(fileName);
-    const QByteArray bytes = text.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EDefinitionError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
+    QString reason;
+    if (!base::WriteWholeFile(fileName, text.toUtf8(), &reason))
+        throw EDefinitionError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, reason));
 }
 
 }  // namespace tamsel::olap

@@ -1,12 +1,13 @@
 #include "olap/engine/cubefile.h"
 
+#include "base/fileoutput.h"
+#include "base/systemreason.h"
 #include "olap/engine/cubeerrors.h"
 #include "olap/engine/cubeprogress.h"
 #include "olap/engine/lzss.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 
 namespace tamsel::olap {
 
@@ -238,7 +239,8 @@ void TViewStateFile::SaveToFile(const THierCube& cube, const QString& fileName) 
 QByteArray ReadCompressedFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ECubeError(QStringLiteral("Невозможно открыть файл %1: %2").arg(fileName, file.errorString()));
+        throw ECubeError(
+            QStringLiteral("Невозможно открыть файл %1: %2").arg(fileName, base::SystemReason(file.errorString())));
     QByteArray plain;
     QBuffer out(&plain);
     out.open(QIODevice::WriteOnly);
@@ -247,16 +249,16 @@ QByteArray ReadCompressedFile(const QString& fileName) {
 }
 
 void WriteCompressedFile(const QString& fileName, const QByteArray& plain) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ECubeError(QStringLiteral("Невозможно записать файл %1: %2").arg(fileName, file.errorString()));
     QByteArray source = plain;
     QBuffer in(&source);
     in.open(QIODevice::ReadOnly);
-    // An exception leaves the save file uncommitted: the old file stays.
-    CompressStream(in, file);
-    if (!file.commit())
-        throw ECubeError(QStringLiteral("Невозможно записать файл %1: %2").arg(fileName, file.errorString()));
+    QByteArray packed;
+    QBuffer out(&packed);
+    out.open(QIODevice::WriteOnly);
+    CompressStream(in, out);
+    QString reason;
+    if (!base::WriteWholeFile(fileName, packed, &reason))
+        throw ECubeError(QStringLiteral("Невозможно записать файл %1: %2").arg(fileName, reason));
 }
 
 }  // namespace tamsel::olap

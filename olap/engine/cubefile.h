@@ -7,8 +7,9 @@
 // three items. TViewStateFile carries them through unchanged for a reader
 // without a view: reading keeps their bytes, writing puts them back, so a
 // file that is read and written again comes out byte for byte the same.
-// Files are built in memory, compressed and written through QSaveFile, so a
-// failure never leaves a damaged or truncated file where a good one was.
+// Files are built in memory, compressed and written through
+// base::TFileOutput, so a failure never leaves a damaged or truncated file
+// where a good one was.
 #pragma once
 
 #include "olap/engine/hiercube.h"
@@ -69,8 +70,8 @@ private:
 // read.
 QByteArray ReadCompressedFile(const QString& fileName);
 // Compresses the bytes and writes them as the file's new content through
-// QSaveFile; ECubeError (with the system's reason) when that fails, in
-// which case the old file is left as it was.
+// base::TFileOutput; ECubeError (with the file's name and the system's
+// reason) when that fails, in which case the old file is left as it was.
 void WriteCompressedFile(const QString& fileName, const QByteArray& plain);
 
 }  // namespace tamsel::olap

@@ -12,6 +12,7 @@
 // calls and a failure leaves no state behind.
 #include "olap/engine/lzss.h"
 
+#include "base/systemreason.h"
 #include "olap/engine/cubeerrors.h"
 
 #include <QBuffer>
@@ -41,7 +42,8 @@ public:
         if (pos_ == len_) {
             const qint64 n = device_.read(buffer_.data(), kBlock);
             if (n < 0)
-                throw Exception(QStringLiteral("Ошибка чтения потока: %1").arg(device_.errorString()));
+                throw Exception(
+                    QStringLiteral("Ошибка чтения потока: %1").arg(base::SystemReason(device_.errorString())));
             if (n == 0)
                 return -1;
             pos_ = 0;
@@ -76,7 +78,8 @@ public:
         while (done < len_) {
             const qint64 n = device_.write(buffer_.data() + done, len_ - done);
             if (n <= 0)
-                throw Exception(QStringLiteral("Ошибка записи потока: %1").arg(device_.errorString()));
+                throw Exception(
+                    QStringLiteral("Ошибка записи потока: %1").arg(base::SystemReason(device_.errorString())));
             done += n;
         }
         len_ = 0;

@@ -1,5 +1,6 @@
 // The cube window's Excel and HTML exports and the grid hooks they use.
 #include "olap/window/cubeexport.h"
+#include "base/fileoutput.h"
 
 #include "data/messagebox.h"
 #include "data/strutils.h"
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -371,10 +371,9 @@ void TCubeFm::ExportToHTML(const QString& path, bool openAfter) {
     QString footer = QStringLiteral("<H4>  #CUBETEXT </H4>");
     data::ReplaceMacroText(footer, QStringLiteral("CUBETEXT"), FooterLine().toHtmlEscaped());
     buffer.write(EncodeCp1251(footer + QStringLiteral(" </BODY></HTML>")));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.data().size() || !file.commit())
-        throw ECubeError(QStringLiteral("Не удалось записать файл ") + path + QStringLiteral(": ") +
-                         file.errorString());
+    QString reason;
+    if (!base::WriteWholeFile(path, buffer.data(), &reason))
+        throw ECubeError(QStringLiteral("Не удалось записать файл ") + path + QStringLiteral(": ") + reason);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (openAfter)
         OpenExportedFile()(path);

@@ -1,11 +1,11 @@
 #include "platform/ini/inifile.h"
 
+#include "base/fileoutput.h"
 #include "platform/ini/codepage1251.h"
 
 #include <QFile>
 #include <QHash>
 #include <QLatin1StringView>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <limits>
 #include <stdexcept>
@@ -291,16 +291,8 @@ QByteArray IniFile::toBytes() const {
 
 bool IniFile::saveAs(const QString& fileName) {
     error_.clear();
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        error_ = f.errorString();
+    if (!base::WriteWholeFile(fileName, toBytes(), &error_))
         return false;
-    }
-    const QByteArray data = toBytes();
-    if (f.write(data) != data.size() || !f.commit()) {
-        error_ = f.errorString();
-        return false;
-    }
     fileName_ = fileName;
     return true;
 }

@@ -18,8 +18,9 @@
 // were not changed back byte for byte (spacing, "[ Section ]" headers, CR LF
 // or LF, the mark) and only changed or new lines in the program's own form
 // ("Key=value", "[Section]"), encoded the way the file was read and ended the
-// way the file's first line was. Writing goes through QSaveFile, so a failed
-// write leaves the old file intact.
+// way the file's first line was. Writing goes through base::TFileOutput, so
+// a failed write leaves the old file intact (and a device is written, never
+// replaced).
 //
 // Memory. A file's bytes are kept once, as read; a line is a 16-byte record
 // of where its text lies, decoded when it is asked for, and a section a
@@ -56,7 +57,8 @@ public:
 
     // Reads fileName() again, replacing the content (missing file: empty).
     void reload();
-    // Writes the content to fileName() atomically; false with errorString() on failure.
+    // Writes the content to fileName() atomically; false with errorString()
+    // (the system's reason, in the user's language) on failure.
     bool save();
     bool saveAs(const QString& fileName);
     const QString& errorString() const { return error_; }

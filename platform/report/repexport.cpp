@@ -1,8 +1,7 @@
 #include "platform/report/repexport.h"
 
+#include "base/fileoutput.h"
 #include "platform/report/repcommon.h"
-
-#include <QSaveFile>
 
 namespace tamsel::report {
 
@@ -35,10 +34,10 @@ bool RepExport(const TRepPreparedReport& report, TRepExportFilter& filter, const
         filter.OnBeforeExport(fileName, cancel);
     if (cancel || filter.ShowOptions() != 1)
         return false;
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
+    base::TFileOutput out(fileName);
+    if (!out.open())
         throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, out.errorString()));
-    filter.Stream = &out;
+    filter.Stream = &out.device();
     struct Reset {
         TRepExportFilter& f;
         ~Reset() { f.Stream = nullptr; }
@@ -57,11 +56,11 @@ bool RepExport(const TRepPreparedReport& report, TRepExportFilter& filter, const
         }
         filter.EndExport();
     } catch (const TRepExportAbort&) {
-        out.cancelWriting();
+        out.cancel();
         filter.ExportFinished(false);
         return false;
     } catch (...) {
-        out.cancelWriting();
+        out.cancel();
         filter.ExportFinished(false);
         throw;
     }

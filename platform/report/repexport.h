@@ -5,8 +5,8 @@
 //
 //   1. the run sets FileName and Report, asks OnBeforeExport (which may
 //      cancel), then ShowOptions(); only the answer 1 (OK) goes on;
-//   2. the run creates the output file (written through QSaveFile, so a
-//      cancelled or failed export leaves no file) and hands it to the
+//   2. the run creates the output file (written through base::TFileOutput,
+//      so a cancelled or failed export leaves no file) and hands it to the
 //      filter as Stream;
 //   3. BeginExport() - the filter clears Cancel here and starts its work;
 //   4. for every page in order: BeginPage(index, page); AddObject(x, y,

@@ -1,10 +1,10 @@
+#include "base/fileoutput.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/repexportfilters.h"
 #include "platform/report/reprender.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <cmath>
 
 namespace tamsel::report {
@@ -57,10 +57,10 @@ void TRepImageExport::EndPage() {
         return;
     }
     const QString name = PageFileName(PageIndex());
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
+    base::TFileOutput file(name);
+    if (!file.open())
         throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, file.errorString()));
-    writeImage(file, name);
+    writeImage(file.device(), name);
     if (!file.commit())
         throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, file.errorString()));
 }

@@ -1,10 +1,11 @@
 #include "platform/report/reptemplate.h"
 
+#include "base/fileoutput.h"
+#include "base/systemreason.h"
 #include "platform/report/repdataset.h"
 #include "platform/report/repeval.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace tamsel::report {
@@ -115,14 +116,15 @@ void TRepReport::TakeContents(TRepReport& other) {
 void TRepReport::LoadFromFile(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw ERepError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, f.errorString()));
+        throw ERepError(
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, base::SystemReason(f.errorString())));
     LoadFromXml(f.readAll());
 }
 
 void TRepReport::SaveToFile(const QString& fileName) const {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(SaveToXml()) < 0 || !f.commit())
-        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
+    QString reason;
+    if (!base::WriteWholeFile(fileName, SaveToXml(), &reason))
+        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, reason));
 }
 
 TRepNonVisualObject* TRepReport::AddDialogObject(std::unique_ptr<TRepNonVisualObject> object) {

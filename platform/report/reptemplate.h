@@ -129,7 +129,8 @@ public:
     void LoadFromXml(const QByteArray& data);
     QByteArray SaveToXml() const;
     void LoadFromFile(const QString& fileName);
-    // Written through QSaveFile; throws ERepError when the file cannot be written.
+    // Written through base::TFileOutput; throws ERepError (with the file's
+    // name and the system's reason) when the file cannot be written.
     void SaveToFile(const QString& fileName) const;
 
     // Non-visual objects of the dialog page.

@@ -1,6 +1,8 @@
 // Writing and reading templates and prepared reports (see repxml.h).
 #include "platform/report/repxml.h"
 
+#include "base/fileoutput.h"
+#include "base/systemreason.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/reptemplate.h"
 
@@ -8,7 +10,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cctype>
@@ -358,9 +359,9 @@ QByteArray TRepPreparedReport::SaveToXml() const {
 }
 
 void TRepPreparedReport::SaveToFile(const QString& fileName) const {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(SaveToXml()) < 0 || !f.commit())
-        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, f.errorString()));
+    QString reason;
+    if (!base::WriteWholeFile(fileName, SaveToXml(), &reason))
+        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, reason));
 }
 
 // ---------------------------------------------------------------------------
@@ -840,11 +841,13 @@ bool BlankToTheEnd(QIODevice& device) {
 std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromFile(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw ERepError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, f.errorString()));
+        throw ERepError(
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, base::SystemReason(f.errorString())));
     if (BlankToTheEnd(f))
         throw ERepFormatError(QStringLiteral("Файл подготовленного отчета пуст"));
     if (!f.seek(0))
-        throw ERepError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, f.errorString()));
+        throw ERepError(
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, base::SystemReason(f.errorString())));
     TRepXmlReader reader(&f, kPreparedRoot);
     return reader.readPrepared();
 }

@@ -1,5 +1,6 @@
 #include "platform/reportdesign/repdesigner.h"
 
+#include "base/systemreason.h"
 #include "platform/report/repcommon.h"
 #include "platform/reportdesign/repdesignerui.h"
 #include "platform/reportdesign/repdesignprops.h"
@@ -440,7 +441,7 @@ void TRepDesignerFm::chooseImage(TRepPictureView& picture) {
         return;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        error(QStringLiteral("Не удалось прочитать файл %1: %2").arg(file, f.errorString()));
+        error(QStringLiteral("Не удалось прочитать файл %1: %2").arg(file, base::SystemReason(f.errorString())));
         return;
     }
     const QByteArray data = f.readAll();

@@ -1,5 +1,6 @@
 #include "reports/xls/xlsexport.h"
 
+#include "base/systemreason.h"
 #include "platform/os/process.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/reprender.h"
@@ -167,7 +168,8 @@ void TfrXLSExport::EndExport() {
         TExcelWriter::Write(*workbook_, *Stream);
     } catch (const std::runtime_error& e) {
         // The writer says only why (the system's reason): the user is told what.
-        throw report::ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(FileName, QString::fromUtf8(e.what())));
+        throw report::ERepError(QStringLiteral("Не удалось записать файл %1: %2")
+                                    .arg(FileName, base::SystemReason(QString::fromUtf8(e.what()))));
     }
 }
 

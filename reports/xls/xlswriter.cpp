@@ -12,10 +12,11 @@
 //   4. write each sheet, then patch each BOUNDSHEET with its sheet's offset.
 #include "reports/xls/xlswriter.h"
 
+#include "base/fileoutput.h"
+#include "base/systemreason.h"
 #include "reports/xls/compoundfile.h"
 #include "reports/xls/xlswritecontext.h"
 
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace tamsel::reports::xls {
@@ -332,19 +333,21 @@ void TExcelWriter::Write(const TXLSWorkbook& workbook, QIODevice& out) {
 
 void TExcelWriter::Save(const TXLSWorkbook& workbook, const QString& fileName) {
     const TBiffBuffer stream = BuildWorkbookStream(workbook);
-    QSaveFile out(fileName);
-    auto failed = [&fileName](const std::string& why) {
-        return std::runtime_error(QStringLiteral("Не удалось записать %1: ").arg(fileName).toStdString() + why);
+    base::TFileOutput out(fileName);
+    auto failed = [&fileName](const QString& why) {
+        return std::runtime_error(QStringLiteral("Не удалось записать %1: %2").arg(fileName, why).toStdString());
     };
-    if (!out.open(QIODevice::WriteOnly))
-        throw failed(out.errorString().toStdString());
+    if (!out.open())
+        throw failed(out.errorString());
     try {
-        WriteCompoundFile(QStringLiteral("Workbook"), stream.Data(), stream.Size(), out);
+        WriteCompoundFile(QStringLiteral("Workbook"), stream.Data(), stream.Size(), out.device());
     } catch (const std::runtime_error& e) {
-        throw failed(e.what()); // the unfinished file is dropped with out
+        // The unfinished file is dropped with out; a write the system
+        // refused says why in the user's language.
+        throw failed(base::SystemReason(QString::fromUtf8(e.what())));
     }
     if (!out.commit())
-        throw failed(out.errorString().toStdString());
+        throw failed(out.errorString());
 }
 
 } // namespace tamsel::reports::xls

@@ -2,8 +2,8 @@
 // file, a compound file holding one "Workbook" stream of BIFF8 records.
 //
 // The stream is built in memory, wrapped into the compound file in memory
-// and only then saved, through QSaveFile: a failure at any step leaves an
-// existing file untouched and creates no new one.
+// and only then saved, through base::TFileOutput: a failure at any step
+// leaves an existing file untouched and creates no new one.
 //
 // Before anything is built the workbook is checked against what the format
 // can hold: 65,536 rows and 256 columns per sheet, row heights up to 1,638

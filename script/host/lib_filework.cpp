@@ -1,5 +1,6 @@
 #include "script/host/lib_filework.h"
 
+#include "base/systemreason.h"
 #include "data/datamd.h"
 #include "script/engine/memory.h"
 #include "script/engine/rtl_outcome.h"
@@ -45,25 +46,30 @@ void RequireOutput(const TFileArea& a) {
         Raise(QStringLiteral("File not open for output: ") + a.AssignedName);
 }
 
-[[noreturn]] void RaiseOpenError(const TFileArea& a) {
-    // A file created in a folder that is not there is "not found"; any other
-    // failure (no right to write in the folder, a read-only file system, a
-    // file that is not readable) says what the system said.
-    const QFileInfo info(a.AssignedName);
-    if (!info.exists() && !info.absoluteDir().exists())
-        Raise(QStringLiteral("File not found: ") + a.AssignedName);
-    Raise(QStringLiteral("Не удалось открыть файл %1: %2").arg(a.AssignedName, a.File.errorString()));
+// "<what> <file>: <the system's reason>", the reason in the user's language.
+[[noreturn]] void RaiseSystemError(const QString& what, const QString& fileName, const QString& qtReason) {
+    Raise(QStringLiteral("%1 %2: %3").arg(what, fileName, base::SystemReason(qtReason)));
+}
+
+const QString kWriteFailed = QStringLiteral("Не удалось записать файл");
+
+// Closes the area's file; a failure to write out what was written to it ends
+// the call with the file's name and the reason (the area is closed anyway).
+void CloseOrRaise(TFileArea& a) {
+    const QString reason = a.close();
+    if (!reason.isEmpty())
+        Raise(QStringLiteral("%1 %2: %3").arg(kWriteFailed, a.AssignedName, reason));
 }
 
 void Open(TFileArea& a, QIODevice::OpenMode mode, TFileArea::TMode as, bool mustExist) {
-    a.close();
+    CloseOrRaise(a);
     if (a.AssignedName.isEmpty())
         Raise(QStringLiteral("No file name is assigned"));
     a.File.setFileName(a.AssignedName);
     if (mustExist && !QFileInfo::exists(a.AssignedName))
         Raise(QStringLiteral("File not found: ") + a.AssignedName);
     if (!a.File.open(mode))
-        RaiseOpenError(a);
+        RaiseSystemError(QStringLiteral("Не удалось открыть файл"), a.AssignedName, a.File.errorString());
     a.Mode = as;
 }
 
@@ -169,7 +175,7 @@ void SkipBlanks(TFileArea& a, bool lineEnds) {
 
 void WriteBytes(TFileArea& a, const QByteArray& bytes) {
     if (a.File.write(bytes) != bytes.size())
-        Raise(QStringLiteral("Не удалось записать файл %1: %2").arg(a.AssignedName, a.File.errorString()));
+        RaiseSystemError(kWriteFailed, a.AssignedName, a.File.errorString());
 }
 
 QString ReadBytes(TFileArea& a, qint32 count) {
@@ -180,7 +186,7 @@ QString ReadBytes(TFileArea& a, qint32 count) {
     RequireRoomForText(count, 1);
     const QByteArray bytes = a.File.read(count);
     if (bytes.size() != count)
-        Raise(QStringLiteral("Не удалось прочитать файл %1: %2").arg(a.AssignedName, a.File.errorString()));
+        RaiseSystemError(QStringLiteral("Не удалось прочитать файл"), a.AssignedName, a.File.errorString());
     return rtl::bytesToText(bytes);
 }
 
@@ -243,15 +249,20 @@ void RegisterFileWorkTypes(TScriptEngine* engine) {
 
 } // namespace
 
-void TFileArea::close() {
+QString TFileArea::close() {
+    QString reason;
     if (Mode != Closed) {
-        File.flush();
+        // Closing writes out what is buffered; the file remembers a failure
+        // of that or of the system's close.
         File.close();
+        if (File.error() != QFileDevice::NoError)
+            reason = base::SystemReason(File.errorString());
     }
     Mode = Closed;
     Buffer.clear();
     BufferPos = 0;
     Decoder.resetState();
+    return reason;
 }
 
 int FileCreateArea(const QString& name, bool asText) {
@@ -268,8 +279,18 @@ bool FileFreeArea(int handle) {
     data::TDataMd& md = data::DataMd();
     if (md.FileAreas.isLive(handle)) {
         data::TObjectEntry& e = md.FileAreas[handle];
+        // The area goes whatever its file answers; a file that could not
+        // take what was written to it is told after.
+        QString fileName;
+        QString reason;
+        if (auto* area = dynamic_cast<TFileArea*>(e.Object.get())) {
+            fileName = area->AssignedName;
+            reason = area->close();
+        }
         e.Name.clear();
-        e.Object.reset(); // closes the file
+        e.Object.reset();
+        if (!reason.isEmpty())
+            Raise(QStringLiteral("%1 %2: %3").arg(kWriteFailed, fileName, reason));
     }
     return true;
 }
@@ -315,17 +336,14 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
             data::TDataMd& md = data::DataMd();
             if (auto* area = md.FileAreas.isLive(handle) ? dynamic_cast<TFileArea*>(md.FileAreas[handle].Object.get())
                                                          : nullptr) {
-                try {
-                    area->close();
-                } catch (...) {
-                }
                 area->FileName.clear();
+                CloseOrRaise(*area);
             }
             return 0;
         }
         TFileArea& a = FileAreaOf(ArgInt(params, 0));
         if (n == QLatin1String("FILEASSIGN")) {
-            a.close();
+            CloseOrRaise(a);
             a.AssignedName = ArgStr(params, 1);
             a.FileName = a.AssignedName;
         } else if (n == QLatin1String("FILERESET")) {
@@ -395,12 +413,12 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
             RequireUntyped(a);
             RequireOpen(a);
             if (!a.File.resize(a.File.pos()))
-                Raise(QStringLiteral("Не удалось укоротить файл %1: %2").arg(a.AssignedName, a.File.errorString()));
+                RaiseSystemError(QStringLiteral("Не удалось укоротить файл"), a.AssignedName, a.File.errorString());
         } else if (n == QLatin1String("FILEFLUSH")) {
             RequireText(a);
             RequireOutput(a);
             if (!a.File.flush())
-                Raise(QStringLiteral("Не удалось записать файл %1: %2").arg(a.AssignedName, a.File.errorString()));
+                RaiseSystemError(kWriteFailed, a.AssignedName, a.File.errorString());
         } else if (n == QLatin1String("FILEPOS")) {
             // A text area has no record position.
             RequireUntyped(a);
@@ -413,7 +431,7 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
                 Raise(QStringLiteral("File not found: ") + a.AssignedName);
             QFile f(a.AssignedName);
             if (!f.remove())
-                Raise(QStringLiteral("Не удалось удалить файл %1: %2").arg(a.AssignedName, f.errorString()));
+                RaiseSystemError(QStringLiteral("Не удалось удалить файл"), a.AssignedName, f.errorString());
         } else if (n == QLatin1String("FILERENAME")) {
             const QString to = ArgStr(params, 1);
             if (a.Mode != TFileArea::Closed)
@@ -422,7 +440,8 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
                 Raise(QStringLiteral("File not found: ") + a.AssignedName);
             QFile f(a.AssignedName);
             if (!f.rename(to))
-                Raise(QStringLiteral("Не удалось переименовать файл %1 в %2: %3").arg(a.AssignedName, to, f.errorString()));
+                Raise(QStringLiteral("Не удалось переименовать файл %1 в %2: %3")
+                          .arg(a.AssignedName, to, base::SystemReason(f.errorString())));
             a.AssignedName = to;
             a.FileName = to;
         }

@@ -26,7 +26,10 @@ struct TFileArea : data::TScriptObject {
     enum TMode { Closed, Input, Output, InOut };
 
     ~TFileArea() override { close(); }
-    void close();
+    // Closes the file (an area closed already stays so). Empty, or the
+    // system's reason, in the user's language, why what was written could
+    // not be written out: the area is closed either way.
+    QString close();
 
     // The area's file name as the table shows it: set by FileAssign, cleared
     // by FileClose. The file stays assigned (AssignedName) until the next
@@ -52,7 +55,8 @@ quint16 DispatchFileWorkDirs(TScriptEngine* engine, void* hostContext, TProcedur
 // The slot, or -1 for a name beginning with "_", a name in use or a full table.
 int FileCreateArea(const QString& name, bool asText);
 int FileFindArea(const QString& name);
-// Closes and frees a live slot; always true.
+// Closes and frees a live slot; true, or raises when the area's file could
+// not take what was written to it (the slot is freed anyway).
 bool FileFreeArea(int handle);
 // The area of a live handle; raises "invalid handle N" otherwise.
 TFileArea& FileAreaOf(int handle);

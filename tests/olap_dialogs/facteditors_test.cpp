@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace tamsel::olap;
 
@@ -64,6 +66,11 @@ TEST(FormulaEditor, FactListIsCopiedFromTheSourceTree) {
     EXPECT_EQ(editor.windowTitle(), "Редактор формул");
     EXPECT_EQ(editor.SelectA->text(), "Сохранить");
     EXPECT_EQ(editor.SelectA->toolTip(), "Сохранить");
+    // The tool bar's buttons read as words, as in the designer's other windows.
+    const auto* closeButton = qobject_cast<QToolButton*>(editor.ToolBar->widgetForAction(editor.CloseA));
+    ASSERT_NE(closeButton, nullptr);
+    EXPECT_EQ(closeButton->text(), "Закрыть");
+    EXPECT_EQ(editor.CloseA->toolTip(), "Закрыть");
     editor.LoadTreeA->trigger();  // no source: empty
     EXPECT_EQ(editor.FactTree->topLevelItemCount(), 0);
     SourceTree source;

@@ -4,10 +4,12 @@
 #include "olap/engine/cubedefinition.h"
 
 #include "platform/ini/inifile.h"
+#include "support/specialfiles.h"
 
 #include <QFile>
 #include <QStringConverter>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -334,6 +336,26 @@ TEST(CubeDefinitionText, FilesRoundTripAndOldFilesInWindows1251Read) {
         f.write(encode(QStringLiteral("[CUBE_FACT]\r\nFACT_0=Выручка\r\n")));
     }
     EXPECT_EQ(ReadCubeDefinition(LoadCubeDefinitionFile(old)).Facts[0].Caption, "Выручка");
-    EXPECT_THROW(LoadCubeDefinitionFile(dir.filePath("missing.hct")), EDefinitionError);
-    EXPECT_THROW(SaveCubeDefinitionFile(d, dir.filePath("no/such/folder/x.hct")), EDefinitionError);
+    // Failures name the file and give the system's reason in Russian; a
+    // device that takes nothing stays a device.
+    const QString full = test::fullDevice(dir.path());
+    const struct {
+        std::function<void()> call;
+        QString message;
+    } failures[] = {
+        {[&] { LoadCubeDefinitionFile(dir.filePath("missing.hct")); },
+         "Не удалось открыть файл " + dir.filePath("missing.hct") + ": Нет такого файла или папки"},
+        {[&] { SaveCubeDefinitionFile(d, dir.filePath("no/such/folder/x.hct")); },
+         "Не удалось записать файл " + dir.filePath("no/such/folder/x.hct") + ": Нет такого файла или папки"},
+        {[&] { SaveCubeDefinitionFile(d, full); }, "Не удалось записать файл " + full + ": На диске не осталось места"},
+    };
+    for (const auto& f : failures) {
+        try {
+            f.call();
+            ADD_FAILURE() << "no error: " << f.message.toStdString();
+        } catch (const EDefinitionError& e) {
+            EXPECT_EQ(e.message(), f.message);
+        }
+    }
+    EXPECT_TRUE(test::isCharDevice(full));
 }

@@ -6,6 +6,7 @@
 #include "olap/engine/cubefile.h"
 #include "olap/engine/cubenames.h"
 #include "olap/engine/lzss.h"
+#include "support/specialfiles.h"
 #include "support/testfiles.h"
 
 #include <QFile>
@@ -309,11 +310,26 @@ TEST(CubeFile, SavingFailuresLeaveTheOldFile) {
     TChunkWriter w;
     EXPECT_EQ(streamFailureOf([&] { sample.cube.WriteToStream(w); }), QStringLiteral("Невозможно сохранить не активный куб"));
     EXPECT_EQ(test::readFile(path), before);
-    // A target that cannot be written (a folder) fails loudly.
+    // A target that cannot be written fails loudly, with its name and the
+    // reason; a device is never replaced by a file.
     SampleCube active;
     const QString folder = dir.filePath("folder.hc");
     QDir().mkpath(folder);
-    EXPECT_THROW(TViewStateFile().SaveToFile(active.cube, folder), ECubeError);
+    const QString full = test::fullDevice(dir.path());
+    const struct {
+        QString target;
+        QString reason;
+    } cases[] = {{folder, QStringLiteral("Это папка, а не файл")},
+                 {full, QStringLiteral("На диске не осталось места")}};
+    for (const auto& c : cases) {
+        try {
+            TViewStateFile().SaveToFile(active.cube, c.target);
+            ADD_FAILURE() << "no error for " << c.target.toStdString();
+        } catch (const ECubeError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Невозможно записать файл %1: %2").arg(c.target, c.reason));
+        }
+    }
+    EXPECT_TRUE(test::isCharDevice(full));
 }
 
 TEST(CubeFile, ActivateFromFileReadsACubeFile) {

@@ -23,6 +23,7 @@
 #include "reports/xls/xlstypes.h"
 #include "reports/xls/xlsreaders.h"
 #include "script/engine/rtl_datetime.h"
+#include "support/specialfiles.h"
 #include "support/widgets/modal.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -410,6 +412,32 @@ TEST(CubeExports, HtmlPage) {
     EXPECT_TRUE(html.contains(QStringLiteral("<b>")));
     EXPECT_TRUE(html.endsWith(QStringLiteral(" </H4> </BODY></HTML>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<H4>  ") + w.fm->FooterLine().toHtmlEscaped() + QStringLiteral(" </H4>")));
+}
+
+// An export onto a file that takes nothing fails with the file's name and
+// the reason, says nothing of success and opens nothing; the device stays.
+TEST(CubeExports, ExportsTheSystemRefusesFailWithTheReason) {
+    Window w;
+    QTemporaryDir dir;
+    const QString full = test::fullDevice(dir.path());
+    const struct {
+        std::function<void()> exportTo;
+        QString message;
+    } cases[] = {
+        {[&] { w.fm->ExportToExcel(full, true); }, "Не удалось записать " + full + ": На диске не осталось места"},
+        {[&] { w.fm->ExportToHTML(full, true); }, "Не удалось записать файл " + full + ": На диске не осталось места"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.exportTo();
+            ADD_FAILURE() << "no error: " << c.message.toStdString();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.message);
+        }
+    }
+    EXPECT_TRUE(w.boxes.shown.empty());
+    EXPECT_TRUE(w.opened.empty());
+    EXPECT_TRUE(test::isCharDevice(full));
 }
 
 // The information window and both exports' footers write the build time

@@ -1,8 +1,10 @@
 // Ordered, case-insensitive ini files: reading, editing, keeping what the
 // program does not understand, atomic saving.
 #include "platform/ini/inifile.h"
+#include "support/specialfiles.h"
 #include "support/testfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -123,7 +125,20 @@ TEST(IniFile, MissingFileReadsEmptyAndSaveCreatesItAtomically) {
     IniFile bad(dir.filePath("no/such/folder/x.ini"));
     bad.writeString("A", "B", "C");
     EXPECT_FALSE(bad.save());
-    EXPECT_FALSE(bad.errorString().isEmpty());
+    EXPECT_EQ(bad.errorString(), "Нет такого файла или папки");
+}
+
+// A device that takes nothing fails the save with the reason, and is written
+// as it is, never replaced by a file.
+TEST(IniFile, SavingOntoAFullDeviceFailsAndLeavesTheDevice) {
+    QTemporaryDir dir;
+    const QString full = tamsel::test::fullDevice(dir.path());
+    IniFile ini;
+    ini.writeString("A", "B", "C");
+    EXPECT_FALSE(ini.saveAs(full));
+    EXPECT_EQ(ini.errorString(), "На диске не осталось места");
+    EXPECT_TRUE(tamsel::test::isCharDevice(full));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 namespace {

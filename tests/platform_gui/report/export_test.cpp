@@ -8,6 +8,7 @@
 #include "platform/report/repformat.h"
 #include "platform/report/reprender.h"
 #include "platform/report/reptemplate.h"
+#include "support/specialfiles.h"
 #include "support/testfiles.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tamsel::report;
@@ -207,6 +209,56 @@ TEST_F(ExportTest, ImagesOnePerPage) {
     TRepImageExport jpeg(QStringLiteral("Рисунок JPEG (*.jpg)"), QStringLiteral("*.jpg"), "JPG");
     ASSERT_TRUE(RepExport(*prepared, jpeg, file(QStringLiteral("r.jpg"))));
     EXPECT_EQ(QImage(file(QStringLiteral("r.jpg"))).size(), QSize(625, 469));
+}
+
+// Every export, and the prepared report and the template saved as files,
+// fails when the file cannot take what is written, with the file's name and
+// the system's reason; a device stays a device and nothing reports success.
+TEST_F(ExportTest, WritesTheSystemRefusesFailWithTheFileAndTheReason) {
+    const QString full = fullDevice(dir.path());
+    TRepPdfExport pdf;
+    TRepCsvExport csv;
+    TRepTextExport text;
+    TRepHtmlExport html;
+    TRepRtfExport rtf;
+    TRepImageExport png(QStringLiteral("Рисунок PNG (*.png)"), QStringLiteral("*.png"), "PNG");
+    png.Dpi = 24;
+    TRepReport report;
+    report.LoadFromFile(sourceDir() + QStringLiteral("/tests/platform_gui/report/golden/bands.xml"));
+    const struct {
+        QString name;
+        QString reason;
+    } targets[] = {{full, QStringLiteral("На диске не осталось места")},
+                   {QStringLiteral("/sys/tamsel-refused"), QStringLiteral("Отказано в доступе")}};
+    TRepExportFilter* const filters[] = {&pdf, &csv, &text, &html, &rtf, &png};
+    for (const auto& t : targets) {
+        const QString expected = QStringLiteral("Не удалось записать файл %1: %2").arg(t.name, t.reason);
+        for (TRepExportFilter* filter : filters) {
+            SCOPED_TRACE((filter->Extension + QLatin1Char(' ') + t.name).toStdString());
+            bool after = false;
+            filter->OnAfterExport = [&](const QString&) { after = true; };
+            try {
+                RepExport(*prepared, *filter, t.name);
+                ADD_FAILURE() << "no error";
+            } catch (const ERepError& e) {
+                EXPECT_EQ(e.message(), expected);
+            }
+            EXPECT_FALSE(after);
+            filter->OnAfterExport = nullptr;
+        }
+        const std::function<void()> saves[] = {[&] { prepared->SaveToFile(t.name); },
+                                               [&] { report.SaveToFile(t.name); }};
+        for (const auto& save : saves) {
+            try {
+                save();
+                ADD_FAILURE() << "no error for " << t.name.toStdString();
+            } catch (const ERepError& e) {
+                EXPECT_EQ(e.message(), expected);
+            }
+        }
+    }
+    EXPECT_TRUE(isCharDevice(full));
+    EXPECT_TRUE(isCharDevice(QStringLiteral("/dev/full")));
 }
 
 // The zlib level mark (0 fastest .. 3 best) of a PNG file's first IDAT

@@ -5,6 +5,7 @@
 #include "platform/report/repexportfilters.h"
 #include "platform/report/reptemplate.h"
 #include "platform/widgets/reppreview.h"
+#include "support/specialfiles.h"
 #include "support/testfiles.h"
 #include "support/widgets/find.h"
 #include "support/widgets/keys.h"
@@ -179,6 +180,16 @@ TEST_F(PreviewTest, SaveLoadAndPrint) {
     ui.saveFilter = int(ui.offered.indexOf(QStringLiteral("Файл PDF (*.pdf)")));
     preview.SaveToFile();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("saved.pdf"))));
+    // A file that cannot take the report: the box names it and says why, and
+    // a device stays a device.
+    const QString full = dir.filePath(QStringLiteral("full.pdf"));
+    ASSERT_TRUE(QFile::link(fullDevice(dir.path()), full));
+    ui.saveName = full;
+    preview.SaveToFile();
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_EQ(ui.errors[0], "Не удалось записать файл " + full + ": На диске не осталось места");
+    EXPECT_TRUE(isCharDevice(full));
+    ui.errors.clear();
 
     // A file that is not a prepared report: an error, the pages stay.
     writeTextFile(dir.filePath(QStringLiteral("bad.frp")), QStringLiteral("<tamsel-report version=\"1\"/>"));

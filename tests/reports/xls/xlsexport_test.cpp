@@ -8,6 +8,7 @@
 #include "reports/xls/xlsexport.h"
 #include "reports/xls/xlspagegrid.h"
 #include "reports/xls/xlspagelist.h"
+#include "support/specialfiles.h"
 #include "xlsreaders.h"
 
 #include <QFile>
@@ -581,9 +582,24 @@ TEST_F(XlsExport, AFailedWriteSaysWhichFileWasNotWrittenAndWhy) {
         report::RepExport(numberedPages(1), filling, file);
         ADD_FAILURE() << "no error";
     } catch (const report::ERepError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Не удалось записать файл ") + file + QStringLiteral(": No space left on device"));
+        EXPECT_EQ(e.message(), QStringLiteral("Не удалось записать файл ") + file + QStringLiteral(": На диске не осталось места"));
     }
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A file that takes nothing (a full disk) fails the export with its name and
+// the reason, and is never replaced by a file of the workbook.
+TEST_F(XlsExport, AFullDeviceFailsTheExportAndStaysADevice) {
+    const QString full = test::fullDevice(dir.path());
+    TfrXLSExport xls;
+    xls.ShowDialog = false;
+    try {
+        report::RepExport(numberedPages(1), xls, full);
+        ADD_FAILURE() << "no error";
+    } catch (const report::ERepError& e) {
+        EXPECT_EQ(e.message(), "Не удалось записать файл " + full + ": На диске не осталось места");
+    }
+    EXPECT_TRUE(test::isCharDevice(full));
 }
 
 TEST_F(XlsExport, ACancelledExportLeavesNothingBehind) {

@@ -1,5 +1,6 @@
 #include "scriptfile.h"
 
+#include "base/systemreason.h"
 #include "script/engine/memory.h"
 
 #include <QFile>
@@ -11,12 +12,17 @@ namespace {
 // read, so that it cannot take the memory the run and its report need.
 bool TextFitsBudget(qint64 bytes) { return 3 * bytes <= tamsel::engine::memory::DefaultBudget(); }
 
+QString cannotRead(const QFile& file) {
+    return QStringLiteral("Не удалось прочитать файл %1: %2")
+        .arg(file.fileName(), tamsel::base::SystemReason(file.errorString()));
+}
+
 } // namespace
 
 bool ReadScriptFile(const QString& path, QString& text, QString& error, bool* outOfMemory) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        error = cannotRead(file);
         return false;
     }
     const QString tooLarge = QStringLiteral("cannot read %1: the file is larger than %2 MB")
@@ -51,7 +57,7 @@ bool ReadScriptFile(const QString& path, QString& text, QString& error, bool* ou
         return false;
     }
     if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        error = cannotRead(file);
         return false;
     }
     text = QString::fromUtf8(bytes);

@@ -51,8 +51,9 @@ TEST_F(DemoDatabase, APasswordLongerThanAHashHoldsIsRefusedWithTheLimit) {
     EXPECT_TRUE(h.BoxTexts()[0].contains(QStringLiteral("Пароль длиннее 72 байт"))) << h.BoxTexts()[0].toStdString();
     EXPECT_EQ(scalar("select count(*) from MX_US"), users);
 
-    // At the login the same password is refused with the limit, whoever
-    // types it, and the box holds no SQL.
+    // At the login the same password is refused with the limit alone (the
+    // name and the password were not checked, so neither is called wrong),
+    // whoever types it, and the box holds no SQL.
     ASSERT_TRUE(h.window->Disconnect());
     h.Window(); // a program started without a command line: the login dialog
     for (const QString& user : {demo.readString("User", "Name"), QStringLiteral("nobody")}) {
@@ -61,8 +62,8 @@ TEST_F(DemoDatabase, APasswordLongerThanAHashHoldsIsRefusedWithTheLimit) {
         EXPECT_EQ(data::AccessLevel(), -1);
         ASSERT_EQ(h.BoxTexts().size(), 1) << h.BoxTexts().join('\n').toStdString();
         const QString box = h.BoxTexts()[0];
-        EXPECT_TRUE(box.startsWith(test::kWrongPassword)) << box.toStdString();
-        EXPECT_TRUE(box.contains(QStringLiteral("Пароль длиннее 72 байт"))) << box.toStdString();
+        EXPECT_TRUE(box.startsWith(QStringLiteral("Пароль длиннее 72 байт"))) << box.toStdString();
+        EXPECT_FALSE(box.contains(QString::fromUtf8(test::kWrongPassword))) << box.toStdString();
         EXPECT_FALSE(box.contains("SQL", Qt::CaseInsensitive)) << box.toStdString();
         EXPECT_FALSE(box.contains("select", Qt::CaseInsensitive)) << box.toStdString();
     }

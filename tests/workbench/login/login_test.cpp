@@ -177,15 +177,23 @@ TEST(WorkbenchLoginSqlite, EveryStageFailsWithItsOwnText) {
 TEST(WorkbenchLoginSqlite, TooLongPasswordsAndUserInfoWithoutTheHashAreRefused) {
     LoginHarness h;
     ASSERT_TRUE(h.Start()) << h.world.error.toStdString();
-    const QString tooLong = QString(37, QChar(0x0436)); // 74 bytes
-    h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), tooLong);
-    ASSERT_EQ(h.BoxTexts().size(), 1);
-    EXPECT_TRUE(h.BoxTexts()[0].startsWith(kWrongPassword)) << h.BoxTexts()[0].toStdString();
-    EXPECT_EQ(h.BoxTexts()[0], QString::fromUtf8(kWrongPassword) + QStringLiteral(" Пароль длиннее 72 байт в кодировке UTF-8 недопустим "
-                                                                "(русская буква занимает 2 байта, латинская 1; в этом "
-                                                                "пароле байт: 74): более длинный пароль нельзя отличить "
-                                                                "от его начала."));
-    EXPECT_EQ(data::AccessLevel(), -1);
+    // The box says what is wrong and nothing else: the name and the password
+    // were not checked, so it does not call them wrong.
+    const struct {
+        QString password;
+        int bytes;
+    } tooLong[] = {{QString(37, QChar(0x0436)), 74}, {QString(73, QLatin1Char('a')), 73}};
+    for (const auto& c : tooLong) {
+        h.boxes.shown.clear();
+        h.LoginFromCommandLine(QStringLiteral("MAIN=DBX"), QStringLiteral("admin"), c.password);
+        ASSERT_EQ(h.BoxTexts().size(), 1);
+        EXPECT_EQ(h.BoxTexts()[0], QStringLiteral("Пароль длиннее 72 байт в кодировке UTF-8 недопустим (русская буква "
+                                                  "занимает 2 байта, латинская 1; в этом пароле байт: %1): более "
+                                                  "длинный пароль нельзя отличить от его начала.")
+                                       .arg(c.bytes));
+        EXPECT_FALSE(h.BoxTexts()[0].contains(QStringLiteral("неверно"))) << h.BoxTexts()[0].toStdString();
+        EXPECT_EQ(data::AccessLevel(), -1);
+    }
 
     ASSERT_TRUE(h.world.SetMainKey("MXSQLGetUserInfo", "select DBNAME as uname, DBPASS as upass from MX_US where NAME=:MXUSER"));
     h.boxes.shown.clear();

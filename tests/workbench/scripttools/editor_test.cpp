@@ -11,6 +11,7 @@
 #include "data/windowlist.h"
 #include "platform/widgets/numedit.h"
 #include "script/host/hoststate.h"
+#include "support/specialfiles.h"
 #include "workbench/editorpositions.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
@@ -160,8 +161,9 @@ TEST(ScriptEditor, FileErrorsAreReportedAndNothingChanges) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("begin \xCF\xF0\xE8 end."); // Windows-1251 letters: not UTF-8
     }
+    QString saveTo = dir.filePath(QStringLiteral("no/such/x.pas"));
     workbench::TImageDm::SetDialogRunner([&](QFileDialog& dialog, QString& chosen) {
-        chosen = dialog.acceptMode() == QFileDialog::AcceptOpen ? latin1 : dir.filePath(QStringLiteral("no/such/x.pas"));
+        chosen = dialog.acceptMode() == QFileDialog::AcceptOpen ? latin1 : saveTo;
         return true;
     });
     editor->LoadFromFile->trigger();
@@ -170,7 +172,13 @@ TEST(ScriptEditor, FileErrorsAreReportedAndNothingChanges) {
     editor->SaveToFile->trigger();
     ASSERT_EQ(w.BoxTexts().size(), 2);
     EXPECT_TRUE(w.BoxTexts().at(0).contains(QStringLiteral("UTF-8")));
-    EXPECT_TRUE(w.BoxTexts().at(1).startsWith(QStringLiteral("Не удалось сохранить файл")));
+    EXPECT_EQ(w.BoxTexts().at(1), "Не удалось сохранить файл " + saveTo + ": Нет такого файла или папки");
+    // A device that takes nothing is told as such, and stays a device.
+    saveTo = test::fullDevice(dir.path());
+    editor->SaveToFile->trigger();
+    ASSERT_EQ(w.BoxTexts().size(), 3);
+    EXPECT_EQ(w.BoxTexts().at(2), "Не удалось сохранить файл " + saveTo + ": На диске не осталось места");
+    EXPECT_TRUE(test::isCharDevice(saveTo));
 }
 
 TEST(ScriptEditor, TextKindAndHighlighterAreKeptApart) {

@@ -26,6 +26,10 @@ QString PluginFolder() {
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../plugins"));
 }
 
+// What the runner prints after the caption of each window it makes but does
+// not show: the same words as the workbench's unattended run.
+const QString kNotShown = QStringLiteral(": окно не показано (работа без пользователя)");
+
 const char* const kScript = R"(uses PLUGIN, COMMONFORM, LOG;
 var h: integer;
 procedure Changed;
@@ -77,7 +81,7 @@ TEST(ScriptRunHostLibraries, PluginAndCommonFormRunWithoutWindows) {
     for (const char* caption : {"SQL Runner 1", "Пользователи и группы пользователей", "Меню программы (изменение)",
                                 "Глобальные переменные", "INI-файлы базы данных", "Печатные формы отчетов",
                                 "Печатные формы Tesvik", "Печатные формы Tesvik TXT", "Шаблоны Кубов OLAP"})
-        EXPECT_TRUE(errors.contains(QString::fromUtf8(caption) + ": not shown in an unattended run"))
+        EXPECT_TRUE(errors.contains(QString::fromUtf8(caption) + kNotShown))
             << caption << "\n" << errors.toStdString();
     EXPECT_FALSE(out.contains("not available")) << out.toStdString();
     EXPECT_FALSE(errors.contains("not available")) << errors.toStdString();
@@ -128,7 +132,7 @@ TEST(ScriptRunHostLibraries, ScriptFileUsesTheConnectionTheLocalIniNames) {
                                 "Глобальные переменные", "INI-файлы базы данных", "Печатные формы отчетов",
                                 "Печатные формы Tesvik", "Печатные формы Tesvik TXT", "Шаблоны Кубов OLAP",
                                 "SQL Runner 1"})
-        EXPECT_TRUE(errors.contains(QString::fromUtf8(caption) + ": not shown in an unattended run"))
+        EXPECT_TRUE(errors.contains(QString::fromUtf8(caption) + kNotShown))
             << caption << "\n" << errors.toStdString();
 
     // The same ini naming no connection: the first window that needs one

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 namespace tamsel::test {
 namespace {
 
@@ -191,7 +193,7 @@ TEST_F(HostTest, FileErrorsEndTheCallWithTheirMessage) {
         {"FileAssign(0, '" + missing + "'); FileAppend(0)", "File not found: " + missing},
         {"FileAssign(0, '" + missing + "'); FileErase(0)", "File not found: " + missing},
         {"FileAssign(0, '" + dir.filePath("no/dir/x.txt") + "'); FileRewrite(0)",
-         "File not found: " + dir.filePath("no/dir/x.txt")},
+         "Не удалось открыть файл " + dir.filePath("no/dir/x.txt") + ": Нет такого файла или папки"},
         {"FileWrite(1, 'a'); FileErase(1)", "File is open: " + dir.filePath("u.bin")},
         {"FileRead(501, 1)", "invalid handle 501"},
         {"FileReset(-1)", "invalid handle -1"},
@@ -208,20 +210,66 @@ TEST_F(HostTest, FileErrorsEndTheCallWithTheirMessage) {
         EXPECT_EQ(output(), QStringList{"32777 " + c.message}) << c.call.toStdString();
         EXPECT_EQ(host::LastErrorText, c.message) << c.call.toStdString();
     }
-    // A file that cannot be created in a folder that is there is not "not
-    // found": the message says what the system refused (the kernel's own
-    // folder takes no new files, whoever asks).
+    // A file that cannot be created says what the system refused, in the
+    // user's language (the kernel's own folder takes no new files, whoever
+    // asks).
     const QString refused = QStringLiteral("/sys/tamsel-refused.txt");
     run(QStringLiteral("uses FILEWORK;\nbegin\n  FileAssign(0, '%1');\n  FileRewrite(0);\nend.").arg(refused));
     EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
-    EXPECT_TRUE(host::LastErrorText.startsWith(QStringLiteral("Не удалось открыть файл ") + refused + ": "))
-        << host::LastErrorText.toStdString();
-    EXPECT_GT(host::LastErrorText.size(), (QStringLiteral("Не удалось открыть файл ") + refused + ": ").size());
+    EXPECT_EQ(host::LastErrorText, QStringLiteral("Не удалось открыть файл ") + refused + ": Отказано в доступе");
     run("uses FILEWORK;\nbegin\n  FileClose(1);\nend.");
     EXPECT_EQ(FileBytes(dir.filePath("u.bin")), "ayz") << "FileWrite at the start of an untyped area";
     // Without a handler the run ends with error 32777.
     run("uses FILEWORK;\nbegin\n  FileEOLn(1);\nend.");
     EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
+}
+
+// What the system refuses to take is an error of the call that finds it out
+// (the write, the flush, the close, or whatever closes the area), with the
+// file's name and the reason; never a run that ends without an error.
+TEST_F(HostTest, FileWritesTheSystemRefusesAreErrors) {
+    const QString full = QStringLiteral("/dev/full");
+    const QString noSpace = QStringLiteral("Не удалось записать файл /dev/full: На диске не осталось места");
+    const QString other = dir.filePath("other.txt");
+    const struct {
+        bool text;
+        QString target;
+        QString body;
+        QStringList output;
+    } cases[] = {
+        {true, full, "FileWriteLn(f, 'important data'); WriteLog('written'); FileClose(f)", {"written", noSpace}},
+        {false, full, "FileWrite(f, 'bytes'); WriteLog('written'); FileClose(f)", {"written", noSpace}},
+        {true, full, "FileWriteLn(f, 'data'); WriteLog('written'); FileFreeArea(f)", {"written", noSpace}},
+        {true, full, "FileWriteLn(f, 'data'); WriteLog('written'); FileAssign(f, '" + other + "')",
+         {"written", noSpace}},
+        {true, full, "FileWriteLn(f, 'data'); WriteLog('written'); FileRewrite(f)", {"written", noSpace}},
+        // More than the file's buffer holds fails at the write itself.
+        {true, full, "FileWrite(f, StringOfChar('x', 100000)); WriteLog('written')", {noSpace}},
+        // A failed flush keeps what it could not write: closing tries again.
+        {true, full, "FileWrite(f, 'data'); WriteLog('written'); FileFlush(f)", {"written", noSpace, noSpace}},
+        // The system's own file: opened by root, whose write it refuses, and
+        // refused to anyone else at once.
+        {true, "/proc/self/status", "FileWriteLn(f, 'x'); WriteLog('written'); FileClose(f)",
+         ::geteuid() == 0
+             ? QStringList{"written", "Не удалось записать файл /proc/self/status: Недопустимый аргумент"}
+             : QStringList{"Не удалось открыть файл /proc/self/status: Отказано в доступе"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        run(QStringLiteral("uses FILEWORK, LOG;\nvar f: integer;\nbegin\n"
+                           "  f := FileCreateArea('', %1);\n  FileAssign(f, '%2');\n"
+                           "  try\n    FileRewrite(f);\n    %3;\n    WriteLog('no error');\n"
+                           "  except\n    WriteLog(GetErText);\n  end;\n"
+                           "  try\n    FileFreeArea(f);\n  except\n    WriteLog(GetErText);\n  end;\nend.")
+                .arg(c.text ? "True" : "False", c.target, c.body));
+        EXPECT_EQ(output(), c.output) << log.Lines.join('|').toStdString();
+    }
+    // Without a handler the run ends with the error.
+    run("uses FILEWORK;\nvar f: integer;\nbegin\n  f := FileCreateArea('', True);\n  FileAssign(f, '/dev/full');\n"
+        "  FileRewrite(f);\n  FileWriteLn(f, 'important data');\n  FileClose(f);\nend.");
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
+    EXPECT_EQ(host::LastErrorText, noSpace);
+    EXPECT_FALSE(log.Lines.join('|').contains(QStringLiteral("без ошибок"))) << log.Lines.join('|').toStdString();
 }
 
 TEST_F(HostTest, FileDirectoriesPathsAndSearch) {

@@ -139,9 +139,8 @@ TEST_F(HostTest, IniBadHandlesEndTheCall) {
             .arg(dir.filePath("missing/dir/x.ini")));
     EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
     // Said in Russian, what was not written first, the system's reason after.
-    EXPECT_TRUE(host::LastErrorText.startsWith(QStringLiteral("Не удалось записать файл ") +
-                                               dir.filePath("missing/dir/x.ini") + QStringLiteral(": ")))
-        << host::LastErrorText.toStdString();
+    EXPECT_EQ(host::LastErrorText, QStringLiteral("Не удалось записать файл ") + dir.filePath("missing/dir/x.ini") +
+                                       QStringLiteral(": Нет такого файла или папки"));
 }
 
 class IniDbTest : public HostDbTest {};
