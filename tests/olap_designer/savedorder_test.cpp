@@ -281,8 +281,9 @@ TEST_F(SavedOrder, AChangeMadeInTheWindowKeepsTheTemplatesOrder) {
         // The order first (a shorter message), then the whole text.
         const QStringList order = FieldNames(stored[0].text);
         EXPECT_EQ(order, FieldNames(CubeDefinitionText(expected)));
-        if (order == FieldNames(CubeDefinitionText(expected)))
+        if (order == FieldNames(CubeDefinitionText(expected))) {
             EXPECT_EQ(stored[0].text, CubeDefinitionText(expected));
+        }
         // No box but the question before a deletion (a refused row or
         // formula would show one).
         for (const QString& box : boxes())
