@@ -28,16 +28,79 @@ void PostOrCancel(dataset::TDataSet& table, Post post) {
     }
 }
 
-// The text the writer makes of a definition, the fields in the writer's
-// layout order: fields without a role (or with an unknown one) first, then
-// filter, row and column dimensions and fact sources, each group in its
-// own order. Two definitions that give the same text say the same: the
-// order of the groups among each other means nothing to a reader.
-QString LayoutOrderedText(TCubeDefinition def) {
-    auto group = [](const TCubeFieldDef& f) { return f.VidField >= frFilter && f.VidField <= frFact ? f.VidField : 0; };
-    std::stable_sort(def.Fields.begin(), def.Fields.end(),
-                     [&](const TCubeFieldDef& a, const TCubeFieldDef& b) { return group(a) < group(b); });
-    return CubeDefinitionText(def);
+// Where a field row stands for the writer: its role and place in that
+// role's layout list (role 0 for a field in no list), and whether the
+// template read in gave it this role.
+struct TFieldPlace {
+    int role = frNone;
+    int listPos = -1;
+    bool inTemplate = false;
+};
+
+// The order the fields are written in, as positions in the table. The
+// table keeps the template's order (new rows at its end), and a save keeps
+// it; but the fields of each role must follow their layout list, which is
+// the order of the cube's dimensions and facts. Where the two disagree the
+// fewest fields move: the largest set of a list's fields that already stand
+// in list order keeps its places (fields that had this role in the template
+// count first, so that a new or edited field is the one that moves), and
+// every other field of the list goes right after the field before it in the
+// list (the list's first right before the next).
+std::vector<int> WrittenFieldOrder(const std::vector<TFieldPlace>& fields) {
+    const int count = int(fields.size());
+    std::vector<bool> moved(count, false);
+    std::vector<std::vector<int>> lists;
+    for (int role = frFilter; role <= frFact; ++role) {
+        std::vector<int> list;
+        for (int i = 0; i < count; ++i)
+            if (fields[i].role == role && fields[i].listPos >= 0)
+                list.push_back(i);
+        std::stable_sort(list.begin(), list.end(),
+                         [&](int a, int b) { return fields[a].listPos < fields[b].listPos; });
+        // The heaviest chain of the list whose table positions rise.
+        const int n = int(list.size());
+        const int templateWeight = n + 1;
+        std::vector<int> score(n), previous(n, -1);
+        int best = -1;
+        for (int k = 0; k < n; ++k) {
+            const int weight = fields[list[k]].inTemplate ? templateWeight : 1;
+            score[k] = weight;
+            for (int j = 0; j < k; ++j)
+                if (list[j] < list[k] && score[j] + weight > score[k]) {
+                    score[k] = score[j] + weight;
+                    previous[k] = j;
+                }
+            if (best < 0 || score[k] > score[best])
+                best = k;
+        }
+        std::vector<bool> kept(n, false);
+        for (int k = best; k >= 0; k = previous[k])
+            kept[k] = true;
+        for (int k = 0; k < n; ++k)
+            moved[list[k]] = !kept[k];
+        lists.push_back(std::move(list));
+    }
+
+    std::vector<int> order;
+    for (int i = 0; i < count; ++i)
+        if (!moved[i])
+            order.push_back(i);
+    for (const std::vector<int>& list : lists) {
+        for (int k = 0; k < int(list.size()); ++k) {
+            if (!moved[list[k]])
+                continue;
+            if (k > 0) {
+                order.insert(std::find(order.begin(), order.end(), list[k - 1]) + 1, list[k]);
+            } else {
+                // Before the first of the list that kept its place (one always does).
+                auto next = std::find_if(order.begin(), order.end(), [&](int i) {
+                    return std::find(list.begin(), list.end(), i) != list.end();
+                });
+                order.insert(next, list[k]);
+            }
+        }
+    }
+    return order;
 }
 
 }  // namespace
@@ -54,10 +117,10 @@ void TCubeDesignFm::LoadDefinitionText(const QString& text) {
 // (its line ends, its key order, the keys the designer does not know); any
 // change gives the writer's text.
 QString TCubeDesignFm::GetDefinitionText() {
-    const TCubeDefinition def = BuildDefinition();
-    if (hasReadText_ && LayoutOrderedText(def) == LayoutOrderedText(readDefinition_))
+    const QString text = CubeDefinitionText(BuildDefinition());
+    if (hasReadText_ && text == CubeDefinitionText(readDefinition_))
         return readText_;
-    return CubeDefinitionText(def);
+    return text;
 }
 
 void TCubeDesignFm::ReadDefinition(const ini::IniFile& ini) {
@@ -179,7 +242,6 @@ TCubeDefinition TCubeDesignFm::BuildDefinition() {
     }
 
     ComputeLayoutOrder();
-    FieldsCds.setIndexName(QStringLiteral("SORTORDER"));
     auto text = [this](int row, const char* field) {
         return FieldsCds.viewValue(row, FieldsCds.fieldByName(QString::fromLatin1(field)).index()).toString();
     };
@@ -187,6 +249,8 @@ TCubeDefinition TCubeDesignFm::BuildDefinition() {
         const QVariant v = FieldsCds.viewValue(row, FieldsCds.fieldByName(QString::fromLatin1(field)).index());
         return v.isValid() ? v.toInt() : 0;
     };
+    std::vector<TCubeFieldDef> fields;
+    std::vector<TFieldPlace> places;
     for (int row = 0; row < FieldsCds.recordCount(); ++row) {
         TCubeFieldDef f;
         f.FieldName = text(row, "NAME");
@@ -200,9 +264,23 @@ TCubeDefinition TCubeDesignFm::BuildDefinition() {
         f.TypeField = text(row, "TYPEFIELD");
         if (f.TypeField.isEmpty())
             f.TypeField = QStringLiteral("Unknown");
-        def.Fields.push_back(f);
+        // SORTORDER is role * 10000 + the place in the role's list, or -100.
+        const int sortOrder = number(row, "SORTORDER");
+        TFieldPlace place;
+        if (sortOrder >= 0) {
+            place.role = sortOrder / 10000;
+            place.listPos = sortOrder % 10000;
+        }
+        place.inTemplate = std::any_of(readDefinition_.Fields.begin(), readDefinition_.Fields.end(),
+                                       [&](const TCubeFieldDef& read) {
+                                           return read.VidField == f.VidField &&
+                                                  read.FieldName.compare(f.FieldName, Qt::CaseInsensitive) == 0;
+                                       });
+        fields.push_back(f);
+        places.push_back(place);
     }
-    FieldsCds.setIndexName(QString());
+    for (int row : WrittenFieldOrder(places))
+        def.Fields.push_back(fields[row]);
     if (FieldsCds.recordCount())
         FieldsCds.setRecNo(1);
 

@@ -1,5 +1,6 @@
 // The designer reads a definition into its tables, tree and lists and
-// writes it back unchanged; the layout lists decide the order of fields.
+// writes it back unchanged; the layout lists decide the order of the fields of
+// each role.
 #include "designerfixture.h"
 
 #include "data/messagebox.h"
@@ -42,13 +43,14 @@ TEST_F(DesignerTest, LayoutListsOrderTheFieldsOfEachRole) {
     addField("C", "c", frRow);
     addField("N", "n", frNone);
     addField("F", "f", frFilter);
-    // The third row dimension moved to the top, as dragging it onto the first does.
+    // The third row dimension moved to the top, as dragging it onto the first
+    // does: it moves in the text too, the others keep their places.
     fm->RowLb->insertItem(0, fm->RowLb->takeItem(2));
     const TCubeDefinition def = fm->BuildDefinition();
     QStringList order;
     for (const auto& f : def.Fields)
         order << f.FieldName;
-    EXPECT_EQ(order, (QStringList{"N", "F", "C", "A", "B"}));
+    EXPECT_EQ(order, (QStringList{"C", "A", "B", "N", "F"}));
     // The table itself keeps its own order.
     fm->FieldsCds.first();
     EXPECT_EQ(fm->FieldsCds.fieldByName("NAME").asString(), "A");

@@ -3,6 +3,21 @@ uses SQLDATASET, STRINGLIST, STREAMWORK, LOG;
 var
   q, names, buffer, wait, waited: integer;
 begin
+  { A run stopped while it waits (Ctrl+F2) leaves its objects behind, and
+    their names stay taken: free what an earlier run left first. }
+  q := FindSQL('SCRIPTS');
+  if q >= 0 then
+    FreeSQL(q);
+  names := SListFindByName('NAMES');
+  if names >= 0 then
+    SListFree(names);
+  buffer := StreamFindByName('BUFFER');
+  if buffer >= 0 then
+    StreamFree(buffer);
+  wait := SListFindByName('WAIT');
+  if wait >= 0 then
+    SListFree(wait);
+
   q := CreateSQL(0, 0, 'SCRIPTS');
   SetSQLText(q, 'select NAME, DESCR from MX_SCR order by NAME');
   Open(q);
