@@ -3,7 +3,7 @@
 #include "data/sqlobject.h"
 #include "data/strutils.h"
 #include "data/textconvert.h"
-#include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/textliteral.h"
 
 namespace tamsel::data {
 
@@ -69,9 +69,9 @@ void SetMacroInt(int handle, const QString& macroName, int value) {
 
 void SetMacroStr(int handle, const QString& macroName, const QString& value) {
     TSQLObject& o = SQLObjectOf(handle);
-    // Quoted as the object's server reads literals: doubling the quotes is
-    // not enough where a backslash escapes one (PostgreSQL with
-    // standard_conforming_strings off).
+    // Quoted for the object's server in a form that no later change of the
+    // session's settings reads otherwise (textliteral.h): the statement may
+    // run long after this.
     const QSqlDriver* driver = nullptr;
     if (o.HasConnection()) {
         try {

@@ -21,9 +21,9 @@ void PrepareMacro(int handle);
 void SetSQLTextType(int handle, int textType);
 void SetMacroInt(int handle, const QString& macroName, int value);
 // The value as a quoted literal of the object's server: between single
-// quotes, every single quote doubled, and on PostgreSQL escaped by the
-// session's own rules (a backslash doubled too while
-// standard_conforming_strings is off).
+// quotes, every single quote doubled, and a value holding a backslash in
+// the form that reads the same under every setting of the server's session
+// (on PostgreSQL E'...', its backslashes doubled; QuotedTextLiteral).
 void SetMacroStr(int handle, const QString& macroName, const QString& value);
 void SetMacroAsIs(int handle, const QString& macroName, const QString& value);
 

@@ -318,6 +318,7 @@ void Connection::beginImmediate() {
 void Connection::lockKey(const QString& key) {
     if (!isPostgres())
         return;
+    CheckTextBinding(database().driver(), {key});
     QSqlQuery q(database());
     if (!q.prepare(QStringLiteral("select pg_advisory_xact_lock(hashtext(?))")))
         fail(QStringLiteral("Lock failed"), q.lastError());
@@ -331,6 +332,7 @@ void Connection::lockKeyForSession(const QString& key, bool lock) {
         return;
     if (lock)
         ensureLive();
+    CheckTextBinding(database().driver(), {key});
     QSqlQuery q(database());
     if (!q.prepare(lock ? QStringLiteral("select pg_advisory_lock(hashtext(?))")
                         : QStringLiteral("select pg_advisory_unlock(hashtext(?))")))
@@ -427,6 +429,7 @@ void Connection::execDirect(const QString& text) {
         execSqliteScript(text, {});
         return;
     }
+    CheckStatementText(db.driver(), text);
     QSqlQuery q(db); // outlives the savepoint of statement()
     statement([&] {
         if (!q.exec(text))

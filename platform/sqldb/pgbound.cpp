@@ -157,6 +157,7 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
     PGconn* session = PgSessionOf(driver);
     if (!session)
         throw SqlError(QStringLiteral("The connection is not open (it may have been lost)"));
+    CheckStatementText(driver, text);
     for (const QVariant& v : values)
         if (holdsText(v)) {
             CheckClientEncoding(driver);

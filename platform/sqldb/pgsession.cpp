@@ -15,10 +15,14 @@ namespace {
 struct TLibPq {
     using Status = int (*)(const void*);
     using ParameterStatus = const char* (*)(const void*, const char*);
-    using EscapeStringConn = size_t (*)(void*, char*, const char*, size_t, int*);
+    using TransactionStatus = int (*)(const void*);
+    using GetResult = void* (*)(void*);
+    using Clear = void (*)(void*);
     Status status = nullptr;
     ParameterStatus parameterStatus = nullptr;
-    EscapeStringConn escapeStringConn = nullptr;
+    TransactionStatus transactionStatus = nullptr;
+    GetResult getResult = nullptr;
+    Clear clear = nullptr;
 
     static const TLibPq& instance() {
         static const TLibPq lib = [] {
@@ -26,7 +30,9 @@ struct TLibPq {
             if (void* h = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD)) {
                 l.status = reinterpret_cast<Status>(dlsym(h, "PQstatus"));
                 l.parameterStatus = reinterpret_cast<ParameterStatus>(dlsym(h, "PQparameterStatus"));
-                l.escapeStringConn = reinterpret_cast<EscapeStringConn>(dlsym(h, "PQescapeStringConn"));
+                l.transactionStatus = reinterpret_cast<TransactionStatus>(dlsym(h, "PQtransactionStatus"));
+                l.getResult = reinterpret_cast<GetResult>(dlsym(h, "PQgetResult"));
+                l.clear = reinterpret_cast<Clear>(dlsym(h, "PQclear"));
             }
             return l;
         }();
@@ -64,6 +70,12 @@ QString PgParameterStatus(const QSqlDriver* driver, const char* name) {
     const TLibPq& pq = TLibPq::instance();
     if (!session || !pq.parameterStatus)
         return {};
+    // A statement still under way: what the server reports after its rows
+    // is read once the rest of its result is.
+    constexpr int kCommandActive = 1; // PQTRANS_ACTIVE
+    if (pq.transactionStatus && pq.getResult && pq.clear && pq.transactionStatus(session) == kCommandActive)
+        while (void* pending = pq.getResult(session))
+            pq.clear(pending);
     const char* value = pq.parameterStatus(session, name);
     return value ? QString::fromUtf8(value) : QString();
 }
@@ -84,23 +96,32 @@ void CheckClientEncoding(const QSqlDriver* driver) {
                        .arg(encoding));
 }
 
-QString QuotedTextLiteral(const QSqlDriver* driver, const QString& text) {
-    void* session = PgSessionOf(driver);
-    const TLibPq& pq = TLibPq::instance();
-    if (session && pq.escapeStringConn) {
+void CheckStatementText(const QSqlDriver* driver, const QString& text) {
+    if (!QtPrivate::isAscii(QStringView(text)))
         CheckClientEncoding(driver);
-        const QByteArray from = text.toUtf8();
-        QByteArray to(from.size() * 2 + 1, Qt::Uninitialized);
-        int error = 0;
-        const size_t n = pq.escapeStringConn(session, to.data(), from.constData(), size_t(from.size()), &error);
-        if (error)
-            throw SqlError(QStringLiteral("The text cannot be quoted for the server: it is not valid in the "
-                                          "connection's encoding"));
-        return QLatin1Char('\'') + QString::fromUtf8(to.constData(), qsizetype(n)) + QLatin1Char('\'');
-    }
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values) {
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return;
+    bool text = false, backslash = false;
+    for (const QVariant& v : values)
+        if (v.typeId() == QMetaType::QString && !v.isNull()) {
+            text = true;
+            if (v.toString().contains(QLatin1Char('\\'))) {
+                backslash = true;
+                break;
+            }
+        }
+    if (!text)
+        return;
+    CheckClientEncoding(driver);
+    const QVariant atOpen = driver->property(kStandardStringsAtOpen);
+    if (backslash && atOpen.isValid() &&
+        PgParameterStatus(driver, "standard_conforming_strings") != atOpen.toString())
+        throw SqlError(QStringLiteral("Текст с обратной косой чертой нельзя передать серверу: настройка сеанса "
+                                      "standard_conforming_strings изменилась после подключения, и сервер прочел "
+                                      "бы его иначе. Верните прежнее значение настройки или подключитесь заново."));
 }
 
 } // namespace tamsel::sqldb

@@ -1,6 +1,6 @@
 // What the PostgreSQL client library knows of a session and Qt's driver does
 // not tell: whether the session still reaches its server, the server's
-// current settings, and how a text is quoted for it.
+// current settings, and whether a text can be sent to it.
 //
 // Qt's PostgreSQL driver has the client library (libpq) loaded and hands out
 // its session handle; the few functions used here are looked up in the
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 
 class QSqlDriver;
 struct pg_conn;
@@ -25,7 +26,11 @@ bool SessionAlive(const QSqlDriver* driver);
 
 // The current value of a server setting the server reports to its clients
 // (standard_conforming_strings, client_encoding, ...); empty when the driver
-// is not PostgreSQL's or the setting is unknown.
+// is not PostgreSQL's or the setting is unknown. The server reports a
+// changed setting after the statement that changed it has given all its
+// rows, so a statement still being read is read to its end first (its
+// unread rows dropped, as Qt's driver drops them before it sends the next
+// statement): the value is the one the next statement meets.
 QString PgParameterStatus(const QSqlDriver* driver, const char* name);
 
 // The name of the driver property that holds the server's
@@ -40,15 +45,23 @@ inline constexpr char kStandardStringsAtOpen[] = "tamselStandardStringsAtOpen";
 // whose two-byte characters may end in the byte of a backslash (SJIS, BIG5,
 // GBK, ...) the last byte of a character can even pair with a backslash
 // that escapes a quote, and a text ends its literal early. A script can
-// change the encoding at any time (SET client_encoding), so it is asked
-// each time a text is about to be sent.
+// change the encoding at any time, with any statement on any SQL object of
+// the connection (SET client_encoding, set_config), so it is asked each
+// time a text is about to be sent.
 void CheckClientEncoding(const QSqlDriver* driver);
 
-// A text as a quoted literal the way the session's server reads it:
-// PostgreSQL's own escaping (libpq's PQescapeStringConn, which follows the
-// session's standard_conforming_strings), quotes doubled for any other
-// driver. Raises SqlError when PostgreSQL refuses the text, or when the
-// session's encoding is not UTF-8 (CheckClientEncoding).
-QString QuotedTextLiteral(const QSqlDriver* driver, const QString& text);
+// Before a statement's text is sent: CheckClientEncoding when the text
+// holds a character outside ASCII (in a literal, a macro's value, a name);
+// ASCII reads alike in every client encoding the server knows.
+void CheckStatementText(const QSqlDriver* driver, const QString& text);
+
+// Qt's PostgreSQL driver writes bound texts into the statement as literals,
+// in UTF-8, doubling backslashes or not by what the server's
+// standard_conforming_strings was when the connection opened (kept on the
+// driver, kStandardStringsAtOpen). A session that reads such a literal
+// otherwise gets no text: SqlError is raised instead when its client
+// encoding is not UTF-8 now (CheckClientEncoding), and for a text holding a
+// backslash when it has changed the setting since.
+void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values);
 
 } // namespace tamsel::sqldb

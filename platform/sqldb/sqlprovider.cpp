@@ -22,31 +22,9 @@ namespace tamsel::sqldb {
 
 using namespace tamsel::dataset;
 
-void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values) {
-    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
-        return;
-    bool text = false, backslash = false;
-    for (const QVariant& v : values)
-        if (v.typeId() == QMetaType::QString && !v.isNull()) {
-            text = true;
-            if (v.toString().contains(QLatin1Char('\\'))) {
-                backslash = true;
-                break;
-            }
-        }
-    if (!text)
-        return;
-    CheckClientEncoding(driver);
-    const QVariant atOpen = driver->property(kStandardStringsAtOpen);
-    if (backslash && atOpen.isValid() &&
-        PgParameterStatus(driver, "standard_conforming_strings") != atOpen.toString())
-        throw SqlError(QStringLiteral("Текст с обратной косой чертой нельзя передать серверу: настройка сеанса "
-                                      "standard_conforming_strings изменилась после подключения, и сервер прочел "
-                                      "бы его иначе. Верните прежнее значение настройки или подключитесь заново."));
-}
-
 void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     bool ok;
+    CheckStatementText(q.driver(), text);
     CheckTextBinding(q.driver(), values);
     if (values.isEmpty()) {
         ok = q.exec(text);

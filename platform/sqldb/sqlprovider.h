@@ -95,16 +95,10 @@ private:
     std::optional<Connection::AtomicScope> batch_;
 };
 
-// Prepares (when there are values) and runs a statement; SqlError on failure.
+// Prepares (when there are values) and runs a statement; SqlError on failure,
+// and before anything is sent when the session would read the text or a
+// value otherwise than it was written (CheckStatementText and
+// CheckTextBinding, pgsession.h).
 void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values);
-
-// Qt's PostgreSQL driver writes bound texts into the statement as literals,
-// in UTF-8, doubling backslashes or not by what the server's
-// standard_conforming_strings was when the connection opened (kept on the
-// driver, pgsession.h). A session that reads such a literal otherwise gets
-// no text: SqlError is raised instead when its client encoding is not
-// UTF-8 now (CheckClientEncoding), and for a text holding a backslash when
-// it has changed the setting since.
-void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values);
 
 } // namespace tamsel::sqldb

@@ -2,6 +2,7 @@
 
 #include "platform/sqldb/connection.h"
 #include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/sqlerror.h"
 #include "script/host/lib_sqlevent.h"
 
 #include <QHash>
@@ -66,6 +67,14 @@ private:
         }
         if (driver_->subscribedToNotifications().contains(channel))
             return true;
+        // The name goes into the statement that listens: a session that
+        // would read it as another name is refused, not listened to.
+        try {
+            sqldb::CheckStatementText(driver_, channel);
+        } catch (const sqldb::SqlError& e) {
+            *error = QStringLiteral("The channel \"%1\" cannot be listened to: %2").arg(channel, e.message());
+            return false;
+        }
         if (driver_->subscribeToNotification(channel))
             return true;
         *error = QStringLiteral("The channel \"%1\" cannot be listened to: %2")

@@ -280,6 +280,33 @@ end.)")
     EXPECT_EQ(out[3], "lost: false");
 }
 
+// The channel's name is part of the statement that listens: a session whose
+// client encoding is not UTF-8 would listen to another name (the bytes of
+// "ソ" read in SJIS are two other characters), so such a name is refused
+// there, and listened to once the session is UTF-8 again.
+TEST_F(SqlEventTest, ChannelNamesOutsideAsciiWaitForAUtf8Session) {
+    run(QStringLiteral(R"(uses SQLEVENT, SQL, LOG;
+var a: integer;
+begin
+%1  SQLEventSetProp(a, 'ONERRORPROC', 'OnError');
+  ExecSQL('set client_encoding = ''SJIS''', 0);
+  SQLEventDoMethod(a, 'START');
+  WriteLog('SJIS: ' + VToStr(SQLEventGetProp(a, 'STARTED')));
+  ExecSQL('set client_encoding = ''UTF8''', 0);
+  SQLEventDoMethod(a, 'START');
+  WriteLog('UTF8: ' + VToStr(SQLEventGetProp(a, 'STARTED')));
+  SQLEventDoMethod(a, 'STOP');
+end.)")
+            .arg(Listener("a", "orders", QStringLiteral("ソ"))));
+    const QStringList out = lines();
+    ASSERT_EQ(out.size(), 3) << out.join("|").toStdString();
+    EXPECT_TRUE(out[0].startsWith(QStringLiteral("error: The channel \"ソ\" cannot be listened to: ")) &&
+                out[0].contains("client_encoding = SJIS"))
+        << out[0].toStdString();
+    EXPECT_EQ(out[1], "SJIS: false");
+    EXPECT_EQ(out[2], "UTF8: true");
+}
+
 TEST_F(SqlEventTest, LogoutWithAStartedListener) {
     run(QStringLiteral(R"(uses SQLEVENT, LOG;
 var a: integer;

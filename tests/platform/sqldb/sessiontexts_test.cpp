@@ -1,0 +1,87 @@
+// Texts on their way to a server whose session may read them otherwise than
+// they were written: macro values quoted in a form no session setting
+// changes, and a session's settings read as the next statement meets them.
+#include "pgparams.h"
+#include "platform/sqldb/connection.h"
+#include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/sqlerror.h"
+#include "platform/sqldb/textliteral.h"
+#include "support/pgserver.h"
+#include "support/qtprint.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace tamsel::sqldb;
+using tamsel::test::PgServer;
+
+// The driver alone decides the form, so it is known before the connection
+// opens: by the server's own driver, or by what ODBC learned at logon. An
+// ODBC connection not logged on cannot tell how its server reads a
+// backslash, so a value holding one waits for the logon.
+TEST(SqldbSessionTexts, MacroValuesAreQuotedForTheServerOfTheDriver) {
+    const struct {
+        const char* driver; // "" for none
+        const char* value;
+        const char* quoted; // nullptr: refused
+    } cases[] = {
+        {"", "O'Brien\\", "'O''Brien\\'"},
+        {"QSQLITE", "O'Brien's", "'O''Brien''s'"},
+        {"QSQLITE", "C:\\'x", "'C:\\''x'"},
+        {"QPSQL", "O'Brien's", "'O''Brien''s'"},
+        {"QPSQL", "C:\\'x\\\\", "E'C:\\\\''x\\\\\\\\'"},
+        {"QODBC", "O'Brien's", "'O''Brien''s'"},
+        {"QODBC", "C:\\x", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.value);
+        const QString name = QStringLiteral("sessiontexts_%1").arg(c.driver);
+        QSqlDriver* driver = nullptr;
+        if (*c.driver)
+            driver = QSqlDatabase::addDatabase(c.driver, name).driver();
+        if (c.quoted) {
+            EXPECT_EQ(QuotedTextLiteral(driver, QString::fromUtf8(c.value)), QString::fromUtf8(c.quoted));
+        } else {
+            try {
+                QuotedTextLiteral(driver, QString::fromUtf8(c.value));
+                ADD_FAILURE() << "quoted before the server was known";
+            } catch (const SqlError& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("до подключения"))) << e.what();
+            }
+        }
+        driver = nullptr;
+        if (*c.driver)
+            QSqlDatabase::removeDatabase(name);
+    }
+}
+
+// The server reports a changed setting after the statement's last row; a
+// statement whose rows are still being read has changed the encoding, as
+// the next statement will find once the rows are dropped, while the client
+// library has not read the report yet. The check reads it first.
+TEST(SqldbSessionTexts, TheEncodingIsReadAsTheNextStatementMeetsIt) {
+    PgServer& pg = PgServer::instance();
+    ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
+    ASSERT_TRUE(pg.createDatabase("sessiontexts"));
+    Connection c(tamsel::test::PgParams("sessiontexts"));
+    ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
+    c.execDirect("drop table if exists t; create table t (v text)");
+    {
+        QSqlQuery q(c.database());
+        q.setForwardOnly(true);
+        ASSERT_TRUE(q.exec("select set_config('client_encoding', 'SJIS', false) from generate_series(1, 3)"));
+        ASSERT_TRUE(q.next());
+        try {
+            c.execDirect(QString::fromUtf8("insert into t values ('ソ')"));
+            ADD_FAILURE() << "the text was sent to an SJIS session";
+        } catch (const SqlError& e) {
+            EXPECT_TRUE(e.message().contains("client_encoding = SJIS")) << e.what();
+        }
+    }
+    c.execDirect("set client_encoding = 'UTF8'");
+    c.execDirect(QString::fromUtf8("insert into t values ('ソ')"));
+    QSqlQuery read(c.database());
+    ASSERT_TRUE(read.exec("select string_agg(v, ',') from t") && read.next());
+    EXPECT_EQ(read.value(0).toString(), QString::fromUtf8("ソ"));
+}
