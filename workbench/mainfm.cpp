@@ -400,6 +400,8 @@ void TMainFm::CreateTrees() {
     // MX_SCR has no picture columns: its nodes take the folder and leaf images.
     ScriptTree->FieldIconInd.clear();
     ScriptTree->FieldIconIndS.clear();
+    // The texts stay in the database until an editor, a run or a search reads one.
+    ScriptTree->TreeColumnsOnly = true;
     ScriptTree->SetNoDrag(false);
     ScriptTree->UniqueNames = true;
     ScriptTree->UniqueFolderNames = false;
