@@ -829,8 +829,12 @@ void TMainFm::closeEvent(QCloseEvent* event) {
     }
     closeAfterRun_ = false;
     try {
-        if (Disconnect())
-            data::SetStaysOnTop(this, false);
+        // "Отмена" to a question about unsaved work keeps the program open.
+        if (!Disconnect()) {
+            event->ignore();
+            return;
+        }
+        data::SetStaysOnTop(this, false);
     } catch (const std::exception& e) {
         // The program ends all the same; the failure is shown as it is.
         data::CurrentMessageBoxUi().requestTermination();
