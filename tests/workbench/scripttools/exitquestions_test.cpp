@@ -6,10 +6,8 @@
 #include "scripttoolsfixture.h"
 
 #include "data/loginstate.h"
-#include "data/messagebox.h"
 #include "data/messagefm.h"
 #include "data/windowlist.h"
-#include "workbench/findscriptfm.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/scripteditorfm.h"

@@ -12,7 +12,6 @@
 #include "workbench/tree/treenodes.h"
 
 #include <Qsci/qsciscintilla.h>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -50,6 +49,22 @@ TEST(ScriptTree, TheLoginReadsNoTextAndEachUseReadsItsOwn) {
     EXPECT_EQ(tree->GetFieldValue(QStringLiteral("NAME")).toString(), "LARGE");
     EXPECT_EQ(tree->GetDescrText(), "LARGE");
     EXPECT_EQ(tree->GetFieldValue(QStringLiteral("ISFOLDER")).toInt(), 0);
+
+    // A drag into a folder moves the row, whose text stays as it is.
+    ASSERT_TRUE(w.Exec("insert into MX_SCR (ID, IDPARENT, NAME, NAMEUP, ISFOLDER, DESCR) "
+                       "values (100, 0, 'ПАПКА', 'ПАПКА', 1, 'папка')"));
+    tree->RefreshTree();
+    QTreeWidgetItem* folder = NodeNamed(tree, QStringLiteral("ПАПКА"));
+    ASSERT_NE(folder, nullptr);
+    tree->TreeView->setCurrentItem(NodeNamed(tree, QStringLiteral("LARGE")));
+    const QPoint onFolder = tree->TreeView->visualItemRect(folder).center();
+    tree->MoveNode(onFolder.x(), onFolder.y());
+    EXPECT_EQ(w.Query("select IDPARENT from MX_SCR where NAME='LARGE'"), "100");
+    EXPECT_EQ(w.Query("select SCRDATA from MX_SCR where NAME='LARGE'"), large);
+    node = NodeNamed(tree, QStringLiteral("LARGE"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->parent(), folder);
+    EXPECT_EQ(tree->GetFieldValue(QStringLiteral("IDPARENT")).toInt(), 100);
 
     // Enter opens the editor with the whole stored text.
     main->show();
