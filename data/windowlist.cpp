@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -261,6 +262,36 @@ void TWindowsListFm::DelWindowExecute() {
         }
     }
     WindowsList->DeleteSelected();
+}
+
+bool TWindowsListFm::ConfirmCloseAll() {
+    QList<QPointer<QWidget>> toSave;
+    for (int i = 0; i < WindowsList->Count(); ++i) {
+        QWidget* window = WindowsList->WindowAt(i);
+        TTextEditorWindow* editor = AsTextEditor(window);
+        if (!editor || !editor->IsModified()) continue;
+        WindowsList->setCurrentRow(i);
+        BringWindowToFront(window);
+        const int answer =
+            AskYesNoCancel(editor->ScriptName() + QLatin1Char(' ') + QStringLiteral("Сохранить изменения?"));
+        if (answer == mrYes)
+            toSave << window;
+        else if (answer != mrNo)
+            return false;
+    }
+    for (const QPointer<QWidget>& window : toSave) {
+        TTextEditorWindow* editor = window ? AsTextEditor(window) : nullptr;
+        if (!editor) continue;
+        editor->Save();
+        if (editor->IsModified()) return false; // the save said why; the text stays
+    }
+    return true;
+}
+
+void TWindowsListFm::CloseAll() {
+    // An entry whose widget is no window of its own is forgotten, the widget left to its owner.
+    while (WindowsList->Count() > 0)
+        if (!WindowsList->RemoveWindow(0, true, true)) WindowsList->RemoveWindow(0, false, true);
 }
 
 void TWindowsListFm::UpdateActions() {

@@ -95,8 +95,8 @@ private:
     bool DeleteVisible = false;
 };
 
-// Process-wide switch of a series of closings (the logout): DelWindow turns
-// it off when the user cancels the saving question.
+// Process-wide switch of a series of closings through DelWindow: DelWindow
+// turns it off when the user cancels the saving question.
 bool& ContinueClosing();
 
 class TWindowsListFm : public QMainWindow {
@@ -109,6 +109,17 @@ public:
     // kinds 1 and 2; other kinds are not listed), every other window by caption.
     void RegisterWindow(QWidget* form);
     void DelWindowExecute();
+
+    // The end of a session (logout, the program's end) in two steps, so
+    // that Cancel costs nothing. ConfirmCloseAll asks about every editor
+    // with unsaved changes, newest first, each brought to the front, with
+    // "<name> Сохранить изменения?"; only once every question has had its
+    // answer are the editors answered "Да" saved. It answers false at the
+    // first "Отмена" (nothing saved, every window and text as it was, no
+    // further question) and when a save failed (that editor keeps its text
+    // and mark). CloseAll then frees every window of the list unasked.
+    bool ConfirmCloseAll();
+    void CloseAll();
 
     TMxWindowsList* List() const { return WindowsList; }
 

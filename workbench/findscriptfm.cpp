@@ -155,6 +155,22 @@ bool TFindScriptFm::TextOccurs(const QString& text, const QString& script, bool 
     return script.toUpper().contains(text.toUpper());
 }
 
+namespace {
+
+// The stored text of the script of that id, read on the SQL object (empty
+// when the row is gone).
+QString StoredText(int sql, const QVariant& id) {
+    data::SetSQLText(sql, QStringLiteral("select SCRDATA from mx_scr where ID=:ID"), false);
+    data::SetParamAs(sql, QStringLiteral("ID"), id, data::vAsVariant);
+    data::SQLOpen(sql);
+    const QString text =
+        data::SQLEof(sql) ? QString() : data::VToStr(data::GetFieldAs(sql, QStringLiteral("SCRDATA"), data::vAsVariant));
+    data::SQLClose(sql);
+    return text;
+}
+
+} // namespace
+
 void TFindScriptFm::RebuildResult() {
     using namespace dataset;
     TDataSet& ds = *result_;
@@ -207,9 +223,12 @@ void TFindScriptFm::FindAExecute() {
         }
     } end{self};
 
+    // The hits' rows without their texts; a text is read, one at a time,
+    // only when the search looks into it.
     data::TScopedSQL sql;
     const int h = sql.Handle();
-    QString text = QStringLiteral("select * from mx_scr where (ISFOLDER<>1) ");
+    data::TScopedSQL textSql;
+    QString text = QStringLiteral("select ID, NAME, DESCR from mx_scr where (ISFOLDER<>1) ");
     const bool byName = !Edit1->text().trimmed().isEmpty();
     const bool byDescr = !Edit2->text().trimmed().isEmpty();
     if (byName)
@@ -233,7 +252,7 @@ void TFindScriptFm::FindAExecute() {
         if (stop_)
             break;
         const bool hit =
-            !filter || TextOccurs(contained, data::VToStr(data::GetFieldAs(h, QStringLiteral("SCRDATA"), data::vAsVariant)),
+            !filter || TextOccurs(contained, StoredText(textSql.Handle(), data::GetFieldAs(h, QStringLiteral("ID"), data::vAsVariant)),
                                   caseSensitive);
         if (hit) {
             TDataSet& ds = *result_;

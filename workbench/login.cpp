@@ -340,6 +340,11 @@ bool TMainFm::Disconnect() {
         AfterRun([this] { Disconnect(); });
         return false;
     }
+    // Every question about unsaved work comes before anything closes: a
+    // "Отмена" leaves the session as it was.
+    data::TWindowsListFm* list = data::WindowsListFm();
+    if (list && !list->ConfirmCloseAll())
+        return false;
     if (data::TDataMd::Instance() && data::IsDatabaseConnected(0)) {
         try {
             RunStoredScript(QStringLiteral("MX_BEFOREDISCONNECT"), false);
@@ -349,23 +354,13 @@ bool TMainFm::Disconnect() {
     }
     if (TracerExists() && TracerLink().Unload)
         TracerLink().Unload();
-    data::ContinueClosing() = true;
-    if (data::TWindowsListFm* list = data::WindowsListFm()) {
-        while (list->List()->Count() > 0 && data::ContinueClosing()) {
-            const int before = list->List()->Count();
-            list->List()->SelectFirst();
-            list->DelWindowExecute();
-            if (list->List()->Count() >= before && data::ContinueClosing())
-                break; // a window that would not go: leave it rather than loop
-        }
-    }
+    if (list)
+        list->CloseAll();
     TMenuCheckFm::FreeInstance();
     if (reports::TRepDataMd* reports = reports::TRepDataMd::Instance()) {
         reports->FreeAllPreviews();
         reports->PreviewCounter = 0;
     }
-    if (!data::ContinueClosing())
-        return false;
 
     std::exception_ptr pending;
     if (data::TDataMd::Instance()) {

@@ -400,6 +400,8 @@ void TMainFm::CreateTrees() {
     // MX_SCR has no picture columns: its nodes take the folder and leaf images.
     ScriptTree->FieldIconInd.clear();
     ScriptTree->FieldIconIndS.clear();
+    // The texts stay in the database until an editor, a run or a search reads one.
+    ScriptTree->TreeColumnsOnly = true;
     ScriptTree->SetNoDrag(false);
     ScriptTree->UniqueNames = true;
     ScriptTree->UniqueFolderNames = false;
@@ -827,8 +829,12 @@ void TMainFm::closeEvent(QCloseEvent* event) {
     }
     closeAfterRun_ = false;
     try {
-        if (Disconnect())
-            data::SetStaysOnTop(this, false);
+        // "Отмена" to a question about unsaved work keeps the program open.
+        if (!Disconnect()) {
+            event->ignore();
+            return;
+        }
+        data::SetStaysOnTop(this, false);
     } catch (const std::exception& e) {
         // The program ends all the same; the failure is shown as it is.
         data::CurrentMessageBoxUi().requestTermination();

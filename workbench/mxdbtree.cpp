@@ -323,11 +323,25 @@ bool TMxDBTree::PositionCache(int id) {
     return true;
 }
 
+QString TMxDBTree::LevelColumns() const {
+    if (!TreeColumnsOnly)
+        return QStringLiteral("*");
+    QStringList columns;
+    for (const QString& column : {FieldId, FieldIdParent, FieldName, FieldNameUp, FieldIsFolder, FieldDescr,
+                                  FieldSortOrder, FieldIconInd, FieldIconIndS}) {
+        const QString name = column.trimmed();
+        if (!name.isEmpty() && !columns.contains(name, Qt::CaseInsensitive))
+            columns << name;
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
 void TMxDBTree::LoadLevel(TMxTreeNode* node) {
     if (node && node->childCount() > 0)
         return;
     TTempSQL q(Connection);
-    QString text = QStringLiteral("select  * from ") + TableName + QStringLiteral(" where ") + FieldIdParent +
+    QString text = QStringLiteral("select  ") + LevelColumns() + QStringLiteral(" from ") + TableName +
+                   QStringLiteral(" where ") + FieldIdParent +
                    QStringLiteral(" = :MXIDPARENT");
     if (!WhereSql.trimmed().isEmpty())
         text += QStringLiteral(" and (") + WhereSql + QLatin1Char(')');

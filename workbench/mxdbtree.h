@@ -106,6 +106,11 @@ public:
     QString FieldIsFolder = QStringLiteral("IsFolder");
     QString FieldDescr = QStringLiteral("Descr");
     QString FieldNameUp;
+    // Read only the tree's own columns (those named above), not the rest of
+    // the row: for tables whose other columns hold large texts, read by
+    // their users when needed (the script tree leaves the texts of MX_SCR
+    // in the database). Off: every column, so GetFieldValue serves them all.
+    bool TreeColumnsOnly = false;
     bool Loaded = false;
     std::function<void(TMxDBTree*)> OnNodeChange;
     std::function<void(TMxDBTree*)> OnSelect;
@@ -177,6 +182,8 @@ public:
     void DoEnterKey();
 
 private:
+    // The select list of a level's query: "*", or the tree's own columns.
+    QString LevelColumns() const;
     void TreeViewChange();
     void NodeExpanded(QTreeWidgetItem* item);
     void ReadLevelRows(dataset::TDataSet& ds, QList<QTreeWidgetItem*>& added);

@@ -99,7 +99,8 @@ int TUserGroupGEdFm::CurrentId() const {
 }
 
 void TUserGroupGEdFm::Load() {
-    const bool hasRow = CurrentId() >= 0;
+    // A new record starts empty, not as a copy of the current row.
+    const bool hasRow = !inserting_ && CurrentId() >= 0;
     Edit1->setText(hasRow ? FieldText(*DataSet, "NAME") : QString());
     Edit2->setText(hasRow ? FieldText(*DataSet, "DESCR") : QString());
     Edit2->setCursorPosition(0);
@@ -138,7 +139,8 @@ bool TUserGroupGEdFm::Save() {
         values = Values();
         stored = StoreRow(TableName, id, values);
     } catch (const std::exception& e) {
-        data::ShowError(QStringLiteral("Не удалось добавить запись: ") + ExceptionText(e));
+        data::ShowError((id < 0 ? QStringLiteral("Не удалось добавить запись: ") : QStringLiteral("Не удалось изменить запись: ")) +
+                        ExceptionText(e));
         return false;
     }
     if (id < 0)
@@ -205,7 +207,7 @@ TUserGroupUEdFm::TUserGroupUEdFm(QWidget* parent) : TUserGroupGEdFm(true, parent
 
 void TUserGroupUEdFm::Load() {
     TUserGroupGEdFm::Load();
-    Edit3->setText(CurrentId() >= 0 ? FieldText(*DataSet, "DBNAME") : QString());
+    Edit3->setText(!Inserting() && CurrentId() >= 0 ? FieldText(*DataSet, "DBNAME") : QString());
     // Passwords are never shown: an edit left empty keeps what is stored.
     DBPASSEd->clear();
     NAMEPASSEd->clear();

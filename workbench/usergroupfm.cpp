@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -250,6 +251,16 @@ TUserGroupFm::~TUserGroupFm() {
     delete scriptDialog_;
 }
 
+void TUserGroupFm::showEvent(QShowEvent* event) {
+    TModalFm::showEvent(event);
+    if (!event->spontaneous())
+        CurrentGrid()->setFocus();
+}
+
+widgets::TDataSetGrid* TUserGroupFm::CurrentGrid() const {
+    return PageControl1->currentIndex() == UserPage ? UserGrid : GroupGrid;
+}
+
 TDataSet& TUserGroupFm::CurrentCopy() const {
     return PageControl1->currentIndex() == UserPage ? *users_ : *groups_;
 }
@@ -353,6 +364,16 @@ void TUserGroupFm::MemberRemoving(TMxSelectMoreOrder* frame, bool& allow) {
     if (id < 0)
         return;
     const int member = data::VToInt(frame->SelectedId());
+    // Asked as the window's other deletions are: nothing is removed unasked.
+    const QString owner = (usersOfGroup ? *groups_ : *users_).fieldByName(QStringLiteral("NAME")).asString();
+    const QString entry = frame->Names().value(frame->SelectedIndex());
+    const QString& userName = usersOfGroup ? entry : owner;
+    const QString& groupName = usersOfGroup ? owner : entry;
+    if (data::AskYesNo(QStringLiteral("Исключить пользователя ") + userName + QStringLiteral(" из группы ") + groupName +
+                       QStringLiteral(" ?")) != data::mrYes) {
+        allow = false;
+        return;
+    }
     try {
         data::TScopedSQL sql;
         const int h = sql.Handle();
@@ -411,8 +432,7 @@ void TUserGroupFm::InsertAExecute() {
     const bool users = PageControl1->currentIndex() == UserPage;
     TUserGroupGEdFm* dialog = users ? static_cast<TUserGroupGEdFm*>(UserDialog()) : GroupDialog();
     dialog->ShowForInsert();
-    (users ? UserGrid : GroupGrid)->Reload();
-    PageChanged();
+    ReloadAfterDialog(users);
 }
 
 void TUserGroupFm::UpdateAExecute() {
@@ -421,8 +441,16 @@ void TUserGroupFm::UpdateAExecute() {
         return;
     TUserGroupGEdFm* dialog = users ? static_cast<TUserGroupGEdFm*>(UserDialog()) : GroupDialog();
     dialog->ShowForUpdate();
-    (users ? UserGrid : GroupGrid)->Reload();
+    ReloadAfterDialog(users);
+}
+
+void TUserGroupFm::ReloadAfterDialog(bool users) {
+    widgets::TDataSetGrid* grid = users ? UserGrid : GroupGrid;
+    grid->Reload();
     PageChanged();
+    // The list the dialog came from takes the keys again (the closed
+    // dialog's controls kept them).
+    grid->setFocus();
 }
 
 void TUserGroupFm::DeleteAExecute() {
@@ -445,8 +473,7 @@ void TUserGroupFm::DeleteAExecute() {
             return;
         GroupDialog()->Delete();
     }
-    (users ? UserGrid : GroupGrid)->Reload();
-    PageChanged();
+    ReloadAfterDialog(users);
 }
 
 void TUserGroupFm::MakePermitionAExecute() {

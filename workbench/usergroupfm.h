@@ -88,7 +88,16 @@ public:
     void MemberRemoving(TMxSelectMoreOrder* frame, bool& allow);
     void MembersChosen(TMxSelectMoreOrder* frame, bool& allow);
 
+protected:
+    // Every opening gives the keys to the list of the page shown (its grid),
+    // wherever they were when the window was closed.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    widgets::TDataSetGrid* CurrentGrid() const;
+    // After a dialog or question of the list: the list read again, the
+    // frames with it, and the keys back in the list.
+    void ReloadAfterDialog(bool users);
     void RebuildCopies();
     // Fills a frame with the members of the current row of the other side.
     void LoadMembers(TMxSelectMoreOrder* frame);

@@ -184,7 +184,7 @@ TEST_F(WindowListTest, DeletingAnEditorAsksAboutUnsavedChanges) {
     ContinueClosing() = true;
 }
 
-// The logout closes the listed windows newest first until one refuses.
+// A series of closings through DelWindow goes newest first until one refuses.
 TEST_F(WindowListTest, CancelDuringASeriesOfClosingsKeepsOlderEntries) {
     SetLanguageLoaded(true);
     RecordingMessageBoxUi boxes;
@@ -211,6 +211,71 @@ TEST_F(WindowListTest, CancelDuringASeriesOfClosingsKeepsOlderEntries) {
     EXPECT_EQ(fm.List()->Count(), 2);
     EXPECT_EQ(boxes.shown.size(), 1u);
     ContinueClosing() = true;
+    SetLanguageLoaded(false);
+}
+
+// The end of a session: every question first, newest editor first, the
+// saves only once all are answered; Cancel, or a save that fails, leaves
+// every window and mark as it was. CloseAll then frees all, unasked.
+TEST_F(WindowListTest, ClosingAllAsksEveryQuestionBeforeAnythingHappens) {
+    struct AllCase {
+        std::vector<int> answers;
+        bool olderSaveWorks;
+        bool confirmed;
+        int olderSaves, newerSaves;
+    };
+    const AllCase cases[] = {
+        {{mrCancel}, true, false, 0, 0},
+        {{mrNo, mrCancel}, true, false, 0, 0},
+        {{mrYes, mrCancel}, true, false, 0, 0},
+        {{mrYes, mrNo}, true, true, 0, 1},
+        {{mrNo, mrYes}, true, true, 1, 0},
+        {{mrYes, mrYes}, false, false, 1, 1}, // the older one's save failed
+    };
+    SetLanguageLoaded(true);
+    for (const AllCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.answers));
+        RecordingMessageBoxUi boxes;
+        ScopedMessageBoxUi scoped{boxes};
+        boxes.answers = {c.answers.begin(), c.answers.end()};
+        TWindowsListFm fm;
+        auto editor = [&](const QString& name) {
+            QPointer<FakeTextEditor> e = new FakeTextEditor;
+            e->setObjectName(name + QStringLiteral("_Fm"));
+            e->Name = name;
+            e->Modified = true;
+            windows << e.data();
+            fm.RegisterWindow(e);
+            return e;
+        };
+        QPointer<FakeTextEditor> older = editor(QStringLiteral("WL_OLDER"));
+        QPointer<QWidget> plain = add(fm, QStringLiteral("WL_PLAIN"));
+        QPointer<FakeTextEditor> newer = editor(QStringLiteral("WL_NEWER"));
+        older->SaveSucceeds = c.olderSaveWorks;
+
+        EXPECT_EQ(fm.ConfirmCloseAll(), c.confirmed);
+        runDeferredDeletes();
+        QStringList asked;
+        for (const auto& shown : boxes.shown) asked << shown.request.text;
+        const QStringList questions = {QStringLiteral("WL_NEWER Сохранить изменения?"),
+                                       QStringLiteral("WL_OLDER Сохранить изменения?")};
+        EXPECT_EQ(asked, questions.mid(0, qsizetype(c.answers.size())));
+        ASSERT_TRUE(older && plain && newer);
+        EXPECT_EQ(fm.List()->Count(), 3);
+        EXPECT_EQ(older->Saves, c.olderSaves);
+        EXPECT_EQ(newer->Saves, c.newerSaves);
+        EXPECT_EQ(newer->Modified, c.newerSaves == 0);
+        EXPECT_EQ(older->Modified, !(c.olderSaves == 1 && c.olderSaveWorks));
+        if (c.confirmed) {
+            fm.CloseAll();
+            runDeferredDeletes();
+            EXPECT_EQ(fm.List()->Count(), 0);
+            EXPECT_TRUE(older.isNull() && plain.isNull() && newer.isNull());
+            EXPECT_EQ(boxes.shown.size(), c.answers.size()); // nothing more asked
+        }
+        for (QWidget* w : {static_cast<QWidget*>(older.data()), plain.data(), static_cast<QWidget*>(newer.data())})
+            delete w; // the next case reuses the names
+    }
     SetLanguageLoaded(false);
 }
 

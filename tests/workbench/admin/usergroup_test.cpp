@@ -83,6 +83,14 @@ protected:
             QTest::keyClick(picker->CheckListBox1, Qt::Key_Return);
         }));
     }
+    // Del on the frame's entry at row, its question answered.
+    void removeEntry(workbench::TMxSelectMoreOrder* frame, int row, int answer) {
+        frame->ListBox1->setFocus();
+        frame->ListBox1->setCurrentRow(row);
+        ui.shown.clear();
+        ui.answers = {answer};
+        QTest::keyClick(frame->ListBox1, Qt::Key_Delete);
+    }
     static QStringList shown(workbench::TMxSelectMoreOrder* frame) {
         QStringList out;
         for (int i = 0; i < frame->ListBox1->count(); ++i)
@@ -109,18 +117,29 @@ TEST_F(UserGroups, MembershipFramesWriteEachChangeAtOnce) {
     select(TUserGroupFm::UserPage, "admin");
     EXPECT_EQ(shown(window->obGroup), (QStringList{"Администраторы", "Пользователи"}));
 
-    // Removing an entry removes that membership only.
-    window->obGroup->ListBox1->setFocus();
-    window->obGroup->ListBox1->setCurrentRow(1);
-    QTest::keyClick(window->obGroup->ListBox1, Qt::Key_Delete);
+    // Del asks first, as the window's other deletions do: "Нет" keeps the
+    // entry, "Да" removes that membership only. The question names both
+    // sides whichever list it comes from.
+    const QString question = "Исключить пользователя admin из группы Пользователи ?";
+    removeEntry(window->obGroup, 1, data::mrNo);
+    EXPECT_EQ(boxTexts(), QStringList{question});
+    EXPECT_EQ(members("IDUS = 3"), "3-1,3-2");
+    EXPECT_EQ(shown(window->obGroup), (QStringList{"Администраторы", "Пользователи"}));
+    select(TUserGroupFm::GroupPage, "Пользователи");
+    ASSERT_EQ(shown(window->obUser), (QStringList{"admin", "user"}));
+    removeEntry(window->obUser, 0, data::mrNo);
+    EXPECT_EQ(boxTexts(), QStringList{question});
+    EXPECT_EQ(members("IDUSGR = 2"), "3-2,4-2");
+    select(TUserGroupFm::UserPage, "admin");
+    removeEntry(window->obGroup, 1, data::mrYes);
+    EXPECT_EQ(boxTexts(), QStringList{question});
     EXPECT_EQ(members("IDUS = 3"), "3-1");
     EXPECT_EQ(shown(window->obGroup), QStringList{"Администраторы"});
     EXPECT_EQ(text("select count(*) from MX_US"), "2") << "Delete in the frame is the frame's";
 
     // A removal the database refuses leaves the entry; so does a refused choice.
     exec("create trigger KEEP_MEMBERS before delete on MX_USGRU begin select raise(abort, 'members are kept'); end");
-    window->obGroup->ListBox1->setCurrentRow(0);
-    QTest::keyClick(window->obGroup->ListBox1, Qt::Key_Delete);
+    removeEntry(window->obGroup, 0, data::mrYes);
     EXPECT_TRUE(lastBox().startsWith("Невозможно исключить пользователя из группы: ")) << lastBox().toStdString();
     EXPECT_EQ(shown(window->obGroup), QStringList{"Администраторы"});
     choose(window->obGroup, {"Пользователи"});
@@ -180,7 +199,9 @@ TEST_F(UserGroups, PasswordsAreStoredHashedOrEncipheredAndKeptWhenLeftEmpty) {
         auto* d = qobject_cast<workbench::TUserGroupUEdFm*>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->NAMEPASSEd->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(d->DBPASSEd->text(), "");
+        // A new user starts empty, whatever row is current.
+        for (QLineEdit* edit : {d->Edit1, d->Edit2, d->Edit3, d->DBPASSEd, d->NAMEPASSEd})
+            EXPECT_EQ(edit->text(), "") << edit->objectName().toStdString();
         d->Edit1->setText("Пётр");
         d->Edit2->setText("новый");
         d->Edit3->setText("demo");
@@ -209,22 +230,29 @@ TEST_F(UserGroups, PasswordsAreStoredHashedOrEncipheredAndKeptWhenLeftEmpty) {
     EXPECT_EQ(user("Пётр", "NAMEPASS"), hash);
     EXPECT_EQ(user("Пётр", "DBPASS"), "db pw");
 
-    // More than bcrypt reads is refused; nothing changes.
-    ASSERT_TRUE(inDialog(
-        window->UpdateA,
-        [&](QWidget* w) {
-            auto* d = qobject_cast<workbench::TUserGroupUEdFm*>(w);
-            d->Edit2->setText("длинный");
-            d->NAMEPASSEd->setText(QString(37, QChar(0x0436)));
-            QTest::keyClick(d, Qt::Key_F10);
-            EXPECT_TRUE(d->isVisible());
-        },
-        true));
-    EXPECT_EQ(lastBox(), "Не удалось добавить запись: Пароль длиннее 72 байт в кодировке UTF-8 недопустим (русская "
-                         "буква занимает 2 байта, латинская 1; в этом пароле байт: 74): более длинный пароль нельзя "
-                         "отличить от его начала.");
-    EXPECT_EQ(user("Пётр", "DESCR"), "другое");
-    EXPECT_EQ(user("Пётр", "NAMEPASS"), hash);
+    // More than bcrypt reads is refused: nothing changes, nothing is added,
+    // and the box says which of the two failed.
+    const std::pair<QAction*, QString> refusals[] = {{window->UpdateA, "Не удалось изменить запись: "},
+                                                     {window->InsertA, "Не удалось добавить запись: "}};
+    for (const auto& [action, failure] : refusals) {
+        ASSERT_TRUE(inDialog(
+            action,
+            [&](QWidget* w) {
+                auto* d = qobject_cast<workbench::TUserGroupUEdFm*>(w);
+                d->Edit1->setText("Длинный");
+                d->Edit2->setText("длинный");
+                d->NAMEPASSEd->setText(QString(37, QChar(0x0436)));
+                QTest::keyClick(d, Qt::Key_F10);
+                EXPECT_TRUE(d->isVisible());
+            },
+            true));
+        EXPECT_EQ(lastBox(), failure + "Пароль длиннее 72 байт в кодировке UTF-8 недопустим (русская "
+                                       "буква занимает 2 байта, латинская 1; в этом пароле байт: 74): более длинный пароль нельзя "
+                                       "отличить от его начала.");
+        EXPECT_EQ(user("Пётр", "DESCR"), "другое");
+        EXPECT_EQ(user("Пётр", "NAMEPASS"), hash);
+        EXPECT_EQ(text("select count(*) from MX_US where NAME = 'Длинный'"), "0");
+    }
 
     // A section that keeps passwords enciphered gets the account's enciphered.
     data::InitLocalIniName(dir.filePath("bin/tamsel"));

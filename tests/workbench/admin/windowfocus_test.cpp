@@ -9,6 +9,7 @@
 #include "platform/widgets/datasetgrid.h"
 #include "support/widgets/find.h"
 #include "support/widgets/keys.h"
+#include "support/widgets/modal.h"
 #include "workbench/adminwindows.h"
 #include "workbench/cubetreefm.h"
 #include "workbench/findscriptfm.h"
@@ -18,10 +19,13 @@
 #include "workbench/reptreefm.h"
 #include "workbench/treeeditfm.h"
 #include "workbench/treefm.h"
+#include "workbench/usergroupedfm.h"
 #include "workbench/usergroupfm.h"
+#include "workbench/mxselectorder.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
@@ -129,6 +133,55 @@ TEST_F(WindowFocus, UsersAndGroupsOpenWithTheGroupListTakingTheKeys) {
         ChooseAdministration(QStringLiteral("Пользователи и группы"), QStringLiteral("UserGroupFm")));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), window->GroupGrid);
+}
+
+// Wherever the keys were when the window closed or a group's dialog was
+// opened, at the next opening and after the dialog is saved with F10 the
+// list of groups has them: Down moves there, not in the membership list.
+TEST_F(WindowFocus, UsersAndGroupsReopenWithTheGroupListTakingTheKeys) {
+    auto* window = qobject_cast<workbench::TUserGroupFm*>(
+        ChooseAdministration(QStringLiteral("Пользователи и группы"), QStringLiteral("UserGroupFm")));
+    ASSERT_NE(window, nullptr);
+    ASSERT_GE(window->GroupGrid->Model()->rowCount(), 2);
+    QListWidget* members = window->obUser->ListBox1;
+    ASSERT_GE(members->count(), 1);
+    const auto groupRow = [window] { return window->GroupGrid->currentIndex().row(); };
+    const auto focused = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? (w->objectName() + " " + w->metaObject()->className()).toStdString() : std::string("none");
+    };
+
+    // The user clicks into the membership list and closes the window with Esc.
+    QTest::mouseClick(members->viewport(), Qt::LeftButton, {}, members->visualItemRect(members->item(0)).center());
+    ASSERT_EQ(QApplication::focusWidget(), members) << focused();
+    PressFocused(Qt::Key_Escape);
+    ASSERT_FALSE(window->isVisible());
+
+    // Opened again from the menu: the group list has the keys.
+    ASSERT_EQ(ChooseAdministration(QStringLiteral("Пользователи и группы"), QStringLiteral("UserGroupFm")), window);
+    EXPECT_EQ(QApplication::focusWidget(), window->GroupGrid) << focused();
+    const int first = groupRow();
+    PressFocused(Qt::Key_Down);
+    EXPECT_EQ(groupRow(), first + 1);
+    PressFocused(Qt::Key_Up);
+
+    // From the membership list again, F4 opens the group's dialog and F10
+    // saves it: back in the group list.
+    QTest::mouseClick(members->viewport(), Qt::LeftButton, {}, members->visualItemRect(members->item(0)).center());
+    ASSERT_EQ(QApplication::focusWidget(), members) << focused();
+    test::WhenModal([](QWidget* dialog) {
+        ASSERT_TRUE(qobject_cast<workbench::TUserGroupGEdFm*>(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    });
+    PressFocused(Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    test::EndModalDrivers();
+    window->activateWindow(); // as the window manager does once the dialog has gone
+    ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), window->GroupGrid) << focused();
+    PressFocused(Qt::Key_Down);
+    EXPECT_EQ(groupRow(), first + 1);
+    EXPECT_EQ(h.BoxTexts(), QStringList());
 }
 
 TEST_F(WindowFocus, TreeWindowsOpenWithTheirTreeTakingTheKeys) {

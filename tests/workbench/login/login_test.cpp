@@ -263,7 +263,7 @@ TEST(WorkbenchLoginSqlite, CancelOfTheSaveQuestionKeepsTheLogin) {
 
     h.boxes.answers = {data::mrCancel};
     EXPECT_FALSE(h.window->Disconnect());
-    EXPECT_EQ(h.BoxTexts(), QStringList{"Сохранить изменения?"});
+    EXPECT_EQ(h.BoxTexts(), QStringList{"EDITED Сохранить изменения?"});
     EXPECT_EQ(data::AccessLevel(), 1);
     EXPECT_TRUE(data::IsDatabaseConnected(0));
     EXPECT_EQ(h.windowList->List()->Count(), 1);
