@@ -1,5 +1,7 @@
 #include "platform/sqldb/pgsession.h"
 
+#include "platform/sqldb/copystatement.h"
+
 #include "platform/sqldb/sqlerror.h"
 
 #include <QByteArray>
@@ -99,6 +101,10 @@ void CheckClientEncoding(const QSqlDriver* driver) {
 void CheckStatementText(const QSqlDriver* driver, const QString& text) {
     if (!QtPrivate::isAscii(QStringView(text)))
         CheckClientEncoding(driver);
+    if (driver && driver->dbmsType() == QSqlDriver::PostgreSQL && CopiesThroughClient(text))
+        throw SqlError(QStringLiteral("COPY ... FROM STDIN и COPY ... TO STDOUT не выполняются: программа не "
+                                      "передает серверу строки потоком и не принимает их от него. Пишите строки "
+                                      "командой INSERT, читайте командой SELECT."));
 }
 
 void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values) {

@@ -52,7 +52,9 @@ void CheckClientEncoding(const QSqlDriver* driver);
 
 // Before a statement's text is sent: CheckClientEncoding when the text
 // holds a character outside ASCII (in a literal, a macro's value, a name);
-// ASCII reads alike in every client encoding the server knows.
+// ASCII reads alike in every client encoding the server knows. On
+// PostgreSQL, SqlError also for a COPY through the client
+// (copystatement.h), which would leave the session waiting for rows.
 void CheckStatementText(const QSqlDriver* driver, const QString& text);
 
 // Qt's PostgreSQL driver writes bound texts into the statement as literals,

@@ -3,6 +3,7 @@
 // changes, and a session's settings read as the next statement meets them.
 #include "pgparams.h"
 #include "platform/sqldb/connection.h"
+#include "platform/sqldb/copystatement.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/textliteral.h"
@@ -84,4 +85,54 @@ TEST(SqldbSessionTexts, TheEncodingIsReadAsTheNextStatementMeetsIt) {
     QSqlQuery read(c.database());
     ASSERT_TRUE(read.exec("select string_agg(v, ',') from t") && read.next());
     EXPECT_EQ(read.value(0).toString(), QString::fromUtf8("ソ"));
+}
+
+// A COPY through the client would leave Qt's driver waiting for the copy to
+// end; only a statement that begins with COPY and names STDIN or STDOUT is
+// one, whatever literals, names and comments say.
+TEST(SqldbSessionTexts, CopyThroughTheClientIsToldFromItsWords) {
+    const struct {
+        const char* text;
+        bool copies;
+    } cases[] = {
+        {"copy t from stdin", true},
+        {"COPY t (a, b) FROM STDIN WITH (FORMAT csv)", true},
+        {"  /* load */ Copy (select 1) TO stdout", true},
+        {"insert into t values (1); copy t from stdin;", true},
+        {"-- comment\ncopy t from stdin", true},
+        {"copy t from '/tmp/t.csv'", false},
+        {"copy t to program 'gzip > /tmp/t.gz'", false},
+        {"select 'copy t from stdin'", false},
+        {"insert into t values ('x'); select 'stdin'", false},
+        {"select stdin from copy", false},
+        {"select \"copy\" from t where a = 'stdin'", false},
+        {"copy t from e'\\' stdin'", false},
+        {"copy t from $q$ stdin $q$", false},
+        {"copy t from /* stdin */ '/tmp/x'", false},
+        {"select 1; -- copy t from stdin", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CopiesThroughClient(QString::fromUtf8(c.text)), c.copies) << c.text;
+}
+
+// On the server such a statement is refused before it is sent: the call
+// ends with the reason instead of waiting for ever, and the session goes on.
+TEST(SqldbSessionTexts, CopyThroughTheClientIsRefusedAndTheSessionGoesOn) {
+    PgServer& pg = PgServer::instance();
+    ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
+    ASSERT_TRUE(pg.createDatabase("sessiontexts"));
+    Connection c(tamsel::test::PgParams("sessiontexts"));
+    ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
+    c.execDirect("drop table if exists tc; create table tc (a integer)");
+    for (const char* text : {"copy tc from stdin", "copy tc to stdout", "insert into tc values (1); copy tc from stdin"}) {
+        try {
+            c.execDirect(QString::fromUtf8(text));
+            ADD_FAILURE() << text << ": sent";
+        } catch (const SqlError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("STDIN"))) << e.what();
+        }
+    }
+    QSqlQuery read(c.database());
+    ASSERT_TRUE(read.exec("select count(*) from tc") && read.next());
+    EXPECT_EQ(read.value(0).toInt(), 0);
 }
