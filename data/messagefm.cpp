@@ -87,6 +87,17 @@ int MessageMemoLines(const QString& text, const QFont& font, int width) {
     return std::max(lines, 1);
 }
 
+qreal MessageMemoLineHeight(const QFont& font) {
+    QTextLayout layout(QStringLiteral("x"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1000);
+    const qreal height = line.isValid() ? line.height() : QFontMetricsF(font).lineSpacing();
+    layout.endLayout();
+    return height;
+}
+
 QString MessageDisplayText(const QString& text) {
     QString out = text;
     out.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -181,8 +192,7 @@ void TMessageFm::SetText(const QString& text) {
     const QTextDocument* document = Memo1->document();
     const int margin = int(std::ceil(document->documentMargin()));
     const int lines = MessageMemoLines(shown, Memo1->font(), kMemoWidth - 2 * margin);
-    const int lineHeight = QFontMetrics(Memo1->font()).lineSpacing();
-    Memo1->resize(kMemoWidth, lines * lineHeight + 2 * margin + 2);
+    Memo1->resize(kMemoWidth, int(std::ceil(lines * MessageMemoLineHeight(Memo1->font()))) + 2 * margin + 2);
     Label1->hide();
     Memo1->show();
 }

@@ -33,6 +33,9 @@ namespace tamsel::data {
 // The lines a text takes when wrapped at width pixels in font (each line
 // break of the text starts a line), at most 10: the memo's height in lines.
 int MessageMemoLines(const QString& text, const QFont& font, int width);
+// The height of one line as the memo lays it out: the font's ascent and
+// descent, which with some fonts is more than its rounded line spacing.
+qreal MessageMemoLineHeight(const QFont& font);
 
 // Box texts break lines with CR, CR LF or LF; the box shows each as a line
 // break.

@@ -11,9 +11,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWindow>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -182,7 +185,8 @@ TEST_F(MessageBoxFixture, LongTextGoesIntoAMemoAsHighAsItsLinesUpToTen) {
         EXPECT_EQ(fm.Memo1->toPlainText(), MessageDisplayText(c.text));
         EXPECT_EQ(fm.width(), 56 + 400 + 12);
         EXPECT_GT(fm.Panel1->y(), fm.Memo1->geometry().bottom());
-        const int lineHeight = fm.Memo1->fontMetrics().lineSpacing();
+        // The height of a line as the memo laid it out.
+        const int lineHeight = int(std::ceil(fm.Memo1->document()->firstBlock().layout()->lineAt(0).height()));
         if (c.scrolls) {
             EXPECT_GT(fm.Memo1->verticalScrollBar()->maximum(), 0);
             EXPECT_LE(fm.Memo1->height(), 10 * lineHeight + 12);
