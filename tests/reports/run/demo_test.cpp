@@ -140,10 +140,13 @@ TEST_F(DemoReportTest, PreviewSavedAsPdfCsvHtmlAndText) {
                              QStringLiteral("Всего наименований 60, на сумму ") + programAmount(total) + QStringLiteral(" руб.")})
         EXPECT_TRUE(pdf.contains(s)) << s.toStdString() << "\n" << pdf.toStdString();
 
-    // Page 2 reads like page 1: the column headings above its items.
+    // Page 2 reads like page 1: the column headings above its items (read
+    // in the page's own order, which the reader's guess at columns could
+    // change with the font).
     const QString page2 = squeezed(runTool(QStringLiteral("pdftotext"),
-                                           {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                            QStringLiteral("2"), dir.filePath(QStringLiteral("invoice.pdf")),
+                                           {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("2"),
+                                            QStringLiteral("-l"), QStringLiteral("2"),
+                                            dir.filePath(QStringLiteral("invoice.pdf")),
                                             QStringLiteral("-")}));
     ASSERT_TRUE(page2.contains(QStringLiteral(", партия "))) << page2.toStdString();
     for (const QString& heading :
