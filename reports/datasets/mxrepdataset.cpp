@@ -383,12 +383,27 @@ void TMxRepDataSet::OpenForReport() {
 }
 
 void TMxRepDataSet::BeforePrepare() {
+    beforePreparing_ = TBeforePreparing{dataSet_.active(), wantActive_};
     if (!wantActive_)
         return;
     // Opened again so that parameters take this run's values.
     dataSet_.close();
     ResolveMasterForReport();
     SetActive(true, true);
+}
+
+void TMxRepDataSet::AfterPrepare() {
+    if (!beforePreparing_)
+        return;
+    const TBeforePreparing before = *beforePreparing_;
+    beforePreparing_.reset();
+    wantActive_ = before.wanted;
+    if (!before.active && dataSet_.active()) {
+        try {
+            dataSet_.close();
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 void TMxRepDataSet::ResolveMasterForReport() {

@@ -5,8 +5,11 @@
 // both with memos; saved with Ctrl+S into MX_REP, closed, and previewed: the
 // pages hold the rows of the SQL join. A detail table without an index is
 // linked to its master in the field-link editor, on a field that is not its
-// first, and follows the master.
+// first, and follows the master. A preview (Ctrl+P) changes nothing in the
+// template: its document is the same before and after, and a save stores
+// what a save without the preview stores, its queries closed.
 #include "dsfixture.h"
+#include "../scriptededitors.h"
 
 #include "data/messagebox.h"
 #include "platform/reportdesign/repdataseteditors.h"
@@ -14,6 +17,7 @@
 #include "platform/reportdesign/repexprbuilder.h"
 #include "platform/reportdesign/repobjecteditors.h"
 #include "platform/reportdesign/reppropgrid.h"
+#include "platform/widgets/reppreview.h"
 #include "reports/reppreviewfm.h"
 #include "support/widgets/find.h"
 #include "support/widgets/keys.h"
@@ -450,6 +454,103 @@ TEST_F(DesignerPathTest, ALinkOnAFieldThatIsNotTheFirstIsKeptAndTheDetailFollows
     cust->SetProp("Active", true);
     orders->SetProp("Active", true);
     EXPECT_EQ(idsPerMaster(*cust, *orders), QStringList({"11,14", "10,12,15", "13", ""}));
+}
+
+// A template of a master query and its detail table, both closed, bands over
+// both: opened in the designer and saved (Ctrl+S); opened again, previewed
+// with Ctrl+P (the preview shows the rows, Escape closes it) and saved. The
+// document is the same before and after the preview, byte for byte, the
+// second save stores what the first stored, and the stored components stay
+// closed when the template is loaded.
+TEST_F(DesignerPathTest, APreviewChangesNothingInTheTemplate) {
+    {
+        report::TRepReport rep;
+        auto* cust = add<TfrMXDBXQuery>(rep, "Cust");
+        cust->SetProp("Database", "SHOP");
+        cust->SetProp("SQL", "select ID, NAME from CUST where ID >= :MINID order by ID");
+        cust->QuerySql()->SetParamBound(0, true);
+        cust->QuerySql()->SetParamExpression(0, "[MINID]");
+        auto* orders = add<TfrMXDBXTable>(rep, "Orders");
+        orders->SetProp("Database", "SHOP");
+        orders->SetProp("TableName", "ORDERS");
+        orders->SetProp("MasterSource", "Cust");
+        TScriptedEditors editors;
+        editors.FieldsLink = [](const QString&, const QStringList&, const QStringList&,
+                                QList<report::TRepFieldLink>& links) {
+            links = {{"CUSTID", "ID"}};
+            return true;
+        };
+        EXPECT_TRUE(orders->EditProperty("MasterFields"));
+        auto page = std::make_unique<report::TRepPage>();
+        addBand(*page, report::TRepBandType::MasterData, 0, "DialogForm._Cust", "Клиент [Cust.\"NAME\"]", "CustName");
+        addBand(*page, report::TRepBandType::DetailData, 30, "DialogForm._Orders", "[Orders.\"ID\"]", "OrderId");
+        rep.Pages.push_back(std::move(page));
+        EXPECT_FALSE(cust->DataSet().active() || orders->DataSet().active());
+        storeTemplate(7, QStringLiteral("Клиенты и заказы"), rep.SaveToXml());
+    }
+    auto design = [this](bool preview) {
+        TUserScript user;
+        QByteArray before, after;
+        QStringList shown;
+        user.add("the designer open", [this, &before] {
+            if (!designer() || !designer()->isActiveWindow())
+                return false;
+            before = reports->frDesReport.SaveToXml();
+            return true;
+        });
+        if (preview) {
+            user.add("Ctrl+P", [this] {
+                QPointer<QWidget> canvas = designer()->Canvas;
+                QTimer::singleShot(0, [canvas] {
+                    if (canvas)
+                        QTest::keyClick(canvas, Qt::Key_P, Qt::ControlModifier);
+                });
+                return true;
+            });
+            user.add("the preview, closed with Escape", [&shown] {
+                QWidget* fm = QApplication::activeModalWidget();
+                if (!fm || fm->objectName() != QLatin1String("DesignPreviewFm") || !fm->isActiveWindow())
+                    return false;
+                for (const auto& p : fm->findChild<report::TRepPreview*>()->Report()->Pages)
+                    for (const auto& v : p->Objects)
+                        shown << static_cast<const report::TRepMemoView&>(*v).Text;
+                QTest::keyClick(fm, Qt::Key_Escape);
+                return true;
+            });
+        }
+        user.add("the document after", [this, &after] {
+            if (!designer())
+                return false;
+            if (!designer()->isActiveWindow()) {
+                designer()->activateWindow();
+                return false;
+            }
+            after = reports->frDesReport.SaveToXml();
+            return true;
+        });
+        saveAndClose(user, [] { return true; });
+        reports->CurrentReportId = 7;
+        reports->CurrentReportName = QStringLiteral("Клиенты и заказы");
+        ui.answers = {data::mrYes};
+        user.start();
+        reports->DesignReport();
+        EXPECT_TRUE(user.finished()) << "waiting for " << user.waitingFor().toStdString();
+        EXPECT_EQ(after.toStdString(), before.toStdString()) << (preview ? "previewed" : "not previewed");
+        return shown;
+    };
+    design(false);
+    const QByteArray saved = value("select REPDATA from MX_REP where ID=7").toByteArray();
+    EXPECT_EQ(design(true), (QStringList{"Клиент Борис", "10", "12", "15", "Клиент Clara", "13", "Клиент Denis"}));
+    const QByteArray savedAfterPreview = value("select REPDATA from MX_REP where ID=7").toByteArray();
+    EXPECT_EQ(savedAfterPreview.toStdString(), saved.toStdString());
+
+    report::TRepReport loaded;
+    loaded.LoadFromXml(savedAfterPreview);
+    for (const char* name : {"Cust", "Orders"}) {
+        auto* c = dynamic_cast<TMxRepDataSet*>(loaded.FindDialogObject(name));
+        ASSERT_TRUE(c) << name;
+        EXPECT_FALSE(c->DataSet().active()) << name << " opens when the template is loaded";
+    }
 }
 
 } // namespace
