@@ -102,8 +102,7 @@ void TMxRepDataSet::SetProp(const QString& name, const QVariant& value) {
             masterFieldsText_ = text;
             SetMaster(masterName_);
         } else if (n == QLatin1String("TABLENAME")) {
-            tableName_ = text.trimmed();
-            dataSet_.setCommandText(tableName_);
+            SetTableName(text);
         } else if (n == QLatin1String("SQL")) {
             query_->SetText(text);
         } else if (n == QLatin1String("SCOPED")) {
@@ -247,6 +246,12 @@ void TMxRepDataSet::DeclareProps(QList<TRepPropDecl>& props) const {
 }
 
 // ---- references ------------------------------------------------------------
+
+void TMxRepDataSet::SetCommand(const QString& text) {
+    dataSet_.setCommandText(text);
+    if (!dataSet_.active())
+        dataSet_.fieldDefs().clear();
+}
 
 void TMxRepDataSet::SetMaster(const QString& name) {
     masterName_ = name.trimmed();

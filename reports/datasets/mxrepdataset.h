@@ -154,8 +154,12 @@ protected:
     QString MasterReadName() const;
     void SetTableName(const QString& name) {
         tableName_ = name.trimmed();
-        dataSet_.setCommandText(tableName_);
+        SetCommand(tableName_);
     }
+    // A new statement or table: the field definitions of the old one no
+    // longer describe a closed dataset, which learns its fields again when
+    // it is opened or asked for them (the field-link editor of a detail).
+    void SetCommand(const QString& text);
 
     // Table settings.
     QString tableName_;
