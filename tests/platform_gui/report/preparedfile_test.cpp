@@ -184,10 +184,12 @@ TEST(PreparedReportFile, AFileTheMemoryCannotHoldIsRefusedInWords) {
             f.write(block);
         f.write("</text></memo></page></tamsel-prepared-report>\n");
     }
+    // The child starts the program again (the test's threads are not forked).
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(openWithLittleMemory(file),
-        ::testing::ExitedWithCode(0),
-        "Недостаточно памяти, чтобы открыть подготовленный отчет из файла .*large\\.frp");
+    EXPECT_EXIT(openWithLittleMemory(file), ::testing::ExitedWithCode(0),
+                "Недостаточно памяти, чтобы открыть подготовленный отчет из файла .*large\\.frp");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace
