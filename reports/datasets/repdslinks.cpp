@@ -78,7 +78,9 @@ void TMxRepDataSet::SetFieldLinks(const QList<report::TRepFieldLink>& links, con
     // The key's fields the links had: the first as many as there were
     // master fields. The rest of the key is the table's own order.
     const qsizetype linkedBefore = std::min(key.size(), splitFields(masterFieldsText_).size());
-    const bool keyStays = keyExpresses(links, key) && links.size() >= linkedBefore;
+    // A key the links made (IndexFieldNames) loses the fields no longer
+    // linked; an index named by IndexName stays what it is.
+    const bool keyStays = keyExpresses(links, key) && (links.size() >= linkedBefore || !indexName_.isEmpty());
     if (layer_ != TRepDsLayer::Dbx && !keyExpresses(links, key))
         throw report::ERepError(
             QStringLiteral("%1: связь %2 = %3 не сохранить: таблица связывается с главным набором данных по "
