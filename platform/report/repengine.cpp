@@ -63,6 +63,8 @@ TRepPreparer::TRepPreparer(TRepReport& report) : report_(report), eval_(report, 
 }
 
 TRepPreparer::~TRepPreparer() {
+    for (const auto& o : report_.DialogObjects())
+        o->AfterPrepare();
     report_.evaluator_ = nullptr;
     report_.runInfo_ = TRepRunInfo();
 }

@@ -46,18 +46,20 @@ namespace {
 
 // A cell's text in lines of at most width characters: its own lines, each
 // broken at the last blank that fits (or, in a longer word, at the width).
+// The rest of a line is a view, never a copy, so a long text takes time in
+// proportion to its length.
 QStringList wrapToWidth(const QString& text, int width) {
     QStringList out;
-    for (QString line : text.split(QLatin1Char('\n'))) {
+    for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();
         while (line.size() > width) {
-            qsizetype cut = line.lastIndexOf(QLatin1Char(' '), width);
+            qsizetype cut = line.lastIndexOf(u' ', width);
             if (cut <= 0)
                 cut = width;
-            out << line.left(cut).trimmed();
+            out << line.left(cut).trimmed().toString();
             line = line.mid(cut).trimmed();
         }
-        out << line;
+        out << line.toString();
     }
     return out;
 }

@@ -90,6 +90,10 @@ public:
     // Runs for every object when a preparation starts, before any band is
     // walked (the report is Preparing()); an exception stops the preparation.
     virtual void BeforePrepare() {}
+    // Runs for every object when a preparation ends, whether it came to an
+    // end or failed: a preparation leaves the template as it found it (what
+    // the preparation opened is closed again). It must not throw.
+    virtual void AfterPrepare() {}
     // Called after Name changed.
     virtual void Renamed() {}
     // What bands may walk; nullptr for objects that offer no dataset.

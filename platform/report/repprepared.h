@@ -40,6 +40,10 @@ using TRepObjectClickEvent = std::function<void(TRepPreparedReport& report, int 
 using TRepMouseOverEvent =
     std::function<void(TRepPreparedReport& report, int page, TRepView& view, Qt::CursorShape& cursor)>;
 
+// The most a prepared report file holds: 256 MB, more than twice the file of
+// a report of 160,000 rows of three columns (2,400 pages).
+inline constexpr qint64 kRepMaxPreparedFileBytes = qint64(256) << 20;
+
 class TRepPreparedReport {
 public:
     QString Title;
@@ -52,11 +56,15 @@ public:
     int PageCount() const { return int(Pages.size()); }
 
     // Saving and loading (repxml.cpp). Loading throws ERepFormatError for a
-    // file that is not a prepared report or is damaged.
+    // file that is not a prepared report or is damaged, ERepError for one
+    // larger than maxBytes (refused unread when its size says so, else once
+    // that much is read) and for one that the memory cannot hold. A report
+    // whose document is larger than kRepMaxPreparedFileBytes is not saved.
     QByteArray SaveToXml() const;
     void SaveToFile(const QString& fileName) const;
     static std::unique_ptr<TRepPreparedReport> LoadFromXml(const QByteArray& data);
-    static std::unique_ptr<TRepPreparedReport> LoadFromFile(const QString& fileName);
+    static std::unique_ptr<TRepPreparedReport> LoadFromFile(const QString& fileName,
+                                                            qint64 maxBytes = kRepMaxPreparedFileBytes);
 };
 
 } // namespace tamsel::report

@@ -1,6 +1,7 @@
 #include "platform/report/reprender.h"
 
 #include "platform/report/repcommon.h"
+#include "platform/report/replinebreak.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -8,7 +9,6 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QTextLayout>
 #include <cmath>
 
 namespace tamsel::report {
@@ -71,36 +71,6 @@ void drawFrame(QPainter& p, const QRectF& r, const TRepFrame& frame) {
     if (frame.Sides & frTop) p.drawLine(r.topLeft(), r.topRight());
     if (frame.Sides & frRight) p.drawLine(r.topRight(), r.bottomRight());
     if (frame.Sides & frBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
-}
-
-// The device of the engine's measurements: 96 dpi, one pixel per unit.
-const QImage& unitDevice() {
-    static const QImage units = [] {
-        QImage img(1, 1, QImage::Format_RGB32);
-        img.setDotsPerMeterX(3780);
-        img.setDotsPerMeterY(3780);
-        return img;
-    }();
-    return units;
-}
-
-// The font stretched memos are measured with: unhinted, so that widths
-// scale as on a printer or in a PDF document.
-const QFont& measureFont(const TRepFont& f) {
-    struct Entry {
-        TRepFont key;
-        QFont font;
-    };
-    static std::vector<Entry> cache;
-    for (const Entry& e : cache)
-        if (e.key == f)
-            return e.font;
-    if (cache.size() >= 16)
-        cache.erase(cache.begin());
-    QFont font = makeFont(f, 96);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    cache.push_back(Entry{f, font});
-    return cache.back().font;
 }
 
 int alignFlags(const TRepMemoView& m) {
@@ -221,6 +191,33 @@ void drawCheckBox(QPainter& p, const TRepCheckBoxView& v) {
 
 } // namespace
 
+const QImage& RepUnitDevice() {
+    static const QImage units = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        img.setDotsPerMeterX(3780);
+        img.setDotsPerMeterY(3780);
+        return img;
+    }();
+    return units;
+}
+
+const QFont& RepMeasureFont(const TRepFont& f) {
+    struct Entry {
+        TRepFont key;
+        QFont font;
+    };
+    static std::vector<Entry> cache;
+    for (const Entry& e : cache)
+        if (e.key == f)
+            return e.font;
+    if (cache.size() >= 16)
+        cache.erase(cache.begin());
+    QFont font = makeFont(f, 96);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    cache.push_back(Entry{f, font});
+    return cache.back().font;
+}
+
 QStringList RepTextLines(const QString& text) {
     if (!text.contains(QLatin1Char('\r')))
         return text.split(QLatin1Char('\n'));
@@ -276,7 +273,7 @@ QStringList RepVisibleLines(const TRepMemoView& memo) {
     QStringList lines = RepPrintedLines(memo);
     if (lines.size() <= 1)
         return lines;
-    const QImage& units = unitDevice();
+    const QImage& units = RepUnitDevice();
     const QFontMetricsF fm(fontFor(memo.Font, &units), &units);
     const double spacing = fm.lineSpacing() > 0 ? fm.lineSpacing() : 1;
     const int fit = std::max(1, int(std::floor((memo.Height - 2 * kGapY) / spacing + 0.1)));
@@ -303,8 +300,8 @@ QString TRepTextLayout::Part(int first, int last) const {
 TRepTextLayout RepLayoutText(const TRepMemoView& memo, const QString& text) {
     TRepTextLayout out;
     out.Text = text;
-    const QImage& units = unitDevice();
-    const QFont& font = measureFont(memo.Font);
+    const QImage& units = RepUnitDevice();
+    const QFont& font = RepMeasureFont(memo.Font);
     const QFontMetricsF fm(font, &units);
     out.LineSpacing = fm.lineSpacing() > 0 ? fm.lineSpacing() : 1;
     const double width = std::max(1.0, memo.Width - 2 * kGapX);
@@ -317,19 +314,10 @@ TRepTextLayout RepLayoutText(const TRepMemoView& memo, const QString& text) {
         if (!memo.WordWrap || line.isEmpty() || fm.horizontalAdvance(line) <= width) {
             out.Lines.push_back({int(start), int(end - start)});
         } else {
-            QTextLayout layout(line, font, &units);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (;;) {
-                QTextLine l = layout.createLine();
-                if (!l.isValid())
-                    break;
-                l.setLineWidth(width);
-                out.Lines.push_back({int(start) + l.textStart(), l.textLength()});
-            }
-            layout.endLayout();
+            const size_t first = out.Lines.size();
+            RepBreakParagraph(line, font, &units, width, out.Lines);
+            for (size_t i = first; i < out.Lines.size(); ++i)
+                out.Lines[i].first += int(start);
         }
         if (end >= text.size())
             break;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class QFont;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -80,6 +81,11 @@ struct TRepTextLayout {
     QString Part(int first, int last) const;
 };
 TRepTextLayout RepLayoutText(const TRepMemoView& memo, const QString& text);
+// What stretched memos are measured with: a device of one pixel per unit
+// (96 dpi), and the memo's font unhinted, so that widths scale as on a
+// printer or in a PDF document.
+const QImage& RepUnitDevice();
+const QFont& RepMeasureFont(const TRepFont& font);
 
 // Prints the prepared pages on a printer or PDF writer (no dialog): the
 // given pages (all when empty; 0-based) in order, copies times, either each

@@ -22,6 +22,9 @@ namespace {
 const QString kTemplateRoot = QStringLiteral("tamsel-report");
 const QString kPreparedRoot = QStringLiteral("tamsel-prepared-report");
 
+// Bytes as whole megabytes, rounded up.
+QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+
 bool xmlChar(char16_t c) { return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF); }
 
 // The text with every character XML cannot hold made U+FFFD: control
@@ -359,8 +362,14 @@ QByteArray TRepPreparedReport::SaveToXml() const {
 }
 
 void TRepPreparedReport::SaveToFile(const QString& fileName) const {
+    // A file the program would refuse to open is not written.
+    const QByteArray xml = SaveToXml();
+    if (xml.size() > kRepMaxPreparedFileBytes)
+        throw ERepError(QStringLiteral("Подготовленный отчет не сохранен в файл %1: он занял бы %2 МБ, а подготовленный "
+                                       "отчет занимает не более %3 МБ")
+                            .arg(fileName, megabytes(xml.size()), megabytes(kRepMaxPreparedFileBytes)));
     QString reason;
-    if (!base::WriteWholeFile(fileName, SaveToXml(), &reason))
+    if (!base::WriteWholeFile(fileName, xml, &reason))
         throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, reason));
 }
 
@@ -819,37 +828,88 @@ std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromXml(const QByteA
 
 namespace {
 
-// True when the rest of the device holds nothing but white space (as
-// QByteArray::trimmed takes it); reads no further than the first other byte.
-bool BlankToTheEnd(QIODevice& device) {
-    char chunk[4096];
-    for (;;) {
-        const qint64 n = device.read(chunk, sizeof chunk);
-        if (n <= 0)
-            return true;
-        for (qint64 i = 0; i < n; ++i)
-            if (!std::isspace(static_cast<unsigned char>(chunk[i])))
-                return false;
+// The file a prepared report is read from, read no further than the most a
+// prepared report holds: past it a read fails (Exceeded), whatever size the
+// file gave when it was opened (it may grow while it is read, or be a pipe
+// that tells none). It notes whether anything but white space came through.
+class TBoundedReader : public QIODevice {
+public:
+    TBoundedReader(QIODevice& source, qint64 maxBytes) : source_(source), max_(maxBytes) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
+    bool isSequential() const override { return true; }
+    bool Exceeded() const { return exceeded_; }
+    bool SawContent() const { return sawContent_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (exceeded_)
+            return -1;
+        // A byte past the most is asked for: a file that has it is too large.
+        const qint64 n = source_.read(data, std::min(maxSize, max_ + 1 - read_));
+        if (n <= 0)
+            return n;
+        read_ += n;
+        if (read_ > max_) {
+            exceeded_ = true;
+            return -1;
+        }
+        for (qint64 i = 0; i < n && !sawContent_; ++i)
+            sawContent_ = !std::isspace(static_cast<unsigned char>(data[i]));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& source_;
+    const qint64 max_;
+    qint64 read_ = 0;
+    bool exceeded_ = false;
+    bool sawContent_ = false;
+};
+
+ERepError tooLarge(const QString& fileName, qint64 size, qint64 maxBytes) {
+    return ERepError(size >= 0 ? QStringLiteral("Файл %1 слишком велик для подготовленного отчета: %2 МБ "
+                                                "(подготовленный отчет занимает не более %3 МБ)")
+                                     .arg(fileName, megabytes(size), megabytes(maxBytes))
+                               : QStringLiteral("Файл %1 слишком велик для подготовленного отчета: в нем более %2 МБ "
+                                                "(подготовленный отчет занимает не более %2 МБ)")
+                                     .arg(fileName, megabytes(maxBytes)));
 }
 
 } // namespace
 
 // The file is parsed as it is read, so that one that is no prepared report
 // (a large file of another kind chosen by mistake) is refused once its head
-// is read, and a report is never held twice.
-std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromFile(const QString& fileName) {
+// is read, and a report is never held twice. What is read stays within the
+// most a prepared report holds, so a huge file (a prepared report's head
+// before a text of a gigabyte, say) is refused before it fills the memory.
+std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromFile(const QString& fileName, qint64 maxBytes) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw ERepError(
             QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, base::SystemReason(f.errorString())));
-    if (BlankToTheEnd(f))
-        throw ERepFormatError(QStringLiteral("Файл подготовленного отчета пуст"));
-    if (!f.seek(0))
+    if (!f.isSequential() && f.size() > maxBytes)
+        throw tooLarge(fileName, f.size(), maxBytes);
+    TBoundedReader bounded(f, maxBytes);
+    try {
+        TRepXmlReader reader(&bounded, kPreparedRoot);
+        std::unique_ptr<TRepPreparedReport> report = reader.readPrepared();
+        // The end of what was read is no end of the file.
+        if (bounded.Exceeded())
+            throw tooLarge(fileName, -1, maxBytes);
+        return report;
+    } catch (const ERepFormatError&) {
+        if (bounded.Exceeded())
+            throw tooLarge(fileName, -1, maxBytes);
+        if (!bounded.SawContent())
+            throw ERepFormatError(QStringLiteral("Файл подготовленного отчета пуст"));
+        throw;
+    } catch (const std::bad_alloc&) {
+        // What was read is freed by now.
         throw ERepError(
-            QStringLiteral("Не удалось прочитать файл %1: %2").arg(fileName, base::SystemReason(f.errorString())));
-    TRepXmlReader reader(&f, kPreparedRoot);
-    return reader.readPrepared();
+            QStringLiteral("Недостаточно памяти, чтобы открыть подготовленный отчет из файла %1").arg(fileName));
+    }
 }
 
 } // namespace tamsel::report

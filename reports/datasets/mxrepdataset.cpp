@@ -102,8 +102,7 @@ void TMxRepDataSet::SetProp(const QString& name, const QVariant& value) {
             masterFieldsText_ = text;
             SetMaster(masterName_);
         } else if (n == QLatin1String("TABLENAME")) {
-            tableName_ = text.trimmed();
-            dataSet_.setCommandText(tableName_);
+            SetTableName(text);
         } else if (n == QLatin1String("SQL")) {
             query_->SetText(text);
         } else if (n == QLatin1String("SCOPED")) {
@@ -248,6 +247,12 @@ void TMxRepDataSet::DeclareProps(QList<TRepPropDecl>& props) const {
 
 // ---- references ------------------------------------------------------------
 
+void TMxRepDataSet::SetCommand(const QString& text) {
+    dataSet_.setCommandText(text);
+    if (!dataSet_.active())
+        dataSet_.fieldDefs().clear();
+}
+
 void TMxRepDataSet::SetMaster(const QString& name) {
     masterName_ = name.trimmed();
     TDataSet* master = FindReferencedDataSet(Report(), masterName_);
@@ -383,12 +388,27 @@ void TMxRepDataSet::OpenForReport() {
 }
 
 void TMxRepDataSet::BeforePrepare() {
+    beforePreparing_ = TBeforePreparing{dataSet_.active(), wantActive_};
     if (!wantActive_)
         return;
     // Opened again so that parameters take this run's values.
     dataSet_.close();
     ResolveMasterForReport();
     SetActive(true, true);
+}
+
+void TMxRepDataSet::AfterPrepare() {
+    if (!beforePreparing_)
+        return;
+    const TBeforePreparing before = *beforePreparing_;
+    beforePreparing_.reset();
+    wantActive_ = before.wanted;
+    if (!before.active && dataSet_.active()) {
+        try {
+            dataSet_.close();
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 void TMxRepDataSet::ResolveMasterForReport() {

@@ -37,6 +37,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,10 @@ public:
     void Renamed() override { dataSet_.name = Name; }
     report::TRepDataSet* ReportDataSet() override { return &companion_; }
     void BeforePrepare() override;
+    // A component the preparation opened is closed again: a preview from the
+    // designer leaves the template's queries as they were (a save after it
+    // stores them as they were, not open).
+    void AfterPrepare() override;
 
     // Opens for a band: bound and opened as a preparation demands.
     void OpenForReport();
@@ -149,8 +154,12 @@ protected:
     QString MasterReadName() const;
     void SetTableName(const QString& name) {
         tableName_ = name.trimmed();
-        dataSet_.setCommandText(tableName_);
+        SetCommand(tableName_);
     }
+    // A new statement or table: the field definitions of the old one no
+    // longer describe a closed dataset, which learns its fields again when
+    // it is opened or asked for them (the field-link editor of a detail).
+    void SetCommand(const QString& text);
 
     // Table settings.
     QString tableName_;
@@ -240,6 +249,12 @@ private:
     bool attached_ = false;
     QString attachedName_; // the connection attached, for messages
     bool wantActive_ = false;
+    // The state BeforePrepare found, which AfterPrepare restores.
+    struct TBeforePreparing {
+        bool active = false;
+        bool wanted = false;
+    };
+    std::optional<TBeforePreparing> beforePreparing_;
 };
 
 } // namespace tamsel::reports

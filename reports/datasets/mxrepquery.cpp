@@ -70,7 +70,7 @@ void TMxRepQuerySql::SetLines(const QStringList& lines) {
     // A new text is a new statement: the rows of the old one do not stay.
     o_.DataSet().close();
     lines_ = lines;
-    o_.DataSet().setCommandText(lines_.join(QLatin1Char('\n')));
+    o_.SetCommand(lines_.join(QLatin1Char('\n')));
 }
 
 QString TMxRepQuerySql::Text() const {

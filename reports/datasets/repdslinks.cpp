@@ -6,14 +6,18 @@
 // (the fields of its IndexName, else its IndexFieldNames); master fields
 // beyond the key match the table's field of the same name. The editor works
 // on pairs instead, a table's field and a master's field, and any row may
-// be linked. Pairs the key cannot express make the linked fields the key
-// (IndexFieldNames) where the layer keeps that in its record (dbExpress);
-// the other layers store only an index name, so there such a link is
-// refused with an error instead of being dropped or stored as another one.
+// be linked; what is stored is exactly the rows linked. Pairs the key cannot
+// express make the linked fields the key (IndexFieldNames) where the layer
+// keeps that in its record (dbExpress), and a field whose link is cleared
+// leaves that key; the other layers store only an index name, so there such
+// a link is refused with an error instead of being dropped or stored as
+// another one.
 #include "platform/report/reptemplate.h"
 #include "platform/sqldb/tablesql.h"
 #include "reports/datasets/mxrepdataset.h"
 #include "reports/datasets/repdsfinder.h"
+
+#include <algorithm>
 
 namespace tamsel::reports {
 
@@ -71,20 +75,53 @@ void TMxRepDataSet::SetFieldLinks(const QList<report::TRepFieldLink>& links, con
         details << l.DetailField;
         masters << l.MasterField;
     }
-    if (!keyExpresses(links, key)) {
-        if (layer_ != TRepDsLayer::Dbx)
-            throw report::ERepError(
-                QStringLiteral("%1: связь %2 = %3 не сохранить: таблица связывается с главным набором данных по "
-                               "полям своего индекса (IndexName) по порядку, начиная с первого, а остальные поля - "
-                               "с полями того же имени")
-                    .arg(Name, details.join(QLatin1Char(';')), masters.join(QLatin1Char(';'))));
-        // The linked fields become the table's key, in the order of the links.
-        Guarded([&] {
-            indexName_.clear();
-            dataSet_.setIndexFieldNames(details.join(QLatin1Char(';')));
-        });
+    // The key's fields the links had: the first as many as there were
+    // master fields. The rest of the key is the table's own order.
+    const qsizetype linkedBefore = std::min(key.size(), splitFields(masterFieldsText_).size());
+    // A key the links made (IndexFieldNames) loses the fields no longer
+    // linked; an index named by IndexName stays what it is.
+    const bool keyStays = keyExpresses(links, key) && (links.size() >= linkedBefore || !indexName_.isEmpty());
+    if (layer_ != TRepDsLayer::Dbx && !keyExpresses(links, key))
+        throw report::ERepError(
+            QStringLiteral("%1: связь %2 = %3 не сохранить: таблица связывается с главным набором данных по "
+                           "полям своего индекса (IndexName) по порядку, начиная с первого, а остальные поля - "
+                           "с полями того же имени")
+                .arg(Name, details.join(QLatin1Char(';')), masters.join(QLatin1Char(';'))));
+    const QString oldIndexName = indexName_, oldIndexFields = dataSet_.indexFieldNames(),
+                  oldMasterFields = masterFieldsText_;
+    try {
+        // The master link is taken off while the key changes: its old master
+        // fields may name more fields than the new key has.
+        dataSet_.clearMaster();
+        if (!keyStays && layer_ == TRepDsLayer::Dbx) {
+            // The linked fields become the table's key, in the order of the
+            // links; a linked field that is no longer linked leaves it.
+            QStringList newKey = details;
+            for (const QString& f : key.mid(linkedBefore))
+                if (!newKey.contains(f, Qt::CaseInsensitive))
+                    newKey << f;
+            Guarded([&] {
+                indexName_.clear();
+                dataSet_.setIndexFieldNames(newKey.join(QLatin1Char(';')));
+            });
+        }
+        masterFieldsText_ = masters.join(QLatin1Char(';'));
+        SetMaster(masterName_);
+    } catch (...) {
+        // The links stay what they were.
+        indexName_ = oldIndexName;
+        masterFieldsText_ = oldMasterFields;
+        try {
+            dataSet_.clearMaster();
+            if (oldIndexName.isEmpty())
+                dataSet_.setIndexFieldNames(oldIndexFields);
+            else if (dataSet_.active())
+                ApplyIndexName();
+            SetMaster(masterName_);
+        } catch (const std::exception&) {
+        }
+        throw;
     }
-    masterFieldsText_ = masters.join(QLatin1Char(';'));
 }
 
 void TMxRepDataSet::RunMasterFieldsEditor() {
@@ -100,10 +137,8 @@ void TMxRepDataSet::RunMasterFieldsEditor() {
             if (!offered.contains(f, Qt::CaseInsensitive))
                 offered << f;
     QList<report::TRepFieldLink> links = FieldLinks(key);
-    if (report::RepObjectEditors().EditFieldsLink(Name, offered, FieldNamesOf(*master), links)) {
+    if (report::RepObjectEditors().EditFieldsLink(Name, offered, FieldNamesOf(*master), links))
         SetFieldLinks(links, key);
-        SetMaster(masterName_);
-    }
     if (Report())
         Report()->Modified();
 }

@@ -5,8 +5,13 @@
 // both with memos; saved with Ctrl+S into MX_REP, closed, and previewed: the
 // pages hold the rows of the SQL join. A detail table without an index is
 // linked to its master in the field-link editor, on a field that is not its
-// first, and follows the master.
+// first, and follows the master; links cleared, changed and made again
+// store exactly the rows chosen, and after the master's SQL changes the
+// editor offers its fields as the SQL now stands. A preview (Ctrl+P) changes nothing in the
+// template: its document is the same before and after, and a save stores
+// what a save without the preview stores, its queries closed.
 #include "dsfixture.h"
+#include "../scriptededitors.h"
 
 #include "data/messagebox.h"
 #include "platform/reportdesign/repdataseteditors.h"
@@ -14,8 +19,10 @@
 #include "platform/reportdesign/repexprbuilder.h"
 #include "platform/reportdesign/repobjecteditors.h"
 #include "platform/reportdesign/reppropgrid.h"
+#include "platform/widgets/reppreview.h"
 #include "reports/reppreviewfm.h"
 #include "support/widgets/find.h"
+#include "support/qtprint.h"
 #include "support/widgets/keys.h"
 
 #include <QAction>
@@ -169,6 +176,76 @@ protected:
             QTimer::singleShot(0, [fm] { QTest::keyClick(fm->Canvas, Qt::Key_X, Qt::AltModifier); });
             return true;
         });
+    }
+
+    // A dbExpress query Cust over the SQL and the table ORDERS as its detail
+    // (Orders), both on SHOP.
+    std::pair<TfrMXDBXQuery*, TfrMXDBXTable*> custAndOrders(report::TRepReport& rep, const QString& custSql) {
+        auto* cust = add<TfrMXDBXQuery>(rep, "Cust");
+        cust->SetProp("Database", "SHOP");
+        cust->SetProp("SQL", custSql);
+        auto* orders = add<TfrMXDBXTable>(rep, "Orders");
+        orders->SetProp("Database", "SHOP");
+        orders->SetProp("TableName", "ORDERS");
+        orders->SetProp("MasterSource", "Cust");
+        return {cust, orders};
+    }
+
+    // The template opened in the designer (its question answered Yes) while
+    // the user takes the steps, until the designer is closed; whether the
+    // user took every step.
+    bool designAsUser(TUserScript& user, int id, const QString& name) {
+        reports->CurrentReportId = id;
+        reports->CurrentReportName = name;
+        ui.answers = {data::mrYes};
+        user.start();
+        reports->DesignReport();
+        EXPECT_TRUE(user.finished()) << "waiting for " << user.waitingFor().toStdString() << "\n"
+                                     << boxTexts().join('\n').toStdString();
+        return user.finished();
+    }
+
+    // The dialog page's tab clicked.
+    void showDialogPage(TUserScript& user) {
+        user.addUntil(
+            "the dialog page",
+            [this] { return designer() && designer()->Canvas->PageIndex() == report::TRepDesignCanvas::kDialogPage; },
+            [this] {
+                if (!designer())
+                    return false;
+                QTabBar* tabs = designer()->PageTabs;
+                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tabs->count() - 1).center());
+                return true;
+            });
+    }
+    // The component clicked on the dialog page (the designer made active
+    // again first, after a dialog of its own).
+    void selectObject(TUserScript& user, const QString& name) {
+        user.addUntil(
+            name + " selected",
+            [this, name] { return designer() && designer()->Canvas->Selection().Object == query(name); },
+            [this, name] {
+                if (!designer() || QApplication::activeModalWidget() != designer()) {
+                    if (designer())
+                        designer()->activateWindow();
+                    return false;
+                }
+                report::TRepDesignCanvas* canvas = designer()->Canvas;
+                QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier,
+                                  canvas->ObjectRect(query(name)).center().toPoint());
+                return true;
+            });
+    }
+    // The inspector's MasterFields button, until the field-link editor shows.
+    void openFieldLinks(TUserScript& user) {
+        user.addUntil(
+            "the field-link editor", [] { return modal<report::TRepFieldsLinkFm>() != nullptr; },
+            [this] {
+                if (!prop("MasterFields"))
+                    return false;
+                clickLater(prop("MasterFields")->findChild<QToolButton*>());
+                return true;
+            });
     }
 
     // The steps that make a query: the palette's button, the connection
@@ -325,13 +402,7 @@ TEST_F(DesignerPathTest, AQueryWithAVariableParameterAndItsDetailQueryAreMadeWit
         return bandOf(report::TRepBandType::DetailData) && !bandOf(report::TRepBandType::DetailData)->Objects.empty();
     });
 
-    reports->CurrentReportId = 5;
-    reports->CurrentReportName = QStringLiteral("Заказы клиентов");
-    ui.answers = {data::mrYes};
-    user.start();
-    reports->DesignReport();
-    ASSERT_TRUE(user.finished()) << "waiting for " << user.waitingFor().toStdString() << "\n"
-                                 << boxTexts().join('\n').toStdString();
+    ASSERT_TRUE(designAsUser(user, 5, QStringLiteral("Заказы клиентов")));
     EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("Загрузить  печатную форму Заказы клиентов в редактор?"),
                                        QStringLiteral("Сохранить  печатную форму \"Заказы клиентов\"?")}));
 
@@ -357,42 +428,13 @@ TEST_F(DesignerPathTest, AQueryWithAVariableParameterAndItsDetailQueryAreMadeWit
 TEST_F(DesignerPathTest, ALinkOnAFieldThatIsNotTheFirstIsKeptAndTheDetailFollowsItsMaster) {
     {
         report::TRepReport rep;
-        auto* cust = add<TfrMXDBXQuery>(rep, "Cust");
-        cust->SetProp("Database", "SHOP");
-        cust->SetProp("SQL", "select ID, NAME from CUST order by ID");
-        auto* orders = add<TfrMXDBXTable>(rep, "Orders");
-        orders->SetProp("Database", "SHOP");
-        orders->SetProp("TableName", "ORDERS");
-        orders->SetProp("MasterSource", "Cust");
+        custAndOrders(rep, "select ID, NAME from CUST order by ID");
         storeTemplate(6, QStringLiteral("Заказы по клиентам"), rep.SaveToXml());
     }
     TUserScript user;
-    user.addUntil(
-        "the dialog page",
-        [this] { return designer() && designer()->Canvas->PageIndex() == report::TRepDesignCanvas::kDialogPage; },
-        [this] {
-            if (!designer())
-                return false;
-            QTabBar* tabs = designer()->PageTabs;
-            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(tabs->count() - 1).center());
-            return true;
-        });
-    user.addUntil(
-        "the table selected", [this] { return designer()->Canvas->Selection().Object == query("Orders"); },
-        [this] {
-            report::TRepDesignCanvas* canvas = designer()->Canvas;
-            const QPoint at = canvas->ObjectRect(query("Orders")).center().toPoint();
-            QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
-            return true;
-        });
-    user.addUntil(
-        "the field-link editor", [] { return modal<report::TRepFieldsLinkFm>() != nullptr; },
-        [this] {
-            if (!prop("MasterFields"))
-                return false;
-            clickLater(prop("MasterFields")->findChild<QToolButton*>());
-            return true;
-        });
+    showDialogPage(user);
+    selectObject(user, "Orders");
+    openFieldLinks(user);
     QStringList offered;
     user.addUntil(
         "the list of CUSTID's row", [] { return qobject_cast<QListView*>(QApplication::activePopupWidget()) ||
@@ -431,13 +473,7 @@ TEST_F(DesignerPathTest, ALinkOnAFieldThatIsNotTheFirstIsKeptAndTheDetailFollows
     });
     saveAndClose(user, [] { return modal<report::TRepFieldsLinkFm>() == nullptr; });
 
-    reports->CurrentReportId = 6;
-    reports->CurrentReportName = QStringLiteral("Заказы по клиентам");
-    ui.answers = {data::mrYes};
-    user.start();
-    reports->DesignReport();
-    ASSERT_TRUE(user.finished()) << "waiting for " << user.waitingFor().toStdString() << "\n"
-                                 << boxTexts().join('\n').toStdString();
+    ASSERT_TRUE(designAsUser(user, 6, QStringLiteral("Заказы по клиентам")));
     EXPECT_EQ(offered, QStringList({"ID", "CUSTID", "AMOUNT", "ODATE"}));
 
     // The stored template: the orders of each customer, in the query's order.
@@ -447,6 +483,257 @@ TEST_F(DesignerPathTest, ALinkOnAFieldThatIsNotTheFirstIsKeptAndTheDetailFollows
     auto* orders = dynamic_cast<TMxRepDataSet*>(stored.FindDialogObject("Orders"));
     ASSERT_TRUE(cust && orders);
     EXPECT_EQ(orders->GetProp("IndexFieldNames").toString(), QStringLiteral("CUSTID"));
+    cust->SetProp("Active", true);
+    orders->SetProp("Active", true);
+    EXPECT_EQ(idsPerMaster(*cust, *orders), QStringList({"11,14", "10,12,15", "13", ""}));
+}
+
+// A template of a master query and its detail table, both closed, bands over
+// both: opened in the designer and saved (Ctrl+S); opened again, previewed
+// with Ctrl+P (the preview shows the rows, Escape closes it) and saved. The
+// document is the same before and after the preview, byte for byte, the
+// second save stores what the first stored, and the stored components stay
+// closed when the template is loaded.
+TEST_F(DesignerPathTest, APreviewChangesNothingInTheTemplate) {
+    {
+        report::TRepReport rep;
+        auto [cust, orders] = custAndOrders(rep, "select ID, NAME from CUST where ID >= :MINID order by ID");
+        cust->QuerySql()->SetParamBound(0, true);
+        cust->QuerySql()->SetParamExpression(0, "[MINID]");
+        TScriptedEditors editors;
+        editors.FieldsLink = [](const QString&, const QStringList&, const QStringList&,
+                                QList<report::TRepFieldLink>& links) {
+            links = {{"CUSTID", "ID"}};
+            return true;
+        };
+        EXPECT_TRUE(orders->EditProperty("MasterFields"));
+        auto page = std::make_unique<report::TRepPage>();
+        addBand(*page, report::TRepBandType::MasterData, 0, "DialogForm._Cust", "Клиент [Cust.\"NAME\"]", "CustName");
+        addBand(*page, report::TRepBandType::DetailData, 30, "DialogForm._Orders", "[Orders.\"ID\"]", "OrderId");
+        rep.Pages.push_back(std::move(page));
+        EXPECT_FALSE(cust->DataSet().active() || orders->DataSet().active());
+        storeTemplate(7, QStringLiteral("Клиенты и заказы"), rep.SaveToXml());
+    }
+    auto design = [this](bool preview) {
+        TUserScript user;
+        QByteArray before, after;
+        QStringList shown;
+        user.add("the designer open", [this, &before] {
+            if (!designer() || !designer()->isActiveWindow())
+                return false;
+            before = reports->frDesReport.SaveToXml();
+            return true;
+        });
+        if (preview) {
+            user.add("Ctrl+P", [this] {
+                QPointer<QWidget> canvas = designer()->Canvas;
+                QTimer::singleShot(0, [canvas] {
+                    if (canvas)
+                        QTest::keyClick(canvas, Qt::Key_P, Qt::ControlModifier);
+                });
+                return true;
+            });
+            user.add("the preview, closed with Escape", [&shown] {
+                QWidget* fm = QApplication::activeModalWidget();
+                if (!fm || fm->objectName() != QLatin1String("DesignPreviewFm") || !fm->isActiveWindow())
+                    return false;
+                for (const auto& p : fm->findChild<report::TRepPreview*>()->Report()->Pages)
+                    for (const auto& v : p->Objects)
+                        shown << static_cast<const report::TRepMemoView&>(*v).Text;
+                QTest::keyClick(fm, Qt::Key_Escape);
+                return true;
+            });
+        }
+        user.add("the document after", [this, &after] {
+            if (!designer())
+                return false;
+            if (!designer()->isActiveWindow()) {
+                designer()->activateWindow();
+                return false;
+            }
+            after = reports->frDesReport.SaveToXml();
+            return true;
+        });
+        saveAndClose(user, [] { return true; });
+        designAsUser(user, 7, QStringLiteral("Клиенты и заказы"));
+        EXPECT_EQ(after.toStdString(), before.toStdString()) << (preview ? "previewed" : "not previewed");
+        return shown;
+    };
+    design(false);
+    const QByteArray saved = value("select REPDATA from MX_REP where ID=7").toByteArray();
+    EXPECT_EQ(design(true), (QStringList{"Клиент Борис", "10", "12", "15", "Клиент Clara", "13", "Клиент Denis"}));
+    const QByteArray savedAfterPreview = value("select REPDATA from MX_REP where ID=7").toByteArray();
+    EXPECT_EQ(savedAfterPreview.toStdString(), saved.toStdString());
+
+    report::TRepReport loaded;
+    loaded.LoadFromXml(savedAfterPreview);
+    for (const char* name : {"Cust", "Orders"}) {
+        auto* c = dynamic_cast<TMxRepDataSet*>(loaded.FindDialogObject(name));
+        ASSERT_TRUE(c) << name;
+        EXPECT_FALSE(c->DataSet().active()) << name << " opens when the template is loaded";
+    }
+}
+
+// The field-link editor of a detail table linked by two rows (CUSTID to the
+// master's ID, AMOUNT to its K), as a user drives it with the mouse and the
+// keys on the open table: one row cleared leaves the key with the other
+// field only; linked again, then both cleared and ODATE linked to NAME, the
+// table takes exactly that link (no "Field 'K' not found", the old links
+// not kept); the master's SQL changed in its editor, the link editor offers
+// the fields of the new SQL (CID, NAME) before the master is opened again,
+// and the link made of them is stored with Ctrl+S and followed.
+TEST_F(DesignerPathTest, TheLinkEditorStoresExactlyTheRowsChosenOverTheMastersFieldsAsItsSqlStands) {
+    {
+        report::TRepReport rep;
+        auto [cust, orders] = custAndOrders(rep, "select ID, ID * 10 as K, NAME from CUST order by ID");
+        TScriptedEditors editors;
+        editors.FieldsLink = [](const QString&, const QStringList&, const QStringList&,
+                                QList<report::TRepFieldLink>& links) {
+            links = {{"CUSTID", "ID"}, {"AMOUNT", "K"}};
+            return true;
+        };
+        EXPECT_TRUE(orders->EditProperty("MasterFields"));
+        EXPECT_EQ(orders->GetProp("IndexFieldNames").toString(), QStringLiteral("CUSTID;AMOUNT"));
+        orders->Left = 60; // beside the query on the dialog page
+        cust->SetProp("Active", true);
+        orders->SetProp("Active", true);
+        storeTemplate(8, QStringLiteral("Связи"), rep.SaveToXml());
+    }
+    TUserScript user;
+    showDialogPage(user);
+    // Opens the link editor of Orders and notes what it offers and shows.
+    QStringList masterFields, shown;
+    auto openLinks = [&] {
+        selectObject(user, "Orders");
+        openFieldLinks(user);
+        user.add("the master's fields offered and the links shown", [&masterFields, &shown] {
+            auto* link = modal<report::TRepFieldsLinkFm>();
+            auto* combo = link->findChild<QComboBox*>(QStringLiteral("link_CUSTID"));
+            masterFields.clear();
+            for (int i = 0; i < combo->count(); ++i)
+                masterFields << combo->itemText(i);
+            QStringList links;
+            for (int row = 0; row < link->Table->rowCount(); ++row) {
+                const QString detail = link->Table->item(row, 0)->text();
+                const QString master = link->findChild<QComboBox*>("link_" + detail)->currentText();
+                if (!master.isEmpty())
+                    links << detail + "=" + master;
+            }
+            shown << links.join(",");
+            return true;
+        });
+    };
+    // A row's master field chosen from its list: the entry at that place
+    // (0: none), with Home, Down and Return.
+    auto choose = [&](const QString& detail, int entry) {
+        user.addUntil(
+            "the list of " + detail, [] { return QApplication::activePopupWidget() != nullptr; },
+            [detail] {
+                auto* link = modal<report::TRepFieldsLinkFm>();
+                auto* combo = link ? link->findChild<QComboBox*>("link_" + detail) : nullptr;
+                if (!combo)
+                    return false;
+                for (int row = 0; row < link->Table->rowCount(); ++row)
+                    if (link->Table->item(row, 0)->text() == detail)
+                        link->Table->scrollToItem(link->Table->item(row, 0));
+                QTest::mouseClick(combo, Qt::LeftButton);
+                return true;
+            });
+        user.add(QStringLiteral("entry %1 for %2").arg(entry).arg(detail), [entry] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup)
+                return false;
+            QWidget* list = popup->findChild<QListView*>() ? popup->findChild<QListView*>() : popup;
+            QTest::keyClick(list, Qt::Key_Home);
+            for (int i = 0; i < entry; ++i)
+                QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+            return true;
+        });
+    };
+    QStringList keys; // IndexFieldNames after each OK, and the errors shown
+
+    auto ok = [&] {
+        user.add("OK", [] {
+            auto* link = modal<report::TRepFieldsLinkFm>();
+            if (!link || QApplication::activePopupWidget())
+                return false;
+            QTest::mouseClick(ButtonWithText(link, QStringLiteral("ОК")), Qt::LeftButton);
+            return true;
+        });
+        user.add("the links stored", [&, this] {
+            if (modal<report::TRepFieldsLinkFm>() || !designer())
+                return false;
+            keys << query("Orders")->GetProp("IndexFieldNames").toString() + boxTexts().filter("Field").join("|");
+            return true;
+        });
+    };
+    // The master's entries: none, ID, K, NAME.
+    openLinks();
+    choose("AMOUNT", 0);
+    ok();
+    openLinks();
+    choose("AMOUNT", 2);
+    ok();
+    openLinks();
+    choose("CUSTID", 0);
+    choose("AMOUNT", 0);
+    choose("ODATE", 3);
+    ok();
+    // The master's SQL changed in its editor: the query closes.
+    selectObject(user, "Cust");
+    user.addUntil(
+        "the SQL editor of Cust", [] { return modal<report::TRepSqlEditorFm>() != nullptr; },
+        [this] {
+            auto* edit = prop(QStringLiteral("SQL")) ? prop(QStringLiteral("SQL"))->findChild<QToolButton*>() : nullptr;
+            if (!edit)
+                return false;
+            clickLater(edit);
+            return true;
+        });
+    user.add("the new SQL typed", [] {
+        auto* editor = modal<report::TRepSqlEditorFm>();
+        if (!editor)
+            return false;
+        editor->Editor->setFocus();
+        QTest::keyClick(editor->Editor, Qt::Key_A, Qt::ControlModifier);
+        TypeText(editor->Editor, QStringLiteral("select ID as CID, NAME from CUST order by ID"));
+        QTest::mouseClick(ButtonWithText(editor, QStringLiteral("ОК")), Qt::LeftButton);
+        return true;
+    });
+    QStringList offeredBefore;
+    user.add("the master closed", [&, this] {
+        if (modal<report::TRepSqlEditorFm>())
+            return false;
+        EXPECT_FALSE(query("Cust")->DataSet().active());
+        offeredBefore = masterFields;
+        return true;
+    });
+    // The master's entries now: none, CID, NAME.
+    openLinks();
+    choose("ODATE", 0);
+    choose("CUSTID", 1);
+    ok();
+    saveAndClose(user, [] { return modal<report::TRepFieldsLinkFm>() == nullptr; });
+
+    ASSERT_TRUE(designAsUser(user, 8, QStringLiteral("Связи")));
+    EXPECT_EQ(offeredBefore, QStringList({"", "ID", "K", "NAME"}));
+    EXPECT_EQ(masterFields, QStringList({"", "CID", "NAME"}));
+    EXPECT_EQ(shown, QStringList({"CUSTID=ID,AMOUNT=K", "CUSTID=ID", "CUSTID=ID,AMOUNT=K", "ODATE=NAME"}));
+    EXPECT_EQ(keys, QStringList({"CUSTID", "CUSTID;AMOUNT", "ODATE", "CUSTID"}));
+
+    report::TRepReport stored;
+    stored.LoadFromXml(value("select REPDATA from MX_REP where ID=8").toByteArray());
+    auto* cust = dynamic_cast<TMxRepDataSet*>(stored.FindDialogObject("Cust"));
+    auto* orders = dynamic_cast<TMxRepDataSet*>(stored.FindDialogObject("Orders"));
+    ASSERT_TRUE(cust && orders);
+    EXPECT_EQ(orders->GetProp("IndexFieldNames").toString(), QStringLiteral("CUSTID"));
+    TScriptedEditors editors;
+    editors.FieldsLink = [](const QString&, const QStringList&, const QStringList&, QList<report::TRepFieldLink>& links) {
+        EXPECT_EQ(links, (QList<report::TRepFieldLink>{{"CUSTID", "CID"}}));
+        return false;
+    };
+    EXPECT_TRUE(orders->EditProperty("MasterFields"));
     cust->SetProp("Active", true);
     orders->SetProp("Active", true);
     EXPECT_EQ(idsPerMaster(*cust, *orders), QStringList({"11,14", "10,12,15", "13", ""}));

@@ -165,6 +165,46 @@ TEST_P(PrepareTest, DetailQueryOfAScriptsSqlObjectFindsItByEitherName) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, PrepareTest, ::testing::Values(HostDb::SQLite, HostDb::PostgreSQL), HostDbName);
 
+// A preparation leaves the components as it found them, whether it comes to
+// an end or fails on a detail query that cannot open: the queries it opened
+// are closed again (a template saved afterwards keeps them closed), and one
+// that was open stays open.
+TEST_F(DataSetComponentTest, APreparationLeavesItsComponentsAsItFoundThem) {
+    shopConnection(2, "SHOP");
+    report::TRepReport rep;
+    auto* cust = add<TfrMXDBXQuery>(rep, "Cust");
+    auto* orders = add<TfrMXDBXQuery>(rep, "Orders");
+    auto* cities = add<TfrMXDBXQuery>(rep, "Cities");
+    for (TMxRepDataSet* q : {static_cast<TMxRepDataSet*>(cust), static_cast<TMxRepDataSet*>(orders),
+                             static_cast<TMxRepDataSet*>(cities)})
+        q->SetProp("Database", "SHOP");
+    cust->SetProp("SQL", "select ID, NAME from CUST order by ID");
+    orders->SetProp("SQL", "select ID from ORDERS where CUSTID = :ID");
+    orders->SetProp("DataSource", "Cust");
+    cities->SetProp("SQL", "select distinct CITY from CUST");
+    cities->SetProp("Active", true);
+    auto page = std::make_unique<report::TRepPage>();
+    addBand(*page, report::TRepBandType::MasterData, 0, "DialogForm._Cust", "[Cust.\"NAME\"]", "CustMemo");
+    addBand(*page, report::TRepBandType::DetailData, 30, "DialogForm._Orders", "[Orders.\"ID\"]", "OrdersMemo");
+    rep.Pages.push_back(std::move(page));
+    ASSERT_TRUE(cities->DataSet().active());
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing" : "coming to an end");
+        if (fails) {
+            orders->SetProp("SQL", "select ID from NOSUCH where CUSTID = :ID");
+            EXPECT_THROW(rep.Prepare(), report::ERepError);
+        } else {
+            EXPECT_EQ(test::MemoTexts(*rep.Prepare()).size(), 10);
+        }
+        EXPECT_FALSE(cust->DataSet().active());
+        EXPECT_FALSE(orders->DataSet().active());
+        EXPECT_TRUE(cities->DataSet().active());
+        report::TRepReport saved;
+        saved.LoadFromXml(rep.SaveToXml());
+        EXPECT_FALSE(dynamic_cast<TMxRepDataSet*>(saved.FindDialogObject("Cust"))->DataSet().active());
+    }
+}
+
 } // namespace
 
 namespace {

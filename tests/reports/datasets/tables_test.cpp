@@ -200,4 +200,49 @@ TEST_F(DataSetComponentTest, LinksOfAnyFieldAreKeptOrRefusedWithAnError) {
     }
 }
 
+// Links cleared in the field-link editor of a dbExpress table: the key the
+// links made (IndexFieldNames) loses the fields no longer linked, while an
+// index the table names (IndexName) stays and only the master's fields go.
+TEST_F(DataSetComponentTest, ClearedLinksLeaveTheKeyTheyMadeButNotANamedIndex) {
+    shopConnection(2, "SHOPDBX");
+    struct Case {
+        const char* indexName;
+        QList<report::TRepFieldLink> before, after;
+        QString indexNameAfter, indexFieldNamesAfter;
+    };
+    const Case cases[] = {
+        {"", {{"CUSTID", "ID"}, {"AMOUNT", "ID"}}, {{"CUSTID", "ID"}}, "", "CUSTID"},
+        {"", {{"CUSTID", "ID"}, {"AMOUNT", "ID"}}, {}, "", ""},
+        {"ORDERS_CUST", {{"CUSTID", "ID"}}, {}, "ORDERS_CUST", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.after.size()) + " links left, index " + c.indexName);
+        report::TRepReport rep;
+        auto* cust = add<TfrMXDBXTable>(rep, "Cust");
+        auto* orders = add<TfrMXDBXTable>(rep, "Orders");
+        for (TMxRepDataSet* t : {static_cast<TMxRepDataSet*>(cust), static_cast<TMxRepDataSet*>(orders)})
+            t->SetProp("Database", "SHOPDBX");
+        cust->SetProp("TableName", "CUST");
+        orders->SetProp("TableName", "ORDERS");
+        orders->SetProp("IndexName", c.indexName);
+        orders->SetProp("MasterSource", "Cust");
+        TScriptedEditors editors;
+        QList<report::TRepFieldLink> next = c.before, shown;
+        editors.FieldsLink = [&](const QString&, const QStringList&, const QStringList&,
+                                 QList<report::TRepFieldLink>& links) {
+            shown = links;
+            links = next;
+            return true;
+        };
+        EXPECT_TRUE(orders->EditProperty("MasterFields"));
+        next = c.after;
+        EXPECT_TRUE(orders->EditProperty("MasterFields"));
+        EXPECT_EQ(shown, c.before);
+        EXPECT_EQ(orders->GetProp("IndexName").toString(), c.indexNameAfter);
+        EXPECT_EQ(orders->GetProp("IndexFieldNames").toString(), c.indexFieldNamesAfter);
+        EXPECT_TRUE(orders->EditProperty("MasterFields"));
+        EXPECT_EQ(shown, c.after);
+    }
+}
+
 } // namespace

@@ -266,7 +266,9 @@ TEST_F(PreviewWindowTest, WindowListLoadingAndEscape) {
 
 // "Открыть из файла" (Alt+L) of a large file that is no prepared report: the
 // file is refused once its head is read, the rest is never read, and the
-// pages stay. The files are sparse: they take no disk.
+// pages stay. A file that begins as a prepared report but is larger than a
+// prepared report may be (a gigabyte) is refused unread. The files are
+// sparse: they take no disk.
 TEST_F(PreviewWindowTest, OpeningALargeFileThatIsNoReportReadsOnlyItsHead) {
     storeTemplate(1, QStringLiteral("Первый"), TitleTemplate(QStringLiteral("текст")));
     run(QStringLiteral("program W; uses REPORTS; begin RepPreview(1, False); end."));
@@ -275,27 +277,32 @@ TEST_F(PreviewWindowTest, OpeningALargeFileThatIsNoReportReadsOnlyItsHead) {
     fm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(fm));
     const auto pages = fm->frPreview1->Report();
-    struct Case { const char* file; QByteArray head; QString error; };
+    struct Case { const char* file; QByteArray head; qint64 size; QString error; }; // %1: the file's path
     const Case cases[] = {
-        {"zeros.frp", QByteArray(), QStringLiteral("Файл не является подготовленным отчетом Tamsel")},
-        {"other.xml", "<?xml version=\"1.0\"?>\n<catalog>\n",
+        {"zeros.frp", QByteArray(), qint64(256) << 20, QStringLiteral("Файл не является подготовленным отчетом Tamsel")},
+        {"other.xml", "<?xml version=\"1.0\"?>\n<catalog>\n", qint64(256) << 20,
          QStringLiteral("Файл не является подготовленным отчетом Tamsel (в нем <catalog>)")},
-        {"template.frf", "<tamsel-report version=\"1\" title=\"T\">\n",
+        {"template.frf", "<tamsel-report version=\"1\" title=\"T\">\n", qint64(256) << 20,
          QStringLiteral("Файл не является подготовленным отчетом Tamsel (в нем <tamsel-report>)")},
+        {"huge.frp",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tamsel-prepared-report version=\"1\" title=\"T\" copies=\"1\">\n"
+         "<page width=\"794\" height=\"1123\"><memo name=\"M\" width=\"100\" height=\"20\"><text>",
+         qint64(1) << 30,
+         QStringLiteral("Файл %1 слишком велик для подготовленного отчета: 1024 МБ (подготовленный отчет занимает не "
+                        "более 256 МБ)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = dir.filePath(QString::fromUtf8(c.file));
         {
             QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(c.head) == c.head.size() &&
-                        f.resize(qint64(256) << 20));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(c.head) == c.head.size() && f.resize(c.size));
         }
         previewUi.openName = path;
         previewUi.errors.clear();
         const qint64 peak = PeakGrowthOf([&] { QTest::keyClick(fm, Qt::Key_L, Qt::AltModifier); });
         ASSERT_EQ(previewUi.errors.size(), 1);
-        EXPECT_EQ(previewUi.errors[0], c.error);
+        EXPECT_EQ(previewUi.errors[0], c.error.contains(QLatin1String("%1")) ? c.error.arg(path) : c.error);
         EXPECT_EQ(fm->frPreview1->Report(), pages);
         if (peak >= 0) {
             EXPECT_LT(peak, qint64(32) << 20) << "opening took " << (peak >> 20) << " MB";
