@@ -100,9 +100,9 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
     };
     // A value of another type than the one built for (an element of an array
     // assigned from another kind of array): the walker goes on from this step.
-    auto walkerSteps = [&](qint32 at) {
-        e.parser_.SetIndex(at);
-        const quint8 r = e.DesignatorSteps(*f.with, f.locals, v, isRef, dmAny);
+    auto walkerSteps = [&](const TDecodedDesig::Step& from) {
+        e.parser_.SetIndex(from.at - 1);
+        const quint8 r = e.DesignatorSteps(*f.with, f.locals, v, isRef, dmAny, d.ownSelf && &from == d.steps.data());
         if (r == drFail) return false;
         out = v;
         return true;
@@ -155,7 +155,7 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
             break;
         }
         case TDecodedDesig::Step::stRecordField:
-            if (!fv || fv->type != st.on) return walkerSteps(st.at - 1);
+            if (!fv || fv->type != st.on) return walkerSteps(st);
             if (isRef) {
                 v = fv->list->at(st.slot);
             } else {
@@ -169,7 +169,7 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
         case TDecodedDesig::Step::stMethod:
         case TDecodedDesig::Step::stProperty: {
             if (!fv || fv->type != st.on) {
-                if (d.start != TDecodedDesig::dsWithEntry) return walkerSteps(st.at - 1);
+                if (d.start != TDecodedDesig::dsWithEntry) return walkerSteps(st);
                 // A WITH entry of another type than built for: the walker reads the whole designator.
                 e.parser_.SetIndex(d.at);
                 const quint8 r = e.ReadDesignator(*f.with, f.locals, out, dmAny);
@@ -185,7 +185,7 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
             if (st.kind == TDecodedDesig::Step::stProperty) {
                 // The property's slot follows the fields of the instance's class.
                 const size_t place = size_t(inst->cls->cls->totalFields() + st.slot);
-                if (place >= inst->fields.size()) return walkerSteps(st.at - 1);
+                if (place >= inst->fields.size()) return walkerSteps(st);
                 // A temporary may be the instance's only reference: it stays
                 // until the expression or statement that uses the property ends.
                 if (!isRef) e.pending_.push_back(v);
@@ -441,7 +441,8 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
                     continue;
                 }
             } else if (!s.generic && op.hold != dhBox && !(op.check && v->type != op.type)) {
-                if (op.hold == dhText) s.text[op.slot] = v->str;
+                // A call's text is taken from its result, which goes now.
+                if (op.hold == dhText) s.text[op.slot] = v == temp ? std::move(temp->str) : v->str;
                 else dsteps::LoadNumber(op, v, l);
                 if (temp) DestroyVariant(temp);
                 continue;
