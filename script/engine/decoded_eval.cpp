@@ -60,10 +60,15 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
     case TDecodedDesig::dsCall: {
         TInstance* inst = nullptr;
         if (!CallInstance(e, *d.call, f, d.at, inst)) return false;
-        v = Call(e, *d.call, f, inst);
+        TScriptVariant* number = nullptr;
+        v = Call(e, *d.call, f, inst, lent && d.steps.empty() ? &number : nullptr);
         if (e.error_.code) {
             DestroyVariant(v);
             return false;
+        }
+        if (number) {
+            *lent = out = number;
+            return true;
         }
         isRef = false;
         if (!v) return true;
@@ -200,12 +205,19 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
                 isRef = true;
                 break;
             }
-            TScriptVariant* result = Call(e, *st.call, f, inst);
+            // The last call may lend its number, as a getter does.
+            TScriptVariant* number = nullptr;
+            TScriptVariant* result = Call(e, *st.call, f, inst, lent && &st == &d.steps.back() ? &number : nullptr);
             if (e.error_.code) {
                 DestroyVariant(result);
                 return fail();
             }
             if (!isRef) DestroyVariant(v);
+            if (number) {
+                *lent = out = number;
+                isRef = true;
+                return true;
+            }
             v = result;
             isRef = false;
             if (!v) return true;
@@ -343,7 +355,7 @@ bool DecodedRun::Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, 
         bool isRef = true;
         TScriptVariant* d = nullptr;
         TScriptVariant* lent = nullptr;
-        if (!Desig(e, *op.desig, f, d, isRef, false, op.desig->property ? &lent : nullptr) || !d) {
+        if (!Desig(e, *op.desig, f, d, isRef, false, op.desig->property || op.desig->temporary ? &lent : nullptr) || !d) {
             if (!e.error_.code) e.SetError(erTypeMismatch);
             return false;
         }
