@@ -416,7 +416,7 @@ TScriptVariant* TScriptEngine::ReadProperty(TScriptVariant* propRef) {
         return nullptr;
     }
     if (!(pr->flags & 4)) return CopyValue(pr->readField);
-    TProcedure* m = ResolveVirtual(pr->inst->cls, pr->def->readProc);
+    TProcedure* m = ResolveVirtual(pr->inst ? pr->inst->cls : nullptr, pr->def->readProc);
     TVarList params;
     params.push_back({SelfName(), SelfHash(), InstanceValue(m->classType, pr->inst)});
     const TScriptError before = error_;
@@ -450,7 +450,7 @@ bool TScriptEngine::WriteProperty(TScriptVariant* propRef, TScriptVariant* value
         return false;
     }
     if (!(pr->flags & 8)) return ApplyOperator(pr->writeField, value, 0);
-    TProcedure* m = ResolveVirtual(pr->inst->cls, pr->def->writeProc);
+    TProcedure* m = ResolveVirtual(pr->inst ? pr->inst->cls : nullptr, pr->def->writeProc);
     const TParamDef& def = m->sig.params[0];
     TScriptVariant* data = CreateVariant(def.type);
     if (!ApplyOperator(data, value, 0) || error_.code) {
