@@ -403,6 +403,7 @@ TScriptVariant* TScriptEngine::CallConstructor(TWithList& with, TTypeRec* cls, T
 
 // ---- properties
 
+// A virtual accessor runs as the instance's class overrides it.
 TScriptVariant* TScriptEngine::ReadProperty(TScriptVariant* propRef) {
     propRef = FollowVarRef(propRef);
     TPropRef* pr = propRef && propRef->kind() == btPropRef ? propRef->prop : nullptr;
@@ -415,7 +416,7 @@ TScriptVariant* TScriptEngine::ReadProperty(TScriptVariant* propRef) {
         return nullptr;
     }
     if (!(pr->flags & 4)) return CopyValue(pr->readField);
-    TProcedure* m = pr->def->readProc;
+    TProcedure* m = ResolveVirtual(pr->inst ? pr->inst->cls : nullptr, pr->def->readProc);
     TVarList params;
     params.push_back({SelfName(), SelfHash(), InstanceValue(m->classType, pr->inst)});
     const TScriptError before = error_;
@@ -432,6 +433,11 @@ TScriptVariant* TScriptEngine::ReadProperty(TScriptVariant* propRef) {
     return result;
 }
 
+// The setter gets the value as its parameter's type takes it: converted
+// first, as an assignment converts (so that a value it cannot take is a
+// type mismatch of the statement that writes), then passed as the value
+// itself, or as a reference to it for a VAR or CONST parameter (read-only
+// for CONST).
 bool TScriptEngine::WriteProperty(TScriptVariant* propRef, TScriptVariant* value) {
     propRef = FollowVarRef(propRef);
     TPropRef* pr = propRef && propRef->kind() == btPropRef ? propRef->prop : nullptr;
@@ -444,16 +450,26 @@ bool TScriptEngine::WriteProperty(TScriptVariant* propRef, TScriptVariant* value
         return false;
     }
     if (!(pr->flags & 8)) return ApplyOperator(pr->writeField, value, 0);
-    TProcedure* m = pr->def->writeProc;
-    TScriptVariant* data = CopyValue(value);
-    if (!data) return false;
+    TProcedure* m = ResolveVirtual(pr->inst ? pr->inst->cls : nullptr, pr->def->writeProc);
+    const TParamDef& def = m->sig.params[0];
+    TScriptVariant* data = CreateVariant(def.type);
+    if (!ApplyOperator(data, value, 0) || error_.code) {
+        DestroyVariant(data);
+        return false;
+    }
+    TScriptVariant* passed = data;
+    if (def.mode) {
+        passed = MakeReference(data);
+        if (def.mode == '^') passed->flags |= 1;
+    }
     TVarList params;
     params.push_back({SelfName(), SelfHash(), InstanceValue(m->classType, pr->inst)});
-    params.push_back({QStringLiteral("DATA"), MakeHash(QStringLiteral("DATA")), data});
+    params.push_back({def.name, def.hash, passed});
     const qint32 saved = parser_.Index();
     DestroyVariant(CallScriptProcedure(m, &params));
     parser_.SetIndex(saved);
     ClearVariableList(params);
+    if (passed != data) DestroyVariant(data);
     if (error_.code == erParameter) error_.code = erTypeMismatch;
     return error_.code == 0;
 }

@@ -311,6 +311,9 @@ struct TDecodedDesig {
     // It ends at a property (stProperty): read as a value, through its getter
     // or its field; assigned, through its setter or its field (DecodedRun::AssignProperty).
     bool property = false;
+    // It starts at the running method's SELF: its first step sees the
+    // instance's members from inside (TScriptEngine::IsOwnSelf).
+    bool ownSelf = false;
     qint32 end = -1;          // token after it
     // A variable's array element, or a field of a record element, indexed by
     // a plain integer variable or literal (or two with an operator): reached
@@ -331,12 +334,18 @@ struct TDecodedDesig {
 // A call of a procedure, a function or a method from decoded code.
 struct TDecodedCall {
     TProcedure* proc = nullptr;
-    // Methods: where the instance comes from, and whether the method is found
-    // again for each instance's class (virtual), inside or outside access.
-    enum Self : quint8 { csNone, csWith, csValue } self = csNone;
+    // Methods: where the instance comes from (a WITH entry, the value the
+    // designator reached, or the running method's SELF for INHERITED), and
+    // whether the method is found again for each instance's class
+    // (virtual), inside or outside access.
+    enum Self : quint8 { csNone, csWith, csValue, csSelf } self = csNone;
     qint32 withEntry = 0;
     bool resolve = false;
     bool inside = false;
+    // A property's accessor: proc is the accessor the property names, and a
+    // virtual one is found for each instance's class as the override of it
+    // (TScriptEngine::ResolveVirtual), not by its name.
+    bool accessor = false;
     TTypeRec* lookup = nullptr; // the class the method is looked up in
     QString name;               // without "!"
     mutable TTypeRec* lastClass = nullptr;
@@ -481,9 +490,11 @@ struct TDecodedStmt {
 // recursion and calls made while arguments are read take others.
 struct TDecodedFramePool {
     bool built = false;
-    // Every entry fsNumber: taken without looking at the entries, which were
-    // made new when the frame went back.
+    // Every entry fsNumber, but for a method's SELF first (selfFirst): taken
+    // without looking at the entries, which were made new when the frame
+    // went back.
     bool numbersOnly = true;
+    bool selfFirst = false;
     // Per entry, what the frames hold there between calls.
     enum Slot : quint8 {
         fsNone,   // nothing: made for each call (VAR and CONST parameters)

@@ -112,8 +112,8 @@ private:
     // class it is of set), read through its getter or field; false where it
     // is not decoded.
     bool PropertyStep(TDecodedDesig* d, TDecodedDesig::Step& st, const TPropertyDef* prop, qint32 place);
-    const TDecodedCall* Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self self, qint32 withEntry,
-                             bool inside, TTypeRec* lookup, bool dispatch = true);
+    TDecodedCall* Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self self, qint32 withEntry, bool inside,
+                       TTypeRec* lookup);
     // The property a member of class t was noted to be (its slot follows
     // the fields of the instance's class then), with its place among the
     // properties of t and its ancestors; nil when it is none.
@@ -123,6 +123,7 @@ private:
     bool ScriptAccessor(const TProcedure* proc) const {
         return proc && proc->kind == 0 && proc->owner == &e_ && proc->classType;
     }
+    const TDecodedCall* Inherited(qint32 at);
     const TDecodedStmt* Walker(qint32 at, bool branch, bool provisional);
     const TDecodedStmt* AssignOrCall(qint32 at, qint32& end);
     const TDecodedStmt* AssignProperty(TDecodedStmt* s, const TDecodedDesig* d);
@@ -162,11 +163,14 @@ bool TDecoder::PropertyStep(TDecodedDesig* d, TDecodedDesig::Step& st, const TPr
     st.prop = prop;
     st.slot = place;
     if ((prop->flags & 5) == 5) {
-        // Read through a method, called as ReadProperty calls it: no virtual dispatch.
+        // Read through a method, called as ReadProperty calls it: a virtual
+        // getter as the instance's class overrides it.
         if (!ScriptAccessor(prop->readProc) || prop->readProc->paramCount() != 0 || !prop->readProc->sig.result)
             return false;
-        st.call = Call(st.at, prop->readProc, TDecodedCall::csValue, 0, false, st.on, false);
-        if (!st.call) return false;
+        TDecodedCall* getter = Call(st.at, prop->readProc, TDecodedCall::csValue, 0, false, st.on);
+        if (!getter) return false;
+        getter->accessor = true;
+        st.call = getter;
         d->runsCode = true;
     }
     d->steps.push_back(st);
@@ -356,7 +360,8 @@ const TDecodedStmt* TDecoder::Statement(qint32 at, qint32& end) {
     if (TooDeep()) return nullptr;
     const TDecodedStmt* s = nullptr;
     switch (p_.KindAt(at)) {
-    case tkIdent: s = AssignOrCall(at, end); break;
+    case tkIdent:
+    case kwInherited: s = AssignOrCall(at, end); break;
     case kwBegin: s = Block(at, end); break;
     case kwIf: s = If(at, end); break;
     case kwFor: s = For(at, end); break;
@@ -471,8 +476,8 @@ bool TDecoder::DecodeName(qint32 at, Name& out) {
 // A call whose name stands at nameAt, with its arguments as ReadArguments
 // reads them. A method found by its name on an instance is found again for
 // each instance's class when it is virtual.
-const TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self self, qint32 withEntry,
-                                   bool inside, TTypeRec* lookup, bool dispatch) {
+TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self self, qint32 withEntry,
+                             bool inside, TTypeRec* lookup) {
     if (!proc || TooDeep()) return nullptr;
     // Open arrays take a single value as a one-element array: left to the walker.
     for (const TParamDef& def : proc->sig.params)
@@ -486,7 +491,8 @@ const TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall
     c->nameAt = nameAt;
     if (self != TDecodedCall::csNone) {
         c->name = proc->name.mid(1);
-        c->resolve = dispatch && (proc->flags & 0x30) != 0;
+        // INHERITED calls the very method it found.
+        c->resolve = self != TDecodedCall::csSelf && (proc->flags & 0x30) != 0;
         c->lastClass = nullptr;
     }
     const qint32 open = nameAt + 1;
@@ -530,10 +536,30 @@ const TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall
     return c;
 }
 
+// INHERITED Name and its arguments, in a method whose list starts with
+// SELF: the ancestor's method is found once, from the class the running
+// method belongs to, and called on SELF's instance as the walker calls it.
+const TDecodedCall* TDecoder::Inherited(qint32 at) {
+    const TProcedure* proc = s_.proc;
+    if (!proc || !proc->classType || s_.frameSize < 1 || s_.names[0] != TScriptEngine::SelfName() ||
+        p_.KindAt(at + 1) != tkIdent)
+        return nullptr;
+    TProcedure* ancestor = TScriptEngine::InheritedMethod(proc->classType, p_.TextOf(at + 1));
+    return ancestor ? Call(at + 1, ancestor, TDecodedCall::csSelf, 0, true, nullptr) : nullptr;
+}
+
 const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
-    if (p_.KindAt(at) != tkIdent || TooDeep()) return nullptr;
+    if (TooDeep()) return nullptr;
     Name name;
-    if (!DecodeName(at, name)) return nullptr;
+    if (p_.KindAt(at) == kwInherited) {
+        if (mode != dmAny) return nullptr;
+        name.call = Inherited(at);
+        if (!name.call) return nullptr;
+        name.kind = Name::nCall;
+        name.type = ResolveAlias(name.call->proc->sig.result);
+    } else if (p_.KindAt(at) != tkIdent || !DecodeName(at, name)) {
+        return nullptr;
+    }
     TDecodedDesig* d = e_.decoded_.NewDesig();
     d->at = at;
     d->type = name.type;
@@ -622,7 +648,12 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
             continue;
         }
         if (t->kind != btClass || mode == dmVariable) return nullptr;
-        if (mc->type != t) return nullptr;
+        // The walker's note says how it looked the member up: SELF's own
+        // members (the designator's first step) from inside.
+        const bool ownSelf = d->steps.empty() && d->start == TDecodedDesig::dsLocal && d->index == 0 && s_.proc &&
+                             s_.proc->classType && s_.names[0] == TScriptEngine::SelfName();
+        if (mc->type != t || mc->inside != ownSelf) return nullptr;
+        d->ownSelf = ownSelf;
         if (mc->kind == mkField) {
             TTypeRec* ft = FieldType(t, mc->slot);
             if (!ft) {
@@ -640,7 +671,7 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
             continue;
         }
         if (mc->kind != mkMethod || !mc->procedure) return nullptr;
-        const TDecodedCall* call = Call(member, mc->procedure, TDecodedCall::csValue, 0, false, t);
+        const TDecodedCall* call = Call(member, mc->procedure, TDecodedCall::csValue, 0, ownSelf, t);
         if (!call) return nullptr;
         st.kind = TDecodedDesig::Step::stMethod;
         st.call = call;
@@ -1198,6 +1229,9 @@ const TDecodedStmt* TDecoder::AssignProperty(TDecodedStmt* s, const TDecodedDesi
         c->self = TDecodedCall::csValue;
         c->lookup = st.on;
         c->name = setter->name.mid(1);
+        // A virtual setter as the instance's class overrides it.
+        c->accessor = true;
+        c->resolve = (setter->flags & 0x30) != 0;
         c->nameAt = st.at;
         // The walker writes the property with the parser after the value.
         c->open = c->after = x->end;

@@ -65,7 +65,19 @@ inline __attribute__((always_inline)) void giveFrame(const TDecodedProc& dp, boo
     TTypeRec* const* types = pool.types.data();
     TIFNamedVariable* entries = list->data();
     const size_t n = pool.types.size();
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    if (pool.selfFirst) {
+        // SELF kept, its instance let go as giveFrameOf lets it go.
+        TScriptVariant*& self = entries[0].value;
+        if (numberStays(self, types[0])) {
+            SetInstance(self, nullptr);
+        } else {
+            DestroyVariant(self);
+            self = CreateVariant(types[0]);
+        }
+        i = 1;
+    }
+    for (; i < n; ++i) {
         TScriptVariant*& v = entries[i].value;
         if (numberStays(v, types[i])) {
             UnparkFrameValue(v);
@@ -140,7 +152,8 @@ TVarList* DecodedRun::NewFrame(const TDecodedProc& dp) {
                               : type->kind == btString  ? TDecodedFramePool::fsText
                               : IsPlainKind(type->kind) ? TDecodedFramePool::fsNumber
                                                         : TDecodedFramePool::fsMake);
-        if (pool.layout.back() != TDecodedFramePool::fsNumber) pool.numbersOnly = false;
+        if (self) pool.selfFirst = true;
+        else if (pool.layout.back() != TDecodedFramePool::fsNumber) pool.numbersOnly = false;
         if (self || (type && IsPlainKind(type->kind))) pool.keptBytes += kValueBytes;
     };
     if (proc->classType) add(TScriptEngine::SelfName(), TScriptEngine::SelfHash(), proc->classType);
@@ -225,7 +238,8 @@ static void switchClass(TScriptEngine& e, const TDecodedCall& c, TInstance* inst
             return;
         }
     TProcedure* m = nullptr;
-    e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
+    if (c.accessor) m = TScriptEngine::ResolveVirtual(inst->cls, c.proc);
+    else e.FindMethod(inst, c.lookup, c.name, 0, c.inside, m);
     c.lastProc = m;
     c.lastCallee = nullptr;
     // A class not met before takes a free entry, or the one after the last used.

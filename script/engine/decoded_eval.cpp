@@ -60,10 +60,15 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
     case TDecodedDesig::dsCall: {
         TInstance* inst = nullptr;
         if (!CallInstance(e, *d.call, f, d.at, inst)) return false;
-        v = Call(e, *d.call, f, inst);
+        TScriptVariant* number = nullptr;
+        v = Call(e, *d.call, f, inst, lent && d.steps.empty() ? &number : nullptr);
         if (e.error_.code) {
             DestroyVariant(v);
             return false;
+        }
+        if (number) {
+            *lent = out = number;
+            return true;
         }
         isRef = false;
         if (!v) return true;
@@ -100,9 +105,9 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
     };
     // A value of another type than the one built for (an element of an array
     // assigned from another kind of array): the walker goes on from this step.
-    auto walkerSteps = [&](qint32 at) {
-        e.parser_.SetIndex(at);
-        const quint8 r = e.DesignatorSteps(*f.with, f.locals, v, isRef, dmAny);
+    auto walkerSteps = [&](const TDecodedDesig::Step& from) {
+        e.parser_.SetIndex(from.at - 1);
+        const quint8 r = e.DesignatorSteps(*f.with, f.locals, v, isRef, dmAny, d.ownSelf && &from == d.steps.data());
         if (r == drFail) return false;
         out = v;
         return true;
@@ -155,7 +160,7 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
             break;
         }
         case TDecodedDesig::Step::stRecordField:
-            if (!fv || fv->type != st.on) return walkerSteps(st.at - 1);
+            if (!fv || fv->type != st.on) return walkerSteps(st);
             if (isRef) {
                 v = fv->list->at(st.slot);
             } else {
@@ -169,7 +174,7 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
         case TDecodedDesig::Step::stMethod:
         case TDecodedDesig::Step::stProperty: {
             if (!fv || fv->type != st.on) {
-                if (d.start != TDecodedDesig::dsWithEntry) return walkerSteps(st.at - 1);
+                if (d.start != TDecodedDesig::dsWithEntry) return walkerSteps(st);
                 // A WITH entry of another type than built for: the walker reads the whole designator.
                 e.parser_.SetIndex(d.at);
                 const quint8 r = e.ReadDesignator(*f.with, f.locals, out, dmAny);
@@ -185,7 +190,7 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
             if (st.kind == TDecodedDesig::Step::stProperty) {
                 // The property's slot follows the fields of the instance's class.
                 const size_t place = size_t(inst->cls->cls->totalFields() + st.slot);
-                if (place >= inst->fields.size()) return walkerSteps(st.at - 1);
+                if (place >= inst->fields.size()) return walkerSteps(st);
                 // A temporary may be the instance's only reference: it stays
                 // until the expression or statement that uses the property ends.
                 if (!isRef) e.pending_.push_back(v);
@@ -200,12 +205,19 @@ bool DecodedRun::Desig(TScriptEngine& e, const TDecodedDesig& d, TDecodedFrame& 
                 isRef = true;
                 break;
             }
-            TScriptVariant* result = Call(e, *st.call, f, inst);
+            // The last call may lend its number, as a getter does.
+            TScriptVariant* number = nullptr;
+            TScriptVariant* result = Call(e, *st.call, f, inst, lent && &st == &d.steps.back() ? &number : nullptr);
             if (e.error_.code) {
                 DestroyVariant(result);
                 return fail();
             }
             if (!isRef) DestroyVariant(v);
+            if (number) {
+                *lent = out = number;
+                isRef = true;
+                return true;
+            }
             v = result;
             isRef = false;
             if (!v) return true;
@@ -343,7 +355,7 @@ bool DecodedRun::Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, 
         bool isRef = true;
         TScriptVariant* d = nullptr;
         TScriptVariant* lent = nullptr;
-        if (!Desig(e, *op.desig, f, d, isRef, false, op.desig->property ? &lent : nullptr) || !d) {
+        if (!Desig(e, *op.desig, f, d, isRef, false, op.desig->property || op.desig->temporary ? &lent : nullptr) || !d) {
             if (!e.error_.code) e.SetError(erTypeMismatch);
             return false;
         }
@@ -441,7 +453,8 @@ bool DecodedRun::Program(TScriptEngine& e, const TDecodedExpr& x, TDecodedFrame&
                     continue;
                 }
             } else if (!s.generic && op.hold != dhBox && !(op.check && v->type != op.type)) {
-                if (op.hold == dhText) s.text[op.slot] = v->str;
+                // A call's text is taken from its result, which goes now.
+                if (op.hold == dhText) s.text[op.slot] = v == temp ? std::move(temp->str) : v->str;
                 else dsteps::LoadNumber(op, v, l);
                 if (temp) DestroyVariant(temp);
                 continue;

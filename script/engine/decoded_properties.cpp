@@ -14,17 +14,20 @@
 // setter runs, is charged to the memory account meanwhile. Everything
 // else (a getter or setter not decoded yet, an error pending, a value of
 // another type, a property written through its field) goes through
-// ReadProperty and WriteProperty themselves.
+// ReadProperty and WriteProperty themselves. A virtual accessor runs as
+// the instance's class overrides it, on the frames of the override.
 #include "script/engine/decoded_run.h"
 
 namespace tamsel::engine {
 
-const TDecodedProc* DecodedRun::AccessorBody(TScriptEngine& e, const TDecodedCall& c, const TInstance* inst) {
+const TDecodedProc* DecodedRun::AccessorBody(TScriptEngine& e, const TDecodedCall& c, TInstance* inst) {
     if (e.error_.code) return nullptr;
-    if (const TDecodedProc* dp = FramedCallee(e, c, c.proc, inst)) return dp;
+    TProcedure* proc = c.resolve ? Resolve(e, c, inst) : c.proc;
+    if (!proc) return nullptr;
+    if (const TDecodedProc* dp = FramedCallee(e, c, proc, inst)) return dp;
     // Built on the schedule of calls (DecodedFor) while the walker runs the body and notes it.
-    c.callee = e.DecodedFor(c.proc);
-    return FramedCallee(e, c, c.proc, inst);
+    (c.resolve ? c.lastCallee : c.callee) = e.DecodedFor(proc);
+    return FramedCallee(e, c, proc, inst);
 }
 
 TScriptVariant* DecodedRun::AccessorOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f,
@@ -35,7 +38,7 @@ TScriptVariant* DecodedRun::AccessorOnFrame(TScriptEngine& e, const TDecodedCall
     TScriptVariant* const savedOpenArray = e.openArrayArg_;
     TScriptVariant* result = nullptr;
     if (!e.Guarded([&] {
-            result = given ? SetterOnFrame(e, c, f, inst, c.proc, dp, *given) : CallOnFrame(e, c, f, inst, c.proc, dp, lent);
+            result = given ? SetterOnFrame(e, c, f, inst, dp.proc, dp, *given) : CallOnFrame(e, c, f, inst, dp.proc, dp, lent);
         })) {
         // The frames the exception skipped left these as they were.
         e.callStack_.resize(depth);

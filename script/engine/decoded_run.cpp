@@ -248,7 +248,9 @@ bool DecodedRun::Call(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f)
     TScriptEngine::PendingScope pending(e);
     TScriptVariant* d = nullptr;
     bool isRef = false;
-    if (!Desig(e, *s.target, f, d, isRef)) return false;
+    // A function's number is lent rather than given: nothing to free.
+    TScriptVariant* lent = nullptr;
+    if (!Desig(e, *s.target, f, d, isRef, false, &lent)) return false;
     if (!isRef) DestroyVariant(d);
     return true;
 }

@@ -415,9 +415,16 @@ struct DecodedRun {
     static void ReadFused(const TDecodedOp& op, const TDecodedFrame& f, dops::TSlot& r);
     static bool Read(TScriptEngine& e, const TDecodedOp& op, TDecodedFrame& f, TScriptVariant*& ref,
                      TScriptVariant*& temp);
-    // The instance of a method called on a WITH entry (nil for the other
-    // calls); false, with the error at token `at`, for a freed one.
+    // The instance of a method called on a WITH entry, or of INHERITED (nil
+    // for the other calls); false, with the error at token `at`, for a freed
+    // WITH entry. INHERITED calls for SELF's instance as it stands, as the
+    // walker does.
     static bool CallInstance(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, qint32 at, TInstance*& inst) {
+        if (c.self == TDecodedCall::csSelf) {
+            const TScriptVariant* self = FollowVarRef((*f.locals)[0].value);
+            inst = self && self->kind() == btClass ? self->inst : nullptr;
+            return true;
+        }
         if (c.self != TDecodedCall::csWith) return true;
         inst = WithEntry(f, c.withEntry)->inst;
         if (!inst->destroyed) return true;
@@ -533,8 +540,10 @@ struct DecodedRun {
     // type mismatch.
     static TScriptVariant* AccessorOnFrame(TScriptEngine& e, const TDecodedCall& c, TDecodedFrame& f, TInstance* inst,
                                            const TDecodedProc& dp, Value* given, TScriptVariant** lent);
-    // The decoded body an accessor runs on a frame, built when due; nil for ReadProperty's or WriteProperty's way.
-    static const TDecodedProc* AccessorBody(TScriptEngine& e, const TDecodedCall& c, const TInstance* inst);
+    // The decoded body the accessor of c runs for the instance on a frame
+    // (the override of its class for a virtual one), built when due; nil for
+    // ReadProperty's or WriteProperty's way.
+    static const TDecodedProc* AccessorBody(TScriptEngine& e, const TDecodedCall& c, TInstance* inst);
     // An assignment to a property (the target's last step is one).
     static bool AssignProperty(TScriptEngine& e, const TDecodedStmt& s, TDecodedFrame& f);
     // nrStored: put into the variable given (Put).

@@ -163,7 +163,18 @@ public:
     // Whether b is a or descends from it; with either, also whether a
     // descends from b (the two are related whichever is the descendant).
     static bool IsRelatedClass(TTypeRec* a, TTypeRec* b, bool either);
+    // The method of that name (without "!") that cls or its nearest ancestor
+    // declares, seen from inside a method or from outside; nil when none.
+    static TProcedure* LookupMethod(TTypeRec* cls, const QString& name, bool inside);
+    // The method an instance of cls runs for a virtual method (the override
+    // nearest to cls); any other method stays as it is.
+    static TProcedure* ResolveVirtual(TTypeRec* cls, TProcedure* method);
+    // LookupMethod, resolved for the instance's class (else for cls) when virtual.
     bool FindMethod(TInstance* inst, TTypeRec* cls, const QString& name, quint32 hash, bool inside, TProcedure*& out);
+    // What INHERITED Name calls from a method of cls: the method of that
+    // name of the nearest ancestor that declares one, whichever level it
+    // is; nil when none does.
+    static TProcedure* InheritedMethod(TTypeRec* cls, const QString& name);
     static TProcedure* FindMethodByName(TTypeRec* cls, const QString& markedName);
     // slot (when given) receives the index of the field or property in the instance.
     bool FindInstanceField(TInstance* inst, TTypeRec* cls, const QString& name, quint32 hash, bool inside,
@@ -426,7 +437,12 @@ private:
     TScriptVariant* ReadParenthesised(TWithList& with, TVarList* locals, TTypeRec* type);
     bool ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out, bool& owned);
     quint8 DesignatorStart(TWithList& with, TVarList* locals, TScriptVariant*& out, quint8 mode, bool& isRef);
-    quint8 DesignatorSteps(TWithList& with, TVarList* locals, TScriptVariant*& v, bool& isRef, quint8 mode);
+    // ownSelf: v is the running method's SELF, whose members the first step
+    // sees from inside, as the method's code sees them by their bare names.
+    quint8 DesignatorSteps(TWithList& with, TVarList* locals, TScriptVariant*& v, bool& isRef, quint8 mode,
+                           bool ownSelf = false);
+    // Whether v is the SELF entry of the running method's list.
+    bool IsOwnSelf(const TVarList* locals, const TScriptVariant* v) const;
     quint8 CallProcedureDesignator(TWithList& with, TVarList* locals, TProcedure* proc, TInstance* inst,
                                    TScriptVariant*& out, quint8 mode);
     bool ExecuteStatement(TWithList& with, TVarList* locals);
@@ -540,8 +556,9 @@ private:
     // The field of the record named by the current token, or nil.
     TScriptVariant* RecordMember(TScriptVariant* rec);
     // The field or property slot, else the method, that the current token
-    // names in an instance seen as cls from outside; both nil when none.
-    void InstanceMember(TInstance* inst, TTypeRec* cls, TScriptVariant*& field, TProcedure*& method);
+    // names in an instance seen as cls from outside (or from inside a method
+    // of cls); both nil when none.
+    void InstanceMember(TInstance* inst, TTypeRec* cls, TScriptVariant*& field, TProcedure*& method, bool inside);
     // The value a cached name refers to when it is a plain variable, field or
     // function result; nil when it is something else or no longer holds.
     // Locals and globals outside any WITH are answered here, the rest by

@@ -86,6 +86,7 @@ struct TMemberCache {
     TTypeRec* instanceClass = nullptr; // for an instance: its class
     qint32 slot = -1;
     TProcedure* procedure = nullptr;
+    bool inside = false; // looked up as a method's code sees its own instance (SELF.name)
 };
 
 enum TOperandKind : quint8 { okGeneric, okInteger, okReal, okString, okName, okParenthesised, okCall };

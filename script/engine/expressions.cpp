@@ -1030,7 +1030,7 @@ quint8 TScriptEngine::ReadDesignator(TWithList& with, TVarList* locals, TScriptV
     bool isRef = false;
     TScriptVariant* v = nullptr;
     if (DesignatorStart(with, locals, v, mode, isRef) == drFail) return drFail;
-    quint8 r = DesignatorSteps(with, locals, v, isRef, mode);
+    quint8 r = DesignatorSteps(with, locals, v, isRef, mode, isRef && IsOwnSelf(locals, v));
     if (r == drFail) return drFail;
     out = v;
     return r;
@@ -1106,9 +1106,7 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
             return drTemporary;
         }
         if (!Expect(tkIdent, erIdentifierExpected)) return drFail;
-        TProcedure* m = nullptr;
-        FindMethod(nullptr, cur->classType, parser_.CurrentText(), parser_.CurrentHash(), true, m);
-        TProcedure* anc = m ? ancestorOf(m) : nullptr;
+        TProcedure* anc = InheritedMethod(cur->classType, parser_.CurrentText());
         if (!anc) {
             SetErrorText(erUnknownIdentifier, parser_.CurrentText());
             return drFail;
@@ -1290,8 +1288,14 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
     return typeName(t);
 }
 
+bool TScriptEngine::IsOwnSelf(const TVarList* locals, const TScriptVariant* v) const {
+    const TProcedure* cur = CurrentProcedure();
+    return cur && cur->classType && locals && !locals->empty() && (*locals)[0].value == v &&
+           (*locals)[0].name == SelfName();
+}
+
 quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScriptVariant*& v, bool& isRef,
-                                      quint8 mode) {
+                                      quint8 mode, bool ownSelf) {
     auto fail = [&]() -> quint8 {
         if (!isRef) DestroyVariant(v);
         v = nullptr;
@@ -1303,7 +1307,7 @@ quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScript
         v = nv;
         isRef = false;
     };
-    for (;;) {
+    for (bool first = true;; first = false) {
         quint8 k = parser_.CurrentKind();
         TScriptVariant* f = FollowVarRef(v);
         if (k == tkCaret && f && f->kind() == btProcType) {
@@ -1423,7 +1427,8 @@ quint8 TScriptEngine::DesignatorSteps(TWithList& with, TVarList* locals, TScript
             TInstance* inst = f->inst;
             TScriptVariant* field = nullptr;
             TProcedure* m = nullptr;
-            InstanceMember(inst, f->type, field, m);
+            // SELF's members as the method's own code sees them by their bare names.
+            InstanceMember(inst, f->type, field, m, first && ownSelf);
             if (field) {
                 parser_.Next();
                 // A temporary may be the instance's only reference: it stays
@@ -1499,14 +1504,15 @@ TScriptVariant* TScriptEngine::RecordMember(TScriptVariant* rec) {
     return field;
 }
 
-void TScriptEngine::InstanceMember(TInstance* inst, TTypeRec* cls, TScriptVariant*& field, TProcedure*& method) {
+void TScriptEngine::InstanceMember(TInstance* inst, TTypeRec* cls, TScriptVariant*& field, TProcedure*& method,
+                                   bool inside) {
     field = nullptr;
     method = nullptr;
     TMemberCache* mc = nullptr;
     if (TTokenCache* tc = Caching() ? NoteAt(parser_.Index(), nkNoteMember) : nullptr) {
         if (!tc->member) tc->member = cache_.NewMember();
         mc = tc->member;
-        if (mc && mc->type == cls && mc->instanceClass == inst->cls) {
+        if (mc && mc->type == cls && mc->instanceClass == inst->cls && mc->inside == inside) {
             if (mc->kind == mkField) {
                 field = inst->fields[size_t(mc->slot)].value;
                 return;
@@ -1520,11 +1526,11 @@ void TScriptEngine::InstanceMember(TInstance* inst, TTypeRec* cls, TScriptVarian
     const QString& name = parser_.CurrentText();
     const quint32 hash = parser_.CurrentHash();
     int slot = -1;
-    if (FindInstanceField(inst, cls, name, hash, false, field, &slot)) {
-        if (mc) *mc = {mkField, cls, inst->cls, slot, nullptr};
+    if (FindInstanceField(inst, cls, name, hash, inside, field, &slot)) {
+        if (mc) *mc = {mkField, cls, inst->cls, slot, nullptr, inside};
         return;
     }
-    if (FindMethod(inst, cls, name, hash, false, method) && mc) *mc = {mkMethod, cls, inst->cls, -1, method};
+    if (FindMethod(inst, cls, name, hash, inside, method) && mc) *mc = {mkMethod, cls, inst->cls, -1, method, inside};
 }
 
 } // namespace tamsel::engine

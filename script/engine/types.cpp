@@ -507,38 +507,49 @@ TProcedure* TScriptEngine::FindMethodByName(TTypeRec* cls, const QString& marked
     return nullptr;
 }
 
-bool TScriptEngine::FindMethod(TInstance* inst, TTypeRec* cls, const QString& name, quint32, bool inside,
-                               TProcedure*& out) {
-    out = nullptr;
-    for (TTypeRec* c = cls; c && c->cls && !out; c = c->cls->ancestor)
+TProcedure* TScriptEngine::LookupMethod(TTypeRec* cls, const QString& name, bool inside) {
+    for (TTypeRec* c = cls; c && c->cls; c = c->cls->ancestor)
         for (TProcedure* m : c->cls->methods) {
             if (m->name.size() != name.size() + 1 || !m->name.endsWith(name)) continue;
-            int vis = m->flags & 3;
-            bool visible = vis == 2 || (inside && (vis != 0 || c == cls));
-            if (!visible) continue;
-            out = m;
+            const int vis = m->flags & 3;
+            if (vis == 2 || (inside && (vis != 0 || c == cls))) return m;
+        }
+    return nullptr;
+}
+
+TProcedure* TScriptEngine::ResolveVirtual(TTypeRec* cls, TProcedure* method) {
+    if (!method || !(method->flags & 0x30)) return method;
+    // Walk from the declaring class down to the instance's class; each
+    // OVERRIDE of the same name replaces the method.
+    std::vector<TTypeRec*> chain;
+    bool reached = false;
+    for (TTypeRec* c = cls; c && c->cls; c = c->cls->ancestor) {
+        if (c == method->classType) {
+            reached = true;
             break;
         }
-    if (!out) return false;
-    if (out->flags & 0x30) {
-        // Virtual dispatch: walk from the declaring class down to the
-        // instance's class; each OVERRIDE of the same name replaces the method.
-        TTypeRec* start = inst && inst->cls ? inst->cls : cls;
-        std::vector<TTypeRec*> chain;
-        bool reached = false;
-        for (TTypeRec* c = start; c && c->cls; c = c->cls->ancestor) {
-            if (c == out->classType) { reached = true; break; }
-            chain.push_back(c);
-        }
-        if (!reached) return true;
-        for (size_t i = chain.size(); i-- > 0;)
-            for (TProcedure* m : chain[i]->cls->methods)
-                if (m->name == out->name) {
-                    if (m->flags & 0x20) out = m;
-                    break;
-                }
+        chain.push_back(c);
     }
-    return true;
+    if (!reached) return method;
+    for (size_t i = chain.size(); i-- > 0;)
+        for (TProcedure* m : chain[i]->cls->methods)
+            if (m->name == method->name) {
+                if (m->flags & 0x20) method = m;
+                break;
+            }
+    return method;
+}
+
+bool TScriptEngine::FindMethod(TInstance* inst, TTypeRec* cls, const QString& name, quint32, bool inside,
+                               TProcedure*& out) {
+    out = LookupMethod(cls, name, inside);
+    if (out && (out->flags & 0x30)) out = ResolveVirtual(inst && inst->cls ? inst->cls : cls, out);
+    return out != nullptr;
+}
+
+TProcedure* TScriptEngine::InheritedMethod(TTypeRec* cls, const QString& name) {
+    // Seen from a method of cls, whose ancestors' methods are all visible.
+    return cls && cls->cls ? LookupMethod(cls->cls->ancestor, name, true) : nullptr;
 }
 
 bool TScriptEngine::FindInstanceField(TInstance* inst, TTypeRec* cls, const QString& name, quint32 hash,

@@ -137,6 +137,33 @@ TEST(EngineExec, RunTimeErrorsAtTheirTokens) {
          "begin a := TA.Create; x := a.p; end.", erUnknownIdentifier, "p; end."},
         {"type TA = class private procedure Hidden; end; procedure TA.Hidden; begin end; var a: TA;\n"
          "begin a := TA.Create; a.Hidden; end.", erUnknownIdentifier, "Hidden; end."},
+        // After SELF a method sees what its bare names see: not an ancestor's
+        // private field, nor another instance's (the same one included).
+        {"type TA = class private p: integer; end; TB = class(TA) procedure Run; end;\n"
+         "var b: TB; procedure TB.Run; begin Self.p := 1; end; begin b := TB.Create; b.Run; end.",
+         erUnknownIdentifier, "p := 1"},
+        {"type TA = class private p: integer; public function Peek(o: TA): integer; end;\n"
+         "function TA.Peek(o: TA): integer; begin Self.p := 4; Result := Self.p + o.p; end;\n"
+         "var a: TA; x: integer; begin a := TA.Create; x := a.Peek(a); end.", erUnknownIdentifier, "~p; end;"},
+        // INHERITED finds no ancestor that declares the method.
+        {"type TA = class end; TB = class(TA) procedure Q; end; TC = class(TB) procedure R; end;\n"
+         "procedure TB.Q; begin end; procedure TC.R; begin inherited Q; inherited R; end;\n"
+         "var c: TC; begin c := TC.Create; c.R; end.", erUnknownIdentifier, "~R; end;"},
+        // A value a setter's parameter cannot take, whether the setter takes
+        // it as a value, as CONST or as VAR: a type mismatch of the statement.
+        {"type TA = class private ff: integer; procedure SetF(v: integer); public property F: integer read ff write SetF; end;\n"
+         "procedure TA.SetF(v: integer); begin ff := v; end;\n"
+         "var a: TA; begin a := TA.Create; a.F := 2; a.F := 'x'; end.", erTypeMismatch, ";"},
+        {"type TA = class private ff: string; procedure SetF(const v: string); public property F: string read ff write SetF; end;\n"
+         "procedure TA.SetF(const v: string); begin ff := v; end;\n"
+         "var a: TA; begin a := TA.Create; a.F := 'y'; a.F := 5; end.", erTypeMismatch, ";"},
+        {"type TA = class private ff: integer; procedure SetF(var v: integer); public property F: integer read ff write SetF; end;\n"
+         "procedure TA.SetF(var v: integer); begin ff := v; end;\n"
+         "var a: TA; begin a := TA.Create; a.F := 2; a.F := 'x'; end.", erTypeMismatch, ";"},
+        // A CONST setter's parameter is read-only in its body.
+        {"type TA = class private ff: integer; procedure SetF(const v: integer); public property F: integer read ff write SetF; end;\n"
+         "procedure TA.SetF(const v: integer); begin v := 1; end;\n"
+         "var a: TA; begin a := TA.Create; a.F := 2; end.", erVariableExpected, ":= 1"},
     };
     for (const Case& c : cases) {
         ScriptHarness h;

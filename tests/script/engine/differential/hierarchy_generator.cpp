@@ -9,17 +9,27 @@ namespace {
 // THa declares a field of each visibility, THb and THc add none (THc adds
 // nothing at all), THd adds fields again and THe none. A method's body uses
 // the fields its class sees: its own, and its ancestors' public and
-// protected ones.
+// protected ones, by their bare names and after SELF. The property Hv is
+// read and written through virtual methods that THb and THd override; Ht
+// is written through a setter that takes its value as CONST. THe's Reach
+// calls methods through INHERITED that each level declares (THd, THb past
+// THc, THa).
 const char* const kTypes =
-    "  THa = class\n  private\n    Hq: integer;\n  protected\n    Hp: integer;\n  public\n    Ha: integer;\n"
+    "  THa = class\n  private\n    Hq: integer;\n    FHt: string;\n  protected\n    Hp: integer;\n"
+    "    function GetHv: integer; virtual;\n    procedure SetHv(nv: integer); virtual;\n"
+    "    procedure SetHt(const tv: string);\n  public\n    Ha: integer;\n"
     "    constructor Init(nn: integer);\n    procedure Bump(nn: integer); virtual;\n"
     "    function Sum: integer; virtual;\n    function Peek: integer;\n"
-    "    property HaP: integer read Ha write Ha;\n  end;\n"
-    "  THb = class(THa)\n  public\n    procedure Note(nn: integer);\n    function Sum: integer; override;\n  end;\n"
+    "    property HaP: integer read Ha write Ha;\n    property Hv: integer read GetHv write SetHv;\n"
+    "    property Ht: string read FHt write SetHt;\n  end;\n"
+    "  THb = class(THa)\n  protected\n    function GetHv: integer; override;\n"
+    "  public\n    procedure Note(nn: integer);\n    function Sum: integer; override;\n  end;\n"
     "  THc = class(THb) end;\n"
-    "  THd = class(THc)\n  protected\n    Hs: integer;\n  public\n    Hd: integer;\n"
+    "  THd = class(THc)\n  protected\n    Hs: integer;\n    procedure SetHv(nv: integer); override;\n"
+    "  public\n    Hd: integer;\n"
     "    procedure Bump(nn: integer); override;\n    function Sum: integer; override;\n  end;\n"
-    "  THe = class(THd)\n  public\n    function Sum: integer; override;\n  end;\n"
+    "  THe = class(THd)\n  public\n    function Sum: integer; override;\n"
+    "    function Reach(nn: integer): integer;\n  end;\n"
     "  THaClass = class of THa;\n";
 
 const QStringList kClasses = {"THa", "THb", "THc", "THd", "THe"};
@@ -60,7 +70,7 @@ QString HierarchyGenerator::expr(const QStringList& operands, int depth) {
 }
 
 QString HierarchyGenerator::statement(const QStringList& targets, const QStringList& operands, int depth) {
-    switch (pick(depth <= 0 ? 3 : 9)) {
+    switch (pick(depth <= 0 ? 3 : 10)) {
     case 0:
     case 1: return oneOf(targets) + " := " + expr(operands, 2);
     case 2: return QStringLiteral("WriteLog('h' + IntToStr(") + expr(operands, 1) + "))";
@@ -77,6 +87,10 @@ QString HierarchyGenerator::statement(const QStringList& targets, const QStringL
         // A zero divisor now and then, caught.
         return QStringLiteral("try ") + oneOf(targets) + " := " + expr(operands, 0) + " div (" + oneOf(operands) +
                " and 1); except WriteLog('div ' + IntToStr(GetLastErrorPosition)) end";
+    case 8:
+        // The CONST setter, by the property's bare name or after SELF.
+        return oneOf({"Ht", "Self.Ht"}) + " := " + oneOf({"Ht", "Self.Ht", "''"}) + " + IntToStr(" +
+               expr(operands, 1) + ")";
     default: return QStringLiteral("begin ") + statements(targets, operands, 1 + int(pick(2))) + " end";
     }
 }
@@ -90,24 +104,39 @@ QString HierarchyGenerator::statements(const QStringList& targets, const QString
 QString HierarchyGenerator::Routines() {
     // What each level's methods see: THa all three of its fields, the
     // descendants their ancestors' public and protected ones and their own.
-    const QStringList aTargets = {"Ha", "Hp", "Hq", "HaP", "Self.Ha"};
-    const QStringList aOperands = {"Ha", "Hp", "Hq", "HaP", "nn", "Peek", "Self.Ha"};
-    const QStringList bTargets = {"Ha", "Hp", "HaP", "Self.Ha"};
-    const QStringList bOperands = {"Ha", "Hp", "HaP", "nn", "Peek", "Self.HaP", "Sum"};
-    const QStringList dTargets = {"Ha", "Hp", "Hd", "Hs", "HaP"};
-    const QStringList dOperands = {"Ha", "Hp", "Hd", "Hs", "nn", "Peek"};
+    const QStringList aTargets = {"Ha", "Hp", "Hq", "HaP", "Self.Ha", "Self.Hq", "Hv", "Self.Hp"};
+    const QStringList aOperands = {"Ha", "Hp", "Hq", "HaP", "nn", "Peek", "Self.Ha", "Self.Hq", "Hv", "Self.Hv"};
+    const QStringList bTargets = {"Ha", "Hp", "HaP", "Self.Ha", "Self.Hp", "Self.Hv"};
+    const QStringList bOperands = {"Ha", "Hp", "HaP", "nn", "Peek", "Self.HaP", "Sum", "Self.Hp", "Hv"};
+    const QStringList dTargets = {"Ha", "Hp", "Hd", "Hs", "HaP", "Self.Hs", "Hv"};
+    const QStringList dOperands = {"Ha", "Hp", "Hd", "Hs", "nn", "Peek", "Self.Hs", "Self.Hv", "Self.Peek"};
+    // Calls through INHERITED from THe, reaching each level that declares
+    // the method (THd, THb past THc, THa), as values and as statements.
+    const QStringList eInherited = {"inherited Sum", "inherited Peek", "inherited GetHv", "Hv", "Self.Hs"};
+    const QStringList eStatements = {"inherited Note(nn)", "inherited Bump(nn)", "inherited SetHv(nn)",
+                                     "Self.Hd := Hd + nn", "Ht := IntToStr(nn)"};
     QString t;
     t += QStringLiteral("constructor THa.Init(nn: integer); begin Ha := nn; Hp := nn * 2; Hq := %1; end;\n").arg(pick(5));
     t += QStringLiteral("function THa.Peek: integer; begin Result := %1; end;\n")
              .arg(expr({"Hq", "Hp", "Ha"}, 1));
+    // The accessors read fields only, so that no property reads itself.
+    t += QStringLiteral("function THa.GetHv: integer; begin Result := ") + expr({"Hq", "Ha", "Self.Hq"}, 1) +
+         "; end;\n";
+    t += QStringLiteral("procedure THa.SetHv(nv: integer); begin Hq := nv mod %1; end;\n").arg(50 + pick(1000));
+    t += QStringLiteral("procedure THa.SetHt(const tv: string);\n"
+                        "begin if Length(tv) > 6 then FHt := Copy(tv, Length(tv) - 2, 3) else FHt := tv; end;\n");
     t += QStringLiteral("procedure THa.Bump(nn: integer);\nvar q: integer;\nbegin ") +
          statements(aTargets, aOperands, 1 + int(pick(3))) + " end;\n";
     t += QStringLiteral("function THa.Sum: integer; begin Result := ") + expr({"Ha", "Hp", "Hq", "Peek"}, 2) +
          "; end;\n";
+    t += QStringLiteral("function THb.GetHv: integer; begin Result := inherited GetHv + ") +
+         expr({"Ha", "Hp", "Self.Hp"}, 1) + "; end;\n";
     t += QStringLiteral("procedure THb.Note(nn: integer);\nvar q: integer;\nbegin ") +
          statements(bTargets, bOperands, 1 + int(pick(3))) + " end;\n";
     t += QStringLiteral("function THb.Sum: integer; begin Result := inherited Sum + ") + expr({"Ha", "Hp", "Peek"}, 1) +
          "; end;\n";
+    t += QStringLiteral("procedure THd.SetHv(nv: integer); begin inherited SetHv(nv + %1); Hs := Hs + 1; end;\n")
+             .arg(pick(9));
     t += QStringLiteral("procedure THd.Bump(nn: integer);\nvar q: integer;\nbegin ") +
          (chance(80) ? QStringLiteral("inherited Bump(nn + 1); ") : QString()) +
          statements(dTargets, dOperands, 1 + int(pick(3))) + " end;\n";
@@ -115,12 +144,18 @@ QString HierarchyGenerator::Routines() {
          expr({"Hd", "Hs", "Ha"}, 1) + "; end;\n";
     t += QStringLiteral("function THe.Sum: integer; begin with Self do Result := inherited Sum - ") +
          expr({"Hd", "Hs", "Hp"}, 1) + "; end;\n";
+    QStringList reach;
+    for (int i = 0, n = 1 + int(pick(3)); i < n; ++i) reach << oneOf(eStatements);
+    QString value = oneOf(eInherited);
+    for (int i = 0, n = int(pick(3)); i < n; ++i) value += QStringLiteral(" ") + oneOf({"+", "-", "xor"}) + " " + oneOf(eInherited);
+    t += QStringLiteral("function THe.Reach(nn: integer): integer;\nbegin ") + reach.join(QStringLiteral("; ")) +
+         "; Result := " + value + "; end;\n";
     return t;
 }
 
 QString HierarchyGenerator::call(int n) {
     const QString p = index(n), q = index(n);
-    switch (pick(12)) {
+    switch (pick(16)) {
     case 0: return QStringLiteral("for HJ := 0 to %1 do HL[HJ].Bump(HK + HJ)").arg(n - 1);
     case 1: return QStringLiteral("for HJ := %1 downto 0 do WriteLog(HL[HJ].ClassName + ' ' + IntToStr(HL[HJ].Sum))").arg(n - 1);
     case 2: return QStringLiteral("HL[%1].Bump(HK * %2)").arg(p).arg(pick(5));
@@ -134,7 +169,13 @@ QString HierarchyGenerator::call(int n) {
     case 9: return QStringLiteral("begin HB := %1.Init(HK); HB.Note(HK); WriteLog(IntToStr(HB.Sum)) end")
                 .arg(oneOf({"THb", "THc", "THd", "THe"}));
     case 10: return QStringLiteral("for HJ := 0 to %1 do if HL[HJ] is THc then THb(HL[HJ]).Note(HJ)").arg(n - 1);
-    default: return QStringLiteral("for HJ := 0 to %1 do WriteLog(IntToStr(HL[HJ].HaP))").arg(n - 1);
+    // Virtual accessors and the CONST setter from outside, on each class met.
+    case 11: return QStringLiteral("for HJ := 0 to %1 do HL[HJ].Hv := HL[HJ].Hv + HJ * HK").arg(n - 1);
+    case 12: return QStringLiteral("HL[%1].Ht := HL[%2].Ht + IntToStr(HK)").arg(p, q);
+    case 13: return QStringLiteral("for HJ := 0 to %1 do if HL[HJ] is THe then WriteLog(IntToStr(THe(HL[HJ]).Reach(HK)))")
+                 .arg(n - 1);
+    case 14: return QStringLiteral("begin HB := THe.Init(HK); WriteLog(IntToStr(THe(HB).Reach(HK)) + HB.Ht) end");
+    default: return QStringLiteral("for HJ := 0 to %1 do WriteLog(IntToStr(HL[HJ].HaP) + ' ' + IntToStr(HL[HJ].Hv))").arg(n - 1);
     }
 }
 
@@ -147,7 +188,9 @@ QString HierarchyGenerator::Calls() {
     const int m = 2 + int(pick(4));
     for (int i = 0; i < m; ++i) body << call(n);
     t += body.join(QStringLiteral(";\n    "));
-    t += QStringLiteral("\n  end;\n  for HJ := 0 to %1 do WriteLog(HL[HJ].ClassName + ' ' + IntToStr(HL[HJ].Sum));\n").arg(n - 1);
+    t += QStringLiteral("\n  end;\n  for HJ := 0 to %1 do WriteLog(HL[HJ].ClassName + ' ' + IntToStr(HL[HJ].Sum) + ' ' + "
+                        "IntToStr(HL[HJ].Hv) + ' ' + HL[HJ].Ht);\n")
+             .arg(n - 1);
     return t;
 }
 

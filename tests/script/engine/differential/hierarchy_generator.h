@@ -1,8 +1,11 @@
 // The part of the generated differential scripts that runs methods over a
 // class hierarchy: five levels, two of which add no fields (so that a class
 // and its ancestor have as many), methods inherited over those levels,
-// overrides that call INHERITED, fields of every visibility, a property,
-// WITH SELF, class references, IS and AS; and a main-block part that fills an
+// overrides that call INHERITED, INHERITED calls from a level that declares
+// nothing of the method to the nearest level that does, fields of every
+// visibility seen by their bare names and after SELF, properties (one read
+// and written through virtual methods, one written through a CONST
+// setter), WITH SELF, class references, IS and AS; and a main-block part that fills an
 // array with instances of the classes in a chosen order and runs the same
 // call sites on them in other orders, often enough that method bodies and
 // loop bodies run decoded.
