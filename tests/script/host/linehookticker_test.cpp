@@ -31,7 +31,7 @@ namespace {
 } // namespace
 
 TEST(LineHookTicker, AThreadThatCannotStartLeavesTheHookDueAtEveryStatement) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TAMSEL_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");

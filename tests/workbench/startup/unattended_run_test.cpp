@@ -346,6 +346,9 @@ TEST_F(UnattendedProgramRun, AnUnattendedRunStartsOnlyTheThreadsItNeeds) {
 // "out of memory" and status 1; it never aborts or hangs. Where it starts
 // at all is where the system's loader can map its libraries.
 TEST_F(UnattendedProgramRun, UnderEveryAddressLimitTheRunSucceedsOrEndsOutOfMemory) {
+#if defined(TAMSEL_SANITIZED)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than these limits leave";
+#endif
     ASSERT_TRUE(world.AddScript(QStringLiteral("Busy"), QStringLiteral(R"(uses SQL, STRINGLIST;
 var i, h: integer; s: string;
 begin
