@@ -5,12 +5,7 @@
 # tamselW.ini, NAME.pas, NAME.out, optionally NAME.err, and the ini files they
 # name), -DNAME and -DWORK,
 # and optionally -DFLAGS (runner options such as --no-caches).
-file(REMOVE_RECURSE ${WORK})
-file(COPY ${FIXTURE}/ DESTINATION ${WORK})
-file(GLOB conn_files ${WORK}/*.ini)
-foreach(f ${conn_files})
-  file(CHMOD ${f} PERMISSIONS OWNER_READ OWNER_WRITE)
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/CopyHostFixture.cmake)
 execute_process(COMMAND ${RUNNER} ${FLAGS} --local-ini tamselW.ini ${NAME}.pas
   WORKING_DIRECTORY ${WORK}
   OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 100)

@@ -183,25 +183,6 @@ TImageDm::TImageDm(QWidget* mainWindow, QObject* parent) : QObject(parent), main
     SynExporterRTF1 = new TRtfExporter(this);
     SynExporterRTF1->setObjectName(QStringLiteral("SynExporterRTF1"));
 
-    save_ = std::make_unique<QFileDialog>();
-    save_->setObjectName(QStringLiteral("dlgFileSave"));
-    save_->setAcceptMode(QFileDialog::AcceptSave);
-    save_->setFileMode(QFileDialog::AnyFile);
-    open_ = std::make_unique<QFileDialog>();
-    open_->setObjectName(QStringLiteral("dlgFileOpen"));
-    open_->setAcceptMode(QFileDialog::AcceptOpen);
-    open_->setFileMode(QFileDialog::ExistingFile);
-    // The dialogs speak the program's language whatever Qt's own texts are.
-    save_->setWindowTitle(QStringLiteral("Сохранить как"));
-    open_->setWindowTitle(QStringLiteral("Открыть файл"));
-    for (QFileDialog* d : {save_.get(), open_.get()}) {
-        d->setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
-        d->setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла:"));
-        d->setLabelText(QFileDialog::FileType, QStringLiteral("Тип файлов:"));
-        d->setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
-    }
-    save_->setLabelText(QFileDialog::Accept, QStringLiteral("Сохранить"));
-    open_->setLabelText(QFileDialog::Accept, QStringLiteral("Открыть"));
     applyFilter(FileFilterOfKind(0), QString());
 
     passwordDlg_ = std::make_unique<TMxPasswordDlg>();
@@ -229,13 +210,37 @@ QsciLexer* TImageDm::Highlighter(int index) const {
     return const_cast<QsciLexer*>(index >= 0 && index < HighlighterCount ? components[index] : SynPasSyn1);
 }
 
+QFileDialog* TImageDm::dialog(bool save) const {
+    std::unique_ptr<QFileDialog>& slot = save ? save_ : open_;
+    if (slot)
+        return slot.get();
+    auto d = std::make_unique<QFileDialog>();
+    d->setObjectName(save ? QStringLiteral("dlgFileSave") : QStringLiteral("dlgFileOpen"));
+    d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The dialogs speak the program's language whatever Qt's own texts are.
+    d->setWindowTitle(save ? QStringLiteral("Сохранить как") : QStringLiteral("Открыть файл"));
+    d->setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
+    d->setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла:"));
+    d->setLabelText(QFileDialog::FileType, QStringLiteral("Тип файлов:"));
+    d->setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
+    d->setLabelText(QFileDialog::Accept, save ? QStringLiteral("Сохранить") : QStringLiteral("Открыть"));
+    applyFilterTo(*d);
+    slot = std::move(d);
+    return slot.get();
+}
+
+void TImageDm::applyFilterTo(QFileDialog& dialog) const {
+    dialog.setNameFilters(nameFilters(filter_));
+    dialog.setDefaultSuffix(defaultExt_);
+}
+
 void TImageDm::applyFilter(const QString& filter, const QString& defaultExt) {
     filter_ = filter;
     defaultExt_ = defaultExt;
-    for (QFileDialog* d : {save_.get(), open_.get()}) {
-        d->setNameFilters(nameFilters(filter));
-        d->setDefaultSuffix(defaultExt);
-    }
+    for (QFileDialog* d : {save_.get(), open_.get()})
+        if (d)
+            applyFilterTo(*d);
 }
 
 QString TImageDm::FileFilterOfKind(int kind) {
@@ -262,18 +267,19 @@ bool TImageDm::ExecuteSaveDialog(QString& path, int kind) {
         applyFilter(FileFilterOfKind(-1), QString());
     else
         SetFileFilter(kind);
+    QFileDialog& save = *dlgFileSave();
     if (path.isEmpty()) {
-        save_->setDirectory(QString());
-        save_->selectFile(QString());
+        save.setDirectory(QString());
+        save.selectFile(QString());
     } else {
         const QFileInfo fi(path);
-        save_->setDirectory(fi.absolutePath());
-        save_->selectFile(fi.fileName());
+        save.setDirectory(fi.absolutePath());
+        save.selectFile(fi.fileName());
     }
-    return runDialog(*save_, path);
+    return runDialog(save, path);
 }
 
-bool TImageDm::ExecuteOpenDialog(QString& path) { return runDialog(*open_, path); }
+bool TImageDm::ExecuteOpenDialog(QString& path) { return runDialog(*dlgFileOpen(), path); }
 
 bool TImageDm::runDialog(QFileDialog& dialog, QString& path) {
     QString chosen;

@@ -105,8 +105,10 @@ public:
     static QString SqlDefaultFilter() { return QStringLiteral("SQL files (*.sql)|*.sql"); }
     static QString IniDefaultFilter() { return QStringLiteral("INI Files (*.ini)|*.ini"); }
 
-    QFileDialog* dlgFileSave() const { return save_.get(); }
-    QFileDialog* dlgFileOpen() const { return open_.get(); }
+    // The dialogs are made at their first use: each keeps a thread that
+    // reads folders, which a run that shows no dialog does not need.
+    QFileDialog* dlgFileSave() const { return dialog(true); }
+    QFileDialog* dlgFileOpen() const { return dialog(false); }
     // The filter of both dialogs in the "description|mask|..." form, and
     // their default extension.
     const QString& FileFilter() const { return filter_; }
@@ -134,14 +136,16 @@ public:
     static void SetDialogRunner(DialogRunner runner);
 
 private:
+    QFileDialog* dialog(bool save) const;
     void applyFilter(const QString& filter, const QString& defaultExt);
+    void applyFilterTo(QFileDialog& dialog) const;
     // Runs a file dialog (through the test runner when one is set).
     bool runDialog(QFileDialog& dialog, QString& path);
 
     QWidget* mainWindow_;
     std::unique_ptr<TMxPasswordDlg> passwordDlg_;
-    std::unique_ptr<QFileDialog> save_;
-    std::unique_ptr<QFileDialog> open_;
+    mutable std::unique_ptr<QFileDialog> save_;
+    mutable std::unique_ptr<QFileDialog> open_;
     QString filter_;
     QString defaultExt_;
 };

@@ -1,13 +1,48 @@
 // tamsel: the workbench program.
 //
 //   tamsel [<database code> <user> <password> <script> <close after run>]
+#include "base/addressspace.h"
+#include "base/outofmemoryexit.h"
+#include "workbench/commandline.h"
+#include "workbench/platformchoice.h"
 #include "workbench/programblock.h"
+#include "workbench/workerthreads.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+
+namespace {
+
+void Say(const QString& text) {
+    const QByteArray line = text.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    using namespace tamsel::workbench;
+    tamsel::base::InstallOutOfMemoryExit("Ошибка: out of memory\n");
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine line = ParseCommandLine(arguments);
+    if (ChooseStartPlatform(line.Active && line.CloseAfterRun) == TStartPlatform::NoDisplay) {
+        Say(NoDisplayMessage());
+        return 1;
+    }
+    const qint64 needed = tamsel::base::WindowsStartBytes();
+    if (const qint64 left = tamsel::base::AddressSpaceLeft(); left >= 0 && left < needed) {
+        Say(QStringLiteral("Ошибка: out of memory: для запуска программе нужно не меньше %1 МБ свободного "
+                           "адресного пространства, осталось %2 МБ")
+                .arg(needed >> 20)
+                .arg(left >> 20));
+        return 1;
+    }
+    SetUpWorkerThreads();
     QApplication app(argc, argv);
     // Qt's own texts (file dialogs, edit menus) in the program's language,
     // where the system has Qt's translations (qt6-translations-l10n).
@@ -16,7 +51,7 @@ int main(int argc, char** argv) {
         QCoreApplication::installTranslator(&qtTexts);
     int status = 0;
     {
-        tamsel::workbench::TProgramBlock block(QCoreApplication::arguments());
+        TProgramBlock block(QCoreApplication::arguments());
         block.CreateModules();
         status = block.Run();
     }

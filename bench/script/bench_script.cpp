@@ -12,7 +12,8 @@
 // run must print what the first one printed.
 //
 // Unit BENCH offers ReportMemory(label), which prints the process's resident
-// memory and what the scripts hold on the engine's memory account.
+// memory and what the scripts hold on the engine's memory account, and
+// Seconds, the processor time the process has taken so far.
 #include "script/engine/engine.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,13 @@ quint16 reportMemory(TScriptEngine*, void*, TProcedure*, TVarList* params, TScri
     return 0;
 }
 
+double cpuSeconds();
+
+quint16 seconds(TScriptEngine*, void*, TProcedure*, TVarList*, TScriptVariant* result) {
+    SetVarReal(result, cpuSeconds());
+    return 0;
+}
+
 quint16 units(void*, TScriptEngine* engine, const QString& name) {
     if (name == QLatin1String("SYSTEM")) {
         engine->RegisterStdLibrary(false);
@@ -66,6 +74,7 @@ quint16 units(void*, TScriptEngine* engine, const QString& name) {
     }
     if (name == QLatin1String("BENCH")) {
         engine->RegisterNativeFunction(reportMemory, QStringLiteral("procedure ReportMemory(text: string)"), nullptr);
+        engine->RegisterNativeFunction(seconds, QStringLiteral("function Seconds: extended"), nullptr);
         return 0;
     }
     return erUnitNotFound;

@@ -123,6 +123,20 @@ void IniFile::NameTable::insert(quint32 hash, size_t index) {
 
 IniFile::IniFile(const QString& fileName) : fileName_(fileName) { reload(); }
 
+void IniFile::admit(qint64 bytes) {
+    if (admit_)
+        admit_(qint64(sizeof(IniFile)) + bytes);
+}
+
+template <class Load> void IniFile::loading(Load load) {
+    try {
+        load();
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
 void IniFile::reload() {
     clear();
     encoding_ = Encoding::Utf8;
@@ -131,7 +145,10 @@ void IniFile::reload() {
     QFile f(fileName_);
     if (fileName_.isEmpty() || !f.open(QIODevice::ReadOnly))
         return;
-    raw_ = f.readAll();
+    loading([&] {
+        admit(f.size());
+        raw_ = f.readAll();
+    });
     // Editors on other systems often start UTF-8 files with a byte-order
     // mark; it must not hide the first section header, and it is written
     // back.
@@ -149,7 +166,7 @@ void IniFile::reload() {
     }
     if (utf8.hasError())
         encoding_ = Encoding::Windows1251;
-    parseBytes();
+    loading([&] { parseBytes(); });
 }
 
 void IniFile::parseBytes() {
@@ -171,6 +188,8 @@ void IniFile::parseBytes() {
             lineStart = false;
         }
     }
+    admit(raw_.capacity() + qint64(lineCount - qMin(lineCount, headerCount)) * qint64(sizeof(Line)) +
+          qint64(headerCount + 1) * qint64(sizeof(Section)));
     lines_.reserve(lineCount - qMin(lineCount, headerCount));
     sections_.reserve(headerCount + 1);
     const quint8 first = forEachLine(data, size, [&](qsizetype from, qsizetype end, quint8 eol) {
@@ -208,6 +227,12 @@ void IniFile::addLine(const Line& line, bool header) {
 // the first).
 void IniFile::parseText(const QString& text) {
     clear();
+    loading([&] { parseTextLines(text); });
+}
+
+void IniFile::parseTextLines(const QString& text) {
+    // Every line takes a record at least (a header a section's, larger).
+    admit(2 * qint64(text.size()) + (qint64(text.count(u'\n')) + qint64(text.count(u'\r')) + 1) * qint64(sizeof(Line)));
     text_ = text;
     const char16_t* chars = reinterpret_cast<const char16_t*>(text_.utf16());
     const quint8 first = forEachLine(chars, text_.size(), [&](qsizetype from, qsizetype end, quint8 eol) {
@@ -228,9 +253,14 @@ void IniFile::setText(const QString& text) {
 void IniFile::setLines(const QStringList& lines) {
     const quint8 eol = eol_;
     clear();
+    loading([&] { setLinesFrom(lines, eol); });
+}
+
+void IniFile::setLinesFrom(const QStringList& lines, quint8 eol) {
     qsizetype total = 0;
     for (const QString& l : lines)
         total += l.size();
+    admit(2 * qint64(total) + qint64(lines.size()) * qint64(sizeof(Line)));
     text_.reserve(total);
     for (const QString& l : lines) {
         const qsizetype from = text_.size();

@@ -40,6 +40,7 @@
 #include <QStringView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +58,13 @@ public:
 
     // Reads fileName() again, replacing the content (missing file: empty).
     void reload();
+
+    // Asked before content is read or made (reload, setText, setLines) with
+    // the bytes memoryUse() will come to with it, before they are taken:
+    // first the text's own, then the text with its line records. It throws
+    // to refuse, and the ini is left empty. None: everything is admitted.
+    using Admit = std::function<void(qint64 bytes)>;
+    void setAdmit(Admit admit) { admit_ = std::move(admit); }
     // Writes the content to fileName() atomically; false with errorString()
     // (the system's reason, in the user's language) on failure.
     bool save();
@@ -178,7 +186,13 @@ private:
     };
 
     void parseBytes(); // raw_ into lines and sections
+    // Asks admit_ (when set) for the bytes; the ini is emptied when it refuses.
+    void admit(qint64 bytes);
+    // Runs a load, leaving the ini empty when it throws.
+    template <class Load> void loading(Load load);
     void parseText(const QString& text);
+    void parseTextLines(const QString& text); // parseText on an empty ini
+    void setLinesFrom(const QStringList& lines, quint8 eol); // setLines on an empty ini
     // Adds a line read in order: a header starts a section, any other line
     // goes to the last section (the leading one before any header).
     void addLine(const Line& line, bool header);
@@ -208,6 +222,7 @@ private:
 
     QString fileName_;
     QString error_;
+    Admit admit_;
     bool caseSensitive_ = false;
     QByteArray raw_;          // the file's bytes as read (without the mark)
     QString text_;            // the text that setText or setLines gave

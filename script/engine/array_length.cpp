@@ -1,5 +1,7 @@
 #include "script/engine/array_length.h"
 
+#include "base/listreserve.h"
+
 #include <algorithm>
 
 namespace tamsel::engine {
@@ -16,6 +18,20 @@ qint64 chargedSpare(const TScriptVariant* array) { return 2 * qint64(array->text
 qsizetype grownCapacity(qsizetype capacity, qsizetype len, qsizetype maxLength) {
     const qsizetype doubled = std::max<qsizetype>(capacity * 2, 4);
     return std::max(len, std::min(doubled, maxLength));
+}
+
+// The capacity for a length past the present capacity once the grown one
+// would pass the budget: room for as many more elements as the budget could
+// still hold (never more than grown), so that the array's storage moves
+// once more at most before the budget ends, and not at every element. A
+// further element costs its spare slot and then the rest of its bytes; the
+// room is what the account has left once the len elements are held and the
+// spare slots charged now are given back.
+qsizetype lastCapacity(const TScriptVariant* array, qsizetype len, qint64 elements, qint64 elementBytes,
+                       qsizetype grown) {
+    const qint64 room = memory::Budget() - memory::Held() + chargedSpare(array) - elements;
+    if (room <= 0 || elementBytes <= 0) return len;
+    return qsizetype(std::min<qint64>(qint64(len) + room / elementBytes, grown));
 }
 
 } // namespace
@@ -53,10 +69,10 @@ bool ResizeArray(TScriptVariant* array, qsizetype len, TTypeRec* elem, qint64 el
     qsizetype capacity = list.capacity();
     if (len > capacity) {
         capacity = grownCapacity(capacity, len, maxLength);
-        if (!fits(capacity)) capacity = len;
+        if (!fits(capacity)) capacity = lastCapacity(array, len, elements, elementBytes, capacity);
     }
     if (!fits(capacity)) return false;
-    list.reserve(capacity);
+    base::ReserveList(list, capacity);
     while (list.size() < len) list.append(CreateVariant(elem));
     AccountArraySpare(array);
     return true;

@@ -24,7 +24,8 @@ void AccountArraySpare(TScriptVariant* array);
 // elements (one still referred to lives on as an orphan), or appends new
 // values of type elem, each costing elementBytes on the account. False, with
 // the array as it was, when the growth would pass the memory budget; the
-// spare capacity is given up before that.
+// spare capacity is given up before that. std::bad_alloc, the array as it
+// was, when the system has no storage for it even within the budget.
 bool ResizeArray(TScriptVariant* array, qsizetype len, TTypeRec* elem, qint64 elementBytes, qsizetype maxLength);
 
 } // namespace tamsel::engine

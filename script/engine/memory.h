@@ -64,9 +64,6 @@ struct ThreadAccount {
 };
 using HeldBytes = base::THeldBytes<ThreadAccount>;
 
-// The account's share of one text of a list: its characters and its slot.
-inline qint64 ListTextBytes(qsizetype characters) { return qint64(sizeof(void*) * 3) + 2 * qint64(characters); }
-
 // What the execution caches hold on this thread (exec_cache.h, decoded.h):
 // notes the interpreter makes to run statements again faster, which a
 // script never sees. They are counted apart from what scripts hold, so

@@ -33,19 +33,21 @@ bool isBlank(QChar c)
 
 void StringListCore::append(const QString &line)
 {
-    held_.Add(memory::ListTextBytes(line.size()));
+    held_.Reserve(lines_, 1);
+    held_.Add(line);
     lines_.append(line);
 }
 
 void StringListCore::insertAt(qsizetype index, const QString &line)
 {
-    held_.Add(memory::ListTextBytes(line.size()));
+    held_.Reserve(lines_, 1);
+    held_.Add(line);
     lines_.insert(index, line);
 }
 
 void StringListCore::removeAt(qsizetype index)
 {
-    held_.Add(-memory::ListTextBytes(lines_.at(index).size()));
+    held_.Remove(lines_.at(index));
     lines_.removeAt(index);
 }
 
@@ -67,7 +69,7 @@ Status StringListCore::set(qsizetype index, const QString &line)
         return failed(QStringLiteral("Operation not allowed on sorted list"));
     if (!validIndex(index))
         return indexError(index);
-    held_.Add(2 * (qint64(line.size()) - lines_.at(index).size()));
+    held_.Replace(lines_.at(index), line);
     lines_[index] = line;
     return kDone;
 }
@@ -190,12 +192,12 @@ void StringListCore::setValue(const QString &name, const QString &value)
     }
     const QString line = name + u'=' + value;
     if (i >= 0 && !sorted_) {
-        held_.Add(2 * (qint64(line.size()) - lines_.at(i).size()));
+        held_.Replace(lines_.at(i), line);
         lines_[i] = line;
         return;
     }
     // A refused line must not cost the one it replaces.
-    if (memory::WouldExceed(memory::ListTextBytes(line.size())))
+    if (!memory::THeldTexts::Fits(line))
         memory::ThrowOutOfMemory();
     if (i >= 0)
         removeAt(i);

@@ -11,12 +11,12 @@
 // per caseSensitive(). A failing operation changes nothing and answers the
 // free-text error 0x8009 with a message.
 //
-// The lines are charged to the script memory account (memory.h): a line that
-// would take the account past the run's budget is refused with
-// std::bad_alloc before it is stored.
+// The lines are charged to the script memory account as the allocator holds
+// them (heldtexts.h): a line that would take the account past the run's
+// budget is refused with std::bad_alloc before it is stored.
 #pragma once
 
-#include "script/engine/memory.h"
+#include "script/engine/heldtexts.h"
 #include "script/engine/rtl_outcome.h"
 
 #include <QChar>
@@ -40,10 +40,7 @@ public:
     Status insert(qsizetype index, const QString &line);
     Status remove(qsizetype index);
     Status exchange(qsizetype first, qsizetype second);
-    void clear() {
-        lines_.clear();
-        held_.Set(0);
-    }
+    void clear() { held_.Clear(lines_); }
 
     bool sorted() const { return sorted_; }
     void setSorted(bool on);
@@ -98,7 +95,7 @@ private:
     void removeAt(qsizetype index);
 
     QStringList lines_;
-    memory::HeldBytes held_;
+    memory::THeldTexts held_;
     bool sorted_ = false;
     bool caseSensitive_ = false;
     QChar delimiter_ = u',';

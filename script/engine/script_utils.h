@@ -3,7 +3,7 @@
 // and a string list.
 #pragma once
 
-#include "script/engine/memory.h"
+#include "script/engine/heldtexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,26 +71,24 @@ public:
     QString GetItem(int i) const { return i >= 0 && i < items_.size() ? items_[i] : QString(); }
     void SetItem(int i, const QString& s) {
         if (i < 0 || i >= items_.size()) return;
-        held_.Add(2 * (qint64(s.size()) - items_[i].size()));
+        held_.Replace(items_[i], s);
         items_[i] = s;
     }
     void Add(const QString& s) {
-        held_.Add(memory::ListTextBytes(s.size()));
+        held_.Reserve(items_, 1);
+        held_.Add(s);
         items_.append(s);
     }
     void Delete(int i) {
         if (i < 0 || i >= items_.size()) return;
-        held_.Add(-memory::ListTextBytes(items_[i].size()));
+        held_.Remove(items_[i]);
         items_.removeAt(i);
     }
-    void Clear() {
-        items_.clear();
-        held_.Set(0);
-    }
+    void Clear() { held_.Clear(items_); }
 
 private:
     QStringList items_;
-    memory::HeldBytes held_;
+    memory::THeldTexts held_;
 };
 
 } // namespace tamsel::engine

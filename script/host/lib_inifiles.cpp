@@ -157,6 +157,27 @@ void ChargeLoaded(TIniObject& o) {
     }
 }
 
+// Reads content into the ini (load: a file read, a stored text, lines) and
+// charges it. Content the budget could not hold besides what the run holds
+// else is refused before it is read (IniFile::setAdmit): a file larger
+// than the budget is never read into memory. A refusal leaves the ini empty
+// and is "out of memory" (std::bad_alloc).
+template <class Load> void LoadWithinBudget(TIniObject& o, Load load) {
+    o.Ini.setAdmit([&o](qint64 bytes) {
+        if (engine::memory::WouldExceed(bytes - o.Held.Bytes()))
+            engine::memory::ThrowOutOfMemory();
+    });
+    try {
+        load();
+    } catch (...) {
+        o.Ini.setAdmit({});
+        o.Held.Note(o.Ini.memoryUse());
+        throw;
+    }
+    o.Ini.setAdmit({});
+    ChargeLoaded(o);
+}
+
 // Refuses a write that could take the account past the budget: what the
 // ini says a line of that many characters may add to it.
 void ReserveForWrite(const TIniObject& o, const QString& section, qsizetype characters) {
@@ -169,27 +190,22 @@ void ReserveForWrite(const TIniObject& o, const QString& section, qsizetype char
 int IniFindByName(const QString& name) { return data::DataMd().IniObjects.find(name); }
 
 int IniCreate(const QString& name, const QString& fileName, bool isDBIni, bool isDelOnEndRun) {
-    const int handle = CreateNamedObject(data::DataMd().IniObjects, data::rkIniObjects, name, [&] {
+    return CreateNamedObject(data::DataMd().IniObjects, data::rkIniObjects, name, [&] {
         auto o = std::make_unique<TIniObject>();
         o->FileName = fileName.trimmed();
         o->IsDelOnEndRun = isDelOnEndRun ? 1 : 0;
         o->IsDBIni = isDBIni ? 1 : 0;
-        if (isDBIni)
-            LoadStoredText(*o);
-        else
-            o->Ini = ini::IniFile(o->FileName);
+        LoadWithinBudget(*o, [&] {
+            if (isDBIni) {
+                LoadStoredText(*o);
+            } else {
+                o->Ini.setFileName(o->FileName);
+                o->Ini.reload();
+            }
+        });
         o->Ini.setCaseSensitive(false);
         return o;
     });
-    if (handle >= 0) {
-        try {
-            ChargeLoaded(IniOf(handle));
-        } catch (const std::bad_alloc&) {
-            IniFree(handle);
-            throw;
-        }
-    }
-    return handle;
 }
 
 bool IniFree(int handle) {
@@ -305,17 +321,17 @@ quint16 DispatchIniFiles(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
         else if (n.startsWith(QLatin1String("INIWRITE")))
             ReserveForWrite(o, s(1), s(2).size() + 1 + 32);
         // What the ini holds afterwards is charged, also when the call fails.
-        const bool reads = n == QLatin1String("INIRENAME") || n == QLatin1String("INISETSTRINGS");
+        if (n == QLatin1String("INIRENAME") || n == QLatin1String("INISETSTRINGS")) {
+            LoadWithinBudget(o, [&] { RunIniCall(n, o, params, result); });
+            return 0;
+        }
         try {
             RunIniCall(n, o, params, result);
         } catch (...) {
             o.Held.Note(o.Ini.memoryUse());
             throw;
         }
-        if (reads)
-            ChargeLoaded(o);
-        else
-            o.Held.Note(o.Ini.memoryUse());
+        o.Held.Note(o.Ini.memoryUse());
         return 0;
     });
 }

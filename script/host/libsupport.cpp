@@ -96,6 +96,10 @@ int CreateNamedObject(data::TRegistry<data::TObjectEntry>& registry, int kind, c
     try {
         e.Object = make();
         e.Name = n;
+    } catch (const std::bad_alloc&) {
+        e.Name.clear();
+        e.Object.reset();
+        throw;
     } catch (...) {
         e.Name.clear();
         e.Object.reset();

@@ -100,7 +100,8 @@ QVariant ScriptValueAsVariant(TScriptVariant* v);
 // (kind: the FindFreeSlot kind of that registry) under `name`, trimmed and
 // upper-cased; an empty name gets "_" + the slot. Answers the slot, or -1
 // with nothing stored when the registry is full, the given name begins with
-// "_" or is taken, or `make` throws.
+// "_" or is taken, or `make` fails; when it runs out of memory, nothing is
+// stored and its std::bad_alloc goes on to the caller ("out of memory").
 int CreateNamedObject(data::TRegistry<data::TObjectEntry>& registry, int kind, const QString& name,
                       const std::function<std::unique_ptr<data::TScriptObject>()>& make);
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <exception>
 #include <thread>
 
 namespace tamsel::host {
@@ -10,7 +11,10 @@ namespace tamsel::host {
 namespace {
 
 // The thread that raises HostLineHookDue. It starts at the first hook call
-// and ends with the program.
+// and ends with the program. When the system cannot start it (no address
+// space left for its stack, no threads left), the flag stays up, so that
+// every statement calls its hook: the run goes on, only slower, and the
+// thread is tried again a second later.
 class TLineHookTicker {
 public:
     ~TLineHookTicker() {
@@ -31,14 +35,32 @@ public:
             return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (!thread_.joinable() && !Start()) {
+                HostLineHookDue.store(1);
+                return;
+            }
             sleeping_.store(false);
-            if (!thread_.joinable())
-                thread_ = std::thread([this] { Loop(); });
         }
         wake_.notify_one();
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts the thread (under mutex_); false while it cannot be started.
+    bool Start() {
+        const Clock::time_point now = Clock::now();
+        if (now < retryAt_)
+            return false;
+        try {
+            thread_ = std::thread([this] { Loop(); });
+            return true;
+        } catch (const std::exception&) { // std::system_error, or std::bad_alloc for its state
+            retryAt_ = now + std::chrono::seconds(1);
+            return false;
+        }
+    }
+
     void Loop() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!quit_) {
@@ -67,6 +89,7 @@ private:
     std::thread thread_;
     std::atomic<bool> sleeping_{true};
     bool quit_ = false;
+    Clock::time_point retryAt_{}; // no start is tried before then (a start failed)
 };
 
 TLineHookTicker& Ticker() {

@@ -148,6 +148,44 @@ TEST(EngineMemory, ArraysGrownOneByOneKeepSpareSlotsOnTheAccount) {
     }
 }
 
+// Near the budget, where doubling the capacity no longer fits, an array
+// grown one element at a time still moves its storage only now and then:
+// its capacity grows by what the budget can still hold, it fills nearly
+// all of the budget, and the element that does not fit ends the run with
+// "out of memory" at once.
+TEST(EngineMemory, ArraysGrownOneByOneUpToTheBudgetMoveOnlyNowAndThen) {
+    // Budgets where the last doubling leaves much or little of the budget.
+    for (const int megabytes : {3, 4, 5, 6}) {
+        for (const char* elementType : {"integer", "TPair"}) {
+            SCOPED_TRACE(elementType);
+            SCOPED_TRACE(megabytes);
+            const qint64 budget = qint64(megabytes) << 20;
+            ProbeHarness h;
+            h.engine.MaxMemory = budget;
+            g_arrayMarks.clear();
+            ScriptRun r = h.run(QStringLiteral("uses PROBE;\ntype TPair = record k: integer; s: string; end;\n"
+                                               "var a: array of %1;\n"
+                                               "begin\n  while true do begin SetArrayLength(a, GetArrayLength(a) + 1); "
+                                               "MarkArray; end;\nend.")
+                                    .arg(QString::fromLatin1(elementType)));
+            EXPECT_EQ(r.code, erOutOfMemory) << r.message.toStdString();
+            ASSERT_GT(g_arrayMarks.size(), 1000u);
+            int moves = 0;
+            for (size_t i = 1; i < g_arrayMarks.size(); ++i)
+                if (g_arrayMarks[i].capacity != g_arrayMarks[i - 1].capacity) {
+                    ++moves;
+                    EXPECT_EQ(g_arrayMarks[i - 1].length, g_arrayMarks[i - 1].capacity) << i;
+                }
+            EXPECT_LE(moves, 24);
+            // Within the budget, and most of it taken by the elements.
+            const ArrayMark& last = g_arrayMarks.back();
+            const qint64 perElement = kValueBytes * (QLatin1String(elementType) == QLatin1String("TPair") ? 3 : 1);
+            EXPECT_LE(last.held, budget);
+            EXPECT_GE(last.length * perElement, budget * 3 / 4) << last.length;
+        }
+    }
+}
+
 TEST(EngineMemory, ReferencesIntoFreedStorageStaySafe) {
     struct Case { const char* text; const char* output; quint16 code; };
     const Case cases[] = {

@@ -8,6 +8,7 @@
 #include "support/peakmemory.h"
 
 #include <QRegularExpression>
+#include <malloc.h>
 #include <new>
 
 using namespace tamsel;
@@ -100,6 +101,59 @@ INSTANTIATE_TEST_SUITE_P(
         // An ini object written to.
         "  h := IniCreate('', '', False, False);\n"
         "  for i := 1 to 100 do IniWriteString(h, 'S', 'K' + IntToStr(i), s);"));
+
+// What the host objects hold is what the account charges, their slots and
+// the storage of each small item included: filled with short items until
+// the budget ends, they have taken no more from the allocator than the
+// account holds, and the budget has bounded them.
+class HostObjectsHeldBytes : public HostObjectsMemory {};
+
+qint64 AllocatedBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks) + qint64(m.hblkhd);
+}
+
+TEST_P(HostObjectsHeldBytes, TheAccountHoldsWhatTheAllocatorGaveThem) {
+    const qint64 budget = qint64(32) << 20;
+    dm->Engine()->MaxMemory = budget;
+    const qint64 heldBefore = engine::memory::Held();
+    const qint64 givenBefore = AllocatedBytes();
+    qint64 held = -1, given = -1;
+    // Measured when the script has caught the error, its objects all there.
+    log.Echo = [&](const QString& line) {
+        if (line == QLatin1String("full")) {
+            held = engine::memory::Held() - heldBefore;
+            given = AllocatedBytes() - givenBefore;
+        }
+    };
+    run(QStringLiteral("uses LOG, STRINGLIST, STREAMWORK, SQLDATASET, INIFILES;\n"
+                       "var h, i, st: integer; l: TScriptStringList;\nbegin\n  i := 0;\n  try\n") +
+        QString::fromUtf8(GetParam()) +
+        QStringLiteral("\n  except\n    if GetLastErrorAsString = 'out of memory' then WriteLog('full');\n  end;\nend."));
+    log.Echo = nullptr;
+    ASSERT_GE(held, 0) << log.Lines.join('|').toStdString();
+    EXPECT_LE(held, budget);
+    EXPECT_GE(held, budget / 2) << "the objects stopped early";
+    // Besides the objects, the run's own values and the message window's lines.
+    EXPECT_LE(given, held + (qint64(2) << 20)) << "the allocator gave " << (given >> 20) << " MB for "
+                                                << (held >> 20) << " MB on the account";
+    md->FreeAllObjects();
+    EXPECT_LT(engine::memory::Held() - heldBefore, qint64(1) << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShortItems, HostObjectsHeldBytes,
+    ::testing::Values(
+        // Lines of a few characters each, in a list of the host and in the
+        // engine's list class.
+        "  h := SListCreate('', False);\n  while true do begin SListAdd(h, IntToStr(i)); i := i + 1; end;",
+        "  l := TScriptStringList.Create;\n  while true do begin l.Add(IntToStr(i)); i := i + 1; end;",
+        // A stream that takes a small blob again and again.
+        "  h := CREATESQL(0, 0, '');\n  SetSQLText(h, 'select zeroblob(3000) as B');\n  Open(h);\n"
+        "  st := StreamCreate('');\n  while true do StreamLoadField(st, h, 'B');",
+        // An ini object of many short keys.
+        "  h := IniCreate('', '', False, False);\n"
+        "  while true do begin IniWriteString(h, 'S', 'K' + IntToStr(i), 'v'); i := i + 1; end;"));
 
 // A stored script larger than the engine compiles is refused when it is
 // read, with its name, and nothing is compiled: the run failed.

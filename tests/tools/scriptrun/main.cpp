@@ -15,6 +15,8 @@
 // --no-caches (before the other arguments) runs every engine with its
 // execution caches off, so that each statement is read from its tokens every
 // time; the output must be the same.
+#include "base/addressspace.h"
+#include "base/outofmemoryexit.h"
 #include "base/utf8out.h"
 #include "script/engine/engine.h"
 #include "script/engine/rtl_datetime.h"
@@ -61,6 +63,9 @@ quint16 unitRequest(void*, TScriptEngine* engine, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Storage that runs out inside a library (Qt setting up the host's
+    // windows) ends the run as out of memory, never in an abort.
+    tamsel::base::InstallOutOfMemoryExit("scriptrun: out of memory\n");
     if (argc >= 2 && QByteArray(argv[1]) == "--no-caches") {
         TScriptEngine::DefaultExecutionCaches = false;
         --argc;
@@ -73,6 +78,13 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        const qint64 needed = tamsel::base::WindowsStartBytes();
+        if (const qint64 left = tamsel::base::AddressSpaceLeft(); left >= 0 && left < needed) {
+            std::fprintf(stderr, "scriptrun: out of memory: %lld MB of address space left, the host needs %lld MB "
+                                 "to start\n",
+                         (long long)(left >> 20), (long long)(needed >> 20));
+            return 1;
+        }
         QApplication app(argc, argv);
         return RunScriptWithHost(QCoreApplication::arguments().mid(1));
     }

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <new>
+
 namespace {
 
 // The bytes read and the text made of them (two bytes a character) are held
@@ -17,9 +19,7 @@ QString cannotRead(const QFile& file) {
         .arg(file.fileName(), tamsel::base::SystemReason(file.errorString()));
 }
 
-} // namespace
-
-bool ReadScriptFile(const QString& path, QString& text, QString& error, bool* outOfMemory) {
+bool ReadWithinBudget(const QString& path, QString& text, QString& error, bool* outOfMemory) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = cannotRead(file);
@@ -41,16 +41,18 @@ bool ReadScriptFile(const QString& path, QString& text, QString& error, bool* ou
     if (!TextFitsBudget(file.size()))
         return noMemory();
     // Read up to one byte more than allowed, which tells an endless or
-    // growing file apart; pipes answer in pieces.
+    // growing file apart; pipes answer in pieces. The pieces go through a
+    // buffer on the stack: only the text read takes storage.
     QByteArray bytes;
     bytes.reserve(file.size() + 1);
+    char piece[1 << 16];
     while (bytes.size() <= kMaxScriptFileBytes) {
-        const QByteArray piece = file.read(qMin(qint64(1) << 20, kMaxScriptFileBytes + 1 - bytes.size()));
-        if (piece.isEmpty())
+        const qint64 got = file.read(piece, qMin(qint64(sizeof piece), kMaxScriptFileBytes + 1 - bytes.size()));
+        if (got <= 0)
             break;
-        if (!TextFitsBudget(bytes.size() + piece.size()))
+        if (!TextFitsBudget(bytes.size() + got))
             return noMemory();
-        bytes += piece;
+        bytes.append(piece, got);
     }
     if (bytes.size() > kMaxScriptFileBytes) {
         error = tooLarge;
@@ -62,4 +64,20 @@ bool ReadScriptFile(const QString& path, QString& text, QString& error, bool* ou
     }
     text = QString::fromUtf8(bytes);
     return true;
+}
+
+} // namespace
+
+bool ReadScriptFile(const QString& path, QString& text, QString& error, bool* outOfMemory) {
+    // What little is left of a small address space may not hold even the
+    // file's bytes: that is the run's out of memory, not an abort.
+    try {
+        return ReadWithinBudget(path, text, error, outOfMemory);
+    } catch (const std::bad_alloc&) {
+        text.clear();
+        error = QStringLiteral("cannot read the script file: out of memory");
+        if (outOfMemory)
+            *outOfMemory = true;
+        return false;
+    }
 }

@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -44,15 +46,19 @@ protected:
     }
 
     // With addressLimit (bytes), the program runs under that limit of its
-    // address space (prlimit --as).
+    // address space (prlimit --as); editEnvironment changes the environment
+    // it starts with (by default the offscreen platform).
     RunResult Run(const QStringList& arguments, const QString& passwordEnv = QString(),
-                  const QByteArray& input = QByteArray(), qint64 addressLimit = 0) {
+                  const QByteArray& input = QByteArray(), qint64 addressLimit = 0,
+                  const std::function<void(QProcessEnvironment&)>& editEnvironment = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("TAMSEL_PASSWORD"));
         if (!passwordEnv.isNull())
             env.insert(QStringLiteral("TAMSEL_PASSWORD"), passwordEnv);
+        if (editEnvironment)
+            editEnvironment(env);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         if (addressLimit > 0)
@@ -265,6 +271,138 @@ TEST_F(UnattendedProgramRun, ALongScriptUnderAnAddressLimitEndsOutOfMemory) {
         r.errors.contains(QRegularExpression(QStringLiteral("Script Error: Error in LONG\\(\\d+\\) out of memory"))))
         << r.errors.right(2000).toStdString();
     EXPECT_FALSE(r.errors.contains(QStringLiteral("terminate called"))) << r.errors.right(2000).toStdString();
+}
+
+// Without a display (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM, or a
+// DISPLAY no server answers), the unattended command line typed as it
+// stands runs without one; an interactive start says why it cannot start
+// and ends with status 1. Neither aborts.
+TEST_F(UnattendedProgramRun, WithoutADisplayTheUnattendedRunWorksAndAnInteractiveStartSaysWhy) {
+    for (const char* display : {"", ":97"}) {
+        SCOPED_TRACE(display);
+        auto noDisplay = [&](QProcessEnvironment& env) {
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            if (*display)
+                env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+            else
+                env.remove(QStringLiteral("DISPLAY"));
+        };
+        const RunResult unattended =
+            Run({"MAIN=DBX", "user", "-", "AddRow", "TRUE"}, QStringLiteral("user-pw"), {}, 0, noDisplay);
+        ASSERT_TRUE(unattended.finished) << unattended.errors.toStdString();
+        EXPECT_EQ(unattended.exitCode, 0) << unattended.errors.toStdString();
+        EXPECT_TRUE(unattended.errors.contains(QStringLiteral("Скрипт закончил работу без ошибок (ADDROW)")))
+            << unattended.errors.toStdString();
+
+        const RunResult interactive = Run({}, QString(), {}, 0, noDisplay);
+        ASSERT_TRUE(interactive.finished) << interactive.errors.toStdString();
+        EXPECT_EQ(interactive.exitCode, 1) << interactive.errors.toStdString();
+        EXPECT_TRUE(interactive.errors.startsWith(QStringLiteral("Нет дисплея: окна программы показать негде")))
+            << interactive.errors.toStdString();
+    }
+    EXPECT_EQ(Rows(), 2);
+}
+
+// The threads of an unattended run while its script runs: the program's
+// own, the line hooks' ticker and the one worker that Qt's painting hands
+// large fills to. The file dialogs are made when they are first shown, so
+// their folder readers do not start; the painting does not start a worker
+// per processor.
+TEST_F(UnattendedProgramRun, AnUnattendedRunStartsOnlyTheThreadsItNeeds) {
+    const QString go = world.dir.filePath(QStringLiteral("go"));
+    ASSERT_TRUE(world.AddScript(QStringLiteral("Waits"),
+                                QStringLiteral("uses FILEWORK;\nbegin\n  while not FileExists('%1') do ;\nend.\n").arg(go)));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TAMSEL_PASSWORD"), QStringLiteral("admin-pw"));
+    process.setProcessEnvironment(env);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(world.programFile, {"MAIN=DBX", "admin", "-", "Waits", "TRUE"});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QByteArray errors;
+    while (!errors.contains("Скрипт запущен (MAIN)") && process.waitForReadyRead(30000))
+        errors += process.readAllStandardError();
+    QStringList threads;
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(process.processId()), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile name(tasks.next() + QStringLiteral("/comm"));
+        if (name.open(QIODevice::ReadOnly))
+            threads << QString::fromUtf8(name.readAll().trimmed());
+    }
+    QFile(go).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+    ASSERT_FALSE(threads.isEmpty()) << errors.toStdString();
+    EXPECT_LE(threads.size(), 3) << threads.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(threads.contains(QStringLiteral("QFileInfoGather"))) << threads.join(QStringLiteral(", ")).toStdString();
+}
+
+// The unattended run under limits of the address space (ulimit -v), from
+// the smallest the program starts under to a few hundred megabytes more:
+// under each the program logs in and runs a script that builds texts and
+// lists for a while (its statements call the line hook), or ends with
+// "out of memory" and status 1; it never aborts or hangs. Where it starts
+// at all is where the system's loader can map its libraries.
+TEST_F(UnattendedProgramRun, UnderEveryAddressLimitTheRunSucceedsOrEndsOutOfMemory) {
+#if defined(TAMSEL_SANITIZED)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than these limits leave";
+#endif
+    ASSERT_TRUE(world.AddScript(QStringLiteral("Busy"), QStringLiteral(R"(uses SQL, STRINGLIST;
+var i, h: integer; s: string;
+begin
+  h := SListCreate('', False);
+  for i := 1 to 20000 do
+  begin
+    s := s + IntToStr(i mod 10);
+    if i mod 100 = 0 then SListAdd(h, s);
+  end;
+  SListFree(h);
+  ExecSQL('insert into DEMO_ROWS (TXT) values (''busy'')', 0);
+end.
+)")));
+    const QStringList arguments{"MAIN=DBX", "admin", "-", "Busy", "TRUE"};
+    const QString password = QStringLiteral("admin-pw");
+    auto mb = [](qint64 megabytes) { return megabytes << 20; };
+    // The smallest limit under which the loader maps the program (status
+    // 127 below it): the program then starts, and an interactive start
+    // without a display ends at once.
+    auto noDisplay = [](QProcessEnvironment& env) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QLatin1String(name));
+    };
+    qint64 low = 16, high = 1024;
+    while (low < high) {
+        const qint64 mid = (low + high) / 2;
+        const RunResult r = Run({}, QString(), {}, mb(mid), noDisplay);
+        if (r.finished && r.exitCode != 127)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    std::vector<qint64> limits;
+    for (qint64 more = 0; more < 40; more += 2)
+        limits.push_back(low + more);
+    for (qint64 more = 40; more <= 320; more += 10)
+        limits.push_back(low + more);
+    int succeeded = 0;
+    for (const qint64 limit : limits) {
+        SCOPED_TRACE(limit);
+        const RunResult r = Run(arguments, password, {}, mb(limit));
+        ASSERT_TRUE(r.finished) << "hangs under " << limit << " MB\n" << r.errors.right(2000).toStdString();
+        if (r.exitCode == 0) {
+            ++succeeded;
+            EXPECT_TRUE(r.errors.contains(QStringLiteral("Скрипт закончил работу без ошибок (MAIN)")))
+                << r.errors.right(2000).toStdString();
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << r.errors.right(2000).toStdString();
+            EXPECT_TRUE(r.errors.contains(QStringLiteral("out of memory"))) << r.errors.right(2000).toStdString();
+        }
+        EXPECT_FALSE(r.errors.contains(QStringLiteral("terminate called"))) << r.errors.right(2000).toStdString();
+    }
+    // Well above what it needs to start, every run succeeds.
+    EXPECT_GE(succeeded, 25);
 }
 
 } // namespace
