@@ -3,12 +3,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <exception>
-#include <thread>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace tamsel::host {
 
 namespace {
+
+// The ticker only waits on a condition variable: a small stack is plenty.
+// A thread of the default size (the stack limit, often 8 MB) would take as
+// much address space, which a process under a limit (ulimit -v) needs for
+// its data: a script's storage, and what the program does after it.
+constexpr size_t kTickerStackBytes = size_t(128) << 10;
 
 // The thread that raises HostLineHookDue. It starts at the first hook call
 // and ends with the program. When the system cannot start it (no address
@@ -23,8 +29,8 @@ public:
             quit_ = true;
         }
         wake_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
+        if (started_)
+            pthread_join(thread_, nullptr);
     }
 
     // A hook has lowered the flag: the ticker must be awake to raise it again.
@@ -35,7 +41,7 @@ public:
             return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!thread_.joinable() && !Start()) {
+            if (!started_ && !Start()) {
                 HostLineHookDue.store(1);
                 return;
             }
@@ -52,13 +58,24 @@ private:
         const Clock::time_point now = Clock::now();
         if (now < retryAt_)
             return false;
-        try {
-            thread_ = std::thread([this] { Loop(); });
-            return true;
-        } catch (const std::exception&) { // std::system_error, or std::bad_alloc for its state
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0) {
             retryAt_ = now + std::chrono::seconds(1);
             return false;
         }
+        const long least = sysconf(_SC_THREAD_STACK_MIN);
+        pthread_attr_setstacksize(&attr, least > 0 && size_t(least) > kTickerStackBytes ? size_t(least)
+                                                                                       : kTickerStackBytes);
+        started_ = pthread_create(&thread_, &attr, &TLineHookTicker::Run, this) == 0;
+        pthread_attr_destroy(&attr);
+        if (!started_)
+            retryAt_ = now + std::chrono::seconds(1);
+        return started_;
+    }
+
+    static void* Run(void* self) {
+        static_cast<TLineHookTicker*>(self)->Loop();
+        return nullptr;
     }
 
     void Loop() {
@@ -86,7 +103,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::thread thread_;
+    pthread_t thread_{};
+    bool started_ = false; // thread_ runs (under mutex_)
     std::atomic<bool> sleeping_{true};
     bool quit_ = false;
     Clock::time_point retryAt_{}; // no start is tried before then (a start failed)
