@@ -2,7 +2,7 @@
 // a device or a fifo is written as it is and never replaced, and every
 // failure says why in the user's language.
 #include "base/fileoutput.h"
-#include "support/specialfiles.h"
+#include "support/devicefiles.h"
 #include "support/testfiles.h"
 
 #include <QDir>

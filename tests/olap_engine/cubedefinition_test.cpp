@@ -4,7 +4,7 @@
 #include "olap/engine/cubedefinition.h"
 
 #include "platform/ini/inifile.h"
-#include "support/specialfiles.h"
+#include "support/devicefiles.h"
 
 #include <QFile>
 #include <QStringConverter>

@@ -6,7 +6,7 @@
 #include "olap/engine/cubefile.h"
 #include "olap/engine/cubenames.h"
 #include "olap/engine/lzss.h"
-#include "support/specialfiles.h"
+#include "support/devicefiles.h"
 #include "support/testfiles.h"
 
 #include <QFile>

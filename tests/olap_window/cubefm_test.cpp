@@ -23,7 +23,7 @@
 #include "reports/xls/xlstypes.h"
 #include "reports/xls/xlsreaders.h"
 #include "script/engine/rtl_datetime.h"
-#include "support/specialfiles.h"
+#include "support/devicefiles.h"
 #include "support/widgets/modal.h"
 
 #include <QApplication>

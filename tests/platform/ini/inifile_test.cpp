@@ -1,7 +1,7 @@
 // Ordered, case-insensitive ini files: reading, editing, keeping what the
 // program does not understand, atomic saving.
 #include "platform/ini/inifile.h"
-#include "support/specialfiles.h"
+#include "support/devicefiles.h"
 #include "support/testfiles.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "platform/report/repformat.h"
 #include "platform/report/reprender.h"
 #include "platform/report/reptemplate.h"
-#include "support/specialfiles.h"
+#include "support/devicefiles.h"
 #include "support/testfiles.h"
 
 #include <QFile>

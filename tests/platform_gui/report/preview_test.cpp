@@ -5,7 +5,7 @@
 #include "platform/report/repexportfilters.h"
 #include "platform/report/reptemplate.h"
 #include "platform/widgets/reppreview.h"
-#include "support/specialfiles.h"
+#include "support/devicefiles.h"
 #include "support/testfiles.h"
 #include "support/widgets/find.h"
 #include "support/widgets/keys.h"

@@ -8,7 +8,7 @@
 #include "reports/xls/xlsexport.h"
 #include "reports/xls/xlspagegrid.h"
 #include "reports/xls/xlspagelist.h"
-#include "support/specialfiles.h"
+#include "support/devicefiles.h"
 #include "xlsreaders.h"
 
 #include <QFile>

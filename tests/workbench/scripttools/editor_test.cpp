@@ -11,7 +11,7 @@
 #include "data/windowlist.h"
 #include "platform/widgets/numedit.h"
 #include "script/host/hoststate.h"
-#include "support/specialfiles.h"
+#include "support/devicefiles.h"
 #include "workbench/editorpositions.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"

@@ -1,4 +1,4 @@
-#include "support/specialfiles.h"
+#include "support/devicefiles.h"
 
 #include <QDir>
 #include <QFile>
