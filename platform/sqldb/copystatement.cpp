@@ -65,17 +65,15 @@ bool CopiesThroughClient(const QString& s) {
             firstWord = true;
             copy = false;
             ++i;
-        } else if (c == QLatin1Char('\'')) {
-            i = skipQuoted(s, i, c, false);
-        } else if (c == QLatin1Char('"')) {
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             i = skipQuoted(s, i, c, false);
         } else if (c == QLatin1Char('-') && i + 1 < s.size() && s[i + 1] == QLatin1Char('-')) {
             const qsizetype eol = s.indexOf(QLatin1Char('\n'), i);
             i = eol < 0 ? s.size() : eol + 1;
         } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('*')) {
             i = skipBlockComment(s, i);
-        } else if (c == QLatin1Char('$') && skipDollarQuoted(s, i) >= 0) {
-            i = skipDollarQuoted(s, i);
+        } else if (const qsizetype end = c == QLatin1Char('$') ? skipDollarQuoted(s, i) : -1; end >= 0) {
+            i = end;
             firstWord = false;
         } else if (isWordChar(c)) {
             qsizetype j = i;

@@ -123,6 +123,10 @@ private:
     bool ScriptAccessor(const TProcedure* proc) const {
         return proc && proc->kind == 0 && proc->owner == &e_ && proc->classType;
     }
+    // Whether the body being built is a method's, its list starting with SELF.
+    bool InMethodWithSelf() const {
+        return s_.proc && s_.proc->classType && s_.frameSize >= 1 && s_.names[0] == TScriptEngine::SelfName();
+    }
     const TDecodedCall* Inherited(qint32 at);
     const TDecodedStmt* Walker(qint32 at, bool branch, bool provisional);
     const TDecodedStmt* AssignOrCall(qint32 at, qint32& end);
@@ -540,11 +544,9 @@ TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self
 // SELF: the ancestor's method is found once, from the class the running
 // method belongs to, and called on SELF's instance as the walker calls it.
 const TDecodedCall* TDecoder::Inherited(qint32 at) {
-    const TProcedure* proc = s_.proc;
-    if (!proc || !proc->classType || s_.frameSize < 1 || s_.names[0] != TScriptEngine::SelfName() ||
-        p_.KindAt(at + 1) != tkIdent)
+    if (!InMethodWithSelf() || p_.KindAt(at + 1) != tkIdent)
         return nullptr;
-    TProcedure* ancestor = TScriptEngine::InheritedMethod(proc->classType, p_.TextOf(at + 1));
+    TProcedure* ancestor = TScriptEngine::InheritedMethod(s_.proc->classType, p_.TextOf(at + 1));
     return ancestor ? Call(at + 1, ancestor, TDecodedCall::csSelf, 0, true, nullptr) : nullptr;
 }
 
@@ -650,8 +652,8 @@ const TDecodedDesig* TDecoder::Designator(qint32 at, quint8 mode) {
         if (t->kind != btClass || mode == dmVariable) return nullptr;
         // The walker's note says how it looked the member up: SELF's own
         // members (the designator's first step) from inside.
-        const bool ownSelf = d->steps.empty() && d->start == TDecodedDesig::dsLocal && d->index == 0 && s_.proc &&
-                             s_.proc->classType && s_.names[0] == TScriptEngine::SelfName();
+        const bool ownSelf =
+            d->steps.empty() && d->start == TDecodedDesig::dsLocal && d->index == 0 && InMethodWithSelf();
         if (mc->type != t || mc->inside != ownSelf) return nullptr;
         d->ownSelf = ownSelf;
         if (mc->kind == mkField) {

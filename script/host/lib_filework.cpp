@@ -46,9 +46,14 @@ void RequireOutput(const TFileArea& a) {
         Raise(QStringLiteral("File not open for output: ") + a.AssignedName);
 }
 
-// "<what> <file>: <the system's reason>", the reason in the user's language.
+// "<what> <file>: <reason>", the reason already in the user's language.
+[[noreturn]] void RaiseWithReason(const QString& what, const QString& fileName, const QString& reason) {
+    Raise(QStringLiteral("%1 %2: %3").arg(what, fileName, reason));
+}
+
+// The same with a reason as Qt words it, given in the user's language.
 [[noreturn]] void RaiseSystemError(const QString& what, const QString& fileName, const QString& qtReason) {
-    Raise(QStringLiteral("%1 %2: %3").arg(what, fileName, base::SystemReason(qtReason)));
+    RaiseWithReason(what, fileName, base::SystemReason(qtReason));
 }
 
 const QString kWriteFailed = QStringLiteral("Не удалось записать файл");
@@ -58,7 +63,7 @@ const QString kWriteFailed = QStringLiteral("Не удалось записат�
 void CloseOrRaise(TFileArea& a) {
     const QString reason = a.close();
     if (!reason.isEmpty())
-        Raise(QStringLiteral("%1 %2: %3").arg(kWriteFailed, a.AssignedName, reason));
+        RaiseWithReason(kWriteFailed, a.AssignedName, reason);
 }
 
 void Open(TFileArea& a, QIODevice::OpenMode mode, TFileArea::TMode as, bool mustExist) {
@@ -290,7 +295,7 @@ bool FileFreeArea(int handle) {
         e.Name.clear();
         e.Object.reset();
         if (!reason.isEmpty())
-            Raise(QStringLiteral("%1 %2: %3").arg(kWriteFailed, fileName, reason));
+            RaiseWithReason(kWriteFailed, fileName, reason);
     }
     return true;
 }
