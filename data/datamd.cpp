@@ -70,7 +70,8 @@ TRegistry<TObjectEntry>* TDataMd::ObjectRegistry(int kind) {
     }
 }
 
-void TDataMd::FreeAllObjects() {
+QStringList TDataMd::FreeAllObjects() {
+    QStringList lost;
     for (int kind : {rkSQLObjects, rkConnections, rkStreams, rkFileAreas, rkStringLists, rkIniObjects,
                      rkEventListeners, rkPluginObjects}) {
         for (int h = 0; h < RegistrySize; ++h) {
@@ -87,12 +88,18 @@ void TDataMd::FreeAllObjects() {
                     TObjectEntry& e = (*r)[h];
                     std::unique_ptr<TScriptObject> o = std::move(e.Object);
                     e.Name.clear();
+                    if (o) {
+                        const QString reason = o->Release();
+                        if (!reason.isEmpty())
+                            lost << reason;
+                    }
                 }
             } catch (...) {
                 // a failing free leaves its slot; the clean-up goes on
             }
         }
     }
+    return lost;
 }
 
 QString TDataMd::GetSQLObjectNamesText() const {

@@ -98,8 +98,10 @@ public:
     // The object registry of kinds 3..7; nullptr for other kinds.
     TRegistry<TObjectEntry>* ObjectRegistry(int kind);
 
-    // Empties every registry, each free call in its own guard.
-    void FreeAllObjects();
+    // Empties every registry, each free call in its own guard. Answers what
+    // the objects it destroyed could not keep (TScriptObject::Release), one
+    // text each, for the user to be told.
+    QStringList FreeAllObjects();
 
     QString GetSQLObjectNamesText() const;
     QString GetSQLFieldNamesText(const QString& name) const;

@@ -94,6 +94,11 @@ private:
 class TScriptObject {
 public:
     virtual ~TScriptObject() = default;
+    // Lets go of what the object keeps outside the program (a file it
+    // writes) before it is destroyed: empty, or the text that says what
+    // could not be kept and why (what was written and could not be written
+    // out). It must not throw.
+    virtual QString Release() { return {}; }
 };
 
 struct TObjectEntry {

@@ -382,8 +382,16 @@ bool TMainFm::Disconnect() {
     ShowConnectActions(false);
     ShowTrees(false, true);
     StatusBar1->clearMessage(); // nothing of the last user's trees stays
-    if (data::TDataMd* module = data::TDataMd::Instance())
-        module->FreeAllObjects();
+    if (data::TDataMd* module = data::TDataMd::Instance()) {
+        // Files the scripts left open are closed now: what they could not
+        // take is told, not dropped unseen.
+        // An unattended run that lost data so does not end as a success.
+        const QStringList lost = module->FreeAllObjects();
+        if (!lost.isEmpty()) {
+            data::ShowError(lost.join(QLatin1Char('\n')));
+            CommandLineExitStatus() = 1;
+        }
+    }
     if (TImageLoadedDm* pictures = ImageLoadedDm())
         pictures->ClearMenuPictures();
     if (pending)

@@ -47,8 +47,12 @@ void RequireOutput(const TFileArea& a) {
 }
 
 // "<what> <file>: <reason>", the reason already in the user's language.
+QString FailureText(const QString& what, const QString& fileName, const QString& reason) {
+    return QStringLiteral("%1 %2: %3").arg(what, fileName, reason);
+}
+
 [[noreturn]] void RaiseWithReason(const QString& what, const QString& fileName, const QString& reason) {
-    Raise(QStringLiteral("%1 %2: %3").arg(what, fileName, reason));
+    Raise(FailureText(what, fileName, reason));
 }
 
 // The same with a reason as Qt words it, given in the user's language.
@@ -268,6 +272,11 @@ QString TFileArea::close() {
     BufferPos = 0;
     Decoder.resetState();
     return reason;
+}
+
+QString TFileArea::Release() {
+    const QString reason = close();
+    return reason.isEmpty() ? QString() : FailureText(kWriteFailed, AssignedName, reason);
 }
 
 int FileCreateArea(const QString& name, bool asText) {

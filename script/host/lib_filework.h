@@ -30,6 +30,8 @@ struct TFileArea : data::TScriptObject {
     // system's reason, in the user's language, why what was written could
     // not be written out: the area is closed either way.
     QString close();
+    // Closes the file: empty, or "Не удалось записать файл <name>: <reason>".
+    QString Release() override;
 
     // The area's file name as the table shows it: set by FileAssign, cleared
     // by FileClose. The file stays assigned (AssignedName) until the next

@@ -15,6 +15,11 @@ struct Counted : TScriptObject {
     int* alive_;
 };
 
+// An object that could not keep what was written to it.
+struct Lost : TScriptObject {
+    QString Release() override { return QStringLiteral("lost: the disk is full"); }
+};
+
 } // namespace
 
 TEST(AccessRegistryNames, TrimAndUpperCaseLatinOnly) {
@@ -85,6 +90,7 @@ TEST_F(AccessFixture, FreeAllObjectsEmptiesEveryRegistryAndSurvivesFailures) {
     int alive = 0;
     md->StringLists[0] = {"LIST", std::make_unique<Counted>(&alive)};
     md->PluginObjects[4] = {"PLUG", std::make_unique<Counted>(&alive)};
+    md->FileAreas[1] = {"AREA", std::make_unique<Lost>()};
     int failures = 0;
     md->SetFreeRoutine(rkIniObjects, [&](int h) {
         if (md->IniObjects.isLive(h)) {
@@ -96,7 +102,9 @@ TEST_F(AccessFixture, FreeAllObjectsEmptiesEveryRegistryAndSurvivesFailures) {
     int c = sqliteConnection("main");
     CreateSQL(c, oADSQuery, "q", false);
     StreamCreate("s");
-    md->FreeAllObjects();
+    // What an object could not keep is answered, for the user to be told.
+    EXPECT_EQ(md->FreeAllObjects(), QStringList{"lost: the disk is full"});
+    EXPECT_FALSE(md->FileAreas.isLive(1));
     EXPECT_EQ(alive, 0);
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(md->IniObjects[2].Name, "INI"); // a failing free leaves its slot

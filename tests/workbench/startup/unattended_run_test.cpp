@@ -120,6 +120,26 @@ TEST_F(UnattendedProgramRun, ScriptWithoutARightFails) {
     EXPECT_EQ(Rows(), 0);
 }
 
+// A file a script left open is closed at the logout: what it could not take
+// is told, and the run does not end as a success.
+TEST_F(UnattendedProgramRun, AFileLeftOpenThatLosesItsDataFailsTheRun) {
+    ASSERT_TRUE(world.AddScript(QStringLiteral("LeaveOpen"), QStringLiteral(R"(uses FILEWORK;
+var f: integer;
+begin
+  f := FileCreateArea('FULL', True);
+  FileAssign(f, '/dev/full');
+  FileRewrite(f);
+  FileWriteLn(f, 'important data');
+end.
+)")));
+    const RunResult r = Run({"MAIN=DBX", "admin", "-", "LeaveOpen", "TRUE"}, QStringLiteral("admin-pw"));
+    ASSERT_TRUE(r.finished) << r.errors.toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("Скрипт закончил работу без ошибок (MAIN)"))) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("Не удалось записать файл /dev/full: На диске не осталось места")))
+        << r.errors.toStdString();
+}
+
 TEST_F(UnattendedProgramRun, WrongPasswordFailsWithoutHanging) {
     const RunResult r = Run({"MAIN=DBX", "user", "not-the-password", "AddRow", "TRUE"});
     ASSERT_TRUE(r.finished);

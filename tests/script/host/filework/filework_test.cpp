@@ -272,6 +272,22 @@ TEST_F(HostTest, FileWritesTheSystemRefusesAreErrors) {
     EXPECT_FALSE(log.Lines.join('|').contains(QStringLiteral("без ошибок"))) << log.Lines.join('|').toStdString();
 }
 
+// A file a script left open is closed at the logout's clean-up, which tells
+// what the file could not take; a file whose writes went out tells nothing.
+TEST_F(HostTest, FileAreasLeftOpenTellAtTheCleanUpWhatTheirFilesCouldNotTake) {
+    const QString kept = dir.filePath("kept.txt");
+    run(QStringLiteral("uses FILEWORK;\nvar f, g: integer;\nbegin\n"
+                       "  f := FileCreateArea('FULL', True);\n  FileAssign(f, '/dev/full');\n"
+                       "  FileRewrite(f);\n  FileWriteLn(f, 'important data');\n"
+                       "  g := FileCreateArea('KEPT', True);\n  FileAssign(g, '%1');\n"
+                       "  FileRewrite(g);\n  FileWriteLn(g, 'kept');\nend.")
+            .arg(kept));
+    ASSERT_EQ(dm->Engine()->LastErrorCode(), 0) << host::LastErrorText.toStdString();
+    EXPECT_EQ(data::DataMd().FreeAllObjects(),
+              QStringList{"Не удалось записать файл /dev/full: На диске не осталось места"});
+    EXPECT_EQ(readFile(kept), QByteArray("kept\n"));
+}
+
 TEST_F(HostTest, FileDirectoriesPathsAndSearch) {
     const QString start = QDir::currentPath();
     ASSERT_TRUE(writeFile(dir.filePath("b.txt"), "12345"));
