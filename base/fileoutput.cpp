@@ -1,24 +1,137 @@
 #include "base/fileoutput.h"
 
 #include "base/systemreason.h"
+#include "base/writeall.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
+#include <QIODevice>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tamsel::base {
 
+// ---------------------------------------------------------------------------
+// The device the content is written to.
+//
+// Written through (a descriptor): bytes gather in a buffer that goes to the
+// descriptor whenever it is full, whole (WriteAll), so a descriptor opened
+// for the temporary file takes every byte or reports why not. Held (no
+// descriptor): the whole content is kept for commit(). Either way the first
+// refusal is kept: every later write answers -1 with the same reason.
+class TOutputDevice final : public QIODevice {
+public:
+    explicit TOutputDevice(int fd) : fd_(fd) { QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+    // 0, or the error number of the first write the system refused.
+    int error() const { return error_; }
+    // Writes out what is buffered (written through); 0 or an error number.
+    int flushOut() {
+        if (error_ == 0 && fd_ >= 0 && !buffer_.isEmpty()) {
+            refuse(WriteAll(fd_, buffer_.constData(), size_t(buffer_.size())));
+            buffer_.clear();
+        }
+        return error_;
+    }
+    // The content held (no descriptor).
+    const QByteArray& held() const { return buffer_; }
+
+    bool seek(qint64 to) override {
+        if (error_ != 0 || to < 0)
+            return false;
+        if (fd_ >= 0) {
+            if (flushOut() != 0)
+                return false;
+            if (::lseek(fd_, off_t(to), SEEK_SET) < 0)
+                return refuse(errno);
+        } else if (to > buffer_.size()) {
+            buffer_.resize(to, '\0');
+        }
+        return QIODevice::seek(to);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        if (error_ != 0)
+            return -1;
+        if (fd_ < 0) {
+            // Held: written at the position (a seek back overwrites).
+            const qint64 at = pos();
+            if (at == buffer_.size())
+                buffer_.append(data, len);
+            else
+                buffer_.replace(at, std::min(len, buffer_.size() - at), data, len);
+            return len;
+        }
+        if (buffer_.size() + len > kBufferBytes && flushOut() != 0)
+            return -1;
+        if (len >= kBufferBytes)
+            return refuse(WriteAll(fd_, data, size_t(len))) ? len : -1;
+        buffer_.append(data, len);
+        return len;
+    }
+
+private:
+    static constexpr qint64 kBufferBytes = 64 * 1024;
+
+    // Keeps the first refusal; false when errorNumber is one.
+    bool refuse(int errorNumber) {
+        if (errorNumber == 0)
+            return true;
+        if (error_ == 0) {
+            error_ = errorNumber;
+            setErrorString(SystemReason(errorNumber));
+        }
+        return false;
+    }
+
+    int fd_;
+    int error_ = 0;
+    QByteArray buffer_;
+};
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The folder part and the name part of a path.
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray BaseOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// A name for the temporary file beside `target`: hidden, within the system's
+// limit on a name's length, with a random part.
+QByteArray TemporaryName(const QByteArray& target) {
+    QByteArray base = BaseOf(target);
+    constexpr qsizetype kRoom = NAME_MAX - 16; // "." + "." + 8 random + ".tmp" and some spare
+    if (base.size() > kRoom)
+        base.truncate(kRoom);
+    const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate() | 0x80000000u, 16);
+    QByteArray folder = FolderOf(target);
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder + '.' + base + '.' + random + ".tmp";
+}
+
+} // namespace
+
 TFileOutput::TFileOutput(const QString& fileName) : fileName_(fileName) {}
 
 TFileOutput::~TFileOutput() { cancel(); }
 
-bool TFileOutput::fail(const QString& reason) {
-    error_ = reason;
+bool TFileOutput::fail(int errorNumber) {
+    error_ = SystemReason(errorNumber != 0 ? errorNumber : EIO);
     return false;
 }
 
@@ -26,90 +139,163 @@ bool TFileOutput::open() {
     cancel();
     error_.clear();
     if (fileName_.isEmpty())
-        return fail(SystemReason(ENOENT));
+        return fail(ENOENT);
     const QByteArray native = QFile::encodeName(fileName_);
     struct stat st {};
-    if (::stat(native.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return fail(SystemReason(EISDIR));
-        if (!S_ISREG(st.st_mode)) {
-            // Opened without creating or truncating anything: the name is
-            // known to stand for something that is not a regular file.
-            special_ = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (special_ < 0)
-                return fail(SystemReason(errno));
-            heldDevice_ = std::make_unique<QBuffer>(&held_);
-            heldDevice_->open(QIODevice::WriteOnly);
+    if (::stat(native.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return fail(errno);
+        // A new file (or a link to a name not taken yet: the link is
+        // replaced, as a new file takes the name).
+        target_ = native;
+        return openTemporary(target_, nullptr);
+    }
+    if (S_ISDIR(st.st_mode))
+        return fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        // Opened without creating or truncating anything: the name is known
+        // to stand for something that is not a regular file.
+        fd_ = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0)
+            return fail(errno);
+        mode_ = TMode::Special;
+        device_ = std::make_unique<TOutputDevice>(-1);
+        return true;
+    }
+    if (::access(native.constData(), W_OK) != 0)
+        return fail(errno);
+    // The file a link points to takes the content; the link stays.
+    char* resolved = ::realpath(native.constData(), nullptr);
+    if (!resolved)
+        return fail(errno);
+    target_ = QByteArray(resolved);
+    std::free(resolved);
+    return openTemporary(target_, &st);
+}
+
+bool TFileOutput::openTemporary(const QByteArray& target, const struct ::stat* existing) {
+    int lastError = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = TemporaryName(target);
+        // 0666 under the user's umask, as any new file; an existing file's
+        // permissions are given to it below.
+        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temporary_ = name;
+            break;
+        }
+        lastError = errno;
+        if (lastError != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        // A folder that takes no new files may still hold a file the user
+        // can write: that file is written in place.
+        if (existing && (lastError == EACCES || lastError == EPERM)) {
+            fd_ = ::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (fd_ < 0)
+                return fail(errno);
+            mode_ = TMode::InPlace;
+            device_ = std::make_unique<TOutputDevice>(-1);
             return true;
         }
-        if (::access(native.constData(), W_OK) != 0)
-            return fail(SystemReason(errno));
+        return fail(lastError);
     }
-    save_ = std::make_unique<QSaveFile>(fileName_);
-    if (!save_->open(QIODevice::WriteOnly)) {
-        const QString reason = SystemReason(save_->errorString());
-        save_.reset();
-        return fail(reason);
-    }
+    if (existing)
+        ::fchmod(fd_, existing->st_mode & 07777);
+    mode_ = TMode::Temporary;
+    device_ = std::make_unique<TOutputDevice>(fd_);
     return true;
 }
 
 QIODevice& TFileOutput::device() {
-    if (save_)
-        return *save_;
-    Q_ASSERT(heldDevice_);
-    return *heldDevice_;
+    Q_ASSERT(device_);
+    return *device_;
 }
 
-bool TFileOutput::writeHeld() {
-    qsizetype done = 0;
-    while (done < held_.size()) {
-        const ssize_t n = ::write(special_, held_.constData() + done, size_t(held_.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(SystemReason(n < 0 ? errno : EIO));
-        done += n;
+bool TFileOutput::commitTemporary() {
+    int error = device_->flushOut();
+    if (error == 0 && ::fsync(fd_) != 0)
+        error = errno;
+    if (::close(fd_) != 0 && error == 0)
+        error = errno;
+    fd_ = -1;
+    if (error == 0 && ::rename(temporary_.constData(), target_.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary_.constData());
+        temporary_.clear();
+        return fail(error);
     }
+    temporary_.clear();
     return true;
 }
 
-bool TFileOutput::commit() {
-    if (save_) {
-        const bool ok = save_->commit();
-        const QString reason = ok ? QString() : SystemReason(save_->errorString());
-        save_.reset();
-        return ok || fail(reason);
+bool TFileOutput::commitInPlace() {
+    const QByteArray& content = device_->held();
+    const off_t size = off_t(content.size());
+    // Room for the whole content first: a disk or a limit that could not take
+    // it refuses here, with the old content untouched. File systems that
+    // cannot reserve room say so and are written as they are.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return fail(errno);
+    if (size > st.st_size) {
+        const int reserved = ::posix_fallocate(fd_, 0, size);
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
+            return fail(reserved);
     }
-    if (special_ < 0)
-        return fail(SystemReason(EBADF));
-    bool ok = writeHeld();
-    if (::close(special_) != 0 && ok)
-        ok = fail(SystemReason(errno));
-    special_ = -1;
-    heldDevice_.reset();
-    held_.clear();
+    int error = WriteAllAt(fd_, content.constData(), size_t(content.size()), 0);
+    if (error == 0 && ::ftruncate(fd_, size) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(fd_) != 0)
+        error = errno;
+    return error == 0 || fail(error);
+}
+
+bool TFileOutput::commitSpecial() {
+    const QByteArray& content = device_->held();
+    const int error = WriteAll(fd_, content.constData(), size_t(content.size()));
+    return error == 0 || fail(error);
+}
+
+bool TFileOutput::commit() {
+    if (mode_ == TMode::Closed)
+        return fail(EBADF);
+    bool ok;
+    if (device_->error() != 0)
+        ok = fail(device_->error());
+    else if (mode_ == TMode::Temporary)
+        ok = commitTemporary();
+    else if (mode_ == TMode::InPlace)
+        ok = commitInPlace();
+    else
+        ok = commitSpecial();
+    if (fd_ >= 0 && ::close(fd_) != 0 && ok)
+        ok = fail(errno);
+    fd_ = -1;
+    cancel();
     return ok;
 }
 
 void TFileOutput::cancel() {
-    if (save_) {
-        save_->cancelWriting();
-        save_.reset();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    if (special_ >= 0) {
-        ::close(special_);
-        special_ = -1;
+    if (!temporary_.isEmpty()) {
+        ::unlink(temporary_.constData());
+        temporary_.clear();
     }
-    heldDevice_.reset();
-    held_.clear();
+    device_.reset();
+    mode_ = TMode::Closed;
 }
 
 bool WriteWholeFile(const QString& fileName, QByteArrayView bytes, QString* reason) {
     TFileOutput out(fileName);
     bool ok = out.open();
     if (ok) {
-        // A failed write is told by the commit that follows it.
+        // A refused write is told by the commit that follows it.
         out.device().write(bytes.data(), bytes.size());
         ok = out.commit();
     }

@@ -3,9 +3,10 @@
 // The program speaks Russian; the system and Qt word their reasons in
 // English ("No such file or directory"). The common reasons a user meets
 // with files (no such file or folder, no permission, a read-only file
-// system, a full disk, a folder where a file was meant, too many open files,
-// an input/output error) are given in Russian here, the one place that knows
-// them; any other reason keeps the system's own words.
+// system, a full disk, a file larger than the system allows, a folder where
+// a file was meant, too many open files, an input/output error) are given in
+// Russian here, the one place that knows them; any other reason keeps the
+// system's own words.
 //
 // This header sits below every component: it needs Qt Core only.
 #pragma once

@@ -77,8 +77,14 @@ int UnattendedMessageBoxUi::showBox(const MessageBoxRequest& r) {
     return answer;
 }
 
+// The plain box as the dialog shows it (QtMessageBoxUi::showPlainError): the
+// program's name as its caption, one button OK.
 int UnattendedMessageBoxUi::showPlainError(const QString& text) {
-    base::TUtf8Out(stderr).Put("Error: ").Put(text).Put("\n");
+    const QString caption = QCoreApplication::applicationName();
+    base::TUtf8Out line(stderr);
+    if (!caption.isEmpty())
+        line.Put(caption).Put(": ");
+    line.Put(text).Put(" [OK] -> OK\n");
     return mrOk;
 }
 

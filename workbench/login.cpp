@@ -35,6 +35,7 @@
 #include "data/strutils.h"
 #include "data/textconvert.h"
 #include "data/windowlist.h"
+#include "platform/ini/inifile.h"
 #include "reports/repdatamd.h"
 #include "workbench/commandline.h"
 #include "workbench/imagemd.h"
@@ -94,6 +95,24 @@ void EndFailedUnattendedRun(TMainFm* window) {
     window->close();
 }
 
+// Whether a connection code ("NAME=LAYER") names a layer and a section of
+// that layer's connection file. Asked only to word a failed login, so it
+// reads the file without a word of its own (the login dialog's list has
+// said what is wrong with the files).
+bool IsKnownConnectionCode(const QString& code) {
+    const int layer = data::DriverTypeOfName(data::NameValuePart(code, true));
+    if (layer == data::dtNone)
+        return false;
+    const QString file = data::ConnectionIniFileName(QStringLiteral("INIFILE"), layer);
+    if (file.isEmpty())
+        return false;
+    const QString name = data::NameValuePart(code, false).trimmed();
+    for (const QString& section : ini::IniFile(file).sections())
+        if (section.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void TMainFm::Connect() {
@@ -146,6 +165,7 @@ void TMainFm::AfterLogin() {
     ShowConnectActions(true);
     setWindowTitle(data::LanguageSettings().Title + QStringLiteral(" - ") + data::LoginState().ConnectionName);
     data::LocalSettings().DefaultUserName = PasswordDlg()->GetUserName();
+    data::LocalSettings().DefaultDataBaseCode = PasswordDlg()->GetDatabaseCode();
     ShowTrees(true, true);
     RunStoredScript(QStringLiteral("MX_AFTERCONNECT"), false);
 }
@@ -174,9 +194,18 @@ void TMainFm::RunCommandLineScript() {
 }
 
 bool TMainFm::ConnectAsZeroUser() {
-    const QString text = QStringLiteral("Ошибка подключения с пользователем по умолчанию.");
     const QString code = PasswordDlg()->GetDatabaseCode();
-    data::LocalSettings().DefaultDataBaseCode = code;
+    // The saved code (the next login's choice) is rewritten only by a login
+    // that succeeds (AfterLogin): a mistyped code must not erase it.
+    // The dialog offers only the codes it lists: a command line's code that
+    // is not among them leaves it empty, and is named as it was given.
+    const QString asked = code.isEmpty() && CommandLine().Active ? CommandLine().DatabaseCode : code;
+    const auto failureText = [&asked] {
+        QString text = QStringLiteral("Ошибка подключения с пользователем по умолчанию.");
+        if (!asked.trimmed().isEmpty() && !IsKnownConnectionCode(asked))
+            text += QStringLiteral("\rСоединение \"%1\" не найдено в файлах соединений.").arg(asked);
+        return text;
+    };
     data::TLoginState& state = data::LoginState();
     state.ConnectionName = data::NameValuePart(code, false);
     state.DriverType = data::DriverTypeOfName(data::NameValuePart(code, true));
@@ -191,7 +220,7 @@ bool TMainFm::ConnectAsZeroUser() {
         }
         if (handle < 0 || !data::LogOnAsZeroUser(0)) {
             HideProgress();
-            data::ShowError(text);
+            data::ShowError(failureText());
             return false;
         }
         RegisterConnectionFunctions();
@@ -199,7 +228,7 @@ bool TMainFm::ConnectAsZeroUser() {
     } catch (const std::exception& e) {
         data::DisconnectDatabase(0);
         HideProgress();
-        data::ShowErrorWithException(text, e);
+        data::ShowErrorWithException(failureText(), e);
         return false;
     }
 }
@@ -277,6 +306,7 @@ bool TMainFm::ConnectAsUser() {
         }
         RegisterConnectionFunctions();
         data::LocalSettings().DefaultUserName = PasswordDlg()->GetUserName();
+    data::LocalSettings().DefaultDataBaseCode = PasswordDlg()->GetDatabaseCode();
         data::SetAccessLevel(IsAdministrator(state.UserName) ? 1 : 0);
         state.GroupIds = ReadGroupIds(state.UserName).trimmed();
         if (data::AccessLevel() == 0 && state.GroupIds.isEmpty()) {

@@ -137,6 +137,28 @@ template <class Load> void IniFile::loading(Load load) {
     }
 }
 
+// The size a file reports is only a first guess: a device (/dev/zero), a
+// fifo or a file of the kernel reports none and may never end, and a file
+// can grow while it is read. So the bytes are read a piece at a time, and
+// the storage for them is admitted before it is taken.
+void IniFile::readAdmitted(QFile& f) {
+    const qint64 reported = f.size();
+    admit(reported);
+    raw_.reserve(reported);
+    char piece[1 << 16];
+    for (;;) {
+        const qint64 n = f.read(piece, sizeof piece);
+        if (n <= 0)
+            break;
+        if (raw_.size() + n > raw_.capacity()) {
+            const qint64 grown = std::max<qint64>(raw_.size() + n, raw_.capacity() + raw_.capacity() / 2);
+            admit(grown);
+            raw_.reserve(grown);
+        }
+        raw_.append(piece, n);
+    }
+}
+
 void IniFile::reload() {
     clear();
     encoding_ = Encoding::Utf8;
@@ -145,10 +167,7 @@ void IniFile::reload() {
     QFile f(fileName_);
     if (fileName_.isEmpty() || !f.open(QIODevice::ReadOnly))
         return;
-    loading([&] {
-        admit(f.size());
-        raw_ = f.readAll();
-    });
+    loading([&] { readAdmitted(f); });
     // Editors on other systems often start UTF-8 files with a byte-order
     // mark; it must not hide the first section header, and it is written
     // back.

@@ -45,6 +45,8 @@
 #include <optional>
 #include <vector>
 
+class QFile;
+
 namespace tamsel::ini {
 
 class IniFile {
@@ -188,6 +190,8 @@ private:
     void parseBytes(); // raw_ into lines and sections
     // Asks admit_ (when set) for the bytes; the ini is emptied when it refuses.
     void admit(qint64 bytes);
+    // Reads the open file into raw_, admitting its storage as it grows.
+    void readAdmitted(QFile& f);
     // Runs a load, leaving the ini empty when it throws.
     template <class Load> void loading(Load load);
     void parseText(const QString& text);

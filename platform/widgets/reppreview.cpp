@@ -470,7 +470,12 @@ bool TRepPreview::SaveAs(const QString& fileName, int filter) {
         return false;
     QString name = fileName;
     const QString extension = filter == 0 ? QStringLiteral("*.frp") : filters.at(filter - 1)->Extension;
-    if (QFileInfo(name).suffix().isEmpty() && extension.startsWith(QLatin1String("*.")))
+    // A name without an extension gets the format's, unless it stands for
+    // something that is not a regular file (a device, a fifo): that is
+    // written as typed.
+    const QFileInfo typed(name);
+    const bool special = typed.exists() && !typed.isFile();
+    if (!special && typed.suffix().isEmpty() && extension.startsWith(QLatin1String("*.")))
         name += extension.mid(1);
     try {
         if (filter == 0) {

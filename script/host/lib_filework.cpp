@@ -1,6 +1,7 @@
 #include "script/host/lib_filework.h"
 
 #include "base/systemreason.h"
+#include "base/writeall.h"
 #include "data/datamd.h"
 #include "script/engine/memory.h"
 #include "script/engine/rtl_outcome.h"
@@ -62,6 +63,12 @@ QString FailureText(const QString& what, const QString& fileName, const QString&
 
 const QString kWriteFailed = QStringLiteral("Не удалось записать файл");
 
+// Writes out what a text area gathered; raises with the system's reason.
+void FlushOrRaise(TFileArea& a) {
+    if (const int error = a.flushPending())
+        RaiseWithReason(kWriteFailed, a.AssignedName, base::SystemReason(error));
+}
+
 // Closes the area's file; a failure to write out what was written to it ends
 // the call with the file's name and the reason (the area is closed anyway).
 void CloseOrRaise(TFileArea& a) {
@@ -77,7 +84,10 @@ void Open(TFileArea& a, QIODevice::OpenMode mode, TFileArea::TMode as, bool must
     a.File.setFileName(a.AssignedName);
     if (mustExist && !QFileInfo::exists(a.AssignedName))
         Raise(QStringLiteral("File not found: ") + a.AssignedName);
-    if (!a.File.open(mode))
+    // Unbuffered: every write goes through WriteBytes, which sees that the
+    // system took each byte (Qt's own buffer would stop at a short write and
+    // forget why).
+    if (!a.File.open(mode | QIODevice::Unbuffered))
         RaiseSystemError(QStringLiteral("Не удалось открыть файл"), a.AssignedName, a.File.errorString());
     a.Mode = as;
 }
@@ -182,9 +192,20 @@ void SkipBlanks(TFileArea& a, bool lineEnds) {
     }
 }
 
+// A text file written from its start to its end gathers its writes (a
+// script writes a value at a time); any other area writes through at its
+// position, which the file then stands after.
 void WriteBytes(TFileArea& a, const QByteArray& bytes) {
-    if (a.File.write(bytes) != bytes.size())
-        RaiseSystemError(kWriteFailed, a.AssignedName, a.File.errorString());
+    if (a.IsText && a.Mode == TFileArea::Output) {
+        a.Pending.append(bytes);
+        if (a.Pending.size() >= kChunkBytes)
+            FlushOrRaise(a);
+        return;
+    }
+    const qint64 at = a.File.pos();
+    if (const int error = base::WriteAll(a.File.handle(), bytes.constData(), size_t(bytes.size())))
+        RaiseWithReason(kWriteFailed, a.AssignedName, base::SystemReason(error));
+    a.File.seek(at + bytes.size());
 }
 
 QString ReadBytes(TFileArea& a, qint32 count) {
@@ -261,17 +282,29 @@ void RegisterFileWorkTypes(TScriptEngine* engine) {
 QString TFileArea::close() {
     QString reason;
     if (Mode != Closed) {
-        // Closing writes out what is buffered; the file remembers a failure
-        // of that or of the system's close.
+        // Closing writes out what is gathered; the file remembers a failure
+        // of the system's close.
+        if (const int error = flushPending())
+            reason = base::SystemReason(error);
         File.close();
-        if (File.error() != QFileDevice::NoError)
+        if (reason.isEmpty() && File.error() != QFileDevice::NoError)
             reason = base::SystemReason(File.errorString());
     }
+    Pending.clear();
     Mode = Closed;
     Buffer.clear();
     BufferPos = 0;
     Decoder.resetState();
     return reason;
+}
+
+int TFileArea::flushPending() {
+    if (Pending.isEmpty())
+        return 0;
+    size_t taken = 0;
+    const int error = base::WriteAll(File.handle(), Pending.constData(), size_t(Pending.size()), &taken);
+    Pending.remove(0, qsizetype(taken));
+    return error;
 }
 
 QString TFileArea::Release() {
@@ -431,8 +464,7 @@ quint16 DispatchFileWork(TScriptEngine* engine, void*, TProcedure* proc, TVarLis
         } else if (n == QLatin1String("FILEFLUSH")) {
             RequireText(a);
             RequireOutput(a);
-            if (!a.File.flush())
-                RaiseSystemError(kWriteFailed, a.AssignedName, a.File.errorString());
+            FlushOrRaise(a);
         } else if (n == QLatin1String("FILEPOS")) {
             // A text area has no record position.
             RequireUntyped(a);

@@ -32,6 +32,10 @@ struct TFileArea : data::TScriptObject {
     QString close();
     // Closes the file: empty, or "Не удалось записать файл <name>: <reason>".
     QString Release() override;
+    // Writes out what a text area gathered (Pending): 0, or the error
+    // number of the write the system refused; what it did not take stays
+    // gathered, for the next flush or the close to try again.
+    int flushPending();
 
     // The area's file name as the table shows it: set by FileAssign, cleared
     // by FileClose. The file stays assigned (AssignedName) until the next
@@ -40,7 +44,9 @@ struct TFileArea : data::TScriptObject {
     QString AssignedName;
     bool IsText = false;
     TMode Mode = Closed;
-    QFile File;
+    QFile File; // opened unbuffered: what is written goes through WriteAll
+    // Text output not written out yet (at most about 64 KB).
+    QByteArray Pending;
     // Text input: the decoded text not yet read, from BufferPos on.
     QStringDecoder Decoder{QStringDecoder::Utf8};
     QString Buffer;

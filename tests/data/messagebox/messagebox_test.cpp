@@ -7,7 +7,9 @@
 #include "support/widgets/modal.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace tamsel::data;
 
@@ -354,3 +357,41 @@ TEST_F(MessageBoxFixture, UnattendedBoxesAnswerAtOnceAndOffscreenNeverWaits) {
     SetLanguageLoaded(false);
     EXPECT_EQ(AskYesNo("?"), mrOk);
 }
+
+namespace {
+
+// What `print` writes on standard error.
+template <typename Print>
+QString capturedStderr(Print print) {
+    QTemporaryFile file;
+    if (!file.open())
+        return QStringLiteral("(no temporary file)");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    print();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromUtf8(file.readAll());
+}
+
+// The box shown before the language file (the printer box at start-up)
+// prints what the dialog shows: the program's name as the caption, its text
+// and its one button, in the shape of every other unattended box.
+TEST_F(MessageBoxFixture, TheUnattendedPlainBoxPrintsTheDialogsCaption) {
+    UnattendedMessageBoxUi unattended;
+    ScopedMessageBoxUi useUnattended(unattended);
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Tamsel"));
+    SetLanguageLoaded(false);
+    EXPECT_EQ(capturedStderr([] { ShowError("В системе не найдено ни одного принтера!\rНужен принтер!"); }),
+              QStringLiteral("Tamsel: В системе не найдено ни одного принтера!\nНужен принтер! [OK] -> OK\n"));
+    SetLanguageLoaded(true);
+    LanguageSettings().TitleError = "Ошибка";
+    EXPECT_EQ(capturedStderr([] { ShowError("bad"); }), QStringLiteral("Ошибка: bad [OK] -> OK\n"));
+    QCoreApplication::setApplicationName(name);
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,6 +191,20 @@ TEST_F(PreviewTest, SaveLoadAndPrint) {
     EXPECT_EQ(ui.errors[0], "Не удалось записать файл " + full + ": На диске не осталось места");
     EXPECT_TRUE(isCharDevice(full));
     ui.errors.clear();
+    // A device typed without an extension is written as typed, not to a new
+    // file beside it with the format's extension.
+    const QString bare = dir.filePath(QStringLiteral("bare"));
+    ASSERT_TRUE(QFile::link(fullDevice(dir.path()), bare));
+    for (int format : {0, int(ui.offered.indexOf(QStringLiteral("Файл PDF (*.pdf)")))}) {
+        ui.saveName = bare;
+        ui.saveFilter = format;
+        preview.SaveToFile();
+        ASSERT_EQ(ui.errors.size(), 1);
+        EXPECT_EQ(ui.errors[0], "Не удалось записать файл " + bare + ": На диске не осталось места");
+        EXPECT_FALSE(QFileInfo::exists(bare + ".frp"));
+        EXPECT_FALSE(QFileInfo::exists(bare + ".pdf"));
+        ui.errors.clear();
+    }
 
     // A file that is not a prepared report: an error, the pages stay.
     writeTextFile(dir.filePath(QStringLiteral("bad.frp")), QStringLiteral("<tamsel-report version=\"1\"/>"));

@@ -98,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A stream that a blob is loaded into again and again.
         "  h := CREATESQL(0, 0, '');\n  SetSQLText(h, 'select zeroblob(2097152) as B');\n  Open(h);\n"
         "  st := StreamCreate('');\n  for i := 1 to 100 do StreamLoadField(st, h, 'B');",
+        // Ini objects over devices that report no size and never end.
+        "  h := IniCreate('D', '/dev/zero', False, True);",
+        "  h := IniCreate('F', '/dev/full', False, False);",
         // An ini object written to.
         "  h := IniCreate('', '', False, False);\n"
         "  for i := 1 to 100 do IniWriteString(h, 'S', 'K' + IntToStr(i), s);"));

@@ -6,6 +6,7 @@
 #include "data/languagesettings.h"
 #include "data/localsettings.h"
 #include "data/loginstate.h"
+#include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
 #include "data/sqlitefunctions.h"
@@ -212,7 +213,13 @@ int RunScriptWithHost(const QStringList& args) {
         freeReports();
         dialog.reset();
         dm.reset();
-        md->FreeAllObjects();
+        // Files the script left open are closed now: what they could not
+        // take is told, and the run does not end as a success.
+        const QStringList lost = md->FreeAllObjects();
+        if (!lost.isEmpty()) {
+            data::ShowError(lost.join(QLatin1Char('\n')));
+            status = 1;
+        }
     }
     data::SetMessageLog(previousLog);
     return status;

@@ -142,7 +142,9 @@ TEST(WorkbenchLoginSqlite, EveryStageFailsWithItsOwnText) {
         const char* text; // the whole text, or its start when prefix
         bool prefix;
     } cases[] = {
-        {"NOPE=DBX", "admin", "admin-pw", "Ошибка подключения с пользователем по умолчанию.", false},
+        {"NOPE=DBX", "admin", "admin-pw",
+         "Ошибка подключения с пользователем по умолчанию.\rСоединение \"NOPE=DBX\" не найдено в файлах соединений.",
+         false},
         {"HIDDEN=DBX", "admin", "admin-pw", "Ошибка подключения с пользователем по умолчанию.", false},
         {"BADSQL=DBX", "admin", "admin-pw", "Ошибка запуска процедуры подключения к базе данных. ", true},
         {"MAIN=DBX", "admin", "wrong-pw", kWrongPassword, false},

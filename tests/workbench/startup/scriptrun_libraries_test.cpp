@@ -22,6 +22,31 @@ QString BuiltRunner() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tools/scriptrun/scriptrun"));
 }
 
+struct TRunnerRun {
+    int exitCode = -1;
+    QString out, errors;
+};
+
+// Runs the built runner with the arguments on the offscreen platform.
+TRunnerRun RunRunner(const QStringList& arguments) {
+    QProcess runner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    runner.setProcessEnvironment(env);
+    runner.start(BuiltRunner(), arguments);
+    TRunnerRun r;
+    if (!runner.waitForFinished(60000)) {
+        runner.kill();
+        runner.waitForFinished();
+        r.errors = QStringLiteral("(the runner did not finish)");
+        return r;
+    }
+    r.exitCode = runner.exitCode();
+    r.out = QString::fromUtf8(runner.readAllStandardOutput());
+    r.errors = QString::fromUtf8(runner.readAllStandardError());
+    return r;
+}
+
 QString PluginFolder() {
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../plugins"));
 }
@@ -66,16 +91,11 @@ TEST(ScriptRunHostLibraries, PluginAndCommonFormRunWithoutWindows) {
         local.writeString(QStringLiteral("Path"), QStringLiteral("PluginPath"), PluginFolder());
         ASSERT_TRUE(local.save());
     }
-    QProcess runner;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    runner.setProcessEnvironment(env);
-    runner.start(BuiltRunner(), {QStringLiteral("--local-ini"), world.localIni(), QStringLiteral("--run"),
-                                 QStringLiteral("LIBRARIES"), QStringLiteral("--connection"), QStringLiteral("MAIN")});
-    ASSERT_TRUE(runner.waitForFinished(60000));
-    const QString out = QString::fromUtf8(runner.readAllStandardOutput());
-    const QString errors = QString::fromUtf8(runner.readAllStandardError());
-    EXPECT_EQ(runner.exitCode(), 0) << out.toStdString() << errors.toStdString();
+    const TRunnerRun r = RunRunner({QStringLiteral("--local-ini"), world.localIni(), QStringLiteral("--run"),
+                                    QStringLiteral("LIBRARIES"), QStringLiteral("--connection"), QStringLiteral("MAIN")});
+    const QString& out = r.out;
+    const QString& errors = r.errors;
+    EXPECT_EQ(r.exitCode, 0) << out.toStdString() << errors.toStdString();
     for (const char* line : {"changed to 3", "value 3", "after the windows", "freed"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << "\n" << out.toStdString();
     for (const char* caption : {"SQL Runner 1", "Пользователи и группы пользователей", "Меню программы (изменение)",
@@ -113,15 +133,10 @@ TEST(ScriptRunHostLibraries, ScriptFileUsesTheConnectionTheLocalIniNames) {
                                                            "  WriteLog('after the windows');\n"
                                                            "end.\n")));
     const auto run = [&](int& exitCode, QString& out, QString& errors) {
-        QProcess runner;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        runner.setProcessEnvironment(env);
-        runner.start(BuiltRunner(), {QStringLiteral("--local-ini"), localIni, script});
-        ASSERT_TRUE(runner.waitForFinished(60000));
-        exitCode = runner.exitCode();
-        out = QString::fromUtf8(runner.readAllStandardOutput());
-        errors = QString::fromUtf8(runner.readAllStandardError());
+        const TRunnerRun r = RunRunner({QStringLiteral("--local-ini"), localIni, script});
+        exitCode = r.exitCode;
+        out = r.out;
+        errors = r.errors;
     };
     int exitCode = -1;
     QString out, errors;
@@ -147,6 +162,33 @@ TEST(ScriptRunHostLibraries, ScriptFileUsesTheConnectionTheLocalIniNames) {
     EXPECT_TRUE(errors.contains("Нет соединения с базой данных (соединение 0)"))
         << errors.toStdString();
     EXPECT_FALSE(out.contains("after the windows")) << out.toStdString();
+}
+
+// A script that leaves a file open on a device that takes nothing: the
+// runner closes it when the run ends, prints why the file could not take
+// what was written, and ends with status 1 as the workbench's unattended
+// run does.
+TEST(ScriptRunHostLibraries, AFileLeftOpenThatCouldNotBeWrittenFailsTheRun) {
+    ASSERT_TRUE(QFile::exists(BuiltRunner())) << BuiltRunner().toStdString();
+    test::LoginWorld world;
+    ASSERT_TRUE(world.BuildSqlite()) << world.error.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath("leaveopen.pas");
+    ASSERT_TRUE(test::writeTextFile(script, QStringLiteral("uses FILEWORK;\n"
+                                                           "var f: integer;\n"
+                                                           "begin\n"
+                                                           "  f := FileCreateArea('', True);\n"
+                                                           "  FileAssign(f, '/dev/full');\n"
+                                                           "  FileRewrite(f);\n"
+                                                           "  FileWriteLn(f, 'important data');\n"
+                                                           "end.\n")));
+    const TRunnerRun r = RunRunner(
+        {QStringLiteral("--local-ini"), world.localIni(), QStringLiteral("--connection"), QStringLiteral("MAIN"), script});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.errors.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Скрипт закончил работу без ошибок"))) << r.out.toStdString();
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("Не удалось записать файл /dev/full: На диске не осталось места")))
+        << r.errors.toStdString();
 }
 
 } // namespace

@@ -94,14 +94,43 @@ TEST_F(UnattendedProgramRun, ScriptInsertsARowAndTheProgramExitsZero) {
     EXPECT_TRUE(r.errors.contains(QStringLiteral("Скрипт запущен (ADDROW)"))) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains(QStringLiteral("Скрипт закончил работу без ошибок (ADDROW)")));
     EXPECT_TRUE(r.errors.contains(QStringLiteral("Time of performance: ")));
-    // No box, no password.
-    EXPECT_FALSE(r.errors.contains(QStringLiteral("->"))) << r.errors.toStdString();
+    // No box but the machine's own (no printer), no password.
+    QString boxes = r.errors;
+    boxes.remove(QRegularExpression(QStringLiteral("Tamsel: В системе не найдено ни одного принтера![^\\[]*\\[OK\\] -> OK\n")));
+    EXPECT_FALSE(boxes.contains(QStringLiteral("->"))) << r.errors.toStdString();
     EXPECT_FALSE(r.errors.contains(QStringLiteral("user-pw")));
 
     ini::IniFile local(world.localIni());
     EXPECT_EQ(local.readString(QStringLiteral("User"), QStringLiteral("DefaultUserName")), "user");
     EXPECT_EQ(local.readString(QStringLiteral("User"), QStringLiteral("DefaultDataBaseCode")), "MAIN=DBX");
     EXPECT_FALSE(local.keys(QStringLiteral("MainFm")).isEmpty());
+}
+
+// A login that fails keeps the connection the local ini saved for the next
+// login, and a code that names no connection is named in the message.
+TEST_F(UnattendedProgramRun, AFailedLoginKeepsTheSavedConnection) {
+    {
+        ini::IniFile local(world.localIni());
+        local.writeString(QStringLiteral("User"), QStringLiteral("DefaultDataBaseCode"), QStringLiteral("MAIN=DBX"));
+        ASSERT_TRUE(local.save());
+    }
+    const struct {
+        QStringList arguments;
+        const char* told; // besides the login's own words
+    } cases[] = {
+        {{"MAIN-DBX", "admin", "admin-pw", "NONE", "TRUE"}, "Соединение \"MAIN-DBX\" не найдено в файлах соединений."},
+        {{"OTHER=DBX", "admin", "admin-pw", "NONE", "TRUE"}, "Соединение \"OTHER=DBX\" не найдено в файлах соединений."},
+        {{"MAIN=DBX", "admin", "wrong", "NONE", "TRUE"}, "Имя пользователя или пароль введен неверно."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const RunResult r = Run(c.arguments);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
+        EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.told))) << r.errors.toStdString();
+        ini::IniFile local(world.localIni());
+        EXPECT_EQ(local.readString(QStringLiteral("User"), QStringLiteral("DefaultDataBaseCode")), "MAIN=DBX");
+    }
 }
 
 TEST_F(UnattendedProgramRun, NoneRunsNothingAndSucceeds) {

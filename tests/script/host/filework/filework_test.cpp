@@ -238,13 +238,15 @@ TEST_F(HostTest, FileWritesTheSystemRefusesAreErrors) {
         QStringList output;
     } cases[] = {
         {true, full, "FileWriteLn(f, 'important data'); WriteLog('written'); FileClose(f)", {"written", noSpace}},
-        {false, full, "FileWrite(f, 'bytes'); WriteLog('written'); FileClose(f)", {"written", noSpace}},
+        // An untyped area writes through: the write itself fails.
+        {false, full, "FileWrite(f, 'bytes'); WriteLog('written'); FileClose(f)", {noSpace}},
         {true, full, "FileWriteLn(f, 'data'); WriteLog('written'); FileFreeArea(f)", {"written", noSpace}},
         {true, full, "FileWriteLn(f, 'data'); WriteLog('written'); FileAssign(f, '" + other + "')",
          {"written", noSpace}},
         {true, full, "FileWriteLn(f, 'data'); WriteLog('written'); FileRewrite(f)", {"written", noSpace}},
-        // More than the file's buffer holds fails at the write itself.
-        {true, full, "FileWrite(f, StringOfChar('x', 100000)); WriteLog('written')", {noSpace}},
+        // More than the area gathers fails at the write itself; what the
+        // file did not take stays, and freeing the area tries again.
+        {true, full, "FileWrite(f, StringOfChar('x', 100000)); WriteLog('written')", {noSpace, noSpace}},
         // A failed flush keeps what it could not write: closing tries again.
         {true, full, "FileWrite(f, 'data'); WriteLog('written'); FileFlush(f)", {"written", noSpace, noSpace}},
         // The system's own file: opened by root, whose write it refuses, and
