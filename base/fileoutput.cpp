@@ -241,7 +241,7 @@ bool TFileOutput::commitInPlace() {
     if (::fstat(fd_, &st) != 0)
         return fail(errno);
     if (size > st.st_size) {
-        const int reserved = ::posix_fallocate(fd_, 0, size);
+        const int reserved = ::posix_fallocate(fd_, st.st_size, size - st.st_size);
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
             return fail(reserved);
     }
