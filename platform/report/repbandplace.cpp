@@ -6,18 +6,29 @@
 //   starts the next page, below the page header and the repeated headers.
 //   A band without stretched memos that is taller than an empty page is
 //   printed anyway and clipped.
+// - The report title is the first band of its layout's first page, placed
+//   like every band of the body, and that page's header follows it; a title
+//   that does not fit on the page with the header below it starts below the
+//   header instead, as its continuations do on the pages after.
 // - Stretched memos grow to hold their printed lines. The band grows by the
 //   most any of them needs, and each of its stretched memos grows by that
 //   much, so that a row of framed cells stays one row; other objects keep
 //   their places and sizes.
-// - A grown band that does not fit moves to the next page when it fits
+// - A grown band of the body (title, summary, headers, data bands and
+//   footers alike) that does not fit moves to the next page when it fits
 //   there. A taller one is continued: the part that fits stays (its
 //   stretched memos reaching down to the foot of the page), and the rest of
 //   their lines goes on below the headers of the next page, as often as it
 //   takes. A part always ends between two lines, so no line is cut; the
-//   objects that do not stretch stay with the first part. The top of a page
-//   (the report title, the page header, the repeated headers) grows but is
-//   never continued.
+//   objects that do not stretch stay with the first part.
+// - The page header, the page footer and the headers repeated at the top of
+//   a page belong to that page and are never continued. The top of a page
+//   (the page header and the repeated headers) grows no lower than halfway
+//   down the page's body, so that every page keeps room for the body; the
+//   page footer keeps its height, since its texts (page totals) are known
+//   only once the page is full. A stretched memo there keeps its whole text,
+//   which the text exports write, and shows the lines its height holds, the
+//   last one ending with a mark where the rest is cut (reprender.h).
 // - Headers in scope (a master header while its rows run, the headers of
 //   the open groups, a detail header while its rows run) that are marked to
 //   repeat are printed again at the top of each new page.
@@ -28,6 +39,7 @@
 #include "platform/report/reppreparer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tamsel::report {
 
@@ -61,15 +73,12 @@ void TRepPreparer::newPage() {
     bodyTop_ = y_;
     trailing_ = Trailing();
     limit_ = p.Height() - p.BottomMargin - (layout_->pageFooter ? layout_->pageFooter->Height : 0);
-    // The top of the page is placed as it falls: the report title (on a
-    // layout's first page), the page header and the repeated headers.
+    // The top of the page is placed as it falls: the page header and the
+    // repeated headers; on a layout's first page with a title, printTitle
+    // places the title and the page header.
+    const bool titleFirst = std::exchange(firstPageOfLayout_, false) && layout_->title;
     repeating_ = true;
-    if (firstPageOfLayout_ && layout_->title) {
-        firstPageOfLayout_ = false;
-        printBand(layout_->title);
-    }
-    firstPageOfLayout_ = false;
-    if (layout_->pageHeader)
+    if (layout_->pageHeader && !titleFirst)
         printBand(layout_->pageHeader);
     for (const TRepBand* h : activeHeaders_)
         if (h->RepeatHeader && std::find(moving_.begin(), moving_.end(), h) == moving_.end())
@@ -82,6 +91,41 @@ void TRepPreparer::newPage() {
 void TRepPreparer::endPage() {
     if (layout_->pageFooter)
         printBand(layout_->pageFooter, true);
+}
+
+void TRepPreparer::printTitle() {
+    const TRepBand* title = layout_->title;
+    const CompiledBand& cb = compiled_[title];
+    Views views = evaluateBand(title, cb);
+    std::vector<StretchedMemo> memos;
+    const double height = growBand(title, views, memos);
+    // The page header is worked out after the title, as it comes on the
+    // page. It follows the title when both fit on the page; a title that
+    // goes on over pages starts below it, as on the pages after.
+    Views header;
+    double headerHeight = 0;
+    if (const TRepBand* h = layout_->pageHeader) {
+        header = evaluateBand(h, compiled_[h]);
+        headerHeight = growTopOfPage(h, header);
+    }
+    const bool headerFirst = layout_->pageHeader && y_ + height + headerHeight > limit_ + kPlaceEps;
+    if (headerFirst) {
+        place(header, y_);
+        y_ += headerHeight;
+        bodyTop_ = y_;
+    }
+    placeBody(title, views, memos, height);
+    settle(title, false);
+    if (layout_->pageHeader && !headerFirst) {
+        place(header, y_);
+        y_ += headerHeight;
+    }
+}
+
+double TRepPreparer::growTopOfPage(const TRepBand* band, Views& views) {
+    const double top = layout_->page->TopMargin;
+    std::vector<StretchedMemo> memos;
+    return growBand(band, views, memos, top + (limit_ - top) / 2 - y_);
 }
 
 double TRepPreparer::freshBodyHeight() const {
@@ -155,9 +199,6 @@ TRepPreparer::Views TRepPreparer::evaluateBand(const TRepBand* band, const Compi
                                      : static_cast<const TRepCheckBoxView&>(*cv.view).Expression;
             throw ERepError(QStringLiteral("%1: %2 в \"%3\"").arg(cv.view->Name, e.message(), text));
         }
-        // A page footer keeps its height: its memos are cut as they are.
-        if (band->Type == TRepBandType::PageFooter && copy->Kind() == TRepViewKind::Memo)
-            static_cast<TRepMemoView&>(*copy).Stretch = false;
         views.push_back(std::move(copy));
     }
     report_.runInfo_.CurrentObject = nullptr;
@@ -178,25 +219,28 @@ void TRepPreparer::place(Views& views, double top) {
 }
 
 void TRepPreparer::printBand(const TRepBand* band, bool pageFooter) {
-    CompiledBand& cb = compiled_[band];
+    const CompiledBand& cb = compiled_[band];
     const bool asItFalls = pageFooter || repeating_;
     if (!asItFalls && !cb.stretch)
         ensureRoom(band);
     Views views = evaluateBand(band, cb);
     if (pageFooter) {
+        // It keeps its height: its stretched memos show what fits.
         const TRepPage& p = *layout_->page;
         place(views, p.Height() - p.BottomMargin - band->Height);
-    } else if (cb.stretch && !asItFalls) {
-        placeStretched(band, views);
-    } else {
-        double height = band->Height;
-        if (cb.stretch) {
-            std::vector<StretchedMemo> memos;
-            height = growBand(band, views, memos);
-        }
+    } else if (asItFalls) {
+        const double height = growTopOfPage(band, views);
         place(views, y_);
         y_ += height;
+    } else {
+        std::vector<StretchedMemo> memos;
+        const double height = growBand(band, views, memos);
+        placeBody(band, views, memos, height);
     }
+    settle(band, asItFalls);
+}
+
+void TRepPreparer::settle(const TRepBand* band, bool asItFalls) {
     if (!asItFalls) {
         if (keptHeader(band)) {
             if (trailing_.bands.empty()) {
@@ -212,11 +256,11 @@ void TRepPreparer::printBand(const TRepBand* band, bool pageFooter) {
         pendingBand_ = nullptr;
         pending_.clear();
     }
-    for (Total* t : cb.resets)
+    for (Total* t : compiled_[band].resets)
         t->reset();
 }
 
-double TRepPreparer::growBand(const TRepBand* band, Views& views, std::vector<StretchedMemo>& memos) {
+double TRepPreparer::growBand(const TRepBand* band, Views& views, std::vector<StretchedMemo>& memos, double most) {
     double grow = 0;
     for (size_t i = 0; i < views.size(); ++i) {
         if (!isStretchedMemo(*views[i]))
@@ -231,14 +275,21 @@ double TRepPreparer::growBand(const TRepBand* band, Views& views, std::vector<St
         grow = std::max(grow, s.layout.HeightFor(int(s.layout.Lines.size())) - m.Height);
         memos.push_back(std::move(s));
     }
+    grow = std::min(grow, std::max(0.0, most - band->Height));
     for (const StretchedMemo& s : memos)
         views[s.index]->Height += grow;
     return band->Height + grow;
 }
 
-void TRepPreparer::placeStretched(const TRepBand* band, Views& views) {
-    std::vector<StretchedMemo> memos;
-    const double height = growBand(band, views, memos);
+void TRepPreparer::placeBody(const TRepBand* band, Views& views, std::vector<StretchedMemo>& memos,
+                             double height) {
+    if (memos.empty()) {
+        // Its room was made before its texts were worked out (ensureRoom;
+        // a title is first on its page).
+        place(views, y_);
+        y_ += height;
+        return;
+    }
     if (y_ + height > limit_ + kPlaceEps && y_ > bodyTop_ + kPlaceEps && height <= freshBodyHeight() + kPlaceEps)
         breakPage(band, true);
     if (y_ + height <= limit_ + kPlaceEps) {

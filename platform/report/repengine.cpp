@@ -12,9 +12,9 @@
 //   not fit above the page footer starts a new page: the page footer is
 //   placed at the bottom of the page being closed, and the new page starts
 //   with the page header (the report title comes first on a layout's first
-//   page). Placing bands on pages (stretched bands, bands continued on the
-//   next page, repeated headers, headers kept with their rows) is
-//   repbandplace.cpp's.
+//   page, or below the page header when it goes on over pages). Placing
+//   bands on pages (stretched bands, bands continued on the next page,
+//   repeated headers, headers kept with their rows) is repbandplace.cpp's.
 // - Footers read the row they close. Moving to the next row happens before
 //   a group change is known, so when a unit has footers the preparer keeps
 //   a copy of each row's fields and footers read their dataset through it.
@@ -171,8 +171,7 @@ void TRepPreparer::compileBand(TRepBand* band, const Layout& layout, const Maste
             continue;
         CompiledView cv;
         cv.view = v.get();
-        if (v->Kind() == TRepViewKind::Memo && static_cast<const TRepMemoView&>(*v).Stretch &&
-            band->Type != TRepBandType::PageFooter)
+        if (v->Kind() == TRepViewKind::Memo && static_cast<const TRepMemoView&>(*v).Stretch)
             cb.stretch = true;
         std::vector<std::pair<TRepExprPtr, QString>> roots;
         if (v->Kind() == TRepViewKind::Memo) {
@@ -474,6 +473,8 @@ void TRepPreparer::pass() {
         pending_.clear();
         firstPageOfLayout_ = true;
         newPage();
+        if (layout.title)
+            printTitle();
         for (const MasterUnit& u : layout.masters)
             processMaster(u);
         if (layout.summary)

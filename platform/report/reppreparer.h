@@ -10,6 +10,7 @@
 #include "platform/report/reptemplate.h"
 
 #include <QHash>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -59,7 +60,7 @@ private:
         std::vector<CompiledView> views;
         std::vector<Total*> resets;
         TRepExprPtr condition;
-        bool stretch = false; // it holds a stretched memo (never true for page footers)
+        bool stretch = false; // it holds a stretched memo
     };
     struct DetailUnit {
         TRepBand* header = nullptr;
@@ -111,8 +112,14 @@ private:
     void pass();
 
     // Placing bands on pages (repbandplace.cpp).
+    // Starts a page with its top: the page header and the repeated headers
+    // (on a layout's first page with a title, printTitle places the title
+    // and the page header).
     void newPage();
     void endPage();
+    // The report title, first on its layout's first page, and that page's
+    // header.
+    void printTitle();
     // Closes the page and starts the next one before band: headers left
     // alone at the foot of the page go along; late: the data band whose row
     // was counted already is the one that moves, so its share of the page
@@ -121,15 +128,25 @@ private:
     // Starts a new page when the band does not fit above the page footer.
     void ensureRoom(const TRepBand* band);
     void printBand(const TRepBand* band, bool pageFooter = false);
+    // What follows a printed band: the headers kept with their rows, the
+    // row counted on its page, the totals the band starts again.
+    void settle(const TRepBand* band, bool asItFalls);
     // The band's objects for the current row, relative to the band.
     Views evaluateBand(const TRepBand* band, const CompiledBand& cb);
     // Appends views to the page, the band's top at top.
     void place(Views& views, double top);
-    // A band holding stretched memos: grown to its texts, moved to the next
-    // page or continued there.
-    void placeStretched(const TRepBand* band, Views& views);
-    // Grows the stretched memos to their texts; the band's new height.
-    double growBand(const TRepBand* band, Views& views, std::vector<StretchedMemo>& memos);
+    // A band of the body (every band but the page header and footer and
+    // the repeated headers), grown to its texts by growBand: placed below
+    // the one before; one holding stretched memos moved to the next page or
+    // continued there.
+    void placeBody(const TRepBand* band, Views& views, std::vector<StretchedMemo>& memos, double height);
+    // Grows the stretched memos to their texts, the band to at most most
+    // (never below its own height); the band's new height.
+    double growBand(const TRepBand* band, Views& views, std::vector<StretchedMemo>& memos,
+                    double most = std::numeric_limits<double>::infinity());
+    // A band of the top of the page, at y_: grown no lower than halfway down
+    // the page's body. Its height.
+    double growTopOfPage(const TRepBand* band, Views& views);
     void splitBand(const TRepBand* band, Views& views, std::vector<StretchedMemo>& memos);
     // What the page's body holds below the page header on a new page.
     double freshBodyHeight() const;

@@ -102,15 +102,31 @@ void useMemoFont(QPainter& p, const TRepMemoView& m) {
         p.setPen(c);
 }
 
-// A stretched memo: its lines where RepLayoutText put them.
+// The last line a stretched memo shows when the rest of its text is cut:
+// the mark at its end, the line shortened where the mark would not fit.
+QString withCutMark(const QString& line, const TRepMemoView& m) {
+    const QFontMetricsF fm(RepMeasureFont(m.Font), &RepUnitDevice());
+    const QString marked = line + QLatin1Char(' ') + kRepCutMark;
+    const double width = m.Width - 2 * kGapX;
+    if (fm.horizontalAdvance(marked) <= width)
+        return marked;
+    // Eliding ends the shortened line with the same mark.
+    const QString elided = fm.elidedText(line + kRepCutMark, Qt::ElideRight, width);
+    return elided.isEmpty() ? QString(kRepCutMark) : elided;
+}
+
+// A stretched memo: its lines where RepLayoutText put them, as many as its
+// height holds (at least one).
 void drawStretchedMemo(QPainter& p, const TRepMemoView& m) {
     const QRectF r = m.Rect();
     const TRepTextLayout layout = RepLayoutText(m, RepPrintedText(m));
     if (layout.Text.isEmpty())
         return;
     useMemoFont(p, m);
+    const int lines = int(layout.Lines.size());
+    const int shown = std::min(lines, std::max(1, layout.LinesIn(r.height())));
     const double room = r.height() - 2 * kGapY;
-    const double used = layout.Lines.size() * layout.LineSpacing;
+    const double used = shown * layout.LineSpacing;
     double y = r.top() + kGapY;
     if (m.VAlign == TRepVAlign::Center)
         y += std::max(0.0, (room - used) / 2);
@@ -118,10 +134,13 @@ void drawStretchedMemo(QPainter& p, const TRepMemoView& m) {
         y += std::max(0.0, room - used);
     // Justified lines are drawn as left-aligned ones.
     const int horizontal = m.HAlign == TRepHAlign::Justify ? int(Qt::AlignLeft) : alignFlags(m) & Qt::AlignHorizontal_Mask;
-    for (const auto& [start, length] : layout.Lines) {
+    for (int i = 0; i < shown; ++i) {
+        const auto& [start, length] = layout.Lines[size_t(i)];
         QString line = layout.Text.mid(start, length);
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
+        if (i == shown - 1 && shown < lines)
+            line = withCutMark(line, m);
         if (!line.isEmpty())
             p.drawText(QRectF(r.left() + kGapX, y, r.width() - 2 * kGapX, layout.LineSpacing),
                        horizontal | Qt::AlignTop | Qt::TextDontClip, line);

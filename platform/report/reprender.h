@@ -8,12 +8,16 @@
 // at CR LF, CR or LF; a memo shows its printed lines only (RepPrintedLines).
 // A memo that is not stretched is clipped to its rectangle (lines that do
 // not fit are not shown); a stretched one is drawn line by line as
-// RepLayoutText measured it, and never clipped, since the preparation
-// sized it to hold its text.
+// RepLayoutText measured it, as many whole lines as its height holds. The
+// preparation sizes it to hold them all but where the page cannot (a page
+// header or footer); there, and wherever a text changed on the page no
+// longer fits, the last line shown ends with kRepCutMark, so that no cut
+// goes unseen.
 #pragma once
 
 #include "platform/report/repprepared.h"
 
+#include <QChar>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -39,6 +43,10 @@ public:
     static void BeginUnits(QPainter& painter, double scale, const QPointF& origin);
     static void DrawObjectInUnits(QPainter& painter, const TRepView& view);
 };
+
+// What ends the last line a stretched memo shows when its height cannot
+// hold the rest of its text.
+inline constexpr QChar kRepCutMark{0x2026};
 
 // Space between a memo's frame and its text, in units.
 inline constexpr double kRepMemoGapX = 2;

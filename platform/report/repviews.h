@@ -84,8 +84,9 @@ public:
     TRepVAlign VAlign = TRepVAlign::Top;
     bool WordWrap = true;
     // The memo grows with its text (and its band with it) instead of
-    // cutting what does not fit; on a prepared page it is drawn whole,
-    // line by line as it was measured, never clipped to its height.
+    // cutting what does not fit; on a prepared page it is drawn line by
+    // line as it was measured, every line its height holds, with a mark
+    // after the last one shown when its text goes on (reprender.h).
     bool Stretch = false;
 
     // The alignment as one number: the horizontal alignment in the low two

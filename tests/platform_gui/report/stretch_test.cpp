@@ -1,7 +1,10 @@
 // Stretched memos lose no text: a row's long note grows its band, a summary
 // far longer than a page goes on over the next pages, and every word comes
 // out of the PDF (read back with pdftotext) once and in order. A memo that
-// is not stretched keeps its height beside a grown one.
+// is not stretched keeps its height beside a grown one. Every kind of band
+// that can grow goes on over pages alike; a page header or footer, which
+// belongs to its page, shows what fits there and marks the cut, and the
+// text exports still write all of it.
 #include "reptestsupport.h"
 
 #include "platform/report/repcommon.h"
@@ -9,9 +12,11 @@
 #include "platform/report/reprender.h"
 #include "platform/report/reptemplate.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace tamsel::report;
@@ -41,6 +46,17 @@ QString pdfText(const QString& file) {
     p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The file an export of the pages writes, as text.
+QString exported(const TRepPreparedReport& pages, TRepExportFilter& filter, const QString& file) {
+    if (!RepExport(pages, filter, file))
+        return QString();
+    if (dynamic_cast<TRepPdfExport*>(&filter))
+        return pdfText(file);
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
 }
 
 // A page header and footer, a data band whose note memo stretches, and a
@@ -130,6 +146,217 @@ TEST_F(StretchTest, GrownBandsPushTheNextOnesDownAndPartsStayAboveThePageFooter)
     EXPECT_NEAR(notes[2]->Top, notes[1]->Top + notes[1]->Height, 1e-6);
     // Row 3's two words fit one line: no growth.
     EXPECT_DOUBLE_EQ(notes[2]->Height, 20);
+}
+
+// A band of every kind, each with its caption, in the order they come on
+// the pages; the band of type stretched also holds the memo Long, stretched
+// over the variable LONG. The datasets ROWS and ITEMS have a row each.
+QString everyBand(const QString& stretched) {
+    static const char* const bands[][2] = {
+        {"page-header", "шапка страницы"}, {"report-title", "заголовок отчета"},
+        {"master-header", "заголовок данных"}, {"group-header", "заголовок группы"},
+        {"master-data", "строка"}, {"detail-header", "заголовок позиций"},
+        {"detail-data", "позиция"}, {"detail-footer", "подвал позиций"},
+        {"group-footer", "подвал группы"}, {"master-footer", "подвал данных"},
+        {"report-summary", "итог отчета"}, {"page-footer", "страница [PAGE#]"},
+    };
+    QString xml = QStringLiteral("<tamsel-report version=\"2\"><page name=\"P\" paper=\"A4\">");
+    int top = 0;
+    for (const auto& band : bands) {
+        const QString type = QLatin1String(band[0]);
+        QString attrs;
+        if (type == QLatin1String("master-data"))
+            attrs = QStringLiteral(" dataset=\"TEST.ROWS\"");
+        else if (type == QLatin1String("detail-data"))
+            attrs = QStringLiteral(" dataset=\"TEST.ITEMS\"");
+        else if (type == QLatin1String("group-header"))
+            attrs = QStringLiteral(" condition=\"[ID]\"");
+        xml += QStringLiteral("<band name=\"%1\" type=\"%1\" top=\"%2\" height=\"24\"%3>"
+                              "<memo name=\"caption\" width=\"150\" height=\"24\"><text>%4</text></memo>")
+                   .arg(type)
+                   .arg(top)
+                   .arg(attrs, QString::fromUtf8(band[1]));
+        if (type == stretched)
+            xml += QStringLiteral("<memo name=\"Long\" left=\"160\" width=\"140\" height=\"24\" stretch=\"true\">"
+                                  "<frame sides=\"left top right bottom\"/><text>[LONG]</text></memo>");
+        xml += QStringLiteral("</band>");
+        top += 30;
+    }
+    return xml + QStringLiteral("</page></tamsel-report>");
+}
+
+// 16,002 characters: 5,334 words "AB".
+QString abWords() { return QStringLiteral("AB ").repeated(5334); }
+
+// The lines of a memo's text as the engine lays it out, without the blanks
+// that end wrapped lines.
+QStringList laidOutLines(const TRepMemoView& memo, const QString& text) {
+    const TRepTextLayout layout = RepLayoutText(memo, text);
+    QStringList out;
+    for (const auto& [start, length] : layout.Lines)
+        out << layout.Text.mid(start, length).trimmed();
+    return out;
+}
+
+class StretchedBand : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        data = LoadTestDataSets(QStringLiteral("# dataset ROWS\nID\n1\n# dataset ITEMS\nN\n1\n"));
+        report.LoadFromXml(everyBand(QLatin1String(GetParam())).toUtf8());
+        report.Variables.Put(QStringLiteral("LONG"), abWords(), true);
+    }
+
+    std::vector<std::unique_ptr<TTableDataSet>> data;
+    TRepReport report;
+    QTemporaryDir dir;
+};
+
+// Every band that can grow carries a memo far longer than a page over as
+// many pages as it takes: each line once and in order, below the page
+// header of each page, no object beyond the page's printable area, the
+// bands after it following its last part, and every word in the exports.
+TEST_P(StretchedBand, GoesOnOverThePagesItNeedsAndLosesNoLine) {
+    const auto pages = report.Prepare();
+    const TRepPage& page = *report.Pages[0];
+    const auto& memo = static_cast<const TRepMemoView&>(*report.FindView(QStringLiteral("Long")));
+    const TRepTextLayout whole = RepLayoutText(memo, abWords());
+    const QStringList lines = laidOutLines(memo, abWords());
+
+    const double printable = page.Height() - page.TopMargin - page.BottomMargin;
+    const int fewest = int(std::ceil(whole.HeightFor(int(lines.size())) / printable));
+    ASSERT_GE(fewest, 10) << "the memo is not long enough for many pages";
+    EXPECT_GE(pages->PageCount(), fewest);
+    EXPECT_LE(pages->PageCount(), fewest + 2);
+
+    QStringList placed, order;
+    for (const auto& p : pages->Pages) {
+        // Each page has its header at its top; on the first page it follows
+        // a title that fits there, and a title that goes on starts below it.
+        const bool belowTitle =
+            p == pages->Pages.front() && QLatin1String(GetParam()) != QLatin1String("report-title");
+        EXPECT_EQ(static_cast<const TRepMemoView&>(*p->Objects.at(belowTitle ? 1 : 0)).Text,
+                  QStringLiteral("шапка страницы"));
+        for (const auto& v : p->Objects) {
+            EXPECT_GE(v->Top, page.TopMargin - 1e-6) << v->Name.toStdString();
+            EXPECT_LE(v->Top + v->Height, page.Height() - page.BottomMargin + 1e-6) << v->Name.toStdString();
+            const auto& m = static_cast<const TRepMemoView&>(*v);
+            const QString name = v->Name == QLatin1String("Long") ? v->Name : m.Text;
+            if (v->Name == QLatin1String("Long"))
+                placed += laidOutLines(m, m.Text);
+            const bool pageBand =
+                name.startsWith(QStringLiteral("шапка")) || name.startsWith(QStringLiteral("страница"));
+            if (!pageBand && (order.isEmpty() || order.back() != name))
+                order << name;
+        }
+    }
+    EXPECT_EQ(placed.size(), lines.size());
+    EXPECT_TRUE(placed == lines) << "the parts do not hold the memo's lines once and in order";
+
+    // The bands in their order, the memo's parts right after its band's caption.
+    QStringList expected;
+    for (const char* type : {"report-title", "master-header", "group-header", "master-data", "detail-header",
+                             "detail-data", "detail-footer", "group-footer", "master-footer", "report-summary"}) {
+        const TRepBand* band = report.FindBand(QLatin1String(type));
+        expected << static_cast<const TRepMemoView&>(*band->FindObject(QStringLiteral("caption"))).Text;
+        if (QLatin1String(type) == QLatin1String(GetParam()))
+            expected << QStringLiteral("Long");
+    }
+    EXPECT_EQ(order, expected);
+
+    TRepPdfExport pdf;
+    EXPECT_EQ(exported(*pages, pdf, dir.filePath(QStringLiteral("r.pdf"))).count(QLatin1Char('A')), 5334);
+    TRepTextExport text;
+    EXPECT_EQ(exported(*pages, text, dir.filePath(QStringLiteral("r.txt"))).count(QStringLiteral("AB")), 5334);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, StretchedBand,
+                         ::testing::Values("report-title", "report-summary", "master-header", "group-header",
+                                           "master-data", "detail-header", "detail-data", "detail-footer",
+                                           "group-footer", "master-footer"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             QString name = QString::fromLatin1(info.param);
+                             return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+                         });
+
+// A page header or footer belongs to its page: its stretched memo shows
+// the lines the page leaves it, ends them with a mark where it is cut, and
+// keeps its whole text, which the text exports write; the body still has
+// its room and every band comes out.
+TEST(StretchedPageBand, IsCutToItsPageWithAMarkAndKeepsItsText) {
+    for (const char* type : {"page-header", "page-footer"}) {
+        SCOPED_TRACE(type);
+        const auto data = LoadTestDataSets(QStringLiteral("# dataset ROWS\nID\n1\n# dataset ITEMS\nN\n1\n"));
+        TRepReport report;
+        report.LoadFromXml(everyBand(QLatin1String(type)).toUtf8());
+        report.Variables.Put(QStringLiteral("LONG"), abWords(), true);
+        const auto pages = report.Prepare();
+        const TRepPage& page = *report.Pages[0];
+        ASSERT_EQ(pages->PageCount(), 1);
+        const TRepPreparedPage& p = *pages->Pages[0];
+        QStringList body;
+        for (const auto& v : p.Objects) {
+            EXPECT_GE(v->Top, page.TopMargin - 1e-6) << v->Name.toStdString();
+            EXPECT_LE(v->Top + v->Height, page.Height() - page.BottomMargin + 1e-6) << v->Name.toStdString();
+            const auto& m = static_cast<const TRepMemoView&>(*v);
+            if (v->Name == QLatin1String("Long"))
+                EXPECT_EQ(m.Text, abWords()) << "the memo does not keep its text";
+            else
+                body << m.Text;
+        }
+        EXPECT_TRUE(body.contains(QStringLiteral("итог отчета")));
+        QTemporaryDir dir;
+        TRepPdfExport pdf;
+        const QString shown = exported(*pages, pdf, dir.filePath(QStringLiteral("r.pdf")));
+        EXPECT_GT(shown.count(QLatin1Char('A')), 0);
+        EXPECT_LT(shown.count(QLatin1Char('A')), 5334);
+        EXPECT_EQ(shown.count(kRepCutMark), 1) << "the cut is not marked";
+        TRepTextExport text;
+        EXPECT_EQ(exported(*pages, text, dir.filePath(QStringLiteral("r.txt"))).count(QStringLiteral("AB")), 5334);
+        TRepCsvExport csv;
+        EXPECT_EQ(exported(*pages, csv, dir.filePath(QStringLiteral("r.csv"))).count(QStringLiteral("AB")), 5334);
+    }
+}
+
+// A header marked to repeat goes on over pages whole where it comes; its
+// copies at the top of the pages its rows go on to belong to those pages
+// and are cut like a page header, leaving the rows their room.
+TEST(StretchedRepeatedHeader, GoesOnWholeOnceAndIsCutWhereItRepeats) {
+    QString rows = QStringLiteral("# dataset ROWS\nID\n");
+    for (int i = 1; i <= 40; ++i)
+        rows += QString::number(i) + QLatin1Char('\n');
+    const auto data = LoadTestDataSets(rows + QStringLiteral("# dataset ITEMS\nN\n1\n"));
+    TRepReport report;
+    report.LoadFromXml(everyBand(QStringLiteral("master-header")).toUtf8());
+    report.FindBand(QStringLiteral("master-header"))->RepeatHeader = true;
+    report.Variables.Put(QStringLiteral("LONG"), abWords(), true);
+    const auto pages = report.Prepare();
+    const TRepPage& page = *report.Pages[0];
+    const TRepMemoView& memo = static_cast<const TRepMemoView&>(*report.FindView(QStringLiteral("Long")));
+
+    QStringList first;
+    int rowsSeen = 0, repeats = 0;
+    for (const auto& p : pages->Pages)
+        for (const auto& v : p->Objects) {
+            EXPECT_LE(v->Top + v->Height, page.Height() - page.BottomMargin + 1e-6) << v->Name.toStdString();
+            const auto& m = static_cast<const TRepMemoView&>(*v);
+            if (m.Text == QStringLiteral("строка"))
+                ++rowsSeen;
+            if (v->Name != QLatin1String("Long"))
+                continue;
+            if (rowsSeen == 0) {
+                first += laidOutLines(m, m.Text);
+            } else {
+                ++repeats;
+                EXPECT_EQ(m.Text, abWords());
+                EXPECT_LE(v->Height, (page.Height() - page.TopMargin - page.BottomMargin) / 2);
+            }
+        }
+    EXPECT_TRUE(first == laidOutLines(memo, abWords())) << "the header's first print lost lines";
+    EXPECT_EQ(rowsSeen, 40);
+    ASSERT_GT(repeats, 0);
+    QTemporaryDir dir;
+    TRepPdfExport pdf;
+    EXPECT_EQ(exported(*pages, pdf, dir.filePath(QStringLiteral("r.pdf"))).count(kRepCutMark), repeats);
 }
 
 TEST(StretchMarks, OnlyDocumentsThatUseThemAreWrittenInVersionTwo) {
