@@ -2,14 +2,18 @@
 // linear in the paragraph.
 //
 // The lines are those QTextLayout makes with WrapAtWordBoundaryOrAnywhere
-// over the whole paragraph: at word boundaries, a word wider than the line
-// broken where it must. QTextLayout takes time that grows with the square
-// of such a word, though (each line it cuts from the word measures all the
-// rest of the word first), so a paragraph holding one is laid out a window
-// of text at a time instead: each window starts where a line starts and
-// gives the lines that the text beyond it cannot change (all but its last
-// two). A paragraph without such a word is laid out whole, as before, so
-// its lines are exactly what they were.
+// over the whole paragraph, and one QTextLayout over the whole paragraph
+// makes them, so its shaping, bidi levels and break opportunities (Thai
+// ones found by dictionary) are always the paragraph's own. What changes is
+// only how a line is asked for when it starts inside a piece that no break
+// opportunity divides and that is wider than the line: QTextLayout would
+// measure all the rest of the piece, find that it does not fit, and lay the
+// line out again breaking anywhere; for every line cut from a long piece
+// that takes time growing with the square of the piece. Such a line is laid
+// out breaking anywhere straight away, which is the line QTextLayout ends
+// with, and laid out again at word boundaries whenever the rest of the piece
+// turns out to fit. A paragraph without long pieces is laid out exactly as
+// a plain QTextLayout does it.
 #pragma once
 
 #include <QStringView>

@@ -115,8 +115,11 @@ TRepDesignerFm::TRepDesignerFm(TRepReport& report, TRepDesignerSave onSave, QWid
     else
         editorsInstalled_ = true;
     previousOnModified_ = report_.OnModified;
+    // While an editor runs, what it says it changed is judged by the
+    // document afterwards (runEditor).
     report_.OnModified = [this] {
-        SetModified(true);
+        if (editing_ == 0)
+            SetModified(true);
         refreshInspector();
         Canvas->update();
     };
@@ -363,7 +366,39 @@ void TRepDesignerFm::refreshInspector() {
     TRepDesignPropHooks hooks;
     hooks.EditMemoText = [this](TRepMemoView& m) { editMemo(m); };
     hooks.ChooseImage = [this](TRepPictureView& p) { chooseImage(p); };
-    Inspector->SetProps(RepDesignProps(report_, Canvas->CurrentPage(), Canvas->Selection(), hooks));
+    QList<TRepDesignProp> props = RepDesignProps(report_, Canvas->CurrentPage(), Canvas->Selection(), hooks);
+    for (TRepDesignProp& p : props)
+        if (p.Edit)
+            p.Edit = [this, edit = p.Edit] { runEditor(edit); };
+    Inspector->SetProps(props);
+}
+
+QByteArray TRepDesignerFm::documentNow() const {
+    try {
+        return report_.SaveToXml();
+    } catch (const std::exception&) {
+        return QByteArray();
+    }
+}
+
+void TRepDesignerFm::runEditor(const std::function<void()>& edit) {
+    const QByteArray before = documentNow();
+    ++editing_;
+    auto judge = [this, &before] {
+        --editing_;
+        const QByteArray after = documentNow();
+        if (before.isNull() || after.isNull() || after != before)
+            changed();
+        refreshInspector();
+        Canvas->update();
+    };
+    try {
+        edit();
+    } catch (...) {
+        judge();
+        throw;
+    }
+    judge();
 }
 
 void TRepDesignerFm::StepPage(int step) {
@@ -403,36 +438,33 @@ TRepNonVisualObject* TRepDesignerFm::InsertObject(const QString& className) {
 
 void TRepDesignerFm::EditSelection() {
     const TRepDesignSelection s = Canvas->Selection();
+    std::function<void()> edit;
+    switch (s.Kind) {
+    case TRepDesignSelection::TKind::View:
+        if (s.View->Kind() == TRepViewKind::Memo)
+            edit = [this, &s] { editMemo(static_cast<TRepMemoView&>(*s.View)); };
+        else if (s.View->Kind() == TRepViewKind::Picture)
+            edit = [this, &s] { chooseImage(static_cast<TRepPictureView&>(*s.View)); };
+        break;
+    case TRepDesignSelection::TKind::DialogObject:
+        edit = [&s] { s.Object->DesignerEdit(); };
+        break;
+    default:
+        break;
+    }
+    if (!edit)
+        return;
     try {
-        switch (s.Kind) {
-        case TRepDesignSelection::TKind::View:
-            if (s.View->Kind() == TRepViewKind::Memo)
-                editMemo(static_cast<TRepMemoView&>(*s.View));
-            else if (s.View->Kind() == TRepViewKind::Picture)
-                chooseImage(static_cast<TRepPictureView&>(*s.View));
-            break;
-        case TRepDesignSelection::TKind::DialogObject:
-            s.Object->DesignerEdit();
-            break;
-        default:
-            return;
-        }
+        runEditor(edit);
     } catch (const std::exception& e) {
         error(QString::fromUtf8(e.what()));
     }
-    refreshInspector();
-    Canvas->update();
 }
 
 void TRepDesignerFm::editMemo(TRepMemoView& memo) {
     TRepMemoEditorFm editor(report_, memo.Text, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    const QString text = editor.Text->toPlainText();
-    if (text == memo.Text)
-        return;
-    memo.Text = text;
-    changed();
+    if (editor.exec() == QDialog::Accepted)
+        memo.Text = editor.Text->toPlainText();
 }
 
 void TRepDesignerFm::chooseImage(TRepPictureView& picture) {
@@ -450,7 +482,6 @@ void TRepDesignerFm::chooseImage(TRepPictureView& picture) {
         return;
     }
     picture.ImageData = data;
-    changed();
 }
 
 void TRepDesignerFm::insertIntoSelectedMemo(const QString& text) {

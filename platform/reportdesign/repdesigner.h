@@ -114,6 +114,13 @@ private:
     void refreshInspector();
     void changed();
     void insertIntoSelectedMemo(const QString& text);
+    // Runs one of the editors (an inspector's button, the selection's own
+    // editor) and marks the template changed when its document changed:
+    // an editor cancelled, or confirmed without a change, marks nothing,
+    // whatever it reported.
+    void runEditor(const std::function<void()>& edit);
+    // The template's document; null when it does not write.
+    QByteArray documentNow() const;
     void editMemo(TRepMemoView& memo);
     void chooseImage(TRepPictureView& picture);
     void updateCaption();
@@ -128,6 +135,7 @@ private:
     bool xmlDirty_ = false;
     bool settingXml_ = false;
     bool closing_ = false;
+    int editing_ = 0; // editors running (runEditor)
     bool dictionaryRefreshPending_ = false;
     std::function<void()> previousOnModified_;
 };

@@ -16,9 +16,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -72,6 +75,12 @@ TRepSqlEditorFm::TRepSqlEditorFm(const QString& caption, const QStringList& line
     Editor->setMarginLineNumbers(0, true);
     Editor->setMarginWidth(0, QStringLiteral("0000"));
     Editor->setText(lines.join(QLatin1Char('\n')));
+    // Esc cancels the dialog, as in every other editor. The control takes
+    // every key pressed in it, Esc included (it closes a call tip with it):
+    // its binding is dropped so that Esc reaches the dialog as a shortcut.
+    if (QsciCommand* escape = Editor->standardCommands()->boundTo(Qt::Key_Escape))
+        escape->setKey(0);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QDialog::reject);
     layout->addWidget(Editor, 1);
     layout->addWidget(okCancel(this));
     resize(560, 360);

@@ -66,7 +66,6 @@ bool TRepPropGrid::Edit(const QString& name) {
         emit Error(QStringLiteral("%1: %2").arg(prop.Name, QString::fromUtf8(e.what())));
         return false;
     }
-    emit PropertyChanged(prop.Name);
     return true;
 }
 

@@ -23,11 +23,12 @@ public:
     // Applies a value as the inspector's control would; false (after Error)
     // when the property refuses it or has no setter.
     bool SetValue(const QString& name, const QString& value);
-    // Runs a property's editor button.
+    // Runs a property's editor button; false (after Error) when it failed.
+    // Whether the editor changed anything is the editor's to tell.
     bool Edit(const QString& name);
 
 signals:
-    // A property took a new value, or its editor ran.
+    // A property took a new value in the inspector's own controls.
     void PropertyChanged(const QString& name);
     void Error(const QString& text);
 
