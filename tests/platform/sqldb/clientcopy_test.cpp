@@ -150,6 +150,33 @@ TEST_F(SqldbClientCopy, EveryShapeEndsWithTheErrorAndTheSessionGoesOn) {
     }
 }
 
+// A replication stream is a COPY both ways: a replication session that
+// starts one has it ended, and goes on taking commands.
+TEST_F(SqldbClientCopy, AReplicationStreamIsEndedToo) {
+    const ChildRun run = RunInChild(
+        [] {
+            PgServer& pg = PgServer::instance();
+            ConnectParams params = tamsel::test::PgParams("clientcopy");
+            params.options = QStringLiteral("replication=database");
+            Connection c(params);
+            if (!c.open(pg.superUser(), pg.superPassword()))
+                return QStringLiteral("not connected: ") + c.lastError();
+            QSqlQuery q(c.database());
+            if (!q.exec("select pg_current_wal_lsn()") || !q.next())
+                return QStringLiteral("no position: ") + q.lastError().text();
+            const QString start = QStringLiteral("START_REPLICATION PHYSICAL ") + q.value(0).toString();
+            return SqlErrorText([&] {
+                       const TClientCopyWatch watch(c.database().driver());
+                       q.exec(start);
+                       watch.check();
+                   }) +
+                   QStringLiteral(" | ") + afterwards(c);
+        },
+        kHangSeconds);
+    EXPECT_TRUE(run.finished) << "hung";
+    EXPECT_EQ(run.output.toStdString(), QString(ClientCopyError().message() + " | rows 1, select 1").toStdString());
+}
+
 // A transaction that was open when a COPY was ended: the program's own way
 // runs the statement under a savepoint, so the error undoes the statement
 // alone; on the bare session the error aborts the transaction, as any error
