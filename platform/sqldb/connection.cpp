@@ -1,5 +1,6 @@
 #include "platform/sqldb/connection.h"
 
+#include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/sqlerror.h"
@@ -432,7 +433,10 @@ void Connection::execDirect(const QString& text) {
     CheckStatementText(db.driver(), text);
     QSqlQuery q(db); // outlives the savepoint of statement()
     statement([&] {
-        if (!q.exec(text))
+        const TClientCopyWatch copyWatch(db.driver());
+        const bool ok = q.exec(text);
+        copyWatch.check();
+        if (!ok)
             fail(QStringLiteral("Statement failed"), q.lastError());
     });
 }

@@ -1,6 +1,7 @@
 #include "platform/sqldb/pgbound.h"
 
 #include "platform/dataset/fieldtypes.h"
+#include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgrows.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/pgsessionsettings.h"
@@ -175,8 +176,7 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
     }
     // Rows a forward-only query of Qt's driver left unread go first, as the
     // driver drops them before a statement of its own.
-    while (PGresult* pending = PQgetResult(session))
-        PQclear(pending);
+    const TClientCopyWatch copyWatch(driver);
     if (!PQsendQueryParams(session, text.toUtf8().constData(), int(bound.size()), types.data(), texts.data(),
                            nullptr, nullptr, 0))
         throw statementError(session, nullptr);
@@ -202,6 +202,7 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
             break;
         }
     }
+    copyWatch.check();
     if (failed)
         throw *failed;
     if (raised)

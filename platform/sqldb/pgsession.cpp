@@ -1,7 +1,7 @@
 #include "platform/sqldb/pgsession.h"
 
 #include "platform/sqldb/copystatement.h"
-
+#include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QByteArray>
@@ -17,14 +17,8 @@ namespace {
 struct TLibPq {
     using Status = int (*)(const void*);
     using ParameterStatus = const char* (*)(const void*, const char*);
-    using TransactionStatus = int (*)(const void*);
-    using GetResult = void* (*)(void*);
-    using Clear = void (*)(void*);
     Status status = nullptr;
     ParameterStatus parameterStatus = nullptr;
-    TransactionStatus transactionStatus = nullptr;
-    GetResult getResult = nullptr;
-    Clear clear = nullptr;
 
     static const TLibPq& instance() {
         static const TLibPq lib = [] {
@@ -32,9 +26,6 @@ struct TLibPq {
             if (void* h = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD)) {
                 l.status = reinterpret_cast<Status>(dlsym(h, "PQstatus"));
                 l.parameterStatus = reinterpret_cast<ParameterStatus>(dlsym(h, "PQparameterStatus"));
-                l.transactionStatus = reinterpret_cast<TransactionStatus>(dlsym(h, "PQtransactionStatus"));
-                l.getResult = reinterpret_cast<GetResult>(dlsym(h, "PQgetResult"));
-                l.clear = reinterpret_cast<Clear>(dlsym(h, "PQclear"));
             }
             return l;
         }();
@@ -68,16 +59,13 @@ bool SessionAlive(const QSqlDriver* driver) {
 }
 
 QString PgParameterStatus(const QSqlDriver* driver, const char* name) {
-    void* session = PgSessionOf(driver);
+    pg_conn* session = PgSessionOf(driver);
     const TLibPq& pq = TLibPq::instance();
     if (!session || !pq.parameterStatus)
         return {};
     // A statement still under way: what the server reports after its rows
     // is read once the rest of its result is.
-    constexpr int kCommandActive = 1; // PQTRANS_ACTIVE
-    if (pq.transactionStatus && pq.getResult && pq.clear && pq.transactionStatus(session) == kCommandActive)
-        while (void* pending = pq.getResult(session))
-            pq.clear(pending);
+    DropUnreadResults(session);
     const char* value = pq.parameterStatus(session, name);
     return value ? QString::fromUtf8(value) : QString();
 }
@@ -101,10 +89,9 @@ void CheckClientEncoding(const QSqlDriver* driver) {
 void CheckStatementText(const QSqlDriver* driver, const QString& text) {
     if (!QtPrivate::isAscii(QStringView(text)))
         CheckClientEncoding(driver);
-    if (driver && driver->dbmsType() == QSqlDriver::PostgreSQL && CopiesThroughClient(text))
-        throw SqlError(QStringLiteral("COPY ... FROM STDIN и COPY ... TO STDOUT не выполняются: программа не "
-                                      "передает серверу строки потоком и не принимает их от него. Пишите строки "
-                                      "командой INSERT, читайте командой SELECT."));
+    if (driver && driver->dbmsType() == QSqlDriver::PostgreSQL &&
+        CopiesThroughClient(text, PgParameterStatus(driver, "standard_conforming_strings") != QLatin1String("off")))
+        throw ClientCopyError();
 }
 
 void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values) {

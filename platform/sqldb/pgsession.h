@@ -53,8 +53,10 @@ void CheckClientEncoding(const QSqlDriver* driver);
 // Before a statement's text is sent: CheckClientEncoding when the text
 // holds a character outside ASCII (in a literal, a macro's value, a name);
 // ASCII reads alike in every client encoding the server knows. On
-// PostgreSQL, SqlError also for a COPY through the client
-// (copystatement.h), which would leave the session waiting for rows.
+// PostgreSQL, SqlError (ClientCopyError) also for a COPY through the
+// client (copystatement.h), the text read as the session reads it now (by
+// its standard_conforming_strings): refused before it is sent, rather than
+// started by the server and ended by the program (pgcopyguard.h).
 void CheckStatementText(const QSqlDriver* driver, const QString& text);
 
 // Qt's PostgreSQL driver writes bound texts into the statement as literals,

@@ -3,6 +3,7 @@
 #include "platform/dataset/param.h"
 #include "platform/dataset/rowloader.h"
 #include "platform/sqldb/pgbound.h"
+#include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgrows.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/sqlerror.h"
@@ -26,6 +27,7 @@ void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     bool ok;
     CheckStatementText(q.driver(), text);
     CheckTextBinding(q.driver(), values);
+    const TClientCopyWatch copyWatch(q.driver());
     if (values.isEmpty()) {
         ok = q.exec(text);
     } else {
@@ -38,6 +40,7 @@ void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
             ok = q.exec();
         }
     }
+    copyWatch.check();
     if (!ok)
         throw DriverError(q.lastError(), q.driver() && !q.driver()->isOpen()
                                              ? QStringLiteral("The connection is not open (it may have been lost)")
@@ -644,6 +647,9 @@ void SqlProvider::openDataSet(TDataSet& ds) {
 
 void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
     q.setForwardOnly(true);
+    // A forward-only query reads no further than the rows of its text's
+    // first statement: the later ones are watched once the rows are read.
+    const TClientCopyWatch copyWatch(c.database().driver());
     switch (kind_) {
     case SourceKind::Query: {
         if (ds.commandText().trimmed().isEmpty())
@@ -673,9 +679,12 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
         return;
     }
     }
-    if (!q.isSelect())
+    if (!q.isSelect()) {
+        copyWatch.checkRest();
         throw SqlError(QStringLiteral("The statement returned no result set"));
+    }
     loadRows(q, ds, c);
+    copyWatch.checkRest();
 }
 
 void SqlProvider::executeDataSet(TDataSet& ds) {

@@ -187,25 +187,7 @@ struct MacroRun {
 
 void PrintTo(const MacroRun& run, std::ostream* os) { *os << run.name; }
 
-class MacroValuesLater : public AccessFixture, public ::testing::WithParamInterface<MacroRun> {
-protected:
-    // An ADO connection through the ODBC driver of PostgreSQL, logged on.
-    int odbcConnection(PgServer& pg, const QString& db) {
-        EXPECT_TRUE(pg.ok()) << pg.error().toStdString();
-        if (!pg.ok() || !pg.createDatabase(db))
-            return -1;
-        const int h = CreateConnectionFromLines(
-            5, "odbc", "odbc",
-            {QStringLiteral("ConnectionString=Provider=MSDASQL.1;Extended Properties=\"Driver=PostgreSQL Unicode;"
-                            "Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5\"")
-                 .arg(pg.host())
-                 .arg(pg.port())
-                 .arg(db, pg.superUser(), pg.superPassword())});
-        EXPECT_GE(h, 0);
-        EXPECT_TRUE(ConnectDatabase(h, QString(), QString())) << LastConnectionError().toStdString();
-        return h;
-    }
-};
+class MacroValuesLater : public AccessFixture, public ::testing::WithParamInterface<MacroRun> {};
 
 // Runs a text through an SQL object of its own, as a script's other object.
 void runThroughOther(int c, const QString& text) {

@@ -16,6 +16,7 @@
 
 using namespace tamsel::data;
 using tamsel::test::AccessFixture;
+using tamsel::test::messageOf;
 using tamsel::test::PgServer;
 
 namespace {
@@ -24,19 +25,6 @@ namespace {
 QString seen(int connection, const QString& sql) {
     QSqlQuery q(DataMd().Connections[connection].Connection->database());
     return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<error>");
-}
-
-QString messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        if (auto* d = dynamic_cast<const EDataError*>(&e))
-            return d->message();
-        if (auto* s = dynamic_cast<const tamsel::sqldb::SqlError*>(&e))
-            return s->message();
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no error>");
 }
 
 class AccessWriteBack : public AccessFixture, public ::testing::WithParamInterface<bool> {

@@ -7,6 +7,7 @@
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqlprovider.h"
 #include "support/pgserver.h"
+#include "support/sqlerrortext.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -14,17 +15,9 @@
 
 using namespace tamsel::sqldb;
 using tamsel::test::PgServer;
+using tamsel::test::SqlErrorText;
 
 namespace {
-
-QString messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const SqlError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 // The parameters of an Oracle-layer section on the test server's database db.
 ConnectParams oracleLayerParams(const QString& db, const QStringList& extra = {},
@@ -84,7 +77,7 @@ TEST(SqldbServerErrors, PostgresErrorsOfBoundValuesDoNotRepeatThem) {
          }) {
         const QString& sql = statement.first;
         QSqlQuery q(c.database());
-        const QString message = messageOf([&] { ExecBound(q, sql, statement.second); });
+        const QString message = SqlErrorText([&] { ExecBound(q, sql, statement.second); });
         EXPECT_NE(message, "<no error>") << sql.toStdString();
         EXPECT_FALSE(message.contains(secret)) << message.toStdString();
         EXPECT_FALSE(message.contains("Secret")) << message.toStdString();
@@ -123,7 +116,7 @@ TEST(SqldbServerErrors, PostgresStatementTimeLimit) {
     SqlProvider provider([&]() -> Connection& { return c; }, SourceKind::Query);
     ds.setProvider(&provider);
     ds.setCommandText("select pg_sleep(5)");
-    const QString message = messageOf([&] { ds.open(); });
+    const QString message = SqlErrorText([&] { ds.open(); });
     EXPECT_TRUE(message.contains("MXStatementTimeout")) << message.toStdString();
     ds.setCommandText("select 1 as one");
     ds.open();
@@ -144,7 +137,7 @@ TEST(SqldbServerErrors, PostgresServerTimeLimit) {
     SqlProvider provider([&]() -> Connection& { return c; }, SourceKind::Query);
     ds.setProvider(&provider);
     ds.setCommandText("select pg_sleep(3)");
-    const QString message = messageOf([&] { ds.open(); });
+    const QString message = SqlErrorText([&] { ds.open(); });
     EXPECT_TRUE(message.contains("statement_timeout")) << message.toStdString();
     EXPECT_TRUE(message.contains("the server's own setting")) << message.toStdString();
     ds.setProvider(nullptr);

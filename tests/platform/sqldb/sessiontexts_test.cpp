@@ -88,20 +88,37 @@ TEST(SqldbSessionTexts, TheEncodingIsReadAsTheNextStatementMeetsIt) {
 }
 
 // A COPY through the client would leave Qt's driver waiting for the copy to
-// end; only a statement that begins with COPY and names STDIN or STDOUT is
-// one, whatever literals, names and comments say.
+// end; only a statement that begins with COPY and names STDIN or STDOUT as
+// its source or target is one, read as the server reads the text: whatever
+// literals, names and comments say, and by how the session reads a
+// backslash in a plain literal.
 TEST(SqldbSessionTexts, CopyThroughTheClientIsToldFromItsWords) {
     const struct {
         const char* text;
         bool copies;
+        bool standardStrings = true;
     } cases[] = {
         {"copy t from stdin", true},
         {"COPY t (a, b) FROM STDIN WITH (FORMAT csv)", true},
         {"  /* load */ Copy (select 1) TO stdout", true},
         {"insert into t values (1); copy t from stdin;", true},
         {"-- comment\ncopy t from stdin", true},
+        {"-- comment\rcopy t to stdout", true},
+        {"copy t to stdin", true},
+        {"copy binary t from stdout", true},
+        {"copy (select a from t where b in (select c from u)) to stdout", true},
+        {"copy \"from\" from stdin", true},
+        {"select 'x\\''; copy t to stdout; --' as y", true, false},
+        {"select 'x\\''; copy t to stdout; --' as y", false},
+        {"select 'x\\'; copy t to stdout; --' as y", true},
+        {"select 'x\\'; copy t to stdout; --' as y", false, false},
         {"copy t from '/tmp/t.csv'", false},
         {"copy t to program 'gzip > /tmp/t.gz'", false},
+        {"copy t (stdin) to '/srv/file.csv'", false},
+        {"copy t (a, stdout) from '/srv/file.csv'", false},
+        {"copy (select stdin from t) to '/srv/file.csv'", false},
+        {"copy stdin from '/srv/file.csv'", false},
+        {"copy t from 'stdin'", false},
         {"select 'copy t from stdin'", false},
         {"insert into t values ('x'); select 'stdin'", false},
         {"select stdin from copy", false},
@@ -110,9 +127,11 @@ TEST(SqldbSessionTexts, CopyThroughTheClientIsToldFromItsWords) {
         {"copy t from $q$ stdin $q$", false},
         {"copy t from /* stdin */ '/tmp/x'", false},
         {"select 1; -- copy t from stdin", false},
+        {"select 1; -- note\n copy t to '/tmp/x'", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CopiesThroughClient(QString::fromUtf8(c.text)), c.copies) << c.text;
+        EXPECT_EQ(CopiesThroughClient(QString::fromUtf8(c.text), c.standardStrings), c.copies)
+            << c.text << (c.standardStrings ? "" : " (standard_conforming_strings off)");
 }
 
 // On the server such a statement is refused before it is sent: the call
