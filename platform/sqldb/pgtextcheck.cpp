@@ -3,6 +3,7 @@
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/sqlerror.h"
 
+#include <QStringDecoder>
 #include <libpq-fe.h>
 
 namespace tamsel::sqldb {
@@ -65,6 +66,28 @@ bool PgTextCheck::isUtf8(const char* text, qsizetype n) {
         p += follow + 1;
     }
     return true;
+}
+
+QString PgTextCheck::read(const char* p, qsizetype n) const {
+    if (active_ && !utf8_ && !QtPrivate::isAscii(QLatin1String(p, n)))
+        refuse();
+    // QString::fromUtf8 drops a byte order mark at the start, which is a
+    // character of the text here.
+    if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder.decode(QByteArrayView(p, n));
+        if (active_ && decoder.hasError())
+            refuse();
+        return text;
+    }
+    // Bytes that are no UTF-8 become U+FFFD, and only those or a U+FFFD the
+    // bytes really hold do: the bytes are looked at only then, so a normal
+    // text is read in one pass.
+    QString text = QString::fromUtf8(p, n);
+    if (active_ && text.contains(QChar::ReplacementCharacter) && !isUtf8(p, n))
+        refuse();
+    return text;
 }
 
 bool PgTextCheck::readableDecoded(const QString& text) const {

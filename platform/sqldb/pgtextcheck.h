@@ -54,11 +54,9 @@ public:
         if (!readable(p, n))
             refuse();
     }
-    // The text of readable bytes; SqlError otherwise.
-    QString read(const char* p, qsizetype n) const {
-        check(p, n);
-        return QString::fromUtf8(p, n);
-    }
+    // The text of readable bytes, a byte order mark at its start kept;
+    // SqlError otherwise.
+    QString read(const char* p, qsizetype n) const;
 
     // For a text Qt's driver has read from the session's bytes (as UTF-8:
     // ASCII as it is, bytes that are no UTF-8 as U+FFFD): whether the bytes

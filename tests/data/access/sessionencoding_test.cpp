@@ -310,3 +310,17 @@ TEST_F(SessionEncoding, NothingGarbledIsWrittenBack) {
         }
     }
 }
+
+// A text that begins with a byte order mark (U+FEFF, as texts pasted from
+// some files do) is read with it, in every way.
+TEST_F(SessionEncoding, AByteOrderMarkAtTheStartIsKept) {
+    const int c = connect("enc_bom");
+    ASSERT_GE(c, 0);
+    const QString text = QString(QChar(0xFEFF)) + QString::fromUtf8("жук");
+    ExecSQL("insert into t values (10, U&'\\FEFF' || 'beetle'), (11, '" + text + "')", c);
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        EXPECT_EQ(way.read(c, 10, "UTF8").toString(), QString(QChar(0xFEFF)) + "beetle");
+        EXPECT_EQ(way.read(c, 11, "UTF8").toString(), text);
+    }
+}
