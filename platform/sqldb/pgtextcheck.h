@@ -15,6 +15,10 @@
 // UTF-8. Any other text is refused with the reason (SqlError), as a
 // statement holding characters outside ASCII is refused in such a session
 // (CheckClientEncoding, pgsession.h): no text is read by another encoding.
+// (That would need, for every encoding the server offers, a decoder that
+// agrees byte for byte with the server's own conversion, whose tables for
+// SJIS, BIG5 and the like differ from other converters' in places; and a
+// text so read could not be written back in that session anyway.)
 // Bytes that are no UTF-8 in a UTF-8 session are refused too: a statement
 // that changes the encoding while it runs (a function it calls sets
 // client_encoding) gets its rows, and its messages, in the new encoding,
