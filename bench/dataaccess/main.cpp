@@ -1,7 +1,8 @@
 // Opens a 6-column SQLite table of 250,000, 1,000,000 and 4,000,000 rows
 // and reads every field of every row into a value, once with the raw SQLite
 // C API (prepare, step, one QVariant per cell) and once through a SQL
-// object (connection, kind-0 query, open, navigation, field reads). Each
+// object (connection, kind-0 query, open, navigation, field reads); with
+// --pg, a PostgreSQL table read with plain Qt SQL and through a SQL object. Each
 // run is a child process of its own, so each reports its own time and peak
 // memory; every reading runs several times and the best time counts.
 //
@@ -10,6 +11,15 @@
 //                                            one reading in this process, for
 //                                            a profiler (of FILE, made when
 //                                            it does not exist)
+//   bench_dataaccess --pg [runs] [rows...]   the same reading on a throwaway
+//                                            PostgreSQL server, once with
+//                                            plain Qt SQL (a forward-only
+//                                            query, one value per cell) and
+//                                            once through a SQL object, for a
+//                                            table whose texts are ASCII and
+//                                            one whose names are Cyrillic
+//                                            (default: 3 runs of 250,000 and
+//                                            1,000,000 rows)
 #include "data/connection.h"
 #include "data/datamd.h"
 #include "data/sqlmacro.h"
@@ -17,10 +27,12 @@
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
 #include "data/sqlobjectnav.h"
+#include "support/pgserver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -95,12 +107,15 @@ quint64 readWithSqliteApi(const QString& file) {
     return sum;
 }
 
-quint64 readWithSqlObject(const QString& file) {
+// Reads table t through a SQL object on a connection of the layer (its
+// section's lines), logged on as the user given.
+quint64 readThroughSqlObject(int driverType, const QStringList& lines, const QString& user = QString(),
+                             const QString& password = QString()) {
     using namespace tamsel::data;
     TDataMd md;
-    int c = CreateConnectionFromLines(3, QStringLiteral("BENCH"), QStringLiteral("BENCH"),
-                                      {QStringLiteral("ConnectionPath=") + file});
-    ConnectDatabase(c, QString(), QString());
+    int c = CreateConnectionFromLines(driverType, QStringLiteral("BENCH"), QStringLiteral("BENCH"), lines);
+    if (!ConnectDatabase(c, user, password))
+        return 0;
     int h = CreateSQL(c, oUniQuery, QString(), false);
     SetSQLText(h, QStringLiteral("select * from t"), false);
     SQLOpen(h);
@@ -110,6 +125,50 @@ quint64 readWithSqlObject(const QString& file) {
             sum += touch(GetFieldByNumberAs(h, i, vAsVariant));
     md.FreeAllObjects();
     return sum;
+}
+
+quint64 readWithSqlObject(const QString& file) {
+    return readThroughSqlObject(3, {QStringLiteral("ConnectionPath=") + file});
+}
+
+// ---- PostgreSQL ------------------------------------------------------------
+
+// The table of the given rows in the server's database "bench": names of
+// ASCII only ("name of row N"), or Cyrillic ("строка N").
+bool makePgTable(tamsel::test::PgServer& pg, int rows, bool cyrillic) {
+    const QString name = cyrillic ? QStringLiteral("'строка ' || i") : QStringLiteral("'name of row ' || i");
+    return pg.psql(QStringLiteral("bench"),
+                   QStringLiteral("drop table if exists t; "
+                                  "create table t (id integer primary key, code varchar(10), name varchar(40), "
+                                  "price float8, born date, qty integer); "
+                                  "insert into t select i, (i % 9973)::text, %1, i * 0.25, "
+                                  "date '2000-01-01' + i % 9000, i % 100 from generate_series(1, %2) i; "
+                                  "analyze t")
+                       .arg(name)
+                       .arg(rows));
+}
+
+quint64 readWithQtSql(tamsel::test::PgServer& pg) {
+    quint64 sum = 0;
+    {
+        QSqlDatabase db = pg.addConnection(QStringLiteral("plain"), QStringLiteral("bench"));
+        if (!db.open())
+            return 0;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select * from t")))
+            return 0;
+        while (q.next())
+            for (int i = 0; i < kColumns; ++i)
+                sum += touch(q.value(i));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    return sum;
+}
+
+quint64 readWithPgSqlObject(tamsel::test::PgServer& pg) {
+    return readThroughSqlObject(4, {QStringLiteral("LogonDatabase=%1:%2/bench").arg(pg.host()).arg(pg.port())},
+                                pg.superUser(), pg.superPassword());
 }
 
 struct Result {
@@ -166,6 +225,18 @@ template <class F> Result best(int runs, F work) {
     return b;
 }
 
+void printRow(const QString& label, int rows, const Result& direct, const Result& object) {
+    std::printf("%18s | %7.3f %7.3f %6.1f | %7.3f %7.3f %6.1f | %10.2f %9.2f %9.2f | %5.0f\n", qPrintable(label),
+                direct.seconds, direct.cpu, direct.peakKb / 1024.0, object.seconds, object.cpu, object.peakKb / 1024.0,
+                direct.seconds > 0 ? object.seconds / direct.seconds : 0.0, direct.cpu > 0 ? object.cpu / direct.cpu : 0.0,
+                direct.peakKb > 0 ? double(object.peakKb) / double(direct.peakKb) : 0.0,
+                double(object.peakKb - direct.peakKb) * 1024.0 / rows);
+    if (direct.sum != object.sum)
+        std::printf("warning: the two reads saw different cells (direct %llu, SQL object %llu)\n",
+                    (unsigned long long)(direct.sum >> 32), (unsigned long long)(object.sum >> 32));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -185,34 +256,45 @@ int main(int argc, char** argv) {
                     (unsigned long long)(sum >> 32));
         return 0;
     }
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const bool pgMode = argc > 1 && qstrcmp(argv[1], "--pg") == 0;
+    const int first = pgMode ? 2 : 1;
+    const int runs = argc > first ? std::max(1, atoi(argv[first])) : 3;
     std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
+    for (int i = first + 1; i < argc; ++i)
         sizes.push_back(atoi(argv[i]));
     if (sizes.empty())
-        sizes = {250000, 1000000, 4000000};
-    std::printf("%d columns, best of %d runs; wall and processor time in seconds, peak memory in MiB\n\n", kColumns,
-                runs);
-    std::printf("%9s | %7s %7s %6s | %7s %7s %6s | %10s %9s %9s | %5s\n", "rows", "C API s", "cpu s", "MiB",
-                "object s", "cpu s", "MiB", "time ratio", "cpu ratio", "mem ratio", "B/row");
-    for (int rows : sizes) {
-        QFile::remove(file);
-        if (!makeTable(file, rows)) {
-            std::fprintf(stderr, "cannot create %s\n", qPrintable(file));
+        sizes = pgMode ? std::vector<int>{250000, 1000000} : std::vector<int>{250000, 1000000, 4000000};
+    tamsel::test::PgServer* pg = nullptr;
+    if (pgMode) {
+        pg = &tamsel::test::PgServer::instance();
+        if (!pg->ok() || !pg->createDatabase(QStringLiteral("bench"))) {
+            std::fprintf(stderr, "no PostgreSQL server: %s\n", qPrintable(pg->error()));
             return 1;
         }
-        Result direct = best(runs, [&] { return readWithSqliteApi(file); });
-        Result object = best(runs, [&] { return readWithSqlObject(file); });
-        std::printf("%9d | %7.3f %7.3f %6.1f | %7.3f %7.3f %6.1f | %10.2f %9.2f %9.2f | %5.0f\n", rows,
-                    direct.seconds, direct.cpu, direct.peakKb / 1024.0, object.seconds, object.cpu,
-                    object.peakKb / 1024.0, direct.seconds > 0 ? object.seconds / direct.seconds : 0.0,
-                    direct.cpu > 0 ? object.cpu / direct.cpu : 0.0,
-                    direct.peakKb > 0 ? double(object.peakKb) / double(direct.peakKb) : 0.0,
-                    double(object.peakKb - direct.peakKb) * 1024.0 / rows);
-        if (direct.sum != object.sum)
-            std::printf("warning: the two reads saw different cells (C API %llu, SQL object %llu)\n",
-                        (unsigned long long)(direct.sum >> 32), (unsigned long long)(object.sum >> 32));
-        std::fflush(stdout);
+    }
+    std::printf("%d columns, best of %d runs; wall and processor time in seconds, peak memory in MiB\n\n", kColumns,
+                runs);
+    std::printf("%18s | %7s %7s %6s | %7s %7s %6s | %10s %9s %9s | %5s\n", "rows", pgMode ? "Qt SQL" : "C API s",
+                "cpu s", "MiB", "object s", "cpu s", "MiB", "time ratio", "cpu ratio", "mem ratio", "B/row");
+    for (int rows : sizes) {
+        if (!pgMode) {
+            QFile::remove(file);
+            if (!makeTable(file, rows)) {
+                std::fprintf(stderr, "cannot create %s\n", qPrintable(file));
+                return 1;
+            }
+            printRow(QString::number(rows), rows, best(runs, [&] { return readWithSqliteApi(file); }),
+                     best(runs, [&] { return readWithSqlObject(file); }));
+            continue;
+        }
+        for (const bool cyrillic : {false, true}) {
+            if (!makePgTable(*pg, rows, cyrillic)) {
+                std::fprintf(stderr, "cannot create the table: %s\n", qPrintable(pg->error()));
+                return 1;
+            }
+            printRow(QStringLiteral("%1 %2").arg(rows).arg(cyrillic ? "Cyrillic" : "ASCII"), rows,
+                     best(runs, [&] { return readWithQtSql(*pg); }), best(runs, [&] { return readWithPgSqlObject(*pg); }));
+        }
     }
     return 0;
 }

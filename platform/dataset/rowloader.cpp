@@ -70,13 +70,14 @@ void TRowLoader::setDateTime(int col, qint64 julianDay, int msecsOfDay) {
 }
 
 void TRowLoader::setUtf8(int col, const char* text, qsizetype size) {
-    if (cols_[size_t(col)].kind != TCellKind::Text) {
-        other(col, QVariant(QString::fromUtf8(text, size)));
-        return;
-    }
+    if (QtPrivate::isAscii(QLatin1String(text, size))) setAscii(col, text, size);
+    else setText(col, QString::fromUtf8(text, size));
+}
+
+void TRowLoader::setAscii(int col, const char* text, qsizetype size) {
     const QLatin1String bytes(text, size);
-    if (!QtPrivate::isAscii(bytes)) {
-        store_.setText(row_, col, QStringView(QString::fromUtf8(text, size)));
+    if (cols_[size_t(col)].kind != TCellKind::Text) {
+        other(col, QVariant(QString(bytes)));
         return;
     }
     // ASCII is its own Latin-1: the bytes go to the arena as they are.
@@ -88,6 +89,11 @@ void TRowLoader::setUtf8(int col, const char* text, qsizetype size) {
         }
     }
     store_.setText(row_, col, bytes);
+}
+
+void TRowLoader::setText(int col, QStringView text) {
+    if (cols_[size_t(col)].kind != TCellKind::Text) other(col, QVariant(text.toString()));
+    else store_.setText(row_, col, text);
 }
 
 void TRowLoader::setBytes(int col, const char* data, qsizetype size) {

@@ -49,6 +49,9 @@ public:
     void setDateTime(int col, qint64 julianDay, int msecsOfDay);
     // A text given as UTF-8 (read as QString::fromUtf8 reads it).
     void setUtf8(int col, const char* text, qsizetype size);
+    // A text whose bytes are all ASCII, and a text already read.
+    void setAscii(int col, const char* text, qsizetype size);
+    void setText(int col, QStringView text);
     void setBytes(int col, const char* data, qsizetype size);
     void setValue(int col, const QVariant& v);
 

@@ -202,7 +202,9 @@ void Connection::ensureLive() {
     reconnecting_ = false;
 }
 
-void Connection::fail(const QString& what, const QSqlError& error) { throw DriverError(error, what); }
+void Connection::fail(const QString& what, const QSqlError& error) {
+    throw DriverError(error, what, database().driver());
+}
 
 void Connection::begin() {
     ensureLive();

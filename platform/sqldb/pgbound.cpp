@@ -114,15 +114,18 @@ bool holdsText(const QVariant& v) {
 }
 
 // The SqlError of a failed statement (as DriverError words a failure of
-// Qt's driver, values the server quoted removed).
-SqlError statementError(PGconn* session, const PGresult* res) {
+// Qt's driver, values the server quoted removed; a message that cannot be
+// read replaced by the reason).
+SqlError statementError(const QSqlDriver* driver, PGconn* session, const PGresult* res) {
     const char* message = res ? PQresultErrorMessage(res) : PQerrorMessage(session);
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const QSqlError error(QString(), QString::fromUtf8(message ? message : "").trimmed(), QSqlError::StatementError,
                           QString::fromLatin1(state ? state : ""));
-    return DriverError(error, PQstatus(session) != CONNECTION_OK
-                                  ? QStringLiteral("The connection is not open (it may have been lost)")
-                                  : QStringLiteral("Statement failed"));
+    return DriverError(error,
+                       PQstatus(session) != CONNECTION_OK
+                           ? QStringLiteral("The connection is not open (it may have been lost)")
+                           : QStringLiteral("Statement failed"),
+                       driver);
 }
 
 } // namespace
@@ -131,7 +134,10 @@ int PgResultPart::columnCount() const { return PQnfields(res_); }
 
 int PgResultPart::rowCount() const { return PQntuples(res_); }
 
-QString PgResultPart::columnName(int col) const { return QString::fromUtf8(PQfname(res_, col)); }
+QString PgResultPart::columnName(int col) const {
+    const char* name = PQfname(res_, col);
+    return texts_.read(name, qsizetype(qstrlen(name)));
+}
 
 int PgResultPart::columnType(int col) const { return int(PQftype(res_, col)); }
 
@@ -144,7 +150,9 @@ int PgResultPart::columnLength(int col) const {
     return size > 0 ? size : 0;
 }
 
-QVariant PgResultPart::value(int row, int col) const { return PgResultValue(res_, row, col, moneyDecimals_); }
+QVariant PgResultPart::value(int row, int col) const {
+    return PgResultValue(res_, row, col, moneyDecimals_, texts_);
+}
 
 QString PgPlaceholders(int n) {
     QStringList marks;
@@ -177,9 +185,11 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
     // Rows a forward-only query of Qt's driver left unread go first, as the
     // driver drops them before a statement of its own.
     const TClientCopyWatch copyWatch(driver);
+    // The encoding the statement meets: its rows come in it.
+    const PgTextCheck received(session);
     if (!PQsendQueryParams(session, text.toUtf8().constData(), int(bound.size()), types.data(), texts.data(),
                            nullptr, nullptr, 0))
-        throw statementError(session, nullptr);
+        throw statementError(driver, session, nullptr);
     PQsetSingleRowMode(session);
     const int moneyDecimals = MoneyDecimalsOf(driver);
     // Every part is read, also after a failure, until libpq has no more.
@@ -192,13 +202,13 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
         switch (PQresultStatus(res)) {
         case PGRES_SINGLE_TUPLE: case PGRES_TUPLES_OK: case PGRES_COMMAND_OK:
             try {
-                onPart(PgResultPart(res, moneyDecimals));
+                onPart(PgResultPart(res, moneyDecimals, received));
             } catch (...) {
                 raised = std::current_exception();
             }
             break;
         default:
-            failed = statementError(session, res);
+            failed = statementError(driver, session, res);
             break;
         }
     }

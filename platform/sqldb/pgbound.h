@@ -18,8 +18,12 @@
 // whatever the session's TimeZone (a time stamp typed with a zone would
 // reach none of the first kind and be converted by that zone). Everything
 // else goes untyped too. Texts are sent only to a session whose client
-// encoding is UTF-8 (CheckClientEncoding).
+// encoding is UTF-8 (CheckClientEncoding), and texts that come back (values,
+// column names, the server's messages) are read only where the session's
+// bytes can be read (pgtextcheck.h).
 #pragma once
+
+#include "platform/sqldb/pgtextcheck.h"
 
 #include <QString>
 #include <QVariantList>
@@ -34,13 +38,16 @@ namespace tamsel::sqldb {
 // and the rows it holds. Valid while the handler it is passed to runs.
 class PgResultPart {
 public:
-    PgResultPart(const pg_result* res, int moneyDecimals) : res_(res), moneyDecimals_(moneyDecimals) {}
+    PgResultPart(const pg_result* res, int moneyDecimals, const PgTextCheck& texts)
+        : res_(res), moneyDecimals_(moneyDecimals), texts_(texts) {}
     const pg_result* get() const { return res_; }
     // The decimals of the session's money values (-1: not known).
     int moneyDecimals() const { return moneyDecimals_; }
+    // How the session's texts are read.
+    const PgTextCheck& texts() const { return texts_; }
     int columnCount() const;
     int rowCount() const;
-    QString columnName(int col) const;
+    QString columnName(int col) const; // SqlError when it cannot be read
     int columnType(int col) const;   // the type's OID
     int columnLength(int col) const; // as Qt's driver gives a field's length
     QVariant value(int row, int col) const; // as PgResultValue
@@ -48,6 +55,7 @@ public:
 private:
     const pg_result* res_;
     int moneyDecimals_;
+    const PgTextCheck& texts_;
 };
 
 // Runs text on the driver's session with values[i] bound to $i+1. The rows

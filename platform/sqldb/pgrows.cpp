@@ -153,13 +153,14 @@ QTime parseTimeTz(const char* p, int n) {
 
 } // namespace
 
-PgRows::PgRows(const QSqlQuery& q) : moneyDecimals_(MoneyDecimalsOf(q.driver())) {
+PgRows::PgRows(const QSqlQuery& q) : moneyDecimals_(MoneyDecimalsOf(q.driver())), texts_(q.driver()) {
     int row = 0;
     if (const PGresult* res = resultOf(q, &row))
         lookAt(res, q.numericalPrecisionPolicy() == QSql::LowPrecisionDouble);
 }
 
-PgRows::PgRows(const pg_result* res, int moneyDecimals) : moneyDecimals_(moneyDecimals) {
+PgRows::PgRows(const pg_result* res, int moneyDecimals, const PgTextCheck& texts)
+    : moneyDecimals_(moneyDecimals), texts_(texts) {
     if (res)
         lookAt(res, true);
 }
@@ -202,7 +203,7 @@ void PgRows::loadRow(QSqlQuery& q, dataset::TRowLoader& load) const {
 }
 
 void PgRows::loadRow(const pg_result* res, int row, dataset::TRowLoader& load) const {
-    loadCells(res, row, load, [this, res, row](int i) { return PgResultValue(res, row, i, moneyDecimals_); });
+    loadCells(res, row, load, [this, res, row](int i) { return PgResultValue(res, row, i, moneyDecimals_, texts_); });
 }
 
 template <class Fallback>
@@ -244,7 +245,10 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
             break;
         }
         case Mode::Text:
-            load.setUtf8(i, p, len);
+            if (QtPrivate::isAscii(QLatin1String(p, len)))
+                load.setAscii(i, p, len);
+            else
+                load.setText(i, texts_.read(p, len));
             done = true;
             break;
         case Mode::Bytes: {
@@ -290,28 +294,31 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
         case Mode::Driver:
             break;
         }
-        if (!done)
+        if (!done) {
+            texts_.check(p, len); // what the driver would read as a text
             load.setValue(i, fallback(i));
+        }
     }
 }
 
-QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals) {
+QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals, const PgTextCheck& texts) {
     if (PQgetisnull(res, row, col))
         return {};
     const char* p = PQgetvalue(res, row, col);
     const int len = PQgetlength(res, row, col);
-    const QString text = QString::fromUtf8(p, len);
+    // Read where it is needed: a money text's sign is no part of its value.
+    const auto text = [&] { return texts.read(p, len); };
     switch (PQftype(res, col)) {
     case 16: // bool
         return QVariant(p[0] == 't');
     case 21: case 23: case 26: { // int2, int4, oid
         qint32 v = 0;
-        return parseInteger(p, len, &v) ? QVariant(int(v)) : QVariant(text);
+        return parseInteger(p, len, &v) ? QVariant(int(v)) : QVariant(text());
     }
     case 20: { // int8: the driver gives a value that is not negative unsigned
         qint64 v = 0;
         if (!parseInteger(p, len, &v))
-            return text;
+            return text();
         return v < 0 ? QVariant(qlonglong(v)) : QVariant(qulonglong(v));
     }
     case 700: case 701: case 1700: { // float4, float8, numeric
@@ -320,7 +327,7 @@ QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals
     }
     case 790: { // money
         double v = 0;
-        return parseMoney(p, len, moneyDecimals, &v) ? QVariant(v) : QVariant(text);
+        return parseMoney(p, len, moneyDecimals, &v) ? QVariant(v) : QVariant(text());
     }
     case 17: { // bytea
         size_t size = 0;
@@ -332,22 +339,37 @@ QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals
         return b;
     }
     case 1082: // date
-        return QDate::fromString(text, Qt::ISODate);
+        return QDate::fromString(text(), Qt::ISODate);
     case 1083: // time
-        return QTime::fromString(text, Qt::ISODate);
+        return QTime::fromString(text(), Qt::ISODate);
     case 1266: { // timetz
         const QTime t = parseTimeTz(p, len);
-        return t.isValid() ? t : QTime::fromString(text, Qt::ISODate);
+        return t.isValid() ? t : QTime::fromString(text(), Qt::ISODate);
     }
     case 1184: { // timestamptz (a point in time shown locally)
         const QDateTime local = parseTimeStampTz(p, len);
-        return local.isValid() ? local : QDateTime::fromString(text, Qt::ISODate).toLocalTime();
+        return local.isValid() ? local : QDateTime::fromString(text(), Qt::ISODate).toLocalTime();
     }
     case 1114: // timestamp (a local time)
-        return QDateTime::fromString(text, Qt::ISODate).toLocalTime();
+        return QDateTime::fromString(text(), Qt::ISODate).toLocalTime();
     default:
-        return text;
+        return text();
     }
+}
+
+QVariant PgQueryValue(const QSqlQuery& q, int i, const PgTextCheck& texts) {
+    if (!texts.active())
+        return q.value(i);
+    int row = 0;
+    if (const PGresult* res = resultOf(q, &row)) {
+        if (i >= 0 && i < PQnfields(res) && !PQgetisnull(res, row, i))
+            texts.check(PQgetvalue(res, row, i), PQgetlength(res, row, i));
+        return q.value(i);
+    }
+    const QVariant v = q.value(i);
+    if (v.typeId() == QMetaType::QString)
+        texts.checkDecoded(v.toString());
+    return v;
 }
 
 } // namespace tamsel::sqldb

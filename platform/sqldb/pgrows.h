@@ -17,11 +17,17 @@
 // the same way, its other values converted by PgResultValue as the driver
 // converts them.
 //
+// Texts, and values of other types given as texts, are read only when the
+// session's bytes say what they mean (pgtextcheck.h): a row holding one
+// that cannot be read raises SqlError with the reason.
+//
 // Money values are written out by the session's lc_monetary (a currency
 // sign, group separators, its own decimal sign); they are read as numbers
 // when the decimals of the session's money are known (pgsessionsettings.h),
 // as the driver gives them (texts) otherwise.
 #pragma once
+
+#include "platform/sqldb/pgtextcheck.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -42,8 +48,8 @@ public:
     explicit PgRows(const QSqlQuery& q);
     // Looks at a result of text values (numeric values read as reals, as a
     // query's default precision policy reads them), its money values of the
-    // given decimals (-1: not known).
-    PgRows(const pg_result* res, int moneyDecimals);
+    // given decimals (-1: not known), its texts checked by `texts`.
+    PgRows(const pg_result* res, int moneyDecimals, const PgTextCheck& texts);
     bool available() const { return !modes_.empty(); }
     // Loads the query's current row into the loader's new row.
     void loadRow(QSqlQuery& q, dataset::TRowLoader& load) const;
@@ -57,6 +63,7 @@ private:
     void loadCells(const pg_result* res, int row, dataset::TRowLoader& load, Fallback fallback) const;
     std::vector<Mode> modes_;
     int moneyDecimals_ = -1;
+    PgTextCheck texts_;
 };
 
 // A text-format value of a result as Qt's PostgreSQL driver gives it
@@ -65,7 +72,14 @@ private:
 // driver gives it), reals (numeric too), dates, times, time stamps in local
 // time (one with a zone converted to it), byte strings, texts for every
 // other type; money as a real when its decimals are known (not -1), times
-// and time stamps with a zone as PgRows reads them.
-QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals);
+// and time stamps with a zone as PgRows reads them. SqlError for a value
+// given as a text that `texts` finds unreadable.
+QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals, const PgTextCheck& texts);
+
+// Value i of the query's current row as the driver gives it (QSqlQuery::
+// value); SqlError when the session's bytes behind it cannot be read
+// (`texts`, made for the query's result). For any other driver than Qt's
+// PostgreSQL driver, as the driver gives it.
+QVariant PgQueryValue(const QSqlQuery& q, int i, const PgTextCheck& texts);
 
 } // namespace tamsel::sqldb

@@ -2,6 +2,7 @@
 
 #include "platform/sqldb/copystatement.h"
 #include "platform/sqldb/pgcopyguard.h"
+#include "platform/sqldb/pgtextcheck.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QByteArray>
@@ -72,13 +73,7 @@ QString PgParameterStatus(const QSqlDriver* driver, const char* name) {
 
 void CheckClientEncoding(const QSqlDriver* driver) {
     const QString encoding = PgParameterStatus(driver, "client_encoding");
-    // The server compares encoding names by their letters and digits only;
-    // UNICODE is its other name of UTF8 (and the one Qt's driver sets).
-    QString letters;
-    for (QChar ch : encoding)
-        if (ch.isLetterOrNumber())
-            letters += ch.toLower();
-    if (encoding.isEmpty() || letters == QLatin1String("utf8") || letters == QLatin1String("unicode"))
+    if (encoding.isEmpty() || PgTextCheck::IsUtf8Name(encoding))
         return;
     throw SqlError(QStringLiteral("Текст нельзя передать серверу: кодировка сеанса (client_encoding = %1) не UTF8, "
                                   "и сервер прочел бы его другими символами. Верните кодировку командой "

@@ -47,7 +47,8 @@ inline constexpr char kStandardStringsAtOpen[] = "tamselStandardStringsAtOpen";
 // that escapes a quote, and a text ends its literal early. A script can
 // change the encoding at any time, with any statement on any SQL object of
 // the connection (SET client_encoding, set_config), so it is asked each
-// time a text is about to be sent.
+// time a text is about to be sent. Texts that come back are read by the
+// same rule (pgtextcheck.h).
 void CheckClientEncoding(const QSqlDriver* driver);
 
 // Before a statement's text is sent: CheckClientEncoding when the text

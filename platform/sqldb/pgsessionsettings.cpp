@@ -12,7 +12,7 @@ namespace tamsel::sqldb {
 namespace {
 
 void run(QSqlQuery& q, const QString& text, const QString& what) {
-    if (!q.exec(text)) throw DriverError(q.lastError(), what);
+    if (!q.exec(text)) throw DriverError(q.lastError(), what, q.driver());
 }
 
 // "INTERVAL '+05:30' HOUR TO MINUTE": the machine's offset from UTC now, as

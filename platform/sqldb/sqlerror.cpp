@@ -1,5 +1,7 @@
 #include "platform/sqldb/sqlerror.h"
 
+#include "platform/sqldb/pgtextcheck.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QStringList>
@@ -81,8 +83,11 @@ QString RemoveParameterValues(const QString& serverText) {
     return out.trimmed();
 }
 
-SqlError DriverError(const QSqlError& error, const QString& fallback) {
+SqlError DriverError(const QSqlError& error, const QString& fallback, const QSqlDriver* driver) {
     const QString code = error.nativeErrorCode();
+    const PgTextCheck texts(driver);
+    if (!texts.readableDecoded(error.text()))
+        return SqlError(texts.unreadableMessage(code), code);
     QString text = RemoveParameterValues(error.text());
     if (code == QLatin1String("57014") && text.contains(QLatin1String("statement timeout")))
         text = QStringLiteral("The statement ran longer than the session's time limit (statement_timeout: the "

@@ -13,6 +13,7 @@
 #include <QString>
 #include <stdexcept>
 
+class QSqlDriver;
 class QSqlError;
 struct sqlite3;
 
@@ -38,9 +39,11 @@ private:
 // A server's error text without the parameter values quoted in it.
 QString RemoveParameterValues(const QString& serverText);
 
-// The SqlError for a failed Qt SQL call: the driver's text without parameter
-// values, or fallback when the driver gave none.
-SqlError DriverError(const QSqlError& error, const QString& fallback);
+// The SqlError for a failed Qt SQL call on the driver: the driver's text
+// without parameter values, or fallback when the driver gave none. A text of
+// a PostgreSQL session that cannot be read (pgtextcheck.h) is replaced by
+// the reason, the error's code kept.
+SqlError DriverError(const QSqlError& error, const QString& fallback, const QSqlDriver* driver);
 
 // The SqlError for a failed SQLite C API call on h (its message and code).
 SqlError SqliteError(sqlite3* h);

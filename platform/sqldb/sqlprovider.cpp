@@ -6,6 +6,7 @@
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgrows.h"
 #include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/pgtextcheck.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
 
@@ -42,9 +43,11 @@ void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     }
     copyWatch.check();
     if (!ok)
-        throw DriverError(q.lastError(), q.driver() && !q.driver()->isOpen()
-                                             ? QStringLiteral("The connection is not open (it may have been lost)")
-                                             : QStringLiteral("Statement failed"));
+        throw DriverError(q.lastError(),
+                          q.driver() && !q.driver()->isOpen()
+                              ? QStringLiteral("The connection is not open (it may have been lost)")
+                              : QStringLiteral("Statement failed"),
+                          q.driver());
 }
 
 QString CheckObjectName(const QString& name) {
@@ -284,6 +287,7 @@ void declareFields(TDataSet& ds, const QStringList& names, const std::vector<Col
 
 // Declares the fields of a result and loads every row.
 void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
+    const PgTextCheck texts(q.driver());
     QSqlRecord rec = q.record();
     const int n = rec.count();
     std::vector<ColumnType> cols(static_cast<size_t>(n));
@@ -306,6 +310,7 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
         if (ct.type == ftUnknown)
             ct.type = hasRow ? typeOfValue(q.value(i)) : ftString;
         names << rec.fieldName(i);
+        texts.checkDecoded(names.back());
     }
     declareFields(ds, names, cols);
     ds.beginLoad();
@@ -330,7 +335,7 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
     do {
         load.addRow();
         for (int i = 0; i < n; ++i) {
-            QVariant v = q.value(i);
+            QVariant v = PgQueryValue(q, i, texts);
             if (temporal[size_t(i)])
                 refineIsoValue(v, cols[size_t(i)].type);
             load.setValue(i, v);
@@ -539,14 +544,16 @@ ProcInfo describe(Connection& c, const QString& rawName) {
     ProcInfo info;
     QString specific;
     bool found = false;
+    const PgTextCheck texts(q.driver());
+    const auto value = [&](int i) { return PgQueryValue(q, i, texts); };
     while (q.next()) {
-        if (found && q.value(0).toString() != specific)
+        if (found && value(0).toString() != specific)
             break; // overloads: the first one serves
         found = true;
-        specific = q.value(0).toString();
-        info.isProcedure = q.value(1).toString().compare(QLatin1String("PROCEDURE"), Qt::CaseInsensitive) == 0;
-        if (!q.value(2).isNull() || !q.value(3).isNull())
-            info.params.push_back({q.value(2).toString(), q.value(3).toString().toUpper(), q.value(4).toString()});
+        specific = value(0).toString();
+        info.isProcedure = value(1).toString().compare(QLatin1String("PROCEDURE"), Qt::CaseInsensitive) == 0;
+        if (!value(2).isNull() || !value(3).isNull())
+            info.params.push_back({value(2).toString(), value(3).toString().toUpper(), value(4).toString()});
     }
     if (!found)
         throw SqlError(QStringLiteral("Stored procedure \"%1\" not found").arg(rawName.trimmed()));
@@ -584,7 +591,7 @@ public:
             declare(part);
             ds_.beginLoad();
             load_.emplace(ds_);
-            rows_.emplace(part.get(), part.moneyDecimals());
+            rows_.emplace(part.get(), part.moneyDecimals(), part.texts());
         }
         for (int row = 0; row < part.rowCount(); ++row) {
             load_->addRow();
@@ -700,17 +707,22 @@ void SqlProvider::executeDataSet(TDataSet& ds) {
 
 void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
     if (kind_ == SourceKind::StoredProc) {
-        // The out values are those of the first row.
+        // The out values are those of the first row, all read before any
+        // is set: a value that cannot be read leaves every parameter as it
+        // was.
         bool first = true;
         callProcedure(c, ds, [&](const PgResultPart& part) {
             if (!first || part.rowCount() == 0)
                 return;
             first = false;
+            std::vector<std::pair<TParam*, QVariant>> out;
             for (int i = 0; i < part.columnCount(); ++i) {
                 TParam* p = ds.params().findParam(part.columnName(i));
                 if (p && (p->paramType() == TParamType::ptOutput || p->paramType() == TParamType::ptInputOutput))
-                    p->setValue(part.value(0, i));
+                    out.emplace_back(p, part.value(0, i));
             }
+            for (auto& [p, v] : out)
+                p->setValue(v);
         });
         return;
     }
@@ -870,11 +882,15 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
             text += QStringLiteral(" returning *");
         ExecBound(q, text, values);
         if (returning && q.next()) {
+            // What the server made of the row (defaults, triggers) replaces
+            // the values sent: never by a text that cannot be read, which
+            // undoes the insert.
+            const PgTextCheck texts(q.driver());
             QSqlRecord rec = q.record();
             for (int i = 0; i < rec.count(); ++i) {
                 int f = fieldIndex(u, rec.fieldName(i));
                 if (f >= 0)
-                    u.newValues[size_t(f)] = q.value(i);
+                    u.newValues[size_t(f)] = PgQueryValue(q, i, texts);
             }
         }
         // SQLite cannot end a transaction or savepoint while a statement

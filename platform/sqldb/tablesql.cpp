@@ -1,5 +1,6 @@
 #include "platform/sqldb/tablesql.h"
 
+#include "platform/sqldb/pgrows.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqlprovider.h"
 
@@ -84,8 +85,9 @@ std::vector<TIndexDef> TableIndexes(Connection& c, const QString& table) {
     } else {
         return out;
     }
+    const PgTextCheck texts(q.driver());
     while (q.next()) {
-        QString index = q.value(0).toString(), field = q.value(1).toString();
+        QString index = PgQueryValue(q, 0, texts).toString(), field = PgQueryValue(q, 1, texts).toString();
         if (out.empty() || out.back().name != index) {
             TIndexDef d;
             d.name = index;
