@@ -1,4 +1,5 @@
 #include "base/fileoutput.h"
+#include "base/systemreason.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/repexportfilters.h"
 #include "platform/report/reprender.h"
@@ -72,8 +73,13 @@ void TRepImageExport::writeImage(QIODevice& device, const QString& name) const {
     // writer's default zlib level and BMP has nothing to set.
     if (isJpeg(format_))
         writer.setQuality(Quality);
-    if (!writer.write(image_))
-        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, writer.errorString()));
+    if (!writer.write(image_)) {
+        // A write the device refused is the reason; the image writer itself
+        // knows only that the write failed ("Unknown error").
+        const QString reason = writer.error() == QImageWriter::UnknownError ? base::SystemReason(device.errorString())
+                                                                            : writer.errorString();
+        throw ERepError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, reason));
+    }
 }
 
 } // namespace tamsel::report

@@ -3,6 +3,7 @@
 #include "platform/report/repcommon.h"
 #include "platform/report/repexport.h"
 #include "platform/report/reprender.h"
+#include "platform/report/repprintfile.h"
 #include "platform/widgets/dialogtexts.h"
 
 #include <QCheckBox>
@@ -410,7 +411,12 @@ void TRepPreview::Print() {
     const bool collate = printer.collateCopies();
     printer.setCopyCount(1); // the copies are printed here
     try {
-        RepPrintPages(printer, *report_, copies, collate, pages);
+        // Printing into a file writes the file whole, or keeps the old one.
+        if (!printer.outputFileName().isEmpty())
+            RepPrintPagesToPdfFile(printer.outputFileName(), printer.docName(), printer.resolution(), *report_, copies,
+                                   collate, pages);
+        else
+            RepPrintPages(printer, *report_, copies, collate, pages);
     } catch (const std::exception& e) {
         CurrentRepPreviewUi().ShowError(this, QString::fromUtf8(e.what()));
     }

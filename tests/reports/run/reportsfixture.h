@@ -9,37 +9,12 @@
 #include "reports/reppreviewfm.h"
 #include "script/host/hostfixture.h"
 #include "support/widgets/find.h"
+#include "support/widgets/previewanswers.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPrinter>
 
 namespace tamsel::test {
-
-// Answers the preview control's dialogs without anyone clicking.
-class TAnsweringPreviewUi : public report::TRepPreviewUi {
-public:
-    bool AskFindText(QWidget*, QString& text, bool&) override {
-        text = findText;
-        return !text.isEmpty();
-    }
-    bool ChooseSaveFile(QWidget*, const QStringList&, QString& fileName, int& filter) override {
-        fileName = saveName;
-        filter = saveFilter;
-        return !saveName.isEmpty();
-    }
-    bool ChooseOpenFile(QWidget*, const QStringList&, QString& fileName) override {
-        fileName = openName;
-        return !openName.isEmpty();
-    }
-    bool RunPrintDialog(QWidget*, QPrinter&, int) override { return false; }
-    void ShowError(QWidget*, const QString& text) override { errors << text; }
-    void ShowInfo(QWidget*, const QString& text) override { infos << text; }
-
-    QString findText, saveName, openName;
-    int saveFilter = 0;
-    QStringList errors, infos;
-};
 
 class ReportsTest : public ::testing::Test, public HostFixture {
 protected:

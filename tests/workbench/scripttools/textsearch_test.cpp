@@ -81,7 +81,7 @@ protected:
     bool acceptDialog = true;
 };
 
-const QString kText = QStringLiteral("Begin begin BEGIN; beginning\nслово Слово");
+const QString kSearchedText = QStringLiteral("Begin begin BEGIN; beginning\nслово Слово");
 
 } // namespace
 
@@ -109,7 +109,7 @@ TEST_F(TextSearchTest, FindHonoursScopeDirectionCaseAndWholeWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " from " + std::to_string(c.selFrom));
-        setText(kText);
+        setText(kSearchedText);
         select(c.selFrom, c.selTo);
         data::TTextSearchOptions& o = data::TextSearchOptions();
         o.SearchText = QString::fromUtf8(c.what);
@@ -210,7 +210,7 @@ TEST_F(TextSearchTest, ReplaceEdgeCases) {
 }
 
 TEST_F(TextSearchTest, DialogsFillFromAndStoreTheSharedOptionsAndHistories) {
-    setText(kText);
+    setText(kSearchedText);
     bool fromCaretA = false, fromCaretB = false;
     // Twelve searches, then an old text again: newest first, ten kept.
     for (int i = 1; i <= 12; ++i) {
@@ -261,7 +261,7 @@ TEST_F(TextSearchTest, DialogsFillFromAndStoreTheSharedOptionsAndHistories) {
 }
 
 TEST_F(TextSearchTest, RepeatingBeforeAnyDialogSearchCoversTheWholeText) {
-    setText(kText);
+    setText(kSearchedText);
     data::TextSearchOptions().SearchText = QStringLiteral("слово");
     select(40, 40); // the caret after the only lower-case hit
     data::TextSearchOptions().CaseSensitive = true;
