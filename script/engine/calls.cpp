@@ -328,6 +328,16 @@ TScriptVariant* TScriptEngine::CallProcedureBody(TProcedure* proc, TVarList* par
     } else if (proc->bodyIndex < 0) {
         SetErrorText(erUnsatisfiedForward, proc->name);
     } else {
+        // The caches tell the lists a body runs with apart by their length,
+        // taking each to be laid out as its procedure's; entries a host
+        // gives beyond the parameters break that, so such a call (and what
+        // it calls) is read from the tokens.
+        struct CachesScope {
+            bool& flag;
+            const bool was;
+            ~CachesScope() { flag = was; }
+        } caches{ExecutionCaches, ExecutionCaches};
+        if (int(list.size()) > n + offset) ExecutionCaches = false;
         size_t resultIndex = list.size();
         if (proc->sig.result) {
             result = CreateVariant(proc->sig.result);
