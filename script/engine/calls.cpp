@@ -16,6 +16,21 @@ TScriptVariant* TScriptEngine::InstanceValue(TTypeRec* cls, TInstance* inst) {
     return v;
 }
 
+TScriptVariant* TScriptEngine::VarArgument(const TParamDef& def, TScriptVariant* d, bool temporary) {
+    TScriptVariant* f = FollowVarRef(d);
+    quint16 refused = 0;
+    if (def.mode == '!' && (temporary || d->readOnly() || (f && f->readOnly()))) refused = erVariableExpected;
+    else if (!f || !AcceptsVarArgument(def.type, f->type, varRefType_)) refused = erTypeMismatch;
+    if (refused) {
+        if (temporary) DestroyVariant(d);
+        SetError(refused);
+        return nullptr;
+    }
+    TScriptVariant* entry = temporary ? d : MakeReference(d);
+    if (def.mode == '^') entry->flags |= 1;
+    return entry;
+}
+
 bool TScriptEngine::ReadArguments(TWithList& with, TProcedure* proc, TVarList& callee, TVarList* locals) {
     const int n = proc->paramCount();
     if (n == 0) {
@@ -34,23 +49,8 @@ bool TScriptEngine::ReadArguments(TWithList& with, TProcedure* proc, TVarList& c
             TScriptVariant* d = nullptr;
             quint8 r = ReadDesignator(with, locals, d, dmVariable);
             if (r == drFail) return false;
-            TScriptVariant* f = FollowVarRef(d);
-            if (r == drTemporary && def.mode == '!') {
-                DestroyVariant(d);
-                SetError(erVariableExpected);
-                return false;
-            }
-            if (def.mode == '!' && (d->readOnly() || (f && f->readOnly()))) {
-                SetError(erVariableExpected);
-                return false;
-            }
-            if (!f || !AcceptsVarArgument(def.type, f->type, varRefType_)) {
-                if (r == drTemporary) DestroyVariant(d);
-                SetError(erTypeMismatch);
-                return false;
-            }
-            TScriptVariant* entry = r == drTemporary ? d : MakeReference(d);
-            if (def.mode == '^') entry->flags |= 1;
+            TScriptVariant* entry = VarArgument(def, d, r == drTemporary);
+            if (!entry) return false;
             callee.push_back({def.name, def.hash, entry});
         } else {
             TScriptVariant* v = CreateVariant(def.type);
@@ -165,20 +165,8 @@ TScriptVariant* TScriptEngine::CallInOwner(TProcedure* proc, TVarList& params) {
     return result;
 }
 
-TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* inst, TVarList* locals,
-                                                 TProcedure* proc) {
-    if (StackExhausted()) return nullptr;
-    TVarList params = TakeList();
-    if (inst) params.push_back({SelfName(), SelfHash(), InstanceValue(proc->classType ? proc->classType : inst->cls, inst)});
-    if (!ReadArguments(with, proc, params, locals)) {
-        GiveList(params);
-        return nullptr;
-    }
-    if (proc->kind == 0 && proc->owner != this) {
-        TScriptVariant* r = CallInOwner(proc, params);
-        GiveList(params);
-        return r;
-    }
+inline TScriptVariant* TScriptEngine::CallWithList(TProcedure* proc, TInstance* inst, TVarList& params) {
+    if (proc->kind == 0 && proc->owner != this) return CallInOwner(proc, params);
     callStack_.push_back(proc);
     TVarList* savedParams = currentParams_;
     currentParams_ = &params;
@@ -192,6 +180,55 @@ TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* ins
     }
     callStack_.pop_back();
     currentParams_ = savedParams;
+    return result;
+}
+
+TScriptVariant* TScriptEngine::CallWithArguments(TWithList& with, TInstance* inst, TVarList* locals,
+                                                 TProcedure* proc) {
+    if (StackExhausted()) return nullptr;
+    TVarList params = TakeList();
+    if (inst) params.push_back({SelfName(), SelfHash(), InstanceValue(proc->classType ? proc->classType : inst->cls, inst)});
+    TScriptVariant* result = ReadArguments(with, proc, params, locals) ? CallWithList(proc, inst, params) : nullptr;
+    GiveList(params);
+    return result;
+}
+
+// The bare INHERITED of method cur: the nearest ancestor's method of the
+// same name, called for the same instance with cur's own parameters passed
+// on as if they were written as its arguments: a VAR parameter refers to the
+// variable cur was given, a CONST one likewise (read-only), a value
+// parameter gets a copy converted to its type. Parameters of cur beyond the
+// ancestor's are not passed; an ancestor that has more is a parameter error.
+TScriptVariant* TScriptEngine::CallBareInherited(TProcedure* cur, TInstance* self, TVarList* locals) {
+    TProcedure* anc = FindMethodByName(cur->classType->cls->ancestor, cur->name);
+    if (!anc) {
+        SetErrorText(erUnknownIdentifier, cur->name.mid(1));
+        return nullptr;
+    }
+    const int n = anc->paramCount();
+    if (n > cur->paramCount() || !locals || int(locals->size()) <= n) {
+        SetError(erParameter);
+        return nullptr;
+    }
+    if (StackExhausted()) return nullptr;
+    TVarList params = TakeList();
+    params.push_back({SelfName(), SelfHash(), InstanceValue(anc->classType, self)});
+    bool ok = true;
+    for (int i = 0; ok && i < n; ++i) {
+        const TParamDef& def = anc->sig.params[i];
+        TScriptVariant* own = (*locals)[size_t(i + 1)].value;
+        if (!def.mode) {
+            TScriptVariant* v = CreateVariant(def.type);
+            params.push_back({def.name, def.hash, v});
+            ok = ApplyOperator(v, FollowVarRef(own), 0) && !error_.code;
+            if (!ok && !error_.code) SetError(erTypeMismatch);
+        } else if (TScriptVariant* entry = VarArgument(def, own, false)) {
+            params.push_back({def.name, def.hash, entry});
+        } else {
+            ok = false;
+        }
+    }
+    TScriptVariant* result = ok ? CallWithList(anc, self, params) : nullptr;
     GiveList(params);
     return result;
 }
@@ -291,6 +328,16 @@ TScriptVariant* TScriptEngine::CallProcedureBody(TProcedure* proc, TVarList* par
     } else if (proc->bodyIndex < 0) {
         SetErrorText(erUnsatisfiedForward, proc->name);
     } else {
+        // The caches tell the lists a body runs with apart by their length,
+        // taking each to be laid out as its procedure's; entries a host
+        // gives beyond the parameters break that, so such a call (and what
+        // it calls) is read from the tokens.
+        struct CachesScope {
+            bool& flag;
+            const bool was;
+            ~CachesScope() { flag = was; }
+        } caches{ExecutionCaches, ExecutionCaches};
+        if (int(list.size()) > n + offset) ExecutionCaches = false;
         size_t resultIndex = list.size();
         if (proc->sig.result) {
             result = CreateVariant(proc->sig.result);

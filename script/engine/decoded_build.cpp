@@ -543,6 +543,7 @@ TDecodedCall* TDecoder::Call(qint32 nameAt, TProcedure* proc, TDecodedCall::Self
 // INHERITED Name and its arguments, in a method whose list starts with
 // SELF: the ancestor's method is found once, from the class the running
 // method belongs to, and called on SELF's instance as the walker calls it.
+// A bare INHERITED is left to the walker.
 const TDecodedCall* TDecoder::Inherited(qint32 at) {
     if (!InMethodWithSelf() || p_.KindAt(at + 1) != tkIdent)
         return nullptr;

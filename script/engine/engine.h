@@ -197,7 +197,13 @@ public:
     TScriptVariant* MakeReference(TScriptVariant* v);
     TScriptVariant* NewBooleanValue(bool b);
     TScriptVariant* CallWithArguments(TWithList& with, TInstance* inst, TVarList* locals, TProcedure* proc);
+    // A bare INHERITED in the running method cur, whose list is locals.
+    TScriptVariant* CallBareInherited(TProcedure* cur, TInstance* self, TVarList* locals);
     bool ReadArguments(TWithList& with, TProcedure* proc, TVarList& callee, TVarList* locals);
+    // The entry of a VAR or CONST parameter for the variable d (a temporary,
+    // when `temporary`, is taken over): a reference to it, read-only for
+    // CONST; nil with the error set when the parameter cannot take it.
+    TScriptVariant* VarArgument(const TParamDef& def, TScriptVariant* d, bool temporary);
     TScriptVariant* CallConstructor(TWithList& with, TTypeRec* cls, TVarList* locals, TProcedure* ctor);
     bool ConvertParameter(TScriptVariant* v, TTypeRec* declared);
     TProcedure* CurrentProcedure() const { return callStack_.empty() ? nullptr : callStack_.back(); }
@@ -443,6 +449,18 @@ private:
                            bool ownSelf = false);
     // Whether v is the SELF entry of the running method's list.
     bool IsOwnSelf(const TVarList* locals, const TScriptVariant* v) const;
+    // Whether the last WITH entry is the one a method's body starts with, a
+    // reference to SELF of the running method's list (the entries of a WITH
+    // statement go before those in force). A name is looked up in the
+    // entries before it, then in the call's parameters and locals, and only
+    // then among SELF's members.
+    bool IsMethodSelfEntryLast(const TWithList& with, const TVarList& locals) const {
+        if (with.isEmpty() || locals.empty()) return false;
+        const TScriptVariant* last = with.back();
+        const TIFNamedVariable& first = locals[0];
+        return last->kind() == btVarRef && last->ref && last->ref == FollowVarRef(first.value) &&
+               first.name == SelfName() && !callStack_.empty() && callStack_.back()->classType;
+    }
     quint8 CallProcedureDesignator(TWithList& with, TVarList* locals, TProcedure* proc, TInstance* inst,
                                    TScriptVariant*& out, quint8 mode);
     bool ExecuteStatement(TWithList& with, TVarList* locals);
@@ -490,6 +508,9 @@ private:
         ClearVariableList(list);
         if (listPool_.size() < 64) listPool_.push_back(std::move(list));
     }
+    // The call of proc with its list made (SELF and the arguments as
+    // ReadArguments passes them), as a call from the tokens makes it.
+    TScriptVariant* CallWithList(TProcedure* proc, TInstance* inst, TVarList& params);
     TScriptVariant* CallNative(TProcedure* proc, TVarList& params, bool wantResult);
     // After a native routine answered `code`: a stop that was asked for is no
     // error, another code becomes the error, and on success what the routine

@@ -1076,34 +1076,13 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
         TScriptVariant* selfValue = locals && !locals->empty() && (*locals)[0].name == QLatin1String("SELF")
                                         ? FollowVarRef((*locals)[0].value) : nullptr;
         TInstance* self = selfValue && selfValue->kind() == btClass ? selfValue->inst : nullptr;
-        auto ancestorOf = [](TProcedure* m) -> TProcedure* {
-            for (TTypeRec* a = m->classType->cls->ancestor; a && a->cls; a = a->cls->ancestor)
-                for (TProcedure* x : a->cls->methods)
-                    if (x->name == m->name) return x;
-            return nullptr;
-        };
         if (parser_.CurrentKind() == tkSemicolon) {
-            TProcedure* anc = ancestorOf(cur);
-            if (!anc) {
-                SetErrorText(erUnknownIdentifier, cur->name.mid(1));
-                return drFail;
-            }
-            TVarList params;
-            for (int i = 0; i <= anc->paramCount() && locals && size_t(i) < locals->size(); ++i) {
-                TScriptVariant* c = CopyValue((*locals)[size_t(i)].value);
-                if (!c) {
-                    ClearVariableList(params);
-                    return drFail;
-                }
-                AddVariable(params, c, (*locals)[size_t(i)].name);
-            }
-            qint32 saved = parser_.Index();
-            TScriptVariant* result = CallScriptProcedure(anc, &params);
-            parser_.SetIndex(saved);
-            ClearVariableList(params);
-            DestroyVariant(result);
-            if (error_.code) return drFail;
-            return drTemporary;
+            // The bare form: its own errors are the INHERITED statement's.
+            const qint32 after = parser_.Index();
+            parser_.SetIndex(after - 1);
+            DestroyVariant(CallBareInherited(cur, self, locals));
+            parser_.SetIndex(after);
+            return error_.code ? drFail : drTemporary;
         }
         if (!Expect(tkIdent, erIdentifierExpected)) return drFail;
         TProcedure* anc = InheritedMethod(cur->classType, parser_.CurrentText());
@@ -1232,8 +1211,19 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
             }
         }
     }
-    // 1. WITH entries, first to last.
-    for (qsizetype wi = 0; wi < with.size(); ++wi) {
+    // 1. The entries of the WITH statements in force, innermost first; 2. the
+    // parameters and local variables of the running call; 3. the members of
+    // the running method's SELF, whose entry comes last.
+    const qsizetype explicitEnd = with.size() - (locals && IsMethodSelfEntryLast(with, *locals) ? 1 : 0);
+    for (qsizetype wi = 0;; ++wi) {
+        if (wi == explicitEnd && locals) {
+            int li = FindVariable(*locals, name, hash);
+            if (li >= 0) {
+                RecordName(memo, {.kind = nkLocal, .slot = li}, with, locals);
+                return reference((*locals)[size_t(li)].value);
+            }
+        }
+        if (wi == with.size()) break;
         TScriptVariant* e = FollowVarRef(with[wi]);
         if (!e) continue;
         if (e->kind() == btClass && e->inst) {
@@ -1258,14 +1248,7 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
             }
         }
     }
-    // 2. Locals, globals, procedures.
-    if (locals) {
-        int li = FindVariable(*locals, name, hash);
-        if (li >= 0) {
-            RecordName(memo, {.kind = nkLocal, .slot = li}, with, locals);
-            return reference((*locals)[size_t(li)].value);
-        }
-    }
+    // 4. Globals, procedures.
     int gi = FindGlobal(name, hash);
     if (gi >= 0) {
         RecordName(memo, {.kind = nkGlobal, .global = globals_[size_t(gi)].value}, with, locals);
@@ -1277,7 +1260,7 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
         RecordName(memo, {.kind = nkProcedure, .procedure = proc}, with, locals);
         return procedure(proc);
     }
-    // 3. A type name.
+    // 5. A type name.
     TTypeRec* t = FindType(name, hash);
     if (!t) {
         RecordName(memo, {}, with, locals);

@@ -442,6 +442,41 @@ TEST(EngineCaches, DecodedLoopsRunAlike) {
     EXPECT_EQ(RunBothWays(text, options), QString());
 }
 
+// A host's calls of TA.P(n) on the instance A that the text makes: each
+// list holds SELF, n and extra entries of the names given, the i-th holding
+// 100 * (i + 1). The output of the text and the calls.
+struct HostCall {
+    qint32 n;
+    QStringList extras;
+};
+QString HostCallsOutput(const QString& text, bool caches, const std::vector<HostCall>& calls) {
+    ScriptHarness h;
+    h.engine.ExecutionCaches = caches;
+    EXPECT_EQ(h.compile(text), 0);
+    EXPECT_TRUE(h.engine.ExecuteMain());
+    TProcedure* p = h.engine.FindScriptProcedure(QStringLiteral("TA.P"));
+    EXPECT_NE(p, nullptr);
+    TScriptVariant* self = h.engine.LookupVariable(QStringLiteral("A"));
+    TTypeRec* longint = h.engine.FindType(QStringLiteral("LONGINT"));
+    for (const HostCall& call : calls) {
+        TVarList list;
+        list.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")), h.engine.MakeReference(self)});
+        TScriptVariant* n = CreateVariant(longint);
+        SetVarInteger(n, call.n);
+        list.push_back({QStringLiteral("X"), MakeHash(QStringLiteral("X")), n});
+        for (qsizetype e = 0; e < call.extras.size(); ++e) {
+            TScriptVariant* k = CreateVariant(longint);
+            SetVarInteger(k, qint32(100 * (e + 1)));
+            list.push_back({call.extras[e], MakeHash(call.extras[e]), k});
+        }
+        DestroyVariant(h.engine.CallScriptProcedure(p, &list));
+        EXPECT_EQ(h.engine.LastErrorCode(), 0);
+        ClearVariableList(list);
+    }
+    h.engine.ResetRuntime();
+    return h.output;
+}
+
 // A host may call a method with more entries than it has parameters: the
 // extra entries come before the body's locals, and a name is found in them
 // first. The same body called from the script has no such entries.
@@ -452,33 +487,26 @@ TEST(EngineCaches, HostListsWithExtraEntriesShiftTheLocals) {
         "procedure TA.P(n: integer); var k: integer;\n"
         "begin k := k + n; g := g + n; WriteLog(IntToStr(k) + ' ' + IntToStr(g)); end;\n"
         "begin a := TA.Create; a.P(1); a.P(2); end.");
-    for (bool caches : {false, true}) {
-        ScriptHarness h;
-        h.engine.ExecutionCaches = caches;
-        ASSERT_EQ(h.compile(text), 0);
-        ASSERT_TRUE(h.engine.ExecuteMain());
-        TProcedure* p = h.engine.FindScriptProcedure(QStringLiteral("TA.P"));
-        ASSERT_NE(p, nullptr);
-        TScriptVariant* self = h.engine.LookupVariable(QStringLiteral("A"));
-        for (int extra = 0; extra < 3; ++extra) {
-            TVarList list;
-            list.push_back({QStringLiteral("SELF"), MakeHash(QStringLiteral("SELF")), h.engine.MakeReference(self)});
-            TScriptVariant* n = CreateVariant(h.engine.FindType(QStringLiteral("LONGINT")));
-            SetVarInteger(n, 10 + extra);
-            list.push_back({QStringLiteral("X"), MakeHash(QStringLiteral("X")), n});
-            for (int e = 0; e < extra; ++e) {
-                TScriptVariant* k = CreateVariant(h.engine.FindType(QStringLiteral("LONGINT")));
-                SetVarInteger(k, 100 * (e + 1));
-                list.push_back({QStringLiteral("G"), MakeHash(QStringLiteral("G")), k});
-            }
-            DestroyVariant(h.engine.CallScriptProcedure(p, &list));
-            EXPECT_EQ(h.engine.LastErrorCode(), 0);
-            ClearVariableList(list);
-        }
-        // The first extra G hides the global G.
-        EXPECT_EQ(h.output, QStringLiteral("1 1\n2 3\n10 13\n11 111\n12 112\n")) << "caches " << caches;
-        h.engine.ResetRuntime();
-    }
+    const std::vector<HostCall> calls = {{10, {}}, {11, {"G"}}, {12, {"G", "G"}}};
+    // The first extra G hides the global G.
+    for (bool caches : {false, true})
+        EXPECT_EQ(HostCallsOutput(text, caches, calls).toStdString(), "1 1\n2 3\n10 13\n11 111\n12 112\n")
+            << "caches " << caches;
+}
+
+// Lists as long as each other whose extra entries have other names: an
+// extra entry named like a global or like a field of SELF hides it.
+TEST(EngineCaches, HostListsOfOneLengthWithOtherExtraNames) {
+    const QString text = withLogUnit(
+        "type TA = class Fv: integer; procedure P(n: integer); end;\n"
+        "var a: TA; g: integer;\n"
+        "procedure TA.P(n: integer); begin Fv := Fv + n; g := g + n; WriteLog(IntToStr(Fv) + ' ' + IntToStr(g)); end;\n"
+        "begin a := TA.Create; end.");
+    std::vector<HostCall> calls;
+    for (const char* extra : {"ZZ", "ZZ", "ZZ", "FV", "G", "ZZ"}) calls.push_back({1, {QString::fromLatin1(extra)}});
+    for (bool caches : {false, true})
+        EXPECT_EQ(HostCallsOutput(text, caches, calls).toStdString(), "1 1\n2 2\n3 3\n101 4\n4 101\n5 5\n")
+            << "caches " << caches;
 }
 
 } // namespace

@@ -13,23 +13,30 @@ namespace {
 // read and written through virtual methods that THb and THd override; Ht
 // is written through a setter that takes its value as CONST. THe's Reach
 // calls methods through INHERITED that each level declares (THd, THb past
-// THc, THa).
+// THc, THa). Shade and Veil have parameters named like members of the
+// levels above and overrides that pass them on through a bare INHERITED
+// (shadowMethods).
 const char* const kTypes =
     "  THa = class\n  private\n    Hq: integer;\n    FHt: string;\n  protected\n    Hp: integer;\n"
     "    function GetHv: integer; virtual;\n    procedure SetHv(nv: integer); virtual;\n"
     "    procedure SetHt(const tv: string);\n  public\n    Ha: integer;\n"
     "    constructor Init(nn: integer);\n    procedure Bump(nn: integer); virtual;\n"
     "    function Sum: integer; virtual;\n    function Peek: integer;\n"
+    "    procedure Shade(Hd: integer; var Hs: integer; const Hn: string); virtual;\n"
     "    property HaP: integer read Ha write Ha;\n    property Hv: integer read GetHv write SetHv;\n"
     "    property Ht: string read FHt write SetHt;\n  end;\n"
     "  THb = class(THa)\n  protected\n    function GetHv: integer; override;\n"
-    "  public\n    procedure Note(nn: integer);\n    function Sum: integer; override;\n  end;\n"
+    "  public\n    procedure Note(nn: integer);\n    function Sum: integer; override;\n"
+    "    procedure Shade(Hd: integer; var Hs: integer; const Hn: string); override;\n  end;\n"
     "  THc = class(THb) end;\n"
     "  THd = class(THc)\n  protected\n    Hs: integer;\n    procedure SetHv(nv: integer); override;\n"
     "  public\n    Hd: integer;\n"
-    "    procedure Bump(nn: integer); override;\n    function Sum: integer; override;\n  end;\n"
+    "    procedure Bump(nn: integer); override;\n    function Sum: integer; override;\n"
+    "    function Veil(Ha: integer; var Hp: integer; const Ht: string): integer; virtual;\n  end;\n"
     "  THe = class(THd)\n  public\n    function Sum: integer; override;\n"
-    "    function Reach(nn: integer): integer;\n  end;\n"
+    "    function Reach(nn: integer): integer;\n"
+    "    procedure Shade(Hd: integer; var Hs: integer; const Hn: string); override;\n"
+    "    function Veil(Ha: integer; var Hp: integer; const Ht: string): integer; override;\n  end;\n"
     "  THaClass = class of THa;\n";
 
 const QStringList kClasses = {"THa", "THb", "THc", "THd", "THe"};
@@ -49,6 +56,12 @@ private:
     QString expr(const QStringList& operands, int depth);
     QString statement(const QStringList& targets, const QStringList& operands, int depth);
     QString statements(const QStringList& targets, const QStringList& operands, int count);
+    // The body of a method whose parameters and locals are named like
+    // members of its class: statements over the targets and operands
+    // given, some inside WITH Self, where the members win, and a bare
+    // INHERITED at a chosen place when `inherited` is set.
+    QString shadowBody(const QStringList& targets, const QStringList& operands, bool inherited);
+    QString shadowMethods();
     // A main-block statement over the instances HL[0 .. n - 1].
     QString call(int n);
     QString index(int n) { return QString::number(pick(quint32(n))); }
@@ -101,6 +114,62 @@ QString HierarchyGenerator::statements(const QStringList& targets, const QString
     return out.join(QStringLiteral("; "));
 }
 
+QString HierarchyGenerator::shadowBody(const QStringList& targets, const QStringList& operands, bool inherited) {
+    QStringList out;
+    const int n = 2 + int(pick(3));
+    const int at = inherited ? int(pick(quint32(n + 1))) : -1;
+    for (int i = 0; i <= n; ++i) {
+        if (i == at) out << QStringLiteral("inherited");
+        if (i == n) break;
+        const QString target = oneOf(targets);
+        switch (pick(6)) {
+        case 0: out << QStringLiteral("with Self do ") + target + " := " + expr(operands, 1); break;
+        case 1: out << QStringLiteral("WriteLog('s' + IntToStr(") + expr(operands, 1) + "))"; break;
+        case 2:
+            out << QStringLiteral("if ") + expr(operands, 0) + " > " + expr(operands, 0) + " then " + target + " := " +
+                       expr(operands, 1);
+            break;
+        case 3:
+            out << QStringLiteral("for q := 1 to ") + QString::number(1 + pick(2)) + " do " + target + " := " +
+                       expr(operands + QStringList{"q"}, 1);
+            break;
+        default: out << target + " := (" + expr(operands, 2) + ") mod 1000"; break;
+        }
+    }
+    return out.join(QStringLiteral("; "));
+}
+
+// Shade (a procedure) and Veil (a function) take a value, a VAR and a
+// CONST parameter each, and their overrides pass them on through a bare
+// INHERITED: THe's Shade to THb's past THc and THd, THb's to THa's; THe's
+// Veil to THd's. Their parameters are named like fields and properties of
+// the levels above (Shade's Hd and Hs are THd's fields, so THe's Shade sees
+// them hidden; Veil's Ha, Hp and Ht are THa's), and their locals like
+// members of their own class or of the levels above it.
+QString HierarchyGenerator::shadowMethods() {
+    QString t;
+    t += QStringLiteral("procedure THa.Shade(Hd: integer; var Hs: integer; const Hn: string);\nvar Ha, q: integer;\nbegin ") +
+         shadowBody({"Ha", "Hs", "Hd", "Self.Ha", "Hp", "Hq"},
+                    {"Ha", "Hd", "Hs", "Self.Ha", "Hp", "Length(Hn)", "Peek", "HaP"}, false) +
+         "; Hs := Hs mod 1000 end;\n";
+    t += QStringLiteral("procedure THb.Shade(Hd: integer; var Hs: integer; const Hn: string);\nvar Hp, q: integer;\nbegin ") +
+         shadowBody({"Hp", "Hs", "Hd", "Self.Hp", "Ha"}, {"Hp", "Hd", "Hs", "Self.Hp", "Ha", "HaP", "Length(Hn)"}, true) +
+         "; end;\n";
+    t += QStringLiteral("function THd.Veil(Ha: integer; var Hp: integer; const Ht: string): integer;\nvar Hd, q: integer;\nbegin ") +
+         shadowBody({"Ha", "Hp", "Hd", "Self.Ha", "Self.Hp", "Self.Hd", "Hs"},
+                    {"Ha", "Hp", "Hd", "Self.Ha", "Self.Hd", "Hs", "Length(Ht)", "Length(Self.Ht)"}, false) +
+         "; Self.Ht := Copy(Ht + IntToStr(Hd), 1, 6); Result := " + expr({"Ha", "Hp", "Hd", "Self.Hd"}, 1) + " end;\n";
+    t += QStringLiteral("procedure THe.Shade(Hd: integer; var Hs: integer; const Hn: string);\nvar Ha, q: integer;\nbegin ") +
+         shadowBody({"Hd", "Hs", "Ha", "Self.Hd", "Self.Hs", "Self.Ha"},
+                    {"Hd", "Hs", "Ha", "Self.Hd", "Self.Hs", "Peek", "Length(Hn)"}, true) +
+         "; end;\n";
+    t += QStringLiteral("function THe.Veil(Ha: integer; var Hp: integer; const Ht: string): integer;\nvar Hs, q: integer;\nbegin ") +
+         shadowBody({"Ha", "Hp", "Hs", "Self.Ha", "Self.Hs", "Hd"},
+                    {"Ha", "Hp", "Hs", "Self.Hs", "Hd", "Length(Ht)", "Self.Hv"}, true) +
+         "; Result := " + oneOf({"inherited Veil(Ha, Hp, Ht)", "Hs", "Self.Hs + Ha"}) + " end;\n";
+    return t;
+}
+
 QString HierarchyGenerator::Routines() {
     // What each level's methods see: THa all three of its fields, the
     // descendants their ancestors' public and protected ones and their own.
@@ -150,12 +219,13 @@ QString HierarchyGenerator::Routines() {
     for (int i = 0, n = int(pick(3)); i < n; ++i) value += QStringLiteral(" ") + oneOf({"+", "-", "xor"}) + " " + oneOf(eInherited);
     t += QStringLiteral("function THe.Reach(nn: integer): integer;\nbegin ") + reach.join(QStringLiteral("; ")) +
          "; Result := " + value + "; end;\n";
+    t += shadowMethods();
     return t;
 }
 
 QString HierarchyGenerator::call(int n) {
     const QString p = index(n), q = index(n);
-    switch (pick(16)) {
+    switch (pick(19)) {
     case 0: return QStringLiteral("for HJ := 0 to %1 do HL[HJ].Bump(HK + HJ)").arg(n - 1);
     case 1: return QStringLiteral("for HJ := %1 downto 0 do WriteLog(HL[HJ].ClassName + ' ' + IntToStr(HL[HJ].Sum))").arg(n - 1);
     case 2: return QStringLiteral("HL[%1].Bump(HK * %2)").arg(p).arg(pick(5));
@@ -175,6 +245,16 @@ QString HierarchyGenerator::call(int n) {
     case 13: return QStringLiteral("for HJ := 0 to %1 do if HL[HJ] is THe then WriteLog(IntToStr(THe(HL[HJ]).Reach(HK)))")
                  .arg(n - 1);
     case 14: return QStringLiteral("begin HB := THe.Init(HK); WriteLog(IntToStr(THe(HB).Reach(HK)) + HB.Ht) end");
+    // Methods whose parameters and locals hide members, and the bare
+    // INHERITED with each kind of parameter, on each class met.
+    case 15: return QStringLiteral("for HJ := 0 to %1 do HL[HJ].Shade(HK + HJ, HX, HZ)").arg(n - 1);
+    case 16:
+        return QStringLiteral("for HJ := 0 to %1 do if HL[HJ] is THd then HY := HY + THd(HL[HJ]).Veil(HJ, HX, HZ) mod 100")
+            .arg(n - 1);
+    case 17:
+        return QStringLiteral("begin HZ := Copy(HZ + IntToStr(HK), 1, 5); HL[%1].Shade(HX + %2, HY, HZ); "
+                              "WriteLog(IntToStr(HX) + ' ' + IntToStr(HY) + ' ' + HZ) end")
+            .arg(p, q);
     default: return QStringLiteral("for HJ := 0 to %1 do WriteLog(IntToStr(HL[HJ].HaP) + ' ' + IntToStr(HL[HJ].Hv))").arg(n - 1);
     }
 }
@@ -189,7 +269,8 @@ QString HierarchyGenerator::Calls() {
     for (int i = 0; i < m; ++i) body << call(n);
     t += body.join(QStringLiteral(";\n    "));
     t += QStringLiteral("\n  end;\n  for HJ := 0 to %1 do WriteLog(HL[HJ].ClassName + ' ' + IntToStr(HL[HJ].Sum) + ' ' + "
-                        "IntToStr(HL[HJ].Hv) + ' ' + HL[HJ].Ht);\n")
+                        "IntToStr(HL[HJ].Hv) + ' ' + HL[HJ].Ht);\n"
+                        "  WriteLog(IntToStr(HX) + ' ' + IntToStr(HY) + ' ' + HZ);\n")
              .arg(n - 1);
     return t;
 }
@@ -200,7 +281,7 @@ THierarchyParts GenerateHierarchyParts(TChoiceSource& choices) {
     HierarchyGenerator g(choices);
     THierarchyParts parts;
     parts.types = QString::fromLatin1(kTypes);
-    parts.vars = QStringLiteral("  HL: array of THa; HB: THb; HR: THaClass; HK, HJ: integer;\n");
+    parts.vars = QStringLiteral("  HL: array of THa; HB: THb; HR: THaClass; HK, HJ, HX, HY: integer; HZ: string;\n");
     parts.routines = g.Routines();
     parts.calls = g.Calls();
     return parts;

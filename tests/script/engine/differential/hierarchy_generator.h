@@ -5,7 +5,9 @@
 // nothing of the method to the nearest level that does, fields of every
 // visibility seen by their bare names and after SELF, properties (one read
 // and written through virtual methods, one written through a CONST
-// setter), WITH SELF, class references, IS and AS; and a main-block part that fills an
+// setter), WITH SELF, class references, IS and AS, methods whose parameters
+// and locals are named like members of their class and its ancestors, bare
+// INHERITED with value, VAR and CONST parameters; and a main-block part that fills an
 // array with instances of the classes in a chosen order and runs the same
 // call sites on them in other orders, often enough that method bodies and
 // loop bodies run decoded.

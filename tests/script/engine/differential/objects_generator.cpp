@@ -10,7 +10,8 @@ namespace {
 
 // Statements over gauges (a class, a descendant that overrides the virtual
 // method the getter asks, and one below that adds nothing) read and
-// written through properties with side effects; records with text fields
+// written through properties with side effects (the setters' parameters
+// named like the properties they write); records with text fields
 // copied whole between an array and locals; and Variants: a row holding
 // integers or nothing, one holding reals, one holding texts, and one
 // Variant that takes a number, a text or a real by turns. Contents are
@@ -102,11 +103,11 @@ QString ObjectsGenerator::Routine() {
     budget_ = 20 + int(pick(30));
     QString t = QStringLiteral(
         "function TGauge.GetLevel: integer; begin FReads := FReads + 1; Result := FLevel * Scale; end;\n"
-        "procedure TGauge.SetLevel(lv: integer);\nbegin\n"
-        "  if lv > 1000 then FLevel := lv mod 997 else FLevel := lv;\n"
+        "procedure TGauge.SetLevel(Level: integer);\nbegin\n"
+        "  if Level > 1000 then FLevel := Level mod 997 else FLevel := Level;\n"
         "  FNote := FNote + '.'; if Length(FNote) > 20 then FNote := Copy(FNote, 10, 20);\nend;\n"
         "function TGauge.GetNote: string; begin Result := FNote + IntToStr(Reads mod 10); end;\n"
-        "procedure TGauge.SetNote(nt: string); begin FNote := Copy(nt, 1, 12); end;\n"
+        "procedure TGauge.SetNote(Note: string); begin FNote := Copy(Note, 1, 12); end;\n"
         "function TGauge.Scale: integer; begin Result := 1; end;\n"
         "function TBigGauge.Scale: integer; begin Result := 3; end;\n"
         "function MakeGauge(mk: integer): TGauge;\n"
@@ -144,8 +145,8 @@ TObjectParts GenerateObjectParts(TChoiceSource& choices) {
     TObjectParts parts;
     parts.types = QStringLiteral(
         "  TGauge = class\n  protected\n    FLevel: integer; FReads: integer; FNote: string;\n"
-        "    function GetLevel: integer; procedure SetLevel(lv: integer);\n"
-        "    function GetNote: string; procedure SetNote(nt: string);\n"
+        "    function GetLevel: integer; procedure SetLevel(Level: integer);\n"
+        "    function GetNote: string; procedure SetNote(Note: string);\n"
         "    function Scale: integer; virtual;\n  public\n"
         "    property Level: integer read GetLevel write SetLevel;\n"
         "    property Note: string read GetNote write SetNote;\n"
