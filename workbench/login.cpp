@@ -165,8 +165,9 @@ void TMainFm::AfterLogin() {
     ShowConnectActions(true);
     setWindowTitle(data::LanguageSettings().Title + QStringLiteral(" - ") + data::LoginState().ConnectionName);
     data::LocalSettings().DefaultUserName = PasswordDlg()->GetUserName();
-    data::LocalSettings().DefaultDataBaseCode = PasswordDlg()->GetDatabaseCode();
     ShowTrees(true, true);
+    // The login has succeeded: its code is the next login's choice.
+    data::LocalSettings().DefaultDataBaseCode = PasswordDlg()->GetDatabaseCode();
     RunStoredScript(QStringLiteral("MX_AFTERCONNECT"), false);
 }
 
@@ -306,7 +307,6 @@ bool TMainFm::ConnectAsUser() {
         }
         RegisterConnectionFunctions();
         data::LocalSettings().DefaultUserName = PasswordDlg()->GetUserName();
-    data::LocalSettings().DefaultDataBaseCode = PasswordDlg()->GetDatabaseCode();
         data::SetAccessLevel(IsAdministrator(state.UserName) ? 1 : 0);
         state.GroupIds = ReadGroupIds(state.UserName).trimmed();
         if (data::AccessLevel() == 0 && state.GroupIds.isEmpty()) {

@@ -111,7 +111,9 @@ TEST_F(UnattendedProgramRun, ScriptInsertsARowAndTheProgramExitsZero) {
 TEST_F(UnattendedProgramRun, AFailedLoginKeepsTheSavedConnection) {
     {
         ini::IniFile local(world.localIni());
-        local.writeString(QStringLiteral("User"), QStringLiteral("DefaultDataBaseCode"), QStringLiteral("MAIN=DBX"));
+        // Another section than every case's, so that a login that wrote its
+        // own code would show.
+        local.writeString(QStringLiteral("User"), QStringLiteral("DefaultDataBaseCode"), QStringLiteral("HIDDEN=DBX"));
         ASSERT_TRUE(local.save());
     }
     const struct {
@@ -121,6 +123,7 @@ TEST_F(UnattendedProgramRun, AFailedLoginKeepsTheSavedConnection) {
         {{"MAIN-DBX", "admin", "admin-pw", "NONE", "TRUE"}, "Соединение \"MAIN-DBX\" не найдено в файлах соединений."},
         {{"OTHER=DBX", "admin", "admin-pw", "NONE", "TRUE"}, "Соединение \"OTHER=DBX\" не найдено в файлах соединений."},
         {{"MAIN=DBX", "admin", "wrong", "NONE", "TRUE"}, "Имя пользователя или пароль введен неверно."},
+        {{"MAIN=DBX", "nogroup", "nogroup-pw", "NONE", "TRUE"}, "Пользователь не включен ни в одну группу"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -129,7 +132,7 @@ TEST_F(UnattendedProgramRun, AFailedLoginKeepsTheSavedConnection) {
         EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
         EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.told))) << r.errors.toStdString();
         ini::IniFile local(world.localIni());
-        EXPECT_EQ(local.readString(QStringLiteral("User"), QStringLiteral("DefaultDataBaseCode")), "MAIN=DBX");
+        EXPECT_EQ(local.readString(QStringLiteral("User"), QStringLiteral("DefaultDataBaseCode")), "HIDDEN=DBX");
     }
 }
 
