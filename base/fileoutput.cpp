@@ -152,16 +152,9 @@ bool TFileOutput::open() {
     }
     if (S_ISDIR(st.st_mode))
         return fail(EISDIR);
-    if (!S_ISREG(st.st_mode)) {
-        // Opened without creating or truncating anything: the name is known
-        // to stand for something that is not a regular file.
-        fd_ = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0)
-            return fail(errno);
-        mode_ = TMode::Special;
-        device_ = std::make_unique<TOutputDevice>(-1);
-        return true;
-    }
+    // Something that is not a regular file is written as it is.
+    if (!S_ISREG(st.st_mode))
+        return openHeld(native, TMode::Special);
     if (::access(native.constData(), W_OK) != 0)
         return fail(errno);
     // The file a link points to takes the content; the link stays.
@@ -191,20 +184,24 @@ bool TFileOutput::openTemporary(const QByteArray& target, const struct ::stat* e
     if (fd_ < 0) {
         // A folder that takes no new files may still hold a file the user
         // can write: that file is written in place.
-        if (existing && (lastError == EACCES || lastError == EPERM)) {
-            fd_ = ::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd_ < 0)
-                return fail(errno);
-            mode_ = TMode::InPlace;
-            device_ = std::make_unique<TOutputDevice>(-1);
-            return true;
-        }
+        if (existing && (lastError == EACCES || lastError == EPERM))
+            return openHeld(target, TMode::InPlace);
         return fail(lastError);
     }
     if (existing)
         ::fchmod(fd_, existing->st_mode & 07777);
     mode_ = TMode::Temporary;
     device_ = std::make_unique<TOutputDevice>(fd_);
+    return true;
+}
+
+bool TFileOutput::openHeld(const QByteArray& path, TMode mode) {
+    // Nothing is created or truncated: the content is held until commit().
+    fd_ = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0)
+        return fail(errno);
+    mode_ = mode;
+    device_ = std::make_unique<TOutputDevice>(-1);
     return true;
 }
 
@@ -222,11 +219,8 @@ bool TFileOutput::commitTemporary() {
     fd_ = -1;
     if (error == 0 && ::rename(temporary_.constData(), target_.constData()) != 0)
         error = errno;
-    if (error != 0) {
-        ::unlink(temporary_.constData());
-        temporary_.clear();
-        return fail(error);
-    }
+    if (error != 0)
+        return fail(error); // commit()'s cancel() removes the temporary file
     temporary_.clear();
     return true;
 }

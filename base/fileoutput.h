@@ -67,6 +67,9 @@ private:
 
     bool fail(int errorNumber);
     bool openTemporary(const QByteArray& target, const struct ::stat* existing);
+    // Opens path as it is, for content held until commit() (mode Special or
+    // InPlace).
+    bool openHeld(const QByteArray& path, TMode mode);
     bool commitTemporary();
     bool commitInPlace();
     bool commitSpecial();
