@@ -59,6 +59,22 @@ void ReadLoginKeys(const sqldb::SectionKeys& s) {
     l.SQLUpdateId = s.text(QStringLiteral("MXSQLUpdateId")).trimmed();
 }
 
+// A database file that holds the program's users (their password hashes
+// and database accounts) is for its owner's eyes only, as connection files
+// are.
+void warnIfUsersReadableByOthers(sqldb::Connection& c) {
+    try {
+        if (!c.database().tables().contains(QStringLiteral("MX_US"), Qt::CaseInsensitive))
+            return;
+        WarnIfReadableByOthers(c.params().database,
+                               QStringLiteral("Файл базы данных \"%1\" могут читать другие пользователи "
+                                              "компьютера, а в нём хранятся данные паролей пользователей. "
+                                              "Оставьте право чтения только владельцу (chmod 600)."));
+    } catch (...) {
+        // a warning that cannot be made does not stop the login
+    }
+}
+
 } // namespace
 
 TConnectionLoginSettings& ConnectionLoginSettings() {
@@ -158,8 +174,10 @@ bool ConnectDatabase(int handle, const QString& userName, const QString& passwor
         lastError.clear();
         // The program's own SQL functions (password checks of the user-info
         // SQL) exist on every SQLite connection it opens.
-        if (c.isSqlite())
+        if (c.isSqlite()) {
             RegisterSqliteFunctions(c.database());
+            warnIfUsersReadableByOthers(c);
+        }
         KeepReconnect(c, e.Name, user, pass);
         return true;
     }

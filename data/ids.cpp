@@ -107,8 +107,9 @@ int Draw(int sql, const QString& generator, const QString& field, const QString&
 QString GeneratorName(const QString& idName) {
     const QString name = idName.trimmed();
     if (!IsSqlIdentifier(name, true))
-        throw EDataError(QStringLiteral("Invalid id generator name \"%1\": a generator is named by letters, digits "
-                                        "and \"_\", beginning with a letter or \"_\"")
+        throw EDataError(QStringLiteral("Недопустимое имя генератора идентификаторов \"%1\": имя генератора "
+                                        "состоит из латинских букв, цифр и \"_\", начинается с буквы или \"_\" и "
+                                        "может идти после имени схемы с точкой")
                              .arg(idName));
     return name;
 }

@@ -64,20 +64,9 @@ bool usableSettingsFile(const QString& file, const QString& emptyNameText) {
 }
 
 void warnIfReadableByOthers(const QString& file) {
-    QFileInfo fi(file);
-    if (!fi.exists())
-        return;
-    const QFile::Permissions p = fi.permissions();
-    if (!(p & (QFile::ReadOther | QFile::ReadGroup)))
-        return;
-    const QString path = fi.absoluteFilePath();
-    if (warnedFiles().contains(path))
-        return;
-    warnedFiles().insert(path);
-    SettingsWarning(QStringLiteral("Файл подключений \"%1\" могут читать другие пользователи "
-                                   "компьютера, а в нём хранятся пароли. Оставьте право чтения "
-                                   "только владельцу (chmod 600).")
-                        .arg(path));
+    WarnIfReadableByOthers(file, QStringLiteral("Файл подключений \"%1\" могут читать другие пользователи "
+                                                "компьютера, а в нём хранятся пароли. Оставьте право чтения "
+                                                "только владельцу (chmod 600)."));
 }
 
 } // namespace
@@ -133,6 +122,17 @@ void FatalError(const QString& text) {
 void SetProgramPrinterSelector(std::function<bool(bool)> selector) { printerSelector() = std::move(selector); }
 
 void SetSettingsWarningSink(std::function<void(const QString&)> sink) { warningSink() = std::move(sink); }
+
+void WarnIfReadableByOthers(const QString& file, const QString& text) {
+    const QFileInfo fi(file);
+    if (!fi.exists() || !(fi.permissions() & (QFile::ReadOther | QFile::ReadGroup)))
+        return;
+    const QString path = fi.absoluteFilePath();
+    if (warnedFiles().contains(path))
+        return;
+    warnedFiles().insert(path);
+    SettingsWarning(text.arg(path));
+}
 
 void SettingsWarning(const QString& text) {
     if (warningSink()) {

@@ -84,6 +84,9 @@ void SetProgramPrinterSelector(std::function<bool(bool)> selector);
 // window's log when one is installed, else standard error.
 void SetSettingsWarningSink(std::function<void(const QString&)> sink);
 void SettingsWarning(const QString& text);
+// Once per file and settings reading: when users other than the file's owner
+// may read it, the warning text with %1 replaced by the file's full path.
+void WarnIfReadableByOthers(const QString& file, const QString& text);
 
 // Driver types of the database layers.
 enum TDriverType : int { dtNone = 0, dtBDE = 1, dtDBX = 2, dtADS = 3, dtDOA = 4, dtADO = 5 };

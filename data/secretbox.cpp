@@ -38,16 +38,11 @@ void requireKey(const QByteArray& key) {
         throw EDataError(QStringLiteral("A cipher key must have %1 bytes").arg(kCipherKeySize));
 }
 
-// Once per file and run: the key is read at every login.
+// The key is read at every login; the warning comes once.
 void warnIfKeyReadableByOthers(const QString& path) {
-    static QSet<QString> warned;
-    const QFileInfo fi(path);
-    if (!(fi.permissions() & (QFile::ReadOther | QFile::ReadGroup)) || warned.contains(fi.absoluteFilePath()))
-        return;
-    warned.insert(fi.absoluteFilePath());
-    SettingsWarning(QStringLiteral("Файл ключа шифрования паролей \"%1\" могут читать другие пользователи "
-                                   "компьютера. Оставьте право чтения только владельцу (chmod 600).")
-                        .arg(fi.absoluteFilePath()));
+    WarnIfReadableByOthers(path, QStringLiteral("Файл ключа шифрования паролей \"%1\" могут читать другие "
+                                                "пользователи компьютера. Оставьте право чтения только "
+                                                "владельцу (chmod 600)."));
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "data/windowlist.h"
 #include "platform/ini/inifile.h"
 #include "reports/repdatamd.h"
+#include "script/host/scriptdm.h"
 #include "workbench/commandline.h"
 #include "workbench/imagemd.h"
 #include "workbench/loginscripts.h"
@@ -178,6 +179,11 @@ void TMainFm::RunCommandLineScript() {
     bool succeeded = true;
     if (line.ScriptName != QLatin1String("NONE")) {
         if (data::AccessLevel() == 1 || MayRunScript(line.ScriptName)) {
+            // An unattended run has succeeded only once its logout has: its
+            // end lines wait for the close (TMainFm::closeEvent).
+            if (IsUnattendedRun())
+                if (host::TScriptDm* host = host::TScriptDm::Instance())
+                    host->HoldEndLinesOfNextRun();
             const TScriptRunOutcome outcome = RunStoredScript(line.ScriptName, false);
             if (outcome == TScriptRunOutcome::Missing && IsUnattendedRun())
                 data::ShowError(QStringLiteral("Script Error: Script unit not found:") + line.ScriptName);
@@ -377,9 +383,15 @@ bool TMainFm::Disconnect() {
         return false;
     if (data::TDataMd::Instance() && data::IsDatabaseConnected(0)) {
         try {
-            RunStoredScript(QStringLiteral("MX_BEFOREDISCONNECT"), false);
+            // In an unattended run this is part of the run's logout: when it
+            // fails, so does the run.
+            if (RunStoredScript(QStringLiteral("MX_BEFOREDISCONNECT"), false) == TScriptRunOutcome::Failed &&
+                IsUnattendedRun())
+                CommandLineExitStatus() = 1;
         } catch (const std::exception& e) {
             data::ShowErrorWithException(QStringLiteral("Error in script MX_BEFOREDISCONNECT:"), e);
+            if (IsUnattendedRun())
+                CommandLineExitStatus() = 1;
         }
     }
     if (TracerExists() && TracerLink().Unload)
@@ -394,6 +406,10 @@ bool TMainFm::Disconnect() {
 
     std::exception_ptr pending;
     if (data::TDataMd::Instance()) {
+        // What the scripts left uncommitted goes now, and is told; an
+        // unattended run that lost changes so does not end as a success.
+        if (host::RollBackBeforeLogout() && IsUnattendedRun())
+            CommandLineExitStatus() = 1;
         try {
             if (data::IsDatabaseConnected(0))
                 data::DisconnectDatabase(0);

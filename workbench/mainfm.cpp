@@ -828,6 +828,10 @@ void TMainFm::closeEvent(QCloseEvent* event) {
         return;
     }
     closeAfterRun_ = false;
+    // An unattended run's end lines were held for its logout, which is now.
+    host::TScriptDm::THeldEndLines endLines;
+    if (host::TScriptDm* host = host::TScriptDm::Instance())
+        endLines = host->TakeHeldEndLines();
     try {
         // "Отмена" to a question about unsaved work keeps the program open.
         if (!Disconnect()) {
@@ -839,9 +843,12 @@ void TMainFm::closeEvent(QCloseEvent* event) {
         // The program ends all the same; the failure is shown as it is.
         data::CurrentMessageBoxUi().requestTermination();
         data::ShowError(ExceptionText(e));
+        CommandLineExitStatus() = 1;
     } catch (...) {
         data::CurrentMessageBoxUi().requestTermination();
+        CommandLineExitStatus() = 1;
     }
+    endLines.Write(CommandLineExitStatus() == 0);
     event->accept();
     emit Closed();
 }

@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <utility>
 
 namespace tamsel::host {
 
@@ -99,15 +100,31 @@ void ExecuteMainGuarded(TScriptEngine& e) {
     }
 }
 
-void RollBackAfterFailedRun() {
+namespace {
+
+// Rolls back what every connection still holds open and tells each in the
+// message window, the reason after the connection's name; true when there
+// was any.
+bool RollBackOpenTransactions(const QString& reason) {
+    bool any = false;
     for (const data::TDiscardedTransaction& t : data::RollbackOpenTransactions()) {
+        any = true;
         if (t.Lost)
             WriteLog(QStringLiteral("Соединение %1 потеряно: его транзакция не подтверждена").arg(t.Name));
         else if (!t.Error.isEmpty())
             WriteLog(QStringLiteral("Откат транзакции соединения %1 не удался: %2").arg(t.Name, t.Error));
         else
-            WriteLog(QStringLiteral("Транзакция соединения %1 отменена: скрипт завершился с ошибкой").arg(t.Name));
+            WriteLog(QStringLiteral("Транзакция соединения %1 отменена: %2").arg(t.Name, reason));
     }
+    return any;
+}
+
+} // namespace
+
+void RollBackAfterFailedRun() { RollBackOpenTransactions(QStringLiteral("скрипт завершился с ошибкой")); }
+
+bool RollBackBeforeLogout() {
+    return RollBackOpenTransactions(QStringLiteral("она не была подтверждена до отключения"));
 }
 
 TScriptDm::TScriptDm() : previous_(CurrentModule()) {
@@ -252,6 +269,11 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
     if (ScriptRunState != 0 || EngineInRun())
         return TRunResult::NotRun;
     TRunResult result = TRunResult::Succeeded;
+    // Only the run it was asked for holds its end lines.
+    const bool hold = holdNextEnd_;
+    holdNextEnd_ = false;
+    heldDone_.clear();
+    heldTime_.clear();
     ScriptRunState = 1;
     TRunScope inRun(*this);
     TScriptEngine& e = *engine_;
@@ -263,8 +285,12 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
         finished = true;
         ScriptRunState = 0;
         try {
-            WriteLog(QStringLiteral("Time of performance: ") +
-                     data::FormatElapsed(start, QDateTime::currentDateTime()).Text);
+            const QString time = QStringLiteral("Time of performance: ") +
+                                 data::FormatElapsed(start, QDateTime::currentDateTime()).Text;
+            if (hold && result == TRunResult::Succeeded)
+                heldTime_ = time;
+            else
+                WriteLog(time);
         } catch (...) {
         }
         try {
@@ -286,7 +312,11 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
             result = TRunResult::Failed;
             ReportFailedRun(e);
         } else {
-            WriteLog(QStringLiteral("Скрипт закончил работу без ошибок (") + e.ModuleName + QLatin1Char(')'));
+            const QString done = QStringLiteral("Скрипт закончил работу без ошибок (") + e.ModuleName + QLatin1Char(')');
+            if (hold)
+                heldDone_ = done;
+            else
+                WriteLog(done);
         }
         finish();
         FreeStringListsMarkedForEndOfRun();
@@ -298,6 +328,21 @@ TScriptDm::TRunResult TScriptDm::RunLoadedScript() {
         throw;
     }
     return result;
+}
+
+TScriptDm::THeldEndLines TScriptDm::TakeHeldEndLines() {
+    holdNextEnd_ = false;
+    return {std::exchange(heldDone_, QString()), std::exchange(heldTime_, QString())};
+}
+
+void TScriptDm::THeldEndLines::Write(bool succeeded) const noexcept {
+    try {
+        if (succeeded && !Done.isEmpty())
+            WriteLog(Done);
+        if (!Time.isEmpty())
+            WriteLog(Time);
+    } catch (...) {
+    }
 }
 
 quint16 HostLineHook(void*, TScriptEngine*, qint32) {

@@ -53,6 +53,19 @@ public:
     // Runs what the host engine holds.
     TRunResult RunLoadedScript();
 
+    // An unattended run ends with the logout, which can still fail (a file
+    // left open that cannot take its data, a transaction left open): the
+    // next run's success line and elapsed time wait until the caller knows
+    // and writes them (the success line only when all has succeeded). A
+    // failed run writes its lines at once.
+    void HoldEndLinesOfNextRun() { holdNextEnd_ = true; }
+    struct THeldEndLines {
+        QString Done; // "Скрипт закончил работу без ошибок (...)"; empty when the run failed
+        QString Time; // "Time of performance: ..."
+        void Write(bool succeeded) const noexcept;
+    };
+    THeldEndLines TakeHeldEndLines();
+
     // True while a run (the host's or the tracer's) executes on the host
     // engine: nothing may compile into it or reset it until that run has
     // returned, even when a stop has already been requested.
@@ -77,6 +90,9 @@ private:
     QString currentScriptText_;
     TScriptDm* previous_ = nullptr;
     int runDepth_ = 0;
+    bool holdNextEnd_ = false;
+    QString heldDone_; // the held run's success line, empty when none
+    QString heldTime_; // its elapsed-time line
 };
 
 // The line hook of the host engine, called while HostLineHookDue is up: pumps
@@ -101,6 +117,10 @@ void ExecuteMainGuarded(engine::TScriptEngine& engine);
 // Rolls back every open transaction after a failed run and says so in the
 // message window, so that a later Commit cannot keep half of its changes.
 void RollBackAfterFailedRun();
+// Before a logout: rolls back the transactions a script left open and says
+// so in the message window, since the logout would drop them unseen; true
+// when there was one (an unattended run then has not succeeded).
+bool RollBackBeforeLogout();
 
 // The line of the host engine's error position in the current script text (1 when none).
 int GetLineError();

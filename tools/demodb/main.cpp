@@ -25,7 +25,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <stdexcept>
 
 using tamsel::data::NextProgramId;
@@ -346,6 +350,14 @@ int run(const QStringList& args) {
     const QString dbFile = QDir(out).filePath(
         b.settings.readString(QStringLiteral("Database"), QStringLiteral("File"), QStringLiteral("tamsel-demo.db")));
     QFile::remove(dbFile);
+    // The database holds the users' password data: it is made for its owner
+    // only before SQLite writes into it (its journal takes the same rights).
+    {
+        const int fd = ::open(QFile::encodeName(dbFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            fail(QStringLiteral("cannot create %1: %2").arg(dbFile, QString::fromLocal8Bit(std::strerror(errno))));
+        ::close(fd);
+    }
     {
         b.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demodb"));
         b.db.setDatabaseName(dbFile);

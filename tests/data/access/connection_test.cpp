@@ -4,11 +4,14 @@
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlmacro.h"
+#include "data/localsettings.h"
 #include "data/transaction.h"
 #include "platform/sqldb/sqlerror.h"
 #include "support/testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
 using namespace tamsel::data;
@@ -84,6 +87,54 @@ TEST_F(AccessFixture, ConnectionFromIniFilesOfEachRunnableLayer) {
     EXPECT_FALSE(DisconnectDatabase(-3));
     EXPECT_FALSE(IsDatabaseConnected(600));
     EXPECT_TRUE(ConnectDatabase(77, "u", "p")); // empty slot: nothing to do
+}
+
+// A database file that holds the program's users is warned about, as a
+// connection file is, when others may read it; once per file.
+TEST_F(AccessFixture, ADatabaseFileOfUsersThatOthersCanReadIsWarnedAbout) {
+    QStringList warnings;
+    SetSettingsWarningSink([&](const QString& w) { warnings << w; });
+    const QString plain = dir.filePath("plain.db");
+    struct Case {
+        QString file;
+        bool users;
+        QFile::Permissions rights;
+        bool warned;
+    } const cases[] = {
+        {sqliteFile(), true, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther, true},
+        {sqliteFile(), true, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup, true},
+        {sqliteFile(), true, QFile::ReadOwner | QFile::WriteOwner, false},
+        {plain, false, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " " + std::to_string(int(c.rights)));
+        warnings.clear();
+        ResetLocalSettings(); // each case may warn again
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "users_file");
+            db.setDatabaseName(c.file);
+            ASSERT_TRUE(db.open());
+            QSqlQuery(db).exec(c.users ? "create table if not exists MX_US (ID integer, NAMEPASS varchar(80))"
+                                       : "create table if not exists OTHER (ID integer)");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("users_file");
+        ASSERT_TRUE(QFile::setPermissions(c.file, c.rights));
+        for (int twice = 0; twice < 2; ++twice) {
+            const int h = CreateConnectionFromLines(2, QString("users%1").arg(n++), "U",
+                                                    {"MXQtDriver=QSQLITE", "Database=" + c.file});
+            ASSERT_TRUE(ConnectDatabase(h, QString(), QString())) << LastConnectionError().toStdString();
+        }
+        if (c.warned) {
+            ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+            EXPECT_TRUE(warnings[0].contains(QFileInfo(c.file).absoluteFilePath())) << warnings[0].toStdString();
+            EXPECT_TRUE(warnings[0].contains("могут читать другие пользователи")) << warnings[0].toStdString();
+        } else {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        }
+    }
+    SetSettingsWarningSink(nullptr);
 }
 
 TEST_F(AccessFixture, ConnectionAdoUserAndPasswordAreQuoted) {

@@ -93,7 +93,7 @@ TEST_F(AccessFixture, IdGeneratorNamesMustBePlainNames) {
             GetIdField(QString::fromUtf8(hostile), c, "ID");
             ADD_FAILURE() << "GetIdField took the name";
         } catch (const EDataError& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Invalid id generator name")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Недопустимое имя генератора идентификаторов")) << e.what();
         }
         EXPECT_THROW(GetIdOnSQLObject(s, QString::fromUtf8(hostile), "ID"), EDataError);
     }

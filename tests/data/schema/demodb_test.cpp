@@ -172,4 +172,6 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
     }
     QSqlDatabase::removeDatabase("demodb_check");
     EXPECT_EQ(QFileInfo(out + "/dbx.ini").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    // The database holds the users' password data: for its owner only.
+    EXPECT_EQ(QFileInfo(dbFile).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }

@@ -187,6 +187,7 @@ int RunScriptWithHost(const QStringList& args) {
         if (!connected && (sectionGiven || !runName.isEmpty())) {
             status = Fail(QStringLiteral("cannot open connection section %1: %2").arg(section, connectionError));
         } else if (!runName.isEmpty()) {
+            dm->HoldEndLinesOfNextRun();
             status = dm->RunScriptByName(runName, true) == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
         } else {
             // A script file may not need the database: it runs without it,
@@ -204,9 +205,16 @@ int RunScriptWithHost(const QStringList& args) {
                     status = 1;
             } else {
                 dm->Engine()->LoadSource(text);
+                dm->HoldEndLinesOfNextRun();
                 status = dm->RunLoadedScript() == host::TScriptDm::TRunResult::Succeeded ? 0 : 1;
             }
         }
+        // The logout: a transaction the script left open is rolled back
+        // and told, and the run does not end as a success.
+        if (host::RollBackBeforeLogout())
+            status = 1;
+        // The run's end lines wait for the rest of the logout.
+        const host::TScriptDm::THeldEndLines endLines = dm->TakeHeldEndLines();
         freeCubes();
         freePrintForms();
         pluginsAndForms.reset();
@@ -220,6 +228,7 @@ int RunScriptWithHost(const QStringList& args) {
             data::ShowError(lost.join(QLatin1Char('\n')));
             status = 1;
         }
+        endLines.Write(status == 0);
     }
     data::SetMessageLog(previousLog);
     return status;

@@ -164,31 +164,51 @@ TEST(ScriptRunHostLibraries, ScriptFileUsesTheConnectionTheLocalIniNames) {
     EXPECT_FALSE(out.contains("after the windows")) << out.toStdString();
 }
 
-// A script that leaves a file open on a device that takes nothing: the
-// runner closes it when the run ends, prints why the file could not take
-// what was written, and ends with status 1 as the workbench's unattended
-// run does.
-TEST(ScriptRunHostLibraries, AFileLeftOpenThatCouldNotBeWrittenFailsTheRun) {
+// What the runner's logout still has to do can fail the run: a file left
+// open on a device that takes nothing, a transaction left open (rolled back
+// at the logout). The runner says what was lost, never "без ошибок", and ends
+// with status 1 as the workbench's unattended run does.
+TEST(ScriptRunHostLibraries, ALogoutThatLosesDataFailsTheRun) {
     ASSERT_TRUE(QFile::exists(BuiltRunner())) << BuiltRunner().toStdString();
     test::LoginWorld world;
     ASSERT_TRUE(world.BuildSqlite()) << world.error.toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString script = dir.filePath("leaveopen.pas");
-    ASSERT_TRUE(test::writeTextFile(script, QStringLiteral("uses FILEWORK;\n"
-                                                           "var f: integer;\n"
-                                                           "begin\n"
-                                                           "  f := FileCreateArea('', True);\n"
-                                                           "  FileAssign(f, '/dev/full');\n"
-                                                           "  FileRewrite(f);\n"
-                                                           "  FileWriteLn(f, 'important data');\n"
-                                                           "end.\n")));
-    const TRunnerRun r = RunRunner(
-        {QStringLiteral("--local-ini"), world.localIni(), QStringLiteral("--connection"), QStringLiteral("MAIN"), script});
-    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.errors.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Скрипт закончил работу без ошибок"))) << r.out.toStdString();
-    EXPECT_TRUE(r.errors.contains(QStringLiteral("Не удалось записать файл /dev/full: На диске не осталось места")))
-        << r.errors.toStdString();
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* told;
+        bool onStandardError;
+    } const cases[] = {
+        {"leaveopen", "uses FILEWORK;\n"
+                      "var f: integer;\n"
+                      "begin\n"
+                      "  f := FileCreateArea('', True);\n"
+                      "  FileAssign(f, '/dev/full');\n"
+                      "  FileRewrite(f);\n"
+                      "  FileWriteLn(f, 'important data');\n"
+                      "end.\n",
+         "Не удалось записать файл /dev/full: На диске не осталось места", true},
+        {"leavetransaction", "uses SQL;\n"
+                             "begin\n"
+                             "  StartTransaction(0);\n"
+                             "  ExecSQL('insert into DEMO_ROWS (TXT) values (''uncommitted'')', 0);\n"
+                             "end.\n",
+         "отменена: она не была подтверждена до отключения", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString script = dir.filePath(QString::fromUtf8(c.name) + ".pas");
+        ASSERT_TRUE(test::writeTextFile(script, QString::fromUtf8(c.script)));
+        const TRunnerRun r = RunRunner({QStringLiteral("--local-ini"), world.localIni(), QStringLiteral("--connection"),
+                                        QStringLiteral("MAIN"), script});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.errors.toStdString();
+        EXPECT_TRUE((c.onStandardError ? r.errors : r.out).contains(QString::fromUtf8(c.told)))
+            << r.out.toStdString() << r.errors.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("без ошибок"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Time of performance: "))) << r.out.toStdString();
+    }
+    EXPECT_EQ(world.Query(QStringLiteral("select count(*) from DEMO_ROWS")).toInt(), 0);
 }
 
 } // namespace

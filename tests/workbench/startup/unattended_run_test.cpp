@@ -152,10 +152,16 @@ TEST_F(UnattendedProgramRun, ScriptWithoutARightFails) {
     EXPECT_EQ(Rows(), 0);
 }
 
-// A file a script left open is closed at the logout: what it could not take
-// is told, and the run does not end as a success.
-TEST_F(UnattendedProgramRun, AFileLeftOpenThatLosesItsDataFailsTheRun) {
-    ASSERT_TRUE(world.AddScript(QStringLiteral("LeaveOpen"), QStringLiteral(R"(uses FILEWORK;
+// What the logout still has to do can fail the run: a file a script left
+// open that cannot take its data, a transaction left open (the logout rolls
+// it back). The run says what was lost, never "без ошибок", and exits 1.
+TEST_F(UnattendedProgramRun, ALogoutThatLosesDataFailsTheRun) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* told;
+    } const cases[] = {
+        {"LeaveOpen", R"(uses FILEWORK;
 var f: integer;
 begin
   f := FileCreateArea('FULL', True);
@@ -163,13 +169,28 @@ begin
   FileRewrite(f);
   FileWriteLn(f, 'important data');
 end.
-)")));
-    const RunResult r = Run({"MAIN=DBX", "admin", "-", "LeaveOpen", "TRUE"}, QStringLiteral("admin-pw"));
-    ASSERT_TRUE(r.finished) << r.errors.toStdString();
-    EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
-    EXPECT_TRUE(r.errors.contains(QStringLiteral("Скрипт закончил работу без ошибок (MAIN)"))) << r.errors.toStdString();
-    EXPECT_TRUE(r.errors.contains(QStringLiteral("Не удалось записать файл /dev/full: На диске не осталось места")))
-        << r.errors.toStdString();
+)",
+         "Не удалось записать файл /dev/full: На диске не осталось места"},
+        {"LeaveTransaction", R"(uses SQL;
+begin
+  StartTransaction(0);
+  ExecSQL('insert into DEMO_ROWS (TXT) values (''uncommitted'')', 0);
+end.
+)",
+         "отменена: она не была подтверждена до отключения"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(world.AddScript(QString::fromUtf8(c.name), QString::fromUtf8(c.script)))
+            << world.error.toStdString();
+        const RunResult r = Run({"MAIN=DBX", "admin", "-", c.name, "TRUE"}, QStringLiteral("admin-pw"));
+        ASSERT_TRUE(r.finished) << r.errors.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
+        EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.told))) << r.errors.toStdString();
+        EXPECT_FALSE(r.errors.contains(QStringLiteral("без ошибок"))) << r.errors.toStdString();
+        EXPECT_TRUE(r.errors.contains(QStringLiteral("Time of performance: "))) << r.errors.toStdString();
+    }
+    EXPECT_EQ(Rows(), 0);
 }
 
 TEST_F(UnattendedProgramRun, WrongPasswordFailsWithoutHanging) {
