@@ -124,6 +124,26 @@ QByteArray TemporaryName(const QByteArray& target) {
     return folder + '.' + base + '.' + random + ".tmp";
 }
 
+// The name under which the system opened the descriptor, links resolved: read
+// from the descriptor, so that it names the very file the system chose; where
+// /proc is not there, `name` is resolved again. Empty (errno set) when
+// neither tells.
+QByteArray OpenedPath(int fd, const QByteArray& name) {
+    const QByteArray own = "/proc/self/fd/" + QByteArray::number(fd);
+    QByteArray path(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(own.constData(), path.data(), size_t(path.size()));
+    if (n > 0 && n < path.size() && path.at(0) == '/') {
+        path.truncate(n);
+        return path;
+    }
+    char* resolved = ::realpath(name.constData(), nullptr);
+    if (!resolved)
+        return QByteArray();
+    path = QByteArray(resolved);
+    std::free(resolved);
+    return path;
+}
+
 } // namespace
 
 TFileOutput::TFileOutput(const QString& fileName) : fileName_(fileName) {}
@@ -138,6 +158,15 @@ bool TFileOutput::fail(int errorNumber) {
 bool TFileOutput::open() {
     cancel();
     error_.clear();
+    if (openAny())
+        return true;
+    // Nothing of a refused open stays: no descriptor, no temporary file, no
+    // name created through a link.
+    cancel();
+    return false;
+}
+
+bool TFileOutput::openAny() {
     if (fileName_.isEmpty())
         return fail(ENOENT);
     const QByteArray native = QFile::encodeName(fileName_);
@@ -145,61 +174,112 @@ bool TFileOutput::open() {
     if (::stat(native.constData(), &st) != 0) {
         if (errno != ENOENT)
             return fail(errno);
-        // A new file (or a link to a name not taken yet: the link is
-        // replaced, as a new file takes the name).
+        // A link to a name not taken yet: that name is created, the link stays.
+        struct stat link {};
+        if (::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return openExisting(native, true);
+        // A new file takes the name.
         target_ = native;
-        return openTemporary(target_, nullptr);
+        const int error = createTemporary();
+        if (error != 0)
+            return fail(error);
+        mode_ = TMode::Temporary;
+        device_ = std::make_unique<TOutputDevice>(fd_);
+        return true;
     }
     if (S_ISDIR(st.st_mode))
         return fail(EISDIR);
-    // Something that is not a regular file is written as it is.
-    if (!S_ISREG(st.st_mode))
-        return openHeld(native, TMode::Special);
-    if (::access(native.constData(), W_OK) != 0)
-        return fail(errno);
-    // The file a link points to takes the content; the link stays.
-    char* resolved = ::realpath(native.constData(), nullptr);
-    if (!resolved)
-        return fail(errno);
-    target_ = QByteArray(resolved);
-    std::free(resolved);
-    return openTemporary(target_, &st);
+    return openExisting(native, false);
 }
 
-bool TFileOutput::openTemporary(const QByteArray& target, const struct ::stat* existing) {
+bool TFileOutput::openExisting(const QByteArray& name, bool creating) {
+    // The system follows the links (refusing those it must not follow) and
+    // checks that the user may write the file. 0666 under the user's umask,
+    // as any new file, for a name created through a link.
+    targetFd_ = ::open(name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (creating ? O_CREAT : 0), 0666);
+    if (targetFd_ < 0)
+        return fail(errno);
+    struct stat st {};
+    if (::fstat(targetFd_, &st) != 0)
+        return fail(errno);
+    // Something that is not a regular file is written as it is.
+    if (!S_ISREG(st.st_mode))
+        return hold(TMode::Special);
+    target_ = OpenedPath(targetFd_, name);
+    if (target_.isEmpty())
+        return fail(errno);
+    // (An empty file only: one with content is not this save's, but was put
+    // there by another after the name was found free.)
+    created_ = creating && st.st_size == 0;
+    // Each name of a file is the same file: a new file would take one of them.
+    if (st.st_nlink > 1)
+        return hold(TMode::InPlace);
+    // A new file stands in for the old one where it can be given what the old
+    // one has to others; else (also in a folder that takes no new files) the
+    // file is written in place.
+    if (createTemporary() == 0 && temporaryStandsIn(st)) {
+        mode_ = TMode::Temporary;
+        device_ = std::make_unique<TOutputDevice>(fd_);
+        return true;
+    }
+    dropTemporary();
+    return hold(TMode::InPlace);
+}
+
+int TFileOutput::createTemporary() {
     int lastError = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = TemporaryName(target);
+        const QByteArray name = TemporaryName(target_);
         // 0666 under the user's umask, as any new file; an existing file's
-        // permissions are given to it below.
+        // permissions are given to it afterwards.
         fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temporary_ = name;
-            break;
+            return 0;
         }
         lastError = errno;
         if (lastError != EEXIST)
             break;
     }
-    if (fd_ < 0) {
-        // A folder that takes no new files may still hold a file the user
-        // can write: that file is written in place.
-        if (existing && (lastError == EACCES || lastError == EPERM))
-            return openHeld(target, TMode::InPlace);
-        return fail(lastError);
-    }
-    if (existing)
-        ::fchmod(fd_, existing->st_mode & 07777);
-    mode_ = TMode::Temporary;
-    device_ = std::make_unique<TOutputDevice>(fd_);
-    return true;
+    return lastError;
 }
 
-bool TFileOutput::openHeld(const QByteArray& path, TMode mode) {
-    // Nothing is created or truncated: the content is held until commit().
-    fd_ = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0)
-        return fail(errno);
+bool TFileOutput::temporaryStandsIn(const struct ::stat& old) {
+    struct stat made {};
+    struct stat folder {};
+    if (::fstat(fd_, &made) != 0 || ::stat(FolderOf(target_).constData(), &folder) != 0)
+        return false;
+    // A sticky folder lets a file be replaced only by the file's owner or the
+    // folder's (the made file is the user's).
+    if ((folder.st_mode & S_ISVTX) && old.st_uid != made.st_uid && folder.st_uid != made.st_uid)
+        return false;
+    // Owner and group first: a change of owner may drop the set-id bits,
+    // which the permissions then give back.
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd_, made.st_uid != old.st_uid ? old.st_uid : uid_t(-1),
+                 made.st_gid != old.st_gid ? old.st_gid : gid_t(-1)) != 0)
+        return false;
+    const mode_t permissions = old.st_mode & 07777;
+    if (::fchmod(fd_, permissions) != 0 || ::fstat(fd_, &made) != 0)
+        return false;
+    // The system may drop a bit silently (the set-group bit of a group the
+    // user is not in): the file must have everything, or it does not stand in.
+    return made.st_uid == old.st_uid && made.st_gid == old.st_gid && (made.st_mode & 07777) == permissions;
+}
+
+void TFileOutput::dropTemporary() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.isEmpty()) {
+        ::unlink(temporary_.constData());
+        temporary_.clear();
+    }
+}
+
+bool TFileOutput::hold(TMode mode) {
+    // Nothing is truncated: the content is held until commit().
     mode_ = mode;
     device_ = std::make_unique<TOutputDevice>(-1);
     return true;
@@ -232,24 +312,24 @@ bool TFileOutput::commitInPlace() {
     // it refuses here, with the old content untouched. File systems that
     // cannot reserve room say so and are written as they are.
     struct stat st {};
-    if (::fstat(fd_, &st) != 0)
+    if (::fstat(targetFd_, &st) != 0)
         return fail(errno);
     if (size > st.st_size) {
-        const int reserved = ::posix_fallocate(fd_, st.st_size, size - st.st_size);
+        const int reserved = ::posix_fallocate(targetFd_, st.st_size, size - st.st_size);
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
             return fail(reserved);
     }
-    int error = WriteAllAt(fd_, content.constData(), size_t(content.size()), 0);
-    if (error == 0 && ::ftruncate(fd_, size) != 0)
+    int error = WriteAllAt(targetFd_, content.constData(), size_t(content.size()), 0);
+    if (error == 0 && ::ftruncate(targetFd_, size) != 0)
         error = errno;
-    if (error == 0 && ::fsync(fd_) != 0)
+    if (error == 0 && ::fsync(targetFd_) != 0)
         error = errno;
     return error == 0 || fail(error);
 }
 
 bool TFileOutput::commitSpecial() {
     const QByteArray& content = device_->held();
-    const int error = WriteAll(fd_, content.constData(), size_t(content.size()));
+    const int error = WriteAll(targetFd_, content.constData(), size_t(content.size()));
     return error == 0 || fail(error);
 }
 
@@ -265,21 +345,25 @@ bool TFileOutput::commit() {
         ok = commitInPlace();
     else
         ok = commitSpecial();
-    if (fd_ >= 0 && ::close(fd_) != 0 && ok)
+    if (targetFd_ >= 0 && ::close(targetFd_) != 0 && ok)
         ok = fail(errno);
-    fd_ = -1;
+    targetFd_ = -1;
+    // The name created through a link is now the saved file's.
+    if (ok)
+        created_ = false;
     cancel();
     return ok;
 }
 
 void TFileOutput::cancel() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    dropTemporary();
+    if (targetFd_ >= 0) {
+        ::close(targetFd_);
+        targetFd_ = -1;
     }
-    if (!temporary_.isEmpty()) {
-        ::unlink(temporary_.constData());
-        temporary_.clear();
+    if (created_) {
+        ::unlink(target_.constData());
+        created_ = false;
     }
     device_.reset();
     mode_ = TMode::Closed;

@@ -1,16 +1,24 @@
 // A file written whole: the output behind the program's saves and exports.
 //
 // A save either puts the whole new content in the file's place or leaves the
-// old file as it was, and says why. Three ways, chosen by open():
+// old file as it was, and says why. What the file is to others stays: its
+// owner, group and permissions, every name it has, a link stays a link. Three
+// ways, chosen by open():
 //
-//   - a regular file, or a name not taken yet, is written into a temporary
-//     file beside it (the link's target for a link), with the old file's
-//     permissions; commit() makes it durable (fsync) and only then gives it
-//     the file's name;
-//   - a writable regular file in a folder that takes no new files is
-//     written in place: what is written is held until commit(), which first
-//     has the system reserve room for the whole content (so a full disk or
-//     a file-size limit refuses the save before a byte of the old file is
+//   - a name not taken yet, or a regular file that a new file can stand in
+//     for, is written into a temporary file beside it (beside the link's
+//     target for a link), given the old file's permissions, owner and group;
+//     commit() makes it durable (fsync) and only then gives it the file's
+//     name. A link to a name not taken yet creates that name (the system
+//     follows the link, and refuses one it must not follow) and stays a link;
+//   - a regular file that a new file cannot stand in for is written in place:
+//     one with more than one name (a new file would take only one of them),
+//     one whose owner, group or permissions a new file cannot be given (the
+//     user does not own it, or is not in its group), one in a folder that
+//     lets only the file's owner replace it (sticky, as /tmp) or that takes
+//     no new files. What is written is held until commit(), which first has
+//     the system reserve room for the whole content (so a full disk or a
+//     file-size limit refuses the save before a byte of the old file is
 //     overwritten, where the file system can reserve), then writes it over
 //     the old content and cuts what is left beyond it;
 //   - a name that stands for anything else - a device such as /dev/full, a
@@ -22,7 +30,8 @@
 // Every byte is accounted for: a write the system takes only in part (a
 // file-size limit, a disk that fills up half way) is written on until it is
 // taken or refused, and the first refusal makes every later write and the
-// commit fail with its reason. A failed save leaves no temporary file.
+// commit fail with its reason. A failed save leaves no temporary file,
+// and no name that it created through a link.
 //
 // Every failure is told by errorString(): the system's reason in the user's
 // language (systemreason.h), without the file's name.
@@ -66,10 +75,18 @@ private:
     enum class TMode { Closed, Temporary, InPlace, Special };
 
     bool fail(int errorNumber);
-    bool openTemporary(const QByteArray& target, const struct ::stat* existing);
-    // Opens path as it is, for content held until commit() (mode Special or
-    // InPlace).
-    bool openHeld(const QByteArray& path, TMode mode);
+    bool openAny();
+    // The file the name stands for, through its links; `creating`: the name
+    // is a link to a name not taken yet, which is created.
+    bool openExisting(const QByteArray& name, bool creating);
+    // Makes the temporary file beside target_: 0 or the error number.
+    int createTemporary();
+    // Gives the temporary file what the old file has to others; whether it
+    // can take the old file's place.
+    bool temporaryStandsIn(const struct ::stat& old);
+    void dropTemporary();
+    // Content is held until commit() (mode InPlace or Special).
+    bool hold(TMode mode);
     bool commitTemporary();
     bool commitInPlace();
     bool commitSpecial();
@@ -77,11 +94,16 @@ private:
     QString fileName_;
     QString error_;
     TMode mode_ = TMode::Closed;
+    // The temporary file of the temporary way: its descriptor and its name.
     int fd_ = -1;
-    // The file that takes the content (links resolved), and for the
-    // temporary way the temporary file's name.
-    QByteArray target_;
     QByteArray temporary_;
+    // The file that takes the content, links resolved, and a descriptor open
+    // for writing it (every way but a name not taken yet).
+    QByteArray target_;
+    int targetFd_ = -1;
+    // This save created target_ through a link: until it is committed, a
+    // cancel removes that name again.
+    bool created_ = false;
     std::unique_ptr<TOutputDevice> device_;
 };
 

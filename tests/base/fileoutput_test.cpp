@@ -2,8 +2,10 @@
 // a device or a fifo is written as it is and never replaced, and every
 // failure says why in the user's language.
 #include "base/fileoutput.h"
+#include "support/childrun.h"
 #include "support/devicefiles.h"
 #include "support/filesizelimit.h"
+#include "support/qtprint.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -13,9 +15,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tamsel::base {
@@ -216,19 +221,30 @@ TEST(FileOutput, ASavedFileKeepsItsPermissionsAndItsLinks) {
     EXPECT_EQ(entriesOf(dir.path()).size(), 4);
 }
 
-// Runs `body` as a user that owns nothing here (the user nobody when the
-// test runs as root, whom folder permissions do not stop); its exit status.
-template <typename Body>
-int runAsOtherUser(Body body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(99);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+// Who saves: a user id, the user's own group and its other groups.
+struct TSaver {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+const TSaver kRoot{0, 0, {}};
+// A user that owns nothing here (whom folder permissions stop, unlike root).
+const TSaver kNobody{65534, 65534, {}};
+
+// Runs `work` in a child that has become `saver` (when the test runs as root:
+// a test that runs as another user stays that user); what went wrong, or ""
+// when all is well.
+QString runAs(const TSaver& saver, const std::function<QString()>& work) {
+    const test::ChildRun run = test::RunInChild(
+        [&]() -> QString {
+            if (::geteuid() == 0 && saver.uid != 0 &&
+                (::setgroups(saver.groups.size(), saver.groups.data()) != 0 || ::setgid(saver.gid) != 0 ||
+                 ::setuid(saver.uid) != 0))
+                return QStringLiteral("could not become user %1").arg(saver.uid);
+            return work();
+        },
+        60);
+    return run.finished ? run.output : QStringLiteral("the child did not finish");
 }
 
 // A file the user may write in a folder that takes no new files is written
@@ -246,26 +262,160 @@ TEST(FileOutput, AWritableFileInAFolderThatTakesNoFilesIsWrittenInPlace) {
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
 
-    EXPECT_EQ(runAsOtherUser([&] {
-                  QString reason;
-                  if (WriteWholeFile(QDir(folder).filePath("new.txt"), "x", &reason))
-                      return 1; // the folder took a new file
-                  if (reason != QStringLiteral("Отказано в доступе"))
-                      return 2;
-                  if (!WriteWholeFile(file, "short", &reason))
-                      return 3;
-                  if (test::readFile(file) != "short")
-                      return 4;
-                  {
-                      test::TFileSizeLimit limit(4096);
-                      if (WriteWholeFile(file, QByteArray(10000, 'n'), &reason) || reason != kTooLarge)
-                          return 5;
-                  }
-                  return test::readFile(file) == "short" ? 0 : 6;
-              }),
-              0);
+    EXPECT_EQ(runAs(kNobody,
+                    [&]() -> QString {
+                        QString reason;
+                        if (WriteWholeFile(QDir(folder).filePath("new.txt"), "x", &reason))
+                            return "the folder took a new file";
+                        if (reason != QStringLiteral("Отказано в доступе"))
+                            return "a new file refused with " + reason;
+                        if (!WriteWholeFile(file, "short", &reason))
+                            return "the save failed: " + reason;
+                        if (test::readFile(file) != "short")
+                            return "the file was not written";
+                        {
+                            test::TFileSizeLimit limit(4096);
+                            if (WriteWholeFile(file, QByteArray(10000, 'n'), &reason) || reason != kTooLarge)
+                                return "a save cut short told " + reason;
+                        }
+                        return test::readFile(file) == "short" ? "" : "a save cut short changed the file";
+                    }),
+              QString());
     EXPECT_EQ(entriesOf(folder), QStringList{"shared.txt"});
     ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// Ids of users and a group that need no account: the system goes by numbers.
+constexpr uid_t kOwner = 61001;  // owns the shared files
+constexpr uid_t kMember = 61002; // saves them, with a group of its own
+constexpr gid_t kShared = 61010; // the shared group
+const TSaver kMemberOfShared{kMember, kMember, {kMember, kShared}};
+
+// What a name is as the system sees it, links not followed.
+struct TNode {
+    ino_t inode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    bool operator==(const TNode&) const = default;
+};
+TNode nodeOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_uid, st.st_gid, mode_t(st.st_mode)};
+}
+
+// A saved file keeps its owner, group and permissions and all its names,
+// whoever saves it; where a new file cannot be given what the old one has, or
+// cannot take its name, the file is written in place. A save cut short keeps
+// the old content byte for byte either way and leaves nothing beside it.
+TEST(FileOutput, ASavedFileStaysWhatItIsToOthers) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users are made as root";
+    enum class TName { Plain, SecondName, LinkToMissing };
+    enum class TWay { Replaced, InPlace, Created };
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderUid;
+        gid_t folderGid;
+        mode_t fileMode; // the old file (none for a link to a missing name)
+        uid_t fileUid;
+        gid_t fileGid;
+        TName name;
+        TSaver saver;
+        TWay way;
+    } cases[] = {
+        {"the saver's own file", 0755, kMember, kMember, 0640, kMember, kMember, TName::Plain, kMemberOfShared,
+         TWay::Replaced},
+        {"a shared file (folder 775, file 660) saved by a member of its group", 0775, kOwner, kShared, 0660, kOwner,
+         kShared, TName::Plain, kMemberOfShared, TWay::InPlace},
+        {"nobody's file (640) saved by root", 0755, 0, 0, 0640, kNobody.uid, kNobody.gid, TName::Plain, kRoot,
+         TWay::Replaced},
+        {"a file with a second name", 0755, 0, 0, 0644, 0, 0, TName::SecondName, kRoot, TWay::InPlace},
+        {"another user's writable file in a sticky folder (1777)", 01777, 0, 0, 0666, kOwner, kOwner, TName::Plain,
+         kMemberOfShared, TWay::InPlace},
+        {"a link to a name not taken yet", 0755, kMember, kMember, 0, 0, 0, TName::LinkToMissing, kMemberOfShared,
+         TWay::Created},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QByteArray old = "[old]\nkey=value\n";
+    const QByteArray saved = "[new]\nkey=another value\n";
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = dir.filePath(QStringLiteral("f%1").arg(index++));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QDir in(folder);
+        const QString file = in.filePath(QStringLiteral("saved.txt"));
+        QString path = file; // the name the save is given
+        if (c.name == TName::LinkToMissing) {
+            path = in.filePath(QStringLiteral("link.txt"));
+            ASSERT_TRUE(QFile::link(QStringLiteral("saved.txt"), path));
+        } else {
+            ASSERT_TRUE(test::writeFile(file, old));
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileUid, c.fileGid), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileMode), 0);
+            if (c.name == TName::SecondName) {
+                ASSERT_EQ(::link(QFile::encodeName(file).constData(),
+                                 QFile::encodeName(in.filePath(QStringLiteral("second.txt"))).constData()),
+                          0);
+            }
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.folderUid, c.folderGid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const QStringList entries = entriesOf(folder);
+        const TNode before = nodeOf(file);
+
+        // Cut short by a file-size limit: refused, and nothing changes.
+        EXPECT_EQ(runAs(c.saver,
+                        [&]() -> QString {
+                            test::TFileSizeLimit limit(4096);
+                            QString reason;
+                            if (WriteWholeFile(path, QByteArray(10000, 'n'), &reason))
+                                return "a save cut short succeeded";
+                            return reason == kTooLarge ? "" : "a save cut short told " + reason;
+                        }),
+                  QString());
+        EXPECT_EQ(entriesOf(folder), entries);
+        EXPECT_EQ(nodeOf(file), before);
+        if (c.name != TName::LinkToMissing) {
+            EXPECT_EQ(test::readFile(file), old);
+        }
+
+        // Saved.
+        EXPECT_EQ(runAs(c.saver,
+                        [&]() -> QString {
+                            ::umask(022);
+                            QString reason;
+                            return WriteWholeFile(path, saved, &reason) ? "" : "the save failed: " + reason;
+                        }),
+                  QString());
+        EXPECT_EQ(test::readFile(path), saved);
+        const TNode after = nodeOf(file);
+        if (c.way == TWay::Created) {
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+            EXPECT_EQ(entriesOf(folder), entries + QStringList{"saved.txt"});
+            EXPECT_EQ(after.uid, c.saver.uid);
+            EXPECT_EQ(after.mode & 07777, 0644u);
+            continue;
+        }
+        EXPECT_EQ(entriesOf(folder), entries);
+        EXPECT_EQ(after.uid, before.uid);
+        EXPECT_EQ(after.gid, before.gid);
+        EXPECT_EQ(after.mode, before.mode);
+        if (c.way == TWay::InPlace) {
+            EXPECT_EQ(after.inode, before.inode) << "not written in place";
+        } else {
+            EXPECT_NE(after.inode, before.inode) << "not replaced by a finished new file";
+        }
+        if (c.name == TName::SecondName) {
+            EXPECT_EQ(test::readFile(in.filePath(QStringLiteral("second.txt"))), saved);
+        }
+    }
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 // place by design: theirs is the error, never a run that goes on.
 //
 // The same writers in a folder the user cannot write, on a file the user may
-// write, save in place; cut short there, the file keeps its old content.
+// write, save in place; cut short there, the file keeps its old content. A
+// shared file saved by a member of its group keeps its owner and group,
+// whichever writer saves it.
 #include "workbench/scripttools/scripttoolsfixture.h"
 
 #include "data/localsettings.h"
@@ -431,6 +433,30 @@ QString FolderFor(const QTemporaryDir& dir, const TWriter& writer, int index) {
     return folder;
 }
 
+// Each writer's folder (FolderFor) in `dir`, which every user may enter, the
+// folder and the files in it given the owner and group (-1: left as they are)
+// and the permissions; empty when the system refused one.
+QStringList OwnedFolders(const QTemporaryDir& dir, const std::vector<TWriter>& writers, uid_t uid,
+                         gid_t gid, mode_t folderMode, mode_t fileMode) {
+    if (::chmod(QFile::encodeName(dir.path()).constData(), 0755) != 0)
+        return {};
+    QStringList folders;
+    for (size_t i = 0; i < writers.size(); ++i) {
+        const QString folder = FolderFor(dir, writers[i], int(i));
+        for (const QString& file : {writers[i].file, writers[i].beside}) {
+            const QByteArray native = QFile::encodeName(QDir(folder).filePath(file));
+            if (!file.isEmpty() &&
+                (::chown(native.constData(), uid, gid) != 0 || ::chmod(native.constData(), fileMode) != 0))
+                return {};
+        }
+        const QByteArray native = QFile::encodeName(folder);
+        if (::chown(native.constData(), uid, gid) != 0 || ::chmod(native.constData(), folderMode) != 0)
+            return {};
+        folders << folder;
+    }
+    return folders;
+}
+
 TEST(CutShortSaves, EveryWriterFailsNamingTheFileAndKeepsTheOldFile) {
     TWritersWorld world;
     ASSERT_TRUE(world.Start()) << world.tools.harness.world.error.toStdString();
@@ -455,19 +481,9 @@ TEST(CutShortSaves, InAFolderThatTakesNoFilesEveryWriterSavesInPlace) {
     ASSERT_TRUE(world.Start()) << world.tools.harness.world.error.toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const std::vector<TWriter> writers = Writers();
-    QStringList folders;
-    for (size_t i = 0; i < writers.size(); ++i) {
-        folders << FolderFor(dir, writers[i], int(i));
-        for (const QString& file : {writers[i].file, writers[i].beside}) {
-            const QByteArray native = QFile::encodeName(QDir(folders.last()).filePath(file));
-            if (!file.isEmpty()) {
-                ASSERT_EQ(::chmod(native.constData(), 0666), 0);
-            }
-        }
-        ASSERT_EQ(::chmod(QFile::encodeName(folders.last()).constData(), 0555), 0);
-    }
+    const QStringList folders = OwnedFolders(dir, writers, uid_t(-1), gid_t(-1), 0555, 0666);
+    ASSERT_EQ(folders.size(), qsizetype(writers.size()));
     {
         test::TOtherFileUser nobody;
         ASSERT_TRUE(nobody.Active());
@@ -480,6 +496,44 @@ TEST(CutShortSaves, InAFolderThatTakesNoFilesEveryWriterSavesInPlace) {
     }
     for (const QString& folder : folders)
         ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// A shared file (folder 775 and file 660, both of another user and a shared
+// group) saved by a member of the group keeps its owner, group and
+// permissions. The saves run as that member; the ids need no accounts.
+TEST(CutShortSaves, ASharedFileSavedByAMemberOfItsGroupKeepsItsOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users are made as root";
+    constexpr uid_t kOwner = 61001;
+    constexpr uid_t kMember = 61002;
+    constexpr gid_t kShared = 61010;
+    TWritersWorld world;
+    ASSERT_TRUE(world.Start()) << world.tools.harness.world.error.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<TWriter> writers = Writers();
+    const QStringList folders = OwnedFolders(dir, writers, kOwner, kShared, 0775, 0660);
+    ASSERT_EQ(folders.size(), qsizetype(writers.size()));
+    {
+        test::TOtherFileUser member(kMember, kMember, {kMember, kShared});
+        ASSERT_TRUE(member.Active());
+        for (size_t i = 0; i < writers.size(); ++i)
+            EXPECT_EQ(Check(world, writers[i], folders[int(i)], false), QString());
+    }
+    for (size_t i = 0; i < writers.size(); ++i)
+        for (const QString& file : {writers[i].file, writers[i].beside}) {
+            if (file.isEmpty())
+                continue;
+            struct stat st {};
+            ::stat(QFile::encodeName(QDir(folders[int(i)]).filePath(file)).constData(), &st);
+            EXPECT_EQ(QStringLiteral("%1: %2:%3 %4")
+                          .arg(file)
+                          .arg(st.st_uid)
+                          .arg(st.st_gid)
+                          .arg(st.st_mode & 07777, 0, 8),
+                      QStringLiteral("%1: %2:%3 660").arg(file).arg(kOwner).arg(kShared))
+                << writers[i].what;
+        }
 }
 
 } // namespace
