@@ -19,11 +19,11 @@ public:
     // cut by the boundary is left whole to the next line.
     qsizetype Longest(qsizetype guess) const {
         const qsizetype n = word_.size();
-        qsizetype fitting = 0;  // the empty prefix always fits (width > 0)
-        qsizetype tooWide = n + 1;
-        const qsizetype start = std::clamp<qsizetype>(guess, 1, std::max<qsizetype>(1, n));
         if (n == 0)
             return 0;
+        qsizetype fitting = 0;  // the empty prefix always fits (width > 0)
+        qsizetype tooWide = n + 1;
+        const qsizetype start = std::clamp<qsizetype>(guess, 1, n);
         if (fits(start)) {
             fitting = start;
             for (qsizetype step = 1; fitting < n; step *= 2) {
