@@ -1,7 +1,11 @@
 #include "olap/engine/cp1251.h"
 
+#include "olap/engine/cubeerrors.h"
+
 #include <QHash>
+#include <QStringView>
 #include <array>
+#include <utility>
 
 namespace tamsel::olap {
 
@@ -37,6 +41,52 @@ const QHash<char16_t, char>& reverseTable() {
     return table;
 }
 
+// The code point at i (a surrogate pair counts as one) and the UTF-16
+// units it takes; a lone surrogate is itself.
+std::pair<char32_t, qsizetype> codePointAt(QStringView text, qsizetype i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return {QChar::surrogateToUcs4(c, text[i + 1]), 2};
+    return {c.unicode(), 1};
+}
+
+// The bytes of text; a character the code page lacks is handed to
+// missing(bytes, code point, units), which appends what stands for it or
+// throws.
+template <class Missing>
+QByteArray encodeWith(QStringView text, Missing missing) {
+    const auto& reverse = reverseTable();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes += char(c);
+            ++i;
+            continue;
+        }
+        const auto it = reverse.constFind(c);
+        if (it != reverse.constEnd()) {
+            bytes += it.value();
+            ++i;
+            continue;
+        }
+        const auto [codePoint, units] = codePointAt(text, i);
+        missing(bytes, codePoint, units);
+        i += units;
+    }
+    return bytes;
+}
+
+// The character for a message: itself and its number, or the number alone
+// for half a surrogate pair, which shows as nothing.
+QString characterName(char32_t codePoint) {
+    const QString number = QStringLiteral("U+%1").arg(uint(codePoint), 4, 16, QLatin1Char('0')).toUpper();
+    if (QChar::isSurrogate(codePoint))
+        return number;
+    return QStringLiteral("«%1» (%2)").arg(QString::fromUcs4(&codePoint, 1), number);
+}
+
 }  // namespace
 
 QString DecodeCp1251(const QByteArray& bytes) {
@@ -48,26 +98,43 @@ QString DecodeCp1251(const QByteArray& bytes) {
 }
 
 QByteArray EncodeCp1251(const QString& text) {
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    const auto& reverse = reverseTable();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80) {
-            bytes[i] = char(c);
-        } else {
-            const auto it = reverse.constFind(c);
-            bytes[i] = it == reverse.constEnd() ? '?' : it.value();
-        }
-    }
-    return bytes;
+    return encodeWith(text, [](QByteArray& bytes, char32_t, qsizetype units) { bytes.append(units, '?'); });
 }
 
-QByteArray LinesToText(const QStringList& lines) {
+QByteArray EncodeCp1251Html(const QString& text) {
+    return encodeWith(text, [](QByteArray& bytes, char32_t codePoint, qsizetype) {
+        // Half a surrogate pair is no character: the replacement character
+        // stands for it.
+        const char32_t shown = QChar::isSurrogate(codePoint) ? char32_t(0xFFFD) : codePoint;
+        bytes += "&#" + QByteArray::number(quint32(shown)) + ';';
+    });
+}
+
+QByteArray EncodeCp1251Exactly(const QString& text, const std::function<QString()>& what) {
+    return encodeWith(text, [&what](QByteArray&, char32_t codePoint, qsizetype) {
+        throw ECubeError(QStringLiteral("%1 нельзя сохранить в файле куба: в его кодовой странице Windows-1251 нет "
+                                        "символа %2")
+                             .arg(what(), characterName(codePoint)));
+    });
+}
+
+QString QuotedName(const QString& name) {
+    constexpr qsizetype kLongest = 100;
+    if (name.size() <= kLongest)
+        return QStringLiteral("«%1»").arg(name);
+    qsizetype cut = kLongest;
+    if (name[cut - 1].isHighSurrogate())
+        --cut;
+    return QStringLiteral("«%1…»").arg(name.left(cut));
+}
+
+QByteArray LinesToText(const QStringList& lines, const std::function<QString(qsizetype line)>& what) {
     QByteArray text;
-    for (QString line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
         line.replace(QLatin1Char('\r'), QLatin1Char(' '));
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text += EncodeCp1251(line);
+        text += EncodeCp1251Exactly(line, [&what, i] { return what(i); });
         text += "\r\n";
     }
     return text;

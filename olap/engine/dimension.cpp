@@ -18,11 +18,13 @@ constexpr qint32 kCacheOpener = 0xA000, kCacheCloser = 0xAFFF;
 
 bool isStringFieldType(int fieldType) { return dataset::IsStringType(fieldType); }
 
-void writeLinesItem(TChunkWriter& w, qint32 tag, const QStringList* lines) {
+// A list of member names; what(i) names member i in a failure.
+void writeLinesItem(TChunkWriter& w, qint32 tag, const QStringList* lines,
+                    const std::function<QString(qsizetype)>& what) {
     const qint64 at = w.beginItem(tag);
     w.writeInt32(lines ? 1 : 0);
     if (lines)
-        w.writeRaw(LinesToText(*lines));
+        w.writeRaw(LinesToText(*lines, what));
     w.endItem(at);
 }
 
@@ -40,8 +42,6 @@ void readLinesItem(TChunkReader& r, std::unique_ptr<QStringList>& target) {
     target = std::make_unique<QStringList>(TextToLines(r.readBytes(size - 4)));
 }
 
-QByteArray encodeName(const QString& s) { return EncodeCp1251(s); }
-
 }  // namespace
 
 // ---- base record ------------------------------------------------------
@@ -49,8 +49,10 @@ QByteArray encodeName(const QString& s) { return EncodeCp1251(s); }
 void TDimensionOrSummary::WriteBaseRecord(TChunkWriter& w) const {
     w.writeInt32(kBaseOpener);
     w.int32Item(0x2001, DimSumIndex);
-    w.bytesItem(0x2002, encodeName(FieldName));
-    w.bytesItem(0x2003, encodeName(DisplayName));
+    w.bytesItem(0x2002, EncodeCp1251Exactly(FieldName, [this] { return QStringLiteral("Поле ") + QuotedName(FieldName); }));
+    w.bytesItem(0x2003, EncodeCp1251Exactly(DisplayName, [this] {
+                    return QStringLiteral("Название %1 поля %2").arg(QuotedName(DisplayName), QuotedName(FieldName));
+                }));
     w.byteItem(0x2004, FieldType);
     w.byteItem(0x2005, MembersLoaded ? 1 : 0);
     WriteValueArray(w);
@@ -286,13 +288,19 @@ void TDimension::Validate(qint64 at) const {
 
 void TDimension::WriteToStream(TChunkWriter& w) const {
     w.writeInt32(kDimOpener);
-    writeLinesItem(w, 0x5001, Captions.get());
+    // Captions and string values both are member names.
+    const auto member = [this](const QStringList* names) {
+        return [this, names](qsizetype i) {
+            return QStringLiteral("Элемент %1 измерения %2").arg(QuotedName((*names)[i]), QuotedName(DisplayName));
+        };
+    };
+    writeLinesItem(w, 0x5001, Captions.get(), member(Captions.get()));
     WriteObjectItem(w, 0x5002, Parents.get());
     WriteObjectItem(w, 0x5003, Levels.get());
     WriteObjectItem(w, 0x5004, LeafCounts.get());
     w.int32Item(0x5005, MaxLevel);
     WriteObjectItem(w, 0x5006, Roots.get());
-    writeLinesItem(w, 0x5007, StringValues.get());
+    writeLinesItem(w, 0x5007, StringValues.get(), member(StringValues.get()));
     w.byteItem(0x5008, IsString ? 1 : 0);
     w.byteItem(0x500B, HierarchyBuilt ? 1 : 0);
     w.byteItem(0x500C, DimGroup);

@@ -121,13 +121,23 @@ void TGridInfo::readViewState(TChunkReader& r, bool wholeStream) {
             applyPivotStateParts(layout);
     });
 
-    const auto keep = [](const std::optional<TViewStateParts::Item>& item, QByteArray asApplied) {
-        return item ? std::optional<TKeptItem>(TKeptItem{item->Raw, std::move(asApplied)}) : std::nullopt;
+    // A view holding a text that a file cannot store (a fact of the cube
+    // already open, when the file brought none) has no form to compare: its
+    // item is written anew, and that save fails naming the text.
+    const auto keep = [this](const std::optional<TViewStateParts::Item>& item, QByteArray (TGridInfo::*asApplied)() const)
+        -> std::optional<TKeptItem> {
+        if (!item)
+            return std::nullopt;
+        try {
+            return TKeptItem{item->Raw, (this->*asApplied)()};
+        } catch (const ECubeError&) {
+            return std::nullopt;
+        }
     };
     const bool active = IsActive();
-    keptSettings_ = keep(parts.FactSettings, settingsBytes());
-    keptSavedViews_ = keep(parts.SavedViews, savedViewsBytes());
-    keptLayout_ = active ? keep(parts.Layout, layoutBytes()) : std::nullopt;
+    keptSettings_ = keep(parts.FactSettings, &TGridInfo::settingsBytes);
+    keptSavedViews_ = keep(parts.SavedViews, &TGridInfo::savedViewsBytes);
+    keptLayout_ = active ? keep(parts.Layout, &TGridInfo::layoutBytes) : std::nullopt;
 }
 
 void TGridInfo::SaveToFile(const QString& fileName) {

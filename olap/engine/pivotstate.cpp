@@ -166,7 +166,7 @@ void TPivotStates::WriteToStream(TChunkWriter& w) const {
     w.writeInt32(kSavedOpener);
     const qint64 at = w.beginItem(kSavedNames);
     w.writeInt32(1);
-    w.writeRaw(LinesToText(Names));
+    w.writeRaw(LinesToText(Names, [this](qsizetype i) { return QStringLiteral("Представление ") + QuotedName(Names[i]); }));
     w.endItem(at);
     for (const auto& s : states_)
         WriteObjectItem(w, kSavedView, s.get());

@@ -15,8 +15,9 @@ constexpr qint32 kFunctionOpener = 0x1A000, kFunctionCloser = 0x1AFFF, kFunction
 constexpr qint32 kSubOpener = 0x19000, kSubCloser = 0x19FFF, kSubHead = 0x19001, kSubAlignment = 0x19002;
 
 
-void writeText(TChunkWriter& w, const QString& text) {
-    const QByteArray bytes = EncodeCp1251(text);
+// A text with its length; what() names it in a failure.
+void writeText(TChunkWriter& w, const QString& text, const std::function<QString()>& what) {
+    const QByteArray bytes = EncodeCp1251Exactly(text, what);
     w.writeInt32(qint32(bytes.size()));
     w.writeRaw(bytes);
 }
@@ -66,7 +67,7 @@ void TSubFunctionInfo::WriteToStream(TChunkWriter& w) const {
     w.writeInt32(kSubOpener);
     w.writeInt32(kSubHead);
     w.writeByte(Visible ? 1 : 0);
-    writeText(w, FormatString);
+    writeText(w, FormatString, [this] { return QStringLiteral("Формат ") + QuotedName(FormatString); });
     w.byteItem(kSubAlignment, Alignment);
     w.writeInt32(kSubCloser);
 }
@@ -288,9 +289,13 @@ void TSummaryInfo::Assign(const TSummaryInfo& source) {
 void TSummaryInfo::WriteToStream(TChunkWriter& w) const {
     w.writeInt32(kFactOpener);
     w.writeInt32(kFactHead);
-    writeText(w, FieldName);
-    writeText(w, displayName_);
-    writeText(w, formula_);
+    writeText(w, FieldName, [this] { return QStringLiteral("Поле ") + QuotedName(FieldName); });
+    writeText(w, displayName_, [this] {
+        return QStringLiteral("Название %1 поля %2").arg(QuotedName(displayName_), QuotedName(FieldName));
+    });
+    writeText(w, formula_, [this] {
+        return QStringLiteral("Формула %1 показателя %2").arg(QuotedName(formula_), QuotedName(displayName_));
+    });
     w.writeByte(IsUserFact() ? 1 : 0);
     w.writeInt32(State);
     w.writeInt32(Id);

@@ -20,25 +20,6 @@ namespace tamsel::olap {
 
 namespace {
 
-// Windows-1251 bytes; a character the code page lacks becomes a numeric
-// character reference, so nothing is lost.
-QByteArray HtmlBytes(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (char32_t cp : text.toUcs4()) {
-        if (cp < 0x80) {
-            out += char(cp);
-            continue;
-        }
-        const QByteArray b = cp < 0x10000 ? EncodeCp1251(QString(QChar(char16_t(cp)))) : QByteArray("?");
-        if (b == "?")
-            out += "&#" + QByteArray::number(quint32(cp)) + ';';
-        else
-            out += b;
-    }
-    return out;
-}
-
 QString SpanAttribute(const char* name, int n) {
     return QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name)).arg(n);
 }
@@ -49,7 +30,7 @@ void WriteHTMLTable(TGridExportStructure& s, QIODevice& out, const QString& tabl
                     const TExportHTMLCellHook& onCell) {
     const QString crlf = QStringLiteral("\r\n");
     auto write = [&out](const QString& text) {
-        const QByteArray bytes = HtmlBytes(text);
+        const QByteArray bytes = EncodeCp1251Html(text);
         if (out.write(bytes) != bytes.size())
             throw std::runtime_error(("Ошибка записи: " + out.errorString()).toStdString());
     };

@@ -7,6 +7,7 @@
 #include "olap/engine/gridinfo.h"
 #include "olap/engine/hiercube.h"
 #include "olap/grid/syscolors.h"
+#include "olap/grid/wraptext.h"
 #include "olap/grid/xpcontrols.h"
 #include "platform/report/repformat.h"
 
@@ -547,43 +548,8 @@ QColor TInternalGrid::HintColor(double x) {
                   RoundHalfEven(channel(hue + 120) * 255));
 }
 
-// The text is broken at blanks into lines narrower than width; a word too
-// wide for any line is broken between characters; when not even one
-// character fits, wrapping stops and the lines made so far are the result.
 QStringList TInternalGrid::WrapText(const QString& text, int width, const QFontMetrics& fm) {
-    QStringList lines;
-    auto fits = [&](const QString& s) { return fm.horizontalAdvance(s) < width; };
-    QString line;
-    QString rest = text;
-    while (!rest.isEmpty()) {
-        const qsizetype space = rest.indexOf(QLatin1Char(' '));
-        const QString word = space < 0 ? rest : rest.left(space);
-        if (fits(word)) {
-            const QString joined = (line + QLatin1Char(' ') + word).trimmed();
-            if (fits(joined)) {
-                line = joined;
-                rest = space < 0 ? QString() : rest.mid(space + 1).trimmed();
-            } else {
-                lines << line;
-                line.clear();
-            }
-            continue;
-        }
-        if (!line.isEmpty()) {
-            lines << line;
-            line.clear();
-        }
-        qsizetype k = 0;
-        while (k < word.size() && fits(word.left(k + 1)))
-            ++k;
-        if (k == 0)
-            break;
-        lines << word.left(k);
-        rest = rest.mid(k);
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines;
+    return WrapTextLines(text, width, [&fm](const QString& s) { return fm.horizontalAdvance(s); });
 }
 
 QString TInternalGrid::DataCellText(int dataCol, int dataRow) const {

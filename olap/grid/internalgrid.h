@@ -159,8 +159,8 @@ public:
     // The hint colour of a position 0 .. 1 on the scale: 0 red, 0.5 green,
     // 1 blue.
     static QColor HintColor(double x);
-    // Breaks a text into lines no wider than width (see the notes in the
-    // implementation); a single word too long for a line is broken between
+    // Breaks a text into lines narrower than width, as WrapTextLines does
+    // (wraptext.h); a single word too long for a line is broken between
     // characters.
     static QStringList WrapText(const QString& text, int width, const QFontMetrics& fm);
     // The text of a data cell as drawn ("" for an empty cell unless nulls

@@ -223,7 +223,9 @@ bool WriteGridToSheet(TCustomHierCubeGrid& grid, xls::TXLSWorksheet& sheet, int 
     // The heading rows wrap their texts: a heading wider than the columns
     // it covers (a fact over narrow sub-function columns) gets a row tall
     // enough for its lines, as a spreadsheet program fits rows to wrapped
-    // texts. Merged headings over several rows fit in their rows already.
+    // texts. Merged headings over several rows fit in their rows already. A
+    // row is never taller than a sheet allows: the lines beyond it are cut
+    // off, as a spreadsheet program cuts a cell's text at its row.
     const QFont headingFont = xlsFontPixels(o.UseFontStyles ? labelFont : xls::TXLSFont());
     const QFontMetrics fm(headingFont);
     const double linePoints = fm.lineSpacing() * 72.0 / 96.0;
@@ -241,7 +243,7 @@ bool WriteGridToSheet(TCustomHierCubeGrid& grid, xls::TXLSWorksheet& sheet, int 
         }
         const double points = lines * linePoints + 2;
         if (lines > 1 && points > kDefaultRowPoints)
-            sheet.Row(R + i - 1).Height = int(std::ceil(points));
+            sheet.Row(R + i - 1).Height = int(std::min<double>(std::ceil(points), xls::TExcelWriter::MaxRowHeight));
     }
 
     // Merged blocks keep the value and format of their first cell.
@@ -365,12 +367,12 @@ void TCubeFm::ExportToHTML(const QString& path, bool openAfter) {
     }
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    buffer.write(EncodeCp1251(header));
+    buffer.write(EncodeCp1251Html(header));
     Grid->ExportHTMLTable(buffer,
                           QStringLiteral("border=\"0\" cellpadding=\"5\" cellspacing=\"1\" bgcolor=\"#3366CC\""));
     QString footer = QStringLiteral("<H4>  #CUBETEXT </H4>");
     data::ReplaceMacroText(footer, QStringLiteral("CUBETEXT"), FooterLine().toHtmlEscaped());
-    buffer.write(EncodeCp1251(footer + QStringLiteral(" </BODY></HTML>")));
+    buffer.write(EncodeCp1251Html(footer + QStringLiteral(" </BODY></HTML>")));
     QString reason;
     if (!base::WriteWholeFile(path, buffer.data(), &reason))
         throw ECubeError(QStringLiteral("Не удалось записать файл ") + path + QStringLiteral(": ") + reason);

@@ -18,13 +18,26 @@ namespace tamsel::chart {
 
 namespace {
 
+// The most characters of a label an axis is given: more than any screen
+// shows in a legible font, so the axis cuts such a label to its room all the
+// same. The axis's own cutting takes time growing with the square of the
+// label's length (a name of 40,000 characters: seconds at every layout).
+constexpr qsizetype kLongestAxisLabel = 1000;
+
 // Category axes need distinct labels; points may share a caption (two
-// members written alike). A repeated label gets zero-width spaces, which
-// keep it distinct without changing what is shown.
+// members written alike, or alike in the part an axis is given). A
+// repeated label gets zero-width spaces, which keep it distinct without
+// changing what is shown.
 QStringList DistinctLabels(const std::vector<TChartPoint>& points) {
     QStringList labels;
     for (const TChartPoint& p : points) {
         QString label = p.Label;
+        if (label.size() > kLongestAxisLabel) {
+            qsizetype cut = kLongestAxisLabel;
+            if (label[cut - 1].isHighSurrogate())
+                --cut;
+            label = label.left(cut) + QChar(0x2026);
+        }
         while (labels.contains(label))
             label += QChar(0x200B);
         labels << label;

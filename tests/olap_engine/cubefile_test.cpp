@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -89,15 +90,6 @@ void ExpectSameCube(const THierCube& a, const THierCube& b) {
     const TFactTable& t = *b.FactTable();
     ASSERT_EQ(s.Count(), t.Count());
     EXPECT_EQ(QByteArray(s.data(), s.Count() * s.RecordSize()), QByteArray(t.data(), t.Count() * t.RecordSize()));
-}
-
-QString streamFailureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("no failure");
 }
 
 }  // namespace
@@ -196,7 +188,7 @@ TEST(CubeFile, UnknownItemsAreSkippedAndVersionsChecked) {
         old.replace(at + 8, 4, Int32(version));
         THierCube refused;
         TChunkReader rr(old);
-        EXPECT_EQ(streamFailureOf([&] { refused.LoadFromStream(rr, true); }),
+        EXPECT_EQ(FailureOf([&] { refused.LoadFromStream(rr, true); }),
                   QStringLiteral("Cannot read from the stream of an early version"));
         EXPECT_FALSE(refused.Active());
     }
@@ -299,6 +291,53 @@ TEST(CubeFile, CaptionsWithLineBreaksKeepTheirPlaces) {
     EXPECT_EQ(loaded.GetDimension(0)->GetMemberCaption(2), QStringLiteral("Группа Б"));
 }
 
+// The file keeps its texts in Windows-1251. What that code page holds is
+// stored as it is; a name it cannot hold fails the save, naming the name
+// and the character, and the old file stays as it was.
+TEST(CubeFile, NamesTheCodePageLacksFailTheSaveAndKeepTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("names.hc");
+    {
+        SampleCube sample;
+        (*sample.cube.GetDimension(1)->Captions)[0] = QStringLiteral("№ 5 — «100 €» ёЁ");
+        TViewStateFile().SaveToFile(sample.cube, path);
+        THierCube loaded;
+        TViewStateFile().LoadFromFile(loaded, path);
+        EXPECT_EQ(Captions(loaded, 1)[0], QStringLiteral("№ 5 — «100 €» ёЁ"));
+    }
+    const QByteArray before = test::readFile(path);
+    const QString lacks = QStringLiteral(" нельзя сохранить в файле куба: в его кодовой странице Windows-1251 нет символа ");
+    const QString longName = QString(150, QChar(u'я')) + QStringLiteral("🎉");
+    const struct {
+        std::function<void(THierCube&)> change;
+        QString message;
+    } cases[] = {
+        {[](THierCube& c) { (*c.GetDimension(1)->Captions)[1] = QStringLiteral("🚀 Ракета"); },
+         "Элемент «🚀 Ракета» измерения «Цвет»" + lacks + "«🚀» (U+1F680)"},
+        // two members that would both have come back as "??"
+        {[](THierCube& c) {
+             (*c.GetDimension(1)->Captions)[0] = QStringLiteral("??");
+             (*c.GetDimension(1)->Captions)[2] = QStringLiteral("🎉");
+         },
+         "Элемент «🎉» измерения «Цвет»" + lacks + "«🎉» (U+1F389)"},
+        {[](THierCube& c) { (*c.GetDimension(0)->Captions)[1] = QStringLiteral("Группа 色"); },
+         "Элемент «Группа 色» измерения «G»" + lacks + "«色» (U+8272)"},
+        {[](THierCube& c) { c.GetDimension(1)->DisplayName = QStringLiteral("Цвет ✓"); },
+         "Название «Цвет ✓» поля «C»" + lacks + "«✓» (U+2713)"},
+        {[](THierCube& c) { (*c.GetDimension(1)->Captions)[1] = QString(QChar(0xD83D)) + QStringLiteral("x"); },
+         // half a pair cannot be shown: the message (UTF-8) has "?" for it
+         "Элемент «?x» измерения «Цвет»" + lacks + "U+D83D"},
+        {[&longName](THierCube& c) { (*c.GetDimension(1)->Captions)[1] = longName; },
+         "Элемент «" + longName.left(100) + "…» измерения «Цвет»" + lacks + "«🎉» (U+1F389)"},
+    };
+    for (const auto& c : cases) {
+        SampleCube sample;
+        c.change(sample.cube);
+        EXPECT_EQ(FailureOf([&] { TViewStateFile().SaveToFile(sample.cube, path); }), c.message);
+        EXPECT_EQ(test::readFile(path), before) << c.message.toStdString();
+    }
+}
+
 TEST(CubeFile, SavingFailuresLeaveTheOldFile) {
     SampleCube sample;
     QTemporaryDir dir;
@@ -306,9 +345,9 @@ TEST(CubeFile, SavingFailuresLeaveTheOldFile) {
     TViewStateFile().SaveToFile(sample.cube, path);
     const QByteArray before = test::readFile(path);
     sample.cube.SetActive(false);
-    EXPECT_EQ(streamFailureOf([&] { TViewStateFile().SaveToFile(sample.cube, path); }), CubeMessage(25));
+    EXPECT_EQ(FailureOf([&] { TViewStateFile().SaveToFile(sample.cube, path); }), CubeMessage(25));
     TChunkWriter w;
-    EXPECT_EQ(streamFailureOf([&] { sample.cube.WriteToStream(w); }), QStringLiteral("Невозможно сохранить не активный куб"));
+    EXPECT_EQ(FailureOf([&] { sample.cube.WriteToStream(w); }), QStringLiteral("Невозможно сохранить не активный куб"));
     EXPECT_EQ(test::readFile(path), before);
     // A target that cannot be written fails loudly, with its name and the
     // reason; a device is never replaced by a file.

@@ -1,5 +1,7 @@
 #include "cubefixture.h"
 
+#include "olap/engine/cubeerrors.h"
+
 #include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -98,6 +100,15 @@ QByteArray Int32(qint32 v) {
     char b[4];
     qToLittleEndian(v, b);
     return QByteArray(b, 4);
+}
+
+QString FailureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const tamsel::olap::Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("no failure");
 }
 
 void ExecSql(sqlite3* db, const QString& sql) {

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,10 @@ double Cell(tamsel::olap::TCubeView& view, const std::vector<int>& v, int functi
 
 // A 32-bit integer as it stands in a cube stream (little-endian).
 QByteArray Int32(qint32 v);
+
+// The message of the engine failure f raises; "no failure" when it raises
+// none.
+QString FailureOf(const std::function<void()>& f);
 
 // SQLite on the same rows: a statement that must succeed, and rows
 // inserted into a table (an invalid QVariant is NULL).

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tamsel;
@@ -116,6 +117,58 @@ TEST(ViewFile, FactsSavedViewsAndLayoutTravelWithTheCube) {
     third.SetCube(&thirdCube);
     third.LoadFromFile(again);
     EXPECT_TRUE(third.SummarySettings().FindByFieldName("Q")->Visible());
+}
+
+// The view's own texts are Windows-1251 in the file as the cube's are: one
+// the code page cannot hold fails the save, naming it, and the old file
+// stays.
+TEST(ViewFile, ViewTextsTheCodePageLacksFailTheSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shop.hc");
+    Prepared().view.SaveToFile(path);
+    const QByteArray before = test::readFile(path);
+    const QString lacks = QStringLiteral(" нельзя сохранить в файле куба: в его кодовой странице Windows-1251 нет символа ");
+    const struct {
+        std::function<void(TGridInfo&)> change;
+        QString message;
+    } cases[] = {
+        {[](TGridInfo& v) { v.PivotStates().Names[1] = QStringLiteral("Второй ★"); },
+         "Представление «Второй ★»" + lacks + "«★» (U+2605)"},
+        {[](TGridInfo& v) { v.SummarySettings().FindByFieldName("V")->SetDisplayName(QStringLiteral("Выручка ₽")); },
+         "Название «Выручка ₽» поля «V»" + lacks + "«₽» (U+20BD)"},
+        {[](TGridInfo& v) {
+             v.SummarySettings().FindByFieldName("V")->Function(FunctionSum).SubFunction(SubFunctionValue).FormatString =
+                 QStringLiteral("#,##0 ₽");
+         },
+         "Формат «#,##0 ₽»" + lacks + "«₽» (U+20BD)"},
+        {[](TGridInfo& v) { v.SummarySettings().AddSummary("Доля", QStringLiteral("\"Выручка\" ⁄ 2")); },
+         "Формула «\"Выручка\" ⁄ 2» показателя «Доля»" + lacks + "«⁄» (U+2044)"},
+    };
+    for (const auto& c : cases) {
+        Prepared p;
+        c.change(p.view);
+        EXPECT_EQ(FailureOf([&] { p.view.SaveToFile(path); }), c.message);
+        EXPECT_EQ(test::readFile(path), before) << c.message.toStdString();
+    }
+}
+
+// A file without a cube item leaves the view on its cube; a fact name of
+// that cube which a file cannot hold keeps the file from nothing but the
+// next save.
+TEST(ViewFile, AFileWithoutACubeReadsBesideAFactNameAFileCannotHold) {
+    Prepared p;
+    QByteArray stream = StreamOf(p.view);
+    ASSERT_EQ(stream.mid(4, 4), Int32(0x16001));  // the cube item, first
+    stream.remove(4, 8 + qFromLittleEndian<qint32>(stream.constData() + 8));
+    for (const auto& fact : *p.shop.cube.Cache.Summaries)
+        if (fact->FieldName == QStringLiteral("Q"))
+            fact->FieldName = QStringLiteral("Q ₽");
+    TChunkReader r(stream);
+    p.view.ReadFromStream(r);
+    EXPECT_NE(p.view.SummarySettings().FindByFieldName("Q ₽"), nullptr);
+    EXPECT_EQ(p.view.PivotStates().Names, (QStringList{"Первый", "Второй"}));
+    TChunkWriter w;
+    EXPECT_THROW(p.view.WriteToStream(w), ECubeError);
 }
 
 TEST(ViewFile, ItemsAsAnotherWriterWroteThemAreKeptByteForByte) {

@@ -22,6 +22,7 @@
 #include "olap/designer/cubedesignhandlers.h"
 #include "reports/xls/xlstypes.h"
 #include "reports/xls/xlsreaders.h"
+#include "reports/xls/xlswriter.h"
 #include "script/engine/rtl_datetime.h"
 #include "support/devicefiles.h"
 #include "support/widgets/modal.h"
@@ -83,6 +84,33 @@ QJsonArray cellAt(const QJsonObject& dump, int row, int col) {
             return c;
     }
     return {};
+}
+
+// The first sheet of the workbook exported with the first fact's heading
+// named so, over its two columns (sum and share of the row), as xlrd reads
+// it, and the heading's row (-1 when missing).
+struct HeadingSheet {
+    QJsonObject sheet;
+    int row = -1;
+};
+
+HeadingSheet ExportWithFactHeading(const QString& name) {
+    Window w;
+    TSummaryInfo* sales = w.fm->Grid->GridInfo()->SummarySettings().GetItem(0);
+    sales->SetDisplayName(name);
+    sales->Function(FunctionSum).SubFunction(SubFunctionPercentByRow).Visible = true;
+    w.fm->Grid->GridInfo()->SummariesChanged(false);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("heading.xls"));
+    w.fm->ExportToExcel(path, true);
+    QString problem;
+    const QJsonObject dump = xlrdDump(path, problem);
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    HeadingSheet out{dump[QStringLiteral("sheets")].toArray()[0].toObject()};
+    for (const QJsonValue& v : out.sheet[QStringLiteral("cells")].toArray())
+        if (v.toArray()[3].toString() == name)
+            out.row = v.toArray()[0].toInt();
+    return out;
 }
 
 }  // namespace
@@ -414,6 +442,29 @@ TEST(CubeExports, HtmlPage) {
     EXPECT_TRUE(html.contains(QStringLiteral("<H4>  ") + w.fm->FooterLine().toHtmlEscaped() + QStringLiteral(" </H4>")));
 }
 
+// Characters the page's code page lacks are character references in the
+// title, the headings and the footer, as they are in the table.
+TEST(CubeExports, HtmlPageWritesWhatItsCodePageLacksAsReferences) {
+    Window w;
+    const QString user = data::LoginState().UserName;
+    data::LoginState().UserName = QStringLiteral("Пётр 色");
+    w.fm->CubeName = QStringLiteral("🚀 Ракета");
+    w.fm->TitleLines = QStringList{QStringLiteral("Итог ✓ <б>")};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cube.html"));
+    w.fm->ExportToHTML(path, true);
+    data::LoginState().UserName = user;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const QByteArray rocket = "&#128640; \xd0\xe0\xea\xe5\xf2\xe0";  // 🚀 Ракета
+    EXPECT_TRUE(bytes.contains("<TITLE> " + rocket + " </TITLE>")) << bytes.left(200).toStdString();
+    EXPECT_TRUE(bytes.contains("<H1> " + rocket + " </H1>"));
+    EXPECT_TRUE(bytes.contains("<H2> \xc8\xf2\xee\xe3 &#10003; &lt;\xe1&gt; </H2>"));  // Итог ✓ <б>
+    EXPECT_TRUE(bytes.contains(" user=\xcf\xb8\xf2\xf0 &#33394; comp="));                // Пётр 色
+    EXPECT_FALSE(bytes.contains("??"));
+}
+
 // An export onto a file that takes nothing fails with the file's name and
 // the reason, says nothing of success and opens nothing; the device stays.
 TEST(CubeExports, ExportsTheSystemRefusesFailWithTheReason) {
@@ -662,27 +713,29 @@ TEST(CubeExports, ExportEventsOfTheGridShapeTheWorkbook) {
     EXPECT_EQ(xfs[total[5].toInt()].toObject()[QStringLiteral("color")].toArray(), (QJsonArray{0x80, 0, 0}));
 }
 
+// A heading whose lines need more than the tallest row a sheet allows (a
+// long name over narrow columns, with blanks or without) gets that row; the
+// workbook is written with the whole name.
+TEST(CubeExports, LongHeadingsGetTheTallestRowASheetAllows) {
+    QString words;
+    while (words.size() < 3200)
+        words += QStringLiteral("слово ");
+    for (const QString& name : {words.trimmed(), QString(3000, QChar(u'Ж'))}) {
+        const HeadingSheet exported = ExportWithFactHeading(name);
+        ASSERT_GE(exported.row, 0);
+        EXPECT_EQ(exported.sheet[QStringLiteral("heights")].toObject()[QString::number(exported.row)].toDouble(),
+                  reports::xls::TExcelWriter::MaxRowHeight);
+    }
+}
+
 // A heading wider than the columns it covers wraps in a row tall enough
 // for its lines.
 TEST(CubeExports, WrappedHeadingsGetTallerRows) {
-    Window w;
-    TSummaryInfo* sales = w.fm->Grid->GridInfo()->SummarySettings().GetItem(0);
-    sales->SetDisplayName(QStringLiteral("Продажи по всем регионам и всем товарам за весь отчетный год"));
-    sales->Function(FunctionSum).SubFunction(SubFunctionPercentByRow).Visible = true;
-    w.fm->Grid->GridInfo()->SummariesChanged(false);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tall.xls"));
-    w.fm->ExportToExcel(path, true);
-    QString problem;
-    const QJsonObject dump = xlrdDump(path, problem);
-    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-    const QJsonObject sheet = dump[QStringLiteral("sheets")].toArray()[0].toObject();
-    int factRow = -1;
-    for (const QJsonValue& v : sheet[QStringLiteral("cells")].toArray())
-        if (v.toArray()[3].toString() == sales->DisplayName())
-            factRow = v.toArray()[0].toInt();
+    const HeadingSheet exported =
+        ExportWithFactHeading(QStringLiteral("Продажи по всем регионам и всем товарам за весь отчетный год"));
+    const int factRow = exported.row;
     ASSERT_GE(factRow, 0);
-    const QJsonObject heights = sheet[QStringLiteral("heights")].toObject();
+    const QJsonObject heights = exported.sheet[QStringLiteral("heights")].toObject();
     // Its two columns hold about twenty characters: the heading takes
     // three lines or more.
     EXPECT_GE(heights[QString::number(factRow)].toDouble(), 3 * 12) << QJsonDocument(heights).toJson().toStdString();

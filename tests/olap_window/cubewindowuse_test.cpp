@@ -178,6 +178,32 @@ TEST(CubeWindowUse, SavingWhereNoFileCanBeWrittenNamesThePath) {
     EXPECT_GT(QFileInfo(ok).size(), 0);
 }
 
+// A member whose name the cube file's code page cannot hold: the save fails
+// naming the member and the character, and the file saved before stays.
+TEST(CubeWindowUse, SavingAMemberNameTheFileCannotHoldKeepsTheOldFile) {
+    ShownWindow w(3, 4, QSize(900, 600));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sales.hc"));
+    w.fm->ChooseCubeFile = [path](QWidget*, bool) { return path; };
+    w.choose(QStringLiteral("Файл"), w.fm->SaveToFileA);
+    ASSERT_TRUE(w.boxes.shown.empty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    TDimension* products = w.fm->HierCube1.GetDimension(0);
+    ASSERT_TRUE(products && products->Captions);
+    (*products->Captions)[1] = QStringLiteral("🚀 Ракета");
+    w.choose(QStringLiteral("Файл"), w.fm->SaveToFileA);
+    EXPECT_EQ(test::BoxTexts(w.boxes),
+              QStringList{QStringLiteral("Куб не сохранен в файл ") + path +
+                          QStringLiteral(":\r\nЭлемент «🚀 Ракета» измерения «Товар» нельзя сохранить в файле куба: "
+                                         "в его кодовой странице Windows-1251 нет символа «🚀» (U+1F680)")});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
 // A stored template whose formula names no fact: the window does not open,
 // and the failure says which formula and why.
 TEST(CubeWindowUse, AFormulaNamingNoFactKeepsTheWindowFromOpening) {

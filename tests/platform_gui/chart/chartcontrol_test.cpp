@@ -189,3 +189,27 @@ TEST(ChartControl, ManyPointsGetTheLabelsThatFit) {
     ASSERT_NE(six, nullptr);
     EXPECT_EQ(six->count(), 6);
 }
+
+// A label of tens of thousands of characters reaches the axis cut to a
+// length no screen shows whole (the axis would cut it all the same, in time
+// growing with the square of its length); labels alike in that part stay
+// apart, and short ones stay whole.
+TEST(ChartControl, VeryLongLabelsReachTheAxisCut) {
+    const QString name(40000, QChar(u'Ж'));
+    TChartControl c;
+    c.SetSeries(TSeriesKind::Bar, {{1, name + QStringLiteral("1"), QColor(Qt::red)},
+                                   {2, name + QStringLiteral("2"), QColor(Qt::red)},
+                                   {3, QStringLiteral("Юг"), QColor(Qt::red)}});
+    auto* axis = qobject_cast<QBarCategoryAxis*>(AxisAt(c.chart(), Qt::AlignBottom));
+    ASSERT_NE(axis, nullptr);
+    const QStringList labels = axis->categories();
+    ASSERT_EQ(labels.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LE(labels[i].size(), 1002);
+        EXPECT_TRUE(labels[i].startsWith(name.left(900)));
+        EXPECT_TRUE(labels[i].contains(QChar(0x2026)));
+    }
+    EXPECT_NE(labels[0], labels[1]);
+    EXPECT_EQ(labels[2], QStringLiteral("Юг"));
+    EXPECT_EQ(c.SeriesPoints()[0].Label, name + QStringLiteral("1"));  // the points keep their labels
+}
