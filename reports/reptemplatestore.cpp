@@ -129,7 +129,7 @@ bool TRepDataMd::SaveReportToDatabase() {
         frDesReport.FileName = CurrentReportName;
         return true;
     } catch (const std::exception& e) {
-        data::ShowErrorWithException(QStringLiteral("Ошибка сохранения отчета в базе данных!"), e);
+        data::ShowErrorWithException(QStringLiteral("Ошибка сохранения отчета в базе данных!"), report::ErrorText(e));
         return false;
     }
 }
@@ -142,7 +142,7 @@ bool TRepDataMd::SaveReportToFile() {
     try {
         frDesReport.SaveToFile(fileName);
     } catch (const std::exception& e) {
-        data::ShowErrorWithException(QStringLiteral("Ошибка сохранения отчета в файл!"), e);
+        data::ShowErrorWithException(QStringLiteral("Ошибка сохранения отчета в файл!"), report::ErrorText(e));
         return false;
     }
     frDesReport.Title = CurrentReportName;

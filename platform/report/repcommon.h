@@ -8,6 +8,7 @@
 
 #include <QRgb>
 #include <QString>
+#include <new>
 #include <stdexcept>
 
 namespace tamsel::report {
@@ -48,11 +49,14 @@ private:
     QString message_;
 };
 
-// The message of any exception: a report error's own text, else what() read
-// as UTF-8.
+// The message of any exception: a report error's own text, "out of memory"
+// (as scripts say it) for a failed allocation, whose what() means nothing
+// to a user, else what() read as UTF-8.
 inline QString ErrorText(const std::exception& e) {
     if (auto* r = dynamic_cast<const ERepError*>(&e))
         return r->message();
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("out of memory");
     return QString::fromUtf8(e.what());
 }
 

@@ -1,6 +1,8 @@
 // The row-based filters that write plain text: CSV and text.
 #include "platform/report/repexportfilters.h"
 
+#include "base/wholechars.h"
+
 #include <QIODevice>
 #include <cmath>
 
@@ -44,22 +46,58 @@ TRepTextExport::TRepTextExport()
 
 namespace {
 
+// A line of the file in the making: its text and how many characters
+// (columns) it holds. A column is one whole character, however many
+// 16-bit units it takes.
+struct TTextLine {
+    QString Text;
+    int Columns = 0;
+    void Add(QStringView text, int columns) {
+        Text += text;
+        Columns += columns;
+    }
+    void Pad(int columns) { Add(QString(std::max(0, columns), QLatin1Char(' ')), std::max(0, columns)); }
+};
+
 // A cell's text in lines of at most width characters: its own lines, each
 // broken at the last blank that fits (or, in a longer word, at the width).
-// The rest of a line is a view, never a copy, so a long text takes time in
-// proportion to its length.
-QStringList wrapToWidth(const QString& text, int width) {
-    QStringList out;
+// Lines are cut between whole characters only, so that no surrogate pair
+// and no letter with its combining marks is ever split. Each paragraph's
+// characters are found once, so a long text takes time in proportion to
+// its length (times the width where blanks are far apart).
+std::vector<TTextLine> wrapToWidth(const QString& text, int width) {
+    std::vector<TTextLine> out;
     for (QStringView line : QStringView(text).split(u'\n')) {
-        line = line.trimmed();
-        while (line.size() > width) {
-            qsizetype cut = line.lastIndexOf(u' ', width);
-            if (cut <= 0)
-                cut = width;
-            out << line.left(cut).trimmed().toString();
-            line = line.mid(cut).trimmed();
+        const std::vector<qsizetype> at = base::CharacterStarts(line);
+        const int count = int(at.size()) - 1;
+        auto is = [&](int k, auto test) { return at[k + 1] - at[k] == 1 && test(line.at(at[k])); };
+        auto blank = [&](int k) { return is(k, [](QChar c) { return c.isSpace(); }); };
+        auto put = [&](int from, int to) { // characters [from, to), blanks at the end left out
+            while (to > from && blank(to - 1))
+                --to;
+            TTextLine piece;
+            piece.Add(line.sliced(at[from], at[to] - at[from]), to - from);
+            out.push_back(std::move(piece));
+        };
+        int first = 0, end = count;
+        while (first < end && blank(first))
+            ++first;
+        while (end > first && blank(end - 1))
+            --end;
+        while (end - first > width) {
+            // The last space among the first width + 1 characters, the
+            // line's first excepted: the text before it fits.
+            int cut = first + width;
+            while (cut > first && !is(cut, [](QChar c) { return c == QLatin1Char(' '); }))
+                --cut;
+            if (cut == first)
+                cut = first + width;
+            put(first, cut);
+            first = cut;
+            while (first < end && blank(first))
+                ++first;
         }
-        out << line.toString();
+        put(first, end);
     }
     return out;
 }
@@ -72,13 +110,13 @@ void TRepTextExport::EndPage() {
         int column = 0;
         int width = 1;
         TRepHAlign align = TRepHAlign::Left;
-        QStringList lines;
+        std::vector<TTextLine> lines;
     };
     QString out;
     for (const TRepRow& row : PageRows()) {
         // Every line of every cell: a row is as many lines as its longest cell.
         std::vector<Column> columns;
-        qsizetype height = 1;
+        size_t height = 1;
         for (const TRepCell& c : row.Cells) {
             if (c.View->Kind() == TRepViewKind::Picture)
                 continue;
@@ -91,24 +129,24 @@ void TRepTextExport::EndPage() {
             height = std::max(height, col.lines.size());
             columns.push_back(std::move(col));
         }
-        for (qsizetype k = 0; k < height; ++k) {
-            QString line;
+        for (size_t k = 0; k < height; ++k) {
+            TTextLine line;
             for (const Column& col : columns) {
-                QString text = col.lines.value(k);
-                const int pad = col.width - int(text.size());
+                const TTextLine text = k < col.lines.size() ? col.lines[k] : TTextLine();
+                if (line.Columns < col.column)
+                    line.Pad(col.column - line.Columns);
+                else if (line.Columns > 0 && line.Columns > col.column)
+                    line.Pad(1); // overlapping cells stay apart
+                const int pad = col.width - text.Columns;
                 if (col.align == TRepHAlign::Right)
-                    text = QString(pad, QLatin1Char(' ')) + text;
+                    line.Pad(pad);
                 else if (col.align == TRepHAlign::Center)
-                    text = QString(pad / 2, QLatin1Char(' ')) + text;
-                if (line.size() < col.column)
-                    line += QString(col.column - line.size(), QLatin1Char(' '));
-                else if (!line.isEmpty() && line.size() > col.column)
-                    line += QLatin1Char(' '); // overlapping cells stay apart
-                line += text;
+                    line.Pad(pad / 2);
+                line.Add(text.Text, text.Columns);
             }
-            while (line.endsWith(QLatin1Char(' ')))
-                line.chop(1);
-            out += line + QLatin1Char('\n');
+            while (line.Text.endsWith(QLatin1Char(' ')))
+                line.Text.chop(1);
+            out += line.Text + QLatin1Char('\n');
         }
     }
     out += QLatin1Char('\f');

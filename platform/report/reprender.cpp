@@ -102,17 +102,27 @@ void useMemoFont(QPainter& p, const TRepMemoView& m) {
         p.setPen(c);
 }
 
-// The last line a stretched memo shows when the rest of its text is cut:
-// the mark at its end, the line shortened where the mark would not fit.
-QString withCutMark(const QString& line, const TRepMemoView& m) {
+// A line of a stretched memo as it is drawn: cut, when it is the last line
+// shown and the rest of the text is not, or when it is wider than the memo
+// (a memo that does not wrap), and then ending with kRepCutMark, the line
+// shortened where the mark would not fit. elided tells whether the line
+// was shortened.
+QString fittedLine(const QString& line, const TRepMemoView& m, bool restCut, bool& elided) {
     const QFontMetricsF fm(RepMeasureFont(m.Font), &RepUnitDevice());
-    const QString marked = line + QLatin1Char(' ') + kRepCutMark;
     const double width = m.Width - 2 * kGapX;
-    if (fm.horizontalAdvance(marked) <= width)
-        return marked;
+    elided = false;
+    if (restCut) {
+        const QString marked = line + QLatin1Char(' ') + kRepCutMark;
+        if (fm.horizontalAdvance(marked) <= width)
+            return marked;
+    } else if (m.WordWrap || fm.horizontalAdvance(line) <= width) {
+        // A wrapped line fits by its making.
+        return line;
+    }
+    elided = true;
     // Eliding ends the shortened line with the same mark.
-    const QString elided = fm.elidedText(line + kRepCutMark, Qt::ElideRight, width);
-    return elided.isEmpty() ? QString(kRepCutMark) : elided;
+    const QString shortened = fm.elidedText(line + (restCut ? QString(kRepCutMark) : QString()), Qt::ElideRight, width);
+    return shortened.isEmpty() ? QString(kRepCutMark) : shortened;
 }
 
 // A stretched memo: its lines where RepLayoutText put them, as many as its
@@ -139,11 +149,20 @@ void drawStretchedMemo(QPainter& p, const TRepMemoView& m) {
         QString line = layout.Text.mid(start, length);
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
-        if (i == shown - 1 && shown < lines)
-            line = withCutMark(line, m);
-        if (!line.isEmpty())
-            p.drawText(QRectF(r.left() + kGapX, y, r.width() - 2 * kGapX, layout.LineSpacing),
-                       horizontal | Qt::AlignTop | Qt::TextDontClip, line);
+        bool elided = false;
+        line = fittedLine(line, m, i == shown - 1 && shown < lines, elided);
+        const QRectF at(r.left() + kGapX, y, r.width() - 2 * kGapX, layout.LineSpacing);
+        if (!line.isEmpty()) {
+            // Measured unhinted, a shortened line may still be a little
+            // wider on a device that hints: nothing of it passes the frame.
+            if (elided) {
+                p.save();
+                p.setClipRect(r, Qt::IntersectClip);
+            }
+            p.drawText(at, horizontal | Qt::AlignTop | Qt::TextDontClip, line);
+            if (elided)
+                p.restore();
+        }
         y += layout.LineSpacing;
     }
 }

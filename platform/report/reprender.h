@@ -12,7 +12,9 @@
 // preparation sizes it to hold them all but where the page cannot (a page
 // header or footer); there, and wherever a text changed on the page no
 // longer fits, the last line shown ends with kRepCutMark, so that no cut
-// goes unseen.
+// goes unseen. A line of a stretched memo that does not wrap and is wider
+// than the memo is cut at its frame and ends with kRepCutMark likewise;
+// the exports still write the whole text.
 #pragma once
 
 #include "platform/report/repprepared.h"

@@ -5,6 +5,7 @@
 #include "base/systemreason.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/reptemplate.h"
+#include "platform/report/reputf8check.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -378,18 +379,35 @@ void TRepPreparedReport::SaveToFile(const QString& fileName) const {
 
 class TRepXmlReader {
 public:
-    TRepXmlReader(const QByteArray& data, const QString& root) : r_(data), root_(root) {}
+    TRepXmlReader(const QByteArray& data, const QString& root) : r_(data), root_(root), data_(&data) {}
     // Reads the device as it parses: the root element is checked when the
-    // head of the file has been read, before the rest is.
-    TRepXmlReader(QIODevice* device, const QString& root) : r_(device), root_(root) {}
+    // head of the file has been read, before the rest is. utf8 has been fed
+    // every byte read from the device.
+    TRepXmlReader(QIODevice* device, const QString& root, const TRepUtf8Check& utf8)
+        : r_(device), root_(root), utf8_(&utf8) {}
 
     void readTemplate(TRepReport& report);
     std::unique_ptr<TRepPreparedReport> readPrepared();
 
 private:
     [[noreturn]] void fail(const QString& what) {
+        failOnDamagedText();
         throw ERepFormatError(QStringLiteral("Файл отчета поврежден (строка %1): %2").arg(r_.lineNumber()).arg(what));
     }
+    // A document that is UTF-8 (so declared, or by default), is a report
+    // document of the kind asked for and holds bytes that are not UTF-8 is
+    // refused as damaged text, the message naming the line of the first
+    // such byte, wherever the parser was. failOnDamagedText asks where the
+    // parser failed (other failures go on as they are), refuseDamagedText
+    // where it read the document to its end (the parser lets a sequence cut
+    // off at the end pass).
+    void failOnDamagedText() {
+        if (r_.hasError())
+            refuseDamagedText();
+    }
+    void refuseDamagedText();
+    bool utf8Document(const QByteArray& head) const;
+    bool headHoldsRoot(const QByteArray& head) const;
     // The next start element inside the current one; false at its end.
     bool nextChild();
     void skipToEnd() { r_.skipCurrentElement(); }
@@ -463,8 +481,10 @@ private:
     void finish() {
         for (;;) {
             const QXmlStreamReader::TokenType t = r_.readNext();
-            if (t == QXmlStreamReader::EndDocument)
+            if (t == QXmlStreamReader::EndDocument) {
+                refuseDamagedText();
                 return;
+            }
             if (t == QXmlStreamReader::Invalid)
                 fail(r_.errorString());
         }
@@ -477,8 +497,51 @@ private:
 
     QXmlStreamReader r_;
     QString root_;
+    const QByteArray* data_ = nullptr;     // the document, when read from memory
+    const TRepUtf8Check* utf8_ = nullptr;  // else what was read from the device
+    bool rootSeen_ = false;
+    QString encoding_; // as the XML declaration names it, if it does
     QHash<int, QByteArray> images_;
 };
+
+void TRepXmlReader::refuseDamagedText() {
+    TRepUtf8Check whole;
+    const TRepUtf8Check* check = utf8_;
+    if (data_) {
+        whole.Feed(*data_);
+        whole.Finish();
+        check = &whole;
+    }
+    if (!check || !check->Damaged() || !utf8Document(check->Head()))
+        return;
+    if (!rootSeen_ && !headHoldsRoot(check->Head()))
+        return;
+    throw ERepFormatError(QStringLiteral("Текст отчета поврежден (строка %1): байт 0x%2 не является частью символа UTF-8")
+                              .arg(check->Line())
+                              .arg(QString::number(check->Byte(), 16).toUpper()));
+}
+
+bool TRepXmlReader::utf8Document(const QByteArray& head) const {
+    if (!encoding_.isEmpty() && encoding_.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0 &&
+        encoding_.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0)
+        return false;
+    // UTF-16 and UTF-32 begin with a byte order mark or hold zero bytes
+    // in their first character.
+    return !head.startsWith("\xFE\xFF") && !head.startsWith("\xFF\xFE") && !head.left(4).contains('\0');
+}
+
+bool TRepXmlReader::headHoldsRoot(const QByteArray& head) const {
+    // Read with the damaged bytes replaced, up to the first element.
+    QXmlStreamReader r(QString::fromUtf8(head));
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::StartElement)
+            return r.name() == root_;
+        if (t == QXmlStreamReader::Invalid)
+            return false;
+    }
+    return false;
+}
 
 bool TRepXmlReader::nextChild() {
     for (;;) {
@@ -508,11 +571,14 @@ void TRepXmlReader::readRoot(QString& title, int& copies) {
     // Up to the root element.
     for (;;) {
         const QXmlStreamReader::TokenType t = r_.readNext();
+        if (t == QXmlStreamReader::StartDocument)
+            encoding_ = r_.documentEncoding().toString(); // known at this token only
         if (t == QXmlStreamReader::StartElement)
             break;
         if (t == QXmlStreamReader::DTD)
             fail(QStringLiteral("объявления типа документа не допускаются"));
         if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument) {
+            failOnDamagedText();
             const QString kind = root_ == kTemplateRoot ? QStringLiteral("шаблоном отчета")
                                                         : QStringLiteral("подготовленным отчетом");
             throw ERepFormatError(QStringLiteral("Файл не является %1 Tamsel").arg(kind));
@@ -522,6 +588,7 @@ void TRepXmlReader::readRoot(QString& title, int& copies) {
         const QString kind = root_ == kTemplateRoot ? QStringLiteral("шаблоном отчета") : QStringLiteral("подготовленным отчетом");
         throw ERepFormatError(QStringLiteral("Файл не является %1 Tamsel (в нем <%2>)").arg(kind, name()));
     }
+    rootSeen_ = true;
     bool ok = false;
     const int version = text("version").toInt(&ok);
     if (!ok || version < 1)
@@ -831,7 +898,8 @@ namespace {
 // The file a prepared report is read from, read no further than the most a
 // prepared report holds: past it a read fails (Exceeded), whatever size the
 // file gave when it was opened (it may grow while it is read, or be a pipe
-// that tells none). It notes whether anything but white space came through.
+// that tells none). It notes whether anything but white space came through,
+// and checks that what came is UTF-8.
 class TBoundedReader : public QIODevice {
 public:
     TBoundedReader(QIODevice& source, qint64 maxBytes) : source_(source), max_(maxBytes) {
@@ -840,6 +908,7 @@ public:
     bool isSequential() const override { return true; }
     bool Exceeded() const { return exceeded_; }
     bool SawContent() const { return sawContent_; }
+    const TRepUtf8Check& Utf8() const { return utf8_; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
@@ -847,6 +916,8 @@ protected:
             return -1;
         // A byte past the most is asked for: a file that has it is too large.
         const qint64 n = source_.read(data, std::min(maxSize, max_ + 1 - read_));
+        if (n == 0 && source_.atEnd())
+            utf8_.Finish();
         if (n <= 0)
             return n;
         read_ += n;
@@ -856,6 +927,7 @@ protected:
         }
         for (qint64 i = 0; i < n && !sawContent_; ++i)
             sawContent_ = !std::isspace(static_cast<unsigned char>(data[i]));
+        utf8_.Feed(data, n);
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -866,6 +938,7 @@ private:
     qint64 read_ = 0;
     bool exceeded_ = false;
     bool sawContent_ = false;
+    TRepUtf8Check utf8_;
 };
 
 ERepError tooLarge(const QString& fileName, qint64 size, qint64 maxBytes) {
@@ -893,7 +966,7 @@ std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromFile(const QStri
         throw tooLarge(fileName, f.size(), maxBytes);
     TBoundedReader bounded(f, maxBytes);
     try {
-        TRepXmlReader reader(&bounded, kPreparedRoot);
+        TRepXmlReader reader(&bounded, kPreparedRoot, bounded.Utf8());
         std::unique_ptr<TRepPreparedReport> report = reader.readPrepared();
         // The end of what was read is no end of the file.
         if (bounded.Exceeded())

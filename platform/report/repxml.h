@@ -2,6 +2,9 @@
 //
 // A UTF-8 XML document, written with QXmlStreamWriter and read with
 // QXmlStreamReader; the same bytes go into the database and into a file.
+// One of ours whose bytes are not UTF-8 (and that declares no other
+// encoding) is refused as damaged text, naming the line of the first such
+// byte.
 // Units are 1/96 inch, colours "#rrggbb" or "none", fonts in points.
 //
 //   <tamsel-report version="1" title=".." copies="1">

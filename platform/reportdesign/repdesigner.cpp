@@ -457,7 +457,7 @@ void TRepDesignerFm::EditSelection() {
     try {
         runEditor(edit);
     } catch (const std::exception& e) {
-        error(QString::fromUtf8(e.what()));
+        error(ErrorText(e));
     }
 }
 
@@ -503,7 +503,7 @@ void TRepDesignerFm::ShowXml() {
     try {
         xml = report_.SaveToXml();
     } catch (const std::exception& e) {
-        error(QString::fromUtf8(e.what()));
+        error(ErrorText(e));
     }
     settingXml_ = true;
     XmlEditor->setText(QString::fromUtf8(xml));
@@ -518,7 +518,7 @@ bool TRepDesignerFm::ApplyXml() {
     try {
         report_.LoadFromXml(XmlEditor->text().toUtf8());
     } catch (const std::exception& e) {
-        error(QStringLiteral("Документ XML не прочитан: ") + QString::fromUtf8(e.what()));
+        error(QStringLiteral("Документ XML не прочитан: ") + ErrorText(e));
         return false;
     }
     report_.FileName = fileName;
@@ -566,7 +566,7 @@ bool TRepDesignerFm::OpenFile(const QString& fileName) {
     try {
         report_.LoadFromFile(fileName);
     } catch (const std::exception& e) {
-        error(QString::fromUtf8(e.what()));
+        error(ErrorText(e));
         return false;
     }
     // The template now comes from a file: saving asks whether the file is
@@ -585,7 +585,7 @@ std::shared_ptr<TRepPreparedReport> TRepDesignerFm::PreparePreview() {
     try {
         return std::shared_ptr<TRepPreparedReport>(report_.Prepare());
     } catch (const std::exception& e) {
-        error(QString::fromUtf8(e.what()));
+        error(ErrorText(e));
         return nullptr;
     }
 }

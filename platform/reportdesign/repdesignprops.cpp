@@ -1,5 +1,6 @@
 #include "platform/reportdesign/repdesignprops.h"
 
+#include "platform/report/repcommon.h"
 #include "platform/report/repformat.h"
 
 #include <QRegularExpression>
@@ -248,7 +249,7 @@ QList<TRepDesignProp> objectProps(TRepNonVisualObject& o) {
             try {
                 return valueText(o.GetProp(name));
             } catch (const std::exception& e) {
-                return QStringLiteral("(%1)").arg(QString::fromUtf8(e.what()));
+                return QStringLiteral("(%1)").arg(ErrorText(e));
             }
         };
         switch (d.Kind) {

@@ -1,5 +1,6 @@
 #include "platform/reportdesign/repexprbuilder.h"
 
+#include "platform/report/repcommon.h"
 #include "platform/report/repexpr.h"
 #include "platform/report/repfunctions.h"
 #include "platform/reportdesign/repdesignerui.h"
@@ -112,7 +113,7 @@ QString TRepExprBuilderFm::Check() const {
     try {
         RepParseExpression(Expression->text());
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return ErrorText(e);
     }
     return QString();
 }

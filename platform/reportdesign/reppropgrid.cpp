@@ -47,7 +47,7 @@ bool TRepPropGrid::SetValue(const QString& name, const QString& value) {
             return true;
         prop.Set(value);
     } catch (const std::exception& e) {
-        emit Error(QStringLiteral("%1: %2").arg(prop.Name, QString::fromUtf8(e.what())));
+        emit Error(QStringLiteral("%1: %2").arg(prop.Name, ErrorText(e)));
         SetProps(props_); // the old value again
         return false;
     }
@@ -63,7 +63,7 @@ bool TRepPropGrid::Edit(const QString& name) {
     try {
         prop.Edit();
     } catch (const std::exception& e) {
-        emit Error(QStringLiteral("%1: %2").arg(prop.Name, QString::fromUtf8(e.what())));
+        emit Error(QStringLiteral("%1: %2").arg(prop.Name, ErrorText(e)));
         return false;
     }
     return true;

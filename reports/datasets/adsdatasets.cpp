@@ -6,7 +6,8 @@
 //          fields, scoped, sequenced, scope begin, scope end, integer table
 //          type, open, persistent fields
 //   query: connection, filter, data-source name, SQL lines, integer source
-//          table type, open, persistent fields, parameters
+//          table type, open, persistent fields, parameters (so the designer
+//          does not offer the query's scope settings: a save would drop them)
 #include "reports/datasets/repdsclasses.h"
 
 namespace tamsel::reports {
@@ -61,6 +62,11 @@ void TfrMXADSTable::LoadRecord(report::TRepRecordReader& r) {
 
 QStringList TfrMXADSQuery::PropertyNames() const {
     return QueryPropertyNames() << kScopeProperties << QStringLiteral("SourceTableType");
+}
+
+void TfrMXADSQuery::DeclareProps(QList<report::TRepPropDecl>& props) const {
+    TfrMXADSDataset::DeclareProps(props);
+    props.removeIf([](const report::TRepPropDecl& d) { return kScopeProperties.contains(d.Name); });
 }
 
 void TfrMXADSQuery::SaveRecord(report::TRepRecordWriter& w) { SaveQueryRecord(w); }

@@ -124,6 +124,9 @@ public:
     QString ClassName() const override { return QStringLiteral("TfrMXADSQuery"); }
     void SaveRecord(report::TRepRecordWriter& w) override;
     void LoadRecord(report::TRepRecordReader& r) override;
+    // The inspector offers what the record keeps: not the scope settings,
+    // which a script may still set while a report runs.
+    void DeclareProps(QList<report::TRepPropDecl>& props) const override;
 
 protected:
     QStringList PropertyNames() const override;

@@ -25,8 +25,12 @@ void TXLSSharedStrings::startContinue() {
 }
 
 quint32 TXLSSharedStrings::Add(const QString& text) {
-    // A header and one character must fit, else the string opens a record.
-    if (sst_.Size() - recordStart_ >= kMaxRecordBody)
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    size_t left = size_t(text.size());
+    // A header and the first character must fit, else the string opens a
+    // record.
+    const size_t first = left > 1 && QChar::isHighSurrogate(chars[0]) && QChar::isLowSurrogate(chars[1]) ? 2 : 1;
+    if (kMaxRecord - (sst_.Size() - recordStart_) < 3 + 2 * first)
         startContinue();
     if (count_ % kStringsPerBucket == 0) {
         bucketAt_.push_back(quint32(sst_.Size()));
@@ -35,13 +39,16 @@ quint32 TXLSSharedStrings::Add(const QString& text) {
     sst_.U16(quint16(text.size()));
     sst_.U8(0x01);
 
-    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
-    size_t left = size_t(text.size()) * 2;
     while (true) {
-        const size_t room = kMaxRecord - (sst_.Size() - recordStart_);
-        const size_t piece = std::min(left, room) & ~size_t(1);
-        sst_.Utf16(chars, piece / 2);
-        chars += piece / 2;
+        const size_t room = (kMaxRecord - (sst_.Size() - recordStart_)) / 2;
+        size_t piece = std::min(left, room);
+        // A record ends between whole characters: readers decode each
+        // record's piece on its own, and half a surrogate pair is none.
+        if (piece < left && piece > 0 && QChar::isHighSurrogate(chars[piece - 1]) &&
+            QChar::isLowSurrogate(chars[piece]))
+            --piece;
+        sst_.Utf16(chars, piece);
+        chars += piece;
         left -= piece;
         if (left == 0)
             break;

@@ -2,10 +2,11 @@
 // SST record with its CONTINUE records, followed by the EXTSST index.
 //
 // Strings are written uncompressed (UTF-16). A string never starts in the
-// last bytes of a record: when fewer than the header and one character fit,
-// a CONTINUE record begins, and the string's header is its first bytes.
-// Characters that do not fit go on in a CONTINUE record whose body starts
-// with the string's option byte again, as readers expect. Equal texts are
+// last bytes of a record: when fewer than the header and its first
+// character fit, a CONTINUE record begins, and the string's header is its
+// first bytes. Characters that do not fit go on in a CONTINUE record whose
+// body starts with the string's option byte again, as readers expect; a
+// surrogate pair is never split between two records. Equal texts are
 // not merged: each text cell owns one entry.
 #pragma once
 

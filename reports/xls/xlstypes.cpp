@@ -1,5 +1,6 @@
 #include "reports/xls/xlstypes.h"
 
+#include "base/wholechars.h"
 #include "reports/xls/xlscelltext.h"
 #include "reports/xls/xlsrangeindex.h"
 
@@ -87,7 +88,7 @@ TXLSWorksheet::TXLSWorksheet(TXLSWorkbook* workbook)
 TXLSWorksheet::~TXLSWorksheet() = default;
 
 void TXLSWorksheet::SetName(const QString& name) {
-    name_ = name.left(kSheetNameLength).trimmed();
+    name_ = base::LeftWholeCharacters(name, kSheetNameLength).trimmed().toString();
 }
 
 int TXLSWorksheet::SheetIndex() const {
@@ -207,7 +208,7 @@ TXLSWorkbook::TXLSWorkbook() : userName_(QStringLiteral("Tesvik")) {}
 TXLSWorkbook::~TXLSWorkbook() = default;
 
 void TXLSWorkbook::SetUserName(const QString& name) {
-    userName_ = name.left(kUserNameLength).trimmed();
+    userName_ = base::LeftWholeCharacters(name, kUserNameLength).trimmed().toString();
 }
 
 TXLSWorksheet& TXLSWorkbook::AddSheet() {

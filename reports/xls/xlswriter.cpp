@@ -14,6 +14,7 @@
 
 #include "base/fileoutput.h"
 #include "base/systemreason.h"
+#include "base/wholechars.h"
 #include "reports/xls/compoundfile.h"
 #include "reports/xls/xlswritecontext.h"
 
@@ -95,7 +96,7 @@ void checkRange(const TXLSRange& range) {
 void writeWriteAccess(TBiffBuffer& out, const QString& userName) {
     // An empty name would be a zero-length string, which the format does
     // not allow: a single blank stands in (the padding is blanks anyway).
-    QString name = userName.left(kWriteAccessChars);
+    QString name = base::LeftWholeCharacters(userName, kWriteAccessChars).toString();
     if (name.isEmpty())
         name = QStringLiteral(" ");
     TBiffBuffer body;

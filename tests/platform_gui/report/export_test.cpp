@@ -387,6 +387,53 @@ TEST(RepExportText, TableExportsWriteEveryPrintedLineWhateverTheMemoShows) {
     SetRepUnprintedLinesRule(previous);
 }
 
+// The text export cuts a cell's lines to its width between whole
+// characters: an emoji (a surrogate pair) or a letter with its combining
+// mark is one column and is never split, so every character arrives whole
+// and no "?" stands in for a half. A memo 100 wide is 13 columns.
+TEST(RepExportText, LinesAreCutBetweenWholeCharacters) {
+    const QString smile = QStringLiteral("\U0001F600");
+    const QString accented = QStringLiteral("e\u0301"); // e and a combining acute accent
+    const struct {
+        const char* name;
+        QString text;
+        TRepHAlign align;
+        QStringList lines;
+    } cases[] = {
+        {"seven emoji fit", smile.repeated(7), TRepHAlign::Left, {smile.repeated(7)}},
+        {"thirty emoji", smile.repeated(30), TRepHAlign::Left, {smile.repeated(13), smile.repeated(13), smile.repeated(4)}},
+        {"combining marks", accented.repeated(20), TRepHAlign::Left, {accented.repeated(13), accented.repeated(7)}},
+        {"words of emoji", smile.repeated(3) + u' ' + smile.repeated(5) + u' ' + smile.repeated(6), TRepHAlign::Left,
+         {smile.repeated(3) + u' ' + smile.repeated(5), smile.repeated(6)}},
+        {"right-aligned", smile.repeated(2), TRepHAlign::Right, {QString(11, u' ') + smile.repeated(2)}},
+        {"centred", accented.repeated(3), TRepHAlign::Center, {QString(5, u' ') + accented.repeated(3)}},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRepPreparedReport report;
+        report.Pages.push_back(std::make_unique<TRepPreparedPage>());
+        report.Pages[0]->Width = 600;
+        report.Pages[0]->Height = 400;
+        auto memo = std::make_unique<TRepMemoView>();
+        memo->Width = 100;
+        memo->Height = 18;
+        memo->HAlign = c.align;
+        memo->Text = c.text;
+        report.Pages[0]->Objects.push_back(std::move(memo));
+        TRepTextExport text;
+        const QString name = dir.filePath(QStringLiteral("r.txt"));
+        ASSERT_TRUE(RepExport(report, text, name));
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains('?')) << "a character was split";
+        const QString all = QString::fromUtf8(bytes);
+        EXPECT_FALSE(all.contains(QChar(0xFFFD))) << "the file is not UTF-8";
+        EXPECT_EQ(all.section(QLatin1Char('\f'), 0, 0), c.lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    }
+}
+
 TEST(RepRender, MemosAreFilledFramedAndClipped) {
     TRepPreparedPage page;
     page.Width = 200;

@@ -13,6 +13,7 @@
 #include "platform/report/reptemplate.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -357,6 +358,61 @@ TEST(StretchedRepeatedHeader, GoesOnWholeOnceAndIsCutWhereItRepeats) {
     QTemporaryDir dir;
     TRepPdfExport pdf;
     EXPECT_EQ(exported(*pages, pdf, dir.filePath(QStringLiteral("r.pdf"))).count(kRepCutMark), repeats);
+}
+
+// A stretched memo that does not wrap grows by its lines only: a line wider
+// than the memo is cut at its frame and ends with the mark, in the PDF
+// (read back with pdftotext's word boxes) and on a page drawn for the
+// screen, while the exports keep the whole text.
+TEST(StretchedMemoWithoutWrapping, IsCutAtItsFrameWithAMarkAndKeepsItsText) {
+    TRepReport report;
+    report.LoadFromXml(QByteArray(R"(<tamsel-report version="2"><page name="P" paper="A4">
+<band name="Title" type="report-title" top="0" height="24">
+<memo name="Wide" width="700" height="24" stretch="true" wrap="false"><frame sides="left top right bottom"/><text>[LONG]</text></memo>
+</band></page></tamsel-report>)"));
+    const QString wide = QString(16000, QLatin1Char('A'));
+    report.Variables.Put(QStringLiteral("LONG"), QStringLiteral("начало\n") + wide + QStringLiteral("\nконец"), true);
+    const auto pages = report.Prepare();
+    ASSERT_EQ(pages->PageCount(), 1);
+    const TRepPreparedPage& page = *pages->Pages[0];
+    const TRepView* memo = nullptr;
+    for (const auto& v : page.Objects)
+        if (v->Name == QLatin1String("Wide"))
+            memo = v.get();
+    ASSERT_TRUE(memo);
+    const double right = memo->Left + memo->Width;
+    ASSERT_LT(right, page.Width);
+
+    QTemporaryDir dir;
+    TRepPdfExport pdf;
+    const QString file = dir.filePath(QStringLiteral("r.pdf"));
+    ASSERT_TRUE(RepExport(*pages, pdf, file));
+    QProcess boxes;
+    boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    boxes.waitForFinished(60000);
+    const QString words = QString::fromUtf8(boxes.readAllStandardOutput());
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    QStringList seen;
+    for (auto it = word.globalMatch(words); it.hasNext();) {
+        const auto m = it.next();
+        seen << m.captured(3);
+        EXPECT_LE(m.captured(2).toDouble(), UnitsToPoints(right) + 0.5) << m.captured(3).left(20).toStdString();
+    }
+    ASSERT_EQ(seen.size(), 3) << words.toStdString();
+    EXPECT_EQ(seen[0], QStringLiteral("начало"));
+    EXPECT_TRUE(seen[1].startsWith(QStringLiteral("AAAA")) && seen[1].endsWith(kRepCutMark)) << seen[1].toStdString();
+    EXPECT_EQ(seen[2], QStringLiteral("конец"));
+
+    // Drawn for the screen: nothing right of the frame.
+    const QImage img = RepPageImage(page, 96);
+    for (int y = int(memo->Top) + 2; y < int(memo->Top + memo->Height) - 2; ++y)
+        for (int x = int(std::ceil(right)) + 2; x < img.width(); ++x)
+            ASSERT_EQ(img.pixel(x, y) & 0xffffff, 0xffffffu) << x << "," << y;
+
+    TRepTextExport text;
+    EXPECT_EQ(exported(*pages, text, dir.filePath(QStringLiteral("r.txt"))).count(QLatin1Char('A')), 16000);
+    TRepCsvExport csv;
+    EXPECT_TRUE(exported(*pages, csv, dir.filePath(QStringLiteral("r.csv"))).contains(wide));
 }
 
 TEST(StretchMarks, OnlyDocumentsThatUseThemAreWrittenInVersionTwo) {

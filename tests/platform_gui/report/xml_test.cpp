@@ -5,10 +5,12 @@
 
 #include "platform/report/repcommon.h"
 #include "platform/report/reptemplate.h"
+#include "support/testfiles.h"
 
 #include <QBuffer>
 #include <QDate>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tamsel::report;
@@ -254,6 +256,74 @@ TEST(RepXml, ForeignAndDamagedInputIsRefused) {
     EXPECT_THROW(TRepPreparedReport::LoadFromXml(xml), ERepFormatError);
     EXPECT_THROW(TRepPreparedReport::LoadFromXml("<tamsel-prepared-report version=\"1\"><page><memo width=\"-1\"/></page></tamsel-prepared-report>"),
                  ERepFormatError);
+}
+
+// A document with bytes that are not UTF-8 is refused as damaged, naming
+// the line of the first such byte, wherever in the document it stands (the
+// title of the root element too), through memory and through a file read
+// as it is parsed; a file that is no report document is still refused as
+// such, and a document declared in another encoding is read in it.
+TEST(RepXml, TextThatIsNotUtf8IsRefusedAsDamagedNamingItsLine) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tamsel-report version=\"1\" title=\"Отчет\">\n"
+                            "<page>\n<band type=\"master-data\">\n<memo name=\"M\" width=\"100\" height=\"20\"><text>";
+    const QByteArray tail = "</text></memo>\n</band>\n</page>\n</tamsel-report>\n";
+    const struct {
+        const char* name;
+        QByteArray data;
+        int line;
+        const char* byte;
+    } cases[] = {
+        {"a stray byte", head + "ab\xFF" "cd" + tail, 5, "FF"},
+        {"a sequence cut short", head + "ab\xD0" + tail, 5, "D0"},
+        {"an overlong form", head + "\xC0\x80" + tail, 5, "C0"},
+        {"a surrogate", head + "\xED\xA0\x80" + tail, 5, "ED"},
+        {"in the root's title", QByteArray("<tamsel-report\nversion=\"1\"\ntitle=\"От\xFF\"><page/></tamsel-report>"), 3, "FF"},
+        {"cut off at the end", head + "x" + tail + "\xE2\x82", 9, "E2"},
+        {"far down a long text", head + QByteArray(200000, 'a') + "\n\n\xFF" + tail, 7, "FF"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = QStringLiteral("Текст отчета поврежден (строка %1): байт 0x%2 не является частью символа UTF-8")
+                                         .arg(c.line)
+                                         .arg(QLatin1String(c.byte))
+                                         .toStdString();
+        TRepReport r;
+        try {
+            r.LoadFromXml(c.data);
+            ADD_FAILURE() << "accepted";
+        } catch (const ERepFormatError& e) {
+            EXPECT_EQ(e.message().toStdString(), expected);
+        }
+        // A prepared report read from its file as it is parsed.
+        QByteArray prepared = c.data;
+        prepared.replace("tamsel-report", "tamsel-prepared-report");
+        prepared.replace("<band type=\"master-data\">\n", "\n").replace("</band>\n", "\n"); // lines stay where they were
+        const QString file = dir.filePath(QStringLiteral("p.frp"));
+        writeFile(file, prepared);
+        try {
+            TRepPreparedReport::LoadFromFile(file, 1 << 20);
+            ADD_FAILURE() << "accepted as a prepared report";
+        } catch (const ERepFormatError& e) {
+            EXPECT_EQ(e.message().toStdString(), expected);
+        }
+    }
+
+    // Not a report document at all: said so, damaged bytes or not.
+    for (const QByteArray& foreign : {QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), QByteArray("<html>\xFF</html>")}) {
+        TRepReport r;
+        try {
+            r.LoadFromXml(foreign);
+            ADD_FAILURE() << "accepted";
+        } catch (const ERepFormatError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Файл не является шаблоном отчета Tamsel")))
+                << e.message().toStdString();
+        }
+    }
+    // Declared in Latin-1, the same byte is a letter.
+    TRepReport latin;
+    latin.LoadFromXml("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<tamsel-report version=\"1\" title=\"Caf\xE9\"/>");
+    EXPECT_EQ(latin.Title, QStringLiteral("Café"));
 }
 
 } // namespace

@@ -66,6 +66,8 @@ class TProbeObject : public TRepNonVisualObject {
 public:
     QString ClassName() const override { return QStringLiteral("TProbeObject"); }
     void SetProp(const QString& name, const QVariant& value) override {
+        if (outOfMemory)
+            throw std::bad_alloc();
         TRepNonVisualObject::SetProp(name, value);
         writes << name.toUpper() + QLatin1Char('=') + value.toString() + QLatin1Char(':') + value.typeName();
         if (name.toUpper() == QLatin1String("FLAG")) flag = value.toBool();
@@ -97,10 +99,17 @@ public:
     bool EditProperty(const QString& name) override {
         if (name != QLatin1String("Items"))
             return false;
+        if (outOfMemory)
+            throw std::bad_alloc();
         edits << name;
         return true;
     }
-    void DesignerEdit() override { edits << QStringLiteral("double-click"); }
+    void DesignerEdit() override {
+        if (outOfMemory)
+            throw std::bad_alloc();
+        edits << QStringLiteral("double-click");
+    }
+    bool outOfMemory = false; // every edit fails as an allocation does
     bool flag = false;
     int level = 1;
     QString caption, mode;
@@ -357,6 +366,22 @@ TEST_F(DesignerTest, NonVisualObjectsComeFromTheClassRegistryAndTheirDeclaration
     QTest::keyClick(designer->Canvas, Qt::Key_Delete);
     EXPECT_EQ(QPointF(probe->Left, probe->Top), QPointF(66, 36));
     EXPECT_EQ(report.DialogObjects().size(), 1u);
+}
+
+// A failed allocation in an editor or a property's setter is said as
+// scripts say it, "out of memory", and the designer goes on.
+TEST_F(DesignerTest, AnEditThatRunsOutOfMemorySaysSo) {
+    action(QStringLiteral("InsertTProbeObjectA"))->trigger();
+    ASSERT_EQ(report.DialogObjects().size(), 1u);
+    auto* probe = static_cast<TProbeObject*>(report.DialogObjects().front().get());
+    probe->outOfMemory = true;
+    designer->EditSelection();
+    EXPECT_FALSE(designer->Inspector->SetValue(QStringLiteral("Caption"), QStringLiteral("Итого")));
+    EXPECT_FALSE(designer->Inspector->Edit(QStringLiteral("Items")));
+    EXPECT_EQ(ui.errors, (QStringList{"out of memory", "Caption: out of memory", "Items: out of memory"}));
+    probe->outOfMemory = false;
+    EXPECT_TRUE(designer->Inspector->SetValue(QStringLiteral("Caption"), QStringLiteral("Итого")));
+    EXPECT_EQ(probe->caption, QStringLiteral("Итого"));
 }
 
 TEST_F(DesignerTest, TheXmlViewShowsAndEditsTheDocument) {

@@ -391,4 +391,37 @@ TEST_F(RecordsTest, MasterLinksSurviveLoadingAndSavingAgain) {
     }
 }
 
+// The inspector offers on the Advantage components only what their records
+// keep: every setting it can change reads back the same after a save.
+TEST_F(RecordsTest, AdvantageComponentsOfferOnlyWhatTheirRecordsKeep) {
+    report::TRepReport rep;
+    std::vector<std::pair<QString, QStringList>> set; // object, the properties set
+    for (TMxRepDataSet* c : std::initializer_list<TMxRepDataSet*>{add<TfrMXADSTable>(rep, "T"), add<TfrMXADSQuery>(rep, "Q")}) {
+        QList<report::TRepPropDecl> props;
+        c->DeclareProps(props);
+        QStringList names;
+        for (const report::TRepPropDecl& p : props) {
+            if (p.Name == QLatin1String("Active") || p.Name == QLatin1String("Name"))
+                continue;
+            if (p.Kind == report::TRepPropKind::Boolean)
+                c->SetProp(p.Name, true);
+            else if (p.Kind == report::TRepPropKind::String) // a filter, and a scope's bound
+                c->SetProp(p.Name, QStringLiteral("ID > 2"));
+            else if (p.Kind == report::TRepPropKind::Enumeration && !p.Codes.isEmpty())
+                c->SetProp(p.Name, p.Values.last());
+            else
+                continue;
+            names << p.Name;
+        }
+        set.push_back({c->Name, names});
+    }
+    EXPECT_TRUE(set[0].second.contains(QStringLiteral("Scoped"))); // the table keeps its scope
+    report::TRepReport loaded;
+    loaded.LoadFromXml(rep.SaveToXml());
+    for (const auto& [name, names] : set)
+        for (const QString& prop : names)
+            EXPECT_EQ(loaded.FindDialogObject(name)->GetProp(prop).toString(), rep.FindDialogObject(name)->GetProp(prop).toString())
+                << name.toStdString() << "." << prop.toStdString() << " offered but not kept";
+}
+
 } // namespace

@@ -171,6 +171,41 @@ TEST_F(XlsReaders, XlrdReadsEveryValueTypeAndMerge) {
     EXPECT_EQ(xfAt(0, 3)[2].toInt(), 0);
 }
 
+// Characters beyond the 16-bit range take two units: wherever a record of
+// the shared-string table ends, and wherever a name is cut to the length
+// the format allows, no pair is split, and xlrd (which decodes each record
+// on its own) reads every text as written.
+TEST(XlsReadersWholeCharacters, NoRecordOrNameSplitsASurrogatePair) {
+    const QString smile = QStringLiteral("\U0001F600");
+    TXLSWorkbook wb;
+    wb.SetUserName(QString(53, QLatin1Char('u')) + smile); // the user's record holds 54 units
+    TXLSWorksheet& sheet = wb.AddSheet();
+    sheet.SetName(QString(30, QLatin1Char('x')) + smile); // a sheet name holds 31
+    EXPECT_EQ(sheet.Name(), QString(30, QLatin1Char('x')));
+    // Two long strings, one unit apart, so that one of them has a pair
+    // where the first record ends; then many short ones, so that later
+    // records end at every kind of place.
+    QStringList texts{smile.repeated(3000), QLatin1Char('a') + smile.repeated(3000)};
+    for (int i = 0; i < 4000; ++i)
+        texts << QString(i % 2, QLatin1Char('b')) + smile.repeated(1 + i % 5);
+    for (int i = 0; i < texts.size(); ++i)
+        sheet.Range(0, i, 0, i).SetValue(texts[i]);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("smiles.xls"));
+    TExcelWriter().Save(wb, file);
+
+    QString problem;
+    const QJsonObject book = tamsel::test::xlrdDump(QStringLiteral("xlsdump.py"), file, problem);
+    ASSERT_EQ(problem, QString()) << problem.toStdString();
+    EXPECT_EQ(book["user_name"].toString(), QString(53, QLatin1Char('u')));
+    const QJsonObject got = book["sheets"].toArray()[0].toObject();
+    EXPECT_EQ(got["name"].toString(), QString(30, QLatin1Char('x')));
+    QStringList read;
+    for (const QJsonValue& v : got["cells"].toArray())
+        read << v.toArray()[3].toString();
+    EXPECT_TRUE(read == texts) << "xlrd read " << read.size() << " of " << texts.size() << " texts";
+}
+
 TEST_F(XlsReaders, GsfListsOneWorkbookStream) {
     const ReaderRun run =
         runReader(QStringLiteral("gsf"), {QStringLiteral("list"), file}, QStringLiteral("libgsf-bin"));
