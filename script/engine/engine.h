@@ -449,6 +449,11 @@ private:
                            bool ownSelf = false);
     // Whether v is the SELF entry of the running method's list.
     bool IsOwnSelf(const TVarList* locals, const TScriptVariant* v) const;
+    // Whether a name found to be proc names the running function, so that
+    // (not followed by "(") it stands for its result. entryClass is the
+    // class of the WITH or SELF entry the name was found in, nil for a
+    // procedure found by its name alone.
+    bool NamesRunningFunction(const TProcedure* proc, TTypeRec* entryClass) const;
     // Whether the last WITH entry is the one a method's body starts with, a
     // reference to SELF of the running method's list (the entries of a WITH
     // statement go before those in force). A name is looked up in the

@@ -140,8 +140,8 @@ TScriptVariant* TScriptEngine::CheckedNameReference(const TNameCache& cache, qin
     case nkProcedure:
     case nkWithMethod: {
         // Inside a function, its own name not followed by "(" stands for its result.
-        TProcedure* cur = CurrentProcedure();
-        if (c->procedure != cur || !locals || !cur->sig.result || parser_.KindAt(at + 1) == tkOpenRound)
+        TTypeRec* entryClass = c->kind == nkWithMethod ? FollowVarRef(with[c->entry])->type : nullptr;
+        if (!locals || parser_.KindAt(at + 1) == tkOpenRound || !NamesRunningFunction(c->procedure, entryClass))
             return nullptr;
         const int ri = FindVariable(*locals, ResultName(), ResultHash());
         return ri < 0 ? nullptr : (*locals)[size_t(ri)].value;

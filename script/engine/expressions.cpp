@@ -984,11 +984,14 @@ TScriptEngine::CachedCall TScriptEngine::CallCachedOperand(const TCachedOperand&
         return ccNone;
     TProcedure* proc = c->procedure;
     TInstance* inst = nullptr;
+    TTypeRec* entryClass = nullptr;
     if (c->kind == nkWithMethod) {
-        inst = FollowVarRef(with[c->entry])->inst;
+        const TScriptVariant* entry = FollowVarRef(with[c->entry]);
+        inst = entry->inst;
+        entryClass = entry->type;
         if (inst->destroyed) return ccNone;
     }
-    if (proc == CurrentProcedure() && locals && proc->sig.result && parser_.KindAt(d.body + 1) != tkOpenRound)
+    if (locals && parser_.KindAt(d.body + 1) != tkOpenRound && NamesRunningFunction(proc, entryClass))
         return ccNone;
     if (StackExhausted()) return ccFailed;
     parser_.SetIndex(d.body + 1);
@@ -1116,9 +1119,8 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
     const qint32 at = parser_.Index();
     const QString& name = parser_.CurrentText();
     const quint32 hash = parser_.CurrentHash();
-    TProcedure* cur = CurrentProcedure();
-    auto resultRule = [&](TProcedure* proc) -> bool {
-        return proc == cur && locals && proc->sig.result && parser_.KindAt(at + 1) != tkOpenRound;
+    auto resultRule = [&](TProcedure* proc, TTypeRec* entryClass) -> bool {
+        return locals && parser_.KindAt(at + 1) != tkOpenRound && NamesRunningFunction(proc, entryClass);
     };
     auto resultRef = [&]() -> quint8 {
         int ri = FindVariable(*locals, ResultName(), ResultHash());
@@ -1144,12 +1146,12 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
         return e->inst->destroyed;
     };
     auto withMethod = [&](TScriptVariant* e, TProcedure* m) -> quint8 {
-        if (resultRule(m)) return resultRef();
+        if (resultRule(m, e->type)) return resultRef();
         if (destroyed(e)) return drFail;
         return CallProcedureDesignator(with, locals, m, e->inst, out, mode);
     };
     auto procedure = [&](TProcedure* proc) -> quint8 {
-        if (resultRule(proc)) return resultRef();
+        if (resultRule(proc, nullptr)) return resultRef();
         return CallProcedureDesignator(with, locals, proc, nullptr, out, mode);
     };
     // A type name: a constructor call, a cast, or a class reference.
@@ -1269,6 +1271,18 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
     }
     RecordName(memo, {.kind = nkType, .type = t}, with, locals);
     return typeName(t);
+}
+
+bool TScriptEngine::NamesRunningFunction(const TProcedure* proc, TTypeRec* entryClass) const {
+    const TProcedure* cur = CurrentProcedure();
+    if (!cur || !cur->sig.result || !proc) return false;
+    if (proc == cur) return true;
+    // A virtual method is found as the override the instance's class runs,
+    // which is another procedure when the body was reached through
+    // INHERITED or as an ancestor's property getter. The name still names
+    // the running function when the entry's class declares it as that one.
+    return entryClass && cur->classType && proc->name == cur->name &&
+           LookupMethod(entryClass, cur->name.mid(1), true) == cur;
 }
 
 bool TScriptEngine::IsOwnSelf(const TVarList* locals, const TScriptVariant* v) const {

@@ -194,7 +194,14 @@ bool TScriptEngine::ReadSignature(TScriptParser& p, TParamSig& sig, bool allowCo
                 for (;;) {
                     if (!Want(p, tkIdent, erIdentifierExpected)) return false;
                     QString n = p.CurrentText();
-                    bool dup = cls && IsClassMember(cls, n, p.CurrentHash());
+                    if (cls && IsClassMember(cls, n, p.CurrentHash())) {
+                        // Named with the member it would hide (SELF is every method's own).
+                        SetErrorText(erDuplicateIdentifier,
+                                     n == QLatin1String("SELF") ? n : n + QLatin1String(" (") + cls->name +
+                                                                          QLatin1Char('.') + n + QLatin1Char(')'));
+                        return false;
+                    }
+                    bool dup = false;
                     for (const TParamDef& d : sig.params) dup |= d.name == n;
                     if (dup) {
                         SetError(erDuplicateIdentifier);

@@ -1,7 +1,8 @@
 // What the code of a method sees and passes on: its own parameters and local
 // variables come before the members of SELF, at every level of a
 // hierarchy, and the entries of its own WITH statements before both; a bare
-// INHERITED passes the method's own parameters on as they are. Every script
+// INHERITED passes the method's own parameters on as they are; a function's
+// own name is its result however its body was reached. Every script
 // runs with the caches off and on, its methods called in loops so that their
 // bodies also run decoded.
 #include "differential/differential_run.h"
@@ -179,4 +180,72 @@ TEST(MethodScope, BareInheritedErrorsAtTheStatement) {
         EXPECT_EQ(run.position, text.indexOf(QStringLiteral("inherited;"))) << c.what;
         EXPECT_EQ(run.output, QStringLiteral("1\n2\n3\n")) << c.what;
     }
+}
+
+// Inside a function, its own name not followed by "(" is its result, also
+// in an ancestor's body that an override reached through INHERITED or that
+// runs as a property's getter for a descendant's instance: the override is
+// not called again. Followed by "(" the name still calls, virtually.
+TEST(MethodScope, OwnNameIsTheResultHoweverTheBodyWasReached) {
+    const OutputCase cases[] = {
+        {"an override that calls its ancestor's, which sets its result by its name",
+         "type TA = class function Total: integer; virtual; function Scale(k: integer): integer; virtual; end;\n"
+         "  TB = class(TA) function Total: integer; override; function Scale(k: integer): integer; override; end;\n"
+         "function TA.Total: integer; begin Total := 5; end;\n"
+         "function TB.Total: integer; begin Result := inherited Total * 2; end;\n"
+         "function TA.Scale(k: integer): integer; begin Scale := k * 3; end;\n"
+         "function TB.Scale(k: integer): integer; begin Scale := inherited Scale(k) + 1; end;\n"
+         "var a, b: TA; i: integer; s: string;\n"
+         "begin a := TA.Create; b := TB.Create;\n"
+         "  for i := 1 to 4 do s := s + IntToStr(b.Total) + ',' + IntToStr(a.Total) + ',' + IntToStr(b.Scale(i)) + ' ';\n"
+         "  WriteLog(s); end.",
+         "10,5,4 10,5,7 10,5,10 10,5,13 \n"},
+        {"three levels, each setting and reading its result by its name",
+         "type TA = class F: integer; function Total: integer; virtual; end;\n"
+         "  TB = class(TA) function Total: integer; override; end;\n"
+         "  TC = class(TB) function Total: integer; override; end;\n"
+         "  TD = class(TC) end;\n"
+         "function TA.Total: integer; begin F := F + 1; Total := F; Total := Total + 100; end;\n"
+         "function TB.Total: integer; begin Total := inherited Total; Total := Total * 2; end;\n"
+         "function TC.Total: integer; begin Total := inherited Total + 1; end;\n"
+         "var b: TB; d: TD; i: integer; s: string;\n"
+         "begin b := TB.Create; d := TD.Create;\n"
+         "  for i := 1 to 3 do s := s + IntToStr(d.Total) + ',' + IntToStr(b.Total) + ' ';\n"
+         "  WriteLog(s); end.",
+         "203,202 205,204 207,206 \n"},
+        {"a virtual getter of a property, overridden",
+         "type TA = class F: integer; function GetValue: integer; virtual; function Shown: string;\n"
+         "    property Value: integer read GetValue; end;\n"
+         "  TB = class(TA) function GetValue: integer; override; end;\n"
+         "function TA.GetValue: integer; begin GetValue := F * 2; end;\n"
+         "function TB.GetValue: integer; begin GetValue := inherited GetValue + 1; end;\n"
+         "function TA.Shown: string; begin Shown := IntToStr(Value); end;\n"
+         "var a: TA; i: integer; s: string;\n"
+         "begin a := TB.Create;\n"
+         "  for i := 1 to 3 do begin a.F := i; s := s + IntToStr(a.Value) + ',' + a.Shown + ' '; end;\n"
+         "  WriteLog(s); end.",
+         "3,3 5,5 7,7 \n"},
+        {"RESULT and the name are one value",
+         "type TA = class function Total: integer; virtual; end;\n"
+         "  TB = class(TA) function Total: integer; override; end;\n"
+         "function TA.Total: integer; begin Total := 3; Result := Result * 2; Total := Total + Result; end;\n"
+         "function TB.Total: integer; begin Result := inherited Total; Total := Total * 10; Result := Result + 1; end;\n"
+         "var b: TA; i: integer; s: string;\n"
+         "procedure Put; begin s := s + IntToStr(b.Total) + ' '; end;\n"
+         "begin b := TB.Create; for i := 1 to 6 do Put; WriteLog(s); end.",
+         "121 121 121 121 121 121 \n"},
+        {"recursion by the name with arguments, through the override",
+         "type TA = class Calls: integer; function Fact(n: integer): integer; virtual; end;\n"
+         "  TB = class(TA) function Fact(n: integer): integer; override; end;\n"
+         "function TA.Fact(n: integer): integer;\n"
+         "begin if n <= 1 then Fact := 1 else Fact := n * Fact(n - 1); end;\n"
+         "function TB.Fact(n: integer): integer; begin Calls := Calls + 1; Fact := inherited Fact(n); end;\n"
+         "function Sum(n: integer): integer; begin if n = 0 then Sum := 0 else Sum := n + Sum(n - 1); end;\n"
+         "var b: TB; i: integer; s: string;\n"
+         "begin b := TB.Create;\n"
+         "  for i := 1 to 5 do s := s + IntToStr(b.Fact(i)) + ',' + IntToStr(Sum(i)) + ' ';\n"
+         "  WriteLog(s + IntToStr(b.Calls)); end.",
+         "1,1 2,3 6,6 24,10 120,15 15\n"},
+    };
+    ExpectOutputs(std::begin(cases), std::end(cases));
 }
