@@ -1,5 +1,6 @@
 #include "data/strutils.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <QSysInfo>
@@ -158,7 +159,9 @@ double RoundV(double value, int digits) {
     double scaled = value * scale;
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 9007199254740992.0) // 2^53: no fraction left
         return value;
-    return std::nearbyint(scaled) / scale;
+    // A value that rounds to zero gives zero itself, never a "-0" that would
+    // print with a sign.
+    return std::nearbyint(scaled) / scale + 0.0;
 }
 
 QString NameValuePart(const QString& text, bool which) {
@@ -250,7 +253,16 @@ int VToInt(const QVariant& v) {
 QString VToStr(const QVariant& v) {
     if (!v.isValid() || v.isNull())
         return QString();
-    return v.toString();
+    QString text = v.toString();
+    // A real is written with the system's decimal separator, so that the
+    // text reads back as a number where it was written (the digits are the
+    // shortest that give the same value again).
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const QString point = QLocale().decimalPoint();
+        if (!point.isEmpty() && point != QLatin1String("."))
+            text.replace(QLatin1Char('.'), point);
+    }
+    return text;
 }
 
 QString VToIntStr(const QVariant& v) { return QString::number(VToInt(v)); }

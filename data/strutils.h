@@ -55,7 +55,7 @@ void ReplaceMacroText(QString& Text, const QString& Name, const QString& Value);
 bool IsSqlIdentifier(const QString& name, bool qualified = false);
 
 // value rounded to digits decimals, halves to even; negative digits round to
-// an integer.
+// an integer. A zero result is +0.
 double RoundV(double value, int digits);
 
 // The text split at its first "=": the part before (which false) or after.
@@ -73,7 +73,8 @@ int BoolAsInt(bool b);
 // Null (or an invalid variant) gives 0; otherwise the variant's integer
 // conversion, 0 when it fails.
 int VToInt(const QVariant& v);
-// Null gives the empty text; otherwise the variant's text conversion.
+// Null gives the empty text; otherwise the variant's text conversion, a
+// real's with the system's decimal separator.
 QString VToStr(const QVariant& v);
 QString VToIntStr(const QVariant& v);
 

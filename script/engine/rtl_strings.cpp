@@ -1,7 +1,5 @@
 #include "script/engine/rtl_strings.h"
 
-#include <QLocale>
-
 #include <algorithm>
 
 namespace tamsel::engine::rtl {
@@ -28,7 +26,27 @@ QChar chr(quint8 b)
 
 QString upperCase(const QString &s)
 {
-    return QLocale::system().toUpper(s);
+    // Letter by letter with the letters' own (simple) upper case, so the
+    // result keeps the text's length and every position in it: a letter
+    // whose upper case is longer, such as "ß" or a ligature, stays as it is.
+    QString out = s;
+    char16_t *p = reinterpret_cast<char16_t *>(out.data());
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (QChar::isHighSurrogate(p[i]) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(p[i], p[i + 1]));
+            if (QChar::requiresSurrogates(upper)) {
+                p[i] = QChar::highSurrogate(upper);
+                p[i + 1] = QChar::lowSurrogate(upper);
+            }
+            ++i;
+        } else if (!QChar::isSurrogate(p[i])) {
+            const char32_t upper = QChar::toUpper(char32_t(p[i]));
+            if (!QChar::requiresSurrogates(upper))
+                p[i] = char16_t(upper);
+        }
+    }
+    return out;
 }
 
 QString copy(const QString &s, qint64 index, qint64 count)

@@ -22,7 +22,9 @@ quint16 strSet(QString &s, QChar c, qint64 i);
 // Chr: the character with code b.
 QChar chr(quint8 b);
 
-// Uppercase: upper case by the rules of the system locale (every alphabet).
+// Uppercase: every letter of every alphabet in its upper case, one character
+// for one, so the result has the text's length; a letter whose upper case
+// takes more characters ("ß", the ligatures) stays.
 QString upperCase(const QString &s);
 
 // Copy: count characters from position index. A position before the text

@@ -20,8 +20,11 @@ quint16 DispatchSystem(TScriptEngine* engine, void* hostContext, TProcedure* pro
 QString FormatMaskText(const QString& editMask, const QString& value);
 // Pascal's Str(value:width:decimals).
 QString StrFixed(double value, int width, int decimals);
-// Formatting by format kind 0..4 (other kinds act as 0) with precision and digits.
+// Formatting by format kind 0..4 (other kinds act as 0) with precision and
+// digits, in the system's number settings (rtl::formatFloat).
 QString StrExt(double value, int format, int precision, int digits);
+// A number written with the system's decimal separator (rtl::textToFloat);
+// any other text raises "'text' is not a valid floating point value".
 double StrToFloatChecked(const QString& text);
 double VariantToDateTime(const QVariant& v);
 double VariantToFloat(const QVariant& v);

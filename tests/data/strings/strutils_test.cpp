@@ -1,8 +1,12 @@
 // Text and value routines: tables of cases, edges first.
 #include "data/strutils.h"
 
+#include <QLocale>
 #include <QVariant>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
 
 using namespace tamsel::data;
 
@@ -84,6 +88,29 @@ TEST(StrUtilsValues, RoundVHalvesToEvenWithoutOverflow) {
     EXPECT_DOUBLE_EQ(RoundV(3e9 + 0.4, 0), 3e9);
     EXPECT_DOUBLE_EQ(RoundV(1.23456789012, 10), 1.2345678901);
     EXPECT_DOUBLE_EQ(RoundV(1e300, 5), 1e300);
+}
+
+TEST(StrUtilsValues, RoundVToZeroHasNoSign) {
+    for (const auto& [value, digits] : {std::pair{-0.4, 0}, {-0.004, 2}, {-0.0, 3}, {-0.49, -2}})
+        EXPECT_FALSE(std::signbit(RoundV(value, digits))) << value << " " << digits;
+    EXPECT_TRUE(std::signbit(RoundV(-0.6, 0)));
+}
+
+// A real's text carries the locale's decimal separator, a text or an integer
+// stays as it is.
+TEST(StrUtilsValues, VToStrWritesTheLocalesDecimalSeparator) {
+    const QLocale saved;
+    for (const auto& [locale, sep] : {std::pair{QLocale::c(), QStringLiteral(".")},
+                                      {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral(",")}}) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(VToStr(QVariant(1.5)), "1" + sep + "5");
+        EXPECT_EQ(VToStr(QVariant(-0.25f)), "-0" + sep + "25");
+        EXPECT_EQ(VToStr(QVariant(0.1 + 0.2)), "0" + sep + "30000000000000004");
+        EXPECT_EQ(VToStr(QVariant(1500.0)), "1500");
+        EXPECT_EQ(VToStr(QVariant("1.5")), "1.5");
+        EXPECT_EQ(VToStr(QVariant(qlonglong(-7))), "-7");
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(StrUtilsValues, TextAndBooleanConversions) {

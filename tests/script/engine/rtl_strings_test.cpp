@@ -80,7 +80,13 @@ TEST(RtlStrings, PosTrimLeftAndCase)
     EXPECT_EQ(left(u"abc"_qs, 10), u"abc"_qs);
     EXPECT_EQ(left(u"abc"_qs, -1), u""_qs);
 
-    EXPECT_EQ(upperCase(u"abc привет"_qs), u"ABC ПРИВЕТ"_qs);
+    EXPECT_EQ(upperCase(u"abc привет ё"_qs), u"ABC ПРИВЕТ Ё"_qs);
+    // One character for one: a letter whose upper case is longer stays, so
+    // positions found in the result hold in the original.
+    EXPECT_EQ(upperCase(u"straße"_qs), u"STRAßE"_qs);
+    EXPECT_EQ(upperCase(u"\uFB01x"_qs), u"\uFB01X"_qs);
+    EXPECT_EQ(upperCase(u"\u01C6"_qs), u"\u01C4"_qs);
+    EXPECT_EQ(upperCase(u"\U00010428a"_qs), u"\U00010400A"_qs);  // outside the 16-bit range
     EXPECT_EQ(chr(65), u'A');
     EXPECT_EQ(chr(255).unicode(), 255);
     EXPECT_EQ(version(), u"2.75"_qs);

@@ -2,6 +2,8 @@
 // scripts run by the host.
 #include "hostfixture.h"
 
+#include <QLocale>
+
 #include "data/languagesettings.h"
 #include "data/messagebox.h"
 #include "data/localsettings.h"
@@ -57,6 +59,58 @@ end.)");
     run("uses LOG; begin WriteLog(SYSUSERROLE + ' ' + IntToStr(SYSUSERGROUPID)); end.");
     EXPECT_EQ(output(), QStringList{"ADMIN 1"});
     data::ResetLoginState();
+}
+
+// Numbers as texts in the system's number settings, in a locale that writes
+// "1.5" and in one that writes "1,5": a text is read only as the locale
+// writes a number (no group separators, not the other separator), amounts
+// round as they are shown, and what VToStr writes reads back.
+TEST_F(HostTest, SystemNumberTextsFollowTheLocale) {
+    const QLocale saved;
+    struct Case {
+        QLocale locale;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {QLocale::c(),
+         {"1,500 refused", "1 000,5 refused", "1.5 -> 1.5", "1,5 refused", " -2.5E1  -> -25", "1e+20 -> 1E20",
+          "2.68 1.01 1E20 5E-13 1.2345E+0003", "0.000000000000 0.000000000000", "1.5 1.5 0.25 1e+20",
+          "VToFloat 1 000,5 refused", "STRAßE 6 4"}},
+        {QLocale(QLocale::Russian, QLocale::Russia),
+         {"1,500 -> 1,5", "1 000,5 refused", "1.5 refused", "1,5 -> 1,5", " -2.5E1  refused", "1e+20 -> 1E20",
+          "2,68 1,01 1E20 5E-13 1,2345E+0003", "0.000000000000 0.000000000000", "1,5 1,5 0,25 1e+20",
+          "VToFloat 1 000,5 refused", "STRAßE 6 4"}},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        run(R"(uses LOG;
+procedure TryNumber(s: string);
+begin
+  try
+    WriteLog(s + ' -> ' + StrExt(StrToFloat(s), ffGeneral, 15, 0));
+  except
+    WriteLog(s + ' refused');
+  end;
+end;
+var s: string;
+begin
+  TryNumber('1,500'); TryNumber('1 000,5'); TryNumber('1.5'); TryNumber('1,5'); TryNumber(' -2.5E1 '); TryNumber('1e+20');
+  WriteLog(StrExt(2.675, ffFixed, 15, 2) + ' ' + StrExt(1.005, ffNumber, 15, 2) + ' ' + StrExt(1E20, ffGeneral, 15, 0) +
+           ' ' + StrExt(5E-13, ffGeneral, 15, 0) + ' ' + StrExt(1234.5, ffExponent, 5, 18));
+  WriteLog(FloatToStr(RoundV(-0.4, 0)) + ' ' + FloatToStr(RoundV(-0.004, 2)));
+  WriteLog(VToStr(1.5) + ' ' + StrExt(StrToFloat(VToStr(1.5)), ffGeneral, 15, 0) + ' ' +
+           StrExt(VToFloat(VToStr(0.25)), ffGeneral, 15, 0) + ' ' + VToStr(1E20));
+  try
+    VToFloat('1 000,5');
+  except
+    WriteLog('VToFloat 1 000,5 refused');
+  end;
+  s := Uppercase('straße');
+  WriteLog(s + ' ' + IntToStr(Length(s)) + ' ' + IntToStr(Pos('A', s)));
+end.)");
+        EXPECT_EQ(output(), c.expected) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(HostTest, LogLibraryDrivesTheMessageWindow) {

@@ -1,0 +1,51 @@
+// Reals as texts in the system's number settings: reading a number as a user
+// writes it (StrToFloat, VToFloat of a text) and formatting one by format
+// kind, precision and digits (StrExt).
+//
+// The system's number settings are those of the default QLocale, which is the
+// system's locale unless the program (or a test) sets another default. Only
+// its decimal separator, group separator and currency layout are used; the
+// digits themselves are always ASCII.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+namespace tamsel::engine::rtl {
+
+// The system's decimal separator ("." or "," and so on).
+QString decimalSeparator();
+
+// A number as the system writes one: optional blanks, an optional sign, the
+// digits with at most one decimal separator between them (at least one digit
+// in all), an optional exponent ("E" or "e", an optional sign, digits) and
+// optional blanks. Nothing else is a number: no group separators, no other
+// decimal separator, no words such as "INF". A value too large for a double
+// is no number either; one too small becomes 0.
+std::optional<double> textToFloat(const QString &text, const QString &separator);
+
+// The format kinds of StrExt; any other value formats as ffGeneral.
+enum FloatFormat { ffGeneral = 0, ffExponent = 1, ffFixed = 2, ffNumber = 3, ffCurrency = 4 };
+
+// StrExt: value formatted by kind with the given precision and digits.
+//
+// The value is first rounded to precision significant digits (1..18), and
+// only that decimal form is rounded further, halves away from zero: an
+// amount shown to two decimals thus follows the value as the user sees it
+// (2.675 gives 2.68, although its nearest double lies just below).
+// - ffGeneral: the shortest form of those digits (no trailing zeros); the
+//   scientific form "1.5E20" / "5E-13" when the value has more integer
+//   digits than precision or is below 0.00001, with at least digits (0..4)
+//   exponent digits.
+// - ffExponent: "d.ddddE+dd", precision digits in all, the exponent signed
+//   and with at least digits (0..4) digits.
+// - ffFixed: digits (0..18) decimals; ffNumber likewise with thousands
+//   grouped; ffCurrency likewise in the locale's currency form. A value with
+//   more integer digits than precision takes the scientific ffGeneral form.
+// NaN and the infinities give "NAN", "INF" and "-INF". A result whose digits
+// are all zero has no minus sign.
+QString formatFloat(double value, int format, int precision, int digits, const QLocale &locale);
+
+}  // namespace tamsel::engine::rtl
