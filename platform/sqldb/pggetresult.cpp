@@ -1,6 +1,7 @@
 #include "platform/sqldb/pggetresult.h"
 
 #include "platform/sqldb/pgcopyguard.h"
+#include "platform/sqldb/pgnotifications.h"
 #include "platform/sqldb/pgodbcsession.h"
 
 #include <cstdio>
@@ -28,5 +29,7 @@ PGresult* LibpqGetResult(PGconn* session) {
 extern "C" PGresult* PQgetResult(PGconn* session) {
     using namespace tamsel::sqldb;
     PGresult* res = EndClientCopy(session, LibpqGetResult(session));
+    if (!res)
+        WakeNotificationReader(session);
     return ScreenOdbcResult(session, res);
 }

@@ -8,7 +8,10 @@
 // it; it calls libpq's own and then, before a result is handed on:
 // - ends a COPY through the client that the server started (pgcopyguard.h);
 // - screens a result of an ODBC connection's session for texts that
-//   cannot be read (pgodbcsession.h).
+//   cannot be read (pgodbcsession.h);
+// - after a statement's last result, wakes the notification reader of the
+//   session (pgnotifications.h): libpq keeps the notifications that came
+//   while the statement ran, and no data on the socket tells of them.
 #pragma once
 
 struct pg_conn;
