@@ -1,6 +1,7 @@
 #include "data/sqlobject.h"
 
 #include "data/memoryaccount.h"
+#include "platform/sqldb/sqlerror.h"
 
 #include <QRegularExpression>
 
@@ -106,12 +107,19 @@ void TSQLObject::SetText(const QString& text, bool keepParams) {
     if (procedure && !keepParams) {
         // The parameters of a procedure come from the server; before the
         // connection is open (or on SQLite) they are left for the call to
-        // report.
+        // report. A failure is kept, so that a parameter asked for by name
+        // meanwhile says why there is none.
+        procedureParamsError_.clear();
         try {
             std::shared_ptr<sqldb::Connection> c = connection_.lock();
             if (c && c->isOpen() && !text.trimmed().isEmpty())
                 sqldb::DescribeProcedure(*c, text, DataSet.params());
-        } catch (const std::exception&) {
+        } catch (const sqldb::SqlError& e) {
+            procedureParamsError_ = e.message();
+        } catch (const EDataError& e) {
+            procedureParamsError_ = e.message();
+        } catch (const std::exception& e) {
+            procedureParamsError_ = QString::fromUtf8(e.what());
         }
     }
 }

@@ -90,6 +90,10 @@ public:
     // parameters of an Oracle dataset (PrepareMacro).
     void SetText(const QString& text, bool keepParams = false);
     QString Text() const;
+    // Why the procedure's parameters could not be read from the server when
+    // its text was set (the session's encoding, an unknown procedure);
+    // empty when they were, or the object calls no procedure.
+    const QString& ProcedureParamsError() const { return procedureParamsError_; }
 
     // Advantage settings taken from the connection at creation.
     quint8 AdsCharType = 0;
@@ -111,6 +115,7 @@ private:
     int commandType_ = 1;
     bool bound_ = false;
     QString boundName_;
+    QString procedureParamsError_;
     std::weak_ptr<sqldb::Connection> connection_;
     std::unique_ptr<sqldb::SqlProvider> provider_;
     std::unique_ptr<sqldb::SqlWriter> writer_;

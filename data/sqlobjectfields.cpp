@@ -78,11 +78,16 @@ void WriteParam(TParam& p, const QVariant& v, int selector) {
     }
 }
 
-TParam& AdoParam(TSQLObject& o, const QString& name) {
+// A parameter by name; a procedure whose parameters could not be read from
+// the server says why it has none of that name.
+TParam& NamedParam(TSQLObject& o, const QString& name) {
     TParam* p = o.DataSet.params().findParam(name);
-    if (!p)
-        throw EDataError(QStringLiteral("Parameter '%1' not found").arg(name));
-    return *p;
+    if (p)
+        return *p;
+    if (!o.ProcedureParamsError().isEmpty())
+        throw EDataError(QStringLiteral("Параметр '%1' не найден: параметры процедуры не прочитаны с сервера. %2")
+                             .arg(name, o.ProcedureParamsError()));
+    throw EDataError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
 TParam& OracleVariable(TSQLObject& o, const QString& name) {
@@ -212,9 +217,9 @@ void SQLSetOnCalcFields(int handle, const QString& procName) {
 QVariant GetParamAs(int handle, const QString& paramName, int selector) {
     TSQLObject& o = SQLObjectOf(handle);
     if (HasParamObjects(o))
-        return ReadParam(o.DataSet.params().paramByName(paramName), selector);
+        return ReadParam(NamedParam(o, paramName), selector);
     if (HasAdoParams(o))
-        return AdoParam(o, paramName).value();
+        return NamedParam(o, paramName).value();
     if (o.IsOracle()) {
         TParam& p = OracleVariable(o, paramName);
         if (o.OracleTypeOf(paramName) == otString && !p.isNull())
@@ -227,9 +232,9 @@ QVariant GetParamAs(int handle, const QString& paramName, int selector) {
 void SetParamAs(int handle, const QString& paramName, const QVariant& value, int selector) {
     TSQLObject& o = SQLObjectOf(handle);
     if (HasParamObjects(o)) {
-        WriteParam(o.DataSet.params().paramByName(paramName), value, selector);
+        WriteParam(NamedParam(o, paramName), value, selector);
     } else if (HasAdoParams(o)) {
-        AdoParam(o, paramName).setValue(value);
+        NamedParam(o, paramName).setValue(value);
     } else if (o.IsOracle()) {
         TParam* p = o.DataSet.params().findParam(paramName);
         if (!p) {
@@ -270,10 +275,8 @@ int SQLParamsCount(int handle) {
 
 bool ParIsNull(int handle, const QString& paramName) {
     TSQLObject& o = SQLObjectOf(handle);
-    if (HasParamObjects(o))
-        return o.DataSet.params().paramByName(paramName).isNull();
-    if (HasAdoParams(o))
-        return AdoParam(o, paramName).isNull();
+    if (HasParamObjects(o) || HasAdoParams(o))
+        return NamedParam(o, paramName).isNull();
     if (o.IsOracle())
         return OracleVariable(o, paramName).isNull();
     return true;
@@ -281,10 +284,8 @@ bool ParIsNull(int handle, const QString& paramName) {
 
 void SetParamToNull(int handle, const QString& paramName) {
     TSQLObject& o = SQLObjectOf(handle);
-    if (HasParamObjects(o)) {
-        o.DataSet.params().paramByName(paramName).clear();
-    } else if (HasAdoParams(o)) {
-        AdoParam(o, paramName).clear();
+    if (HasParamObjects(o) || HasAdoParams(o)) {
+        NamedParam(o, paramName).clear();
     } else if (o.IsOracle()) {
         TParam* p = o.DataSet.params().findParam(paramName);
         if (!p)

@@ -1,6 +1,7 @@
 #include "platform/sqldb/connection.h"
 
 #include "platform/sqldb/pgcopyguard.h"
+#include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/sqlerror.h"
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTime>
 #include <atomic>
+#include <optional>
 #include <sqlite3.h>
 
 namespace tamsel::sqldb {
@@ -83,7 +85,7 @@ Connection::~Connection() {
             if (db.isOpen()) {
                 if (inTransaction())
                     db.rollback();
-                db.close();
+                closeDriver(db);
             }
         }
         QSqlDatabase::removeDatabase(name_);
@@ -96,6 +98,7 @@ void Connection::setDatabaseName(const QString& name) { params_.database = name;
 
 bool Connection::isSqlite() const { return params_.qtDriver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0; }
 bool Connection::isPostgres() const { return params_.qtDriver.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0; }
+bool Connection::isOdbc() const { return params_.qtDriver.compare(QLatin1String("QODBC"), Qt::CaseInsensitive) == 0; }
 
 bool Connection::open(const QString& user, const QString& password) {
     lastError_.clear();
@@ -112,6 +115,9 @@ bool Connection::open(const QString& user, const QString& password) {
     db.setConnectOptions(EffectiveConnectOptions(params_));
     db.setUserName(user);
     db.setPassword(password);
+    std::optional<TOdbcSessionCapture> capture;
+    if (isOdbc())
+        capture.emplace();
     bool ok = db.open();
     // The password stays with the driver only as long as logging on takes.
     db.setPassword(QString());
@@ -123,11 +129,13 @@ bool Connection::open(const QString& user, const QString& password) {
         return false;
     }
     inTransaction_ = false;
+    if (capture)
+        tieOdbcSession(*capture);
     try {
         applySessionSettings();
     } catch (const SqlError& e) {
         lastError_ = e.message();
-        db.close();
+        closeDriver(db);
         return false;
     }
     if (isPostgres())
@@ -135,6 +143,22 @@ bool Connection::open(const QString& user, const QString& password) {
                                  PgParameterStatus(db.driver(), "standard_conforming_strings"));
     opened_ = true;
     return true;
+}
+
+void Connection::tieOdbcSession(TOdbcSessionCapture& capture) {
+    QSqlDatabase db = database();
+    // The ODBC driver of PostgreSQL reads a few settings as it logs on; a
+    // statement shows the session where it read none.
+    if (!capture.session() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select 1"));
+    }
+    AttachOdbcSession(db.driver(), capture.session());
+}
+
+void Connection::closeDriver(QSqlDatabase& db) {
+    DetachOdbcSession(db.driver());
+    db.close();
 }
 
 void Connection::applySessionSettings() {
@@ -161,7 +185,7 @@ void Connection::close() {
     if (db.isOpen()) {
         if (inTransaction())
             db.rollback();
-        db.close();
+        closeDriver(db);
     }
     inTransaction_ = false;
     opened_ = false;
@@ -180,7 +204,7 @@ bool Connection::reopen(const QString& user, const QString& password) {
     {
         QSqlDatabase db = database();
         if (db.isOpen())
-            db.close();
+            closeDriver(db);
     }
     inTransaction_ = false;
     savepoints_ = 0;

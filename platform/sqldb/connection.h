@@ -46,6 +46,8 @@
 
 namespace tamsel::sqldb {
 
+class TOdbcSessionCapture;
+
 // The connect options handed to the driver: the section's options, then the
 // defaults for the keys they leave out (SQLite: a 30 s busy wait; PostgreSQL:
 // connect timeout, TCP keepalives and a TCP user timeout).
@@ -83,7 +85,9 @@ public:
     QSqlDatabase database() const;
     const QString& connectionName() const { return name_; }
     bool isSqlite() const;
+    // Qt's PostgreSQL driver (not ODBC, whatever server it reaches).
     bool isPostgres() const;
+    bool isOdbc() const;
 
     void begin();    // SqlError when the driver refuses
     // SqlError when the driver refuses, and when the connection was lost
@@ -133,6 +137,10 @@ public:
 
 private:
     void applySessionSettings();
+    // An ODBC connection to PostgreSQL has its libpq session screened
+    // (pgodbcsession.h) from when it has logged on until it closes.
+    void tieOdbcSession(TOdbcSessionCapture& capture);
+    void closeDriver(QSqlDatabase& db);
     bool hasSavepoints() const { return isSqlite() || isPostgres(); }
     void execPlain(const QString& text);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);

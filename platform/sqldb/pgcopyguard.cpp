@@ -1,10 +1,9 @@
 #include "platform/sqldb/pgcopyguard.h"
 
+#include "platform/sqldb/pggetresult.h"
 #include "platform/sqldb/pgsession.h"
 
 #include <QSqlDriver>
-#include <cstdio>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <libpq-fe.h>
 
@@ -14,21 +13,6 @@ namespace {
 
 // COPYs ended on this thread; statements run on one thread, one at a time.
 thread_local quint64 endedCopies = 0;
-
-using GetResultFn = PGresult* (*)(PGconn*);
-
-// libpq's own PQgetResult: the next one after the program's.
-GetResultFn libpqGetResult() {
-    static const GetResultFn real = [] {
-        const auto f = reinterpret_cast<GetResultFn>(dlsym(RTLD_NEXT, "PQgetResult"));
-        if (!f) {
-            std::fputs("tamsel: libpq's PQgetResult not found\n", stderr);
-            std::abort();
-        }
-        return f;
-    }();
-    return real;
-}
 
 bool isClientCopy(const PGresult* res) {
     switch (PQresultStatus(res)) {
@@ -95,21 +79,13 @@ void TClientCopyWatch::checkRest() const {
     check();
 }
 
-} // namespace tamsel::sqldb
-
-// The program's PQgetResult (see pgcopyguard.h): libpq's, with a COPY
-// through the client ended before a result is handed on. A session whose
-// COPY cannot be ended (its connection broke) answers that nothing is left,
-// so the caller stops and its next statement meets the broken session.
-extern "C" PGresult* PQgetResult(PGconn* session) {
-    using namespace tamsel::sqldb;
-    PGresult* res = libpqGetResult()(session);
+PGresult* EndClientCopy(PGconn* session, PGresult* res) {
     while (res && isClientCopy(res)) {
         const ExecStatusType kind = PQresultStatus(res);
         PQclear(res);
         ++endedCopies;
         const bool ended = endCopy(session, kind);
-        res = libpqGetResult()(session);
+        res = LibpqGetResult(session);
         if (!ended && res && isClientCopy(res)) {
             PQclear(res);
             return nullptr;
@@ -117,3 +93,5 @@ extern "C" PGresult* PQgetResult(PGconn* session) {
     }
     return res;
 }
+
+} // namespace tamsel::sqldb

@@ -9,15 +9,14 @@
 // results in loops that end only when no result is left: they would spin
 // for ever, Qt's driver keeping every answer as it goes.
 //
-// So the program defines libpq's PQgetResult itself (every executable that
-// links this layer exports it, so the drivers, libpq's own PQexec and this
-// layer all call it) and ends such a COPY before it hands a result on: a
-// COPY from the client fails with the reason, a COPY to the client is
-// cancelled and what the server still sends is read and dropped, a
-// replication stream is ended and read out likewise. The caller gets the
-// server's answer to that (the statement's error, or the end of the COPY
-// when the server had sent all of it before the cancel arrived), and the
-// session is ready for the next statement.
+// So the program's own PQgetResult (pggetresult.h), which the drivers,
+// libpq's own PQexec and this layer all call, ends such a COPY before it
+// hands a result on (EndClientCopy): a COPY from the client fails with the
+// reason, a COPY to the client is cancelled and what the server still
+// sends is read and dropped, a replication stream is ended and read out
+// likewise. The caller gets the server's answer to that (the statement's
+// error, or the end of the COPY when the server had sent all of it before
+// the cancel arrived), and the session is ready for the next statement.
 //
 // The statement that met such a COPY is reported as failed, in the words
 // of the refusal the text check gives (copystatement.h): statements run on
@@ -31,6 +30,7 @@
 
 class QSqlDriver;
 struct pg_conn;
+struct pg_result;
 
 namespace tamsel::sqldb {
 
@@ -39,8 +39,14 @@ namespace tamsel::sqldb {
 SqlError ClientCopyError();
 
 // Whether the program's PQgetResult is the one the drivers call: the
-// executable exports it (see the note at the top).
+// executable exports it (pggetresult.h).
 bool ClientCopyGuardInForce();
+
+// The result libpq handed out for the session, or, when that is a COPY
+// through the client, the result that follows once the program has ended
+// the COPY; null when nothing is left (also for a session whose COPY could
+// not be ended: it is broken).
+pg_result* EndClientCopy(pg_conn* session, pg_result* res);
 
 // Reads and drops what a statement of the session left unread (the rest
 // of a forward-only query's rows, the results of a text's later

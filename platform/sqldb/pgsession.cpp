@@ -2,6 +2,7 @@
 
 #include "platform/sqldb/copystatement.h"
 #include "platform/sqldb/pgcopyguard.h"
+#include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgtextcheck.h"
 #include "platform/sqldb/sqlerror.h"
 
@@ -60,13 +61,19 @@ bool SessionAlive(const QSqlDriver* driver) {
 }
 
 QString PgParameterStatus(const QSqlDriver* driver, const char* name) {
-    pg_conn* session = PgSessionOf(driver);
     const TLibPq& pq = TLibPq::instance();
-    if (!session || !pq.parameterStatus)
+    if (!pq.parameterStatus)
         return {};
-    // A statement still under way: what the server reports after its rows
-    // is read once the rest of its result is.
-    DropUnreadResults(session);
+    pg_conn* session = PgSessionOf(driver);
+    if (session)
+        // A statement still under way: what the server reports after its
+        // rows is read once the rest of its result is.
+        DropUnreadResults(session);
+    else
+        // The ODBC driver reads every result of a statement as it runs it.
+        session = PgOdbcSessionOf(driver);
+    if (!session)
+        return {};
     const char* value = pq.parameterStatus(session, name);
     return value ? QString::fromUtf8(value) : QString();
 }

@@ -25,11 +25,13 @@ pg_conn* PgSessionOf(const QSqlDriver* driver);
 bool SessionAlive(const QSqlDriver* driver);
 
 // The current value of a server setting the server reports to its clients
-// (standard_conforming_strings, client_encoding, ...); empty when the driver
-// is not PostgreSQL's or the setting is unknown. The server reports a
-// changed setting after the statement that changed it has given all its
-// rows, so a statement still being read is read to its end first (its
-// unread rows dropped, as Qt's driver drops them before it sends the next
+// (standard_conforming_strings, client_encoding, ...), from the session of
+// Qt's PostgreSQL driver or the one under an ODBC connection
+// (pgodbcsession.h); empty for any other driver or an unknown setting. The
+// server reports a changed setting after the statement that changed it has
+// given all its rows, so a statement still being read is read to its end
+// first (its unread rows dropped, as Qt's driver drops them before it
+// sends the next statement; the ODBC driver reads them all as it runs the
 // statement): the value is the one the next statement meets.
 QString PgParameterStatus(const QSqlDriver* driver, const char* name);
 
@@ -39,16 +41,17 @@ QString PgParameterStatus(const QSqlDriver* driver, const char* name);
 inline constexpr char kStandardStringsAtOpen[] = "tamselStandardStringsAtOpen";
 
 // Raises SqlError (the user's message) when the session's client encoding,
-// as it is now, is not UTF-8; nothing for other drivers. Qt's driver and
-// this program send every text as UTF-8, so a session that reads another
-// encoding takes a text's bytes for other characters; in the encodings
-// whose two-byte characters may end in the byte of a backslash (SJIS, BIG5,
-// GBK, ...) the last byte of a character can even pair with a backslash
-// that escapes a quote, and a text ends its literal early. A script can
-// change the encoding at any time, with any statement on any SQL object of
-// the connection (SET client_encoding, set_config), so it is asked each
-// time a text is about to be sent. Texts that come back are read by the
-// same rule (pgtextcheck.h).
+// as it is now, is not UTF-8; nothing for drivers of other databases. Qt's
+// driver, the ODBC driver and this program send every text as UTF-8, so a
+// session that reads another encoding takes a text's bytes for other
+// characters; in the encodings whose two-byte characters may end in the
+// byte of a backslash (SJIS, BIG5, GBK, ...) the last byte of a character
+// can even pair with a backslash that escapes a quote, and a text ends its
+// literal early. A script can change the encoding at any time, with any
+// statement on any SQL object of the connection (SET client_encoding,
+// set_config), so it is asked each time a text is about to be sent. Texts
+// that come back are read by the same rule (pgtextcheck.h,
+// pgodbcsession.h).
 void CheckClientEncoding(const QSqlDriver* driver);
 
 // Before a statement's text is sent: CheckClientEncoding when the text

@@ -107,7 +107,9 @@ QString PgTextCheck::reason() const {
                           "Не меняйте кодировку внутри команды, читающей тексты.");
 }
 
-void PgTextCheck::refuse() const { throw SqlError(QStringLiteral("Текст от сервера нельзя прочесть: ") + reason()); }
+QString PgTextCheck::unreadableText() const { return QStringLiteral("Текст от сервера нельзя прочесть: ") + reason(); }
+
+void PgTextCheck::refuse() const { throw SqlError(unreadableText()); }
 
 QString PgTextCheck::unreadableMessage(const QString& sqlState) const {
     return QStringLiteral("Сервер сообщил об ошибке%1, но ее текст нельзя прочесть: ")

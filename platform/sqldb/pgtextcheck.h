@@ -75,6 +75,8 @@ public:
     // The message for a failure the server reported in words that cannot be
     // read: its code (SQLSTATE) and the reason.
     QString unreadableMessage(const QString& sqlState) const;
+    // The message of the SqlError for a text that cannot be read.
+    QString unreadableText() const;
 
     // Whether an encoding name of the server is UTF-8: the server compares
     // names by their letters and digits only, and UNICODE is its other name

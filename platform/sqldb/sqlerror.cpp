@@ -1,5 +1,6 @@
 #include "platform/sqldb/sqlerror.h"
 
+#include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgtextcheck.h"
 
 #include <QRegularExpression>
@@ -84,9 +85,13 @@ QString RemoveParameterValues(const QString& serverText) {
 }
 
 SqlError DriverError(const QSqlError& error, const QString& fallback, const QSqlDriver* driver) {
+    if (std::optional<SqlError> refused = TakeOdbcRefusal(driver))
+        return *refused;
     const QString code = error.nativeErrorCode();
+    // Only the server's words are its texts: the driver's own around them
+    // may be translated into the program's language.
     const PgTextCheck texts(driver);
-    if (!texts.readableDecoded(error.text()))
+    if (!texts.readableDecoded(error.databaseText()))
         return SqlError(texts.unreadableMessage(code), code);
     QString text = RemoveParameterValues(error.text());
     if (code == QLatin1String("57014") && text.contains(QLatin1String("statement timeout")))

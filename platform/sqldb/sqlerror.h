@@ -40,9 +40,10 @@ private:
 QString RemoveParameterValues(const QString& serverText);
 
 // The SqlError for a failed Qt SQL call on the driver: the driver's text
-// without parameter values, or fallback when the driver gave none. A text of
-// a PostgreSQL session that cannot be read (pgtextcheck.h) is replaced by
-// the reason, the error's code kept.
+// without parameter values, or fallback when the driver gave none. A
+// server's text of a PostgreSQL session that cannot be read (pgtextcheck.h)
+// is replaced by the reason, the error's code kept; so is the failure of a
+// statement whose texts the ODBC driver was not given (pgodbcsession.h).
 SqlError DriverError(const QSqlError& error, const QString& fallback, const QSqlDriver* driver);
 
 // The SqlError for a failed SQLite C API call on h (its message and code).

@@ -3,19 +3,20 @@
 // A listener (TMxEvent) lives in the event-listener table of the main data
 // module and listens on a connection of the Oracle layer, which runs on
 // PostgreSQL: its alerts and pipes are PostgreSQL notification channels
-// (LISTEN, and NOTIFY or pg_notify from any session), delivered through the
-// Qt PostgreSQL driver's notifications. Nothing waits in a thread of its
-// own: a notification arrives while the program processes its events, which
-// a running script does before every statement, so the listener's reactions
-// always run on the user-interface thread, possibly nested inside a running
-// script. A pipe message reaches every listener of its channel, as an alert
-// does.
+// (LISTEN, and NOTIFY or pg_notify from any session), whose notifications
+// the program reads itself (pgnotifications.h). Nothing waits in a thread
+// of its own: a notification arrives while the program processes its
+// events, which a running script does before every statement, so the
+// listener's reactions always run on the user-interface thread, possibly
+// nested inside a running script. A pipe message reaches every listener of
+// its channel, as an alert does.
 //
 // Each listener reacts to an event, its start, its stop, a time-out (no
 // event for TIMEOUT seconds after the start or the last event) and an error
-// (a channel the server refuses, a lost connection) by calling a procedure
-// of the stored script SCRIPTNAME compiled into its own engine, or, with
-// RUNPROGRAM, by running the stored script of that name through the host.
+// (a channel that cannot be heard, a notification that cannot be read, a
+// lost connection) by calling a procedure of the stored script SCRIPTNAME
+// compiled into its own engine, or, with RUNPROGRAM, by running the stored
+// script of that name through the host.
 // A reaction never commits or rolls back anything. A listener is never
 // destroyed while one of its reactions runs: freed from inside one, it stops
 // at once and goes when the reaction has returned.
@@ -89,6 +90,9 @@ public:
 
     // From the channel hub.
     void Notified(const QString& channel, const QString& payload);
+    // A notification that may be for the listener could not be read: its
+    // error reaction runs with the reason, and it goes on listening.
+    void NotificationRefused(const QString& message);
     void ConnectionLost(const QString& message);
 
 private:

@@ -1,7 +1,7 @@
 #include "script/host/lib_sqlevent_channels.h"
 
 #include "platform/sqldb/connection.h"
-#include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/pgnotifications.h"
 #include "platform/sqldb/sqlerror.h"
 #include "script/host/lib_sqlevent.h"
 
@@ -9,9 +9,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 namespace tamsel::host {
@@ -21,15 +20,19 @@ namespace {
 class TChannelHub : public QObject {
 public:
     explicit TChannelHub(const std::shared_ptr<sqldb::Connection>& connection)
-        : connection_(connection), driver_(connection->database().driver()) {
-        if (driver_)
-            QObject::connect(driver_.data(), &QSqlDriver::notification, this, &TChannelHub::Notified);
+        : connection_(connection), reader_(*connection) {
+        reader_.onNotification = [this](const QString& channel, const QString& payload) {
+            Notified(channel, payload);
+        };
+        reader_.onUnreadable = [this](const QString& channel, const QString& reason) { Unreadable(channel, reason); };
         watch_.setInterval(1000);
         QObject::connect(&watch_, &QTimer::timeout, this, &TChannelHub::Watch);
         watch_.start();
     }
 
-    bool serves(const sqldb::Connection* c) const { return !dead_ && connection_.lock().get() == c; }
+    bool serves(const sqldb::Connection* c) const {
+        return !dead_ && connection_.lock().get() == c && reader_.attached();
+    }
     bool empty() const { return channels_.isEmpty(); }
 
     bool subscribe(TMxEvent* listener, const QStringList& channels, QString* error) {
@@ -61,25 +64,17 @@ public:
 private:
     bool listen(const QString& channel, QString* error) {
         const std::shared_ptr<sqldb::Connection> c = connection_.lock();
-        if (!c || !driver_ || !c->isOpen()) {
-            *error = QStringLiteral("The connection is not open");
+        if (!c || !c->isOpen() || !reader_.attached()) {
+            *error = kNotOpen;
             return false;
         }
-        if (driver_->subscribedToNotifications().contains(channel))
-            return true;
-        // The name goes into the statement that listens: a session that
-        // would read it as another name is refused, not listened to.
         try {
-            sqldb::CheckStatementText(driver_, channel);
+            reader_.listen(*c, channel);
         } catch (const sqldb::SqlError& e) {
-            *error = QStringLiteral("The channel \"%1\" cannot be listened to: %2").arg(channel, e.message());
+            *error = QStringLiteral("Канал \"%1\" нельзя прослушивать: %2").arg(channel, e.message().trimmed());
             return false;
         }
-        if (driver_->subscribeToNotification(channel))
-            return true;
-        *error = QStringLiteral("The channel \"%1\" cannot be listened to: %2")
-                     .arg(channel, driver_->lastError().text().trimmed());
-        return false;
+        return true;
     }
 
     void drop(TMxEvent* listener, const QString& channel) {
@@ -92,25 +87,53 @@ private:
             return;
         channels_.erase(it);
         const std::shared_ptr<sqldb::Connection> c = connection_.lock();
-        if (c && driver_ && c->isOpen())
-            driver_->unsubscribeFromNotification(channel);
+        // A name the session cannot be sent now (its encoding) stays
+        // listened to until the last channel goes, which ends them all.
+        if (c && c->isOpen() && !reader_.unlisten(*c, channel) && channels_.isEmpty())
+            reader_.unlistenAll(*c);
         if (channels_.isEmpty())
             retire();
     }
 
-    void Notified(const QString& channel, QSqlDriver::NotificationSource, const QVariant& payload) {
-        const QList<QPointer<TMxEvent>> listeners = channels_.value(channel);
+    // Runs fn for each started listener of the channels that pass, once
+    // each, then lets a retired hub go.
+    template <class Fn> void forListeners(const std::function<bool(const QString&)>& channelPasses, Fn fn) {
+        QList<QPointer<TMxEvent>> listeners;
+        for (auto it = channels_.cbegin(); it != channels_.cend(); ++it)
+            if (channelPasses(it.key()))
+                for (const QPointer<TMxEvent>& l : it.value())
+                    if (l && !listeners.contains(l))
+                        listeners << l;
         ++dispatching_;
         for (const QPointer<TMxEvent>& l : listeners)
             if (l)
-                l->Notified(channel, payload.toString());
+                fn(*l);
         --dispatching_;
         finishIfRetired();
     }
 
+    void Notified(const QString& channel, const QString& payload) {
+        forListeners([&](const QString& c) { return c == channel; },
+                     [&](TMxEvent& l) { l.Notified(channel, payload); });
+    }
+
+    // A notification that cannot be read reaches the listeners of its
+    // channel as an error; one whose channel name cannot be read, those of
+    // every channel named outside ASCII (a name of ASCII reads alike in
+    // every encoding).
+    void Unreadable(const QString& channel, const QString& reason) {
+        const QString message =
+            channel.isEmpty()
+                ? QStringLiteral("Уведомление канала с именем вне ASCII не принято: %1").arg(reason)
+                : QStringLiteral("Уведомление канала \"%1\" не принято: %2").arg(channel, reason);
+        forListeners(
+            [&](const QString& c) { return channel.isEmpty() ? !QtPrivate::isAscii(QStringView(c)) : c == channel; },
+            [&](TMxEvent& l) { l.NotificationRefused(message); });
+    }
+
     void Watch() {
         const std::shared_ptr<sqldb::Connection> c = connection_.lock();
-        if (c && driver_ && c->isOpen() && sqldb::SessionAlive(driver_))
+        if (c && c->isOpen() && reader_.attached())
             return;
         QList<QPointer<TMxEvent>> listeners;
         for (const QList<QPointer<TMxEvent>>& list : std::as_const(channels_))
@@ -122,7 +145,7 @@ private:
         ++dispatching_;
         for (const QPointer<TMxEvent>& l : listeners)
             if (l)
-                l->ConnectionLost(QStringLiteral("The connection of the event listener has been lost"));
+                l->ConnectionLost(QStringLiteral("Соединение прослушивателя событий потеряно"));
         --dispatching_;
         finishIfRetired();
     }
@@ -132,8 +155,10 @@ private:
             deleteLater();
     }
 
+    static inline const QString kNotOpen = QStringLiteral("Соединение прослушивателя событий не открыто");
+
     std::weak_ptr<sqldb::Connection> connection_;
-    QPointer<QSqlDriver> driver_;
+    sqldb::PgNotificationReader reader_;
     QHash<QString, QList<QPointer<TMxEvent>>> channels_;
     QTimer watch_;
     int dispatching_ = 0;
@@ -150,8 +175,7 @@ void TChannelHub::retire() {
         return;
     dead_ = true;
     watch_.stop();
-    if (driver_)
-        QObject::disconnect(driver_.data(), nullptr, this, nullptr);
+    reader_.detach();
     std::erase(Hubs(), this);
     finishIfRetired();
 }
@@ -160,6 +184,13 @@ void TChannelHub::retire() {
 
 bool SubscribeChannels(TMxEvent* listener, const std::shared_ptr<sqldb::Connection>& connection,
                        const QStringList& channels, QString* error) {
+    // A session lost since the last statement is opened again first, as
+    // for any statement.
+    try {
+        connection->ensureLive();
+    } catch (const std::exception&) {
+        // the listen below meets what is left
+    }
     TChannelHub* hub = nullptr;
     for (TChannelHub* h : Hubs())
         if (h->serves(connection.get()))

@@ -98,7 +98,8 @@ void TMxEvent::SetPropValue(const QString& name, const QVariant& value) {
         if (script != scriptName_) {
             // Compiling replaces the code a running reaction executes.
             if (busy_ > 0)
-                RaiseListenerError(QStringLiteral("SCRIPTNAME cannot change while a reaction of the listener runs"));
+                RaiseListenerError(
+                    QStringLiteral("SCRIPTNAME нельзя изменить, пока выполняется реакция прослушивателя"));
             engine_->KeepRunning = false;
             scriptName_ = script;
             LoadScript();
@@ -174,7 +175,7 @@ void TMxEvent::Start() {
     const std::shared_ptr<sqldb::Connection> session = connection_.lock();
     QString error;
     if (!session || !session->isOpen()) {
-        error = QStringLiteral("The connection of the event listener is not open");
+        error = QStringLiteral("Соединение прослушивателя событий не открыто");
     } else {
         QStringList channels;
         for (const QString& part : objectNames_.split(QLatin1Char(';')))
@@ -183,7 +184,7 @@ void TMxEvent::Start() {
         if (SubscribeChannels(this, session, channels, &error))
             error.clear();
         else if (error.isEmpty())
-            error = QStringLiteral("The listener's channels were refused");
+            error = QStringLiteral("Каналы прослушивателя отклонены");
     }
     if (!error.isEmpty()) {
         LastErrorText = error;
@@ -209,6 +210,13 @@ void TMxEvent::Notified(const QString& channel, const QString& payload) {
         return;
     RestartTimeOut();
     React(TReaction::Event, channel, QStringList{payload});
+}
+
+void TMxEvent::NotificationRefused(const QString& message) {
+    if (!started_)
+        return;
+    LastErrorText = message;
+    React(TReaction::Error);
 }
 
 void TMxEvent::ConnectionLost(const QString& message) {

@@ -1,17 +1,22 @@
-// Texts read back from a PostgreSQL session whose client encoding is not
-// UTF-8: the server then sends every character outside ASCII in that
-// encoding. A value, a column name or a message of ASCII reads as ever; any
-// other text is refused with the reason (or the server refuses to send a
-// character the encoding lacks), never handed over as other characters or
-// U+FFFD, so nothing garbled can be written back.
+// Texts on a PostgreSQL session whose client encoding is not UTF-8, through
+// the server's own driver and through ODBC: the server then sends every
+// character outside ASCII in that encoding, and reads the program's UTF-8
+// bytes as other characters. A value, a column name or a message of ASCII
+// reads as ever; any other text is refused with the reason (or the server
+// refuses to send a character the encoding lacks), never handed over as
+// other characters or U+FFFD, so nothing garbled can be written back; and
+// texts outside ASCII are not sent.
 #include "accessfixture.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
+#include "data/transaction.h"
 #include "platform/sqldb/sqlerror.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
+#include <QTranslator>
 #include <functional>
 #include <optional>
 
@@ -61,6 +66,7 @@ QVariant onObject(int c, int kind, const QString& text, const std::function<QVar
 struct Way {
     const char* name;
     std::function<QVariant(int c, int id, const QString& encoding)> read;
+    bool procedure = false; // procedures are called through the server's own driver only
 };
 
 const Way kWays[] = {
@@ -71,6 +77,24 @@ const Way kWays[] = {
              SQLOpen(h);
              return GetFieldAs(h, "NAME", vAsString);
          });
+     }},
+    {"query in a transaction, encoding set before",
+     [](int c, int id, const QString& encoding) {
+         StartTransaction(c);
+         try {
+             ExecSQL(QStringLiteral("set client_encoding = '%1'").arg(encoding), c);
+             const QVariant name =
+                 onObject(c, oUniQuery, QStringLiteral("select name from t where id = %1").arg(id), [](int h) {
+                     SQLOpen(h);
+                     return GetFieldAs(h, "NAME", vAsString);
+                 });
+             CommitTransaction(c);
+             return name;
+         } catch (...) {
+             // The refusal has not ended the transaction: it is still there to roll back.
+             RollbackTransaction(c);
+             throw;
+         }
      }},
     {"query, encoding set by the statement",
      [](int c, int id, const QString& encoding) {
@@ -88,7 +112,8 @@ const Way kWays[] = {
              SQLOpen(h);
              return GetFieldAs(h, "NAME", vAsString);
          });
-     }},
+     },
+     true},
     {"procedure's out value, encoding set by the call",
      [](int c, int id, const QString& encoding) {
          return onObject(c, oADOStoredProc, "name_out_in", [&](int h) {
@@ -97,7 +122,24 @@ const Way kWays[] = {
              SQLExecute(h);
              return GetParamAs(h, "name", vAsString);
          });
-     }},
+     },
+     true},
+};
+
+// The layers: an ADO connection naming the server's own driver, and one
+// through the ODBC driver of PostgreSQL.
+enum class Layer { OwnDriver, Odbc };
+const Layer kLayers[] = {Layer::OwnDriver, Layer::Odbc};
+const char* nameOf(Layer layer) { return layer == Layer::Odbc ? "ODBC" : "own driver"; }
+
+// Qt's own words in another language than English, as the workbench shows
+// them (it loads Qt's Russian texts): the server's words stand among them.
+class TranslatedQtTexts : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* source, const char*, int) const override {
+        return QStringLiteral("Перевод: ") + QString::fromUtf8(source);
+    }
 };
 
 class SessionEncoding : public AccessFixture {
@@ -117,6 +159,8 @@ protected:
             {"MXQtDriver=QPSQL", "MXQtHost=" + pg.host(), QStringLiteral("MXQtPort=%1").arg(pg.port()),
              "MXQtDatabase=" + db});
         EXPECT_TRUE(ConnectDatabase(c, pg.superUser(), pg.superPassword())) << LastConnectionError().toStdString();
+        if (c < 0)
+            return c;
         ExecSQL("drop schema public cascade; create schema public;"
                 "create table t (id integer primary key, name text);"
                 "create view v as select id, name as \"имя\" from t;"
@@ -133,6 +177,17 @@ protected:
             ExecSQL(QStringLiteral("insert into t values (%1, '%2')").arg(v.id).arg(QString::fromUtf8(v.text)), c);
         return c;
     }
+    // The connection of each layer to database db, made as connect() makes
+    // it (index by Layer).
+    std::vector<int> connectLayers(const QString& db) {
+        const int own = connect(db);
+        if (own < 0)
+            return {};
+        const int odbc = odbcLogOn(PgServer::instance(), db);
+        if (odbc < 0)
+            return {};
+        return {own, odbc};
+    }
     // Whether the server can write the text in the encoding at all.
     static bool representable(int c, const QString& text, const char* encoding) {
         return !refusal([&] {
@@ -140,8 +195,8 @@ protected:
                     return QVariant();
                 }).has_value();
     }
-    // The bytes of row id's name (or the error), read by a session of its
-    // own in UTF-8.
+    // The bytes of row id's name (empty when there is no such row, the
+    // error when it cannot be read), read by a session of its own in UTF-8.
     static QString storedHex(const QString& db, int id) {
         QString hex;
         {
@@ -149,10 +204,10 @@ protected:
             if (!d.open())
                 return d.lastError().text();
             QSqlQuery q(d);
-            if (!q.exec(QStringLiteral("select encode(convert_to(name, 'UTF8'), 'hex') from t where id = %1").arg(id)) ||
-                !q.next())
-                return q.lastError().text();
-            hex = q.value(0).toString();
+            if (!q.exec(QStringLiteral("select encode(convert_to(name, 'UTF8'), 'hex') from t where id = %1").arg(id)))
+                hex = q.lastError().text();
+            else if (q.next())
+                hex = q.value(0).toString();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("look"));
         return hex;
@@ -161,152 +216,238 @@ protected:
 
 } // namespace
 
-// Every way, every encoding: ASCII reads as ever, other texts are refused.
-// Where the encoding has the characters, the refusal is the program's with
-// the reason: the session's encoding, when it was set before the statement;
-// bytes that are no UTF-8, when the statement itself changed it (the
-// server reports that after the rows). Where it lacks them, the server
-// refuses to convert them. The session goes on, and reads the texts once it
-// is UTF-8 again.
+// Every layer, way and encoding: ASCII reads as ever, other texts are
+// refused. Where the encoding has the characters, the refusal is the
+// program's with the reason: the session's encoding, when it was set before
+// the statement; bytes that are no UTF-8, when the statement itself changed
+// it (the server reports that after the rows). Where it lacks them, the
+// server refuses to convert them. The session goes on, and reads the texts
+// once it is UTF-8 again.
 TEST_F(SessionEncoding, TextsOutsideAsciiAreRefusedInEveryWay) {
-    const int c = connect("enc_reads");
-    ASSERT_GE(c, 0);
-    for (const char* encoding : kEncodings) {
-        for (const auto& v : kValues) {
-            const QString text = QString::fromUtf8(v.text);
-            const bool ascii = v.id == 1;
-            const bool representable = SessionEncoding::representable(c, text, encoding);
-            for (const Way& way : kWays) {
-                SCOPED_TRACE(std::string(encoding) + " / " + v.text + " / " + way.name);
-                QVariant got;
-                const std::optional<QString> refused =
-                    refusal([&] { return way.read(c, v.id, QLatin1String(encoding)); }, &got);
-                ExecSQL("set client_encoding = 'UTF8'", c);
-                if (ascii) {
-                    EXPECT_FALSE(refused) << refused->toStdString();
-                    EXPECT_EQ(got.toString(), text);
-                } else {
-                    ASSERT_TRUE(refused) << "read as " << got.toString().toStdString();
-                    EXPECT_FALSE(refused->contains(QChar::ReplacementCharacter)) << refused->toStdString();
-                    if (representable) {
-                        const QString reason = way.name == kWays[0].name
-                                                   ? QStringLiteral("client_encoding = %1").arg(encoding)
-                                                   : QStringLiteral("UTF-8");
-                        EXPECT_TRUE(refused->contains(reason)) << refused->toStdString();
+    const std::vector<int> connections = connectLayers("enc_reads");
+    ASSERT_EQ(connections.size(), 2u);
+    for (const Layer layer : kLayers) {
+        const int c = connections[size_t(layer)];
+        for (const char* encoding : kEncodings) {
+            for (const auto& v : kValues) {
+                const QString text = QString::fromUtf8(v.text);
+                const bool ascii = v.id == 1;
+                const bool representable = SessionEncoding::representable(c, text, encoding);
+                for (const Way& way : kWays) {
+                    if (way.procedure && layer == Layer::Odbc)
+                        continue;
+                    SCOPED_TRACE(std::string(nameOf(layer)) + " / " + encoding + " / " + v.text + " / " + way.name);
+                    QVariant got;
+                    const std::optional<QString> refused =
+                        refusal([&] { return way.read(c, v.id, QLatin1String(encoding)); }, &got);
+                    ExecSQL("set client_encoding = 'UTF8'", c);
+                    if (ascii) {
+                        EXPECT_FALSE(refused) << refused->toStdString();
+                        EXPECT_EQ(got.toString(), text);
+                    } else {
+                        ASSERT_TRUE(refused) << "read as " << got.toString().toStdString();
+                        EXPECT_FALSE(refused->contains(QChar::ReplacementCharacter)) << refused->toStdString();
+                        if (representable) {
+                            const QString reason = QString(way.name).contains("encoding set before")
+                                                       ? QStringLiteral("client_encoding = %1").arg(encoding)
+                                                       : QStringLiteral("UTF-8");
+                            EXPECT_TRUE(refused->contains(reason)) << refused->toStdString();
+                        }
                     }
+                    EXPECT_EQ(way.read(c, v.id, "UTF8").toString(), text);
                 }
-                EXPECT_EQ(way.read(c, v.id, "UTF8").toString(), text);
             }
         }
     }
 }
 
-// A column named outside ASCII is refused as a value is.
+// A column named outside ASCII is refused as a value is, on every layer.
 TEST_F(SessionEncoding, AColumnNamedOutsideAsciiIsRefused) {
-    const int c = connect("enc_names");
-    ASSERT_GE(c, 0);
-    const int h = CreateSQL(c, oUniQuery, QString(), false);
-    SetSQLText(h, "select * from v where id = 1", false);
+    const std::vector<int> connections = connectLayers("enc_names");
+    ASSERT_EQ(connections.size(), 2u);
     const QString name = QString::fromUtf8("имя");
-    for (const char* encoding : kEncodings) {
-        SCOPED_TRACE(encoding);
-        ExecSQL(QStringLiteral("set client_encoding = '%1'").arg(QLatin1String(encoding)), c);
-        QVariant fields;
-        const std::optional<QString> refused = refusal(
-            [&] {
-                SQLOpen(h);
-                return QVariant(GetFieldByNumberAs(h, 0, vAsString).toString() + " / " +
-                                GetFieldByNumberAs(h, 1, vAsString).toString());
-            },
-            &fields);
-        SQLClose(h);
-        ExecSQL("set client_encoding = 'UTF8'", c);
-        ASSERT_TRUE(refused) << "opened: " << fields.toString().toStdString();
-        EXPECT_FALSE(refused->contains(QChar::ReplacementCharacter)) << refused->toStdString();
-        if (representable(c, name, encoding)) {
-            EXPECT_TRUE(refused->contains(QStringLiteral("client_encoding = %1").arg(encoding)))
-                << refused->toStdString();
+    for (const Layer layer : kLayers) {
+        const int c = connections[size_t(layer)];
+        const int h = CreateSQL(c, oUniQuery, QString(), false);
+        SetSQLText(h, "select * from v where id = 1", false);
+        for (const char* encoding : kEncodings) {
+            SCOPED_TRACE(std::string(nameOf(layer)) + " / " + encoding);
+            ExecSQL(QStringLiteral("set client_encoding = '%1'").arg(QLatin1String(encoding)), c);
+            QVariant fields;
+            const std::optional<QString> refused = refusal(
+                [&] {
+                    SQLOpen(h);
+                    return QVariant(GetFieldByNumberAs(h, 0, vAsString).toString() + " / " +
+                                    GetFieldByNumberAs(h, 1, vAsString).toString());
+                },
+                &fields);
+            SQLClose(h);
+            ExecSQL("set client_encoding = 'UTF8'", c);
+            ASSERT_TRUE(refused) << "opened: " << fields.toString().toStdString();
+            EXPECT_FALSE(refused->contains(QChar::ReplacementCharacter)) << refused->toStdString();
+            if (representable(c, name, encoding)) {
+                EXPECT_TRUE(refused->contains(QStringLiteral("client_encoding = %1").arg(encoding)))
+                    << refused->toStdString();
+            }
+            SQLOpen(h);
+            EXPECT_EQ(GetFieldAs(h, name, vAsString).toString(), "beetle 1");
+            SQLClose(h);
         }
-        SQLOpen(h);
-        EXPECT_EQ(GetFieldAs(h, name, vAsString).toString(), "beetle 1");
-        SQLClose(h);
+        FreeSQL(h);
     }
-    FreeSQL(h);
 }
 
-// The server's message outside ASCII, through Qt's driver (a query in a
-// WIN1251 session) and the bound path (a function that sets the encoding
-// before it fails): its words cannot be read, so the reason stands in their
-// place, with the failure's code.
-TEST_F(SessionEncoding, AServerMessageOutsideAsciiIsReplacedByTheReason) {
-    const int c = connect("enc_messages");
-    ASSERT_GE(c, 0);
-    const auto query = [&] {
-        return onObject(c, oUniQuery, "select * from fail_in('WIN1251')", [](int h) {
+// The server's message outside ASCII cannot be read in a WIN1251 session,
+// nor when a function sets the encoding before it fails (its message comes
+// in WIN1251 while the session is read as UTF-8): the reason stands in the
+// place of its words, with the failure's code. The same message in a UTF-8
+// session is the server's own, and so is a message of ASCII in a WIN1251
+// session, whatever language the driver's own words around it are in.
+TEST_F(SessionEncoding, ServerMessagesReadOrAreReplacedByTheReason) {
+    const std::vector<int> connections = connectLayers("enc_messages");
+    ASSERT_EQ(connections.size(), 2u);
+    TranslatedQtTexts translated;
+    QCoreApplication::installTranslator(&translated);
+    const auto query = [](int c, const QString& text) {
+        return onObject(c, oUniQuery, text, [](int h) {
             SQLOpen(h);
             return QVariant();
         });
     };
-    ExecSQL("set client_encoding = 'WIN1251'", c);
-    std::optional<QString> refused = refusal(query);
-    ExecSQL("set client_encoding = 'UTF8'", c);
-    ASSERT_TRUE(refused);
-    EXPECT_FALSE(refused->contains(QChar::ReplacementCharacter)) << refused->toStdString();
-    EXPECT_TRUE(refused->contains("client_encoding = WIN1251")) << refused->toStdString();
-    EXPECT_TRUE(refused->contains("P0001")) << refused->toStdString();
-
-    refused = refusal([&] {
+    const auto procedure = [](int c, const QString&) {
         return onObject(c, oADOStoredProc, "fail_in", [](int h) {
             SetParamAs(h, "enc", "WIN1251", vAsString);
             SQLOpen(h);
             return QVariant();
         });
-    });
-    ExecSQL("set client_encoding = 'UTF8'", c);
-    ASSERT_TRUE(refused);
-    EXPECT_FALSE(refused->contains(QChar::ReplacementCharacter)) << refused->toStdString();
-    EXPECT_TRUE(refused->contains("UTF-8")) << refused->toStdString();
-    EXPECT_TRUE(refused->contains("P0001")) << refused->toStdString();
+    };
+    const struct {
+        const char* session;
+        const char* text; // nullptr: the procedure fail_in, which sets WIN1251
+        const char* says;
+        const char* code; // nullptr: the server's own words
+    } cases[] = {
+        {"WIN1251", "select * from fail_in('WIN1251')", "client_encoding = WIN1251", "P0001"},
+        {"UTF8", "select * from fail_in('WIN1251')", "UTF-8", "P0001"},
+        {"UTF8", nullptr, "UTF-8", "P0001"},
+        {"UTF8", "select * from fail_in('UTF8')", "жук 7", nullptr},
+        {"WIN1251", "select 1/0", "division by zero", nullptr},
+        {"SJIS", "select * from no_such_table", "relation \"no_such_table\" does not exist", nullptr},
+    };
+    for (const Layer layer : kLayers) {
+        const int c = connections[size_t(layer)];
+        for (const auto& k : cases) {
+            if (!k.text && layer == Layer::Odbc)
+                continue;
+            SCOPED_TRACE(std::string(nameOf(layer)) + " / " + k.session + " / " + (k.text ? k.text : "procedure"));
+            ExecSQL(QStringLiteral("set client_encoding = '%1'").arg(QLatin1String(k.session)), c);
+            const QString text = QString::fromUtf8(k.text ? k.text : "");
+            const std::optional<QString> refused = refusal([&] { return k.text ? query(c, text) : procedure(c, text); });
+            ExecSQL("set client_encoding = 'UTF8'", c);
+            ASSERT_TRUE(refused);
+            EXPECT_FALSE(refused->contains(QChar::ReplacementCharacter)) << refused->toStdString();
+            EXPECT_TRUE(refused->contains(QString::fromUtf8(k.says))) << refused->toStdString();
+            if (k.code)
+                EXPECT_TRUE(refused->contains(QLatin1String(k.code))) << refused->toStdString();
+            else
+                EXPECT_FALSE(refused->contains(QStringLiteral("нельзя прочесть"))) << refused->toStdString();
+        }
+    }
+    QCoreApplication::removeTranslator(&translated);
+}
 
-    // A message the session can read is the server's own.
-    const std::optional<QString> readable = refusal([&] {
-        return onObject(c, oUniQuery, "select * from fail_in('UTF8')", [](int h) {
-            SQLOpen(h);
-            return QVariant();
-        });
-    });
-    ASSERT_TRUE(readable);
-    EXPECT_TRUE(readable->contains(QString::fromUtf8("жук 7"))) << readable->toStdString();
+// While the session is not UTF-8, a statement holding a text outside ASCII
+// and a text parameter are refused before they are sent, on every layer and
+// every way a script writes (the server would store other characters); the
+// table is as it was. Once the session is UTF-8 again the same writes store
+// the texts exactly.
+TEST_F(SessionEncoding, TextsOutsideAsciiAreNotSent) {
+    const std::vector<int> connections = connectLayers("enc_writes");
+    ASSERT_EQ(connections.size(), 2u);
+    const struct {
+        const char* name;
+        std::function<void(int c, int id, const QString& text)> write;
+    } ways[] = {
+        {"ExecSQL", [](int c, int id, const QString& text) {
+             ExecSQL(QStringLiteral("insert into t values (%1, '%2')").arg(id).arg(text), c);
+         }},
+        {"literal",
+         [](int c, int id, const QString& text) {
+             onObject(c, oUniQuery, QStringLiteral("insert into t values (%1, '%2')").arg(id).arg(text), [](int h) {
+                 SQLExecute(h);
+                 return QVariant();
+             });
+         }},
+        {"parameter", [](int c, int id, const QString& text) {
+             onObject(c, oUniQuery, QStringLiteral("insert into t values (%1, :V)").arg(id), [&](int h) {
+                 SetParamAs(h, "V", text, vAsString);
+                 SQLExecute(h);
+                 return QVariant();
+             });
+         }},
+    };
+    const struct {
+        const char* encoding;
+        const char* text;
+    } cases[] = {{"WIN1251", "жук"}, {"SJIS", "ソ"}};
+    int id = 100;
+    for (const Layer layer : kLayers) {
+        const int c = connections[size_t(layer)];
+        for (const auto& k : cases)
+            for (const auto& way : ways) {
+                SCOPED_TRACE(std::string(nameOf(layer)) + " / " + k.encoding + " / " + way.name);
+                const QString text = QString::fromUtf8(k.text);
+                ++id;
+                ExecSQL(QStringLiteral("set client_encoding = '%1'").arg(QLatin1String(k.encoding)), c);
+                const std::optional<QString> refused = refusal([&] {
+                    way.write(c, id, text);
+                    return QVariant();
+                });
+                ExecSQL("set client_encoding = 'UTF8'", c);
+                ASSERT_TRUE(refused) << "sent";
+                EXPECT_TRUE(refused->contains(QStringLiteral("client_encoding = %1").arg(k.encoding)))
+                    << refused->toStdString();
+                EXPECT_EQ(storedHex("enc_writes", id), QString()) << "stored";
+                way.write(c, id, text);
+                EXPECT_EQ(storedHex("enc_writes", id), QString::fromLatin1(text.toUtf8().toHex()));
+            }
+    }
 }
 
 // The write-back: a name read in a WIN1251 session, written back by
 // a macro after the session's encoding is reset; the same for 'ソ' in SJIS,
-// EUC_JP and BIG5, and for every way of reading. Whatever the script holds
-// after the read (a value, or nothing: the read was refused), the stored
-// bytes stay as they were.
+// EUC_JP and BIG5, and for every layer and way of reading. Whatever the
+// script holds after the read (a value, or nothing: the read was refused),
+// the stored bytes stay as they were.
 TEST_F(SessionEncoding, NothingGarbledIsWrittenBack) {
-    const int c = connect("enc_writeback");
-    ASSERT_GE(c, 0);
+    const std::vector<int> connections = connectLayers("enc_writeback");
+    ASSERT_EQ(connections.size(), 2u);
     const struct {
         const char* encoding;
         int id;
     } cases[] = {{"WIN1251", 2}, {"SJIS", 3}, {"EUC_JP", 3}, {"BIG5", 3}};
-    for (const auto& k : cases) {
-        const QString before = storedHex("enc_writeback", k.id);
-        for (const Way& way : kWays) {
-            SCOPED_TRACE(std::string(k.encoding) + " / " + way.name);
-            QVariant held;
-            const std::optional<QString> refused =
-                refusal([&] { return way.read(c, k.id, QLatin1String(k.encoding)); }, &held);
-            ExecSQL("reset client_encoding", c);
-            if (!refused) {
-                onObject(c, oUniQuery, QStringLiteral("update t set name = #V where id = %1").arg(k.id), [&](int h) {
-                    SetMacroStr(h, "V", held.toString());
-                    SQLExecute(h);
-                    return QVariant();
-                });
+    for (const Layer layer : kLayers) {
+        const int c = connections[size_t(layer)];
+        for (const auto& k : cases) {
+            const QString before = storedHex("enc_writeback", k.id);
+            for (const Way& way : kWays) {
+                if (way.procedure && layer == Layer::Odbc)
+                    continue;
+                SCOPED_TRACE(std::string(nameOf(layer)) + " / " + k.encoding + " / " + way.name);
+                QVariant held;
+                const std::optional<QString> refused =
+                    refusal([&] { return way.read(c, k.id, QLatin1String(k.encoding)); }, &held);
+                ExecSQL("reset client_encoding", c);
+                if (!refused) {
+                    onObject(c, oUniQuery, QStringLiteral("update t set name = #V where id = %1").arg(k.id),
+                             [&](int h) {
+                                 SetMacroStr(h, "V", held.toString());
+                                 SQLExecute(h);
+                                 return QVariant();
+                             });
+                }
+                EXPECT_EQ(storedHex("enc_writeback", k.id), before);
             }
-            EXPECT_EQ(storedHex("enc_writeback", k.id), before);
         }
     }
 }
@@ -323,4 +464,32 @@ TEST_F(SessionEncoding, AByteOrderMarkAtTheStartIsKept) {
         EXPECT_EQ(way.read(c, 10, "UTF8").toString(), QString(QChar(0xFEFF)) + "beetle");
         EXPECT_EQ(way.read(c, 11, "UTF8").toString(), text);
     }
+}
+
+// A procedure whose object is set up while the session is not UTF-8 cannot
+// have its parameters read from the server (the lookup sends its name as a
+// text): a parameter asked for by name says so, with the reason, and so
+// does the call.
+TEST_F(SessionEncoding, AProcedureSetUpInAnotherEncodingSaysWhy) {
+    const int c = connect("enc_procedure");
+    ASSERT_GE(c, 0);
+    ExecSQL("set client_encoding = 'WIN1251'", c);
+    const int h = CreateSQL(c, oADOStoredProc, QString(), false);
+    SetSQLText(h, "name_in", false);
+    for (const auto& step : std::initializer_list<std::function<void()>>{
+             [&] { SetParamAs(h, "p", 1, vAsInteger); }, [&] { GetParamAs(h, "p", vAsInteger); }, [&] { SQLOpen(h); }}) {
+        const std::optional<QString> refused = refusal([&] {
+            step();
+            return QVariant();
+        });
+        ASSERT_TRUE(refused);
+        EXPECT_TRUE(refused->contains("client_encoding = WIN1251")) << refused->toStdString();
+    }
+    ExecSQL("set client_encoding = 'UTF8'", c);
+    SetSQLText(h, "name_in", false);
+    SetParamAs(h, "p", 2, vAsInteger);
+    SetParamAs(h, "enc", "UTF8", vAsString);
+    SQLOpen(h);
+    EXPECT_EQ(GetFieldAs(h, "NAME", vAsString).toString(), QString::fromUtf8("жук"));
+    FreeSQL(h);
 }

@@ -84,8 +84,8 @@ protected:
     // sent before a listener listens never reaches it, however long the
     // script takes to start it.
     void whenListening(const QStringList& names, std::function<void()> act) {
-        waiter = std::make_unique<QTimer>();
-        QObject::connect(waiter.get(), &QTimer::timeout, [this, names, act] {
+        QTimer* waiter = waiters.emplace_back(std::make_unique<QTimer>()).get();
+        QObject::connect(waiter, &QTimer::timeout, [waiter, names, act] {
             for (const QString& name : names) {
                 const int handle = host::SQLEventFind(name);
                 if (handle < 0) return;
@@ -99,7 +99,7 @@ protected:
     }
 
     QSqlDatabase sender;
-    std::unique_ptr<QTimer> waiter;
+    std::vector<std::unique_ptr<QTimer>> waiters;
 };
 
 } // namespace
@@ -226,7 +226,7 @@ begin
 end.)")
             .arg(Listener("a", "self", "bye")));
     // Its own script cannot be replaced while one of its procedures runs.
-    EXPECT_EQ(lines(), (QStringList{"SCRIPTNAME cannot change while a reaction of the listener runs",
+    EXPECT_EQ(lines(), (QStringList{"SCRIPTNAME нельзя изменить, пока выполняется реакция прослушивателя",
                                     "freed myself -1", "stopped", "main goes on"}));
     EXPECT_EQ(dm->Engine()->LastErrorCode(), 0);
     EXPECT_EQ(host::LastSqlEventInfo, "now");
@@ -251,19 +251,28 @@ end.)")
     EXPECT_EQ(value("select count(*) from EVT").toInt(), 0);
 }
 
+// A channel that cannot be heard fails the start with the reason: a name
+// longer than the server's identifiers, which it would cut and listen to
+// under the shorter name. A name of any other characters is the channel's
+// own ("a.b", quotes and all).
 TEST_F(SqlEventTest, RefusedChannelsAndALostConnectionRunTheErrorReaction) {
     const int pid = value("select pg_backend_pid()").toInt();
+    whenListening({"dotted"}, [&] { notify("a.b", "dot"); });
     whenListening({"lost"}, [&] {
         QSqlQuery q(sender);
         q.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
     });
+    const QString tooLong = QString(32, QChar(0x0436)); // 64 bytes; 63 fit
     run(QStringLiteral(R"(uses SQLEVENT, LOG;
-var a, b, i: integer; deadline: double;
+var a, b, d, i: integer; deadline: double;
 begin
   deadline := Now + 20 / 86400;
 %1  SQLEventSetProp(a, 'ONERRORPROC', 'OnError');
   SQLEventDoMethod(a, 'START');
   WriteLog('refused: ' + VToStr(SQLEventGetProp(a, 'STARTED')));
+%3  SQLEventDoMethod(d, 'START');
+  while (VToStr(SQLEventGetProp(d, 'LASTEVENTINFO')) = '') and (Now < deadline) do i := i + 1;
+  WriteLog(SQLEventGetProp(d, 'LASTEVENT') + ' ' + SQLEventGetProp(d, 'LASTEVENTINFO'));
 %2  SQLEventSetProp(b, 'ONERRORPROC', 'OnError');
   SQLEventSetProp(b, 'ONSTOPPROC', 'OnStop');
   SQLEventDoMethod(b, 'START');
@@ -271,13 +280,16 @@ begin
   while (VToStr(SQLEventGetProp(b, 'STARTED')) = 'true') and (Now < deadline) do i := i + 1;
   WriteLog('lost: ' + VToStr(SQLEventGetProp(b, 'STARTED')));
 end.)")
-            .arg(Listener("a", "bad", "a.b"), Listener("b", "lost", "orders")));
+            .arg(Listener("a", "bad", "orders;" + tooLong), Listener("b", "lost", "orders"),
+                 Listener("d", "dotted", "a.b")));
     const QStringList out = lines();
-    ASSERT_EQ(out.size(), 4) << out.join("|").toStdString();
-    EXPECT_TRUE(out[0].startsWith("error: The channel \"a.b\" cannot be listened to")) << out[0].toStdString();
+    ASSERT_EQ(out.size(), 5) << out.join("|").toStdString();
+    EXPECT_TRUE(out[0].startsWith("error: Канал \"" + tooLong + "\" нельзя прослушивать: имя длиннее 63 байт"))
+        << out[0].toStdString();
     EXPECT_EQ(out[1], "refused: false");
-    EXPECT_EQ(out[2], "error: The connection of the event listener has been lost");
-    EXPECT_EQ(out[3], "lost: false");
+    EXPECT_EQ(out[2], "a.b dot");
+    EXPECT_EQ(out[3], "error: Соединение прослушивателя событий потеряно");
+    EXPECT_EQ(out[4], "lost: false");
 }
 
 // The channel's name is part of the statement that listens: a session whose
@@ -300,11 +312,86 @@ end.)")
             .arg(Listener("a", "orders", QStringLiteral("ソ"))));
     const QStringList out = lines();
     ASSERT_EQ(out.size(), 3) << out.join("|").toStdString();
-    EXPECT_TRUE(out[0].startsWith(QStringLiteral("error: The channel \"ソ\" cannot be listened to: ")) &&
+    EXPECT_TRUE(out[0].startsWith(QStringLiteral("error: Канал \"ソ\" нельзя прослушивать: ")) &&
                 out[0].contains("client_encoding = SJIS"))
         << out[0].toStdString();
     EXPECT_EQ(out[1], "SJIS: false");
     EXPECT_EQ(out[2], "UTF8: true");
+}
+
+// Channels named outside ASCII are heard, with their payloads, whether
+// another session notifies them or the script's own connection does (a
+// notification that comes while a statement of the session runs).
+TEST_F(SqlEventTest, ChannelsNamedOutsideAsciiAreHeard) {
+    whenListening({"cyrillic", "kana"}, [&] { notify(QStringLiteral("канал"), QStringLiteral("жук")); });
+    run(QStringLiteral(R"(uses SQLEVENT, SQL, LOG;
+var a, b, i: integer; deadline: double;
+begin
+  deadline := Now + 20 / 86400;
+%1%2  SQLEventDoMethod(a, 'START');
+  SQLEventDoMethod(b, 'START');
+  while (VToStr(SQLEventGetProp(a, 'LASTEVENTINFO')) = '') and (Now < deadline) do i := i + 1;
+  WriteLog(SQLEventGetProp(a, 'LASTEVENT') + ' ' + SQLEventGetProp(a, 'LASTEVENTINFO'));
+  ExecSQL('select pg_notify(''ソ'', ''из сценария'')', 0);
+  while (VToStr(SQLEventGetProp(b, 'LASTEVENTINFO')) = '') and (Now < deadline) do i := i + 1;
+  WriteLog(SQLEventGetProp(b, 'LASTEVENT') + ' ' + SQLEventGetProp(b, 'LASTEVENTINFO'));
+  WriteLog(SQLEventGetLastEvent + ' ' + SQLEventGetLastEventInfo);
+end.)")
+            .arg(Listener("a", "cyrillic", QStringLiteral("канал")), Listener("b", "kana", QStringLiteral("ソ"))));
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("канал жук"), QStringLiteral("ソ из сценария"),
+                                    QStringLiteral("ソ из сценария")}));
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 0);
+}
+
+// While the script's session is in another encoding than UTF-8, a payload
+// outside ASCII, or a channel name outside ASCII, comes in that encoding:
+// such a notification is not read by another encoding but reaches the
+// listeners it may be for as an error with the reason, and they go on
+// hearing what can be read. The session's encoding is set before the third
+// listener starts, which is when the notifications are sent.
+TEST_F(SqlEventTest, NotificationsThatCannotBeReadRunTheErrorReaction) {
+    for (const char* encoding : {"WIN1251", "SJIS"}) {
+        SCOPED_TRACE(encoding);
+        log.Lines.clear();
+        host::LastSqlEventInfo.clear();
+        whenListening({"plain", "named", "go"}, [&] {
+            notify("orders", QStringLiteral("жук"));
+            notify(QStringLiteral("канал"), "x");
+            notify("orders", "ascii");
+        });
+        run(QStringLiteral(R"(uses SQLEVENT, SQL, LOG;
+var a, b, c, i: integer; deadline: double;
+begin
+  deadline := Now + 20 / 86400;
+%1  SQLEventSetProp(a, 'ONERRORPROC', 'OnError');
+%2  SQLEventSetProp(b, 'ONERRORPROC', 'OnError');
+%3  SQLEventDoMethod(a, 'START');
+  SQLEventDoMethod(b, 'START');
+  ExecSQL('set client_encoding = ''%4''', 0);
+  SQLEventDoMethod(c, 'START');
+  while (VToStr(SQLEventGetProp(a, 'LASTEVENTINFO')) = '') and (Now < deadline) do i := i + 1;
+  WriteLog(SQLEventGetProp(a, 'LASTEVENT') + ' ' + SQLEventGetProp(a, 'LASTEVENTINFO') + ' ' +
+           VToStr(SQLEventGetProp(a, 'STARTED')) + ' ' + VToStr(SQLEventGetProp(b, 'STARTED')));
+  ExecSQL('set client_encoding = ''UTF8''', 0);
+  SQLEventFree(a);
+  SQLEventFree(b);
+  SQLEventFree(c);
+end.)")
+                .arg(Listener("a", "plain", "orders"), Listener("b", "named", QStringLiteral("канал")),
+                     Listener("c", "go", "go"), QLatin1String(encoding)));
+        const QStringList out = lines();
+        ASSERT_EQ(out.size(), 3) << out.join("|").toStdString();
+        const QString reason = QStringLiteral("client_encoding = %1").arg(encoding);
+        EXPECT_TRUE(out[0].startsWith(QStringLiteral("error: Уведомление канала \"orders\" не принято: ")) &&
+                    out[0].contains(reason))
+            << out[0].toStdString();
+        EXPECT_TRUE(out[1].startsWith(QStringLiteral("error: Уведомление канала с именем вне ASCII не принято: ")) &&
+                    out[1].contains(reason))
+            << out[1].toStdString();
+        EXPECT_EQ(out[2], "orders ascii true true");
+        EXPECT_EQ(host::LastSqlEventInfo, "ascii");
+        EXPECT_EQ(dm->Engine()->LastErrorCode(), 0);
+    }
 }
 
 TEST_F(SqlEventTest, LogoutWithAStartedListener) {

@@ -1,0 +1,35 @@
+#include "platform/sqldb/pggetresult.h"
+
+#include "platform/sqldb/pgcopyguard.h"
+#include "platform/sqldb/pgnotifications.h"
+#include "platform/sqldb/pgodbcsession.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <libpq-fe.h>
+
+namespace tamsel::sqldb {
+
+PGresult* LibpqGetResult(PGconn* session) {
+    using GetResultFn = PGresult* (*)(PGconn*);
+    static const GetResultFn real = [] {
+        const auto f = reinterpret_cast<GetResultFn>(dlsym(RTLD_NEXT, "PQgetResult"));
+        if (!f) {
+            std::fputs("tamsel: libpq's PQgetResult not found\n", stderr);
+            std::abort();
+        }
+        return f;
+    }();
+    return real(session);
+}
+
+} // namespace tamsel::sqldb
+
+extern "C" PGresult* PQgetResult(PGconn* session) {
+    using namespace tamsel::sqldb;
+    PGresult* res = EndClientCopy(session, LibpqGetResult(session));
+    if (!res)
+        WakeNotificationReader(session);
+    return ScreenOdbcResult(session, res);
+}

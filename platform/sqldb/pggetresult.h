@@ -1,0 +1,25 @@
+// The program's own PQgetResult, which every result of every PostgreSQL
+// session passes on its way to a driver.
+//
+// The client library (libpq) hands a statement's results out one at a time
+// through PQgetResult. The program defines that function itself (every
+// executable that links this layer exports it), so Qt's PostgreSQL driver,
+// the PostgreSQL ODBC driver, libpq's own PQexec and this layer all call
+// it; it calls libpq's own and then, before a result is handed on:
+// - ends a COPY through the client that the server started (pgcopyguard.h);
+// - screens a result of an ODBC connection's session for texts that
+//   cannot be read (pgodbcsession.h);
+// - after a statement's last result, wakes the notification reader of the
+//   session (pgnotifications.h): libpq keeps the notifications that came
+//   while the statement ran, and no data on the socket tells of them.
+#pragma once
+
+struct pg_conn;
+struct pg_result;
+
+namespace tamsel::sqldb {
+
+// libpq's own PQgetResult, the one after the program's.
+pg_result* LibpqGetResult(pg_conn* session);
+
+} // namespace tamsel::sqldb

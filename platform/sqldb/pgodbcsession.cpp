@@ -1,0 +1,140 @@
+#include "platform/sqldb/pgodbcsession.h"
+
+#include "platform/sqldb/pgcopyguard.h"
+#include "platform/sqldb/pggetresult.h"
+#include "platform/sqldb/pgtextcheck.h"
+
+#include <cstring>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace tamsel::sqldb {
+
+namespace {
+
+// Drivers and sessions live on the thread that opened them, and so do the
+// records of them.
+struct TTiedSession {
+    const QSqlDriver* driver;
+    PGconn* session;
+    // The last call gave no result: the next result starts a statement.
+    bool between = true;
+    std::optional<SqlError> refusal;
+};
+
+thread_local std::vector<TTiedSession> tiedSessions;
+thread_local PGconn** capturing = nullptr;
+
+TTiedSession* tiedTo(const PGconn* session) {
+    for (TTiedSession& t : tiedSessions)
+        if (t.session == session)
+            return &t;
+    return nullptr;
+}
+
+TTiedSession* tiedTo(const QSqlDriver* driver) {
+    if (!driver)
+        return nullptr;
+    for (TTiedSession& t : tiedSessions)
+        if (t.driver == driver)
+            return &t;
+    return nullptr;
+}
+
+// The refusal for a result that holds a text that cannot be read: a server
+// message, a column name, a value in text form (values in binary form are
+// no texts). Texts of ASCII read alike in every encoding; the session's
+// encoding is looked at only for another text.
+std::optional<SqlError> refusalFor(PGconn* session, const PGresult* res) {
+    std::optional<PgTextCheck> texts;
+    const auto readable = [&](const char* p, qsizetype n) {
+        if (QtPrivate::isAscii(QLatin1StringView(p, n)))
+            return true;
+        if (!texts)
+            texts.emplace(session);
+        return texts->readable(p, n);
+    };
+    const ExecStatusType status = PQresultStatus(res);
+    if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR) {
+        const char* message = PQresultErrorMessage(res);
+        if (readable(message, qsizetype(std::strlen(message))))
+            return std::nullopt;
+        const char* code = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        const QString sqlState = QString::fromLatin1(code ? code : "");
+        return SqlError(texts->unreadableMessage(sqlState), sqlState);
+    }
+    const int columns = PQnfields(res);
+    for (int c = 0; c < columns; ++c) {
+        const char* name = PQfname(res, c);
+        if (!readable(name, qsizetype(std::strlen(name))))
+            return SqlError(texts->unreadableText());
+    }
+    const int rows = PQntuples(res);
+    for (int c = 0; c < columns; ++c) {
+        if (PQfformat(res, c) != 0)
+            continue;
+        for (int r = 0; r < rows; ++r)
+            if (!PQgetisnull(res, r, c) && !readable(PQgetvalue(res, r, c), PQgetlength(res, r, c)))
+                return SqlError(texts->unreadableText());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TOdbcSessionCapture::TOdbcSessionCapture() : outer_(capturing) { capturing = &session_; }
+
+TOdbcSessionCapture::~TOdbcSessionCapture() { capturing = outer_; }
+
+void AttachOdbcSession(const QSqlDriver* driver, pg_conn* session) {
+    if (!driver || !session)
+        return;
+    DetachOdbcSession(driver);
+    tiedSessions.push_back({driver, session, true, std::nullopt});
+}
+
+void DetachOdbcSession(const QSqlDriver* driver) {
+    std::erase_if(tiedSessions, [&](const TTiedSession& t) { return t.driver == driver; });
+}
+
+pg_conn* PgOdbcSessionOf(const QSqlDriver* driver) {
+    const TTiedSession* t = tiedTo(driver);
+    return t ? t->session : nullptr;
+}
+
+PGresult* ScreenOdbcResult(PGconn* session, PGresult* res) {
+    if (capturing && !*capturing)
+        *capturing = session;
+    TTiedSession* tied = tiedTo(session);
+    if (!tied)
+        return res;
+    if (!res) {
+        tied->between = true;
+        return res;
+    }
+    if (tied->between) {
+        tied->between = false;
+        tied->refusal.reset();
+    }
+    std::optional<SqlError> refusal = refusalFor(session, res);
+    if (!refusal)
+        return res;
+    PQclear(res);
+    // The statement ends here: what it (and the later statements of its
+    // text) still sends is read and dropped.
+    while (PGresult* rest = EndClientCopy(session, LibpqGetResult(session)))
+        PQclear(rest);
+    tied->refusal = std::move(refusal);
+    return PQmakeEmptyPGresult(nullptr, PGRES_FATAL_ERROR);
+}
+
+std::optional<SqlError> TakeOdbcRefusal(const QSqlDriver* driver) {
+    TTiedSession* tied = tiedTo(driver);
+    if (!tied || !tied->refusal)
+        return std::nullopt;
+    std::optional<SqlError> refusal = std::move(tied->refusal);
+    tied->refusal.reset();
+    return refusal;
+}
+
+} // namespace tamsel::sqldb

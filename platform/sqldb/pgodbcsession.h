@@ -1,0 +1,73 @@
+// The PostgreSQL session under an ODBC connection, and the texts it sends
+// back.
+//
+// The PostgreSQL ODBC driver talks to its server through libpq, the client
+// library of the program's own driver, and reads every result through the
+// program's PQgetResult (pggetresult.h). It hands texts over as UTF-16,
+// having read the session's bytes as UTF-8 whatever the session's client
+// encoding, and sends the program's texts as UTF-8 bytes: after a script's
+// SET client_encoding a text outside ASCII is stored as other characters,
+// and read back as other characters (WIN1251 "жук" as "泪") or as nothing.
+//
+// So the layer learns which libpq session an ODBC connection opens (the
+// session whose results pass while the connection logs on) and treats it
+// as the session of its own driver: its client encoding is read before a
+// text is sent (CheckClientEncoding, pgsession.h), and every result the
+// ODBC driver reads from it is screened before the driver sees it. A
+// result holding a column name, a value in text form or a server message
+// that cannot be read (pgtextcheck.h) ends the statement: the rest of its
+// results is read and dropped, and the driver gets a failure without
+// words in their place, so no such text reaches the driver, let alone a
+// script. The reason is kept on the session for the error the layer
+// reports (DriverError, sqlerror.h).
+#pragma once
+
+#include "platform/sqldb/sqlerror.h"
+
+#include <optional>
+
+class QSqlDriver;
+struct pg_conn;
+struct pg_result;
+
+namespace tamsel::sqldb {
+
+// While it lives, notes the first libpq session whose results pass the
+// program's PQgetResult on this thread: made around an ODBC connection's
+// logon, the session of that connection (none for a driver of another
+// database).
+class TOdbcSessionCapture {
+public:
+    TOdbcSessionCapture();
+    ~TOdbcSessionCapture();
+    TOdbcSessionCapture(const TOdbcSessionCapture&) = delete;
+    TOdbcSessionCapture& operator=(const TOdbcSessionCapture&) = delete;
+    pg_conn* session() const { return session_; }
+
+private:
+    pg_conn* session_ = nullptr;
+    pg_conn** outer_;
+};
+
+// Ties an open ODBC driver to its libpq session, whose results are
+// screened from now on; undone by DetachOdbcSession, which must come
+// before the driver closes (the ODBC driver frees the session then).
+void AttachOdbcSession(const QSqlDriver* driver, pg_conn* session);
+void DetachOdbcSession(const QSqlDriver* driver);
+
+// The libpq session tied to an ODBC driver; null for any other driver.
+pg_conn* PgOdbcSessionOf(const QSqlDriver* driver);
+
+// For the program's PQgetResult: res as it is, or, for a tied session's
+// result that holds a text that cannot be read, a failure without words
+// (the statement's other results read and dropped).
+pg_result* ScreenOdbcResult(pg_conn* session, pg_result* res);
+
+// The error for the statement the screen ended on the driver's session
+// (its reason, the server's SQLSTATE for a message that cannot be read),
+// once; nothing when the session's last statement was not ended so. A
+// statement's refusal is forgotten when the session's next statement
+// starts giving results.
+std::optional<SqlError> TakeOdbcRefusal(const QSqlDriver* driver);
+
+} // namespace tamsel::sqldb
