@@ -35,10 +35,20 @@ void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     } else {
         ok = q.prepare(text);
         if (ok) {
-            // Qt's SQLite driver would write date-times in its own "T" form.
+            // Qt's SQLite driver would write date-times in its own "T" form;
+            // Qt's PostgreSQL driver would send a local clock's reading
+            // carried in UTC (one the zone skips, datetimevalues.h) as that
+            // point in time in UTC.
             const bool sqlite = q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite;
-            for (const QVariant& v : values)
-                q.addBindValue(sqlite ? SqliteBindable(v) : v);
+            const bool postgres = q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+            for (const QVariant& v : values) {
+                if (sqlite)
+                    q.addBindValue(SqliteBindable(v));
+                else if (postgres && v.typeId() == QMetaType::QDateTime && v.toDateTime().timeSpec() == Qt::UTC)
+                    q.addBindValue(PgDateTimeText(v.toDateTime()));
+                else
+                    q.addBindValue(v);
+            }
             ok = q.exec();
         }
     }

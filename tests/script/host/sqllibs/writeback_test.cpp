@@ -71,15 +71,17 @@ protected:
 // another session changes some of them, the script changes them too and
 // applies. A change to the field the other session changed is refused (its
 // Null included); a change to another field of the same row goes through
-// and keeps the other session's change.
+// and keeps the other session's change; reals read are matched as they
+// are stored.
 TEST_P(WriteBack, AChangeOfAnotherSessionIsNeverOverwritten) {
     auto r = run(script(QStringLiteral(R"(
-  ExecSQL('create table CF (ID integer primary key, A varchar(10), B varchar(10))', c);
-  ExecSQL('insert into CF values (1, ''a1'', ''b1'')', c);
-  ExecSQL('insert into CF values (2, ''a2'', ''b2'')', c);
-  ExecSQL('insert into CF values (3, null, ''b3'')', c);
-  ExecSQL('insert into CF values (4, null, ''b4'')', c);
-  ExecSQL('insert into CF values (5, ''a5'', ''b5'')', c);
+  ExecSQL('create table CF (ID integer primary key, A varchar(10), B varchar(10), R real, D double precision)', c);
+  ExecSQL('insert into CF values (1, ''a1'', ''b1'', 0.1, 0.3)', c);
+  ExecSQL('insert into CF values (2, ''a2'', ''b2'', 0.1, 0.3)', c);
+  ExecSQL('insert into CF values (3, null, ''b3'', 0.1, 0.3)', c);
+  ExecSQL('insert into CF values (4, null, ''b4'', 0.1, 0.3)', c);
+  ExecSQL('insert into CF values (5, ''a5'', ''b5'', 0.1, 0.3)', c);
+  ExecSQL('insert into CF values (6, ''a6'', ''b6'', 0.1, 0.3)', c);
   q := CREATESQL(c, oSQLClientDataSet, 'Q');
   SetSQLText(q, 'select * from CF order by ID'); Open(q);
   ExecSQL('update CF set A = ''other'' where ID = 1', o);
@@ -91,13 +93,15 @@ TEST_P(WriteBack, AChangeOfAnotherSessionIsNeverOverwritten) {
   Next(q); Edit(q); SetField(q, 'A', 'script'); Post(q); Attempt('null read', q);
   Next(q); Edit(q); SetField(q, 'A', 'script'); Post(q); Attempt('null kept', q);
   Next(q); Edit(q); SetField(q, 'A', 'script'); Post(q); Attempt('set null', q);
-  Show('select ID || '' '' || coalesce(A, ''-'') || '' '' || B as S from CF order by ID');
+  Next(q); Edit(q); SetField(q, 'R', 0.7); SetField(q, 'D', 1.1); Post(q); Attempt('reals', q);
+  Show('select ID || '' '' || coalesce(A, ''-'') || '' '' || B || '' '' || cast(R * 10 as integer) || '' '' || ' +
+       'cast(D * 10 as integer) as S from CF order by ID');
 )")));
     ASSERT_EQ(r.compileCode, 0) << r.param.toStdString() << " " << r.text();
     EXPECT_EQ(r.code, 0) << r.param.toStdString();
     EXPECT_EQ(r.text(), Lines({"same field refused", "other field applied", "null read refused", "null kept applied",
-                               "set null refused", "1 other b1", "2 script other", "3 other b3", "4 script b4",
-                               "5 - b5"}));
+                               "set null refused", "reals applied", "1 other b1 1 3", "2 script other 1 3",
+                               "3 other b3 1 3", "4 script b4 1 3", "5 - b5 1 3", "6 a6 b6 7 11"}));
 }
 
 // A field set to Null on a new row stores Null; only the fields never set
