@@ -794,7 +794,9 @@ QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& 
 // and currency at the four decimals the dataset holds it with. On
 // PostgreSQL a text field of a column that is no key is compared by its
 // text: its type may have no equality (json, xml, point), and the text is
-// what was read.
+// what was read. A time is compared on PostgreSQL as the time of day to
+// the millisecond that was read (a `timetz` without its zone, finer digits
+// rounded as they were).
 QString comparison(const Connection& c, const QString& column, TFieldDataType type, bool key) {
     if (c.isSqlite()) {
         switch (type) {
@@ -808,6 +810,8 @@ QString comparison(const Connection& c, const QString& column, TFieldDataType ty
     }
     if (c.isPostgres() && !key && (type == ftString || type == ftMemo || type == ftWideString || type == ftFmtMemo))
         return column + QStringLiteral("::text = ?");
+    if (c.isPostgres() && type == ftTime)
+        return column + QStringLiteral("::time(3) = ?");
     return column + QStringLiteral(" = ?");
 }
 

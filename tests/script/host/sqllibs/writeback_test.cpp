@@ -192,7 +192,8 @@ TEST_P(WriteBack, AReadingTheZoneSkipsStaysAsItIs) {
 // the clock shows as 02:30 when Berlin leaves summer time keeps its instant
 // through the script and when copied to another row; a time stamp at the
 // end of year 9999 and one with microseconds keep their date and every
-// digit when written back, also as the old value of a table without a key.
+// digit when written back, also as the old value of a table without a key,
+// whose times (one with a zone) are matched as they were read.
 TEST_F(WriteBackScripts, TimeStampsKeepTheirInstantDateAndDigits) {
     const MachineZone zone("Europe/Berlin");
     auto r = run(script(true, QStringLiteral(R"(
@@ -201,8 +202,8 @@ TEST_F(WriteBackScripts, TimeStampsKeepTheirInstantDateAndDigits) {
   ExecSQL('insert into TS values (1, ''2024-10-27 01:30:00+00'', ''9999-12-31 23:59:59.999999'', ' +
           '''9999-12-31 20:59:59.999999+00'', ''2024-01-02 10:00:00.123456'', ''a'')', c);
   ExecSQL('insert into TS (ID) values (2)', c);
-  ExecSQL('create table TK (FINE timestamp, NOTE varchar(10))', c);
-  ExecSQL('insert into TK values (''2024-01-02 10:00:00.123456'', ''a'')', c);
+  ExecSQL('create table TK (FINE timestamp, NOTE varchar(10), TM time, TT timetz)', c);
+  ExecSQL('insert into TK values (''2024-01-02 10:00:00.123456'', ''a'', ''10:00:00.123456'', ''10:00:00.5+05'')', c);
   q := CREATESQL(c, oSQLClientDataSet, 'Q');
   SetSQLText(q, 'select * from TS order by ID'); Open(q);
   WriteLog(GetFieldAsString(q, 'TZ') + ' / ' + GetFieldAsString(q, 'FAR') + ' / ' + GetFieldAsString(q, 'FARZ') +
@@ -216,9 +217,10 @@ TEST_F(WriteBackScripts, TimeStampsKeepTheirInstantDateAndDigits) {
   k := CREATESQL(c, oSQLClientDataSet, 'K');
   SetSQLText(k, 'select * from TK'); Open(k);
   Edit(k); SetField(k, 'NOTE', 'b'); Post(k); ApplyUpdates(k);
+  Edit(k); SetField(k, 'TM', '11:00:00'); SetField(k, 'TT', '12:00:00'); Post(k); ApplyUpdates(k);
   Show('select ID || '' '' || (TZ at time zone ''UTC'') || '' '' || FAR || '' '' || (FARZ at time zone ''UTC'') || ' +
        ''' '' || FINE || '' '' || coalesce(NOTE, ''-'') as S from TS order by ID');
-  Show('select FINE || '' '' || NOTE as S from TK');
+  Show('select FINE || '' '' || NOTE || '' '' || TM || '' '' || TT::time as S from TK');
 )")));
     ASSERT_EQ(r.compileCode, 0) << r.param.toStdString() << " " << r.text();
     EXPECT_EQ(r.code, 0) << r.param.toStdString();
@@ -227,7 +229,7 @@ TEST_F(WriteBackScripts, TimeStampsKeepTheirInstantDateAndDigits) {
                                "2024-01-02 10:00:00.123456 b",
                                "2 2024-10-27 01:30:00 9999-12-31 23:59:59.999999 9999-12-31 20:59:59.999999 "
                                "2024-01-02 10:00:00.123456 -",
-                               "2024-01-02 10:00:00.123456 b"}));
+                               "2024-01-02 10:00:00.123456 b 11:00:00 12:00:00"}));
 }
 
 // A decimal with more digits than a double holds is kept as its text: set
