@@ -2,6 +2,7 @@
 
 #include "data/sqlobject.h"
 #include "data/textconvert.h"
+#include "platform/dataset/datetimevalues.h"
 #include "platform/sqldb/tablesql.h"
 
 namespace tamsel::data {
@@ -13,15 +14,42 @@ namespace {
 bool HasParamObjects(const TSQLObject& o) { return o.HasParamObjects(); }
 bool HasAdoParams(const TSQLObject& o) { return o.HasAdoParams(); }
 
+// A number that a script's numbers would round. A numeric field keeps such
+// a value as it was written (fieldtypes.h); it reads only as text.
+EDataError InexactNumber(const TField& f, const QVariant& v) {
+    return EDataError(QStringLiteral("Значение поля \"%1\" (%2) нельзя прочитать как число без потерь: "
+                                     "в числах скрипта не помещаются все его цифры. "
+                                     "Его точное значение даёт GetFieldAsString.")
+                          .arg(f.fieldName(), VariantToText(v)));
+}
+
+// The field's value as a script reads it. A date-time kept as the text the
+// database wrote it in (digits finer than a millisecond) reads as its
+// date-time; a number no script number holds exactly reads only as text.
 QVariant ReadField(const TField& f, int selector) {
+    QVariant v = f.value();
+    const int type = f.dataType();
+    if ((type == ftDateTime || type == ftTimeStamp) && v.typeId() == QMetaType::QString) {
+        TIsoDateTime iso;
+        if (ParseIsoDateTime(v.toString(), &iso) && iso.date.isValid())
+            v = iso.value();
+    }
+    if (selector != vAsString && IsNumericType(type)) {
+        if (IsInexactDecimal(v))
+            throw InexactNumber(f, v);
+        const bool real = selector == vAsFloat || selector == vAsCurrency;
+        if (real && (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::ULongLong) &&
+            !DoubleHoldsInteger(v.toLongLong()))
+            throw InexactNumber(f, v);
+    }
     switch (selector) {
-    case vAsString: return f.asString();
-    case vAsInteger: return f.asInteger();
-    case vAsFloat: return f.asFloat();
-    case vAsCurrency: return f.asCurrency();
-    case vAsDateTime: return f.asDateTime();
-    case vAsBoolean: return f.asBoolean();
-    default: return f.value();
+    case vAsString: return VariantToText(v);
+    case vAsInteger: return VariantToInteger(v);
+    case vAsFloat: return VariantToFloat(v);
+    case vAsCurrency: return RoundCurrency(VariantToFloat(v));
+    case vAsDateTime: return VariantToDateTime(v);
+    case vAsBoolean: return VariantToBoolean(v);
+    default: return v;
     }
 }
 

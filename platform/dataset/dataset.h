@@ -88,7 +88,8 @@ struct TRowUpdate {
     std::vector<TFieldDataType> fieldTypes;
     std::vector<QVariant> oldValues;  // modify, delete: the row as it was read
     std::vector<QVariant> newValues;  // insert, modify: the row to write
-    std::vector<bool> changed;        // modify: fields whose value changed; insert: all true
+    std::vector<bool> changed;        // modify: fields whose value changed; insert: fields given a
+                                      // value (Null too), the others take the column's default
     QStringList keyFields;            // TDataSet::keyFields(); empty = writer's choice
 };
 
@@ -353,6 +354,7 @@ private:
         TUpdateKind kind;
         qint64 row;
         std::vector<QVariant> original;  // modify/delete: the row before the first change
+        std::vector<bool> assigned;      // insert: the cells given a value (by cell index)
     };
     bool readsEditBuffer() const { return state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert; }
     // The store row the fields read, its calculated fields brought up to
@@ -417,8 +419,13 @@ private:
     void calcFieldsOf(qint64 row) const;
     bool isDeleted(qint64 row) const { return rowFlags_[size_t(row)] & kDeleted; }
     int viewPosOf(qint64 row) const;
-    TRowUpdate makeUpdate(TUpdateKind kind, const QVariant* oldRow, const QVariant* newRow) const;
-    void logChange(TUpdateKind kind, qint64 row);
+    // `assigned` (insert only, by cell index): the cells given a value.
+    TRowUpdate makeUpdate(TUpdateKind kind, const QVariant* oldRow, const QVariant* newRow,
+                          const std::vector<bool>* assigned = nullptr) const;
+    // Records a change of a row for applyUpdates; `assigned` (by cell index)
+    // are the cells an insert gave a value, or an edit of a row inserted
+    // before changed.
+    void logChange(TUpdateKind kind, qint64 row, const std::vector<bool>& assigned = {});
     void naturalOrder(std::vector<qint32>& out) const;
 
     static constexpr unsigned char kDeleted = 1;
@@ -476,6 +483,7 @@ private:
 
     // Edit and insert.
     std::vector<QVariant> editBuf_;
+    std::vector<bool> editAssigned_;  // cells written since insert/append/edit began
     int insertPos_ = -1;      // view position the new record is shown at
     bool insertAppend_ = false;
     int savedPos_ = -1;       // cursor before insert, for cancel

@@ -1,6 +1,7 @@
 // Editing: the edit buffer, posting through the writer, and the change log
 // of cached updates.
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/datetimevalues.h"
 #include "platform/dataset/filterexpr.h"
 
 #include <algorithm>
@@ -8,6 +9,23 @@
 #include <optional>
 
 namespace tamsel::dataset {
+
+namespace {
+
+// A date-time given to a field reads the same as the field's value, to the
+// millisecond: all that a script's or a text's date-time holds.
+bool sameReading(const QVariant& current, const QVariant& given) {
+    if (IsNullValue(current) || IsNullValue(given)) return false;
+    try {
+        const QDateTime a = ClockReadingOf(VariantToDateTime(current));
+        const QDateTime b = ClockReadingOf(VariantToDateTime(given));
+        return a.date() == b.date() && a.time() == b.time();
+    } catch (const DatasetError&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 void TDataSet::checkEditable() const {
     checkActive();
@@ -26,7 +44,13 @@ void TDataSet::setFieldValue(int i, const QVariant& v) {
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         throw DatasetError(QStringLiteral("Dataset not in edit or insert mode"));
     if (f.isComputed()) throw DatasetError(QStringLiteral("Field '%1' cannot be modified").arg(f.fieldName()));
-    editBuf_[size_t(i)] = CoercedToFieldType(v, f.dataType());
+    QVariant value = CoercedToFieldType(v, f.dataType());
+    editAssigned_[size_t(i)] = true;
+    // The same reading leaves a date-time as it is: its digits finer than a
+    // millisecond, and which of two instants of one reading it is (the hour
+    // the clock is turned back), survive a value that went through a script.
+    if ((f.dataType() == ftDateTime || f.dataType() == ftTimeStamp) && sameReading(editBuf_[size_t(i)], value)) return;
+    editBuf_[size_t(i)] = std::move(value);
 }
 
 void TDataSet::edit() {
@@ -39,6 +63,7 @@ void TDataSet::edit() {
     // Reading calculated fields first keeps their values in the buffer.
     if (hasCalcFields_) ensureCalc();
     editBuf_ = rowValues(curRow_);
+    editAssigned_.assign(size_t(ncols_), false);
     state_ = TDataSetState::dsEdit;
 }
 
@@ -46,6 +71,7 @@ void TDataSet::insert() {
     checkEditable();
     checkBrowseMode();
     editBuf_.assign(size_t(ncols_), QVariant());
+    editAssigned_.assign(size_t(ncols_), false);
     insertAppend_ = false;
     savedPos_ = pos_;
     insertPos_ = pos_ < 0 ? 0 : pos_;
@@ -57,6 +83,7 @@ void TDataSet::append() {
     checkEditable();
     checkBrowseMode();
     editBuf_.assign(size_t(ncols_), QVariant());
+    editAssigned_.assign(size_t(ncols_), false);
     insertAppend_ = true;
     savedPos_ = pos_;
     insertPos_ = view_.size();
@@ -64,7 +91,8 @@ void TDataSet::append() {
     eof_ = bof_ = false;
 }
 
-TRowUpdate TDataSet::makeUpdate(TUpdateKind kind, const QVariant* oldRow, const QVariant* newRow) const {
+TRowUpdate TDataSet::makeUpdate(TUpdateKind kind, const QVariant* oldRow, const QVariant* newRow,
+                                const std::vector<bool>* assigned) const {
     TRowUpdate u;
     u.kind = kind;
     u.keyFields = keyFields_;
@@ -73,7 +101,7 @@ TRowUpdate TDataSet::makeUpdate(TUpdateKind kind, const QVariant* oldRow, const 
         u.fieldTypes.push_back(fields_[size_t(i)]->dataType());
         if (oldRow) u.oldValues.push_back(oldRow[i]);
         if (newRow) u.newValues.push_back(newRow[i]);
-        if (kind == TUpdateKind::ukInsert) u.changed.push_back(true);
+        if (kind == TUpdateKind::ukInsert) u.changed.push_back(!assigned || (size_t(i) < assigned->size() && (*assigned)[size_t(i)]));
         else if (kind == TUpdateKind::ukModify) u.changed.push_back(CompareValues(oldRow[i], newRow[i]) != 0 || oldRow[i].isValid() != newRow[i].isValid());
         else u.changed.push_back(false);
     }
@@ -100,10 +128,16 @@ void TDataSet::takeNewValues(const TRowUpdate& u, qint64 row) {
     for (int i : dataFields_) store_.setValue(row, i, cells[size_t(i)]);
 }
 
-void TDataSet::logChange(TUpdateKind kind, qint64 row) {
+void TDataSet::logChange(TUpdateKind kind, qint64 row, const std::vector<bool>& assigned) {
     auto it = changeOfRow_.find(row);
     if (it != changeOfRow_.end()) {
         ChangeEntry& e = changeLog_[size_t(*it)];
+        if (e.kind == TUpdateKind::ukInsert && kind == TUpdateKind::ukModify) {
+            // An edit of a row not yet written: what it changed is given too.
+            for (size_t k = 0; k < assigned.size() && k < e.assigned.size(); ++k)
+                if (assigned[k]) e.assigned[k] = true;
+            return;
+        }
         if (e.kind == TUpdateKind::ukInsert && kind == TUpdateKind::ukDelete) {
             // A record inserted and deleted before applying never reaches the writer.
             changeLog_.erase(changeLog_.begin() + *it);
@@ -114,8 +148,9 @@ void TDataSet::logChange(TUpdateKind kind, qint64 row) {
         }
         return;
     }
-    ChangeEntry e{kind, row, {}};
+    ChangeEntry e{kind, row, {}, {}};
     if (kind != TUpdateKind::ukInsert) e.original = rowValues(row);
+    else e.assigned = assigned;
     changeLog_.push_back(std::move(e));
     changeOfRow_.insert(row, int(changeLog_.size() - 1));
 }
@@ -150,7 +185,9 @@ void TDataSet::post() {
                 }
                 takeNewValues(u, editBuf_);
             } else if (cachedUpdates_) {
-                logChange(TUpdateKind::ukModify, row);
+                std::vector<bool> changedCells(size_t(ncols_), false);
+                for (size_t k = 0; k < dataFields_.size(); ++k) changedCells[size_t(dataFields_[k])] = u.changed[k];
+                logChange(TUpdateKind::ukModify, row, changedCells);
             }
             for (int i : dataFields_) store_.setValue(row, i, editBuf_[size_t(i)]);
         }
@@ -165,7 +202,7 @@ void TDataSet::post() {
     const qint64 added = rowBytes() + rowPayload(editBuf_.data());
     charge(added);
     if (immediate) {
-        TRowUpdate u = makeUpdate(TUpdateKind::ukInsert, nullptr, editBuf_.data());
+        TRowUpdate u = makeUpdate(TUpdateKind::ukInsert, nullptr, editBuf_.data(), &editAssigned_);
         try {
             writer_->applyUpdate(*this, u);  // raises: the insert stays pending
         } catch (...) {
@@ -190,7 +227,7 @@ void TDataSet::post() {
             order_.insert(std::find(order_.begin(), order_.end(), anchor), qint32(row));
         }
     }
-    if (cachedUpdates_) logChange(TUpdateKind::ukInsert, row);
+    if (cachedUpdates_) logChange(TUpdateKind::ukInsert, row, editAssigned_);
     state_ = TDataSetState::dsBrowse;
     editBuf_.clear();
     invalidateCalc();
@@ -258,7 +295,7 @@ int TDataSet::applyUpdates(int maxErrors) {
         for (size_t k = 0; k < changeLog_.size(); ++k) {
             ChangeEntry& e = changeLog_[k];
             const std::vector<QVariant> cells = e.kind == TUpdateKind::ukDelete ? std::vector<QVariant>() : rowValues(e.row);
-            TRowUpdate u = e.kind == TUpdateKind::ukInsert   ? makeUpdate(e.kind, nullptr, cells.data())
+            TRowUpdate u = e.kind == TUpdateKind::ukInsert   ? makeUpdate(e.kind, nullptr, cells.data(), &e.assigned)
                            : e.kind == TUpdateKind::ukModify ? makeUpdate(e.kind, e.original.data(), cells.data())
                                                              : makeUpdate(e.kind, e.original.data(), nullptr);
             try {

@@ -1,6 +1,8 @@
 // Field types: names, storage types and the conversions between values.
 #include "platform/dataset/fieldtypes.h"
 
+#include "platform/dataset/datetimevalues.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -98,6 +100,90 @@ double RoundCurrency(double value) {
     return std::round(value * 10000.0) / 10000.0;
 }
 
+namespace {
+
+// The significant digits of a decimal number and the power of ten of the
+// last one ("-0012.50" -> "125", -1); false for a text that is none.
+bool decimalDigits(QStringView text, QString* digits, qint64* exponent, bool* negative) {
+    QStringView s = text.trimmed();
+    qsizetype i = 0;
+    *negative = false;
+    if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) *negative = s[i++] == QLatin1Char('-');
+    QString all;
+    qint64 pointShift = 0;
+    bool point = false, any = false;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            all += c;
+            any = true;
+            if (point) --pointShift;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any) return false;
+    qint64 exp = 0;
+    if (i < s.size() && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        ++i;
+        bool minus = false;
+        if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) minus = s[i++] == QLatin1Char('-');
+        bool expDigits = false;
+        for (; i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i) {
+            if (exp < 100000) exp = exp * 10 + (s[i].unicode() - '0');
+            expDigits = true;
+        }
+        if (!expDigits) return false;
+        if (minus) exp = -exp;
+    }
+    if (i != s.size()) return false;
+    qsizetype first = 0;
+    while (first < all.size() && all[first] == QLatin1Char('0')) ++first;
+    qsizetype last = all.size();
+    qint64 trailing = 0;
+    while (last > first && all[last - 1] == QLatin1Char('0')) --last, ++trailing;
+    *digits = all.mid(first, last - first);
+    *exponent = digits->isEmpty() ? 0 : pointShift + exp + trailing;
+    if (digits->isEmpty()) *negative = false;
+    return true;
+}
+
+}  // namespace
+
+bool IsDecimalText(QStringView text) {
+    QString digits;
+    qint64 exponent = 0;
+    bool negative = false;
+    return decimalDigits(text, &digits, &exponent, &negative);
+}
+
+bool DoubleHoldsDecimal(QStringView text) {
+    QString digits, shortestDigits;
+    qint64 exponent = 0, shortestExponent = 0;
+    bool negative = false, shortestNegative = false;
+    if (!decimalDigits(text, &digits, &exponent, &negative)) return false;
+    bool ok = false;
+    const double d = text.trimmed().toString().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return false;
+    const QString shortest = QString::number(d, 'g', QLocale::FloatingPointShortest);
+    return decimalDigits(shortest, &shortestDigits, &shortestExponent, &shortestNegative) &&
+           digits == shortestDigits && exponent == shortestExponent && negative == shortestNegative;
+}
+
+bool DoubleHoldsInteger(qlonglong n) {
+    constexpr qlonglong exactLimit = qlonglong(1) << 53;
+    if (n >= -exactLimit && n <= exactLimit) return true;
+    const double d = double(n);
+    return d < 9223372036854775808.0 && qlonglong(d) == n;
+}
+
+bool IsInexactDecimal(const QVariant& v) {
+    return !IsNullValue(v) && v.typeId() == QMetaType::QString && IsDecimalText(v.toString()) &&
+           !DoubleHoldsDecimal(v.toString());
+}
+
 static bool isIntegerMeta(int id) {
     switch (id) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
@@ -121,26 +207,37 @@ static DatasetError badValue(const QVariant& v, const char* what) {
     return DatasetError(QStringLiteral("'%1' is not a valid %2 value").arg(shown(v), QLatin1String(what)));
 }
 
-// Text to date, time and date-time: the formats of the program's locale
-// (day.month.year) and ISO 8601 are accepted.
+// Text to date, time and date-time: ISO 8601 texts (every fraction digit
+// read, finer ones than milliseconds cut) and the formats of the program's
+// locale (day.month.year). Dates and times are read apart, so that a reading
+// of the local clock that the machine's zone skips is read as it is
+// (datetimevalues.h).
 static QDateTime parseDateTime(const QString& text) {
     const QString s = text.trimmed();
+    TIsoDateTime iso;
+    if (ParseIsoDateTime(s, &iso)) return iso.value();
     static const char* const formats[] = {"dd.MM.yyyy HH:mm:ss.zzz", "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm",
                                           "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "dd.MM.yyyy", "d.M.yyyy",
                                           "d.M.yy", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
                                           "yyyy-MM-dd HH:mm", "yyyy-MM-dd"};
+    const qsizetype space = s.indexOf(QLatin1Char(' '));
     for (const char* f : formats) {
-        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (dt.isValid()) return dt;
-        QDate d = QDate::fromString(s, QLatin1String(f));
-        if (d.isValid()) return d.startOfDay();
+        const QString format = QLatin1String(f);
+        const qsizetype formatSpace = format.indexOf(QLatin1Char(' '));
+        if ((space < 0) != (formatSpace < 0)) continue;
+        if (space < 0) {
+            const QDate d = QDate::fromString(s, format);
+            if (d.isValid()) return LocalClock(d, QTime(0, 0));
+            continue;
+        }
+        const QDate d = QDate::fromString(s.left(space), format.left(formatSpace));
+        const QTime t = QTime::fromString(s.mid(space + 1).trimmed(), format.mid(formatSpace + 1));
+        if (d.isValid() && t.isValid()) return LocalClock(d, t);
     }
-    QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
-    if (iso.isValid()) return iso;
     static const char* const times[] = {"HH:mm:ss.zzz", "HH:mm:ss", "H:mm:ss", "HH:mm", "H:mm"};
     for (const char* f : times) {
         QTime t = QTime::fromString(s, QLatin1String(f));
-        if (t.isValid()) return QDateTime(QDate(1899, 12, 30), t);
+        if (t.isValid()) return LocalClock(QDate(1899, 12, 30), t);
     }
     return {};
 }
@@ -182,9 +279,11 @@ QString VariantToText(const QVariant& v) {
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        if (dt.time() == QTime(0, 0)) return dt.toString(QStringLiteral("dd.MM.yyyy"));
-        return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        // The reading's own date and time (see datetimevalues.h).
+        const QDateTime dt = ClockReadingOf(v.toDateTime());
+        const QString day = dt.date().toString(QStringLiteral("dd.MM.yyyy"));
+        if (dt.time() == QTime(0, 0)) return day;
+        return day + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
     }
     case QMetaType::QByteArray: return BytesToText(v.toByteArray());
     default: return v.toString();
@@ -215,8 +314,9 @@ qlonglong VariantToInteger(const QVariant& v) {
 
 // Days since 30.12.1899 with the time as a fraction: how date-times read
 // as numbers.
-static double dateTimeToNumber(const QDateTime& dt) {
+static double dateTimeToNumber(const QDateTime& value) {
     static const QDate epoch(1899, 12, 30);
+    const QDateTime dt = ClockReadingOf(value);
     double days = double(epoch.daysTo(dt.date()));
     double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
     return days >= 0 ? days + frac : days - frac;
@@ -250,9 +350,14 @@ double VariantToFloat(const QVariant& v) {
 QDateTime VariantToDateTime(const QVariant& v) {
     if (IsNullValue(v)) return QDateTime();
     switch (v.metaType().id()) {
-    case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return v.toDate().startOfDay();
-    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QDateTime: {
+        // A local QDateTime Qt could not place (in the hour summer time
+        // skips) keeps its date and time as the clock's reading.
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? dt : LocalClock(dt.date(), dt.time());
+    }
+    case QMetaType::QDate: return LocalClock(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime: return LocalClock(QDate(1899, 12, 30), v.toTime());
     case QMetaType::QString: case QMetaType::QByteArray: {
         QDateTime dt = parseDateTime(v.toString());
         if (!dt.isValid()) throw badValue(v, "date and time");
@@ -266,9 +371,13 @@ QDateTime VariantToDateTime(const QVariant& v) {
         const double d = v.toDouble();
         if (!std::isfinite(d) || std::fabs(d) > 3e6) throw badValue(v, "date and time");
         const double days = std::trunc(d);
-        const qint64 ms = qint64(std::llround(std::fabs(d - days) * 86400000.0));
-        QDateTime dt(QDate(1899, 12, 30).addDays(qint64(days)), QTime(0, 0));
-        return dt.addMSecs(ms);
+        qint64 ms = qint64(std::llround(std::fabs(d - days) * 86400000.0));
+        QDate day = QDate(1899, 12, 30).addDays(qint64(days));
+        if (ms >= 86400000) {
+            day = day.addDays(1);
+            ms -= 86400000;
+        }
+        return LocalClock(day, QTime::fromMSecsSinceStartOfDay(int(ms)));
     }
     throw badValue(v, "date and time");
 }
@@ -303,6 +412,7 @@ void CoerceToFieldType(QVariant& v, int type) {
     if (!target.isValid()) return;
     if (v.metaType() == target) {
         if (type == ftCurrency) v = RoundCurrency(v.toDouble());
+        if (target.id() == QMetaType::QDateTime && !v.toDateTime().isValid()) v = VariantToDateTime(v);
         return;
     }
     switch (target.id()) {
@@ -318,13 +428,36 @@ void CoerceToFieldType(QVariant& v, int type) {
     case QMetaType::LongLong: v = VariantToInteger(v); return;
     case QMetaType::Bool: v = VariantToBoolean(v); return;
     case QMetaType::Double: {
+        // A numeric field keeps a number a double would round as it is.
+        if (type == ftBCD || type == ftFMTBcd) {
+            if (IsInexactDecimal(v)) {
+                v = v.toString().trimmed();
+                return;
+            }
+            if (isIntegerMeta(v.metaType().id()) && v.metaType().id() != QMetaType::ULongLong &&
+                !DoubleHoldsInteger(v.toLongLong())) {
+                v = v.toLongLong();
+                return;
+            }
+        }
         const double d = VariantToFloat(v);
         v = type == ftCurrency ? RoundCurrency(d) : d;
         return;
     }
     case QMetaType::QDate: v = VariantToDateTime(v).date(); return;
     case QMetaType::QTime: v = VariantToDateTime(v).time(); return;
-    case QMetaType::QDateTime: v = VariantToDateTime(v); return;
+    case QMetaType::QDateTime: {
+        // An ISO text finer than a millisecond stays the text it is, so
+        // that it is written back with every digit (datetimevalues.h).
+        TIsoDateTime iso;
+        if (v.metaType().id() == QMetaType::QString && ParseIsoDateTime(v.toString(), &iso) && iso.finer &&
+            iso.date.isValid()) {
+            v = v.toString().trimmed();
+            return;
+        }
+        v = VariantToDateTime(v);
+        return;
+    }
     case QMetaType::QByteArray: v = VariantToBytes(v); return;
     default: return;
     }

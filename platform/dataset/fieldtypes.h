@@ -6,7 +6,9 @@
 // text, a zero or a false never reads as Null. Every value that enters a
 // dataset (loaded rows, field writes, parameter writes) passes
 // CoerceToFieldType, which keeps that invariant and converts to the storage
-// type; currency is rounded to 4 decimals on the way in.
+// type; currency is rounded to 4 decimals on the way in. Values the storage
+// type would round stay as they were given (see CoerceToFieldType), and
+// date-times follow the rules of datetimevalues.h.
 //
 //   strings  String FixedChar WideString Memo FmtMemo Guid     QString
 //   integers Smallint Integer Word AutoInc                      int
@@ -23,6 +25,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <stdexcept>
 
@@ -67,13 +70,29 @@ TFieldDataType FieldTypeOfValue(const QVariant& value);
 inline bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // Converts v in place to the storage type of `type`; Null (typed or not)
-// becomes QVariant(). Raises DatasetError when the value cannot be
+// becomes QVariant(). Two kinds of value stay texts, so that they are
+// written back exactly: an ISO date-time finer than a millisecond for a
+// date-time field, and a decimal a double cannot hold for a numeric one. Raises DatasetError when the value cannot be
 // converted ("'abc' is not a valid integer value").
 void CoerceToFieldType(QVariant& v, int type);
 QVariant CoercedToFieldType(QVariant v, int type);
 
 // Round(value * 10^4) / 10^4, halves away from zero.
 double RoundCurrency(double value);
+
+// Numbers a double cannot hold. A numeric (BCD, FMTBcd) field keeps such a
+// value as it was given (an integer, or the text of a decimal number), never
+// rounded; the other numeric types convert as usual.
+//   IsDecimalText: "-12.50", "3e5", ".5" and the like (spaces around allowed).
+//   DoubleHoldsDecimal: the text is a decimal number that a double holds
+//   exactly (the double's shortest text spells the same number).
+//   DoubleHoldsInteger: the integer converts to a double and back unchanged.
+bool IsDecimalText(QStringView text);
+bool DoubleHoldsDecimal(QStringView text);
+bool DoubleHoldsInteger(qlonglong n);
+// A text of a decimal number that a double cannot hold exactly (what a
+// numeric field keeps in place of a rounded number).
+bool IsInexactDecimal(const QVariant& v);
 
 // Conversions used by field and parameter accessors. Null gives the empty
 // text, 0, 0.0, an invalid date-time, false and empty bytes; a value that

@@ -5,6 +5,7 @@
 // "unknown". Every node records its height so that neither the evaluator
 // nor the destructor can recurse deeper than kMaxHeight.
 #include "platform/dataset/filterexpr.h"
+#include "platform/dataset/datetimevalues.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -501,8 +502,7 @@ int compareDateTimes(const QVariant& a, const QVariant& b) {
     // Two times of day compare as times; otherwise as date-times.
     if (a.metaType().id() == QMetaType::QTime && b.metaType().id() == QMetaType::QTime)
         return cmp3(a.toTime(), b.toTime());
-    const QDateTime x = VariantToDateTime(a), y = VariantToDateTime(b);
-    return cmp3(x, y);
+    return CompareDateTimes(VariantToDateTime(a), VariantToDateTime(b));
 }
 
 bool likeMatch(QStringView s, QStringView p, bool ci) {
@@ -746,7 +746,7 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
         if (tryDateTime(a, &x) && tryDateTime(b, &y)) {
             if (a.metaType().id() == QMetaType::QTime || b.metaType().id() == QMetaType::QTime)
                 return cmp3(x.time(), y.time());
-            return cmp3(x, y);
+            return CompareDateTimes(x, y);
         }
     }
     if ((isNumber(ka) && kb == Kind::Text) || (ka == Kind::Text && isNumber(kb))) {

@@ -2,6 +2,7 @@
 #include "platform/dataset/rowloader.h"
 
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/datetimevalues.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -66,7 +67,7 @@ void TRowLoader::setTime(int col, int msecsOfDay) {
 
 void TRowLoader::setDateTime(int col, qint64 julianDay, int msecsOfDay) {
     if (fresh(col, TCellKind::DateTime)) store_.setDateTime(row_, col, julianDay, msecsOfDay);
-    else other(col, QVariant(QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecsOfDay))));
+    else other(col, QVariant(LocalClock(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecsOfDay))));
 }
 
 void TRowLoader::setUtf8(int col, const char* text, qsizetype size) {

@@ -1,6 +1,8 @@
 // The compact row store (see rowstore.h for the layout).
 #include "platform/dataset/rowstore.h"
 
+#include "platform/dataset/datetimevalues.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -330,7 +332,7 @@ void TRowStore::setDateTime(qint64 row, int col, qint64 julianDay, int msecsOfDa
         *cell<DateTimeCell>(row, col) = DateTimeCell{qint32(julianDay), msecsOfDay};
         return;
     }
-    setValue(row, col, QVariant(QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecsOfDay))));
+    setValue(row, col, QVariant(LocalClock(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecsOfDay))));
 }
 
 unsigned char* TRowStore::reserveEntry(qint64 row, int col, quint64 header, size_t bytes, bool align2) {
@@ -498,12 +500,15 @@ void TRowStore::setValue(qint64 row, int col, const QVariant& v) {
         break;
     case TCellKind::DateTime:
         if (id == QMetaType::QDateTime) {
-            // Kept as its local date and time when those give the value back.
+            // Kept as the local clock's reading when that gives the value
+            // back (datetimevalues.h): a local time that is no second
+            // instant of its reading, or a reading carried in UTC.
             const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
-            if (dt.isValid() && dt.timeSpec() == Qt::LocalTime) {
+            if (dt.isValid() && (dt.timeSpec() == Qt::LocalTime || dt.timeSpec() == Qt::UTC)) {
                 const QDate d = dt.date();
                 const QTime t = dt.time();
-                if (fitsInt32(d.toJulianDay()) && QDateTime(d, t) == dt)
+                const QDateTime reading = LocalClock(d, t);
+                if (fitsInt32(d.toJulianDay()) && reading.timeSpec() == dt.timeSpec() && reading == dt)
                     return setDateTime(row, col, d.toJulianDay(), t.msecsSinceStartOfDay());
             }
         }
@@ -594,7 +599,7 @@ QVariant TRowStore::value(qint64 row, int col) const {
     case TCellKind::Time: return QVariant(QTime::fromMSecsSinceStartOfDay(*cell<qint32>(row, col)));
     case TCellKind::DateTime: {
         const DateTimeCell& d = *cell<DateTimeCell>(row, col);
-        return QVariant(QDateTime(QDate::fromJulianDay(d.day), QTime::fromMSecsSinceStartOfDay(d.msecs)));
+        return QVariant(LocalClock(QDate::fromJulianDay(d.day), QTime::fromMSecsSinceStartOfDay(d.msecs)));
     }
     case TCellKind::Text: return QVariant(textValue(row, col));
     case TCellKind::Bytes: return QVariant(bytesAt(row, col));

@@ -10,7 +10,8 @@
 //   Date                      the Julian day (int32)
 //   Time                      milliseconds since midnight (int32)
 //   DateTime                  Julian day * 86,400,000 + milliseconds (a
-//                             local date-time, as QDateTime(date, time))
+//                             reading of the local clock, as LocalClock
+//                             gives it: datetimevalues.h)
 //   Text, Bytes               the offset of the value's entry in the
 //                             block's arena of that column (uint32)
 //   Variant                   a QVariant (types kept as given)

@@ -36,22 +36,6 @@ TBoundValue integerValue(qlonglong v) {
     return {QByteArray::number(v), int4 ? kInt4 : kInt8};
 }
 
-// "2024-03-05 23:34:56.789+03:00": the local time of a date-time and the
-// machine's offset from UTC at that time (with seconds where it has them,
-// as old local mean times do).
-QByteArray localTimeWithOffset(const QDateTime& dt) {
-    const QDateTime local = dt.toLocalTime();
-    const int offset = local.offsetFromUtc();
-    const int magnitude = offset < 0 ? -offset : offset;
-    QString zone = QStringLiteral("%1%2:%3")
-                       .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                       .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
-                       .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'));
-    if (magnitude % 60)
-        zone += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
-    return (local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + zone).toLatin1();
-}
-
 // The text the server reads for the value, and the type of the literal Qt's
 // driver would write for it.
 TBoundValue boundValue(const QVariant& v) {
@@ -79,10 +63,10 @@ TBoundValue boundValue(const QVariant& v) {
         return {QByteArray::number(d, 'g', QLocale::FloatingPointShortest), kNumeric};
     }
     case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
+        const QDateTime dt = dataset::VariantToDateTime(v);
         if (!dt.isValid())
             return {{}, kUntyped, true};
-        return {localTimeWithOffset(dt)};
+        return {PgDateTimeText(dt).toLatin1()};
     }
     case QMetaType::QDate: {
         const QDate d = v.toDate();
@@ -217,6 +201,22 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
         throw *failed;
     if (raised)
         std::rethrow_exception(raised);
+}
+
+QString PgDateTimeText(const QDateTime& dt) {
+    static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    if (dt.timeSpec() == Qt::UTC)
+        return dt.toString(format);
+    const QDateTime local = dt.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const int magnitude = offset < 0 ? -offset : offset;
+    QString zone = QStringLiteral("%1%2:%3")
+                       .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                       .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+                       .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'));
+    if (magnitude % 60)
+        zone += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    return local.toString(format) + zone;
 }
 
 } // namespace tamsel::sqldb

@@ -12,9 +12,10 @@
 // A value is sent as the text the server reads for its type, typed as Qt's
 // driver types the literal it would write (integers as integer, reals as
 // numeric, Booleans as boolean), so the server picks the same overload of
-// a routine. Date-times go untyped, as the machine's local time with its
-// offset from UTC: the server takes the time as it is for a `timestamp`,
-// the point in time for a `timestamptz`, the local date for a `date`,
+// a routine. Date-times go untyped, as PgDateTimeText writes them (the
+// machine's local time with its offset from UTC): the server takes the
+// time as it is for a `timestamp`, the point in time for a `timestamptz`,
+// the local date for a `date`,
 // whatever the session's TimeZone (a time stamp typed with a zone would
 // reach none of the first kind and be converted by that zone). Everything
 // else goes untyped too. Texts are sent only to a session whose client
@@ -25,6 +26,7 @@
 
 #include "platform/sqldb/pgtextcheck.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -72,5 +74,13 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
 
 // "$1,$2,...,$n".
 QString PgPlaceholders(int n);
+
+// The text a date-time goes to the server as: the local time with the
+// machine's offset from UTC ("2024-03-05 23:34:56.789+03:00"), which the
+// server takes as it is for a `timestamp` and as that point in time for a
+// `timestamptz`; a reading of the local clock carried in UTC (one the
+// machine's zone skips, datetimevalues.h) without an offset, as the
+// reading it is.
+QString PgDateTimeText(const QDateTime& dt);
 
 } // namespace tamsel::sqldb

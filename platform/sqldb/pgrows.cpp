@@ -1,5 +1,7 @@
 #include "platform/sqldb/pgrows.h"
 
+#include "platform/dataset/datetimevalues.h"
+#include "platform/dataset/fieldtypes.h"
 #include "platform/dataset/rowloader.h"
 #include "platform/sqldb/pgsessionsettings.h"
 
@@ -129,17 +131,41 @@ bool splitZone(const char* p, int n, int from, int* at, int* offset) {
     return true;
 }
 
-// A time stamp with a zone as the session writes it ("2024-03-05
-// 23:34:56.789+03", any zone, fractions and offsets with seconds too) in
-// the machine's local time; invalid when it has another shape.
-QDateTime parseTimeStampTz(const char* p, int n) {
-    int at = 0, offset = 0;
-    if (!splitZone(p, n, 11, &at, &offset))
+// A time stamp as the session writes it ("2024-03-05 23:34:56.789123",
+// with a zone "+03" for a `timestamptz`, any zone, offsets with seconds
+// too): a local clock's reading without a zone, the point in time in the
+// machine's local time with one. A value with digits finer than a
+// millisecond stays the text it is, so that it is written back exactly
+// (the dataset reads such a text as its date-time). Invalid for another
+// shape ("infinity", a year before Christ).
+QVariant timeStampValue(const char* p, int n) {
+    const QString text = QString::fromLatin1(p, n);
+    dataset::TIsoDateTime iso;
+    if (!dataset::ParseIsoDateTime(text, &iso) || !iso.date.isValid())
         return {};
-    const QDateTime local = QDateTime::fromString(QString::fromLatin1(p, at), Qt::ISODate);
-    if (!local.isValid())
+    if (iso.finer)
+        return text;
+    return iso.value();
+}
+
+// A numeric value as a real when a real holds it exactly, else its text
+// (a numeric field keeps a number a real would round, fieldtypes.h).
+QVariant numericValue(const char* p, int n) {
+    double v = 0;
+    if (!parseReal(p, n, &v))
         return {};
-    return QDateTime(local.date(), local.time(), Qt::OffsetFromUTC, offset).toLocalTime();
+    // Fifteen significant digits or fewer: every such decimal is the
+    // shortest text of its double.
+    int digits = 0;
+    for (int i = 0; i < n; ++i)
+        if (p[i] >= '0' && p[i] <= '9' && (digits > 0 || p[i] != '0'))
+            ++digits;
+    if (digits <= 15)
+        return v;
+    const QString text = QString::fromLatin1(p, n);
+    if (!dataset::DoubleHoldsDecimal(text))
+        return text;
+    return v;
 }
 
 // A time with a zone, as the server's own cast to a time reads it: its
@@ -177,7 +203,7 @@ void PgRows::lookAt(const pg_result* res, bool doubles) {
         case 21: case 23: m = Mode::Int32; break;    // int2, int4
         case 20: m = Mode::Int64; break;             // int8
         case 700: case 701: m = Mode::Real; break;   // float4, float8
-        case 1700: m = doubles ? Mode::Real : Mode::Driver; break;  // numeric
+        case 1700: m = doubles ? Mode::Numeric : Mode::Driver; break;  // numeric
         case 790: m = moneyDecimals_ >= 0 ? Mode::Money : Mode::Driver; break; // money
         case 25: case 1042: case 1043: m = Mode::Text; break;      // text, bpchar, varchar
         case 17: m = Mode::Bytes; break;             // bytea
@@ -238,6 +264,16 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
                 load.setReal(i, v);
             break;
         }
+        case Mode::Numeric: {
+            const QVariant v = numericValue(p, len);
+            if (!(done = v.isValid()))
+                break;
+            if (v.typeId() == QMetaType::Double)
+                load.setReal(i, v.toDouble());
+            else
+                load.setValue(i, v);
+            break;
+        }
         case Mode::Money: {
             double v = 0;
             if ((done = parseMoney(p, len, moneyDecimals_, &v)))
@@ -275,14 +311,25 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
         case Mode::TimeStamp: {
             QDate d;
             QTime t;
-            if ((done = len == 19 && p[10] == ' ' && parseDate(p, 10, &d) && parseTime(p + 11, 8, &t)))
+            if ((done = len == 19 && p[10] == ' ' && parseDate(p, 10, &d) && parseTime(p + 11, 8, &t))) {
                 load.setDateTime(i, d.toJulianDay(), t.msecsSinceStartOfDay());
-            break;
+                break;
+            }
+            [[fallthrough]];
         }
         case Mode::TimeStampTz: {
-            const QDateTime local = parseTimeStampTz(p, len);
-            if ((done = local.isValid()))
-                load.setDateTime(i, local.date().toJulianDay(), local.time().msecsSinceStartOfDay());
+            // A local clock's reading or an instant that is the first of its
+            // reading is kept as the reading; the second instant of a
+            // reading the clock shows twice, and a text finer than a
+            // millisecond, as they are.
+            const QVariant v = timeStampValue(p, len);
+            if (!(done = v.isValid()))
+                break;
+            const QDateTime dt = v.toDateTime();
+            if (v.typeId() == QMetaType::QDateTime && dataset::LocalClock(dt.date(), dt.time()) == dt)
+                load.setDateTime(i, dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
+            else
+                load.setValue(i, v);
             break;
         }
         case Mode::TimeTz: {
@@ -321,10 +368,12 @@ QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals
             return text();
         return v < 0 ? QVariant(qlonglong(v)) : QVariant(qulonglong(v));
     }
-    case 700: case 701: case 1700: { // float4, float8, numeric
+    case 700: case 701: { // float4, float8
         double v = 0;
         return parseReal(p, len, &v) ? QVariant(v) : QVariant();
     }
+    case 1700: // numeric
+        return numericValue(p, len);
     case 790: { // money
         double v = 0;
         return parseMoney(p, len, moneyDecimals, &v) ? QVariant(v) : QVariant(text());
@@ -346,12 +395,10 @@ QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals
         const QTime t = parseTimeTz(p, len);
         return t.isValid() ? t : QTime::fromString(text(), Qt::ISODate);
     }
-    case 1184: { // timestamptz (a point in time shown locally)
-        const QDateTime local = parseTimeStampTz(p, len);
-        return local.isValid() ? local : QDateTime::fromString(text(), Qt::ISODate).toLocalTime();
+    case 1114: case 1184: { // timestamp (a local clock's reading), timestamptz (a point in time)
+        const QVariant v = timeStampValue(p, len);
+        return v.isValid() ? v : QVariant(QDateTime::fromString(text(), Qt::ISODate).toLocalTime());
     }
-    case 1114: // timestamp (a local time)
-        return QDateTime::fromString(text(), Qt::ISODate).toLocalTime();
     default:
         return text();
     }
@@ -362,7 +409,20 @@ QVariant PgQueryValue(const QSqlQuery& q, int i, const PgTextCheck& texts) {
         return q.value(i);
     int row = 0;
     if (const PGresult* res = resultOf(q, &row)) {
-        if (i >= 0 && i < PQnfields(res) && !PQgetisnull(res, row, i))
+        if (i < 0 || i >= PQnfields(res))
+            return q.value(i);
+        // Numerics and time stamps as PgResultValue reads them: every digit
+        // and the local clock's reading kept (the driver rounds numerics
+        // to reals and turns time stamps into points in time).
+        switch (PQftype(res, i)) {
+        case 1700: case 1114: case 1184:
+            if (PQfformat(res, i) == 0)
+                return PgResultValue(res, row, i, MoneyDecimalsOf(q.driver()), texts);
+            break;
+        default:
+            break;
+        }
+        if (!PQgetisnull(res, row, i))
             texts.check(PQgetvalue(res, row, i), PQgetlength(res, row, i));
         return q.value(i);
     }

@@ -6,12 +6,19 @@
 // loaded: integers, reals, Booleans, texts, byte strings, dates, times and
 // time stamps of the plain ISO shapes are parsed here; a value of another
 // type or shape is taken as the driver converts it (QSqlQuery::value), so
-// every value is the one the driver would give. Times and time stamps with
-// a zone are read here too, whatever their zone (the driver gives no value
-// for a zone with seconds, as old local mean times have, nor for any time
-// with a zone): a time stamp as the machine's local time of that point in
-// time, a time as its time of day (the zone dropped, as the server's own
-// cast to a time drops it).
+// every value is the one the driver would give, except where the driver
+// would change it: time stamps are read here whatever their shape (with a
+// fraction finer than a millisecond, a far year), a `timestamp` as the
+// local clock's reading (a reading the machine's zone skips included,
+// datetimevalues.h), a `timestamptz` as its point in time in local time
+// (the second of two instants of one reading kept as that instant); a
+// value finer than a millisecond stays its text, so that it is written
+// back exactly. A numeric is read as a real only when a real holds it
+// exactly, else as its text (fieldtypes.h). Times with a zone are read
+// whatever their zone (the driver gives no value for a zone with seconds,
+// as old local mean times have, nor for any time with a zone): a time as
+// its time of day (the zone dropped, as the server's own cast to a time
+// drops it).
 //
 // A result the program fetched from the session itself (pgbound.h) is read
 // the same way, its other values converted by PgResultValue as the driver
@@ -57,7 +64,7 @@ public:
     void loadRow(const pg_result* res, int row, dataset::TRowLoader& load) const;
 
 private:
-    enum class Mode { Driver, Bool, Int32, Int64, Real, Money, Text, Bytes, Date, Time, TimeTz, TimeStamp, TimeStampTz };
+    enum class Mode { Driver, Bool, Int32, Int64, Real, Numeric, Money, Text, Bytes, Date, Time, TimeTz, TimeStamp, TimeStampTz };
     void lookAt(const pg_result* res, bool doubles);
     template <class Fallback>
     void loadCells(const pg_result* res, int row, dataset::TRowLoader& load, Fallback fallback) const;
@@ -69,17 +76,17 @@ private:
 // A text-format value of a result as Qt's PostgreSQL driver gives it
 // (QSqlQuery::value with the default precision policy): Null as an invalid
 // QVariant, Booleans, integers (int8 that is not negative unsigned, as the
-// driver gives it), reals (numeric too), dates, times, time stamps in local
-// time (one with a zone converted to it), byte strings, texts for every
-// other type; money as a real when its decimals are known (not -1), times
-// and time stamps with a zone as PgRows reads them. SqlError for a value
+// driver gives it), reals, dates, times, byte strings, texts for every
+// other type; money as a real when its decimals are known (not -1);
+// numerics, times with a zone and time stamps as PgRows reads them. SqlError for a value
 // given as a text that `texts` finds unreadable.
 QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals, const PgTextCheck& texts);
 
 // Value i of the query's current row as the driver gives it (QSqlQuery::
-// value); SqlError when the session's bytes behind it cannot be read
-// (`texts`, made for the query's result). For any other driver than Qt's
-// PostgreSQL driver, as the driver gives it.
+// value), numerics and time stamps as PgResultValue reads them; SqlError
+// when the session's bytes behind it cannot be read (`texts`, made for the
+// query's result). For any other driver than Qt's PostgreSQL driver, as
+// the driver gives it.
 QVariant PgQueryValue(const QSqlQuery& q, int i, const PgTextCheck& texts);
 
 } // namespace tamsel::sqldb

@@ -1,5 +1,6 @@
 #include "platform/sqldb/sqlprovider.h"
 
+#include "platform/dataset/datetimevalues.h"
 #include "platform/dataset/param.h"
 #include "platform/dataset/rowloader.h"
 #include "platform/sqldb/pgbound.h"
@@ -34,10 +35,20 @@ void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     } else {
         ok = q.prepare(text);
         if (ok) {
-            // Qt's SQLite driver would write date-times in its own "T" form.
+            // Qt's SQLite driver would write date-times in its own "T" form;
+            // Qt's PostgreSQL driver would send a local clock's reading
+            // carried in UTC (one the zone skips, datetimevalues.h) as that
+            // point in time in UTC.
             const bool sqlite = q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite;
-            for (const QVariant& v : values)
-                q.addBindValue(sqlite ? SqliteBindable(v) : v);
+            const bool postgres = q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+            for (const QVariant& v : values) {
+                if (sqlite)
+                    q.addBindValue(SqliteBindable(v));
+                else if (postgres && v.typeId() == QMetaType::QDateTime && v.toDateTime().timeSpec() == Qt::UTC)
+                    q.addBindValue(PgDateTimeText(v.toDateTime()));
+                else
+                    q.addBindValue(v);
+            }
             ok = q.exec();
         }
     }
@@ -54,7 +65,7 @@ QString CheckObjectName(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
     QString n = name.trimmed();
     if (!re.match(n).hasMatch())
-        throw SqlError(QStringLiteral("Invalid table or procedure name \"%1\"").arg(n));
+        throw SqlError(QStringLiteral("Недопустимое имя таблицы или процедуры: \"%1\"").arg(n));
     return n;
 }
 
@@ -280,7 +291,7 @@ void refineIsoValue(QVariant& v, TFieldDataType type) {
     else if (type == ftTime)
         v = t;
     else
-        v = QDateTime(d, t);
+        v = LocalClock(d, t);
 }
 
 void declareFields(TDataSet& ds, const QStringList& names, const std::vector<ColumnType>& cols);
@@ -777,11 +788,16 @@ QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& 
     return keys;
 }
 
-// "column = ?" for a key value. On SQLite, whose columns keep what they
-// were given, dates and times are compared as points in time (a value
-// written as "2024-01-02T10:00:00" by another program still matches) and
-// currency at the four decimals the dataset holds it with.
-QString keyComparison(const Connection& c, const QString& column, TFieldDataType type) {
+// "column = ?" for a value read from the row. On SQLite, whose columns keep
+// what they were given, dates and times are compared as points in time (a
+// value written as "2024-01-02T10:00:00" by another program still matches)
+// and currency at the four decimals the dataset holds it with. On
+// PostgreSQL a text field of a column that is no key is compared by its
+// text: its type may have no equality (json, xml, point), and the text is
+// what was read. A time is compared on PostgreSQL as the time of day to
+// the millisecond that was read (a `timetz` without its zone, finer digits
+// rounded as they were).
+QString comparison(const Connection& c, const QString& column, TFieldDataType type, bool key) {
     if (c.isSqlite()) {
         switch (type) {
         case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
@@ -792,7 +808,21 @@ QString keyComparison(const Connection& c, const QString& column, TFieldDataType
             break;
         }
     }
+    if (c.isPostgres() && !key && (type == ftString || type == ftMemo || type == ftWideString || type == ftFmtMemo))
+        return column + QStringLiteral("::text = ?");
+    if (c.isPostgres() && type == ftTime)
+        return column + QStringLiteral("::time(3) = ?");
     return column + QStringLiteral(" = ?");
+}
+
+// A value as the statement binds it. PostgreSQL is given date-times as
+// texts (PgDateTimeText): Qt's driver would send them as points in time,
+// which the session turns into its own clock's reading for a column without
+// a zone, so that a reading its zone skips moves by an hour.
+QVariant bindable(const Connection& c, const QVariant& v) {
+    if (c.isPostgres() && !IsNullValue(v) && v.typeId() == QMetaType::QDateTime)
+        return PgDateTimeText(VariantToDateTime(v));
+    return v;
 }
 
 } // namespace
@@ -866,13 +896,15 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     QVariantList values;
 
     if (u.kind == TUpdateKind::ukInsert) {
+        // The fields given a value (Null too); the others take the column's
+        // default.
         QStringList names, marks;
         for (int i = 0; i < u.fieldNames.size(); ++i) {
-            if (IsNullValue(u.newValues[size_t(i)]))
-                continue; // left to the column's default
+            if (!u.changed[size_t(i)])
+                continue;
             names << col(u.fieldNames[i]);
             marks << QStringLiteral("?");
-            values << u.newValues[size_t(i)];
+            values << bindable(c, u.newValues[size_t(i)]);
         }
         bool returning = c.isSqlite() || c.isPostgres();
         QString text = names.isEmpty()
@@ -899,18 +931,28 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
         return;
     }
 
+    // The row is found by its key and, for an update, by the old values of
+    // the fields it changes: a change another session made to one of them
+    // since the row was read leaves no row to update, and the update is
+    // refused (below) instead of overwriting it.
     QStringList where;
     QVariantList whereValues;
-    for (const QString& k : keyFieldsFor(c, table, u)) {
-        const int f = fieldIndex(u, k);
+    const QStringList keys = keyFieldsFor(c, table, u);
+    const auto match = [&](int f, bool key) {
         const QVariant& old = u.oldValues[size_t(f)];
         if (IsNullValue(old)) {
-            where << col(k) + QStringLiteral(" is null");
-            continue;
+            where << col(u.fieldNames[f]) + QStringLiteral(" is null");
+            return;
         }
-        where << keyComparison(c, col(k), u.fieldTypes[size_t(f)]);
-        whereValues << old;
-    }
+        where << comparison(c, col(u.fieldNames[f]), u.fieldTypes[size_t(f)], key);
+        whereValues << bindable(c, old);
+    };
+    for (const QString& k : keys)
+        match(fieldIndex(u, k), true);
+    if (u.kind == TUpdateKind::ukModify)
+        for (int i = 0; i < u.fieldNames.size(); ++i)
+            if (u.changed[size_t(i)] && !keys.contains(u.fieldNames[i], Qt::CaseInsensitive))
+                match(i, false);
     QString text;
     if (u.kind == TUpdateKind::ukModify) {
         QStringList sets;
@@ -918,7 +960,7 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
             if (!u.changed[size_t(i)])
                 continue;
             sets << col(u.fieldNames[i]) + QStringLiteral(" = ?");
-            values << u.newValues[size_t(i)];
+            values << bindable(c, u.newValues[size_t(i)]);
         }
         if (sets.isEmpty())
             return;

@@ -10,11 +10,15 @@
 //
 // SqlWriter writes one change of a dataset with generated SQL on the
 // table's key: the key fields the dataset names, else the table's primary
-// key, else every field's old value. Each change runs atomically (its own
-// transaction, or a savepoint inside an open one), and an update or delete
-// that touches another number of rows than exactly one is undone and
-// refused: a record changed by someone else is never overwritten blindly,
-// and a key that matches several rows changes none of them. The changes of
+// key, else every field's old value. An update also matches the old values
+// of the fields it changes (Null as "is null"), so that a change another
+// session made to one of them since the row was read leaves no row to
+// update. Each change runs atomically (its own transaction, or a savepoint
+// inside an open one), and an update or delete that touches another number
+// of rows than exactly one is undone and refused: a record changed by
+// someone else is never overwritten blindly, and a key that matches several
+// rows changes none of them. An insert writes the fields the row was given
+// a value (Null too); the others take the column's default. The changes of
 // one applyUpdates run as one batch: all of them or none. Custom texts may
 // replace the generated ones (":NAME" is the new value of a field,
 // ":OLD_NAME" its old value).

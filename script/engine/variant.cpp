@@ -114,7 +114,10 @@ TVariant FromQVariant(const QVariant& v) {
     case QMetaType::QDate: return TVariant::ofReal(TVariant::Date, rtl::toDateTime(v.toDate()));
     case QMetaType::QTime: return TVariant::ofReal(TVariant::Date, rtl::toDateTime(QDate(1899, 12, 30), v.toTime()));
     case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime().toLocalTime();
+        // A QDateTime in UTC is a reading of the local clock as it is (the
+        // data layer carries one the machine's zone skips so); any other is
+        // read in local time.
+        const QDateTime dt = v.toDateTime().timeSpec() == Qt::UTC ? v.toDateTime() : v.toDateTime().toLocalTime();
         return TVariant::ofReal(TVariant::Date, rtl::toDateTime(dt.date(), dt.time()));
     }
     case QMetaType::QString: return TVariant(v.toString());

@@ -1,9 +1,12 @@
 // SQLDATASET: fields and parameters of SQL objects.
 #include "script/host/lib_sqldataset.h"
 
+#include "data/registry.h"
 #include "data/sqlobjectfields.h"
 #include "data/strutils.h"
 #include "script/host/lib_sqldataset_values.h"
+
+#include <limits>
 
 namespace tamsel::host {
 
@@ -34,7 +37,15 @@ const sqllib::TFunctionTable& fieldFunctions() {
         {QStringLiteral("GETFIELDASSTRING"),
          [](const TCall& c) { c.ReturnStr(VToStr(GetFieldAs(c.Int(0), c.Str(1), vAsString))); }},
         {QStringLiteral("GETFIELDASINT"),
-         [](const TCall& c) { c.ReturnInt(qint32(GetFieldAs(c.Int(0), c.Str(1), vAsInteger).toLongLong())); }},
+         [](const TCall& c) {
+             const qlonglong n = GetFieldAs(c.Int(0), c.Str(1), vAsInteger).toLongLong();
+             if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+                 throw EDataError(QStringLiteral("Значение поля \"%1\" (%2) не помещается в целое число "
+                                                 "(Integer); его точное значение даёт GetField или GetFieldAsString.")
+                                      .arg(c.Str(1))
+                                      .arg(n));
+             c.ReturnInt(qint32(n));
+         }},
         {QStringLiteral("GETFIELDASFLOAT"),
          [](const TCall& c) { c.ReturnReal(GetFieldAs(c.Int(0), c.Str(1), vAsFloat).toDouble()); }},
         {QStringLiteral("GETFIELDASCURRENCY"),

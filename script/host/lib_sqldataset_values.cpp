@@ -1,10 +1,12 @@
 #include "script/host/lib_sqldataset_values.h"
 
 #include "data/registry.h"
+#include "platform/dataset/datetimevalues.h"
 #include "script/engine/engine.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/host/libsupport.h"
 
+#include <cmath>
 #include <limits>
 
 namespace tamsel::host::sqllib {
@@ -65,7 +67,8 @@ TScriptVariant* valueOf(TScriptEngine* engine, const QVariant& v, bool& ok) {
         r->d = rtl::toDateTime(QDate(1899, 12, 30), v.toTime());
         break;
     case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime().toLocalTime();
+        // The clock's reading (a QDateTime in UTC is one as it is).
+        const QDateTime dt = dataset::ClockReadingOf(v.toDateTime());
         r = make(btDouble);
         r->d = rtl::toDateTime(dt.date(), dt.time());
         break;
@@ -137,6 +140,19 @@ bool ScriptValueToVariantAt(TScriptVariant* value, QVariant& out, int depth) {
     if (IsIntegerKind(k)) {
         out = QVariant(GetVarInteger(v));
         return true;
+    }
+    if (k == btComp) {
+        out = QVariant(qlonglong(v->c)); // every digit of a 64-bit integer
+        return true;
+    }
+    if (k == btExtended) {
+        // A whole number a double would round (a COMP's sum, say) goes as
+        // the 64-bit integer it is.
+        const long double r = GetVarReal(v);
+        if (r == std::trunc(r) && std::fabs(r) < 9223372036854775808.0L && (long double)(double(r)) != r) {
+            out = QVariant(qlonglong(r));
+            return true;
+        }
     }
     if (IsRealKind(k)) {
         out = QVariant(double(GetVarReal(v)));

@@ -144,6 +144,21 @@ TEST_P(AccessWriteBack, AFailedStatementInATransactionIsUndoneAlone) {
     EXPECT_EQ(seen(other, "select count(*) from T"), "2");
 }
 
+// A new row written at once stores Null in the fields it was given Null;
+// only the fields never set take the column's default.
+TEST_P(AccessWriteBack, ANewRowStoresTheNullsItWasGiven) {
+    open("access_writeback_nulls");
+    ExecSQL("create table ND (ID integer primary key, A varchar(10) default 'DEF', N integer default 7)", main);
+    int q = CreateSQL(main, oUniQuery, "q", false);
+    SetSQLText(q, "select * from ND", false);
+    SQLOpen(q);
+    SQLAppend(q);
+    SetFieldAs(q, "ID", 1, vAsInteger);
+    SetFieldToNull(q, "A");
+    SQLPost(q);
+    EXPECT_EQ(seen(other, "select coalesce(A, '-') || ' ' || coalesce(N, -1) from ND"), "- 7");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, AccessWriteBack, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PostgreSQL" : "SQLite"; });
 

@@ -436,9 +436,15 @@ const std::vector<PgColumn>& pgColumns() {
 
 // The driver's value of a cell, but money as the number its text stands
 // for (the driver gives the text the session's lc_monetary writes: "$",
-// group commas and two decimals on the test server).
+// group commas and two decimals on the test server), and a numeric (read
+// as text: the query's precision is high) as a real only when a real holds
+// it exactly, else as its text, which is how the program keeps it.
 QVariant driverValue(const QSqlQuery& q, int i) {
     QVariant v = q.value(i);
+    if (q.record().field(i).typeID() == 1700 && v.typeId() == QMetaType::QString) {
+        const QString text = v.toString();
+        return IsDecimalText(text) && !DoubleHoldsDecimal(text) ? QVariant(text) : QVariant(text.toDouble());
+    }
     if (q.record().field(i).typeID() != 790 || IsNullValue(v))
         return v;
     QString text = v.toString();
@@ -482,6 +488,7 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     Rows ref;
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     ASSERT_TRUE(q.exec(sql));
     while (q.next()) {
         std::vector<QVariant> row;

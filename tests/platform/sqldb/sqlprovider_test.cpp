@@ -28,6 +28,13 @@ TEST(SqldbWriteBack, TableOfSelect) {
 TEST(SqldbWriteBack, ObjectNamesAreIdentifiersOnly) {
     EXPECT_EQ(CheckObjectName(" orders "), "orders");
     EXPECT_EQ(CheckObjectName("s.orders_2"), "s.orders_2");
-    for (const char* bad : {"", "1orders", "orders; drop table x", "a b", "a.b.c", "\"q\""})
-        EXPECT_THROW(CheckObjectName(bad), SqlError) << bad;
+    for (const char* bad : {"", "1orders", "orders; drop table x", "a b", "a.b.c", "\"q\""}) {
+        try {
+            CheckObjectName(bad);
+            ADD_FAILURE() << bad << " accepted";
+        } catch (const SqlError& e) {
+            // In the program's language, naming the name.
+            EXPECT_EQ(e.message(), QStringLiteral("Недопустимое имя таблицы или процедуры: \"%1\"").arg(bad)) << bad;
+        }
+    }
 }

@@ -1,0 +1,130 @@
+// Local clock readings and ISO texts of date-times.
+#include "platform/dataset/datetimevalues.h"
+
+namespace tamsel::dataset {
+
+QDateTime LocalClock(const QDate& date, const QTime& time) {
+    if (!date.isValid() || !time.isValid()) return {};
+    QDateTime local(date, time);
+    if (local.isValid() && local.date() == date && local.time() == time) return local;
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime ClockReadingOf(const QDateTime& dt) {
+    if (dt.timeSpec() == Qt::UTC || dt.timeSpec() == Qt::LocalTime || !dt.isValid()) return dt;
+    return dt.toLocalTime();
+}
+
+int CompareDateTimes(const QDateTime& a, const QDateTime& b) {
+    const QDateTime x = ClockReadingOf(a), y = ClockReadingOf(b);
+    if (x.date() != y.date()) return x.date() < y.date() ? -1 : 1;
+    if (x.time() != y.time()) return x.time() < y.time() ? -1 : 1;
+    if (x.timeSpec() == Qt::UTC || y.timeSpec() == Qt::UTC) return 0;
+    const qint64 p = x.toMSecsSinceEpoch(), q = y.toMSecsSinceEpoch();
+    return p < q ? -1 : (p > q ? 1 : 0);
+}
+
+QDateTime TIsoDateTime::value() const {
+    const QDate day = date.isValid() ? date : QDate(1899, 12, 30);
+    if (!zoned) return LocalClock(day, time);
+    return QDateTime(day, time, Qt::OffsetFromUTC, offsetSeconds).toLocalTime();
+}
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(QStringView s) : s_(s) {}
+    bool atEnd() const { return i_ >= s_.size(); }
+    QChar peek() const { return atEnd() ? QChar() : s_[i_]; }
+    bool take(char c) {
+        if (peek() != QLatin1Char(c)) return false;
+        ++i_;
+        return true;
+    }
+    // Exactly n digits.
+    bool number(int n, int* out) {
+        int v = 0;
+        for (int k = 0; k < n; ++k) {
+            const QChar c = peek();
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+            v = v * 10 + (c.unicode() - '0');
+            ++i_;
+        }
+        *out = v;
+        return true;
+    }
+    // One or more digits (at most nine).
+    int digits(int* out) {
+        int v = 0, n = 0;
+        while (!atEnd() && peek() >= QLatin1Char('0') && peek() <= QLatin1Char('9') && n < 9) {
+            v = v * 10 + (peek().unicode() - '0');
+            ++i_;
+            ++n;
+        }
+        *out = v;
+        return n;
+    }
+
+private:
+    QStringView s_;
+    qsizetype i_ = 0;
+};
+
+// "HH:MM[:SS[.fff...]]" and a zone after it.
+bool readTime(Reader& r, TIsoDateTime* out) {
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (!r.number(2, &h) || !r.take(':') || !r.number(2, &m)) return false;
+    if (r.take(':')) {
+        if (!r.number(2, &sec)) return false;
+        if (r.take('.') || r.take(',')) {
+            int scale = 100, any = 0;
+            while (!r.atEnd() && r.peek() >= QLatin1Char('0') && r.peek() <= QLatin1Char('9')) {
+                const int d = r.peek().unicode() - '0';
+                if (scale > 0) ms += d * scale;
+                else if (d != 0) out->finer = true;
+                scale /= 10;
+                ++any;
+                r.take(char('0' + d));
+            }
+            if (!any) return false;
+        }
+    }
+    out->time = QTime(h, m, sec, ms);
+    if (!out->time.isValid()) return false;
+    if (r.take('Z') || r.take('z')) {
+        out->zoned = true;
+        return r.atEnd();
+    }
+    const bool east = r.peek() == QLatin1Char('+');
+    if (!east && r.peek() != QLatin1Char('-')) return r.atEnd();
+    r.take(east ? '+' : '-');
+    int parts[3] = {0, 0, 0};
+    if (!r.number(2, &parts[0])) return false;
+    for (int k = 1; k < 3 && !r.atEnd(); ++k) {
+        r.take(':');
+        if (!r.number(2, &parts[k])) return false;
+    }
+    if (!r.atEnd() || parts[0] > 15 || parts[1] > 59 || parts[2] > 59) return false;
+    out->zoned = true;
+    out->offsetSeconds = (east ? 1 : -1) * (parts[0] * 3600 + parts[1] * 60 + parts[2]);
+    return true;
+}
+
+}  // namespace
+
+bool ParseIsoDateTime(QStringView text, TIsoDateTime* out) {
+    *out = TIsoDateTime();
+    Reader r(text.trimmed());
+    if (text.trimmed().size() >= 3 && text.trimmed()[2] == QLatin1Char(':')) return readTime(r, out);
+    int y = 0, mo = 0, d = 0;
+    const int yearDigits = r.digits(&y);
+    if (yearDigits < 4 || !r.take('-') || !r.number(2, &mo) || !r.take('-') || !r.number(2, &d)) return false;
+    out->date = QDate(y, mo, d);
+    if (!out->date.isValid()) return false;
+    if (r.atEnd()) return true;
+    if (!r.take(' ') && !r.take('T')) return false;
+    return readTime(r, out);
+}
+
+}  // namespace tamsel::dataset

@@ -1,0 +1,60 @@
+// Date-time values as the dataset holds them, and ISO texts of them.
+//
+// A date-time of a column without a zone is a reading of the local clock:
+// a date and a time of day, whatever the machine's zone does at that
+// moment. It travels as a QDateTime in local time. A reading the machine's
+// zone skips (the hour the clock jumps over when summer time begins) has
+// no QDateTime in local time (Qt makes it invalid or moves it by an hour),
+// so it travels as the same date and time in UTC instead. Hence the rule
+// the dataset layer keeps everywhere: a QDateTime in UTC is taken at face
+// value (its date and time are the reading); any other is read in local
+// time.
+//
+// A date-time of a column with a zone is a point in time: a QDateTime in
+// local time that keeps its instant (in the hour the clock is turned back
+// two instants show the same reading; Qt keeps which one it is).
+//
+// ISO texts ("2024-03-05 23:34:56.789123", with "T" or a space, with or
+// without a zone such as "+03", "-05:30" or "Z") are read with every
+// digit: the value keeps milliseconds, finer digits cut, never rounded up
+// into the next second, day or year; a text with a zone is that instant.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringView>
+#include <QTime>
+
+namespace tamsel::dataset {
+
+// The local clock's reading of date and time (a QDateTime in UTC when the
+// machine's zone skips it). Invalid for an invalid date or time.
+QDateTime LocalClock(const QDate& date, const QTime& time);
+
+// The date and time a date-time reads as: a QDateTime in UTC as it is,
+// any other in local time.
+QDateTime ClockReadingOf(const QDateTime& dt);
+
+// Three-way comparison of two date-times by their readings, then (two
+// instants of the same reading) by their points in time.
+int CompareDateTimes(const QDateTime& a, const QDateTime& b);
+
+// An ISO date, date-time or time of day, parsed.
+struct TIsoDateTime {
+    QDate date;            // invalid for a time of day alone
+    QTime time{0, 0};      // milliseconds, finer digits cut
+    bool finer = false;    // digits finer than a millisecond were not all 0
+    bool zoned = false;    // a zone was given
+    int offsetSeconds = 0; // the zone's offset east of UTC
+    // The value: the instant of a zoned text in local time, else the
+    // local clock's reading (a time of day alone on 30.12.1899).
+    QDateTime value() const;
+};
+
+// Reads "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff...]][zone]" ("T" in place
+// of the space too) or "HH:MM[:SS[.fff...]][zone]" (spaces around ignored;
+// years of four or more digits). False for any other text or an invalid
+// date or time.
+bool ParseIsoDateTime(QStringView text, TIsoDateTime* out);
+
+}  // namespace tamsel::dataset

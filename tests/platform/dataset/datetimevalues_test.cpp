@@ -1,0 +1,148 @@
+// Local clock readings under zones that skip them, ISO texts read with
+// every digit, and numbers a double cannot hold.
+#include "platform/dataset/datetimevalues.h"
+#include "platform/dataset/fieldtypes.h"
+#include "platform/dataset/rowstore.h"
+#include "support/machinezone.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace tamsel::dataset;
+using tamsel::test::MachineZone;
+
+// Readings each zone skips (summer time beginning at 02:00, at midnight,
+// by half an hour) and one it shows twice, and a plain one: as a text, as
+// the number a script holds and in a row store, each stays the reading it
+// is, and it sorts before the reading an hour later.
+TEST(DateTimeValues, AReadingStaysItselfUnderEveryZone) {
+    struct Case {
+        const char* zone;
+        const char* reading;
+    };
+    const Case cases[] = {
+        {"Europe/Moscow", "2010-03-28 02:30:00"},       {"Europe/Berlin", "2024-03-31 02:00:00"},
+        {"America/Sao_Paulo", "2018-11-04 00:15:00"},   {"Australia/Lord_Howe", "2023-10-01 02:10:00"},
+        {"Europe/Berlin", "2024-10-27 02:30:00"},       {"UTC", "2024-06-01 12:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.reading);
+        const MachineZone zone(c.zone);
+        const QDateTime want(QDateTime::fromString(c.reading, "yyyy-MM-dd HH:mm:ss").date(),
+                             QTime::fromString(QString(c.reading).mid(11), "HH:mm:ss"), Qt::UTC);
+        const QString shown = want.toString("dd.MM.yyyy HH:mm:ss");
+
+        const QVariant fromText = CoercedToFieldType(QString(c.reading), ftDateTime);
+        EXPECT_EQ(VariantToText(fromText), shown);
+        const QVariant fromShown = CoercedToFieldType(shown, ftDateTime);
+        EXPECT_EQ(VariantToText(fromShown), shown);
+        const double number = VariantToFloat(fromText);
+        EXPECT_EQ(VariantToText(CoercedToFieldType(number, ftDateTime)), shown);
+
+        TRowStore store;
+        store.reset({TCellKind::DateTime});
+        store.appendRow();
+        store.setValue(0, 0, fromText);
+        EXPECT_FALSE(store.isOdd(0, 0));
+        EXPECT_EQ(VariantToText(store.value(0, 0)), shown);
+        store.setDateTime(0, 0, want.date().toJulianDay(), want.time().msecsSinceStartOfDay());
+        EXPECT_EQ(VariantToText(store.value(0, 0)), shown);
+
+        const QDateTime later = LocalClock(want.date(), want.time().addSecs(3600));
+        EXPECT_EQ(CompareDateTimes(fromText.toDateTime(), later), -1);
+        EXPECT_EQ(CompareDateTimes(later, store.value(0, 0).toDateTime()), 1);
+    }
+}
+
+// Of the two instants Berlin shows as 02:30 on 27.10.2024, the second is
+// kept as that instant by a row store and sorts after the first.
+TEST(DateTimeValues, TheSecondInstantOfAReadingKeepsItsInstant) {
+    const MachineZone zone("Europe/Berlin");
+    const QDateTime first = QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC).toLocalTime();
+    const QDateTime second = QDateTime(QDate(2024, 10, 27), QTime(1, 30), Qt::UTC).toLocalTime();
+    ASSERT_EQ(first.time(), second.time());
+    TRowStore store;
+    store.reset({TCellKind::DateTime});
+    store.appendRow();
+    store.setValue(0, 0, second);
+    EXPECT_EQ(store.value(0, 0).toDateTime().toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
+    EXPECT_EQ(CompareDateTimes(first, second), -1);
+}
+
+TEST(DateTimeValues, IsoTextsAreReadWithEveryDigit) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* value;  // the value in local time (UTC here)
+        bool finer;
+    };
+    const Case cases[] = {
+        {"9999-12-31 23:59:59.999999", true, "9999-12-31 23:59:59.999", true},
+        {"2024-01-02T10:00:00.5", true, "2024-01-02 10:00:00.500", false},
+        {"2024-01-02 10:00:00.123000", true, "2024-01-02 10:00:00.123", false},
+        {"2024-01-02 10:00:00.123456+05:30", true, "2024-01-02 04:30:00.123", true},
+        {"2024-01-02 10:00:00-03", true, "2024-01-02 13:00:00.000", false},
+        {"2024-01-02 10:00:00+02:30:17", true, "2024-01-02 07:29:43.000", false},
+        {"2024-01-02 10:00Z", true, "2024-01-02 10:00:00.000", false},
+        {"2024-01-02", true, "2024-01-02 00:00:00.000", false},
+        {"10:20:30.25", true, "1899-12-30 10:20:30.250", false},
+        {"2024-13-01", false, "", false},
+        {"2024-01-02 24:00:00", false, "", false},
+        {"2024-01-02 10:00:00.", false, "", false},
+        {"infinity", false, "", false},
+        {"02.01.2024", false, "", false},
+    };
+    const MachineZone zone("UTC");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TIsoDateTime iso;
+        ASSERT_EQ(ParseIsoDateTime(QString(c.text), &iso), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(iso.value().toString("yyyy-MM-dd HH:mm:ss.zzz"), c.value);
+        EXPECT_EQ(iso.finer, c.finer);
+    }
+    // A date-time field keeps a finer text as it is; its reading is cut.
+    const QVariant fine = CoercedToFieldType(QString("2024-01-02 10:00:00.123456"), ftDateTime);
+    EXPECT_EQ(fine, QVariant(QString("2024-01-02 10:00:00.123456")));
+    EXPECT_EQ(VariantToText(VariantToDateTime(QString("9999-12-31 23:59:59.999999"))), "31.12.9999 23:59:59");
+}
+
+TEST(DateTimeValues, NumbersADoubleCannotHoldAreKeptAsGiven) {
+    struct Case {
+        const char* text;
+        bool decimal;
+        bool held;
+    };
+    const Case cases[] = {
+        {"0.1", true, true},
+        {" -12.50 ", true, true},
+        {"123456789012.12", true, true},
+        {"1e300", true, true},
+        {"9007199254740992", true, true},
+        {"9007199254740993", true, false},
+        {"12345678901234567890.0123456789", true, false},
+        {"0.30000000000000004", true, true},
+        {"0.3000000000000000444", true, false},
+        {"1e400", true, false},
+        {"-0.000", true, true},
+        {"abc", false, false},
+        {"1.2.3", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsDecimalText(QString(c.text)), c.decimal);
+        EXPECT_EQ(DoubleHoldsDecimal(QString(c.text)), c.held);
+    }
+    EXPECT_TRUE(DoubleHoldsInteger((qlonglong(1) << 53) + 2));
+    EXPECT_FALSE(DoubleHoldsInteger((qlonglong(1) << 53) + 1));
+    EXPECT_FALSE(DoubleHoldsInteger(std::numeric_limits<qlonglong>::max()));
+
+    // Numeric fields keep them; a real field takes the real, as its column does.
+    EXPECT_EQ(CoercedToFieldType(QString("12345678901234567890.0123456789"), ftBCD),
+              QVariant(QString("12345678901234567890.0123456789")));
+    EXPECT_EQ(CoercedToFieldType(qlonglong(9007199254740993), ftFMTBcd), QVariant(qlonglong(9007199254740993)));
+    EXPECT_EQ(CoercedToFieldType(QString("0.25"), ftBCD), QVariant(0.25));
+    EXPECT_EQ(CoercedToFieldType(QString("9007199254740993"), ftFloat), QVariant(9007199254740992.0));
+}
