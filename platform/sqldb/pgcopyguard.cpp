@@ -1,5 +1,6 @@
 #include "platform/sqldb/pgcopyguard.h"
 
+#include "platform/sqldb/pgresultwait.h"
 #include "platform/sqldb/pgsession.h"
 
 #include <QSqlDriver>
@@ -97,13 +98,18 @@ void TClientCopyWatch::checkRest() const {
 
 } // namespace tamsel::sqldb
 
-// The program's PQgetResult (see pgcopyguard.h): libpq's, with a COPY
-// through the client ended before a result is handed on. A session whose
-// COPY cannot be ended (its connection broke) answers that nothing is left,
-// so the caller stops and its next statement meets the broken session.
+// The program's PQgetResult (see pgcopyguard.h): libpq's, after a wait
+// that keeps the windows alive and cancels the statement at a stop
+// (pgresultwait.h), with a COPY through the client ended before a result
+// is handed on. A session whose COPY cannot be ended (its connection broke)
+// answers that nothing is left, so the caller stops and its next statement
+// meets the broken session.
 extern "C" PGresult* PQgetResult(PGconn* session) {
     using namespace tamsel::sqldb;
+    if (!WaitForPgResult(session))
+        return nullptr;
     PGresult* res = libpqGetResult()(session);
+    NoteCancelledResult(session, res);
     while (res && isClientCopy(res)) {
         const ExecStatusType kind = PQresultStatus(res);
         PQclear(res);

@@ -11,7 +11,8 @@
 //
 // So the program defines libpq's PQgetResult itself (every executable that
 // links this layer exports it, so the drivers, libpq's own PQexec and this
-// layer all call it) and ends such a COPY before it hands a result on: a
+// layer all call it; it waits for the result the program's way first,
+// pgresultwait.h) and ends such a COPY before it hands a result on: a
 // COPY from the client fails with the reason, a COPY to the client is
 // cancelled and what the server still sends is read and dropped, a
 // replication stream is ended and read out likewise. The caller gets the

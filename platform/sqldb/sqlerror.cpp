@@ -1,6 +1,7 @@
 #include "platform/sqldb/sqlerror.h"
 
 #include "platform/sqldb/pgtextcheck.h"
+#include "platform/sqldb/statementwait.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -37,6 +38,15 @@ bool namesFollow(const QString& text, qsizetype quoteAt) {
         if (word.compare(w, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// An error of the shape a stop gives a statement: SQLite's "interrupted"
+// (or its lock answer, for a stop while it waited for a lock), the
+// server's cancel (SQLSTATE 57014, in the ODBC driver's text too).
+bool stopShaped(const QString& code, const QString& text) {
+    return code == QLatin1String("9") || code == QLatin1String("5") || code == QLatin1String("6") ||
+           code == QLatin1String("57014") || text.contains(QLatin1String("57014")) ||
+           text.contains(QLatin1String("canceling statement due to user request"));
 }
 
 } // namespace
@@ -85,6 +95,8 @@ QString RemoveParameterValues(const QString& serverText) {
 
 SqlError DriverError(const QSqlError& error, const QString& fallback, const QSqlDriver* driver) {
     const QString code = error.nativeErrorCode();
+    if (stopShaped(code, error.text()) && TakeStatementStop())
+        return StatementStoppedError();
     const PgTextCheck texts(driver);
     if (!texts.readableDecoded(error.text()))
         return SqlError(texts.unreadableMessage(code), code);
@@ -101,6 +113,8 @@ SqlError DriverError(const QSqlError& error, const QString& fallback, const QSql
 
 SqlError SqliteError(sqlite3* h) {
     const int code = sqlite3_errcode(h) & 0xff;
+    if (stopShaped(QString::number(code), QString()) && TakeStatementStop())
+        return StatementStoppedError();
     return SqlError(QString::fromUtf8(sqlite3_errmsg(h)), QString::number(code),
                     code == SQLITE_BUSY || code == SQLITE_LOCKED);
 }

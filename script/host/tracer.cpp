@@ -3,6 +3,7 @@
 #include "data/messagebox.h"
 #include "data/progresswindow.h"
 #include "script/host/hoststate.h"
+#include "script/host/libsupport.h"
 #include "script/host/lib_sqlevent.h"
 #include "script/host/lib_stringlist.h"
 #include "script/host/scriptdm.h"
@@ -306,7 +307,8 @@ void TTracer::ReportError(TScriptEngine& e) {
     const QString text = ErrorCodeToText(e.LastErrorCode(), e.LastErrorParam());
     const QString message = QStringLiteral("Script Error: Error in ") + e.LastErrorModule() + QLatin1Char('(') +
                             QString::number(e.LastErrorPosition()) + QStringLiteral(") ") + text;
-    data::ShowError(message);
+    if (!EndedByStoppedStatement(e))
+        data::ShowError(message);
     WriteLog(message);
     RollBackAfterFailedRun();
 }

@@ -13,6 +13,7 @@
 #include "platform/widgets/datasetgrid.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/host/hoststate.h"
+#include "support/widgets/paintcounter.h"
 #include "workbench/editorpositions.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
@@ -37,6 +38,7 @@
 #include <functional>
 
 using namespace tamsel;
+using tamsel::test::PaintCounter;
 using tamsel::test::PressKey;
 using tamsel::test::ScriptToolsWorld;
 using workbench::TTracerFm;
@@ -321,20 +323,6 @@ TEST(Tracer, BreakpointInTheGutterThenF9RunsToIt) {
     EXPECT_TRUE(tracer->Tracer().Breakpoints().empty());
     EXPECT_EQ(tracer->MarksOfLine(7).Glyph, 0);
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++Count;
-        return false;
-    }
-};
 
 // A run to a breakpoint with the watch window refreshing itself: while the
 // script runs, the tracer's text and the watch list are drawn at most once
