@@ -382,6 +382,52 @@ TEST(Tracer, RunningDrawsAtMostOncePerIntervalAndFullyAtThePause) {
     delete watch;
 }
 
+// A run to the end (F9 without a breakpoint) has the engine call the
+// tracer's hook only when the host's ticker says it is due, as a host run
+// does, not before every statement; a breakpoint set while it runs makes the
+// hook look at every statement again, and the run pauses after that line;
+// stepping on from there looks at every statement too.
+TEST(Tracer, ARunWithoutBreakpointsIsFollowedOnlyWhenDue) {
+    const QString endless = QStringLiteral(
+        "var i, n: integer;\n"
+        "begin\n"
+        "  n := 0;\n"
+        "  while n >= 0 do begin\n"
+        "    n := n + 1;\n"
+        "    i := n mod 7;\n"
+        "  end;\n"
+        "end.");
+    ScriptToolsWorld w;
+    ASSERT_TRUE(w.Start({{"ENDLESS", endless}})) << w.harness.world.error.toStdString();
+    workbench::TracerLink().LoadAndShow(QStringLiteral("ENDLESS"));
+    TTracerFm* tracer = TTracerFm::Existing();
+    ASSERT_NE(tracer, nullptr);
+    engine::TScriptEngine* e = w.host->Engine();
+    const void* dueWhileRunning = e;
+    QTimer::singleShot(200, tracer, [&] {
+        dueWhileRunning = e->LineHookDue;
+        tracer->Tracer().ToggleBreakpoint(5);
+    });
+    int pausedLine = 0;
+    const void* dueWhileStepping = e;
+    // At the pause the breakpoint goes; a step still looks at every statement.
+    AtPauses pauses({[&] {
+        pausedLine = host::TracedLine;
+        tracer->Tracer().ToggleBreakpoint(5);
+        tracer->StepOverA->trigger();
+    },
+                     [&] {
+                         dueWhileStepping = e->LineHookDue;
+                         tracer->StopA->trigger();
+                     }});
+    PressKey(tracer->SynEditor, Qt::Key_F9);
+    EXPECT_EQ(dueWhileRunning, &host::HostLineHookDue);
+    EXPECT_EQ(pauses.Done(), 2u);
+    EXPECT_EQ(pausedLine, 6);
+    EXPECT_EQ(dueWhileStepping, nullptr);
+    EXPECT_EQ(host::ScriptRunState, 0);
+}
+
 // While a script runs, the watch window draws its values now and then; the
 // values it shows once the run has ended are those the run ended with, for
 // a traced run (F9 to the end) and for a run from the editor (Alt+R).
