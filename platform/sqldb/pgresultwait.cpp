@@ -13,6 +13,9 @@ namespace tamsel::sqldb {
 
 namespace {
 
+// The longest poll of an encrypted session's socket.
+constexpr int kEncryptedPollMs = 10;
+
 // The sessions whose result is awaited now (nested waits are of other
 // sessions), and those a stop has cancelled whose error is still to come;
 // per thread, as the sessions are used.
@@ -61,10 +64,12 @@ bool WaitForPgResult(PGconn* session) {
         if (socket < 0 || flushed < 0)
             break;
         pollfd watched{socket, short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
-        const int ready = poll(&watched, 1, wait.MsUntilDue());
-        if (ready < 0 && errno != EINTR)
+        // An encrypted session may hold what arrived in its own buffer,
+        // where the socket does not show it: it is read again soon.
+        const int timeoutMs = PQsslInUse(session) ? std::min(wait.MsUntilDue(), kEncryptedPollMs) : wait.MsUntilDue();
+        if (poll(&watched, 1, timeoutMs) < 0 && errno != EINTR)
             break;
-        if (ready > 0 && (watched.revents & (POLLIN | POLLERR | POLLHUP)) && !PQconsumeInput(session))
+        if (!PQconsumeInput(session))
             break;
         if (wait.Due())
             wait.KeepAlive();
