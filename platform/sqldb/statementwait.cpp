@@ -33,8 +33,8 @@ void StopRunningStatements() {
 
 bool StatementRunning() { return innermost != nullptr; }
 
-TStatementWait::TStatementWait(std::function<void()> cancel, Clock::time_point started)
-    : cancel_(std::move(cancel)), next_(started + std::chrono::milliseconds(kFirstKeepAliveMs)) {}
+TStatementWait::TStatementWait(std::function<void()> cancel)
+    : cancel_(std::move(cancel)), next_(Clock::now() + std::chrono::milliseconds(kFirstKeepAliveMs)) {}
 
 int TStatementWait::MsUntilDue(Clock::time_point now) const {
     if (now >= next_)

@@ -16,7 +16,8 @@
 // whose statement waits.
 //
 // StopRunningStatements() ends every statement that waits, each the way of
-// its database: SQLite's sqlite3_interrupt, the server's cancel (PQcancel).
+// its database: SQLite's interrupt of the running statement (its progress
+// handler's answer), the server's cancel (PQcancel).
 // The statement then fails, and its error, made by DriverError or
 // SqliteError, is StatementStoppedError(): the stop's message, stopped()
 // set. A stop asked for while no statement waits does nothing.
@@ -50,14 +51,14 @@ void StopRunningStatements();
 // Some statement waits in the keep-alive now.
 bool StatementRunning();
 
-// The time a statement waits and what it does meanwhile. The owner calls
-// Due() as often as it likes and KeepAlive() when it answers true; a stop
-// asked for during KeepAlive() calls `cancel` at once (once) and sets
-// Stopped().
+// The time a statement waits and what it does meanwhile, from the wait's
+// start. The owner calls Due() as often as it likes and KeepAlive() when it
+// answers true; a stop asked for during KeepAlive() calls `cancel` at once
+// (once).
 class TStatementWait {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit TStatementWait(std::function<void()> cancel, Clock::time_point started = Clock::now());
+    explicit TStatementWait(std::function<void()> cancel);
     TStatementWait(const TStatementWait&) = delete;
     TStatementWait& operator=(const TStatementWait&) = delete;
 
@@ -67,7 +68,6 @@ public:
     // Runs the keep-alive; the wait counts as running meanwhile. What the
     // keep-alive raises is dropped.
     void KeepAlive() noexcept;
-    bool Stopped() const { return stopped_; }
 
 private:
     friend void StopRunningStatements();
