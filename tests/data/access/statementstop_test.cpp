@@ -2,7 +2,9 @@
 // SQLite, PostgreSQL through its own driver and through ODBC. It fails with
 // the stop's message soon after the stop, and its connection serves the
 // next statement. A statement the server itself cancels keeps its own
-// error, and a stop while no statement runs leaves the next one alone.
+// error, and a stop while no statement runs leaves the next one alone. On
+// SQLite, a statement that waits for another session's lock stops too, and
+// gives up after the connection's own time limit when nobody stops it.
 #include "accessfixture.h"
 
 #include "data/scopedsql.h"
@@ -12,6 +14,7 @@
 #include "platform/sqldb/statementwait.h"
 #include "support/duringstatement.h"
 
+#include <QElapsedTimer>
 #include <sqlite3.h>
 
 using namespace tamsel;
@@ -103,6 +106,51 @@ TEST_F(StatementStop, AStopEndsALongStatementOnEveryConnectionKind) {
         sqldb::StopRunningStatements();
         EXPECT_EQ(Scalar(h, QStringLiteral("select 8 as N")), 8);
     }
+}
+
+TEST_F(StatementStop, ASqliteStatementWaitingForALockStopsOrGivesUpInTime) {
+    const int holder = sqliteConnection(QStringLiteral("HOLDER"));
+    ASSERT_GE(holder, 0);
+    Execute(holder, QStringLiteral("create table T (X integer)"));
+    Execute(holder, QStringLiteral("begin exclusive"));
+    const int waiting = sqliteConnection(QStringLiteral("WAITING"));
+    const int impatient =
+        sqliteConnection(QStringLiteral("IMPATIENT"), {QStringLiteral("MXQtOptions=QSQLITE_BUSY_TIMEOUT=300")});
+    ASSERT_GE(waiting, 0);
+    ASSERT_GE(impatient, 0);
+    const auto insert = [](int connection) {
+        TOutcome outcome;
+        try {
+            Execute(connection, QStringLiteral("insert into T values (1)"));
+        } catch (const sqldb::SqlError& e) {
+            outcome.Message = e.message();
+            outcome.Stopped = e.stopped();
+        }
+        return outcome;
+    };
+    qint64 sinceStop = -1;
+    TOutcome stopped;
+    {
+        // The default wait for a lock is 30 s: only the stop ends it sooner.
+        test::DuringStatement during([] { sqldb::StopRunningStatements(); });
+        stopped = insert(waiting);
+        sinceStop = during.SinceAct();
+    }
+    EXPECT_TRUE(stopped.Stopped) << stopped.Message.toStdString();
+    EXPECT_GE(sinceStop, 0);
+    EXPECT_LT(sinceStop, 5000);
+
+    QElapsedTimer clock;
+    clock.start();
+    const TOutcome gaveUp = insert(impatient);
+    EXPECT_FALSE(gaveUp.Stopped);
+    EXPECT_TRUE(gaveUp.Message.contains(QStringLiteral("locked"))) << gaveUp.Message.toStdString();
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    Execute(holder, QStringLiteral("commit"));
+    Execute(waiting, QStringLiteral("insert into T values (2)"));
+    EXPECT_EQ(Scalar(waiting, QStringLiteral("select count(*) as N from T")), 1);
 }
 
 TEST_F(StatementStop, AServerCancelThatIsNoStopKeepsItsOwnError) {

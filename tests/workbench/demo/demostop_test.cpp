@@ -93,7 +93,8 @@ TEST_F(DemoUserRun, CtrlBreakStopsTheRunInTheMiddleOfALongQuery) {
         "uses LOG, SQLDATASET; var q: integer; begin WriteLog('считаю'); q := CreateSQL(0, 0, 'LONG'); "
         "SetSQLText(q, 'with recursive c(i) as (select 1 union all select i + 1 from c where i < 1000000000) "
         "select count(*) from c'); Open(q); WriteLog('посчитано'); end.");
-    scalar(QStringLiteral("update MX_SCR set SCRDATA = '%1' where NAME = 'COUNTDOWN'").arg(QString(longOpen).replace('\'', "''")));
+    scalar(QStringLiteral("update MX_SCR set SCRDATA = '%1' where NAME = 'COUNTDOWN'")
+               .arg(QString(longOpen).replace('\'', "''")));
     sqlite3* lite = sqldb::SqliteHandle(data::DataMd().Connections[0].Connection->database());
     ASSERT_NE(lite, nullptr);
     log.ClearText();
