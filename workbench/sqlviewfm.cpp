@@ -180,7 +180,7 @@ TSQLViewFm::TSQLViewFm(QWidget* parent) : TModalFm(parent) {
         ConnectGuarded(a, this, [this, method] { (this->*method)(); });
     };
     guarded(OpenSQLA, &TSQLViewFm::OpenSQLAExecute);
-    // While a statement of this runner runs, "Закрыть запрос" and Esc stop it.
+    // While a statement runs, "Закрыть запрос" and Esc stop it.
     ConnectGuarded(CloseSQLA, this, [this] {
         if (!StopStatement())
             CloseSQLAExecute();
@@ -303,18 +303,18 @@ void TSQLViewFm::FreeResult() {
 }
 
 bool TSQLViewFm::StopStatement() {
-    if (!statementRunning_)
+    // Commands run while a statement does only from its keep-alive, which
+    // lets through nothing but what stops it.
+    if (!sqldb::StatementRunning())
         return false;
     sqldb::StopRunningStatements();
     return true;
 }
 
 bool TSQLViewFm::RunStatement(const std::function<void()>& statement) {
-    statementRunning_ = true;
     try {
         statement();
     } catch (const sqldb::SqlError& e) {
-        statementRunning_ = false;
         if (!e.stopped())
             throw;
         // Stopped as asked: said in the message window and the status bar,
@@ -323,11 +323,7 @@ bool TSQLViewFm::RunStatement(const std::function<void()>& statement) {
             log->AddLine(e.message());
         SetStatusText(e.message());
         return false;
-    } catch (...) {
-        statementRunning_ = false;
-        throw;
     }
-    statementRunning_ = false;
     return true;
 }
 

@@ -95,7 +95,7 @@ private:
     // Runs a statement of the runner; false when the user stopped it (the
     // stop is then shown, not raised).
     bool RunStatement(const std::function<void()>& statement);
-    // Stops the runner's statement; false when none runs.
+    // Stops the statement that runs; false when none does.
     bool StopStatement();
     void FreeResult();
     // True while resultHandle_ still holds the copy this runner made.
@@ -107,7 +107,6 @@ private:
     int historyPos_ = -1;
     int resultHandle_ = -1;
     const void* resultDataSet_ = nullptr; // the dataset of the handle, to notice a reused slot
-    bool statementRunning_ = false;
 };
 
 // A new numbered runner, registered in the window list and not shown yet.
