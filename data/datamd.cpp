@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/sqlobject.h"
+#include "data/statementkeepalive.h"
 #include "platform/dataset/fieldtypes.h"
 
 namespace tamsel::data {
@@ -32,6 +33,7 @@ QString CommaText(const QStringList& items) {
 
 TDataMd::TDataMd() : previous_(current) {
     current = this;
+    KeepWindowsAliveDuringStatements();
     for (int i = 0; i < RegistrySize; ++i)
         Connections[i].DriverType = 0;
 }

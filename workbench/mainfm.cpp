@@ -9,6 +9,7 @@
 #include "data/messageboxui.h"
 #include "data/messagewindow.h"
 #include "data/placement.h"
+#include "data/statementkeepalive.h"
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
@@ -237,6 +238,7 @@ void TMainFm::CreateActions() {
     // Ctrl+Break arrives as Ctrl with the Pause key.
     StopScriptA->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_Pause)});
     StopScriptA->setEnabled(false);
+    data::MarkStopAction(StopScriptA);
     UserHelpA = NewAction(this, "UserHelpA", QStringLiteral("Описание интерфейса пользователя"), QKeySequence(Qt::Key_F1));
     AdminHelpA = NewAction(this, "AdminHelpA", QStringLiteral("Руководство администратора"));
     PascalHelpA = NewAction(this, "PascalHelpA", QStringLiteral("Руководство разработчика"));
@@ -579,6 +581,7 @@ void TMainFm::StopRunningScript() {
         return;
     host::ScriptRunState = 0;
     StopScriptA->setEnabled(false);
+    data::MarkStopAction(StopScriptA);
     if (data::TMessageLog* log = data::MessageLog())
         log->AddLine(QStringLiteral("Выполнение скрипта прервано пользователем"));
 }

@@ -8,6 +8,7 @@
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
+#include "data/statementkeepalive.h"
 #include "data/toolbarutils.h"
 #include "data/transaction.h"
 #include "script/host/hoststate.h"
@@ -120,6 +121,7 @@ void TScriptEditorFm::CreateActions() {
         NewAction(this, "SaveAndRunA", QStringLiteral("Сохранить и выполнить"), QKeySequence(Qt::ALT | Qt::Key_R));
     SaveAndRunStep = NewAction(this, "SaveAndRunStep", QStringLiteral("Выполнить пошагово"), QKeySequence(Qt::Key_F8));
     ScriptStopA = NewAction(this, "ScriptStopA", QStringLiteral("Прервать выполнение скрипта"));
+    data::MarkStopAction(ScriptStopA);
     CopyAsRTF = NewAction(this, "CopyAsRTF", QStringLiteral("Скопировать весь текст в буфер обмена как RTF"));
     HelpA = NewAction(this, "HelpA", QStringLiteral("Руководство разработчика"), QKeySequence(Qt::Key_F1));
     EditCut1 = NewAction(this, "EditCut1", QStringLiteral("Вырезать"), QKeySequence(Qt::CTRL | Qt::Key_X));

@@ -3,17 +3,20 @@
 #include "data/connection.h"
 #include "data/datamd.h"
 #include "data/messagebox.h"
+#include "data/messagewindow.h"
 #include "data/placement.h"
 #include "data/scopedsql.h"
 #include "data/sqlmacro.h"
 #include "data/sqlobjectcopy.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
+#include "data/statementkeepalive.h"
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
 #include "data/transaction.h"
 #include "data/windowlist.h"
 #include "platform/dataset/dataset.h"
+#include "platform/sqldb/statementwait.h"
 #include "platform/widgets/datasetgrid.h"
 #include "platform/widgets/numedit.h"
 #include "workbench/editorcontrol.h"
@@ -177,7 +180,13 @@ TSQLViewFm::TSQLViewFm(QWidget* parent) : TModalFm(parent) {
         ConnectGuarded(a, this, [this, method] { (this->*method)(); });
     };
     guarded(OpenSQLA, &TSQLViewFm::OpenSQLAExecute);
-    guarded(CloseSQLA, &TSQLViewFm::CloseSQLAExecute);
+    // While a statement runs, "Закрыть запрос" and Esc stop it.
+    ConnectGuarded(CloseSQLA, this, [this] {
+        if (!StopStatement())
+            CloseSQLAExecute();
+    });
+    data::MarkStopAction(CloseSQLA);
+    data::MarkStopAction(ExitA);
     guarded(ExecuteSQLA, &TSQLViewFm::ExecuteSQLAExecute);
     guarded(RefreshConnectionListA, &TSQLViewFm::RefreshConnectionListAExecute);
     guarded(SaveToListA, &TSQLViewFm::SaveToListAExecute);
@@ -189,7 +198,10 @@ TSQLViewFm::TSQLViewFm(QWidget* parent) : TModalFm(parent) {
     ConnectGuarded(CommitDBA, this, [this] { TransactionAction(&data::CommitTransaction); });
     ConnectGuarded(RollbackDBA, this, [this] { TransactionAction(&data::RollbackTransaction); });
     ConnectGuarded(LocateA, this, [this] { GridHelper->LocateTyped(); });
-    connect(ExitA, &QAction::triggered, this, &QWidget::close);
+    connect(ExitA, &QAction::triggered, this, [this] {
+        if (!StopStatement())
+            close();
+    });
     connect(DBGrid1, &widgets::TDataSetGrid::currentRecordChanged, this, &TSQLViewFm::ShowRecordStatus);
 
     PBNumEdit1->SetValue(100);
@@ -290,15 +302,42 @@ void TSQLViewFm::FreeResult() {
     ShowRecordStatus();
 }
 
+bool TSQLViewFm::StopStatement() {
+    // Commands run while a statement does only from its keep-alive, which
+    // lets through nothing but what stops it.
+    if (!sqldb::StatementRunning())
+        return false;
+    sqldb::StopRunningStatements();
+    return true;
+}
+
+bool TSQLViewFm::RunStatement(const std::function<void()>& statement) {
+    try {
+        statement();
+    } catch (const sqldb::SqlError& e) {
+        if (!e.stopped())
+            throw;
+        // Stopped as asked: said in the message window and the status bar,
+        // without a box.
+        if (data::TMessageLog* log = data::MessageLog())
+            log->AddLine(e.message());
+        SetStatusText(e.message());
+        return false;
+    }
+    return true;
+}
+
 void TSQLViewFm::ExecuteSQLAExecute() {
     const int connection = ConnectionForRun();
     if (connection < 0)
         return;
-    {
+    const bool done = RunStatement([&] {
         data::TScopedSQL sql(connection);
         data::SetSQLText(sql.Handle(), SynEditor->text(), false);
         data::SQLExecute(sql.Handle());
-    }
+    });
+    if (!done)
+        return;
     if (ResultIsOurs())
         data::SQLClose(resultHandle_);
     DBGrid1->Reload();
@@ -310,13 +349,15 @@ void TSQLViewFm::OpenSQLAExecute() {
     const int connection = ConnectionForRun();
     if (connection < 0)
         return;
-    {
+    const bool done = RunStatement([&] {
         data::TScopedSQL sql(connection);
         data::SetSQLText(sql.Handle(), SynEditor->text(), false);
         data::SQLOpen(sql.Handle());
         resultHandle_ = data::CopyToTempCreate(sql.Handle(), QString(), int(PBNumEdit1->AsInteger()));
         data::SQLClose(sql.Handle());
-    }
+    });
+    if (!done)
+        return;
     if (resultHandle_ >= 0) {
         dataset::TDataSet* copy = &data::SQLObjectOf(resultHandle_).DataSet;
         resultDataSet_ = copy;

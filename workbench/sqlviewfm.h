@@ -12,11 +12,14 @@
 //
 // The connection is chosen by name; a name that is no longer registered is
 // reported and nothing runs. Every database error is shown with its cause.
+// While a statement runs, "Закрыть запрос", Esc and the stop keys stop it;
+// the stop is said in the message window and the status bar.
 #pragma once
 
 #include "workbench/modalfm.h"
 
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -89,6 +92,11 @@ private:
     // The selected connection, or a box saying why there is none.
     int ConnectionForRun() const;
     void TransactionAction(void (*action)(int));
+    // Runs a statement of the runner; false when the user stopped it (the
+    // stop is then shown, not raised).
+    bool RunStatement(const std::function<void()>& statement);
+    // Stops the statement that runs; false when none does.
+    bool StopStatement();
     void FreeResult();
     // True while resultHandle_ still holds the copy this runner made.
     bool ResultIsOurs() const;

@@ -2,6 +2,7 @@
 
 #include "data/messagewindow.h"
 #include "data/placement.h"
+#include "data/statementkeepalive.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
 #include "script/host/hoststate.h"
@@ -136,6 +137,7 @@ void TTracerFm::CreateActions() {
     RunA = NewAction(this, "RunA", QStringLiteral("Запустить без остановки"), QKeySequence(Qt::Key_F9));
     PauseA = NewAction(this, "PauseA", QStringLiteral("Пауза"));
     StopA = NewAction(this, "StopA", QStringLiteral("Остановить выполнение"), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    data::MarkStopAction(StopA);
     BreakPointA = NewAction(this, "BreakPointA", QStringLiteral("Добавить/Удалить точку остановки"));
     DelBreakPointsA = NewAction(this, "DelBreakPointsA", QStringLiteral("Удалить все точки остановки"));
     DebuggerShowA = NewAction(this, "DebuggerShowA", QStringLiteral("Просмотр значений переменных"));

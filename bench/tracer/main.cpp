@@ -1,12 +1,12 @@
-// The cost of running a script in the workbench and of following it: one
-// loop of a stored script (two assignments per round) run by the script
-// host as a menu item or the editor runs it, then run in the tracer window
-// to its end (F9 without a breakpoint), then the same with the watch
-// window's automatic refresh on one variable. Prints the time per round of
-// each and their ratios to the host's run. Then the host's run against the
-// bare interpreter (as scriptrun runs a file) on a loop 150 times as long,
-// best of three each, in processor time: what the host adds to a run (its
-// line hook, the message pump) is the difference.
+// The cost of running a script in the workbench and of following it in the
+// tracer: one loop of a stored script (two assignments per round), run by
+// the bare interpreter (as scriptrun runs a file), by the script host (as a
+// menu item or the editor runs it), and in the tracer window as a user
+// starts it with the keys on its text: F9 (run to the end, no breakpoint),
+// F8 and then F9 (measured from F9), F9 with the watch window refreshing
+// itself, and F9 with a breakpoint set on a line the run never reaches.
+// Prints the processor time of each, best of five, and its ratio to the
+// bare interpreter's.
 //
 //   bench_tracer [rounds]     (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include "data/connection.h"
@@ -23,10 +23,12 @@
 #include "workbench/tracerfm.h"
 #include "workbench/viewtracevariablefm.h"
 
+#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -48,8 +50,6 @@ QString LoopScript(int rounds) {
                           "end.")
         .arg(rounds);
 }
-
-double MicrosecondsPerRound(qint64 nanoseconds, int rounds) { return double(nanoseconds) / 1000.0 / rounds; }
 
 // The processor time of this thread, which a busy machine's scheduling does
 // not lengthen.
@@ -79,13 +79,25 @@ qint64 BareRunCpuNs(const QString& text) {
     return e.LastErrorCode() == 0 ? spent : -1;
 }
 
+// The best of five processor times of one kind of run.
+template <class Run> qint64 BestOfThree(Run run) {
+    qint64 best = -1;
+    for (int round = 0; round < 5; ++round) {
+        const qint64 spent = run();
+        if (spent < 0)
+            return -1;
+        best = best < 0 ? spent : std::min(best, spent);
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3000000;
     QTemporaryDir dir;
     data::TDataMd md;
     data::RecordingMessageBoxUi boxes;
@@ -114,22 +126,64 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const qint64 bare = BestOfThree([&] { return BareRunCpuNs(text); });
+
     auto host = std::make_unique<host::TScriptDm>();
-    QElapsedTimer clock;
-    host->Engine()->LoadSource(text);
-    clock.start();
-    host->RunLoadedScript();
-    const qint64 hostRun = clock.nsecsElapsed();
+    const qint64 hosted = BestOfThree([&] {
+        host->Engine()->LoadSource(text);
+        const qint64 start = ThreadCpuNs();
+        host->RunLoadedScript();
+        return ThreadCpuNs() - start;
+    });
 
     auto* tracer = new workbench::TTracerFm;
     tracer->resize(800, 500);
     tracer->show();
     tracer->Tracer().LoadScript(QStringLiteral("LOOP"));
-    tracer->UpdateActions();
-    QApplication::processEvents();
-    clock.restart();
-    tracer->RunA->trigger();
-    const qint64 traced = clock.nsecsElapsed();
+    QWidget* keys = tracer->SynEditor;
+    // A traced run has ended without errors once more (-1 otherwise).
+    const auto finishedRuns = [&] {
+        return log.Lines.filter(QStringLiteral("Скрипт закончил работу без ошибок (LOOP)")).size();
+    };
+    qsizetype runs = finishedRuns();
+    const auto ended = [&](qint64 spent) {
+        const qsizetype now = finishedRuns();
+        const bool one = now == runs + 1;
+        runs = now;
+        return one ? spent : -1;
+    };
+    const auto focusTracer = [&] {
+        tracer->activateWindow();
+        QApplication::setActiveWindow(tracer);
+        keys->setFocus();
+        tracer->UpdateActions();
+        QApplication::processEvents();
+    };
+    // F9 on the tracer's text: the run goes to its end.
+    const auto runWithF9 = [&] {
+        focusTracer();
+        const qint64 start = ThreadCpuNs();
+        QTest::keyClick(keys, Qt::Key_F9);
+        return ended(ThreadCpuNs() - start);
+    };
+    const qint64 traced = BestOfThree(runWithF9);
+    // F8 runs to the first line and pauses there; F9, pressed while it is
+    // paused, runs on to the end.
+    const qint64 stepThenRun = BestOfThree([&] {
+        focusTracer();
+        qint64 start = -1;
+        QTimer paused;
+        QObject::connect(&paused, &QTimer::timeout, [&] {
+            if (host::ScriptRunState != 3)
+                return;
+            paused.stop();
+            start = ThreadCpuNs();
+            QTest::keyClick(keys, Qt::Key_F9);
+        });
+        paused.start(0);
+        QTest::keyClick(keys, Qt::Key_F8);
+        return start < 0 ? -1 : ended(ThreadCpuNs() - start);
+    });
 
     auto* watch = new workbench::TViewTraceVariableFm;
     watch->show();
@@ -138,42 +192,27 @@ int main(int argc, char** argv) {
     watch->List().fieldByName(QStringLiteral("ASDATETIME")).setValue(0);
     watch->List().post();
     watch->CheckBox1->setChecked(true);
-    tracer->UpdateActions();
-    QApplication::processEvents();
-    clock.restart();
-    tracer->RunA->trigger();
-    const qint64 watched = clock.nsecsElapsed();
+    const qint64 watched = BestOfThree(runWithF9);
+    watch->CheckBox1->setChecked(false);
+    // The last line ("end.") holds no statement of the loop.
+    tracer->Tracer().ToggleBreakpoint(tracer->Tracer().LineCount());
+    const qint64 withBreakpoint = BestOfThree(runWithF9);
 
-    std::printf("rounds: %d (two assignments each)\n", rounds);
-    std::printf("%-34s %10s %8s\n", "run", "us/round", "ratio");
-    const double base = MicrosecondsPerRound(hostRun, rounds);
+    std::printf("rounds: %d (two assignments each), processor time, best of 5\n", rounds);
+    std::printf("%-40s %10s %8s\n", "run", "ms", "ratio");
     const struct {
         const char* name;
         qint64 ns;
-    } rows[] = {{"host run (menu item)", hostRun},
-                {"tracer, run to the end", traced},
-                {"tracer + watch window refreshing", watched}};
+    } rows[] = {{"bare interpreter", bare},
+                {"host run (menu item, editor)", hosted},
+                {"tracer: F9, no breakpoint", traced},
+                {"tracer: F8, then F9 (from F9)", stepThenRun},
+                {"tracer: F9, watch window refreshing", watched},
+                {"tracer: F9, a breakpoint set", withBreakpoint}};
     for (const auto& r : rows)
-        std::printf("%-34s %10.2f %8.1f\n", r.name, MicrosecondsPerRound(r.ns, rounds),
-                    MicrosecondsPerRound(r.ns, rounds) / base);
-
-    const int longRounds = rounds * 150;
-    const QString longText = LoopScript(longRounds);
-    qint64 bare = -1, hosted = -1;
-    for (int round = 0; round < 3; ++round) {
-        const qint64 b = BareRunCpuNs(longText);
-        host->Engine()->LoadSource(longText);
-        const qint64 start = ThreadCpuNs();
-        host->RunLoadedScript();
-        const qint64 h = ThreadCpuNs() - start;
-        bare = round == 0 ? b : std::min(bare, b);
-        hosted = round == 0 ? h : std::min(hosted, h);
-    }
-    std::printf("\nrounds: %d, processor time, best of 3\n", longRounds);
-    std::printf("%-34s %10s %8s\n", "run", "ms", "ratio");
-    std::printf("%-34s %10.1f %8.2f\n", "bare interpreter", bare / 1e6, 1.0);
-    std::printf("%-34s %10.1f %8.2f\n", "host run (menu item, editor)", hosted / 1e6, double(hosted) / double(bare));
-    if (bare < 0 || !log.Lines.filter(QStringLiteral("с ошибками")).isEmpty() || !boxes.shown.empty())
+        std::printf("%-40s %10.1f %8.2f\n", r.name, r.ns / 1e6, double(r.ns) / double(bare));
+    if (bare < 0 || hosted < 0 || traced < 0 || stepThenRun < 0 || watched < 0 || withBreakpoint < 0 ||
+        !log.Lines.filter(QStringLiteral("с ошибками")).isEmpty() || !boxes.shown.empty())
         std::fprintf(stderr, "a run failed: %s\n", log.Lines.join(QLatin1Char('\n')).toLocal8Bit().constData());
     delete watch;
     delete tracer;

@@ -6,6 +6,7 @@
 #include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
+#include "platform/sqldb/sqlitewatch.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -32,6 +33,23 @@ QString isolationName(Isolation i) {
     case Isolation::Unchanged: break;
     }
     return {};
+}
+
+// The value of key in a ";"-separated option text, or fallback.
+int optionValue(const QString& options, const QString& key, int fallback) {
+    for (const QString& item : options.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (item.section(QLatin1Char('='), 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const int value = item.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+            return ok ? value : fallback;
+        }
+    return fallback;
+}
+
+// Hands the connection's statements back to the driver alone before it closes.
+void unwatch(const QSqlDatabase& db) {
+    if (sqlite3* h = SqliteHandle(db))
+        UnwatchSqliteStatements(h);
 }
 
 // Adds key=value to a ";"-separated option text unless the text sets the key.
@@ -141,6 +159,10 @@ bool Connection::open(const QString& user, const QString& password) {
     if (isPostgres())
         db.driver()->setProperty(kStandardStringsAtOpen,
                                  PgParameterStatus(db.driver(), "standard_conforming_strings"));
+    // Qt's driver's own default wait for a lock is 5 s.
+    if (sqlite3* h = SqliteHandle(db))
+        WatchSqliteStatements(
+            h, optionValue(EffectiveConnectOptions(params_), QStringLiteral("QSQLITE_BUSY_TIMEOUT"), 5000));
     opened_ = true;
     return true;
 }
@@ -158,6 +180,7 @@ void Connection::tieOdbcSession(TOdbcSessionCapture& capture) {
 
 void Connection::closeDriver(QSqlDatabase& db) {
     DetachOdbcSession(db.driver());
+    unwatch(db);
     db.close();
 }
 

@@ -14,6 +14,11 @@
 // the network went away; Qt then closes the connection) stays pending, so
 // that committing it fails instead of passing as done.
 //
+// Long statements. The statements of an open SQLite connection are watched
+// (sqlitewatch.h), those of PostgreSQL sessions by the program's own
+// PQgetResult: while one runs, the windows stay alive and a stop ends it
+// (statementwait.h).
+//
 // Atomic work. atomically() runs work that must take full effect or none: in
 // a transaction of its own, or, inside an open transaction, under a
 // savepoint. statement() runs one statement so that its failure undoes only

@@ -10,7 +10,8 @@
 // for ever, Qt's driver keeping every answer as it goes.
 //
 // So the program's own PQgetResult (pggetresult.h), which the drivers,
-// libpq's own PQexec and this layer all call, ends such a COPY before it
+// libpq's own PQexec and this layer all call, waits for the result the
+// program's way first (pgresultwait.h) and ends such a COPY before it
 // hands a result on (EndClientCopy): a COPY from the client fails with the
 // reason, a COPY to the client is cancelled and what the server still
 // sends is read and dropped, a replication stream is ended and read out

@@ -3,6 +3,7 @@
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgnotifications.h"
 #include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgresultwait.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,12 @@ PGresult* LibpqGetResult(PGconn* session) {
 
 extern "C" PGresult* PQgetResult(PGconn* session) {
     using namespace tamsel::sqldb;
-    PGresult* res = EndClientCopy(session, LibpqGetResult(session));
+    // A session whose result is awaited already gets none (pgresultwait.h).
+    if (!WaitForPgResult(session))
+        return nullptr;
+    PGresult* first = LibpqGetResult(session);
+    NoteCancelledResult(session, first);
+    PGresult* res = EndClientCopy(session, first);
     if (!res)
         WakeNotificationReader(session);
     return ScreenOdbcResult(session, res);

@@ -5,7 +5,9 @@
 // through PQgetResult. The program defines that function itself (every
 // executable that links this layer exports it), so Qt's PostgreSQL driver,
 // the PostgreSQL ODBC driver, libpq's own PQexec and this layer all call
-// it; it calls libpq's own and then, before a result is handed on:
+// it; it waits for the answer the program's way (pgresultwait.h: the
+// windows kept alive, the statement cancelled at a stop), calls libpq's own
+// and then, before a result is handed on:
 // - ends a COPY through the client that the server started (pgcopyguard.h);
 // - screens a result of an ODBC connection's session for texts that
 //   cannot be read (pgodbcsession.h);

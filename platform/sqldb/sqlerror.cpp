@@ -2,6 +2,7 @@
 
 #include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgtextcheck.h"
+#include "platform/sqldb/statementwait.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -38,6 +39,15 @@ bool namesFollow(const QString& text, qsizetype quoteAt) {
         if (word.compare(w, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// An error of the shape a stop gives a statement: SQLite's "interrupted"
+// (or its lock answer, for a stop while it waited for a lock), the
+// server's cancel (SQLSTATE 57014, in the ODBC driver's text too).
+bool stopShaped(const QString& code, const QString& text) {
+    return code == QLatin1String("9") || code == QLatin1String("5") || code == QLatin1String("6") ||
+           code == QLatin1String("57014") || text.contains(QLatin1String("57014")) ||
+           text.contains(QLatin1String("canceling statement due to user request"));
 }
 
 } // namespace
@@ -88,6 +98,8 @@ SqlError DriverError(const QSqlError& error, const QString& fallback, const QSql
     if (std::optional<SqlError> refused = TakeOdbcRefusal(driver))
         return *refused;
     const QString code = error.nativeErrorCode();
+    if (stopShaped(code, error.text()) && TakeStatementStop())
+        return StatementStoppedError();
     // Only the server's words are its texts: the driver's own around them
     // may be translated into the program's language.
     const PgTextCheck texts(driver);
@@ -106,6 +118,8 @@ SqlError DriverError(const QSqlError& error, const QString& fallback, const QSql
 
 SqlError SqliteError(sqlite3* h) {
     const int code = sqlite3_errcode(h) & 0xff;
+    if (stopShaped(QString::number(code), QString()) && TakeStatementStop())
+        return StatementStoppedError();
     return SqlError(QString::fromUtf8(sqlite3_errmsg(h)), QString::number(code),
                     code == SQLITE_BUSY || code == SQLITE_LOCKED);
 }

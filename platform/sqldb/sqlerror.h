@@ -21,19 +21,24 @@ namespace tamsel::sqldb {
 
 class SqlError : public std::runtime_error {
 public:
-    explicit SqlError(const QString& message, const QString& nativeCode = QString(), bool busy = false)
-        : std::runtime_error(message.toStdString()), message_(message), nativeCode_(nativeCode), busy_(busy) {}
+    explicit SqlError(const QString& message, const QString& nativeCode = QString(), bool busy = false,
+                      bool stopped = false)
+        : std::runtime_error(message.toStdString()), message_(message), nativeCode_(nativeCode), busy_(busy),
+          stopped_(stopped) {}
     const QString& message() const { return message_; }
     // The database's own code (SQLSTATE on PostgreSQL, the result code on SQLite).
     const QString& nativeCode() const { return nativeCode_; }
     // The database was locked by another session (SQLite's busy answer):
     // the same work may succeed when tried again.
     bool busy() const { return busy_; }
+    // The user stopped the statement (statementwait.h).
+    bool stopped() const { return stopped_; }
 
 private:
     QString message_;
     QString nativeCode_;
     bool busy_;
+    bool stopped_;
 };
 
 // A server's error text without the parameter values quoted in it.

@@ -4,9 +4,11 @@
 // Everything here lives on the user-interface thread; no locks are used.
 // Other code talks to a running script only through ScriptRunState: setting
 // it to 0 makes the host's line hook stop the run at the next statement
-// (every change of it raises HostLineHookDue, linehookticker.h).
+// (every change of it raises HostLineHookDue, linehookticker.h), and ends a
+// database statement that runs meanwhile (platform/sqldb/statementwait.h).
 #pragma once
 
+#include "platform/sqldb/statementwait.h"
 #include "script/host/linehookticker.h"
 
 #include <QString>
@@ -27,6 +29,8 @@ public:
         if (value != value_) {
             value_ = value;
             RaiseLineHookDue();
+            if (value == 0)
+                sqldb::StopRunningStatements();
             if (ScriptRunStateChanged)
                 ScriptRunStateChanged();
         }

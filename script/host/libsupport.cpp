@@ -3,6 +3,7 @@
 #include "data/datamd.h"
 #include "data/registry.h"
 #include "platform/sqldb/sqlerror.h"
+#include "platform/sqldb/statementwait.h"
 #include "script/host/hoststate.h"
 #include "script/host/lib_sqldataset_values.h"
 
@@ -22,6 +23,18 @@ QString ExceptionMessage(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return ErrorCodeToText(erOutOfMemory, QString());
     return QString::fromUtf8(e.what());
+}
+
+void StopRunAtStoppedStatement(const std::exception& e) {
+    auto* s = dynamic_cast<const sqldb::SqlError*>(&e);
+    if (!s || !s->stopped() || ScriptRunState == 0)
+        return;
+    ScriptRunState = 0;
+    WriteLog(QStringLiteral("Выполнение скрипта прервано пользователем"));
+}
+
+bool EndedByStoppedStatement(const TScriptEngine& engine) {
+    return engine.LastErrorCode() == kRunErrorCode && engine.LastErrorParam() == sqldb::StatementStoppedMessage();
 }
 
 void RecordRunError(TScriptEngine* engine, const QString& message, bool storeLastError) {

@@ -60,6 +60,14 @@ void RecordRunError(TScriptEngine* engine, const QString& message, bool storeLas
 // LastErrorText when asked); answers 0x800A.
 quint16 RecordOutOfMemory(TScriptEngine* engine, bool storeLastError);
 
+// A database statement the user stopped (its error says so) stops the run
+// that is followed, as the stop command does: ScriptRunState 0 and the
+// message window's line. Its error still ends the call that ran it.
+void StopRunAtStoppedStatement(const std::exception& e);
+// The run ended with the error of a statement the user stopped: it is
+// reported without an error box.
+bool EndedByStoppedStatement(const TScriptEngine& engine);
+
 // Runs body; an exception becomes run-time error 0x8009 with its message in
 // engine (and in LastErrorText when storeLastError), and the answer 0x8009.
 // A failed allocation becomes 0x800A "out of memory" instead.
@@ -71,6 +79,7 @@ template <class Body> quint16 GuardedCall(TScriptEngine* engine, bool storeLastE
         return RecordOutOfMemory(engine, storeLastError);
     } catch (const std::exception& e) {
         message = ExceptionMessage(e);
+        StopRunAtStoppedStatement(e);
     } catch (...) {
         message = QStringLiteral("unknown error");
     }

@@ -43,11 +43,12 @@ void HideProgressWhenShown() {
         p->HideProgress();
 }
 
-// Says how a run ended in error: the error box, the message window's line,
-// and the transactions rolled back. Nothing of it raises: a part that fails
-// (a run that used up the memory may leave too little for it) is left out;
-// for the box, the error line goes to standard error as the unattended box
-// writes it, taking no storage.
+// Says how a run ended in error: the error box (none for a statement the
+// user stopped), the message window's line, and the transactions rolled
+// back. Nothing of it raises: a part that fails (a run that used up the
+// memory may leave too little for it) is left out; for the box, the error
+// line goes to standard error as the unattended box writes it, taking no
+// storage.
 void ReportFailedRun(TScriptEngine& e) noexcept {
     try {
         HideProgressWhenShown();
@@ -60,7 +61,9 @@ void ReportFailedRun(TScriptEngine& e) noexcept {
     try {
         where = module + QLatin1Char('(') + QString::number(position) + QStringLiteral(") ") +
                 ErrorCodeToText(code, e.LastErrorParam());
-        data::ShowError(QStringLiteral("Script Error: Error in ") + where);
+        // A statement the user stopped needs no box: the stop was asked for.
+        if (!EndedByStoppedStatement(e))
+            data::ShowError(QStringLiteral("Script Error: Error in ") + where);
     } catch (...) {
         base::TUtf8Out line(stderr);
         line.Put("Script Error: Error in ").Put(module).Put("(").Put(position).Put(") ");

@@ -3,6 +3,7 @@
 #include "data/messagebox.h"
 #include "data/progresswindow.h"
 #include "script/host/hoststate.h"
+#include "script/host/libsupport.h"
 #include "script/host/lib_sqlevent.h"
 #include "script/host/lib_stringlist.h"
 #include "script/host/scriptdm.h"
@@ -226,10 +227,10 @@ void TTracer::Execute(TMode mode) {
         TScriptDm::TRunScope inRun(dm);
         running_ = true;
         RunningTracer() = this;
-        // The tracer's hook looks at every statement (its line, the
-        // breakpoints), not only when the host's hooks are due.
+        // The engine's own due flag; the hook chooses by the run state and
+        // the breakpoints whether it sees every statement (ChooseHookCalls).
         const std::atomic<quint8>* hookDue = e.LineHookDue;
-        e.LineHookDue = nullptr;
+        hookDue_ = hookDue;
         // Whatever happens, the run is over when this scope is left.
         struct TRunEnd {
             TTracer* tracer;
@@ -247,6 +248,7 @@ void TTracer::Execute(TMode mode) {
         ScriptRunState = step ? 2 : 1;
         TracedLine = 0;
         e.OnLine = TraceLineHook;
+        ChooseHookCalls(e);
         // A fresh compile: nothing of an earlier run, failed or not, is left.
         e.LoadSource(loadedText_);
         if (e.LastErrorCode() == 0) {
@@ -306,7 +308,8 @@ void TTracer::ReportError(TScriptEngine& e) {
     const QString text = ErrorCodeToText(e.LastErrorCode(), e.LastErrorParam());
     const QString message = QStringLiteral("Script Error: Error in ") + e.LastErrorModule() + QLatin1Char('(') +
                             QString::number(e.LastErrorPosition()) + QStringLiteral(") ") + text;
-    data::ShowError(message);
+    if (!EndedByStoppedStatement(e))
+        data::ShowError(message);
     WriteLog(message);
     RollBackAfterFailedRun();
 }
@@ -350,8 +353,16 @@ void TTracer::Abandon() {
 
 // ------------------------------------------------------------ the line hook
 
-quint16 TTracer::TraceLine(qint32 position) {
-    ProcessPendingMessages();
+quint16 TTracer::TraceLine(TScriptEngine& engine, qint32 position) {
+    // The host's ticker has marked the run due (every few milliseconds, and
+    // at a change of the run state): the windows are looked after now, not
+    // at every statement.
+    const bool tick = HostLineHookDue.load(std::memory_order_relaxed) != 0;
+    if (tick) {
+        LineHookCalled();
+        if (PumpDue())
+            ProcessPendingMessages();
+    }
     quint16 result = 0;
     const quint8 state = ScriptRunState;
     if (state == 0) {
@@ -364,7 +375,6 @@ quint16 TTracer::TraceLine(qint32 position) {
             TracedLine = line;
             if (view_)
                 view_->SelectCharacter(position);
-            ProcessPendingMessages();
         }
     } else if (state == 2) {
         const int line = LineOf(position);
@@ -385,11 +395,19 @@ quint16 TTracer::TraceLine(qint32 position) {
                 result = erStop;
         }
     }
-    if (view_)
-        view_->Repaint();
-    if (WatchRefreshHook)
-        WatchRefreshHook(false);
+    if (tick) {
+        if (view_)
+            view_->Repaint();
+        if (WatchRefreshHook)
+            WatchRefreshHook(false);
+    }
+    ChooseHookCalls(engine);
     return result;
+}
+
+void TTracer::ChooseHookCalls(TScriptEngine& engine) const {
+    const bool everyStatement = ScriptRunState == 2 || !breakpoints_.empty() || !hookDue_;
+    engine.LineHookDue = everyStatement ? nullptr : hookDue_;
 }
 
 void TTracer::WaitWhilePaused() {
@@ -422,7 +440,7 @@ quint16 TraceLineHook(void* hostContext, TScriptEngine* engine, qint32 position)
     TTracer* tracer = RunningTracer();
     if (!tracer)
         return HostLineHook(hostContext, engine, position);
-    return tracer->TraceLine(position);
+    return tracer->TraceLine(*engine, position);
 }
 
 // ------------------------------------------------------------- breakpoints

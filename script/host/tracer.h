@@ -129,7 +129,7 @@ public:
     void Abandon();
 
     // The body of TraceLineHook.
-    quint16 TraceLine(qint32 position);
+    quint16 TraceLine(engine::TScriptEngine& engine, qint32 position);
 
 private:
     enum class TMode { Step, Run };
@@ -139,6 +139,10 @@ private:
     void ExecuteMain(engine::TScriptEngine& engine);
     void ReportError(engine::TScriptEngine& engine);
     void WaitWhilePaused();
+    // Has the engine call the hook at every statement while stepping or
+    // while a breakpoint is set (each statement's line is looked at), else
+    // only when the host's ticker says it is due, as in a host run.
+    void ChooseHookCalls(engine::TScriptEngine& engine) const;
     void RequestStop();
     void FinishRun();
     void SetText(const QString& text);
@@ -158,11 +162,14 @@ private:
     bool loadAfterRun_ = false;
     QString loadNameAfterRun_;
     bool abandoned_ = false;
+    // The host engine's due flag during a run (linehookticker.h).
+    const std::atomic<quint8>* hookDue_ = nullptr;
 };
 
 // The tracer's line hook, in place of HostLineHook while a script is loaded.
-// A traced run has it called at every statement; otherwise it is
-// HostLineHook, called while HostLineHookDue is up.
+// A traced run has it called at every statement while it steps or has
+// breakpoints, else while HostLineHookDue is up: a run to its end keeps the
+// interpreter's speed. Outside a traced run it is HostLineHook.
 quint16 TraceLineHook(void* hostContext, engine::TScriptEngine* engine, qint32 position);
 
 } // namespace tamsel::host

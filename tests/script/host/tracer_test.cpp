@@ -164,13 +164,11 @@ TEST_F(TracerTest, RunStopsAfterTheBreakpointLineAndGoesOnToTheEnd) {
     EXPECT_EQ(view.caret, 0);
     EXPECT_EQ(host::ScriptRunState, 0);
 
-    // Without breakpoints a run goes through, selecting each new line.
+    // Without breakpoints a run goes through.
     tracer->ClearBreakpoints();
-    view.selected.clear();
     log.Lines.clear();
     tracer->Run();
     EXPECT_EQ(view.pauses, QList<int>{6});
-    EXPECT_EQ(view.selected.size(), 3);
     EXPECT_EQ(log.Lines, (QStringList{kStepsStarted, "one", "two", "three", kNoErrors}));
 }
 

@@ -1,13 +1,18 @@
 // A plain user of the demo database stops a runaway menu item: Ctrl+F2 (and
-// Ctrl+Break) in the main window stops it at its next statement, and "Да"
-// to the close question stops it and closes the program.
+// Ctrl+Break) in the main window stops it at its next statement, also when
+// it waits for one long query; "Да" to the close question stops it and
+// closes the program.
 #include "workbench/demo/demofixture.h"
 #include "workbench/demo/scriptruns.h"
 
+#include "data/connection.h"
+#include "data/datamd.h"
 #include "data/loginstate.h"
 #include "data/messagebox.h"
 #include "data/messagewindow.h"
+#include "platform/sqldb/sqliteapi.h"
 #include "script/host/hoststate.h"
+#include "support/duringstatement.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
 
@@ -15,6 +20,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace tamsel;
 using namespace tamsel::workbench;
@@ -80,6 +86,41 @@ TEST_F(DemoUserRun, TheUserStopsARunawayScriptWithTheKeys) {
         EXPECT_TRUE(w->RunScriptMenuA->isEnabled());
         EXPECT_FALSE(w->StopScriptA->isEnabled());
     }
+}
+
+TEST_F(DemoUserRun, CtrlBreakStopsTheRunInTheMiddleOfALongQuery) {
+    const QString longOpen = QStringLiteral(
+        "uses LOG, SQLDATASET; var q: integer; begin WriteLog('считаю'); q := CreateSQL(0, 0, 'LONG'); "
+        "SetSQLText(q, 'with recursive c(i) as (select 1 union all select i + 1 from c where i < 1000000000) "
+        "select count(*) from c'); Open(q); WriteLog('посчитано'); end.");
+    scalar(QStringLiteral("update MX_SCR set SCRDATA = '%1' where NAME = 'COUNTDOWN'")
+               .arg(QString(longOpen).replace('\'', "''")));
+    sqlite3* lite = sqldb::SqliteHandle(data::DataMd().Connections[0].Connection->database());
+    ASSERT_NE(lite, nullptr);
+    log.ClearText();
+    qint64 sinceStop = -1;
+    {
+        test::DuringStatement during(
+            [this] {
+                EXPECT_TRUE(w->StopScriptA->isEnabled());
+                QApplication::setActiveWindow(w);
+                QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Pause, Qt::ControlModifier);
+            },
+            [lite] { sqlite3_interrupt(lite); });
+        QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Return);
+        sinceStop = during.SinceAct();
+        EXPECT_TRUE(during.Acted()) << "the query held the program to its end";
+    }
+    EXPECT_GE(sinceStop, 0);
+    EXPECT_LT(sinceStop, 5000);
+    EXPECT_EQ(host::ScriptRunState, 0);
+    EXPECT_TRUE(log.Text().contains("считаю"));
+    EXPECT_FALSE(log.Text().contains("посчитано"));
+    EXPECT_EQ(log.Text().count("Выполнение скрипта прервано пользователем"), 1) << log.Text().toStdString();
+    EXPECT_EQ(h.BoxTexts(), QStringList());
+    w->UpdateActions();
+    EXPECT_TRUE(w->RunScriptMenuA->isEnabled());
+    EXPECT_FALSE(w->StopScriptA->isEnabled());
 }
 
 TEST_F(DemoUserRun, YesToTheCloseQuestionStopsTheRunAndCloses) {

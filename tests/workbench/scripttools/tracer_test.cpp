@@ -13,6 +13,7 @@
 #include "platform/widgets/datasetgrid.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/host/hoststate.h"
+#include "support/widgets/paintcounter.h"
 #include "workbench/editorpositions.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
@@ -37,6 +38,7 @@
 #include <functional>
 
 using namespace tamsel;
+using tamsel::test::PaintCounter;
 using tamsel::test::PressKey;
 using tamsel::test::ScriptToolsWorld;
 using workbench::TTracerFm;
@@ -322,20 +324,6 @@ TEST(Tracer, BreakpointInTheGutterThenF9RunsToIt) {
     EXPECT_EQ(tracer->MarksOfLine(7).Glyph, 0);
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++Count;
-        return false;
-    }
-};
-
 // A run to a breakpoint with the watch window refreshing itself: while the
 // script runs, the tracer's text and the watch list are drawn at most once
 // per interval, not before every statement; at the pause both show the
@@ -392,6 +380,52 @@ TEST(Tracer, RunningDrawsAtMostOncePerIntervalAndFullyAtThePause) {
     EXPECT_TRUE(marks9.Current);
     EXPECT_EQ(caretLine, 9);
     delete watch;
+}
+
+// A run to the end (F9 without a breakpoint) has the engine call the
+// tracer's hook only when the host's ticker says it is due, as a host run
+// does, not before every statement; a breakpoint set while it runs makes the
+// hook look at every statement again, and the run pauses after that line;
+// stepping on from there looks at every statement too.
+TEST(Tracer, ARunWithoutBreakpointsIsFollowedOnlyWhenDue) {
+    const QString endless = QStringLiteral(
+        "var i, n: integer;\n"
+        "begin\n"
+        "  n := 0;\n"
+        "  while n >= 0 do begin\n"
+        "    n := n + 1;\n"
+        "    i := n mod 7;\n"
+        "  end;\n"
+        "end.");
+    ScriptToolsWorld w;
+    ASSERT_TRUE(w.Start({{"ENDLESS", endless}})) << w.harness.world.error.toStdString();
+    workbench::TracerLink().LoadAndShow(QStringLiteral("ENDLESS"));
+    TTracerFm* tracer = TTracerFm::Existing();
+    ASSERT_NE(tracer, nullptr);
+    engine::TScriptEngine* e = w.host->Engine();
+    const void* dueWhileRunning = e;
+    QTimer::singleShot(200, tracer, [&] {
+        dueWhileRunning = e->LineHookDue;
+        tracer->Tracer().ToggleBreakpoint(5);
+    });
+    int pausedLine = 0;
+    const void* dueWhileStepping = e;
+    // At the pause the breakpoint goes; a step still looks at every statement.
+    AtPauses pauses({[&] {
+        pausedLine = host::TracedLine;
+        tracer->Tracer().ToggleBreakpoint(5);
+        tracer->StepOverA->trigger();
+    },
+                     [&] {
+                         dueWhileStepping = e->LineHookDue;
+                         tracer->StopA->trigger();
+                     }});
+    PressKey(tracer->SynEditor, Qt::Key_F9);
+    EXPECT_EQ(dueWhileRunning, &host::HostLineHookDue);
+    EXPECT_EQ(pauses.Done(), 2u);
+    EXPECT_EQ(pausedLine, 6);
+    EXPECT_EQ(dueWhileStepping, nullptr);
+    EXPECT_EQ(host::ScriptRunState, 0);
 }
 
 // While a script runs, the watch window draws its values now and then; the
