@@ -1,7 +1,6 @@
 #include "data/sqlobject.h"
 
 #include "data/memoryaccount.h"
-#include "platform/sqldb/sqlerror.h"
 
 #include <QRegularExpression>
 
@@ -114,11 +113,8 @@ void TSQLObject::SetText(const QString& text, bool keepParams) {
             std::shared_ptr<sqldb::Connection> c = connection_.lock();
             if (c && c->isOpen() && !text.trimmed().isEmpty())
                 sqldb::DescribeProcedure(*c, text, DataSet.params());
-        } catch (const sqldb::SqlError& e) {
-            procedureParamsError_ = e.message();
-        } catch (const EDataError& e) {
-            procedureParamsError_ = e.message();
         } catch (const std::exception& e) {
+            // The program's errors carry their message as UTF-8.
             procedureParamsError_ = QString::fromUtf8(e.what());
         }
     }

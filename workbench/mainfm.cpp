@@ -581,7 +581,6 @@ void TMainFm::StopRunningScript() {
         return;
     host::ScriptRunState = 0;
     StopScriptA->setEnabled(false);
-    data::MarkStopAction(StopScriptA);
     if (data::TMessageLog* log = data::MessageLog())
         log->AddLine(QStringLiteral("Выполнение скрипта прервано пользователем"));
 }

@@ -35,15 +35,21 @@ QString isolationName(Isolation i) {
     return {};
 }
 
-// The value of key in a ";"-separated option text, or fallback.
-int optionValue(const QString& options, const QString& key, int fallback) {
+// The value text of key in a ";"-separated option text (key=value); none
+// when the text does not set the key.
+std::optional<QString> optionText(const QString& options, const QString& key) {
     for (const QString& item : options.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (item.section(QLatin1Char('='), 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-            bool ok = false;
-            const int value = item.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
-            return ok ? value : fallback;
-        }
-    return fallback;
+        if (item.section(QLatin1Char('='), 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return item.section(QLatin1Char('='), 1).trimmed();
+    return std::nullopt;
+}
+
+// The whole-number value of key in a ";"-separated option text, or fallback.
+int optionValue(const QString& options, const QString& key, int fallback) {
+    const std::optional<QString> text = optionText(options, key);
+    bool ok = false;
+    const int value = text ? text->toInt(&ok) : 0;
+    return ok ? value : fallback;
 }
 
 // Hands the connection's statements back to the driver alone before it closes.
@@ -54,9 +60,8 @@ void unwatch(const QSqlDatabase& db) {
 
 // Adds key=value to a ";"-separated option text unless the text sets the key.
 void addDefault(QString& options, const QString& key, const QString& value) {
-    for (const QString& item : options.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (item.section(QLatin1Char('='), 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return;
+    if (optionText(options, key))
+        return;
     if (!options.trimmed().isEmpty() && !options.trimmed().endsWith(QLatin1Char(';')))
         options += QLatin1Char(';');
     options += key + QLatin1Char('=') + value;
@@ -161,8 +166,7 @@ bool Connection::open(const QString& user, const QString& password) {
                                  PgParameterStatus(db.driver(), "standard_conforming_strings"));
     // Qt's driver's own default wait for a lock is 5 s.
     if (sqlite3* h = SqliteHandle(db))
-        WatchSqliteStatements(
-            h, optionValue(EffectiveConnectOptions(params_), QStringLiteral("QSQLITE_BUSY_TIMEOUT"), 5000));
+        WatchSqliteStatements(h, optionValue(db.connectOptions(), QStringLiteral("QSQLITE_BUSY_TIMEOUT"), 5000));
     opened_ = true;
     return true;
 }

@@ -21,7 +21,6 @@ constexpr int kProgressSteps = 4000;
 constexpr int kBusySleepMs = 10;
 
 struct TWatch {
-    sqlite3* h = nullptr;
     int busyTimeoutMs = 0;
     Clock::time_point due{};       // the next keep-alive of the running statement
     Clock::time_point busySince{}; // the first busy answer of the current wait
@@ -92,7 +91,6 @@ void WatchSqliteStatements(sqlite3* h, int busyTimeoutMs) {
     if (!h)
         return;
     auto watch = std::make_unique<TWatch>();
-    watch->h = h;
     watch->busyTimeoutMs = std::max(0, busyTimeoutMs);
     TWatch* w = watch.get();
     {

@@ -145,9 +145,9 @@ QString positionalText(const Decimal &d, int decimals, const QString &sep, const
 
 }  // namespace floattext
 
-QString decimalSeparator()
+QString decimalSeparator(const QLocale &locale)
 {
-    const QString point = QLocale().decimalPoint();
+    const QString point = locale.decimalPoint();
     return point.isEmpty() ? QStringLiteral(".") : point;
 }
 
@@ -229,7 +229,7 @@ QString formatFloat(double value, int format, int precision, int digits, const Q
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     precision = std::clamp(precision, 1, 18);
-    const QString point = locale.decimalPoint().isEmpty() ? QStringLiteral(".") : locale.decimalPoint();
+    const QString point = decimalSeparator(locale);
     Decimal d = significant(std::fabs(value), precision);
     auto sign = [&](const Decimal &shown) { return value < 0 && !shown.isZero() ? QStringLiteral("-") : QString(); };
     auto generalScientific = [&](int minExponentDigits) {

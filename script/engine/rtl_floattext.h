@@ -15,8 +15,9 @@
 
 namespace tamsel::engine::rtl {
 
-// The system's decimal separator ("." or "," and so on).
-QString decimalSeparator();
+// The locale's decimal separator ("." or "," and so on; "." where it names
+// none), by default the system's.
+QString decimalSeparator(const QLocale &locale = QLocale());
 
 // A number as the system writes one: optional blanks, an optional sign, the
 // digits with at most one decimal separator between them (at least one digit
