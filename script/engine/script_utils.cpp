@@ -1,7 +1,12 @@
 #include "script/engine/script_utils.h"
 
+#include <charconv>
+#include <clocale>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <locale.h>
 
 namespace tamsel::engine {
 
@@ -9,17 +14,19 @@ quint32 MakeHash(const QString& name) { return MakeHash(name.constData(), name.s
 
 QString IntToText(qint32 value) { return QString::number(value); }
 
+// Script texts of numbers never follow the C library's locale: a real is
+// written with a point whatever LC_NUMERIC says (to_chars is locale-free).
 QString FloatToText(long double value) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     char buf[128];
-    int n = std::snprintf(buf, sizeof buf, "%.12Lf", value);
-    if (n < 0 || n >= int(sizeof buf)) {
-        std::vector<char> big(size_t(std::fabs(double(value)) > 1e300 ? 5000 : 400));
-        std::snprintf(big.data(), big.size(), "%.12Lf", value);
-        return QString::fromLatin1(big.data());
-    }
-    return QString::fromLatin1(buf, n);
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 12);
+    if (r.ec == std::errc())
+        return QString::fromLatin1(buf, r.ptr - buf);
+    // Up to 4,933 integer digits for the largest long double.
+    std::vector<char> big(5000);
+    r = std::to_chars(big.data(), big.data() + big.size(), value, std::chars_format::fixed, 12);
+    return QString::fromLatin1(big.data(), r.ptr - big.data());
 }
 
 QString PadL(const QString& s, qsizetype n) { return s.size() >= n ? s : QString(n - s.size(), QLatin1Char(' ')) + s; }
@@ -69,12 +76,16 @@ bool StrToReal(const QString& s, long double* out) {
     for (QChar c : s)
         if (c.unicode() > 127 || c.isSpace()) return false;
     QByteArray b = s.toLatin1();
-    char* end = nullptr;
-    long double v = std::strtold(b.constData(), &end);
-    if (end != b.constData() + b.size()) return false;
-    // strtold accepts words such as "inf" and "nan" and hexadecimal floats; a script number does not.
+    // A script number: digits, one point, an exponent; never words such as
+    // "inf" or "nan", hexadecimal floats or the locale's decimal comma.
     for (char c : b)
         if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
+    // strtold_l with the C locale: the point is the decimal separator
+    // whatever LC_NUMERIC the program runs under.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    char* end = nullptr;
+    const long double v = strtold_l(b.constData(), &end, cLocale);
+    if (end != b.constData() + b.size()) return false;
     *out = v;
     return true;
 }
