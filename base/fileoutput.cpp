@@ -110,6 +110,25 @@ QByteArray FolderOf(const QByteArray& path) {
 
 QByteArray BaseOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
+// The user's umask, read without changing it where the system tells it
+// (/proc, "Umask:" in octal); else by setting it and setting it back.
+mode_t UserUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok && mask <= 0777)
+                return mode_t(mask);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 // A name for the temporary file beside `target`: hidden, within the system's
 // limit on a name's length, with a random part.
 QByteArray TemporaryName(const QByteArray& target) {
@@ -180,6 +199,7 @@ bool TFileOutput::openAny() {
             return openExisting(native, true);
         // A new file takes the name.
         target_ = native;
+        finalMode_ = kNewFileMode;
         const int error = createTemporary();
         if (error != 0)
             return fail(error);
@@ -230,9 +250,10 @@ int TFileOutput::createTemporary() {
     int lastError = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = TemporaryName(target_);
-        // 0666 under the user's umask, as any new file; an existing file's
-        // permissions are given to it afterwards.
-        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        // For its owner alone: another user who opened it now would keep
+        // reading through that descriptor whatever permissions it got later,
+        // the new content too. It gets its final permissions at commit().
+        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             temporary_ = name;
             return 0;
@@ -259,12 +280,26 @@ bool TFileOutput::temporaryStandsIn(const struct ::stat& old) {
         ::fchown(fd_, made.st_uid != old.st_uid ? old.st_uid : uid_t(-1),
                  made.st_gid != old.st_gid ? old.st_gid : gid_t(-1)) != 0)
         return false;
+    // While the content is written the file keeps the old permissions but
+    // those of the group and others; it gets them all once it is whole. The
+    // system may drop a bit silently (the set-group bit of a group the user
+    // is not in), which shows already here: the file must have every bit
+    // asked for, or it does not stand in.
     const mode_t permissions = old.st_mode & 07777;
-    if (::fchmod(fd_, permissions) != 0 || ::fstat(fd_, &made) != 0)
+    const mode_t ownerOnly = permissions & ~mode_t(S_IRWXG | S_IRWXO);
+    if (::fchmod(fd_, ownerOnly) != 0 || ::fstat(fd_, &made) != 0)
         return false;
-    // The system may drop a bit silently (the set-group bit of a group the
-    // user is not in): the file must have everything, or it does not stand in.
-    return made.st_uid == old.st_uid && made.st_gid == old.st_gid && (made.st_mode & 07777) == permissions;
+    finalMode_ = permissions;
+    return made.st_uid == old.st_uid && made.st_gid == old.st_gid && (made.st_mode & 07777) == ownerOnly;
+}
+
+int TFileOutput::giveFinalMode() {
+    // A new file: what any new file gets, 0666 under the user's umask.
+    const mode_t mode = finalMode_ != kNewFileMode ? finalMode_ : (0666 & ~UserUmask());
+    struct stat made {};
+    if (::fchmod(fd_, mode) != 0 || ::fstat(fd_, &made) != 0)
+        return errno;
+    return (made.st_mode & 07777) == mode ? 0 : EPERM;
 }
 
 void TFileOutput::dropTemporary() {
@@ -292,6 +327,10 @@ QIODevice& TFileOutput::device() {
 
 bool TFileOutput::commitTemporary() {
     int error = device_->flushOut();
+    // The content is whole: the file may be what the old one was to others.
+    // (A write also drops the set-id bits: they come back here.)
+    if (error == 0)
+        error = giveFinalMode();
     if (error == 0 && ::fsync(fd_) != 0)
         error = errno;
     if (::close(fd_) != 0 && error == 0)

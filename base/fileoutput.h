@@ -7,9 +7,12 @@
 //
 //   - a name not taken yet, or a regular file that a new file can stand in
 //     for, is written into a temporary file beside it (beside the link's
-//     target for a link), given the old file's permissions, owner and group;
-//     commit() makes it durable (fsync) and only then gives it the file's
-//     name. A link to a name not taken yet creates that name (the system
+//     target for a link), given the old file's owner and group. Until the
+//     content is whole the temporary file is its owner's alone (no one else
+//     may open it, so no one reads what is not saved yet, nor what a file
+//     only its owner may read will hold); commit() gives it the old file's
+//     permissions (a new file's: 0666 under the user's umask), makes it
+//     durable (fsync) and only then gives it the file's name. A link to a name not taken yet creates that name (the system
 //     follows the link, and refuses one it must not follow) and stays a link;
 //   - a regular file that a new file cannot stand in for is written in place:
 //     one with more than one name (a new file would take only one of them),
@@ -42,6 +45,7 @@
 #include <QString>
 
 #include <memory>
+#include <sys/types.h>
 
 class QIODevice;
 struct stat;
@@ -81,9 +85,13 @@ private:
     bool openExisting(const QByteArray& name, bool creating);
     // Makes the temporary file beside target_: 0 or the error number.
     int createTemporary();
-    // Gives the temporary file what the old file has to others; whether it
-    // can take the old file's place.
+    // Gives the temporary file the old file's owner and group, and its
+    // permissions but those of the group and others; whether it can take the
+    // old file's place.
     bool temporaryStandsIn(const struct ::stat& old);
+    // Gives the whole temporary file its final permissions: 0 or the error
+    // number.
+    int giveFinalMode();
     void dropTemporary();
     // Content is held until commit() (mode InPlace or Special).
     bool hold(TMode mode);
@@ -97,6 +105,10 @@ private:
     // The temporary file of the temporary way: its descriptor and its name.
     int fd_ = -1;
     QByteArray temporary_;
+    // The permissions the temporary file gets at commit(): the old file's,
+    // or kNewFileMode for a name not taken yet.
+    static constexpr mode_t kNewFileMode = mode_t(-1);
+    mode_t finalMode_ = kNewFileMode;
     // The file that takes the content, links resolved, and a descriptor open
     // for writing it (every way but a name not taken yet).
     QByteArray target_;

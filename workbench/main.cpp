@@ -2,6 +2,7 @@
 //
 //   tamsel [<database code> <user> <password> <script> <close after run>]
 #include "base/addressspace.h"
+#include "base/filesizesignal.h"
 #include "base/outofmemoryexit.h"
 #include "workbench/commandline.h"
 #include "workbench/platformchoice.h"
@@ -25,6 +26,7 @@ void Say(const QString& text) {
 
 int main(int argc, char** argv) {
     using namespace tamsel::workbench;
+    tamsel::base::IgnoreFileSizeSignal();
     tamsel::base::InstallOutOfMemoryExit("Ошибка: out of memory\n");
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

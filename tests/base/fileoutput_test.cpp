@@ -15,11 +15,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,6 +226,134 @@ TEST(FileOutput, ASavedFileKeepsItsPermissionsAndItsLinks) {
     EXPECT_EQ(entriesOf(dir.path()).size(), 4);
 }
 
+// The permissions of the one file in the folder other than `except`, the
+// temporary file of a save under way; -1 when there is not exactly one.
+int temporaryMode(const QString& folder, const QString& except) {
+    QStringList others = entriesOf(folder);
+    others.removeAll(except);
+    struct stat st {};
+    if (others.size() != 1 || ::lstat(QFile::encodeName(QDir(folder).filePath(others[0])).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// While a save writes its temporary file, no one but its owner may open it:
+// whatever permissions the old file has (a new file's are 0666 under the
+// umask), the temporary file has those of its owner alone until the content
+// is whole, and the file gets them all with its name.
+TEST(FileOutput, TheTemporaryFileIsItsOwnersAloneUntilTheContentIsWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const mode_t mask = ::umask(022);
+    const struct {
+        int old; // -1: a name not taken yet
+        int writing, saved;
+    } cases[] = {{0600, 0600, 0600}, {0640, 0600, 0640}, {0644, 0600, 0644},
+                 {0664, 0600, 0664}, {0444, 0400, 0444}, {-1, 0600, 0644}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.old);
+        const QString name = QStringLiteral("saved-%1.txt").arg(c.old);
+        const QString file = dir.filePath(name);
+        if (c.old >= 0) {
+            ASSERT_TRUE(test::writeFile(file, "old"));
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), mode_t(c.old)), 0);
+        }
+        TFileOutput out(file);
+        ASSERT_TRUE(out.open()) << out.errorString().toStdString();
+        EXPECT_EQ(temporaryMode(dir.path(), name), c.writing);
+        out.device().write(QByteArray(200000, 'n')); // past the buffer: on the disk
+        EXPECT_EQ(temporaryMode(dir.path(), name), c.writing);
+        ASSERT_TRUE(out.commit()) << out.errorString().toStdString();
+        EXPECT_EQ(QFileInfo(file).size(), 200000);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(int(st.st_mode & 07777), c.saved);
+        EXPECT_EQ(entriesOf(dir.path()).filter(QStringLiteral(".tmp")), QStringList());
+        QFile::remove(file);
+    }
+    ::umask(mask);
+}
+
+// Another user watching the folder: it looks at every file made there as
+// soon as the system says it was made, and notes those that others could
+// open at that moment.
+class TFolderWatcher {
+public:
+    explicit TFolderWatcher(const QString& folder) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        folderFd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0 && folderFd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE) >= 0)
+            thread_ = std::thread([this] { watch(); });
+    }
+    ~TFolderWatcher() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        ::close(fd_);
+        ::close(folderFd_);
+    }
+    bool watching() const { return thread_.joinable(); }
+    int seen() const { return seen_; }
+    int openToOthers() const { return openToOthers_; }
+
+private:
+    void watch() {
+        alignas(struct inotify_event) char buffer[64 * 1024];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                struct stat st {};
+                if (event->len > 0 && ::fstatat(folderFd_, event->name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                    ++seen_;
+                    if (st.st_mode & (S_IRWXG | S_IRWXO))
+                        ++openToOthers_;
+                }
+                at += ssize_t(sizeof(struct inotify_event) + event->len);
+            }
+        }
+    }
+
+    int fd_ = -1, folderFd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> seen_{0}, openToOthers_{0};
+    std::thread thread_;
+};
+
+// Saves of a file only its owner may read (a saved password), watched as
+// they are made: no temporary file is ever open to others, not even in the
+// moment after it was made.
+TEST(FileOutput, NoOneElseCanOpenTheTemporaryFileOfAPrivateFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("secret.ini");
+    ASSERT_TRUE(test::writeFile(file, "[db]\npassword=old\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    const mode_t mask = ::umask(022);
+    int saves = 0;
+    {
+        TFolderWatcher watcher(dir.path());
+        ASSERT_TRUE(watcher.watching());
+        for (; saves < 500; ++saves) {
+            QString reason;
+            ASSERT_TRUE(WriteWholeFile(file, "[db]\npassword=" + QByteArray::number(saves) + "\n", &reason))
+                << reason.toStdString();
+        }
+        // The watcher has looked at what it was told of.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_GT(watcher.seen(), 0);
+        EXPECT_EQ(watcher.openToOthers(), 0) << "of " << watcher.seen() << " temporary files seen";
+    }
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"secret.ini"});
+}
+
 // Who saves: a user id, the user's own group and its other groups.
 struct TSaver {
     uid_t uid;
@@ -329,6 +462,10 @@ TEST(FileOutput, ASavedFileStaysWhatItIsToOthers) {
     } cases[] = {
         {"the saver's own file", 0755, kMember, kMember, 0640, kMember, kMember, TName::Plain, kMemberOfShared,
          TWay::Replaced},
+        // (A write takes the set-id bits away from a file of a user without
+        // root's rights; the finished file gets them back.)
+        {"the saver's own set-user-id program (4755)", 0755, kMember, kMember, 04755, kMember, kMember, TName::Plain,
+         kMemberOfShared, TWay::Replaced},
         {"a shared file (folder 775, file 660) saved by a member of its group", 0775, kOwner, kShared, 0660, kOwner,
          kShared, TName::Plain, kMemberOfShared, TWay::InPlace},
         {"nobody's file (640) saved by root", 0755, 0, 0, 0640, kNobody.uid, kNobody.gid, TName::Plain, kRoot,

@@ -11,6 +11,7 @@
 // command line, so that it does not show in the process list; an empty
 // password (an unset variable and an empty line, say) is refused. The key
 // file is the one the local ini file names in [Path] CipherKeyFile.
+#include "base/filesizesignal.h"
 #include "data/passwords.h"
 #include "data/registry.h"
 #include "data/secretbox.h"
@@ -32,6 +33,7 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    tamsel::base::IgnoreFileSizeSignal();
     if (argc != 3)
         return usage();
     const QString keyFile = QString::fromLocal8Bit(argv[2]);

@@ -11,6 +11,7 @@
 // bcrypt hashes ("$2a$"). The local ini file is written beside PROGRAM and
 // named after it when --program is given, else into OUTPUT_FOLDER as
 // tamselW.ini. An existing demo database in OUTPUT_FOLDER is replaced.
+#include "base/filesizesignal.h"
 #include "data/localsettings.h"
 #include "data/passwords.h"
 #include "data/schema.h"
@@ -393,6 +394,7 @@ int run(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tamsel::base::IgnoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     try {
         return run(app.arguments());

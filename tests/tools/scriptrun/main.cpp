@@ -16,6 +16,7 @@
 // execution caches off, so that each statement is read from its tokens every
 // time; the output must be the same.
 #include "base/addressspace.h"
+#include "base/filesizesignal.h"
 #include "base/outofmemoryexit.h"
 #include "base/utf8out.h"
 #include "script/engine/engine.h"
@@ -63,6 +64,7 @@ quint16 unitRequest(void*, TScriptEngine* engine, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tamsel::base::IgnoreFileSizeSignal();
     // Storage that runs out inside a library (Qt setting up the host's
     // windows) ends the run as out of memory, never in an abort.
     tamsel::base::InstallOutOfMemoryExit("scriptrun: out of memory\n");
