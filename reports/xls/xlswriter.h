@@ -6,7 +6,7 @@
 // leaves an existing file untouched and creates no new one.
 //
 // Before anything is built the workbook is checked against what the format
-// can hold: 65,536 rows and 256 columns per sheet, row heights up to 1,638
+// can hold: 65,536 rows and 256 columns per sheet, row heights up to 409
 // points, texts of up to 32,767 characters, number formats and header or
 // footer texts of up to 255 characters. What does not fit is an error that
 // names the sheet and the place, never a silently wrapped number.
@@ -36,7 +36,9 @@ class TExcelWriter : public TCustomWriter {
 public:
     static constexpr int MaxRows = 65536;
     static constexpr int MaxCols = 256;
-    static constexpr int MaxRowHeight = 0x7FFF / 20; // points
+    // Points. A row takes 8,192 twips (409.6 points) at most, whatever its
+    // 15-bit field could hold, and spreadsheet programs offer 409 points.
+    static constexpr int MaxRowHeight = 409;
     static constexpr int MaxTextLength = 32767;
     static constexpr int MaxFormatLength = 255;
 

@@ -369,6 +369,8 @@ TEST(XlsWriter, WhatDoesNotFitIsRefusedAndTheFileKept) {
         {"row entry", [](TXLSWorksheet& s) { s.Row(70000); }},
         {"column entry", [](TXLSWorksheet& s) { s.Col(300); }},
         {"row height", [](TXLSWorksheet& s) { s.Row(1).Height = 2000; }},
+        // A row takes 8,192 twips at most: 410 points do not fit.
+        {"row height of 410 points", [](TXLSWorksheet& s) { s.Row(1).Height = 410; }},
         {"long text",
          [](TXLSWorksheet& s) { s.Range(0, 0, 0, 0).SetValue(QString(40000, 'x')); }},
         {"long format", [](TXLSWorksheet& s) { s.Range(0, 0, 0, 0).NumberFormat = QString(300, '0'); }},
@@ -401,14 +403,19 @@ TEST(XlsWriter, WhatDoesNotFitIsRefusedAndTheFileKept) {
         EXPECT_FALSE(QFile::exists(fresh)) << c.name;
     }
 
-    // The last row and column themselves fit.
+    // The last row and column themselves fit, and so does the tallest row
+    // (409 points, in twips).
     TXLSWorkbook edge;
     TXLSWorksheet& sheet = edge.AddSheet();
     sheet.Range(255, 65535, 255, 65535).SetValue(QStringLiteral("last"));
-    sheet.Row(65535).Height = TExcelWriter::MaxRowHeight;
+    sheet.Row(65535).Height = 409;
     writer.Save(edge, fresh);
     EXPECT_TRUE(QFile::exists(fresh));
     const auto records = ReadBiffRecords(TExcelWriter::WorkbookStream(edge));
+    const auto rows = RecordsWithId(Substream(records, 1), idRow);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].u16(0), 65535);
+    EXPECT_EQ(rows[0].u16(6), 409 * 20);
     const auto label = RecordsWithId(Substream(records, 1), idLabelSST);
     ASSERT_EQ(label.size(), 1u);
     EXPECT_EQ(label[0].u16(0), 65535);
