@@ -407,6 +407,8 @@ private:
     }
     void refuseDamagedText();
     bool utf8Document(const QByteArray& head) const;
+    // Whether the first element of the head is the root asked for, in a
+    // document whose declaration names no other encoding than UTF-8.
     bool headHoldsRoot(const QByteArray& head) const;
     // The next start element inside the current one; false at its end.
     bool nextChild();
@@ -521,9 +523,18 @@ void TRepXmlReader::refuseDamagedText() {
                               .arg(QString::number(check->Byte(), 16).toUpper()));
 }
 
+namespace {
+
+// An encoding an XML declaration names UTF-8 (none: UTF-8 by default).
+bool Utf8Encoding(QStringView declared) {
+    return declared.isEmpty() || declared.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
+           declared.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 bool TRepXmlReader::utf8Document(const QByteArray& head) const {
-    if (!encoding_.isEmpty() && encoding_.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0 &&
-        encoding_.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0)
+    if (!Utf8Encoding(encoding_))
         return false;
     // UTF-16 and UTF-32 begin with a byte order mark or hold zero bytes
     // in their first character.
@@ -531,10 +542,19 @@ bool TRepXmlReader::utf8Document(const QByteArray& head) const {
 }
 
 bool TRepXmlReader::headHoldsRoot(const QByteArray& head) const {
-    // Read with the damaged bytes replaced, up to the first element.
-    QXmlStreamReader r(QString::fromUtf8(head));
+    // Read up to the first element with the damaged bytes left out: one in
+    // the XML declaration or between it and the root element must not hide
+    // a root that is there (the replacement character would stand where the
+    // parser takes no text at all).
+    QString text = QString::fromUtf8(head);
+    text.remove(QChar::ReplacementCharacter);
+    QXmlStreamReader r(text);
     while (!r.atEnd()) {
         const QXmlStreamReader::TokenType t = r.readNext();
+        // (A declaration the parser could not read for a damaged byte names
+        // its encoding only here.)
+        if (t == QXmlStreamReader::StartDocument && !Utf8Encoding(r.documentEncoding()))
+            return false;
         if (t == QXmlStreamReader::StartElement)
             return r.name() == root_;
         if (t == QXmlStreamReader::Invalid)

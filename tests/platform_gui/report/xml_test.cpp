@@ -260,7 +260,8 @@ TEST(RepXml, ForeignAndDamagedInputIsRefused) {
 
 // A document with bytes that are not UTF-8 is refused as damaged, naming
 // the line of the first such byte, wherever in the document it stands (the
-// title of the root element too), through memory and through a file read
+// XML declaration, before the root element and the title of the root
+// element too), through memory and through a file read
 // as it is parsed; a file that is no report document is still refused as
 // such, and a document declared in another encoding is read in it.
 TEST(RepXml, TextThatIsNotUtf8IsRefusedAsDamagedNamingItsLine) {
@@ -278,6 +279,13 @@ TEST(RepXml, TextThatIsNotUtf8IsRefusedAsDamagedNamingItsLine) {
         {"an overlong form", head + "\xC0\x80" + tail, 5, "C0"},
         {"a surrogate", head + "\xED\xA0\x80" + tail, 5, "ED"},
         {"in the root's title", QByteArray("<tamsel-report\nversion=\"1\"\ntitle=\"От\xFF\"><page/></tamsel-report>"), 3, "FF"},
+        {"in the XML declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"\xFF?>\n" + head.mid(head.indexOf('\n') + 1) + tail,
+         1, "FF"},
+        {"a cut-off sequence in the XML declaration",
+         "<?xml version=\"1.0\"\xD0 encoding=\"UTF-8\"?>\n" + head.mid(head.indexOf('\n') + 1) + tail, 1, "D0"},
+        {"between the declaration and the root", "<?xml version=\"1.0\"?>\n\n\xE2\x82\n<tamsel-report version=\"1\"/>\n",
+         3, "E2"},
+        {"before the root without a declaration", QByteArray("\n\xFF<tamsel-report version=\"1\"/>"), 2, "FF"},
         {"cut off at the end", head + "x" + tail + "\xE2\x82", 9, "E2"},
         {"far down a long text", head + QByteArray(200000, 'a') + "\n\n\xFF" + tail, 7, "FF"},
     };
@@ -310,7 +318,8 @@ TEST(RepXml, TextThatIsNotUtf8IsRefusedAsDamagedNamingItsLine) {
     }
 
     // Not a report document at all: said so, damaged bytes or not.
-    for (const QByteArray& foreign : {QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), QByteArray("<html>\xFF</html>")}) {
+    for (const QByteArray& foreign : {QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), QByteArray("<html>\xFF</html>"),
+                                      QByteArray("<?xml version=\"1.0\"\xFF?>\n<html/>")}) {
         TRepReport r;
         try {
             r.LoadFromXml(foreign);
