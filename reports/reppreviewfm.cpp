@@ -3,6 +3,7 @@
 #include "data/messagebox.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
+#include "platform/report/repcommon.h"
 #include "reports/printerselect.h"
 #include "reports/repdatamd.h"
 
@@ -62,7 +63,7 @@ TRepPreviewFm::TRepPreviewFm(QWidget* parent) : QDialog(parent) {
             try {
                 body();
             } catch (const std::exception& e) {
-                data::ShowError(QString::fromUtf8(e.what()));
+                data::ShowError(report::ErrorText(e));
             }
         };
     };

@@ -292,7 +292,7 @@ void TRepPreview::mouseMoveEvent(QMouseEvent* event) {
         try {
             report_->OnMouseOverObject(*report_, page, *view, cursor);
         } catch (const std::exception& e) {
-            CurrentRepPreviewUi().ShowError(this, QString::fromUtf8(e.what()));
+            CurrentRepPreviewUi().ShowError(this, ErrorText(e));
         }
     }
     viewport()->setCursor(cursor);
@@ -319,7 +319,7 @@ void TRepPreview::mouseReleaseEvent(QMouseEvent* event) {
     try {
         keep->OnObjectClick(*keep, page, *view);
     } catch (const std::exception& e) {
-        CurrentRepPreviewUi().ShowError(nullptr, QString::fromUtf8(e.what()));
+        CurrentRepPreviewUi().ShowError(nullptr, ErrorText(e));
     } catch (...) {
         CurrentRepPreviewUi().ShowError(nullptr, QStringLiteral("неизвестная ошибка"));
     }
@@ -418,7 +418,7 @@ void TRepPreview::Print() {
         else
             RepPrintPages(printer, *report_, copies, collate, pages);
     } catch (const std::exception& e) {
-        CurrentRepPreviewUi().ShowError(this, QString::fromUtf8(e.what()));
+        CurrentRepPreviewUi().ShowError(this, ErrorText(e));
     }
 }
 
@@ -490,7 +490,7 @@ bool TRepPreview::SaveAs(const QString& fileName, int filter) {
         }
         return RepExport(*report_, *filters.at(filter - 1), name);
     } catch (const std::exception& e) {
-        CurrentRepPreviewUi().ShowError(this, QString::fromUtf8(e.what()));
+        CurrentRepPreviewUi().ShowError(this, ErrorText(e));
         return false;
     }
 }
@@ -500,7 +500,7 @@ bool TRepPreview::LoadFromFile(const QString& fileName) {
     try {
         loaded = TRepPreparedReport::LoadFromFile(fileName);
     } catch (const std::exception& e) {
-        CurrentRepPreviewUi().ShowError(this, QString::fromUtf8(e.what()));
+        CurrentRepPreviewUi().ShowError(this, ErrorText(e));
         return false;
     }
     if (report_) {

@@ -10,16 +10,21 @@
 
 namespace tamsel::test {
 
-// The high-water mark of the resident memory in bytes; -1 when unknown.
-inline qint64 PeakMemoryBytes() {
+// A size the system tells of the process in /proc/self/status ("VmHWM",
+// "VmSize"), in bytes; -1 when unknown.
+inline qint64 ProcessStatusBytes(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray head = field + ':';
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith(head))
+            return line.mid(head.size()).trimmed().split(' ').first().toLongLong() * 1024;
     return -1;
 }
+
+// The high-water mark of the resident memory in bytes; -1 when unknown.
+inline qint64 PeakMemoryBytes() { return ProcessStatusBytes("VmHWM"); }
 
 // Sets the high-water mark back to the memory resident now; false when the
 // system does not allow it.

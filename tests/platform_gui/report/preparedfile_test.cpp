@@ -8,6 +8,7 @@
 #include "platform/report/repcommon.h"
 #include "platform/report/repprepared.h"
 #include "platform/report/reptemplate.h"
+#include "support/addresslimit.h"
 #include "support/peakmemory.h"
 
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -94,15 +94,7 @@ QString loadError(const QString& file, qint64 most) {
 // Opens the file with 32 MB of address space left to the process, prints
 // what came of it and ends the process.
 void openWithLittleMemory(const QString& file) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    qint64 mapped = 0;
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmSize:"))
-                mapped = line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
-    const rlim_t most = rlim_t(mapped + (qint64(32) << 20));
-    const rlimit limit{most, most};
-    setrlimit(RLIMIT_AS, &limit);
+    LeaveAddressSpace(qint64(32) << 20);
     try {
         TRepPreparedReport::LoadFromFile(file);
         std::fprintf(stderr, "opened\n");

@@ -5,6 +5,7 @@
 #include "platform/report/repexportfilters.h"
 #include "platform/report/reptemplate.h"
 #include "platform/widgets/reppreview.h"
+#include "support/addresslimit.h"
 #include "support/devicefiles.h"
 #include "support/testfiles.h"
 #include "support/widgets/find.h"
@@ -26,6 +27,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <new>
+#include <unistd.h>
 
 using namespace tamsel::report;
 using namespace tamsel::test;
@@ -227,6 +232,52 @@ TEST_F(PreviewTest, SaveLoadAndPrint) {
     info.start(QStringLiteral("pdfinfo"), {ui.printName});
     info.waitForFinished();
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+6"))));
+}
+
+// An export whose allocation fails at the first object it is given.
+class TOutOfMemoryExport : public TRepExportFilter {
+public:
+    TOutOfMemoryExport() : TRepExportFilter(QStringLiteral("Без памяти (*.oom)"), QStringLiteral("*.oom")) {}
+    void AddObject(double, double, const TRepView&) override { throw std::bad_alloc(); }
+};
+
+// Saves the preview's report, whose one memo holds a text of 64 MB, as a
+// prepared report with 32 MB of address space left to the process; prints
+// what the box said and ends the process.
+void saveWithLittleMemory(TRepPreview& preview, TScriptedUi& ui, const QString& file) {
+    auto huge = threePages();
+    static_cast<TRepMemoView&>(*huge->Pages[0]->Objects[0]).Text = QString(64 << 20, QLatin1Char('a'));
+    preview.SetReport(huge);
+    ui.errors.clear();
+    LeaveAddressSpace(qint64(32) << 20);
+    const bool saved = preview.SaveAs(file, 0);
+    std::fprintf(stderr, "%s; told: %s\n", saved ? "saved" : "not saved", ui.errors.join('|').toUtf8().constData());
+    std::fflush(stderr);
+    _exit(0);
+}
+
+// A save or an export that runs out of memory says so as the designer does,
+// "out of memory", never "std::bad_alloc", and writes no file.
+TEST_F(PreviewTest, ASaveOrAnExportThatRunsOutOfMemorySaysSo) {
+    TOutOfMemoryExport outOfMemory;
+    ui.saveName = dir.filePath(QStringLiteral("exported"));
+    ui.saveFilter = int(TRepPreview::SaveFilters().indexOf(QStringLiteral("Без памяти (*.oom)")));
+    ASSERT_GT(ui.saveFilter, 0);
+    preview.SaveToFile();
+    EXPECT_EQ(ui.errors, QStringList{"out of memory"});
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("exported.oom"))));
+
+#ifndef TAMSEL_SANITIZED
+    // The prepared report itself, with too little memory to write its text.
+    // Run in a process of its own, which the limit does not outlive.
+    const QString file = dir.filePath(QStringLiteral("large.frp"));
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(saveWithLittleMemory(preview, ui, file), ::testing::ExitedWithCode(0),
+                "not saved; told: out of memory\n");
+    GTEST_FLAG_SET(death_test_style, style);
+    EXPECT_FALSE(QFile::exists(file));
+#endif
 }
 
 // The real save dialog, driven with keys as a user does: with the type
