@@ -139,10 +139,11 @@ void SettingsWarning(const QString& text) {
         warningSink()(text);
         return;
     }
-    // The user reads warnings in the message window once it exists; before
-    // that (start-up, runs without a window) they go to standard error.
+    // The user reads warnings in the message window once it exists (where
+    // the clearing at the start of the next run leaves them); before that
+    // (start-up, runs without a window) they go to standard error.
     if (TMessageLog* log = MessageLog()) {
-        log->AddLine(text);
+        log->AddWarning(text);
         return;
     }
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());

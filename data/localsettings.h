@@ -81,7 +81,8 @@ bool FatalErrorRaised();
 void SetProgramPrinterSelector(std::function<bool(bool)> selector);
 
 // Where settings warnings go: the installed sink (tests), else the message
-// window's log when one is installed, else standard error.
+// window's log when one is installed (as a warning, which the clearing at the
+// start of a run leaves), else standard error.
 void SetSettingsWarningSink(std::function<void(const QString&)> sink);
 void SettingsWarning(const QString& text);
 // Once per file and settings reading: when users other than the file's owner

@@ -32,6 +32,18 @@ TMessageLog* SetMessageLog(TMessageLog* log) {
 
 TViewWindowFm* ViewWindowFm() { return viewWindow; }
 
+void TMessageLog::AddWarning(const QString& line) {
+    // A warning said again stands once among those kept.
+    if (!warnings_.contains(line))
+        warnings_ << line;
+    AddLine(line);
+}
+
+void TMessageLog::ClearAll() {
+    warnings_.clear();
+    ClearText();
+}
+
 void CheckScreenScale(int scale) {
     if (scale < 1)
         throw std::invalid_argument(
@@ -90,7 +102,7 @@ TViewWindowFm::TViewWindowFm(QWidget* parent) : QMainWindow(parent) {
     connect(EditDelete1, &QAction::triggered, this, [this] {
         if (!Memo->isReadOnly()) Memo->textCursor().removeSelectedText();
     });
-    connect(Clear, &QAction::triggered, this, [this] { ClearText(); });
+    connect(Clear, &QAction::triggered, this, [this] { ClearAll(); });
     BindCommonWindowActions(this, ShowOnTop, ShowMainWindow, ExitA);
 
     QToolBar* toolBar = addToolBar(QStringLiteral("ToolBar1"));
@@ -119,9 +131,12 @@ void TViewWindowFm::AddLine(const QString& line) {
     if (LineEcho) LineEcho(line);
 }
 
-// Empties the memo, leaving one empty line with the caret at its start.
+// Empties the memo but for the warnings, leaving the caret at its start
+// (with no warnings, one empty line).
 void TViewWindowFm::ClearText() {
     Memo->clear();
+    for (const QString& warning : Warnings())
+        Memo->appendPlainText(warning);
     Memo->moveCursor(QTextCursor::Start);
 }
 

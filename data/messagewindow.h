@@ -7,6 +7,12 @@
 // SetMessageLog (the window installs itself when created unless another log
 // is installed). An unattended run gives the log a line echo, so each line
 // also goes to a stream.
+//
+// Warnings for the user (a file that others can read, settings that could not
+// be written) stay until the user has cleared the window: the clearing at the
+// start of a script run (the login's MX_AFTERCONNECT follows right on the
+// connection's warning) and a script's ClearLog leave them at the top of the
+// text; only the window's own "Очистить текст" drops them.
 #pragma once
 
 #include <QMainWindow>
@@ -24,7 +30,13 @@ class TMessageLog {
 public:
     virtual ~TMessageLog() = default;
     virtual void AddLine(const QString& line) = 0;
+    // Adds the line as a warning that outlasts ClearText.
+    void AddWarning(const QString& line);
+    // Empties the text but for the warnings, which it puts back (without
+    // handing them to an echo again).
     virtual void ClearText() = 0;
+    // What the user's own clearing does: the warnings go, then ClearText.
+    void ClearAll();
     virtual QString Text() const = 0;
     // Locks the controls a user may not touch during a run, then shows.
     virtual void ShowLocked() = 0;
@@ -34,6 +46,13 @@ public:
     virtual void SizeToScreen(int scale) = 0;
     virtual void SetSizeCentered(int width, int height) = 0;
     virtual void SetControlsEnabled(bool enabled) = 0;
+
+protected:
+    // The warnings ClearText puts back, oldest first.
+    const QStringList& Warnings() const { return warnings_; }
+
+private:
+    QStringList warnings_;
 };
 
 // The process-wide log; null when none is installed.
@@ -54,7 +73,10 @@ public:
         Lines << line;
         if (Echo) Echo(line);
     }
-    void ClearText() override { Lines.clear(); ++Clears; }
+    void ClearText() override {
+        Lines = Warnings();
+        ++Clears;
+    }
     QString Text() const override { return Lines.join(QLatin1Char('\n')); }
     void ShowLocked() override { Shown = true; Locked = true; }
     void HideLog() override { Shown = false; }

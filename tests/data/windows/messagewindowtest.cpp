@@ -1,11 +1,13 @@
 // The message window: lines, clearing, sizing against the screen, the user's
 // lock during a run, and the seam through which the program writes to it.
+#include "data/localsettings.h"
 #include "data/messagewindow.h"
 #include "data/placement.h"
 #include "windowtestsupport.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <functional>
 #include <stdexcept>
 
 using namespace tamsel::data;
@@ -43,6 +45,48 @@ TEST_F(MessageWindowTest, LinesClearAndEcho) {
     EXPECT_EQ(window.Memo->textCursor().position(), 0);
     window.AddLine(QStringLiteral("after"));
     EXPECT_EQ(window.Text(), QStringLiteral("after"));
+}
+
+// A settings warning (a file that others can read) stays through the
+// clearing at the start of a run and a script's ClearLog, without being
+// echoed again, until the user clears the window; the recording log keeps
+// it the same way.
+TEST_F(MessageWindowTest, AWarningStaysUntilTheUserClearsTheWindow) {
+    const QString warning = QStringLiteral("Файл базы данных \"/srv/db/main.db\" могут читать другие пользователи");
+    TRecordingMessageLog recording;
+    TViewWindowFm window;
+    QStringList echoed;
+    window.SetLineEcho([&echoed](const QString& line) { echoed << line; });
+    struct Case {
+        const char* what;
+        TMessageLog* log;
+        std::function<QString()> text;
+        std::function<void()> userClears;
+    } const cases[] = {
+        {"the window", &window, [&] { return window.Text(); }, [&] { window.Clear->trigger(); }},
+        {"the recording", &recording, [&] { return recording.Text(); }, [&] { recording.ClearAll(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetMessageLog(c.log);
+        c.log->AddLine(QStringLiteral("Скрипт закончил работу без ошибок (OLD)"));
+        SettingsWarning(warning);
+        SettingsWarning(warning); // said again: kept once
+        c.log->ClearText(); // a run starts
+        EXPECT_EQ(c.text(), warning);
+        c.log->AddLine(QStringLiteral("Скрипт запущен (MX_AFTERCONNECT)"));
+        EXPECT_EQ(c.text(), warning + QStringLiteral("\nСкрипт запущен (MX_AFTERCONNECT)"));
+        c.log->ClearText(); // the script's ClearLog
+        EXPECT_EQ(c.text(), warning);
+        c.userClears();
+        EXPECT_EQ(c.text(), QString());
+        c.log->ClearText();
+        EXPECT_EQ(c.text(), QString());
+    }
+    EXPECT_EQ(window.Memo->document()->blockCount(), 1);
+    EXPECT_EQ(echoed, QStringList({"Скрипт закончил работу без ошибок (OLD)", warning, warning,
+                                   "Скрипт запущен (MX_AFTERCONNECT)"}));
+    SetMessageLog(nullptr);
 }
 
 TEST_F(MessageWindowTest, SizeToScreenCentresAndRefusesScaleBelowOne) {
