@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <csignal>
 #include <memory>
 
 namespace tamsel::os {
@@ -49,6 +50,17 @@ TTarget ResolveTarget(const QString& fileName, const QString& directory) {
     return {TTargetKind::Document, info.absoluteFilePath()};
 }
 
+namespace {
+
+// The program ignores SIGXFSZ so that a write past the file-size limit fails
+// with a reason instead of killing it; the programs it starts get the
+// system's default back, as if started from a shell.
+void PrepareChild(QProcess& p) {
+    p.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
+}
+
+} // namespace
+
 QString DesktopOpener() { return QStandardPaths::findExecutable(QStringLiteral("xdg-open")); }
 
 bool StartDetached(const QString& program, const QStringList& arguments, const QString& directory) {
@@ -57,7 +69,13 @@ bool StartDetached(const QString& program, const QStringList& arguments, const Q
     p.setArguments(arguments);
     p.setWorkingDirectory(BaseFolder(directory));
     p.setStandardInputFile(QProcess::nullDevice());
-    return p.startDetached();
+    // A detached start does not run the child modifier: the default is put
+    // back for the moment of the start (nothing else writes files meanwhile,
+    // everything runs on this thread).
+    const auto previous = std::signal(SIGXFSZ, SIG_DFL);
+    const bool started = p.startDetached();
+    std::signal(SIGXFSZ, previous);
+    return started;
 }
 
 int RunAndWait(const QString& program, const QStringList& arguments, const QString& directory) {
@@ -67,6 +85,7 @@ int RunAndWait(const QString& program, const QStringList& arguments, const QStri
     p->setWorkingDirectory(BaseFolder(directory));
     p->setStandardInputFile(QProcess::nullDevice());
     p->setProcessChannelMode(QProcess::ForwardedChannels);
+    PrepareChild(*p);
     QEventLoop loop;
     QObject::connect(p.get(), &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(p.get(), &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError e) {
