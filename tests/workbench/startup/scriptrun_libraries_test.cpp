@@ -211,4 +211,28 @@ TEST(ScriptRunHostLibraries, ALogoutThatLosesDataFailsTheRun) {
     EXPECT_EQ(world.Query(QStringLiteral("select count(*) from DEMO_ROWS")).toInt(), 0);
 }
 
+// On PostgreSQL, a transaction the script began with its own SQL and left
+// open is rolled back at the runner's logout and told as one begun with
+// StartTransaction: the run fails.
+TEST(ScriptRunHostLibraries, AnSqlTransactionLeftOpenOnPostgresFailsTheRun) {
+    ASSERT_TRUE(QFile::exists(BuiltRunner())) << BuiltRunner().toStdString();
+    test::LoginWorld world;
+    ASSERT_TRUE(world.BuildPostgres(QStringLiteral("scriptrun_sql_begun"))) << world.error.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("sqlbegun.pas"));
+    ASSERT_TRUE(test::writeTextFile(script, QStringLiteral("uses SQL;\n"
+                                                           "begin\n"
+                                                           "  ExecSQL('begin', 0);\n"
+                                                           "  ExecSQL('insert into DEMO_ROWS (TXT) values (''open'')', 0);\n"
+                                                           "end.\n")));
+    const TRunnerRun r = RunRunner({QStringLiteral("--local-ini"), world.localIni(), QStringLiteral("--connection"),
+                                    QStringLiteral("MAIN"), script});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.errors.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("отменена: она не была подтверждена до отключения")))
+        << r.out.toStdString() << r.errors.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("без ошибок"))) << r.out.toStdString();
+    EXPECT_EQ(world.Query(QStringLiteral("select count(*) from DEMO_ROWS")).toInt(), 0);
+}
+
 } // namespace
