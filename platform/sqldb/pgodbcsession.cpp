@@ -53,7 +53,8 @@ constexpr int kMessageFields[] = {
 // back (to its own savepoint, or the whole transaction) before it reports
 // the failure.
 bool undoes(const PGresult* res) {
-    return PQresultStatus(res) == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(const_cast<PGresult*>(res)), "ROLLBACK") == 0;
+    return PQresultStatus(res) == PGRES_COMMAND_OK &&
+           std::strcmp(PQcmdStatus(const_cast<PGresult*>(res)), "ROLLBACK") == 0;
 }
 
 // The refusal for a result that holds a text that cannot be read: a server
