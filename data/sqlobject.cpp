@@ -108,16 +108,28 @@ void TSQLObject::SetText(const QString& text, bool keepParams) {
         // connection is open (or on SQLite) they are left for the call to
         // report. A failure is kept, so that a parameter asked for by name
         // meanwhile says why there is none.
-        procedureParamsError_.clear();
-        try {
-            std::shared_ptr<sqldb::Connection> c = connection_.lock();
-            if (c && c->isOpen() && !text.trimmed().isEmpty())
-                sqldb::DescribeProcedure(*c, text, DataSet.params());
-        } catch (const std::exception& e) {
-            // The program's errors carry their message as UTF-8.
-            procedureParamsError_ = QString::fromUtf8(e.what());
-        }
+        describeProcedure();
     }
+}
+
+void TSQLObject::describeProcedure() {
+    procedureParamsError_.clear();
+    const QString text = DataSet.commandText();
+    try {
+        std::shared_ptr<sqldb::Connection> c = connection_.lock();
+        if (c && c->isOpen() && !text.trimmed().isEmpty())
+            sqldb::DescribeProcedure(*c, text, DataSet.params());
+    } catch (const std::exception& e) {
+        // The program's errors carry their message as UTF-8.
+        procedureParamsError_ = QString::fromUtf8(e.what());
+    }
+}
+
+bool TSQLObject::RetryProcedureParams() {
+    if (procedureParamsError_.isEmpty())
+        return false;
+    describeProcedure();
+    return procedureParamsError_.isEmpty();
 }
 
 QString TSQLObject::Text() const { return IsPlainClientDataSet() ? QString() : DataSet.commandText(); }

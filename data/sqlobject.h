@@ -94,6 +94,10 @@ public:
     // its text was set (the session's encoding, an unknown procedure);
     // empty when they were, or the object calls no procedure.
     const QString& ProcedureParamsError() const { return procedureParamsError_; }
+    // Reads the procedure's parameters from the server again after they
+    // could not be read (the session may be UTF8 again); false when there
+    // was no such failure or it happens again (ProcedureParamsError()).
+    bool RetryProcedureParams();
 
     // Advantage settings taken from the connection at creation.
     quint8 AdsCharType = 0;
@@ -110,6 +114,8 @@ public:
 
 private:
     void configureSource();
+    // Reads the procedure's parameters from the server, keeping a failure.
+    void describeProcedure();
 
     int kind_;
     int commandType_ = 1;

@@ -107,15 +107,18 @@ void WriteParam(TParam& p, const QVariant& v, int selector) {
 }
 
 // A parameter by name; a procedure whose parameters could not be read from
-// the server says why it has none of that name.
+// the server reads them again, and says why it has none of that name when
+// that fails too.
 TParam& NamedParam(TSQLObject& o, const QString& name) {
     TParam* p = o.DataSet.params().findParam(name);
+    if (!p && o.RetryProcedureParams())
+        p = o.DataSet.params().findParam(name);
     if (p)
         return *p;
     if (!o.ProcedureParamsError().isEmpty())
         throw EDataError(QStringLiteral("Параметр '%1' не найден: параметры процедуры не прочитаны с сервера. %2")
                              .arg(name, o.ProcedureParamsError()));
-    throw EDataError(QStringLiteral("Parameter '%1' not found").arg(name));
+    throw EDataError(QStringLiteral("Параметр '%1' не найден").arg(name));
 }
 
 TParam& OracleVariable(TSQLObject& o, const QString& name) {

@@ -115,9 +115,9 @@ std::vector<TDiscardedTransaction> RollbackOpenTransactions() {
         d.Name = e.Name;
         if (Lost(e)) {
             d.Lost = true;
-        } else if (e.InTransaction == 1 || e.Connection->inTransaction()) {
+        } else if (e.InTransaction == 1 || e.Connection->transactionOpen()) {
             try {
-                if (e.Connection->inTransaction())
+                if (e.Connection->transactionOpen())
                     e.Connection->rollback();
             } catch (const std::exception& ex) {
                 d.Error = QString::fromUtf8(ex.what());

@@ -62,7 +62,8 @@ struct TDiscardedTransaction {
     QString Error;     // the rollback failed with this message
 };
 // Rolls back the open transaction of every connection slot (the clean-up
-// of a failed script run) and tells which ones there were.
+// of a failed script run, the logout), also one a script began with its own
+// SQL (BEGIN), and tells which ones there were.
 std::vector<TDiscardedTransaction> RollbackOpenTransactions();
 
 } // namespace tamsel::data

@@ -130,7 +130,7 @@ void TParam::setAsBCD(const QVariant& v) {
 }
 
 TParam& TParams::at(int i) {
-    if (i < 0 || i >= count()) throw DatasetError(QStringLiteral("Parameter index %1 out of bounds").arg(i));
+    if (i < 0 || i >= count()) throw DatasetError(QStringLiteral("Индекс параметра %1 вне допустимых границ").arg(i));
     return params_[size_t(i)];
 }
 
@@ -146,7 +146,7 @@ const TParam* TParams::findParam(const QString& name) const { return const_cast<
 
 TParam& TParams::paramByName(const QString& name) {
     if (TParam* p = findParam(name)) return *p;
-    throw DatasetError(QStringLiteral("Parameter '%1' not found").arg(name));
+    throw DatasetError(QStringLiteral("Параметр '%1' не найден").arg(name));
 }
 
 TParam& TParams::add(const QString& name) {

@@ -2,6 +2,7 @@
 
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgservererror.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/sqlerror.h"
@@ -122,6 +123,7 @@ void Connection::setDatabaseName(const QString& name) { params_.database = name;
 bool Connection::isSqlite() const { return params_.qtDriver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0; }
 bool Connection::isPostgres() const { return params_.qtDriver.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0; }
 bool Connection::isOdbc() const { return params_.qtDriver.compare(QLatin1String("QODBC"), Qt::CaseInsensitive) == 0; }
+bool Connection::isPgOdbc() const { return isOdbc() && PgOdbcSessionOf(database().driver()); }
 
 bool Connection::open(const QString& user, const QString& password) {
     lastError_.clear();
@@ -183,6 +185,8 @@ void Connection::tieOdbcSession(TOdbcSessionCapture& capture) {
 }
 
 void Connection::closeDriver(QSqlDatabase& db) {
+    ForgetPgSession(PgSessionOf(db.driver()));
+    ForgetPgSession(PgOdbcSessionOf(db.driver()));
     DetachOdbcSession(db.driver());
     unwatch(db);
     db.close();
@@ -291,6 +295,9 @@ void Connection::rollback() {
     if (!db.rollback())
         fail(QStringLiteral("Rollback failed"), db.lastError());
     inTransaction_ = false;
+    // The drivers end only what they began themselves.
+    if (transactionOpen())
+        execPlain(QStringLiteral("ROLLBACK"));
 }
 
 bool Connection::transactionLost() const { return inTransaction_ && !database().isOpen(); }
@@ -354,10 +361,20 @@ void Connection::atomically(const std::function<void()>& work) {
 }
 
 void Connection::statement(const std::function<void()>& work) {
-    if (isPostgres() && inTransaction())
+    if ((isPostgres() || isPgOdbc()) && inTransaction()) {
         atomically(work);
-    else
+        return;
+    }
+    try {
         work();
+    } catch (const SqlError& e) {
+        if (!e.resultUnread() || transactionOpen())
+            throw;
+        throw SqlError(QStringLiteral("Команда выполнена, и ее изменения сохранены (она шла вне транзакции), но ее "
+                                      "результат прочесть нельзя. ") +
+                           e.message(),
+                       e.nativeCode());
+    }
 }
 
 void Connection::beginImmediate() {
@@ -402,6 +419,17 @@ bool Connection::inTransaction() const {
         return false;
     if (sqlite3* h = SqliteHandle(db))
         return sqlite3_get_autocommit(h) == 0;
+    return inTransaction_;
+}
+
+bool Connection::transactionOpen() const {
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return false;
+    if (sqlite3* h = SqliteHandle(db))
+        return sqlite3_get_autocommit(h) == 0;
+    if (const std::optional<bool> open = PgTransactionOpen(db.driver()))
+        return *open || inTransaction_;
     return inTransaction_;
 }
 
@@ -478,7 +506,7 @@ void Connection::execDirect(const QString& text) {
     ensureLive();
     QSqlDatabase db = database();
     if (!db.isOpen())
-        throw SqlError(QStringLiteral("The connection is not open"));
+        throw SqlError(QStringLiteral("Соединение с базой данных не открыто"));
     if (isSqlite()) {
         execSqliteScript(text, {});
         return;

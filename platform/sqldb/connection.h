@@ -23,8 +23,10 @@
 // a transaction of its own, or, inside an open transaction, under a
 // savepoint. statement() runs one statement so that its failure undoes only
 // itself: PostgreSQL aborts a whole transaction on a failed statement, so
-// there the statement runs under a savepoint; the other databases keep the
-// transaction going by themselves.
+// there (through its own driver or ODBC) the statement runs under a
+// savepoint; the other databases keep the transaction going by themselves.
+// Outside a transaction, a statement whose result could not be read
+// (pgtextcheck.h) has run all the same, and its error says so.
 //
 // Texts without parameters may hold several statements; on SQLite, whose Qt
 // driver refuses that, they run statement by statement through the SQLite
@@ -98,9 +100,15 @@ public:
     // SqlError when the driver refuses, and when the connection was lost
     // (the transaction is then forgotten: the server has rolled it back).
     void commit();
+    // Also ends a transaction the session's own statements began.
     void rollback();
     // Open, and a transaction is running.
     bool inTransaction() const;
+    // Open, and its session is inside a transaction however it was begun:
+    // through the program, or by the session's own statements (a script's
+    // BEGIN). SQLite and PostgreSQL (its own driver and ODBC) are asked;
+    // for other databases it is inTransaction().
+    bool transactionOpen() const;
     // A transaction was begun and the connection was lost before it ended.
     bool transactionLost() const;
     // Forgets a transaction of a lost connection without asking the server.
@@ -146,7 +154,13 @@ private:
     // (pgodbcsession.h) from when it has logged on until it closes.
     void tieOdbcSession(TOdbcSessionCapture& capture);
     void closeDriver(QSqlDatabase& db);
-    bool hasSavepoints() const { return isSqlite() || isPostgres(); }
+    // The ODBC driver of PostgreSQL keeps a transaction going after a failed
+    // statement, but not always as it was: a statement whose result the
+    // layer refused (pgodbcsession.h) stays done, and a failed first
+    // statement ends the whole transaction. Savepoints of the connection's
+    // own undo such a statement alone there too.
+    bool hasSavepoints() const { return isSqlite() || isPostgres() || isPgOdbc(); }
+    bool isPgOdbc() const;
     void execPlain(const QString& text);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);
 

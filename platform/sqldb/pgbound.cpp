@@ -107,7 +107,7 @@ SqlError statementError(const QSqlDriver* driver, PGconn* session, const PGresul
                           QString::fromLatin1(state ? state : ""));
     return DriverError(error,
                        PQstatus(session) != CONNECTION_OK
-                           ? QStringLiteral("The connection is not open (it may have been lost)")
+                           ? QStringLiteral("Соединение с базой данных не открыто (возможно, оно потеряно)")
                            : QStringLiteral("Statement failed"),
                        driver);
 }
@@ -149,10 +149,11 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
                  const std::function<void(const PgResultPart&)>& onPart) {
     PGconn* session = PgSessionOf(driver);
     if (!session)
-        throw SqlError(QStringLiteral("The connection is not open (it may have been lost)"));
+        throw SqlError(QStringLiteral("Соединение с базой данных не открыто (возможно, оно потеряно)"));
     CheckStatementText(driver, text);
+    // ASCII is the same bytes in every client encoding.
     for (const QVariant& v : values)
-        if (holdsText(v)) {
+        if (holdsText(v) && !QtPrivate::isAscii(QStringView(v.toString()))) {
             CheckClientEncoding(driver);
             break;
         }

@@ -18,10 +18,10 @@
 // the local date for a `date`,
 // whatever the session's TimeZone (a time stamp typed with a zone would
 // reach none of the first kind and be converted by that zone). Everything
-// else goes untyped too. Texts are sent only to a session whose client
-// encoding is UTF-8 (CheckClientEncoding), and texts that come back (values,
-// column names, the server's messages) are read only where the session's
-// bytes can be read (pgtextcheck.h).
+// else goes untyped too. Texts outside ASCII are sent only to a session
+// whose client encoding is UTF-8 (CheckClientEncoding), and texts that come
+// back (values, column names, the server's messages) are read only where
+// the session's bytes can be read (pgtextcheck.h).
 #pragma once
 
 #include "platform/sqldb/pgtextcheck.h"

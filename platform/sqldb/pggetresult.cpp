@@ -4,6 +4,7 @@
 #include "platform/sqldb/pgnotifications.h"
 #include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgresultwait.h"
+#include "platform/sqldb/pgservererror.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,5 +38,6 @@ extern "C" PGresult* PQgetResult(PGconn* session) {
     PGresult* res = EndClientCopy(session, first);
     if (!res)
         WakeNotificationReader(session);
+    NotePgResult(session, res);
     return ScreenOdbcResult(session, res);
 }

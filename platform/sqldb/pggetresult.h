@@ -9,6 +9,7 @@
 // windows kept alive, the statement cancelled at a stop), calls libpq's own
 // and then, before a result is handed on:
 // - ends a COPY through the client that the server started (pgcopyguard.h);
+// - notes the error of a failed statement by its fields (pgservererror.h);
 // - screens a result of an ODBC connection's session for texts that
 //   cannot be read (pgodbcsession.h);
 // - after a statement's last result, wakes the notification reader of the

@@ -41,6 +41,22 @@ TTiedSession* tiedTo(const QSqlDriver* driver) {
     return nullptr;
 }
 
+// The fields of a server's error that carry texts.
+constexpr int kMessageFields[] = {
+    PG_DIAG_SEVERITY,          PG_DIAG_SEVERITY_NONLOCALIZED, PG_DIAG_SQLSTATE,       PG_DIAG_MESSAGE_PRIMARY,
+    PG_DIAG_MESSAGE_DETAIL,    PG_DIAG_MESSAGE_HINT,          PG_DIAG_INTERNAL_QUERY, PG_DIAG_CONTEXT,
+    PG_DIAG_SCHEMA_NAME,       PG_DIAG_TABLE_NAME,            PG_DIAG_COLUMN_NAME,    PG_DIAG_DATATYPE_NAME,
+    PG_DIAG_CONSTRAINT_NAME,   PG_DIAG_SOURCE_FILE,           PG_DIAG_SOURCE_FUNCTION,
+};
+
+// Whether res undoes a statement: the ODBC driver rolls a failed statement
+// back (to its own savepoint, or the whole transaction) before it reports
+// the failure.
+bool undoes(const PGresult* res) {
+    return PQresultStatus(res) == PGRES_COMMAND_OK &&
+           std::strcmp(PQcmdStatus(const_cast<PGresult*>(res)), "ROLLBACK") == 0;
+}
+
 // The refusal for a result that holds a text that cannot be read: a server
 // message, a column name, a value in text form (values in binary form are
 // no texts). Texts of ASCII read alike in every encoding; the session's
@@ -56,8 +72,15 @@ std::optional<SqlError> refusalFor(PGconn* session, const PGresult* res) {
     };
     const ExecStatusType status = PQresultStatus(res);
     if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR) {
-        const char* message = PQresultErrorMessage(res);
-        if (readable(message, qsizetype(std::strlen(message))))
+        // The ODBC driver words the message from the error's fields, not
+        // from the client library's text (whose labels are translated into
+        // the program's language, in the session's encoding).
+        bool all = true;
+        for (const int f : kMessageFields) {
+            const char* value = PQresultErrorField(res, f);
+            all = all && (!value || readable(value, qsizetype(std::strlen(value))));
+        }
+        if (all)
             return std::nullopt;
         const char* code = PQresultErrorField(res, PG_DIAG_SQLSTATE);
         const QString sqlState = QString::fromLatin1(code ? code : "");
@@ -67,7 +90,7 @@ std::optional<SqlError> refusalFor(PGconn* session, const PGresult* res) {
     for (int c = 0; c < columns; ++c) {
         const char* name = PQfname(res, c);
         if (!readable(name, qsizetype(std::strlen(name))))
-            return SqlError(texts->unreadableText());
+            return SqlError(texts->unreadableText()).markResultUnread();
     }
     const int rows = PQntuples(res);
     for (int c = 0; c < columns; ++c) {
@@ -75,7 +98,7 @@ std::optional<SqlError> refusalFor(PGconn* session, const PGresult* res) {
             continue;
         for (int r = 0; r < rows; ++r)
             if (!PQgetisnull(res, r, c) && !readable(PQgetvalue(res, r, c), PQgetlength(res, r, c)))
-                return SqlError(texts->unreadableText());
+                return SqlError(texts->unreadableText()).markResultUnread();
     }
     return std::nullopt;
 }
@@ -114,7 +137,10 @@ PGresult* ScreenOdbcResult(PGconn* session, PGresult* res) {
     }
     if (tied->between) {
         tied->between = false;
-        tied->refusal.reset();
+        // The driver's undoing of the refused statement keeps its reason
+        // for the failure it reports next.
+        if (!(tied->refusal && undoes(res)))
+            tied->refusal.reset();
     }
     std::optional<SqlError> refusal = refusalFor(session, res);
     if (!refusal)

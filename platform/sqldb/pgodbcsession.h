@@ -67,7 +67,10 @@ pg_result* ScreenOdbcResult(pg_conn* session, pg_result* res);
 // (its reason, the server's SQLSTATE for a message that cannot be read),
 // once; nothing when the session's last statement was not ended so. A
 // statement's refusal is forgotten when the session's next statement
-// starts giving results.
+// starts giving results, unless that statement is the driver's rollback of
+// the refused one (it rolls a failed statement back before it reports the
+// failure). A server's message is judged by the error's fields, from which
+// the ODBC driver words it, not by the client library's text around them.
 std::optional<SqlError> TakeOdbcRefusal(const QSqlDriver* driver);
 
 } // namespace tamsel::sqldb

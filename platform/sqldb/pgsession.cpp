@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <dlfcn.h>
+#include <libpq-fe.h>
 
 namespace tamsel::sqldb {
 
@@ -60,22 +61,42 @@ bool SessionAlive(const QSqlDriver* driver) {
     return !pq.status || pq.status(session) == kConnectionOk;
 }
 
-QString PgParameterStatus(const QSqlDriver* driver, const char* name) {
-    const TLibPq& pq = TLibPq::instance();
-    if (!pq.parameterStatus)
-        return {};
+namespace {
+
+// The driver's PostgreSQL session (its own or the one under ODBC) with
+// what the server said after the latest statement at hand: a statement
+// still under way is read to its end first (the server reports a changed
+// setting and the transaction's state after its rows); null for other
+// drivers.
+pg_conn* SettledSession(const QSqlDriver* driver) {
     pg_conn* session = PgSessionOf(driver);
     if (session)
-        // A statement still under way: what the server reports after its
-        // rows is read once the rest of its result is.
         DropUnreadResults(session);
     else
         // The ODBC driver reads every result of a statement as it runs it.
         session = PgOdbcSessionOf(driver);
+    return session;
+}
+
+} // namespace
+
+QString PgParameterStatus(const QSqlDriver* driver, const char* name) {
+    const TLibPq& pq = TLibPq::instance();
+    if (!pq.parameterStatus)
+        return {};
+    pg_conn* session = SettledSession(driver);
     if (!session)
         return {};
     const char* value = pq.parameterStatus(session, name);
     return value ? QString::fromUtf8(value) : QString();
+}
+
+std::optional<bool> PgTransactionOpen(const QSqlDriver* driver) {
+    PGconn* session = SettledSession(driver);
+    if (!session)
+        return std::nullopt;
+    const PGTransactionStatusType status = PQtransactionStatus(session);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
 void CheckClientEncoding(const QSqlDriver* driver) {
@@ -99,18 +120,15 @@ void CheckStatementText(const QSqlDriver* driver, const QString& text) {
 void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values) {
     if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
         return;
-    bool text = false, backslash = false;
+    bool outsideAscii = false, backslash = false;
     for (const QVariant& v : values)
         if (v.typeId() == QMetaType::QString && !v.isNull()) {
-            text = true;
-            if (v.toString().contains(QLatin1Char('\\'))) {
-                backslash = true;
-                break;
-            }
+            const QString t = v.toString();
+            outsideAscii = outsideAscii || !QtPrivate::isAscii(QStringView(t));
+            backslash = backslash || t.contains(QLatin1Char('\\'));
         }
-    if (!text)
-        return;
-    CheckClientEncoding(driver);
+    if (outsideAscii)
+        CheckClientEncoding(driver);
     const QVariant atOpen = driver->property(kStandardStringsAtOpen);
     if (backslash && atOpen.isValid() &&
         PgParameterStatus(driver, "standard_conforming_strings") != atOpen.toString())

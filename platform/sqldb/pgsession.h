@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 class QSqlDriver;
 struct pg_conn;
@@ -34,6 +35,14 @@ bool SessionAlive(const QSqlDriver* driver);
 // sends the next statement; the ODBC driver reads them all as it runs the
 // statement): the value is the one the next statement meets.
 QString PgParameterStatus(const QSqlDriver* driver, const char* name);
+
+// Whether the PostgreSQL session of the driver (Qt's PostgreSQL driver, or
+// the one under an ODBC connection, pgodbcsession.h) is inside a
+// transaction block, however it was begun (a script's own BEGIN too), by
+// what the server said after its latest statement; nothing for any other
+// driver. A statement still being read is read to its end first, as for
+// PgParameterStatus.
+std::optional<bool> PgTransactionOpen(const QSqlDriver* driver);
 
 // The name of the driver property that holds the server's
 // standard_conforming_strings as it was when the connection opened (the
@@ -67,9 +76,10 @@ void CheckStatementText(const QSqlDriver* driver, const QString& text);
 // in UTF-8, doubling backslashes or not by what the server's
 // standard_conforming_strings was when the connection opened (kept on the
 // driver, kStandardStringsAtOpen). A session that reads such a literal
-// otherwise gets no text: SqlError is raised instead when its client
-// encoding is not UTF-8 now (CheckClientEncoding), and for a text holding a
-// backslash when it has changed the setting since.
+// otherwise gets no text: SqlError is raised instead for a text outside
+// ASCII when its client encoding is not UTF-8 now (CheckClientEncoding;
+// ASCII is the same bytes in every client encoding), and for a text holding
+// a backslash when it has changed the setting since.
 void CheckTextBinding(const QSqlDriver* driver, const QVariantList& values);
 
 } // namespace tamsel::sqldb

@@ -109,7 +109,7 @@ QString PgTextCheck::reason() const {
 
 QString PgTextCheck::unreadableText() const { return QStringLiteral("Текст от сервера нельзя прочесть: ") + reason(); }
 
-void PgTextCheck::refuse() const { throw SqlError(unreadableText()); }
+void PgTextCheck::refuse() const { throw SqlError(unreadableText()).markResultUnread(); }
 
 QString PgTextCheck::unreadableMessage(const QString& sqlState) const {
     return QStringLiteral("Сервер сообщил об ошибке%1, но ее текст нельзя прочесть: ")

@@ -1,6 +1,8 @@
 #include "platform/sqldb/sqlerror.h"
 
 #include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgservererror.h"
+#include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/pgtextcheck.h"
 #include "platform/sqldb/statementwait.h"
 
@@ -103,9 +105,19 @@ SqlError DriverError(const QSqlError& error, const QString& fallback, const QSql
     // Only the server's words are its texts: the driver's own around them
     // may be translated into the program's language.
     const PgTextCheck texts(driver);
-    if (!texts.readableDecoded(error.databaseText()))
-        return SqlError(texts.unreadableMessage(code), code);
-    QString text = RemoveParameterValues(error.text());
+    QString text;
+    if (const std::optional<PgServerError> server = LatestPgServerError(PgSessionOf(driver), code)) {
+        // The server's words and the driver's own (its words around them may
+        // be translated into the program's language); the client library's
+        // labels and what it echoes are left out.
+        if (!server->readable(texts))
+            return SqlError(texts.unreadableMessage(code), code);
+        text = (server->text() + QStringLiteral("\n(") + code + QStringLiteral(") ") + error.driverText()).trimmed();
+    } else {
+        if (!texts.readableDecoded(error.databaseText()))
+            return SqlError(texts.unreadableMessage(code), code);
+        text = RemoveParameterValues(error.text());
+    }
     if (code == QLatin1String("57014") && text.contains(QLatin1String("statement timeout")))
         text = QStringLiteral("The statement ran longer than the session's time limit (statement_timeout: the "
                               "connection's MXStatementTimeout, or the server's own setting where the connection "

@@ -2,7 +2,8 @@
 // layer's message for something it cannot do.
 //
 // Messages that come from a database server pass through
-// RemoveParameterValues first: a server quotes the values it was given in
+// RemoveParameterValues first (a PostgreSQL server's message is worded from
+// its own fields, pgservererror.h, and then passes too): a server quotes the values it was given in
 // some of its messages (PostgreSQL's "invalid input syntax for type
 // integer: "...""; its DETAIL lines "Key (a)=(...)" and "Failing row
 // contains (...)"; the echoed statement "LINE 1: EXECUTE ... ('...')"), and
@@ -33,19 +34,29 @@ public:
     bool busy() const { return busy_; }
     // The user stopped the statement (statementwait.h).
     bool stopped() const { return stopped_; }
+    // The statement ran, and a text of its result could not be read
+    // (pgtextcheck.h): what it changed outside a transaction stays.
+    bool resultUnread() const { return resultUnread_; }
+    SqlError& markResultUnread() {
+        resultUnread_ = true;
+        return *this;
+    }
 
 private:
     QString message_;
     QString nativeCode_;
     bool busy_;
     bool stopped_;
+    bool resultUnread_ = false;
 };
 
 // A server's error text without the parameter values quoted in it.
 QString RemoveParameterValues(const QString& serverText);
 
 // The SqlError for a failed Qt SQL call on the driver: the driver's text
-// without parameter values, or fallback when the driver gave none. A
+// without parameter values, or fallback when the driver gave none; for the
+// session of Qt's PostgreSQL driver the server's words are taken from the
+// error's own fields (pgservererror.h). A
 // server's text of a PostgreSQL session that cannot be read (pgtextcheck.h)
 // is replaced by the reason, the error's code kept; so is the failure of a
 // statement whose texts the ODBC driver was not given (pgodbcsession.h).

@@ -56,7 +56,7 @@ void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     if (!ok)
         throw DriverError(q.lastError(),
                           q.driver() && !q.driver()->isOpen()
-                              ? QStringLiteral("The connection is not open (it may have been lost)")
+                              ? QStringLiteral("Соединение с базой данных не открыто (возможно, оно потеряно)")
                               : QStringLiteral("Statement failed"),
                           q.driver());
 }
@@ -493,7 +493,7 @@ QVariantList boundValues(const TDataSet& ds, const TSQLParamScan& scan) {
         const QString& name = scan.names.at(idx);
         const TParam* p = ds.params().findParam(name);
         if (!p)
-            throw SqlError(QStringLiteral("Parameter '%1' not found").arg(name));
+            throw SqlError(QStringLiteral("Параметр '%1' не найден").arg(name));
         values << paramValue(*p);
     }
     return values;
@@ -531,9 +531,9 @@ TFieldDataType pgTypeName(const QString& t) {
 
 ProcInfo describe(Connection& c, const QString& rawName) {
     if (c.isSqlite())
-        throw SqlError(QStringLiteral("Stored procedures are not available on SQLite"));
+        throw SqlError(QStringLiteral("Хранимые процедуры недоступны в SQLite"));
     if (!c.isPostgres())
-        throw SqlError(QStringLiteral("Stored procedures are not available on this database"));
+        throw SqlError(QStringLiteral("Хранимые процедуры недоступны в этой базе данных"));
     QString name = CheckObjectName(rawName);
     QString schema;
     if (name.contains('.')) {
@@ -656,7 +656,7 @@ void SqlProvider::openDataSet(TDataSet& ds) {
     Connection& c = resolve_();
     c.ensureLive();
     if (!c.isOpen())
-        throw SqlError(QStringLiteral("The connection is not open"));
+        throw SqlError(QStringLiteral("Соединение с базой данных не открыто"));
     // The query outlives the statement's savepoint: Qt frees a prepared
     // statement when its query goes, which a failed transaction refuses.
     QSqlQuery q(c.database());
@@ -709,7 +709,7 @@ void SqlProvider::executeDataSet(TDataSet& ds) {
     Connection& c = resolve_();
     c.ensureLive();
     if (!c.isOpen())
-        throw SqlError(QStringLiteral("The connection is not open"));
+        throw SqlError(QStringLiteral("Соединение с базой данных не открыто"));
     if (kind_ == SourceKind::Table)
         return;
     QSqlQuery q(c.database());
@@ -746,7 +746,7 @@ void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
         for (const QString& n : scan.names) {
             const TParam* p = ds.params().findParam(n);
             if (!p)
-                throw SqlError(QStringLiteral("Parameter '%1' not found").arg(n));
+                throw SqlError(QStringLiteral("Параметр '%1' не найден").arg(n));
             named.emplace_back(n, p->value());
         }
         c.execSqliteScript(text, named);
@@ -845,7 +845,7 @@ void SqlWriter::beginBatch() {
     Connection& c = resolve_();
     c.ensureLive();
     if (!c.isOpen())
-        throw SqlError(QStringLiteral("The connection is not open"));
+        throw SqlError(QStringLiteral("Соединение с базой данных не открыто"));
     batch_ = c.beginAtomic();
 }
 
@@ -873,7 +873,7 @@ void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
     Connection& c = resolve_();
     c.ensureLive();
     if (!c.isOpen())
-        throw SqlError(QStringLiteral("The connection is not open"));
+        throw SqlError(QStringLiteral("Соединение с базой данных не открыто"));
     // All of it or nothing: a write that touches another number of rows
     // than one is undone before it is reported.
     // The query outlives the savepoint (see SqlProvider::openDataSet).

@@ -120,8 +120,9 @@ TEST_F(AccessFixture, BoundTextsWithBackslashesWaitForTheSettingTheyWereMadeFor)
 // a text as other characters: in SJIS the last byte of "с" and the backslash
 // after it make one character, so of a doubled backslash one is left to
 // escape the quote that follows, and the text ends its literal early. Texts
-// are refused there (bound ones, and statements holding a macro value
-// outside ASCII) until the session is UTF-8 again.
+// outside ASCII are refused there (bound ones, and statements holding a
+// macro value) until the session is UTF-8 again; texts of ASCII, the same
+// bytes in every encoding, go as ever.
 TEST_F(AccessFixture, TextsWaitForAUtf8Session) {
     PgServer& pg = PgServer::withEscapes();
     const int c = pgConnection("main", "literals_encoding", {}, pg);
@@ -151,7 +152,7 @@ TEST_F(AccessFixture, TextsWaitForAUtf8Session) {
     const QString attack = QString::fromUtf8("с\\'); update T set NAME = upper(NAME); --");
     ExecSQL("set backslash_quote = on; set client_encoding = 'SJIS'", c);
     EXPECT_TRUE(refused([&] { count(attack); }));
-    EXPECT_TRUE(refused([&] { count("a"); }));
+    EXPECT_EQ(count("a"), 1);
     EXPECT_TRUE(refused([&] {
         SetSQLText(h, "select count(*) as N from T where NAME = #V", false);
         SetMacroStr(h, "V", attack);

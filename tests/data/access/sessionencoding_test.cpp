@@ -467,17 +467,22 @@ TEST_F(SessionEncoding, AByteOrderMarkAtTheStartIsKept) {
 }
 
 // A procedure whose object is set up while the session is not UTF-8 cannot
-// have its parameters read from the server (the lookup sends its name as a
-// text): a parameter asked for by name says so, with the reason, and so
-// does the call.
-TEST_F(SessionEncoding, AProcedureSetUpInAnotherEncodingSaysWhy) {
+// have its parameters read from the server when one is named outside ASCII:
+// a parameter asked for by name says so, with the reason, and so does the
+// call. Once the session is UTF8 again the same object reads them. A
+// procedure named and described in ASCII is looked up in any session.
+TEST_F(SessionEncoding, AProcedureSetUpInAnotherEncodingSaysWhyAndReadsItsParametersLater) {
     const int c = connect("enc_procedure");
     ASSERT_GE(c, 0);
+    ExecSQL(QString::fromUtf8("create function name_of(\"ид\" integer) returns table (name text) language sql as "
+                              "$$ select t.name from t where t.id = $1 $$"),
+            c);
     ExecSQL("set client_encoding = 'WIN1251'", c);
     const int h = CreateSQL(c, oADOStoredProc, QString(), false);
-    SetSQLText(h, "name_in", false);
+    SetSQLText(h, "name_of", false);
+    const QString id = QString::fromUtf8("ид");
     for (const auto& step : std::initializer_list<std::function<void()>>{
-             [&] { SetParamAs(h, "p", 1, vAsInteger); }, [&] { GetParamAs(h, "p", vAsInteger); }, [&] { SQLOpen(h); }}) {
+             [&] { SetParamAs(h, id, 1, vAsInteger); }, [&] { GetParamAs(h, id, vAsInteger); }, [&] { SQLOpen(h); }}) {
         const std::optional<QString> refused = refusal([&] {
             step();
             return QVariant();
@@ -485,11 +490,105 @@ TEST_F(SessionEncoding, AProcedureSetUpInAnotherEncodingSaysWhy) {
         ASSERT_TRUE(refused);
         EXPECT_TRUE(refused->contains("client_encoding = WIN1251")) << refused->toStdString();
     }
+    const int ascii = CreateSQL(c, oADOStoredProc, QString(), false);
+    SetSQLText(ascii, "name_in", false);
+    SetParamAs(ascii, "p", 1, vAsInteger);
+    SetParamAs(ascii, "enc", "WIN1251", vAsString);
+    SQLOpen(ascii);
+    EXPECT_EQ(GetFieldAs(ascii, "NAME", vAsString).toString(), "beetle 1");
+    FreeSQL(ascii);
     ExecSQL("set client_encoding = 'UTF8'", c);
-    SetSQLText(h, "name_in", false);
-    SetParamAs(h, "p", 2, vAsInteger);
-    SetParamAs(h, "enc", "UTF8", vAsString);
+    SetParamAs(h, id, 2, vAsInteger);
     SQLOpen(h);
     EXPECT_EQ(GetFieldAs(h, "NAME", vAsString).toString(), QString::fromUtf8("жук"));
     FreeSQL(h);
+}
+
+// Texts of ASCII are the same bytes in every encoding: in a session that is
+// not UTF-8 they go as parameters and macro values on every layer, while a
+// text outside ASCII is refused (TextsOutsideAsciiAreNotSent).
+TEST_F(SessionEncoding, AsciiParametersGoInEverySession) {
+    const std::vector<int> connections = connectLayers("enc_ascii");
+    ASSERT_EQ(connections.size(), 2u);
+    for (const Layer layer : kLayers) {
+        const int c = connections[size_t(layer)];
+        for (const char* encoding : kEncodings) {
+            SCOPED_TRACE(std::string(nameOf(layer)) + " / " + encoding);
+            ExecSQL(QStringLiteral("set client_encoding = '%1'").arg(QLatin1String(encoding)), c);
+            const std::optional<QString> refused = refusal([&] {
+                return onObject(c, oUniQuery, "select id from t where name = :N and 'a\\b' = :S", [](int h) {
+                    SetParamAs(h, "N", "beetle 1", vAsString);
+                    SetParamAs(h, "S", "a\\b", vAsString);
+                    SQLOpen(h);
+                    return GetFieldAs(h, "ID", vAsInteger);
+                });
+            });
+            ExecSQL("set client_encoding = 'UTF8'", c);
+            EXPECT_FALSE(refused) << refused->toStdString();
+        }
+    }
+}
+
+// A statement whose result cannot be read (its text comes in WIN1251) is
+// refused. Inside a transaction it leaves nothing behind on every layer,
+// the first statement of the transaction too, and the transaction goes on;
+// a server's message outside ASCII is replaced by the reason and its
+// SQLSTATE there as outside. Outside a transaction the server has stored
+// the row already, and the message says that the statement ran.
+TEST_F(SessionEncoding, AStatementWhoseResultIsRefusedLeavesNothingInATransaction) {
+    const std::vector<int> connections = connectLayers("enc_refused");
+    ASSERT_EQ(connections.size(), 2u);
+    const auto insertReturning = [](int c, int id) {
+        return refusal([&] {
+            return onObject(c, oUniQuery,
+                            QStringLiteral("insert into t select %1, name from t where id = 2 returning name").arg(id),
+                            [](int h) {
+                                SQLOpen(h);
+                                return GetFieldAs(h, "NAME", vAsString);
+                            });
+        });
+    };
+    const auto rows = [](int c, const QString& ids) {
+        return onObject(c, oUniQuery, QStringLiteral("select count(*) as N from t where id in (%1)").arg(ids),
+                        [](int h) {
+                            SQLOpen(h);
+                            return GetFieldAs(h, "N", vAsInteger);
+                        })
+            .toInt();
+    };
+    int id = 200;
+    for (const Layer layer : kLayers) {
+        SCOPED_TRACE(nameOf(layer));
+        const int c = connections[size_t(layer)];
+        const int first = ++id, kept = ++id, second = ++id, outside = ++id;
+        ExecSQL("set client_encoding = 'WIN1251'", c);
+        StartTransaction(c);
+        const std::optional<QString> refusedFirst = insertReturning(c, first);
+        ExecSQL(QStringLiteral("insert into t values (%1, 'kept')").arg(kept), c);
+        const std::optional<QString> refusedSecond = insertReturning(c, second);
+        const std::optional<QString> message = refusal([&] {
+            return onObject(c, oUniQuery, "select * from fail_in('WIN1251')", [](int h) {
+                SQLOpen(h);
+                return QVariant();
+            });
+        });
+        CommitTransaction(c);
+        for (const std::optional<QString>& r : {refusedFirst, refusedSecond}) {
+            ASSERT_TRUE(r);
+            EXPECT_TRUE(r->contains("client_encoding = WIN1251")) << r->toStdString();
+            EXPECT_FALSE(r->contains(QStringLiteral("Команда выполнена"))) << r->toStdString();
+        }
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->contains("client_encoding = WIN1251") && message->contains("P0001"))
+            << message->toStdString();
+        const std::optional<QString> refusedOutside = insertReturning(c, outside);
+        ExecSQL("set client_encoding = 'UTF8'", c);
+        EXPECT_EQ(rows(c, QStringLiteral("%1, %2").arg(first).arg(second)), 0);
+        EXPECT_EQ(rows(c, QString::number(kept)), 1);
+        ASSERT_TRUE(refusedOutside);
+        EXPECT_TRUE(refusedOutside->contains(QStringLiteral("Команда выполнена, и ее изменения сохранены")))
+            << refusedOutside->toStdString();
+        EXPECT_TRUE(refusedOutside->contains("client_encoding = WIN1251")) << refusedOutside->toStdString();
+        EXPECT_EQ(rows(c, QString::number(outside)), 1);
+    }
 }

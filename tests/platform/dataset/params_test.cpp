@@ -85,7 +85,7 @@ TEST(DatasetParams, TypedWritersSetTypeAndConvert) {
         list.paramByName("b");
         FAIL();
     } catch (const DatasetError& e) {
-        EXPECT_EQ(e.message(), "Parameter 'b' not found");
+        EXPECT_EQ(e.message(), QString::fromUtf8("Параметр 'b' не найден"));
     }
 }
 

@@ -84,6 +84,44 @@ TEST(SqldbServerErrors, PostgresErrorsOfBoundValuesDoNotRepeatThem) {
     }
 }
 
+// The server's words, worded by the program from the error's fields: under
+// any C-library locale (the client library translates its own labels, in
+// the session's encoding), no value, detail or echoed statement shows, and
+// a message of ASCII reads in a session of any encoding. A hint stays.
+TEST(SqldbServerErrors, PostgresMessagesAreTheServersWordsInEveryLocaleAndEncoding) {
+    PgServer& pg = PgServer::instance();
+    ASSERT_TRUE(pg.ok()) << pg.error().toStdString();
+    ASSERT_TRUE(pg.createDatabase("sqldb_errors"));
+    Connection c(oracleLayerParams("sqldb_errors"));
+    ASSERT_TRUE(c.open(pg.superUser(), pg.superPassword())) << c.lastError().toStdString();
+    c.execDirect("drop table if exists k; create table k(a text primary key)");
+    c.execDirect("insert into k values ('topsecret42')");
+    const struct {
+        const char* sql;
+        QVariantList values;
+        const char* says;
+    } cases[] = {
+        {"insert into k values (?)", {QStringLiteral("topsecret42")},
+         "ERROR:  duplicate key value violates unique constraint \"k_pkey\"\n(23505)"},
+        {"select ?::integer", {QStringLiteral("hunter2")}, "ERROR:  invalid input syntax for type integer: \"...\"\n(22P02)"},
+        {"select * from no_such_table", {}, "ERROR:  relation \"no_such_table\" does not exist\n(42P01)"},
+        {"select no_such_function(1)", {},
+         "ERROR:  function no_such_function(integer) does not exist\nHINT:  No function matches the given name and "
+         "argument types. You might need to add explicit type casts.\n(42883)"},
+    };
+    for (const char* encoding : {"UTF8", "WIN1251", "SJIS"}) {
+        c.execDirect(QStringLiteral("set client_encoding = '%1'").arg(QLatin1String(encoding)));
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(encoding) + " / " + k.sql);
+            QSqlQuery q(c.database());
+            const QString message = SqlErrorText([&] { ExecBound(q, QString::fromUtf8(k.sql), k.values); });
+            EXPECT_TRUE(message.startsWith(QString::fromUtf8(k.says))) << message.toStdString();
+            EXPECT_FALSE(message.contains("topsecret42") || message.contains("hunter2")) << message.toStdString();
+            EXPECT_TRUE(QtPrivate::isAscii(QStringView(message))) << message.toStdString();
+        }
+    }
+}
+
 TEST(SqldbServerErrors, DefaultConnectOptionsUnlessTheSectionSetsThem) {
     auto options = [](const char* driver, const char* given) {
         ConnectParams p;

@@ -3,6 +3,9 @@
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqlprovider.h"
 
+#include <QTemporaryDir>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace tamsel::sqldb;
@@ -37,4 +40,39 @@ TEST(SqldbWriteBack, ObjectNamesAreIdentifiersOnly) {
             EXPECT_EQ(e.message(), QStringLiteral("Недопустимое имя таблицы или процедуры: \"%1\"").arg(bad)) << bad;
         }
     }
+}
+
+// What a dataset meets on a connection that is not open, a procedure on a
+// database without procedures and a parameter the dataset lacks: said in
+// the program's language.
+TEST(SqldbWriteBack, RefusalsAreInTheProgramsLanguage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ConnectParams p;
+    p.qtDriver = QStringLiteral("QSQLITE");
+    p.database = dir.filePath(QStringLiteral("refusals.db"));
+    Connection c(p);
+    const auto message = [](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const SqlError& e) {
+            return e.message();
+        } catch (const tamsel::dataset::DatasetError& e) {
+            return e.message();
+        }
+        return QStringLiteral("<no error>");
+    };
+    tamsel::dataset::TDataSet ds;
+    SqlProvider provider([&]() -> Connection& { return c; }, SourceKind::Query);
+    ds.setProvider(&provider);
+    ds.setCommandText(QStringLiteral("select :A as a"));
+    EXPECT_EQ(message([&] { ds.open(); }), QStringLiteral("Соединение с базой данных не открыто"));
+    ASSERT_TRUE(c.open(QString(), QString())) << c.lastError().toStdString();
+    ds.params().clear();
+    EXPECT_EQ(message([&] { ds.open(); }), QStringLiteral("Параметр 'A' не найден"));
+    tamsel::dataset::TParams params;
+    EXPECT_EQ(message([&] { DescribeProcedure(c, QStringLiteral("p"), params); }),
+              QStringLiteral("Хранимые процедуры недоступны в SQLite"));
+    EXPECT_EQ(message([&] { params.at(3); }), QStringLiteral("Индекс параметра 3 вне допустимых границ"));
+    ds.setProvider(nullptr);
 }

@@ -293,7 +293,7 @@ TEST_F(RecordsTest, BrokenRecordsAreRefusedWithTheObjectNamed) {
         FAIL() << "loaded";
     } catch (const report::ERepFormatError& e) {
         EXPECT_TRUE(e.message().contains("Old")) << e.what();
-        EXPECT_TRUE(e.message().contains("Parameter index 1 out of bounds")) << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("Индекс параметра 1 вне допустимых границ"))) << e.what();
     }
     EXPECT_TRUE(rep.DialogObjects().empty());
     // A record that ends early.

@@ -4,6 +4,7 @@
 // procedures make their windows without showing them, saying so on
 // standard error, while the script goes on.
 #include "platform/ini/inifile.h"
+#include "support/pgserver.h"
 #include "support/testfiles.h"
 #include "workbench/login/loginfixture.h"
 
@@ -209,6 +210,47 @@ TEST(ScriptRunHostLibraries, ALogoutThatLosesDataFailsTheRun) {
         EXPECT_TRUE(r.out.contains(QStringLiteral("Time of performance: "))) << r.out.toStdString();
     }
     EXPECT_EQ(world.Query(QStringLiteral("select count(*) from DEMO_ROWS")).toInt(), 0);
+}
+
+// On PostgreSQL, through its own driver (a dbExpress section) and through
+// ODBC (an ADO section), a transaction the script began with its own SQL
+// and left open is rolled back at the runner's logout and told as one begun
+// with StartTransaction: the run fails.
+TEST(ScriptRunHostLibraries, AnSqlTransactionLeftOpenOnPostgresFailsTheRun) {
+    ASSERT_TRUE(QFile::exists(BuiltRunner())) << BuiltRunner().toStdString();
+    test::LoginWorld world;
+    ASSERT_TRUE(world.BuildPostgres(QStringLiteral("scriptrun_sql_begun"))) << world.error.toStdString();
+    const test::PgServer& pg = test::PgServer::instance();
+    const QDir worldDir(world.dir.path());
+    ASSERT_TRUE(test::writeTextFile(
+        worldDir.filePath(QStringLiteral("ado.ini")),
+        QStringLiteral("[ODBCPG]\nConnectionString=Provider=MSDASQL.1;Extended Properties=\"Driver=PostgreSQL Unicode;"
+                       "Server=%1;Port=%2;Database=scriptrun_sql_begun;Uid=%3;Pwd=%4\"\n")
+            .arg(pg.host())
+            .arg(pg.port())
+            .arg(pg.superUser(), pg.superPassword())));
+    const QString connectIni = worldDir.filePath(QStringLiteral("connect.ini"));
+    ASSERT_TRUE(test::writeTextFile(connectIni, test::readTextFile(connectIni).replace(
+                                                    QStringLiteral("ADOConnectFile=none.ini"),
+                                                    QStringLiteral("ADOConnectFile=ado.ini"))));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("sqlbegun.pas"));
+    ASSERT_TRUE(test::writeTextFile(script, QStringLiteral("uses SQL;\n"
+                                                           "begin\n"
+                                                           "  ExecSQL('begin', 0);\n"
+                                                           "  ExecSQL('insert into DEMO_ROWS (TXT) values (''open'')', 0);\n"
+                                                           "end.\n")));
+    for (const char* section : {"MAIN", "ODBCPG"}) {
+        SCOPED_TRACE(section);
+        const TRunnerRun r = RunRunner({QStringLiteral("--local-ini"), world.localIni(), QStringLiteral("--connection"),
+                                        QString::fromLatin1(section), script});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.errors.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("отменена: она не была подтверждена до отключения")))
+            << r.out.toStdString() << r.errors.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("без ошибок"))) << r.out.toStdString();
+        EXPECT_EQ(world.Query(QStringLiteral("select count(*) from DEMO_ROWS")).toInt(), 0);
+    }
 }
 
 } // namespace

@@ -33,9 +33,13 @@ struct RunResult {
 
 class UnattendedProgramRun : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Prepare(QString()); }
+
+    // The world on SQLite, or on the test server's database pgDatabase.
+    void Prepare(const QString& pgDatabase) {
         ASSERT_TRUE(QFile::exists(BuiltProgram())) << "build the program first: " << BuiltProgram().toStdString();
-        ASSERT_TRUE(world.BuildSqlite()) << world.error.toStdString();
+        ASSERT_TRUE(pgDatabase.isEmpty() ? world.BuildSqlite() : world.BuildPostgres(pgDatabase))
+            << world.error.toStdString();
         ASSERT_TRUE(QFile::copy(BuiltProgram(), world.programFile));
         QFile::setPermissions(world.programFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_TRUE(world.AddScript(QStringLiteral("AddRow"),
@@ -191,6 +195,59 @@ end.
         EXPECT_TRUE(r.errors.contains(QStringLiteral("Time of performance: "))) << r.errors.toStdString();
     }
     EXPECT_EQ(Rows(), 0);
+}
+
+// The same world on PostgreSQL (a dbExpress section naming the server's own
+// driver).
+class UnattendedPostgresRun : public UnattendedProgramRun {
+protected:
+    void SetUp() override {
+        Prepare(QStringLiteral("unattended_") +
+                QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower());
+    }
+};
+
+// A transaction the script began with its own SQL and left open is rolled
+// back at the logout and told as a StartTransaction left open is: the run
+// fails. A session the script set to WIN1251 is no failure: the logout's
+// own lookups (MX_BEFOREDISCONNECT) send texts of ASCII, which read alike
+// in every encoding.
+TEST_F(UnattendedPostgresRun, TheLogoutTellsAnSqlTransactionAndTakesAnyEncoding) {
+    struct Case {
+        const char* name;
+        const char* script;
+        int exitCode;
+        const char* told;
+        int rows;
+    } const cases[] = {
+        {"SqlTransaction", R"(uses SQL;
+begin
+  ExecSQL('begin', 0);
+  ExecSQL('insert into DEMO_ROWS (TXT) values (''uncommitted'')', 0);
+end.
+)",
+         1, "отменена: она не была подтверждена до отключения", 0},
+        {"Win1251", R"(uses SQL;
+begin
+  ExecSQL('set client_encoding = ''WIN1251''', 0);
+  ExecSQL('insert into DEMO_ROWS (TXT) values (''ascii'')', 0);
+end.
+)",
+         0, "Скрипт закончил работу без ошибок (MAIN)", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(world.AddScript(QString::fromUtf8(c.name), QString::fromUtf8(c.script)))
+            << world.error.toStdString();
+        const RunResult r = Run({"MAIN=DBX", "admin", "-", c.name, "TRUE"}, QStringLiteral("admin-pw"));
+        ASSERT_TRUE(r.finished) << r.errors.toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.errors.toStdString();
+        EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.told))) << r.errors.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(r.errors.contains(QStringLiteral("без ошибок"))) << r.errors.toStdString();
+        }
+        EXPECT_EQ(Rows(), c.rows);
+    }
 }
 
 TEST_F(UnattendedProgramRun, WrongPasswordFailsWithoutHanging) {
