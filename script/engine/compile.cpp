@@ -195,10 +195,8 @@ bool TScriptEngine::ReadUses() {
         }
         if (!Expect(tkIdent, erIdentifierExpected)) return false;
         QString name = parser_.CurrentText();
-        if (IsNameInUse(true, nullptr, name, parser_.CurrentHash())) {
-            SetError(erDuplicateIdentifier);
-            return false;
-        }
+        if (const NameUse use = NameUseOf(true, true, nullptr, name, parser_.CurrentHash()))
+            return RefuseNameInUse(use, name);
         uses_.Add(name);
         if (!OnUnitRequest) {
             SetErrorText(erUnknownIdentifier, name);
@@ -232,10 +230,8 @@ bool TScriptEngine::ReadTypeSection() {
     do {
         if (!Expect(tkIdent, erIdentifierExpected)) return false;
         QString name = parser_.CurrentText();
-        if (IsNameInUse(true, nullptr, name, parser_.CurrentHash())) {
-            SetError(erDuplicateIdentifier);
-            return false;
-        }
+        if (const NameUse use = NameUseOf(true, true, nullptr, name, parser_.CurrentHash()))
+            return RefuseNameInUse(use, name);
         parser_.Next();
         if (!Consume(tkEqual, erIsExpected)) return false;
         if (!ReadType(parser_, true, name)) {
@@ -249,6 +245,8 @@ bool TScriptEngine::ReadTypeSection() {
 
 bool TScriptEngine::ReadVarSection(TVarList& target) {
     const bool isGlobals = &target == &globals_;
+    // In a call's list, the entries before the section are its parameters.
+    const size_t before = target.size();
     // Names are checked against the target by hash, so that a long list of
     // declarations reads in time linear in its length: the globals through
     // their index, a call's locals through a set of their names.
@@ -275,9 +273,16 @@ bool TScriptEngine::ReadVarSection(TVarList& target) {
             if (!Expect(tkIdent, erIdentifierExpected)) return false;
             QString n = parser_.CurrentText();
             const quint32 hash = parser_.CurrentHash();
-            if (IsNameInUse(false, nullptr, n, hash) || inTarget(n, hash) || group.contains(n)) {
-                SetError(erDuplicateIdentifier);
-                return false;
+            // A call's list may take a used unit's name; the globals may not.
+            if (const NameUse use = NameUseOf(false, isGlobals, nullptr, n, hash)) return RefuseNameInUse(use, n);
+            if (inTarget(n, hash) || group.contains(n)) {
+                if (isGlobals) return RefuseNameInUse(nuGlobal, n);
+                QString clash = QLatin1String("local variable ") + n;
+                if (!group.contains(n)) {
+                    if (n == ResultName()) clash = QStringLiteral("the function's result");
+                    else if (size_t(FindVariable(target, n, hash)) < before) clash = QLatin1String("parameter ") + n;
+                }
+                return RefuseDuplicate(n, clash);
             }
             names.append(n);
             group.insert(n);
@@ -309,10 +314,8 @@ bool TScriptEngine::ReadConstSection(TVarList& target) {
     do {
         if (!Expect(tkIdent, erIdentifierExpected)) return false;
         QString name = parser_.CurrentText();
-        if (IsNameInUse(true, &target, name, parser_.CurrentHash())) {
-            SetError(erDuplicateIdentifier);
-            return false;
-        }
+        if (const NameUse use = NameUseOf(true, true, &target, name, parser_.CurrentHash()))
+            return RefuseNameInUse(use, name);
         parser_.Next();
         if (!Consume(tkEqual, erIsExpected)) return false;
         TScriptVariant* v = CreateVariant(varRefType_);
@@ -333,9 +336,10 @@ bool TScriptEngine::ReadConstSection(TVarList& target) {
 }
 
 // Reads "(" groups ")" [":" result] of a routine heading into sig. Types
-// are full type expressions; a parameter may not repeat a name in use, the
-// routine's name or RESULT.
-bool TScriptEngine::ReadParamHeader(TParamSig& sig, const QString& routineName, bool isFunction) {
+// are full type expressions; a parameter may not repeat a name in use (a
+// used unit's name excepted), the routine's name or RESULT. cls: the class
+// of a method being implemented.
+bool TScriptEngine::ReadParamHeader(TParamSig& sig, const QString& routineName, TTypeRec* cls, bool isFunction) {
     if (parser_.CurrentKind() == tkOpenRound) {
         parser_.Next();
         if (parser_.CurrentKind() == tkCloseRound) {
@@ -349,13 +353,16 @@ bool TScriptEngine::ReadParamHeader(TParamSig& sig, const QString& routineName, 
                 for (;;) {
                     if (!Expect(tkIdent, erIdentifierExpected)) return false;
                     QString n = parser_.CurrentText();
-                    bool dup = IsNameInUse(true, nullptr, n, parser_.CurrentHash()) || n == routineName ||
-                               (isFunction && n == QLatin1String("RESULT"));
-                    for (const TParamDef& d : sig.params) dup |= d.name == n;
-                    if (dup) {
-                        SetError(erDuplicateIdentifier);
-                        return false;
-                    }
+                    if (const NameUse use = NameUseOf(true, false, nullptr, n, parser_.CurrentHash()))
+                        return RefuseNameInUse(use, n);
+                    if (n == routineName)
+                        return RefuseDuplicate(n, cls ? cls->name + QLatin1Char('.') + n
+                                                      : (isFunction ? QLatin1String("function ")
+                                                                    : QLatin1String("procedure ")) + n);
+                    if (isFunction && n == ResultName())
+                        return RefuseDuplicate(n, QStringLiteral("the function's result"));
+                    for (const TParamDef& d : sig.params)
+                        if (d.name == n) return RefuseDuplicate(n, QLatin1String("parameter ") + n);
                     sig.params.append({KeptName(n), parser_.CurrentHash(), mode, nullptr});
                     parser_.Next();
                     if (parser_.CurrentKind() == tkComma) { parser_.Next(); continue; }
@@ -396,7 +403,8 @@ bool TScriptEngine::ReadProcedure() {
     if (!Expect(tkIdent, erIdentifierExpected)) return false;
     QString name = parser_.CurrentText();
     TProcedure* impl = nullptr;
-    if (IsNameInUse(true, nullptr, name, parser_.CurrentHash())) {
+    TTypeRec* implClass = nullptr;
+    if (const NameUse use = NameUseOf(true, true, nullptr, name, parser_.CurrentHash())) {
         TTypeRec* cls = ResolveAlias(FindType(name));
         int pi = FindProcedure(name);
         TProcedure* fwd = pi >= 0 ? GetProcedure(pi) : nullptr;
@@ -411,10 +419,8 @@ bool TScriptEngine::ReadProcedure() {
                 SetErrorText(erUnknownIdentifier, parser_.CurrentText());
                 return false;
             }
-            if (impl->kind != 0 || impl->bodyPos >= 0) {
-                SetError(erDuplicateIdentifier);
-                return false;
-            }
+            if (impl->kind != 0 || impl->bodyPos >= 0)
+                return RefuseDuplicate(parser_.CurrentText(), cls->name + QLatin1Char('.') + parser_.CurrentText());
             bool match = (impl->flags & 0x40)   ? keyword == kwConstructor
                          : (impl->flags & 0x80) ? keyword == kwDestructor
                          : impl->sig.result     ? keyword == kwFunction
@@ -424,11 +430,11 @@ bool TScriptEngine::ReadProcedure() {
                 return false;
             }
             name = parser_.CurrentText();
+            implClass = cls;
         } else if (fwd && fwd->kind == 0 && !fwd->classType && fwd->bodyPos < 0 && fwd->extra == -1) {
             impl = fwd;
         } else {
-            SetError(erDuplicateIdentifier);
-            return false;
+            return RefuseNameInUse(use, name);
         }
     } else if (keyword != kwProcedure && keyword != kwFunction) {
         SetError(erIdentifierExpected);
@@ -437,7 +443,7 @@ bool TScriptEngine::ReadProcedure() {
     parser_.Next();
     TParamSig sig;
     bool isFunction = keyword == kwFunction;
-    if (!ReadParamHeader(sig, name, isFunction)) return false;
+    if (!ReadParamHeader(sig, name, implClass, isFunction)) return false;
     if (!Consume(tkSemicolon, erSemicolonExpected)) return false;
     if (impl) {
         if (impl->paramText != sig.text) {
@@ -447,7 +453,7 @@ bool TScriptEngine::ReadProcedure() {
         impl->bodyPos = parser_.CurrentPos();
         impl->bodyIndex = parser_.Index();
         impl->extra = 0;
-        return PassOverBody();
+        return PassOverBody(implClass ? implClass->name + QLatin1Char('.') + name : name);
     }
     auto proc = std::make_unique<TProcedure>();
     proc->owner = this;
@@ -517,16 +523,44 @@ bool TScriptEngine::ReadProcedure() {
         p->extra = -1; // marks a FORWARD declaration still to be implemented
         return true;
     }
-    return PassOverBody();
+    return PassOverBody(name);
 }
 
-bool TScriptEngine::PassOverBody() {
-    if (parser_.CurrentKind() == kwVar)
-        while (parser_.CurrentKind() != kwBegin && parser_.CurrentKind() != tkEnd) parser_.Next();
+namespace {
+bool IsRoutineKeyword(quint8 kind) {
+    return kind == kwProcedure || kind == kwFunction || kind == kwConstructor || kind == kwDestructor;
+}
+} // namespace
+
+// A body is [VAR section] BEGIN ... END ";". Routines do not nest: a routine
+// heading where the body or one of the local declarations would begin is
+// refused here, before its BEGIN could be taken for the main block's. (After
+// a ":" the same keywords begin a procedural type.)
+bool TScriptEngine::PassOverBody(const QString& routine) {
+    if (parser_.CurrentKind() == kwVar) {
+        for (quint8 before = kwVar; parser_.CurrentKind() != kwBegin && parser_.CurrentKind() != tkEnd;) {
+            const quint8 k = parser_.CurrentKind();
+            if (IsRoutineKeyword(k) && (before == kwVar || before == tkSemicolon)) return RefuseNestedRoutine(routine);
+            before = k;
+            parser_.Next();
+        }
+    } else if (IsRoutineKeyword(parser_.CurrentKind())) {
+        return RefuseNestedRoutine(routine);
+    }
     TWithList with;
     if (!ExecuteStatements(with, nullptr, true)) return false;
     if (!Consume(tkSemicolon, erSemicolonExpected)) return false;
     return true;
+}
+
+bool TScriptEngine::RefuseNestedRoutine(const QString& routine) {
+    QString inner = parser_.KindAt(parser_.Index() + 1) == tkIdent ? parser_.TextOf(parser_.Index() + 1) : QString();
+    if (!inner.isEmpty() && parser_.KindAt(parser_.Index() + 2) == tkPeriod &&
+        parser_.KindAt(parser_.Index() + 3) == tkIdent)
+        inner += QLatin1Char('.') + parser_.TextOf(parser_.Index() + 3);
+    SetErrorText(erBeginExpected, (inner.isEmpty() ? QStringLiteral("routine") : QLatin1String("routine ") + inner) +
+                                      QLatin1String(" inside ") + routine);
+    return false;
 }
 
 bool TScriptEngine::CheckForwards() {

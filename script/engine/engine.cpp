@@ -179,16 +179,6 @@ int TScriptEngine::FindGlobal(const QString& name, quint32 hash) const {
     return globalIndex_.find(name, hash);
 }
 
-bool TScriptEngine::IsNameInUse(bool includeGlobals, const TVarList* list, const QString& name, quint32 hash) const {
-    if (name == QLatin1String("SELF")) return true;
-    for (int i = 0; i < uses_.Count(); ++i)
-        if (uses_.GetItem(i) == name) return true;
-    if (procIndex_.contains(name, hash)) return true;
-    if (includeGlobals && globalIndex_.contains(name, hash)) return true;
-    if (typeIndex_.contains(name, hash)) return true;
-    return list && FindVariable(*list, name, hash) >= 0;
-}
-
 TInstance* TScriptEngine::NewInstance(TTypeRec* cls) {
     auto* inst = new TInstance();
     inst->cls = cls;

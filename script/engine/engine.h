@@ -153,7 +153,15 @@ public:
     TScriptVariant* AddGlobal(TScriptVariant* v, const QString& name);
     int FindGlobal(const QString& name, quint32 hash) const;
     TScriptStringList& UsesList() { return uses_; }
-    bool IsNameInUse(bool includeGlobals, const TVarList* list, const QString& name, quint32 hash) const;
+    bool IsNameInUse(bool includeGlobals, const TVarList* list, const QString& name, quint32 hash) const {
+        return NameUseOf(includeGlobals, true, list, name, hash) != nuFree;
+    }
+    // What a name about to be declared is already used for. A parameter or
+    // local variable may take a used unit's name (includeUnits false): a
+    // unit's name never stands for a value.
+    enum NameUse : quint8 { nuFree, nuSelf, nuUnit, nuProcedure, nuGlobal, nuType, nuListEntry };
+    NameUse NameUseOf(bool includeGlobals, bool includeUnits, const TVarList* list, const QString& name,
+                      quint32 hash) const;
     TScriptParser& Parser() { return parser_; }
     TTypeRec* ReadType(TScriptParser& p, bool classesAllowed, const QString& declaredName);
     bool ReadVarSection(TVarList& target);
@@ -319,20 +327,33 @@ private:
     bool ReadTypeSection();
     bool ReadProcedure();
     bool CheckForwards();
-    bool PassOverBody();
-    bool ReadParamHeader(TParamSig& sig, const QString& routineName, bool isFunction);
+    bool PassOverBody(const QString& routine);
+    bool RefuseNestedRoutine(const QString& routine);
+    bool ReadParamHeader(TParamSig& sig, const QString& routineName, TTypeRec* cls, bool isFunction);
+    // Error 7 naming the name and what it clashes with: "X (parameter X)";
+    // an empty clash gives the name alone.
+    bool RefuseDuplicate(const QString& name, const QString& clash);
+    // The same for a name NameUseOf found in use: "X (global variable X)";
+    // SELF names itself. Callers that check a list of their own describe a
+    // clash with its entries themselves.
+    bool RefuseNameInUse(NameUse use, const QString& name);
     TTypeRec* ReadTypeName(TScriptParser& p);
     TTypeRec* ReadRecordType(TScriptParser& p, const QString& name);
     TTypeRec* anonymousType(TScriptParser& p, const QString& name, qint32 start) const;
     void rememberAnonymous(TScriptParser& p, const QString& name, qint32 start, TTypeRec* t);
     TTypeRec* ReadEnumType(TScriptParser& p, const QString& name);
     TTypeRec* ReadProcType(TScriptParser& p, const QString& name);
-    bool ReadSignature(TScriptParser& p, TParamSig& sig, bool allowConst, TTypeRec* cls, bool isFunction);
+    // cls and method: the class and the name of the method whose heading
+    // is read (nil and empty for a procedural type).
+    bool ReadSignature(TScriptParser& p, TParamSig& sig, bool allowConst, TTypeRec* cls, bool isFunction,
+                       const QString& method = QString());
     TTypeRec* ReadClassType(TScriptParser& p, const QString& name);
     bool ReadClassMethod(TScriptParser& p, TTypeRec* cls, int visibility);
     bool ReadClassProperty(TScriptParser& p, TTypeRec* cls, int visibility);
     bool ReadClassFields(TScriptParser& p, TTypeRec* cls, int visibility);
     bool IsClassMember(TTypeRec* cls, const QString& name, quint32 hash) const;
+    // Error 7 for a member, or a method's parameter, named like a member of cls.
+    bool RefuseMemberName(TTypeRec* cls, const QString& name);
 
     // expressions and statements
     // An entry of an expression's operand list: an operand (level 0) with
@@ -439,6 +460,10 @@ private:
     TExprCache* BuildExprCache(quint8 terminator, qint32 end, const OperandRanges& ranges);
     bool FlattenFast(const TExprCache& c, quint8 target, quint8& next, std::vector<TExprCache::FastOp>& out,
                      int depth);
+    // The value of the integer literal at token index at; minusBefore: the
+    // operand's last sign, directly before it, is a minus, which signTaken
+    // tells was read as part of the literal. False when it does not convert.
+    bool IntegerLiteral(qint32 at, bool minusBefore, qint32& value, bool& signTaken) const;
     TScriptVariant* SharedLiteral(qint32 at, qint32 value);
     TScriptVariant* ReadParenthesised(TWithList& with, TVarList* locals, TTypeRec* type);
     bool ReadOperand(TWithList& with, TVarList* locals, TScriptVariant* target, TScriptVariant*& out, bool& owned);

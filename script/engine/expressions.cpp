@@ -501,6 +501,19 @@ bool TScriptEngine::ApplyPrefixes(qint32 start, int count, TScriptVariant* v) {
     return true;
 }
 
+bool TScriptEngine::IntegerLiteral(qint32 at, bool minusBefore, qint32& value, bool& signTaken) const {
+    const TIFToken tok = parser_.Token(at);
+    signTaken = false;
+    if (tok.valid) {
+        value = tok.value;
+        return true;
+    }
+    // The smallest integer has no positive literal: the minus sign directly
+    // before 2147483648 belongs to the literal.
+    signTaken = minusBefore && tok.kind == tkInteger && StrToInt32(QLatin1Char('-') + parser_.TextOf(at), &value);
+    return signTaken;
+}
+
 TScriptVariant* TScriptEngine::SharedLiteral(qint32 at, qint32 value) {
     TScriptVariant*& shared = literalAt_[size_t(parser_.TextIndexAt(at))];
     if (!shared) {
@@ -669,9 +682,13 @@ TExprCache* TScriptEngine::BuildExprCache(quint8 terminator, qint32 end, const O
         if (body - r.start <= 255) {
             d.prefixCount = quint8(body - r.start);
             const quint8 k = parser_.KindAt(body);
-            if ((k == tkInteger || k == tkHex) && r.end == body + 1 && parser_.Token(body).valid) {
+            bool signTaken = false;
+            if ((k == tkInteger || k == tkHex) && r.end == body + 1 &&
+                IntegerLiteral(body, body > r.start && parser_.KindAt(body - 1) == tkMinus, d.integer, signTaken)) {
+                // A sign taken into the literal is the last one written; the
+                // others are still applied from the operand's start.
                 d.kind = okInteger;
-                d.integer = parser_.Token(body).value;
+                if (signTaken) --d.prefixCount;
             } else if (k == tkReal && r.end == body + 1 && StrToReal(parser_.TextOf(body), &d.real)) {
                 d.kind = okReal;
             } else if (k == tkString || k == tkChar) {
@@ -859,21 +876,23 @@ bool TScriptEngine::ReadOperand(TWithList& with, TVarList* locals, TScriptVarian
     }
     case tkInteger:
     case tkHex: {
-        const TIFToken tok = parser_.Token(parser_.Index());
-        if (!tok.valid) {
+        qint32 value = 0;
+        bool signTaken = false;
+        if (!IntegerLiteral(parser_.Index(), !prefix.isEmpty() && prefix.back() == tkMinus, value, signTaken)) {
             SetError(erExpression);
             return false;
         }
+        if (signTaken) prefix.pop_back();
         bool typed = tk == btShortInt || tk == btWord || tk == btSmallInt || tk == btCardinal;
         if (!typed && prefix.isEmpty()) {
             // A LONGINT literal is made once per token and shared.
-            out = SharedLiteral(parser_.Index(), tok.value);
+            out = SharedLiteral(parser_.Index(), value);
             owned = false;
             parser_.Next();
             return true;
         }
         v = CreateVariant(typed ? target->type : baseTypes_[btLongInt]);
-        StoreInteger(v, quint32(tok.value));
+        StoreInteger(v, quint32(value));
         parser_.Next();
         break;
     }
@@ -1276,13 +1295,14 @@ quint8 TScriptEngine::DesignatorStart(TWithList& with, TVarList* locals, TScript
 bool TScriptEngine::NamesRunningFunction(const TProcedure* proc, TTypeRec* entryClass) const {
     const TProcedure* cur = CurrentProcedure();
     if (!cur || !cur->sig.result || !proc) return false;
-    if (proc == cur) return true;
-    // A virtual method is found as the override the instance's class runs,
-    // which is another procedure when the body was reached through
-    // INHERITED or as an ancestor's property getter. The name still names
-    // the running function when the entry's class declares it as that one.
-    return entryClass && cur->classType && proc->name == cur->name &&
-           LookupMethod(entryClass, cur->name.mid(1), true) == cur;
+    if (!entryClass) return proc == cur;
+    // A method found in a WITH or SELF entry is the override the instance's
+    // class runs, which says nothing of what the name means here: another
+    // instance's override may be the running function (a call), and the
+    // running function may be an ancestor's body reached through INHERITED
+    // or as a property's getter (its result). The name stands for the result
+    // when the entry's declared class resolves it to the running function.
+    return cur->classType && proc->name == cur->name && LookupMethod(entryClass, cur->name.mid(1), true) == cur;
 }
 
 bool TScriptEngine::IsOwnSelf(const TVarList* locals, const TScriptVariant* v) const {

@@ -102,7 +102,7 @@ TTypeRec* TScriptEngine::ReadRecordType(TScriptParser& p, const QString& name) {
             for (const TRecordField& f : rec->fields) dup |= f.name == n;
             for (const TRecordField& f : group) dup |= f.name == n;
             if (dup) {
-                SetError(erDuplicateIdentifier);
+                RefuseDuplicate(n, QLatin1String("field ") + n);
                 return nullptr;
             }
             group.append({n, h, nullptr});
@@ -156,8 +156,8 @@ TTypeRec* TScriptEngine::ReadEnumType(TScriptParser& p, const QString& name) {
     for (;;) {
         if (!Want(p, tkIdent, erIdentifierExpected)) return nullptr;
         QString n = p.CurrentText();
-        if (IsNameInUse(true, nullptr, n, p.CurrentHash())) {
-            SetError(erDuplicateIdentifier);
+        if (const NameUse use = NameUseOf(true, true, nullptr, n, p.CurrentHash())) {
+            RefuseNameInUse(use, n);
             return nullptr;
         }
         TScriptVariant* v = CreateVariant(t);
@@ -180,7 +180,7 @@ TTypeRec* TScriptEngine::ReadEnumType(TScriptParser& p, const QString& name) {
 // and, for a function, ":" typeName. Names may not repeat within the
 // heading, nor name a member of cls (for method headings).
 bool TScriptEngine::ReadSignature(TScriptParser& p, TParamSig& sig, bool allowConst, TTypeRec* cls,
-                                  bool isFunction) {
+                                  bool isFunction, const QString& method) {
     if (p.CurrentKind() == tkOpenRound) {
         p.Next();
         if (p.CurrentKind() == tkCloseRound) {
@@ -194,19 +194,10 @@ bool TScriptEngine::ReadSignature(TScriptParser& p, TParamSig& sig, bool allowCo
                 for (;;) {
                     if (!Want(p, tkIdent, erIdentifierExpected)) return false;
                     QString n = p.CurrentText();
-                    if (cls && IsClassMember(cls, n, p.CurrentHash())) {
-                        // Named with the member it would hide (SELF is every method's own).
-                        SetErrorText(erDuplicateIdentifier,
-                                     n == QLatin1String("SELF") ? n : n + QLatin1String(" (") + cls->name +
-                                                                          QLatin1Char('.') + n + QLatin1Char(')'));
-                        return false;
-                    }
-                    bool dup = false;
-                    for (const TParamDef& d : sig.params) dup |= d.name == n;
-                    if (dup) {
-                        SetError(erDuplicateIdentifier);
-                        return false;
-                    }
+                    // Named with the member it would hide, the method itself included.
+                    if (cls && (n == method || IsClassMember(cls, n, p.CurrentHash()))) return RefuseMemberName(cls, n);
+                    for (const TParamDef& d : sig.params)
+                        if (d.name == n) return RefuseDuplicate(n, QLatin1String("parameter ") + n);
                     sig.params.append({KeptName(n), p.CurrentHash(), mode, nullptr});
                     p.Next();
                     if (p.CurrentKind() != tkComma) break;
@@ -356,10 +347,7 @@ bool TScriptEngine::ReadClassFields(TScriptParser& p, TTypeRec* cls, int visibil
         QString n = p.CurrentText();
         bool dup = IsClassMember(cls, n, p.CurrentHash());
         for (const TClassField& f : group) dup |= f.name == n;
-        if (dup) {
-            SetError(erDuplicateIdentifier);
-            return false;
-        }
+        if (dup) return RefuseMemberName(cls, n);
         group.append({n, p.CurrentHash(), visibility, nullptr});
         p.Next();
         if (p.CurrentKind() != tkComma) break;
@@ -388,13 +376,10 @@ bool TScriptEngine::ReadClassMethod(TScriptParser& p, TTypeRec* cls, int visibil
     p.Next();
     if (!Want(p, tkIdent, erIdentifierExpected)) return false;
     QString name = p.CurrentText();
-    if (IsClassMember(cls, name, p.CurrentHash())) {
-        SetError(erDuplicateIdentifier);
-        return false;
-    }
+    if (IsClassMember(cls, name, p.CurrentHash())) return RefuseMemberName(cls, name);
     p.Next();
     TParamSig sig;
-    if (!ReadSignature(p, sig, true, cls, kw == kwFunction)) return false;
+    if (!ReadSignature(p, sig, true, cls, kw == kwFunction, name)) return false;
     sig.rebuildText();
     if (!Take(p, tkSemicolon, erSemicolonExpected)) return false;
     QString marked = QLatin1Char('!') + name;
@@ -436,10 +421,7 @@ bool TScriptEngine::ReadClassProperty(TScriptParser& p, TTypeRec* cls, int visib
     auto def = std::make_unique<TPropertyDef>();
     def->name = p.CurrentText();
     def->hash = p.CurrentHash();
-    if (IsClassMember(cls, def->name, def->hash)) {
-        SetError(erDuplicateIdentifier);
-        return false;
-    }
+    if (IsClassMember(cls, def->name, def->hash)) return RefuseMemberName(cls, def->name);
     p.Next();
     if (!Take(p, tkColon, erColonExpected)) return false;
     def->type = ReadTypeName(p);

@@ -26,6 +26,7 @@ QString ErrorCodeToText(quint16 code, const QString& param) {
         return param.isEmpty() ? QStringLiteral("unknown identifier") : QStringLiteral("unknown identifier: ") + param;
     if (code == erUnsatisfiedForward) return QStringLiteral("unsatisfied forward: ") + param;
     if (code == erDuplicateIdentifier && !param.isEmpty()) return QStringLiteral("duplicate identifier: ") + param;
+    if (code == erBeginExpected && !param.isEmpty()) return QStringLiteral("begin expected: ") + param;
     if (code <= 45) return QString::fromLatin1(texts[code]);
     switch (code) {
     case erUnitNotFound: return QStringLiteral("unit is not found");

@@ -4,6 +4,7 @@
 
 using namespace tamsel::engine;
 using tamsel::engine::test::ScriptHarness;
+using tamsel::engine::test::ScriptRun;
 
 namespace {
 
@@ -263,7 +264,7 @@ TEST(EngineCompile, ErrorsAtTheirTokens) {
         {"type TItem = class function Sum: integer; function Scaled(sum: integer): integer; end; begin end.", 7,
          "sum: integer)", "duplicate identifier: SUM (TITEM.SUM)"},
         {"type TA = class procedure P(a: integer; var a: string); end; begin end.", 7, "a: string",
-         "duplicate identifier"},
+         "duplicate identifier: A (parameter A)"},
         {"type TA = class procedure P(self: integer); end; begin end.", 7, "self", "duplicate identifier: SELF"},
         {"type TA = class function F: Foo; end; begin end.", 3, "Foo", nullptr},
         {"type TA = class function F integer; end; begin end.", 9, "integer", nullptr},
@@ -308,6 +309,98 @@ TEST(EngineCompile, ErrorsAtTheirTokens) {
             EXPECT_EQ(h.engine.MainPosition, -1) << c.text;
         }
     }
+}
+
+// The dialect has no nested routines: a routine heading where a body or its
+// local declarations begin is refused while compiling, so the inner body's
+// BEGIN is never taken for the main block's and nothing runs.
+TEST(EngineCompile, NestedRoutinesAreRefused) {
+    struct Case { const char* text; const char* at; const char* message; };
+    const Case cases[] = {
+        {"function Outer: integer;\n  function Inner: integer;\n  begin WriteLog('inner runs'); Inner := 1; end;\n"
+         "begin Outer := Inner; end;\nbegin WriteLog(IntToStr(Outer)); end.",
+         "function Inner", "begin expected: routine INNER inside OUTER"},
+        {"procedure Outer; var a: integer; f: procedure(k: integer);\n  procedure Inner; begin WriteLog('inner runs'); end;\n"
+         "begin end;\nbegin Outer; end.",
+         "procedure Inner", "begin expected: routine INNER inside OUTER"},
+        {"type TA = class procedure Run; end;\nprocedure TA.Run;\n  procedure Step; begin WriteLog('inner runs'); end;\n"
+         "begin Step; end;\nbegin TA.Create.Run; end.",
+         "procedure Step", "begin expected: routine STEP inside TA.RUN"},
+        {"procedure P; forward;\nprocedure P; var x: integer;\n  function Q(k: integer): integer; begin WriteLog('inner runs'); end;\n"
+         "begin end;\nbegin P; end.",
+         "function Q", "begin expected: routine Q inside P"},
+    };
+    for (const Case& c : cases) {
+        ScriptHarness h;
+        const QString text = QStringLiteral("uses LOG;\n") + QString::fromUtf8(c.text);
+        const ScriptRun r = h.run(text);
+        EXPECT_EQ(r.code, erBeginExpected) << c.text;
+        EXPECT_EQ(r.position, text.indexOf(QString::fromUtf8(c.at))) << c.text;
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message)) << c.text;
+        EXPECT_EQ(r.output, QString()) << c.text;
+        EXPECT_EQ(h.engine.MainPosition, -1) << c.text;
+    }
+}
+
+// Every "duplicate identifier" names the identifier and what it clashes with.
+TEST(EngineCompile, DuplicatesNameWhatTheyClashWith) {
+    struct Case { const char* text; const char* at; const char* message; };
+    const Case cases[] = {
+        {"type TA = class procedure P(P: integer); end; begin end.", "P: integer", "duplicate identifier: P (TA.P)"},
+        {"type TA = class function Sum(a, sum: integer): integer; end; begin end.", "sum: integer",
+         "duplicate identifier: SUM (TA.SUM)"},
+        {"var Count: integer; procedure P(count: integer); begin end; begin end.", "count: integer",
+         "duplicate identifier: COUNT (global variable COUNT)"},
+        {"const Limit = 3; function F(limit: integer): integer; begin end; begin end.", "limit: integer",
+         "duplicate identifier: LIMIT (constant LIMIT)"},
+        {"type TA = class procedure P; private P: integer; end; begin end.", "P: integer",
+         "duplicate identifier: P (TA.P)"},
+        {"type TA = class x: integer; procedure X; end; begin end.", "X;", "duplicate identifier: X (TA.X)"},
+        {"type TA = class x: integer; property x: integer read x; end; begin end.", "x: integer read",
+         "duplicate identifier: X (TA.X)"},
+        {"procedure P(P: integer); begin end; begin end.", "P: integer", "duplicate identifier: P (procedure P)"},
+        {"function F(Result: integer): integer; begin end; begin end.", "Result",
+         "duplicate identifier: RESULT (the function's result)"},
+        {"procedure P(a: integer; a: string); begin end; begin end.", "a: string",
+         "duplicate identifier: A (parameter A)"},
+        {"function Sum: integer; begin end; procedure P(x: integer; sum: integer); begin end; begin end.",
+         "sum: integer)", "duplicate identifier: SUM (function SUM)"},
+        {"type TPoint = integer; procedure P(tpoint: integer); begin end; begin end.", "tpoint",
+         "duplicate identifier: TPOINT (type TPOINT)"},
+        {"uses LOG; type LOG = string; begin end.", "LOG =", "duplicate identifier: LOG (unit LOG)"},
+        {"uses LOG; var Log: integer; begin end.", "Log:", "duplicate identifier: LOG (unit LOG)"},
+        {"procedure P; begin end; var P: integer; begin end.", "P: integer", "duplicate identifier: P (procedure P)"},
+        {"var x, x: integer; begin end.", "x:", "duplicate identifier: X (global variable X)"},
+        {"type R = record a: integer; a: string end; begin end.", "a: string", "duplicate identifier: A (field A)"},
+        {"type C = (Red, Green); D = (Red); begin end.", "Red);", "duplicate identifier: RED (constant RED)"},
+        {"type TA = class procedure P; end; procedure TA.P; begin end; procedure TA.P; begin end; begin end.",
+         "P; begin end; begin", "duplicate identifier: P (TA.P)"},
+        {"var Self: integer; begin end.", "Self", "duplicate identifier: SELF"},
+    };
+    for (const Case& c : cases) {
+        ScriptHarness h;
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(h.compile(text), erDuplicateIdentifier) << c.text;
+        EXPECT_EQ(h.engine.LastErrorPosition(), text.indexOf(QString::fromUtf8(c.at))) << c.text;
+        EXPECT_EQ(ErrorCodeToText(h.engine.LastErrorCode(), h.engine.LastErrorParam()), QString::fromUtf8(c.message))
+            << c.text;
+    }
+}
+
+// A used unit's name never stands for a value: a parameter or a local
+// variable may take it, and the name then means the parameter or variable.
+TEST(EngineCompile, ParametersAndLocalsMayTakeAUnitsName) {
+    ScriptHarness h;
+    const ScriptRun r = h.run(QStringLiteral(
+        "uses LOG;\n"
+        "type TA = class procedure Put(log: string); end;\n"
+        "procedure TA.Put(log: string); begin WriteLog('m' + log); end;\n"
+        "procedure Step(what, log: string); var system: integer; begin system := 2; WriteLog(what + log + IntToStr(system)); end;\n"
+        "function Twice(k: integer): integer; var Log: integer; begin Log := k * 2; Twice := Log; end;\n"
+        "var i: integer;\n"
+        "begin for i := 1 to 3 do begin Step('s', IntToStr(i)); TA.Create.Put(IntToStr(Twice(i))); end; end."));
+    EXPECT_EQ(r.code, 0) << r.message.toStdString() << " at " << r.position;
+    EXPECT_EQ(r.output, QStringLiteral("s12\nm2\ns22\nm4\ns32\nm6\n"));
 }
 
 TEST(EngineCompile, AcceptedForms) {

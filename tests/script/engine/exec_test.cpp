@@ -62,6 +62,29 @@ TEST(EngineExec, OutputsOfSmallScripts) {
     }
 }
 
+// The smallest integer is written as a minus sign and 2147483648, which alone
+// is no integer: the sign directly before it belongs to the literal.
+TEST(EngineExec, TheSmallestIntegerHasALiteral) {
+    struct Case { const char* text; quint16 code; const char* output; };
+    const Case cases[] = {
+        {"var x: integer; begin x := -2147483648; WriteLog(IntToStr(x)); end.", 0, "-2147483648\n"},
+        {"const Smallest = -2147483648; begin WriteLog(IntToStr(Smallest + 1)); end.", 0, "-2147483647\n"},
+        {"var x: integer; begin x := not -2147483648; WriteLog(IntToStr(x)); end.", 0, "2147483647\n"},
+        {"var i, x: integer; s: string;\n"
+         "begin for i := 1 to 40 do begin x := -2147483648 + i; if x > -2147483648 then s := IntToStr(x); end;\n"
+         "  WriteLog(s); end.", 0, "-2147483608\n"},
+        {"var x: integer; begin x := 2147483648; end.", erExpression, ""},
+        {"var x: integer; begin x := -2147483649; end.", erExpression, ""},
+        {"var x: integer; begin x := 1 - 2147483648; end.", erExpression, ""},
+    };
+    for (const Case& c : cases) {
+        ScriptHarness h;
+        ScriptRun r = h.run(withLog(c.text));
+        EXPECT_EQ(r.code, c.code) << c.text << ": " << r.message.toStdString() << " at " << r.position;
+        EXPECT_EQ(r.output, QString::fromUtf8(c.output)) << c.text;
+    }
+}
+
 TEST(EngineExec, RunTimeErrorsAtTheirTokens) {
     struct Case { const char* text; quint16 code; const char* at; };
     const Case cases[] = {

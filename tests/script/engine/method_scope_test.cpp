@@ -249,3 +249,39 @@ TEST(MethodScope, OwnNameIsTheResultHoweverTheBodyWasReached) {
     };
     ExpectOutputs(std::begin(cases), std::end(cases));
 }
+
+// A WITH entry holding another instance: its method of the running
+// function's name is called for that instance when the entry's declared
+// class resolves the name to another method (here TA's, whatever override
+// the instance runs); only when the declared class resolves it to the
+// running function does the name stand for the result.
+TEST(MethodScope, AnotherInstancesMethodInAWithIsCalled) {
+    const OutputCase cases[] = {
+        {"an entry declared as the ancestor, holding the descendant or the ancestor",
+         "type TA = class V: integer; function Total: integer; virtual; end;\n"
+         "  TB = class(TA) Other: TA; function Total: integer; override; end;\n"
+         "function TA.Total: integer; begin Total := V; end;\n"
+         "function TB.Total: integer; var x, y: integer;\n"
+         "begin Total := V * 100;\n"
+         "  if Other <> nil then begin with Other do x := Total; with Other do y := Total + 1; Total := Total + x + y; end;\n"
+         "end;\n"
+         "var a, b: TB; c: TA; i: integer; s: string;\n"
+         "begin c := TA.Create; c.V := 7;\n"
+         "  for i := 1 to 4 do begin a := TB.Create; a.V := i; b := TB.Create; b.V := 3;\n"
+         "    if i mod 2 = 1 then a.Other := b else a.Other := c;\n"
+         "    s := s + IntToStr(a.Total) + ' '; end;\n"
+         "  WriteLog(s); end.",
+         "701 215 901 415 \n"},
+        {"an entry declared as the running method's own class",
+         "type TA = class V: integer; function Total: integer; virtual; end;\n"
+         "  TB = class(TA) Peer: TB; function Total: integer; override; end;\n"
+         "function TA.Total: integer; begin Total := V; end;\n"
+         "function TB.Total: integer; begin Total := V; with Peer do Total := Total * 10; end;\n"
+         "var a: TB; i: integer; s: string;\n"
+         "begin a := TB.Create; a.Peer := TB.Create; a.Peer.V := 9;\n"
+         "  for i := 1 to 4 do begin a.V := i; s := s + IntToStr(a.Total) + ' '; end;\n"
+         "  WriteLog(s); end.",
+         "10 20 30 40 \n"},
+    };
+    ExpectOutputs(std::begin(cases), std::end(cases));
+}
