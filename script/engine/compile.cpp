@@ -530,6 +530,8 @@ namespace {
 bool IsRoutineKeyword(quint8 kind) {
     return kind == kwProcedure || kind == kwFunction || kind == kwConstructor || kind == kwDestructor;
 }
+// A declaration section a routine's body cannot hold (only VAR is local).
+bool IsOtherSectionKeyword(quint8 kind) { return kind == kwConst || kind == kwType || kind == kwUses; }
 } // namespace
 
 // A body is [VAR section] BEGIN ... END ";". Routines do not nest: a routine
@@ -540,17 +542,31 @@ bool TScriptEngine::PassOverBody(const QString& routine) {
     if (parser_.CurrentKind() == kwVar) {
         for (quint8 before = kwVar; parser_.CurrentKind() != kwBegin && parser_.CurrentKind() != tkEnd;) {
             const quint8 k = parser_.CurrentKind();
-            if (IsRoutineKeyword(k) && (before == kwVar || before == tkSemicolon)) return RefuseNestedRoutine(routine);
+            if (before == kwVar || before == tkSemicolon) {
+                if (IsRoutineKeyword(k)) return RefuseNestedRoutine(routine);
+                if (IsOtherSectionKeyword(k)) return RefuseLocalSection(routine);
+            }
             before = k;
             parser_.Next();
         }
     } else if (IsRoutineKeyword(parser_.CurrentKind())) {
         return RefuseNestedRoutine(routine);
+    } else if (IsOtherSectionKeyword(parser_.CurrentKind())) {
+        return RefuseLocalSection(routine);
     }
     TWithList with;
     if (!ExecuteStatements(with, nullptr, true)) return false;
     if (!Consume(tkSemicolon, erSemicolonExpected)) return false;
     return true;
+}
+
+// A CONST, TYPE or USES section where a body begins: refused like a nested
+// routine, before the BEGIN after it could be taken for the main block's.
+bool TScriptEngine::RefuseLocalSection(const QString& routine) {
+    const quint8 k = parser_.CurrentKind();
+    const QLatin1String section(k == kwConst ? "CONST" : k == kwType ? "TYPE" : "USES");
+    SetErrorText(erBeginExpected, section + QLatin1String(" section inside ") + routine);
+    return false;
 }
 
 bool TScriptEngine::RefuseNestedRoutine(const QString& routine) {

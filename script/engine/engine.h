@@ -329,6 +329,7 @@ private:
     bool CheckForwards();
     bool PassOverBody(const QString& routine);
     bool RefuseNestedRoutine(const QString& routine);
+    bool RefuseLocalSection(const QString& routine);
     bool ReadParamHeader(TParamSig& sig, const QString& routineName, TTypeRec* cls, bool isFunction);
     // Error 7 naming the name and what it clashes with: "X (parameter X)";
     // an empty clash gives the name alone.

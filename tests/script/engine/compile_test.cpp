@@ -329,6 +329,14 @@ TEST(EngineCompile, NestedRoutinesAreRefused) {
         {"procedure P; forward;\nprocedure P; var x: integer;\n  function Q(k: integer): integer; begin WriteLog('inner runs'); end;\n"
          "begin end;\nbegin P; end.",
          "function Q", "begin expected: routine Q inside P"},
+        // Only VAR is local: a CONST or TYPE section where a body begins
+        // would otherwise leave its BEGIN to be taken for the main block.
+        {"procedure P;\nconst C = 1;\nbegin WriteLog('inner runs'); end;\nbegin WriteLog('main'); end.",
+         "const C", "begin expected: CONST section inside P"},
+        {"procedure P;\ntype TT = integer;\nbegin WriteLog('inner runs'); end;\nbegin end.",
+         "type TT", "begin expected: TYPE section inside P"},
+        {"procedure P; var x: integer;\nconst C = 1;\nbegin WriteLog('inner runs'); end;\nbegin WriteLog('main'); P; end.",
+         "const C", "begin expected: CONST section inside P"},
     };
     for (const Case& c : cases) {
         ScriptHarness h;
