@@ -1,5 +1,6 @@
 #include "data/datamd.h"
 
+#include "data/breakkey.h"
 #include "data/connection.h"
 #include "data/sqlobject.h"
 #include "data/statementkeepalive.h"
@@ -34,6 +35,7 @@ QString CommaText(const QStringList& items) {
 TDataMd::TDataMd() : previous_(current) {
     current = this;
     KeepWindowsAliveDuringStatements();
+    SeeBreakAsPause();
     for (int i = 0; i < RegistrySize; ++i)
         Connections[i].DriverType = 0;
 }

@@ -1,5 +1,6 @@
 #include "data/statementkeepalive.h"
 
+#include "data/breakkey.h"
 #include "platform/sqldb/statementwait.h"
 
 #include <QAction>
@@ -23,10 +24,11 @@ bool IsStopAction(const QAction* action) {
     return action && action->isEnabled() && action->property(kStopActionProperty).toBool();
 }
 
-// Ctrl+F2 and Ctrl+Break (which arrives as Ctrl with the Pause key).
+// Ctrl+F2 and Ctrl+Break (Ctrl with the Pause key, also as the window
+// system delivers it: this filter sees a key before it is named).
 bool IsStopKey(const QKeyEvent& e) {
     const Qt::KeyboardModifiers mods = e.modifiers() & ~Qt::KeypadModifier;
-    return mods == Qt::ControlModifier && (e.key() == Qt::Key_F2 || e.key() == Qt::Key_Pause);
+    return mods == Qt::ControlModifier && (e.key() == Qt::Key_F2 || IsPauseKey(e));
 }
 
 // A click that can only stop: a tool button of a stop action, a menu item

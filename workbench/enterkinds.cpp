@@ -13,7 +13,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <climits>
 
 namespace tamsel::workbench {
@@ -26,13 +28,45 @@ template <class W> W* Control(const QPointer<QWidget>& obj) { return static_cast
 
 // A date field whose Tab goes to the next field of the dialog, as every
 // other field's does; the arrow keys and typing move between day, month
-// and year.
+// and year. The date edit takes its steps between day, month and year (a
+// typed separator) through the same "next field" call that Tab makes:
+// within any other key the step stays in the field. A part filled by its
+// digits moves on by itself, so the separator people type after it
+// ("10.03.2024") is taken as that step, not as one more.
 class TDateField : public QDateTimeEdit {
 public:
     using QDateTimeEdit::QDateTimeEdit;
 
 protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    bool focusNextPrevChild(bool next) override {
+        return withinKey_ ? QDateTimeEdit::focusNextPrevChild(next) : QWidget::focusNextPrevChild(next);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+        const QString text = event->text();
+        const bool typed = !text.isEmpty() && text.front().isPrint() &&
+                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const bool digit = typed && text.front().isDigit();
+        if (typed && !digit && movedOn_) {
+            movedOn_ = false;
+            event->accept();
+            return;
+        }
+        const Section before = currentSection();
+        {
+            const QScopedValueRollback<bool> within(withinKey_, !tab);
+            QDateTimeEdit::keyPressEvent(event);
+        }
+        movedOn_ = digit && currentSection() != before;
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        movedOn_ = false;
+        QDateTimeEdit::focusInEvent(event);
+    }
+
+private:
+    bool withinKey_ = false;
+    bool movedOn_ = false; // the last key, a digit, filled a part and moved on
 };
 
 } // namespace

@@ -235,7 +235,8 @@ void TMainFm::CreateActions() {
     RunScriptMenuA = NewAction(this, "RunScriptMenuA", QStringLiteral("Выбрать"), QKeySequence(Qt::Key_Return));
     StopScriptA = NewAction(this, "StopScriptA", QStringLiteral("Прервать выполнение скрипта"),
                             QKeySequence(Qt::CTRL | Qt::Key_F2));
-    // Ctrl+Break arrives as Ctrl with the Pause key.
+    // Ctrl+Break is Ctrl with the Pause key (data/breakkey.h names it so
+    // also where the window system leaves it unnamed).
     StopScriptA->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_Pause)});
     StopScriptA->setEnabled(false);
     data::MarkStopAction(StopScriptA);

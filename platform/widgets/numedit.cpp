@@ -1,6 +1,7 @@
 #include "platform/widgets/numedit.h"
 
-#include <QRegularExpression>
+#include "base/typednumber.h"
+
 #include <QValidator>
 #include <algorithm>
 #include <cmath>
@@ -9,29 +10,28 @@ namespace tamsel::widgets {
 
 namespace {
 
+base::TTypedNumber Read(const QString& text, int decimals) {
+    return base::ReadTypedNumber(text, base::TypedNumberSeparators(), decimals);
+}
+
 class TNumberValidator : public QValidator {
 public:
     TNumberValidator(const TPBNumEdit* edit) : QValidator(const_cast<TPBNumEdit*>(edit)), edit_(edit) {}
 
+    // What is typed, blanks and all: a blank that groups nothing is refused.
     State validate(QString& input, int&) const override {
-        const QString text = input.trimmed();
-        if (text.isEmpty() || text == QLatin1String("-"))
-            return Intermediate;
-        const int decimals = edit_->Decimals();
-        const QString pattern = decimals > 0 ? QStringLiteral("^-?\\d*([.,]\\d{0,%1})?$").arg(decimals)
-                                             : QStringLiteral("^-?\\d*$");
-        if (!QRegularExpression(pattern).match(text).hasMatch())
+        const base::TTypedNumber number = Read(input, edit_->Decimals());
+        if (number.State == base::TTypedState::Wrong)
             return Invalid;
-        QString number = text;
-        number.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double value = number.toDouble(&ok);
-        if (!ok)
-            return Intermediate; // "-.", "."
-        if (edit_->MaxValue() > 0 && std::fabs(value) > edit_->MaxValue())
+        // An unfinished group only grows: its digits so far already count.
+        const std::optional<double> value = number.Value();
+        if (value && edit_->MaxValue() > 0 && std::fabs(*value) > edit_->MaxValue())
             return Invalid;
-        return Acceptable;
+        return number.State == base::TTypedState::Number ? Acceptable : Intermediate;
     }
+
+    // Editing ends on an unfinished text: written as the edit writes it.
+    void fixup(QString& input) const override { input = edit_->FormattedText(input); }
 
 private:
     const TPBNumEdit* edit_;
@@ -55,33 +55,28 @@ void TPBNumEdit::SetMaxValue(double maxValue) {
     Reformat();
 }
 
-double TPBNumEdit::Value() const {
-    QString number = text().trimmed();
-    number.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok ? value : 0;
-}
+double TPBNumEdit::Value() const { return Read(text().trimmed(), -1).Value().value_or(0); }
 
 qlonglong TPBNumEdit::AsInteger() const { return qlonglong(std::llround(Value())); }
 
-QString TPBNumEdit::FormattedText() const {
-    QString number = text().trimmed();
-    number.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    double value = number.toDouble(&ok);
-    if (!ok)
-        return QString();
-    if (maxValue_ > 0)
-        value = std::clamp(value, -maxValue_, maxValue_);
-    return QString::number(value, 'f', decimals_);
+QString TPBNumEdit::FormattedText() const { return FormattedText(text()); }
+
+QString TPBNumEdit::FormattedText(const QString& text) const {
+    const std::optional<double> value = Read(text.trimmed(), -1).Value();
+    return value ? Written(*value) : QString();
 }
 
-void TPBNumEdit::SetValue(double value) {
+QString TPBNumEdit::Written(double value) const {
     if (maxValue_ > 0)
         value = std::clamp(value, -maxValue_, maxValue_);
-    setText(QString::number(value, 'f', decimals_));
+    QString text = QString::number(value, 'f', decimals_);
+    const QChar point = base::WrittenDecimalPoint(base::TypedNumberSeparators());
+    if (point != u'.')
+        text.replace(u'.', point);
+    return text;
 }
+
+void TPBNumEdit::SetValue(double value) { setText(Written(value)); }
 
 void TPBNumEdit::Reformat() {
     const QString formatted = FormattedText();

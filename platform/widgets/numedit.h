@@ -1,12 +1,17 @@
 // TPBNumEdit: a line edit for one number.
 //
-// It takes digits, one leading minus and, when it has decimals, one decimal
-// separator ("." or ",") followed by at most that many digits; a number
-// whose size exceeds the maximum value (when one is set) is refused as it
-// is typed. The text is right-aligned, and when editing ends (or a value is
-// set) it is written with exactly the edit's decimals and "." as the
-// separator, so "12,5" in an edit of two decimals becomes "12.50". An
-// empty text stays empty: it is no number.
+// It takes what the locale lets a user type in a number (base/typednumber.h):
+// one leading minus, digits, the locale's group separators where a group of
+// three digits begins, and, when it has decimals, one decimal separator
+// followed by at most that many digits. A key that makes the text no number,
+// or one whose size exceeds the maximum value (when one is set), is refused
+// as it is typed. The text is right-aligned, and when editing ends (or a
+// value is set) it is written with exactly the edit's decimals, without
+// groups, and with "." as the separator where the locale reads a point as
+// one (else the locale's own), so "1 000,5" in an edit of two decimals under
+// a Russian locale becomes "1000.50". A group left short when editing ends
+// counts its digits as typed ("1 00" is 100). An empty text stays empty: it
+// is no number.
 #pragma once
 
 #include <QLineEdit>
@@ -30,9 +35,12 @@ public:
     void SetValue(double value);
     // The number as the edit writes it ("" for an empty text).
     QString FormattedText() const;
+    // A text as the edit writes it ("" for one that is no number).
+    QString FormattedText(const QString& text) const;
 
 private:
     void Reformat();
+    QString Written(double value) const;
 
     int decimals_ = 0;
     double maxValue_ = 0;

@@ -15,4 +15,11 @@ void TypeText(QWidget* widget, const QString& text);
 // widget given the focus, the key pressed there.
 void PressKey(QWidget* widget, QKeyCombination key);
 
+// Ctrl+Break as an X server delivers it and Qt 6.4 hands it on: the Break
+// keysym with Ctrl, key() 0 (Qt has no name for it). The widget's window is
+// made active and the widget focused; the events go to the window as the
+// window system sends them (shortcut override, press, release), and the
+// window passes them to its focus widget.
+void PressCtrlBreakAsX(QWidget* widget);
+
 } // namespace tamsel::test

@@ -1,7 +1,7 @@
 // A plain user of the demo database stops a runaway menu item: Ctrl+F2 (and
-// Ctrl+Break) in the main window stops it at its next statement, also when
-// it waits for one long query; "Да" to the close question stops it and
-// closes the program.
+// Ctrl+Break, also as an X server delivers it) in the main window stops it
+// at its next statement, also when it waits for one long query; "Да" to the
+// close question stops it and closes the program.
 #include "workbench/demo/demofixture.h"
 #include "workbench/demo/scriptruns.h"
 
@@ -13,6 +13,7 @@
 #include "platform/sqldb/sqliteapi.h"
 #include "script/host/hoststate.h"
 #include "support/duringstatement.h"
+#include "support/widgets/keys.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
 
@@ -26,6 +27,17 @@ using namespace tamsel;
 using namespace tamsel::workbench;
 
 namespace {
+
+// The stop keys as the user presses them on a widget of the active window.
+struct TStopKey {
+    const char* name;
+    std::function<void(QWidget*)> press;
+};
+const TStopKey kStopKeys[] = {
+    {"Ctrl+F2", [](QWidget* w) { QTest::keyClick(w, Qt::Key_F2, Qt::ControlModifier); }},
+    {"Ctrl+Break", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Pause, Qt::ControlModifier); }},
+    {"Ctrl+Break from X", [](QWidget* w) { test::PressCtrlBreakAsX(w); }},
+};
 
 const char* const kRunaway = "uses LOG; var i: integer; begin WriteLog('считаю'); i := 0; "
                              "while True do i := i + 1; end.";
@@ -69,12 +81,13 @@ protected:
 };
 
 TEST_F(DemoUserRun, TheUserStopsARunawayScriptWithTheKeys) {
-    for (QKeyCombination key : {Qt::CTRL | Qt::Key_F2, Qt::CTRL | Qt::Key_Pause}) {
+    for (const TStopKey& key : kStopKeys) {
+        SCOPED_TRACE(key.name);
         log.ClearText();
-        RunItem([this, key] {
+        RunItem([this, &key] {
             EXPECT_TRUE(w->StopScriptA->isEnabled());
             QApplication::setActiveWindow(w);
-            QTest::keyClick(w->MenuTree->TreeView, key.key(), key.keyboardModifiers());
+            key.press(w->MenuTree->TreeView);
         });
         EXPECT_EQ(host::ScriptRunState, 0);
         EXPECT_TRUE(log.Text().contains("Выполнение скрипта прервано пользователем")) << log.Text().toStdString();
@@ -90,37 +103,42 @@ TEST_F(DemoUserRun, TheUserStopsARunawayScriptWithTheKeys) {
 
 TEST_F(DemoUserRun, CtrlBreakStopsTheRunInTheMiddleOfALongQuery) {
     const QString longOpen = QStringLiteral(
-        "uses LOG, SQLDATASET; var q: integer; begin WriteLog('считаю'); q := CreateSQL(0, 0, 'LONG'); "
+        "uses LOG, SQLDATASET; var q: integer; begin WriteLog('считаю'); q := CreateSQL(0, 0, 'LONG%1'); "
         "SetSQLText(q, 'with recursive c(i) as (select 1 union all select i + 1 from c where i < 1000000000) "
         "select count(*) from c'); Open(q); WriteLog('посчитано'); end.");
-    scalar(QStringLiteral("update MX_SCR set SCRDATA = '%1' where NAME = 'COUNTDOWN'")
-               .arg(QString(longOpen).replace('\'', "''")));
     sqlite3* lite = sqldb::SqliteHandle(data::DataMd().Connections[0].Connection->database());
     ASSERT_NE(lite, nullptr);
-    log.ClearText();
-    qint64 sinceStop = -1;
-    {
-        test::DuringStatement during(
-            [this] {
-                EXPECT_TRUE(w->StopScriptA->isEnabled());
-                QApplication::setActiveWindow(w);
-                QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Pause, Qt::ControlModifier);
-            },
-            [lite] { sqlite3_interrupt(lite); });
-        QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Return);
-        sinceStop = during.SinceAct();
-        EXPECT_TRUE(during.Acted()) << "the query held the program to its end";
+    for (int k : {1, 2}) {
+        const TStopKey& key = kStopKeys[k];
+        SCOPED_TRACE(key.name);
+        // A stopped run leaves its SQL object: the next run makes one of another name.
+        scalar(QStringLiteral("update MX_SCR set SCRDATA = '%1' where NAME = 'COUNTDOWN'")
+                   .arg(longOpen.arg(k).replace('\'', "''")));
+        log.ClearText();
+        qint64 sinceStop = -1;
+        {
+            test::DuringStatement during(
+                [this, &key] {
+                    EXPECT_TRUE(w->StopScriptA->isEnabled());
+                    QApplication::setActiveWindow(w);
+                    key.press(w->MenuTree->TreeView);
+                },
+                [lite] { sqlite3_interrupt(lite); });
+            QTest::keyClick(w->MenuTree->TreeView, Qt::Key_Return);
+            sinceStop = during.SinceAct();
+            EXPECT_TRUE(during.Acted()) << "the query held the program to its end";
+        }
+        EXPECT_GE(sinceStop, 0);
+        EXPECT_LT(sinceStop, 5000);
+        EXPECT_EQ(host::ScriptRunState, 0);
+        EXPECT_TRUE(log.Text().contains("считаю"));
+        EXPECT_FALSE(log.Text().contains("посчитано"));
+        EXPECT_EQ(log.Text().count("Выполнение скрипта прервано пользователем"), 1) << log.Text().toStdString();
+        EXPECT_EQ(h.BoxTexts(), QStringList());
+        w->UpdateActions();
+        EXPECT_TRUE(w->RunScriptMenuA->isEnabled());
+        EXPECT_FALSE(w->StopScriptA->isEnabled());
     }
-    EXPECT_GE(sinceStop, 0);
-    EXPECT_LT(sinceStop, 5000);
-    EXPECT_EQ(host::ScriptRunState, 0);
-    EXPECT_TRUE(log.Text().contains("считаю"));
-    EXPECT_FALSE(log.Text().contains("посчитано"));
-    EXPECT_EQ(log.Text().count("Выполнение скрипта прервано пользователем"), 1) << log.Text().toStdString();
-    EXPECT_EQ(h.BoxTexts(), QStringList());
-    w->UpdateActions();
-    EXPECT_TRUE(w->RunScriptMenuA->isEnabled());
-    EXPECT_FALSE(w->StopScriptA->isEnabled());
 }
 
 TEST_F(DemoUserRun, YesToTheCloseQuestionStopsTheRunAndCloses) {

@@ -1,5 +1,6 @@
 // A long query of the SQL runner (F10) is stopped by the user: Esc, Ctrl+F2
-// and Ctrl+Break on the runner's text, a click on "Закрыть запрос". The
+// and Ctrl+Break on the runner's text (Ctrl+Break also as an X server
+// delivers it), a click on "Закрыть запрос". The
 // runner repaints meanwhile, says that the query was stopped (status bar,
 // message window; no box), stays open and runs the next query.
 #include "scripttoolsfixture.h"
@@ -49,6 +50,7 @@ TEST(SQLRunnerStop, KeysAndTheCloseCommandStopALongQuery) {
         {"Esc", [&] { QTest::keyClick(text, Qt::Key_Escape); }},
         {"Ctrl+F2", [&] { QTest::keyClick(text, Qt::Key_F2, Qt::ControlModifier); }},
         {"Ctrl+Break", [&] { QTest::keyClick(text, Qt::Key_Pause, Qt::ControlModifier); }},
+        {"Ctrl+Break from X", [&] { test::PressCtrlBreakAsX(text); }},
         {"Закрыть запрос",
          [&] { QTest::mouseClick(runner->ToolBar1->widgetForAction(runner->CloseSQLA), Qt::LeftButton); }},
     };

@@ -1,0 +1,87 @@
+#include "base/typednumber.h"
+
+namespace tamsel::base {
+
+namespace {
+
+constexpr int kGroupSize = 3;
+
+bool IsBlankGroupSeparator(QChar c) { return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F); }
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+} // namespace
+
+TNumberSeparators TypedNumberSeparators(const QLocale& locale) {
+    TNumberSeparators s;
+    const QString group = locale.groupSeparator();
+    if (group.size() == 1 && IsBlankGroupSeparator(group.front()))
+        s.Group = QStringLiteral(" \u00A0\u202F");
+    else if (group.size() == 1)
+        s.Group = group;
+    const QString point = locale.decimalPoint();
+    s.Decimal = point.size() == 1 ? point : QStringLiteral(".");
+    if (!s.Decimal.contains(u'.') && !s.Group.contains(u'.'))
+        s.Decimal += u'.';
+    return s;
+}
+
+std::optional<double> TTypedNumber::Value() const {
+    if (State == TTypedState::Wrong)
+        return std::nullopt;
+    bool ok = false;
+    const double value = Plain.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+TTypedNumber ReadTypedNumber(const QString& t, const TNumberSeparators& separators, int maxDecimals) {
+    TTypedNumber n;
+    qsizetype i = 0;
+    if (i < t.size() && t[i] == u'-') {
+        n.Plain += u'-';
+        ++i;
+    }
+    int integerDigits = 0;
+    int groupDigits = -1; // digits since the last group separator; -1 before the first
+    bool decimals = false;
+    int decimalDigits = 0;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (IsDigit(c)) {
+            if (decimals) {
+                if (maxDecimals >= 0 && decimalDigits == maxDecimals)
+                    return n;
+                ++decimalDigits;
+            } else {
+                if (groupDigits == kGroupSize)
+                    return n;
+                if (groupDigits >= 0)
+                    ++groupDigits;
+                ++integerDigits;
+            }
+            n.Plain += c;
+        } else if (!decimals && separators.Group.contains(c)) {
+            const bool groupStarts = groupDigits >= 0 ? groupDigits == kGroupSize
+                                                      : integerDigits > 0 && integerDigits <= kGroupSize;
+            if (!groupStarts)
+                return n;
+            groupDigits = 0;
+        } else if (!decimals && maxDecimals != 0 && separators.Decimal.contains(c)) {
+            if (groupDigits >= 0 && groupDigits != kGroupSize)
+                return n;
+            decimals = true;
+            n.Plain += u'.';
+        } else {
+            return n;
+        }
+    }
+    const bool groupShort = groupDigits >= 0 && groupDigits < kGroupSize;
+    n.State = groupShort || integerDigits + decimalDigits == 0 ? TTypedState::Unfinished : TTypedState::Number;
+    return n;
+}
+
+QChar WrittenDecimalPoint(const TNumberSeparators& separators) {
+    return separators.Decimal.contains(u'.') || separators.Decimal.isEmpty() ? QChar(u'.') : separators.Decimal.front();
+}
+
+} // namespace tamsel::base
