@@ -45,6 +45,8 @@ TTypedNumber ReadTypedNumber(const QString& t, const TNumberSeparators& separato
     int groupDigits = -1; // digits since the last group separator; -1 before the first
     bool decimals = false;
     int decimalDigits = 0;
+    QChar lastGroupSeparator;
+    qsizetype lastGroupStart = -1; // where the digits after it begin in Plain
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
         if (IsDigit(c)) {
@@ -66,6 +68,8 @@ TTypedNumber ReadTypedNumber(const QString& t, const TNumberSeparators& separato
             if (!groupStarts)
                 return n;
             groupDigits = 0;
+            lastGroupSeparator = c;
+            lastGroupStart = n.Plain.size();
         } else if (!decimals && maxDecimals != 0 && separators.Decimal.contains(c)) {
             if (groupDigits >= 0 && groupDigits != kGroupSize)
                 return n;
@@ -76,6 +80,14 @@ TTypedNumber ReadTypedNumber(const QString& t, const TNumberSeparators& separato
         }
     }
     const bool groupShort = groupDigits >= 0 && groupDigits < kGroupSize;
+    // A text left with a short last group after a comma or a point ("12,5"
+    // where the comma groups, "1.5" where the point does) is not taken for
+    // 125 or 15: people write decimals with either mark, so that mark is
+    // read as the decimal separator. A short group after a blank stays a
+    // group ("1 00" is 100).
+    if (groupShort && groupDigits > 0 && (lastGroupSeparator == u',' || lastGroupSeparator == u'.') &&
+        (maxDecimals < 0 || groupDigits <= maxDecimals))
+        n.Plain.insert(lastGroupStart, u'.');
     n.State = groupShort || integerDigits + decimalDigits == 0 ? TTypedState::Unfinished : TTypedState::Number;
     return n;
 }

@@ -37,7 +37,8 @@ enum class TTypedState {
 struct TTypedNumber {
     TTypedState State = TTypedState::Wrong;
     // The sign, the digits and "." before the decimals, group separators
-    // left out; for an unfinished text the digits typed so far.
+    // left out; for an unfinished text the digits typed so far, a short last
+    // group after a comma or a point read as decimals.
     QString Plain;
     // The value of Plain; none for a wrong text or one without digits.
     std::optional<double> Value() const;

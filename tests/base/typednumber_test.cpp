@@ -38,6 +38,7 @@ TEST(TypedNumber, SeparatorsGroupsAndStatesFollowTheLocale) {
         {"ru_RU", u" 12 345", -1, Wrong, ""},
         {"ru_RU", u"1,000", -1, Number, "1.000"},
         {"ru_RU", u"1 00", -1, Unfinished, "100"},
+        {"ru_RU", u"12.5", -1, Number, "12.5"},
         {"ru_RU", u"1 ", -1, Unfinished, "1"},
         {"ru_RU", u"1 0000", -1, Wrong, ""},
         {"ru_RU", u"1000 000", -1, Wrong, ""},
@@ -55,14 +56,14 @@ TEST(TypedNumber, SeparatorsGroupsAndStatesFollowTheLocale) {
         // is no separator there.
         {"C", u"1,000.5", -1, Number, "1000.5"},
         {"C", u"1,234,567", -1, Number, "1234567"},
-        {"C", u"12,5", -1, Unfinished, "125"},
+        {"C", u"12,5", -1, Unfinished, "12.5"},
         {"C", u"1 000", -1, Wrong, ""},
         {"C", u"1 ", -1, Wrong, ""},
-        {"C", u"1,000,5", -1, Unfinished, "10005"},
+        {"C", u"1,000,5", -1, Unfinished, "1000.5"},
         // German: the point groups, so it is no decimal separator.
         {"de_DE", u"1.000,5", -1, Number, "1000.5"},
-        {"de_DE", u"1.5", -1, Unfinished, "15"},
-        {"de_DE", u"1.000.5", -1, Unfinished, "10005"},
+        {"de_DE", u"1.5", -1, Unfinished, "1.5"},
+        {"de_DE", u"1.000.5", -1, Unfinished, "1000.5"},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);

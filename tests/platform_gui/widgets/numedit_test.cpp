@@ -80,7 +80,9 @@ TEST(NumEdit, TypingFollowsTheLocalesSeparators) {
         {"C", u"1,000.5", 0, u"1,000.5", "1000.50", 1000.5},
         {"C", u"1 000.5", 0, u"1000.5", "1000.50", 1000.5},      // a blank groups nothing there
         {"C", u"1000,5", 0, u"10005", "10005.00", 10005},        // a comma after four digits is refused
+        {"C", u"12,5", 0, u"12,5", "12.50", 12.5},               // a short group after a comma: decimals
         {"de_DE", u"1.000,5", 0, u"1.000,5", "1000,50", 1000.5},
+        {"de_DE", u"1.5", 0, u"1.5", "1,50", 1.5},               // likewise after a point
     };
     const QLocale previous;
     for (const Case& c : cases) {
