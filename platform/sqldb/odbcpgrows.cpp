@@ -11,6 +11,7 @@
 #include <QSqlResult>
 #include <QTime>
 #include <charconv>
+#include <dlfcn.h>
 #include <locale.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -38,6 +39,37 @@ private:
     locale_t old_;
 };
 
+// The functions of the ODBC driver manager, taken from the library Qt's
+// ODBC driver has loaded: the program itself does not load it, so a
+// program that opens no ODBC connection never maps it. All null while no
+// such library is loaded.
+struct TOdbcApi {
+    decltype(&SQLGetData) getData = nullptr;
+    decltype(&SQLColAttribute) colAttribute = nullptr;
+    decltype(&SQLNumResultCols) numResultCols = nullptr;
+    decltype(&SQLGetDiagRecW) getDiagRec = nullptr;
+    bool loaded() const { return getData && colAttribute && numResultCols && getDiagRec; }
+};
+
+const TOdbcApi& OdbcApi() {
+    static TOdbcApi api;
+    if (api.loaded())
+        return api;
+    for (const char* name : {"libodbc.so.2", "libodbc.so.1", "libiodbc.so.2"}) {
+        void* lib = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+        if (!lib)
+            continue;
+        api.getData = reinterpret_cast<decltype(&SQLGetData)>(dlsym(lib, "SQLGetData"));
+        api.colAttribute = reinterpret_cast<decltype(&SQLColAttribute)>(dlsym(lib, "SQLColAttribute"));
+        api.numResultCols = reinterpret_cast<decltype(&SQLNumResultCols)>(dlsym(lib, "SQLNumResultCols"));
+        api.getDiagRec = reinterpret_cast<decltype(&SQLGetDiagRecW)>(dlsym(lib, "SQLGetDiagRecW"));
+        // The handle is kept: the library stays while its functions may be called.
+        if (api.loaded())
+            break;
+    }
+    return api;
+}
+
 QString fromWide(const SQLWCHAR* p, qsizetype units) {
     if constexpr (sizeof(SQLWCHAR) == sizeof(char16_t))
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), units);
@@ -53,7 +85,7 @@ QString diagnostics(SQLHSTMT st) {
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
     for (SQLSMALLINT i = 1;
-         SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_STMT, st, i, state, &native, text, SQLSMALLINT(std::size(text)), &length));
+         SQL_SUCCEEDED(OdbcApi().getDiagRec(SQL_HANDLE_STMT, st, i, state, &native, text, SQLSMALLINT(std::size(text)), &length));
          ++i) {
         if (!words.isEmpty())
             words += QLatin1Char(' ');
@@ -74,7 +106,7 @@ bool readPieces(SQLHSTMT st, int col, SQLSMALLINT cType, char* buffer, SQLLEN si
     const SQLLEN room = size - terminator;
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN r = SQLGetData(st, SQLUSMALLINT(col + 1), cType, buffer, size, &indicator);
+        const SQLRETURN r = OdbcApi().getData(st, SQLUSMALLINT(col + 1), cType, buffer, size, &indicator);
         if (r == SQL_NO_DATA)
             return true;
         if (!SQL_SUCCEEDED(r))
@@ -122,19 +154,20 @@ bool IsOdbcToPostgres(const QSqlDriver* driver) {
 OdbcPgRows::OdbcPgRows(const QSqlQuery& q) : moneyDecimals_(MoneyDecimalsOf(q.driver())) {
     if (!IsOdbcToPostgres(q.driver()))
         return;
+    const TOdbcApi& odbc = OdbcApi();
     SQLHSTMT st = statementOf(q);
     SQLSMALLINT count = 0;
-    if (!st || !SQL_SUCCEEDED(SQLNumResultCols(st, &count)) || count <= 0)
+    if (!odbc.loaded() || !st || !SQL_SUCCEEDED(odbc.numResultCols(st, &count)) || count <= 0)
         return;
     std::vector<Column> columns(static_cast<size_t>(count));
     for (SQLSMALLINT i = 0; i < count; ++i) {
         SQLLEN sqlType = 0, length = 0;
         char name[64] = {};
         SQLSMALLINT nameLength = 0;
-        if (!SQL_SUCCEEDED(SQLColAttribute(st, SQLUSMALLINT(i + 1), SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &sqlType)) ||
-            !SQL_SUCCEEDED(SQLColAttribute(st, SQLUSMALLINT(i + 1), SQL_DESC_LENGTH, nullptr, 0, nullptr, &length)) ||
+        if (!SQL_SUCCEEDED(odbc.colAttribute(st, SQLUSMALLINT(i + 1), SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &sqlType)) ||
+            !SQL_SUCCEEDED(odbc.colAttribute(st, SQLUSMALLINT(i + 1), SQL_DESC_LENGTH, nullptr, 0, nullptr, &length)) ||
             !SQL_SUCCEEDED(
-                SQLColAttribute(st, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, name, sizeof name, &nameLength, nullptr)))
+                odbc.colAttribute(st, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, name, sizeof name, &nameLength, nullptr)))
             return;
         // The server's own type names where the ODBC type says too little.
         const QByteArray typeName(name);
