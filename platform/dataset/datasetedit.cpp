@@ -13,13 +13,15 @@ namespace tamsel::dataset {
 namespace {
 
 // A date-time given to a field reads the same as the field's value, to the
-// millisecond: all that a script's or a text's date-time holds.
+// millisecond: all that a script's or a text's date-time holds. The two
+// instants of a reading the clock shows twice are two values.
 bool sameReading(const QVariant& current, const QVariant& given) {
     if (IsNullValue(current) || IsNullValue(given)) return false;
     try {
-        const QDateTime a = ClockReadingOf(VariantToDateTime(current));
-        const QDateTime b = ClockReadingOf(VariantToDateTime(given));
-        return a.date() == b.date() && a.time() == b.time();
+        const QDateTime x = VariantToDateTime(current), y = VariantToDateTime(given);
+        const QDateTime a = ClockReadingOf(x), b = ClockReadingOf(y);
+        if (a.date() != b.date() || a.time() != b.time()) return false;
+        return x.timeSpec() == Qt::UTC || y.timeSpec() == Qt::UTC || x.toMSecsSinceEpoch() == y.toMSecsSinceEpoch();
     } catch (const DatasetError&) {
         return false;
     }

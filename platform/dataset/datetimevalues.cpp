@@ -3,11 +3,45 @@
 
 namespace tamsel::dataset {
 
+namespace {
+
+// Longer than any turn of a clock: an instant whose reading is shown again
+// lies within this of the other instant.
+constexpr qint64 kTurnWindowMs = 3 * 3600 * 1000;
+
+int localOffsetAt(qint64 msecs) { return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).offsetFromUtc(); }
+
+// The other instant that reads as dt does: the clock shows dt's reading
+// again `direction` (+1 later, -1 earlier) within the window. Invalid when
+// there is none.
+QDateTime otherInstant(const QDateTime& dt, int direction) {
+    const qint64 msecs = dt.toMSecsSinceEpoch();
+    const int offset = dt.offsetFromUtc();
+    const int there = localOffsetAt(msecs + direction * kTurnWindowMs);
+    // Later instants read the same only after the clock was turned back
+    // (the offset there is smaller), earlier ones only before it.
+    if (direction * (offset - there) <= 0) return {};
+    const QDateTime other = QDateTime::fromMSecsSinceEpoch(msecs + qint64(offset - there) * 1000, Qt::LocalTime);
+    return other.date() == dt.date() && other.time() == dt.time() ? other : QDateTime();
+}
+
+}  // namespace
+
 QDateTime LocalClock(const QDate& date, const QTime& time) {
     if (!date.isValid() || !time.isValid()) return {};
-    QDateTime local(date, time);
-    if (local.isValid() && local.date() == date && local.time() == time) return local;
-    return QDateTime(date, time, Qt::UTC);
+    // Which of two instants Qt (and the C library under it) makes of a
+    // reading shown twice depends on what it was asked before: the later
+    // one is taken here, always.
+    const QDateTime local(date, time);
+    if (!local.isValid() || local.date() != date || local.time() != time) return QDateTime(date, time, Qt::UTC);
+    const QDateTime later = otherInstant(local, 1);
+    return later.isValid() ? later : local;
+}
+
+bool IsRepeatedReading(const QDateTime& dt) {
+    if (!dt.isValid() || dt.timeSpec() == Qt::UTC) return false;
+    const QDateTime local = dt.toLocalTime();
+    return otherInstant(local, 1).isValid() || otherInstant(local, -1).isValid();
 }
 
 QDateTime ClockReadingOf(const QDateTime& dt) {

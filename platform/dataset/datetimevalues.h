@@ -11,8 +11,12 @@
 // time.
 //
 // A date-time of a column with a zone is a point in time: a QDateTime in
-// local time that keeps its instant (in the hour the clock is turned back
-// two instants show the same reading; Qt keeps which one it is).
+// local time that keeps its instant. In the hour the clock is turned back
+// two instants show the same reading; a reading alone (a date and a time,
+// as scripts and texts without a zone give them) then stands for the later
+// one, as PostgreSQL reads such a text, and the earlier one is a value of
+// its own (two values, not one: a change from one to the other is a
+// change).
 //
 // ISO texts ("2024-03-05 23:34:56.789123", with "T" or a space, with or
 // without a zone such as "+03", "-05:30" or "Z") are read with every
@@ -28,8 +32,13 @@
 namespace tamsel::dataset {
 
 // The local clock's reading of date and time (a QDateTime in UTC when the
-// machine's zone skips it). Invalid for an invalid date or time.
+// machine's zone skips it; the later instant when it shows it twice).
+// Invalid for an invalid date or time.
 QDateTime LocalClock(const QDate& date, const QTime& time);
+
+// An instant in local time whose reading the clock shows at another
+// instant as well (the hour it is turned back).
+bool IsRepeatedReading(const QDateTime& dt);
 
 // The date and time a date-time reads as: a QDateTime in UTC as it is,
 // any other in local time.

@@ -501,8 +501,8 @@ void TRowStore::setValue(qint64 row, int col, const QVariant& v) {
     case TCellKind::DateTime:
         if (id == QMetaType::QDateTime) {
             // Kept as the local clock's reading when that gives the value
-            // back (datetimevalues.h): a local time that is no second
-            // instant of its reading, or a reading carried in UTC.
+            // back (datetimevalues.h): a local time that is no earlier
+            // instant of a reading shown twice, or a reading carried in UTC.
             const QDateTime& dt = *static_cast<const QDateTime*>(v.constData());
             if (dt.isValid() && (dt.timeSpec() == Qt::LocalTime || dt.timeSpec() == Qt::UTC)) {
                 const QDate d = dt.date();

@@ -1,5 +1,6 @@
 #include "platform/sqldb/connection.h"
 
+#include "platform/sqldb/odbcpgrows.h"
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgservererror.h"
@@ -195,6 +196,11 @@ void Connection::closeDriver(QSqlDatabase& db) {
 void Connection::applySessionSettings() {
     QSqlDatabase db = database();
     QSqlQuery q(db);
+    // A PostgreSQL server reached through ODBC runs its sessions as the
+    // program's own driver's: the ODBC driver writes and reads date-times
+    // without a zone, in the session's.
+    if (isOdbc() && IsOdbcToPostgres(db.driver()))
+        ApplyPgSessionSettings(db);
     if (isPostgres()) {
         ApplyPgSessionSettings(db);
         QString level = isolationName(params_.isolation);

@@ -1,16 +1,15 @@
 #include "platform/sqldb/pgrows.h"
 
 #include "platform/dataset/datetimevalues.h"
-#include "platform/dataset/fieldtypes.h"
 #include "platform/dataset/rowloader.h"
 #include "platform/sqldb/pgsessionsettings.h"
+#include "platform/sqldb/pgtextvalues.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QSqlResult>
 #include <QTime>
 #include <charconv>
-#include <limits>
 #include <libpq-fe.h>
 
 namespace tamsel::sqldb {
@@ -39,42 +38,6 @@ PGresult* resultOf(const QSqlQuery& q, int* row) {
 template <typename T> bool parseInteger(const char* p, int n, T* out) {
     const auto r = std::from_chars(p, p + n, *out);
     return r.ec == std::errc() && r.ptr == p + n;
-}
-
-// A real's decimal text, "NaN" or an infinity; out of range: false.
-bool parseReal(const char* p, int n, double* out) {
-    const auto r = std::from_chars(p, p + n, *out);
-    return r.ec == std::errc() && r.ptr == p + n;
-}
-
-// A money text of the session as a real: its digits are the value in
-// units of its last decimal (whatever the signs and separators around
-// them), a minus sign or an opening parenthesis makes it negative. False
-// when the decimals are not known or the text holds no digits or too many.
-bool parseMoney(const char* p, int n, int decimals, double* out) {
-    if (decimals < 0 || decimals > 18)
-        return false;
-    qint64 units = 0;
-    int digits = 0;
-    bool negative = false;
-    for (int i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c >= '0' && c <= '9') {
-            if (units > (std::numeric_limits<qint64>::max() - 9) / 10)
-                return false;
-            units = units * 10 + (c - '0');
-            ++digits;
-        } else if (c == '-' || c == '(') {
-            negative = true;
-        }
-    }
-    if (digits == 0)
-        return false;
-    double scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    *out = double(negative ? -units : units) / scale;
-    return true;
 }
 
 int twoDigits(const char* p) {
@@ -129,43 +92,6 @@ bool splitZone(const char* p, int n, int from, int* at, int* offset) {
     *at = i;
     *offset = p[i] == '-' ? -seconds : seconds;
     return true;
-}
-
-// A time stamp as the session writes it ("2024-03-05 23:34:56.789123",
-// with a zone "+03" for a `timestamptz`, any zone, offsets with seconds
-// too): a local clock's reading without a zone, the point in time in the
-// machine's local time with one. A value with digits finer than a
-// millisecond stays the text it is, so that it is written back exactly
-// (the dataset reads such a text as its date-time). Invalid for another
-// shape ("infinity", a year before Christ).
-QVariant timeStampValue(const char* p, int n) {
-    const QString text = QString::fromLatin1(p, n);
-    dataset::TIsoDateTime iso;
-    if (!dataset::ParseIsoDateTime(text, &iso) || !iso.date.isValid())
-        return {};
-    if (iso.finer)
-        return text;
-    return iso.value();
-}
-
-// A numeric value as a real when a real holds it exactly, else its text
-// (a numeric field keeps a number a real would round, fieldtypes.h).
-QVariant numericValue(const char* p, int n) {
-    double v = 0;
-    if (!parseReal(p, n, &v))
-        return {};
-    // Fifteen significant digits or fewer: every such decimal is the
-    // shortest text of its double.
-    int digits = 0;
-    for (int i = 0; i < n; ++i)
-        if (p[i] >= '0' && p[i] <= '9' && (digits > 0 || p[i] != '0'))
-            ++digits;
-    if (digits <= 15)
-        return v;
-    const QString text = QString::fromLatin1(p, n);
-    if (!dataset::DoubleHoldsDecimal(text))
-        return text;
-    return v;
 }
 
 // A time with a zone, as the server's own cast to a time reads it: its
@@ -260,12 +186,12 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
         }
         case Mode::Real: {
             double v = 0;
-            if ((done = parseReal(p, len, &v)))
+            if ((done = PgRealText(p, len, &v)))
                 load.setReal(i, v);
             break;
         }
         case Mode::Numeric: {
-            const QVariant v = numericValue(p, len);
+            const QVariant v = PgNumericText(p, len);
             if (!(done = v.isValid()))
                 break;
             if (v.typeId() == QMetaType::Double)
@@ -276,7 +202,7 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
         }
         case Mode::Money: {
             double v = 0;
-            if ((done = parseMoney(p, len, moneyDecimals_, &v)))
+            if ((done = PgMoneyText(p, len, moneyDecimals_, &v)))
                 load.setReal(i, v);
             break;
         }
@@ -318,11 +244,11 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
             [[fallthrough]];
         }
         case Mode::TimeStampTz: {
-            // A local clock's reading or an instant that is the first of its
-            // reading is kept as the reading; the second instant of a
+            // A local clock's reading, or an instant its reading alone
+            // stands for, is kept as the reading; the earlier instant of a
             // reading the clock shows twice, and a text finer than a
             // millisecond, as they are.
-            const QVariant v = timeStampValue(p, len);
+            const QVariant v = PgTimeStampText(p, len);
             if (!(done = v.isValid()))
                 break;
             const QDateTime dt = v.toDateTime();
@@ -370,13 +296,13 @@ QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals
     }
     case 700: case 701: { // float4, float8
         double v = 0;
-        return parseReal(p, len, &v) ? QVariant(v) : QVariant();
+        return PgRealText(p, len, &v) ? QVariant(v) : QVariant();
     }
     case 1700: // numeric
-        return numericValue(p, len);
+        return PgNumericText(p, len);
     case 790: { // money
         double v = 0;
-        return parseMoney(p, len, moneyDecimals, &v) ? QVariant(v) : QVariant(text());
+        return PgMoneyText(p, len, moneyDecimals, &v) ? QVariant(v) : QVariant(text());
     }
     case 17: { // bytea
         size_t size = 0;
@@ -396,7 +322,7 @@ QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals
         return t.isValid() ? t : QTime::fromString(text(), Qt::ISODate);
     }
     case 1114: case 1184: { // timestamp (a local clock's reading), timestamptz (a point in time)
-        const QVariant v = timeStampValue(p, len);
+        const QVariant v = PgTimeStampText(p, len);
         return v.isValid() ? v : QVariant(QDateTime::fromString(text(), Qt::ISODate).toLocalTime());
     }
     default:

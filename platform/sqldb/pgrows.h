@@ -11,7 +11,7 @@
 // fraction finer than a millisecond, a far year), a `timestamp` as the
 // local clock's reading (a reading the machine's zone skips included,
 // datetimevalues.h), a `timestamptz` as its point in time in local time
-// (the second of two instants of one reading kept as that instant); a
+// (either of two instants of one reading kept as that instant); a
 // value finer than a millisecond stays its text, so that it is written
 // back exactly. A numeric is read as a real only when a real holds it
 // exactly, else as its text (fieldtypes.h). Times with a zone are read

@@ -3,6 +3,7 @@
 #include "platform/dataset/datetimevalues.h"
 #include "platform/dataset/param.h"
 #include "platform/dataset/rowloader.h"
+#include "platform/sqldb/odbcpgrows.h"
 #include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgrows.h"
@@ -11,6 +12,7 @@
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -303,6 +305,7 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
     const int n = rec.count();
     std::vector<ColumnType> cols(static_cast<size_t>(n));
     sqlite3_stmt* st = c.isSqlite() ? sqliteStatement(q) : nullptr;
+    const OdbcPgRows odbc(q);
     for (int i = 0; i < n; ++i) {
         QSqlField f = rec.field(i);
         if (c.isSqlite()) {
@@ -310,6 +313,8 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
             cols[size_t(i)] = fromSqliteDecl(decl ? QString::fromUtf8(decl) : QString());
         } else if (c.isPostgres()) {
             cols[size_t(i)] = fromPgOid(f.typeID(), f.length());
+        } else if (odbc.available()) {
+            cols[size_t(i)] = {odbc.fieldType(i), odbc.fieldSize(i)};
         }
         if (cols[size_t(i)].type == ftUnknown && !c.isSqlite())
             cols[size_t(i)] = fromMetaType(f);
@@ -333,6 +338,13 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
             temporal[size_t(i)] = cols[size_t(i)].type == ftDate || cols[size_t(i)].type == ftTime ||
                                   cols[size_t(i)].type == ftDateTime;
     TRowLoader load(ds);
+    if (odbc.available()) {
+        do {
+            load.addRow();
+            odbc.loadRow(q, load);
+        } while (q.next());
+        return;
+    }
     if (c.isPostgres()) {
         const PgRows pg(q);
         if (pg.available()) {
@@ -769,19 +781,28 @@ int fieldIndex(const TRowUpdate& u, const QString& name) {
     return -1;
 }
 
-QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& u) {
+// The session's server is PostgreSQL: Qt's own driver for it, or ODBC.
+bool reachesPostgres(const Connection& c) {
+    return c.isPostgres() || (c.isOdbc() && IsOdbcToPostgres(c.database().driver()));
+}
+
+// The fields that find the row; *byOldValues tells that they are every
+// field's old value (no key), which a key's index does not serve.
+QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& u, bool* byOldValues) {
+    *byOldValues = false;
     QStringList keys;
     for (const QString& k : u.keyFields)
         if (fieldIndex(u, k) >= 0)
             keys << k;
     if (!keys.isEmpty())
         return keys;
-    QSqlIndex pk = c.database().primaryIndex(c.isPostgres() ? table.toLower() : table);
+    QSqlIndex pk = c.database().primaryIndex(reachesPostgres(c) ? table.toLower() : table);
     for (int i = 0; i < pk.count(); ++i)
         if (fieldIndex(u, pk.fieldName(i)) >= 0)
             keys << pk.fieldName(i);
     if (!keys.isEmpty())
         return keys;
+    *byOldValues = true;
     for (int i = 0; i < u.fieldNames.size(); ++i)
         if (!IsBlobType(u.fieldTypes[size_t(i)]))
             keys << u.fieldNames[i];
@@ -792,12 +813,13 @@ QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& 
 // what they were given, dates and times are compared as points in time (a
 // value written as "2024-01-02T10:00:00" by another program still matches)
 // and currency at the four decimals the dataset holds it with. On
-// PostgreSQL a text field of a column that is no key is compared by its
-// text: its type may have no equality (json, xml, point), and the text is
-// what was read. A time is compared on PostgreSQL as the time of day to
-// the millisecond that was read (a `timetz` without its zone, finer digits
-// rounded as they were).
-QString comparison(const Connection& c, const QString& column, TFieldDataType type, bool key) {
+// PostgreSQL (through its own driver or ODBC) a text field of a column that
+// is no key is compared as the text the server wrote for it, which is what
+// was read: its type may have no equality (json, xml, point), and a cast to
+// text may write it otherwise (an inet with its mask). A time is compared
+// on PostgreSQL as the time of day to the millisecond that was read (a
+// `timetz` without its zone, finer digits rounded as they were).
+QString comparison(const Connection& c, bool postgres, const QString& column, TFieldDataType type, bool key) {
     if (c.isSqlite()) {
         switch (type) {
         case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
@@ -808,9 +830,9 @@ QString comparison(const Connection& c, const QString& column, TFieldDataType ty
             break;
         }
     }
-    if (c.isPostgres() && !key && (type == ftString || type == ftMemo || type == ftWideString || type == ftFmtMemo))
-        return column + QStringLiteral("::text = ?");
-    if (c.isPostgres() && type == ftTime)
+    if (postgres && !key && (type == ftString || type == ftMemo || type == ftWideString || type == ftFmtMemo))
+        return QStringLiteral("format('%s', %1) = ?").arg(column);
+    if (postgres && type == ftTime)
         return column + QStringLiteral("::time(3) = ?");
     return column + QStringLiteral(" = ?");
 }
@@ -818,11 +840,26 @@ QString comparison(const Connection& c, const QString& column, TFieldDataType ty
 // A value as the statement binds it. PostgreSQL is given date-times as
 // texts (PgDateTimeText): Qt's driver would send them as points in time,
 // which the session turns into its own clock's reading for a column without
-// a zone, so that a reading its zone skips moves by an hour.
-QVariant bindable(const Connection& c, const QVariant& v) {
-    if (c.isPostgres() && !IsNullValue(v) && v.typeId() == QMetaType::QDateTime)
+// a zone, so that a reading its zone skips moves by an hour. Through ODBC
+// every value the ODBC driver would write otherwise than it was read goes
+// as the text the server reads for it, which the server reads as the
+// column's type: times with their milliseconds (the ODBC driver drops the
+// fraction), reals with the digits that give them back (it writes
+// seventeen, so 1.2345 would go as 1.2344999999999999 and match no numeric
+// 1.2345).
+QVariant bindable(const Connection& c, bool postgres, const QVariant& v) {
+    if (!postgres || IsNullValue(v))
+        return v;
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
         return PgDateTimeText(VariantToDateTime(v));
-    return v;
+    case QMetaType::QTime:
+        return c.isOdbc() ? QVariant(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"))) : v;
+    case QMetaType::Double: case QMetaType::Float:
+        return c.isOdbc() ? QVariant(QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest)) : v;
+    default:
+        return v;
+    }
 }
 
 } // namespace
@@ -893,6 +930,7 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     table = CheckObjectName(table);
     QSqlDriver* drv = c.database().driver();
     auto col = [&](const QString& f) { return drv->escapeIdentifier(f, QSqlDriver::FieldName); };
+    const bool postgres = reachesPostgres(c);
     QVariantList values;
 
     if (u.kind == TUpdateKind::ukInsert) {
@@ -904,7 +942,7 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
                 continue;
             names << col(u.fieldNames[i]);
             marks << QStringLiteral("?");
-            values << bindable(c, u.newValues[size_t(i)]);
+            values << bindable(c, postgres, u.newValues[size_t(i)]);
         }
         bool returning = c.isSqlite() || c.isPostgres();
         QString text = names.isEmpty()
@@ -937,18 +975,19 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     // refused (below) instead of overwriting it.
     QStringList where;
     QVariantList whereValues;
-    const QStringList keys = keyFieldsFor(c, table, u);
+    bool byOldValues = false;
+    const QStringList keys = keyFieldsFor(c, table, u, &byOldValues);
     const auto match = [&](int f, bool key) {
         const QVariant& old = u.oldValues[size_t(f)];
         if (IsNullValue(old)) {
             where << col(u.fieldNames[f]) + QStringLiteral(" is null");
             return;
         }
-        where << comparison(c, col(u.fieldNames[f]), u.fieldTypes[size_t(f)], key);
-        whereValues << bindable(c, old);
+        where << comparison(c, postgres, col(u.fieldNames[f]), u.fieldTypes[size_t(f)], key);
+        whereValues << bindable(c, postgres, old);
     };
     for (const QString& k : keys)
-        match(fieldIndex(u, k), true);
+        match(fieldIndex(u, k), !byOldValues);
     if (u.kind == TUpdateKind::ukModify)
         for (int i = 0; i < u.fieldNames.size(); ++i)
             if (u.changed[size_t(i)] && !keys.contains(u.fieldNames[i], Qt::CaseInsensitive))
@@ -960,7 +999,7 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
             if (!u.changed[size_t(i)])
                 continue;
             sets << col(u.fieldNames[i]) + QStringLiteral(" = ?");
-            values << bindable(c, u.newValues[size_t(i)]);
+            values << bindable(c, postgres, u.newValues[size_t(i)]);
         }
         if (sets.isEmpty())
             return;

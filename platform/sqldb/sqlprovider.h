@@ -23,9 +23,16 @@
 // replace the generated ones (":NAME" is the new value of a field,
 // ":OLD_NAME" its old value).
 //
+// Values are written as the server reads them back (on PostgreSQL, also
+// through ODBC: date-times with their offset, and through ODBC times with
+// their fraction and reals with the digits that give them back), and old
+// values are matched as they were read (on PostgreSQL a text of a type
+// without equality by the text the server writes for it).
+//
 // Field types come from the driver; on SQLite they are refined from the
 // declared column types, and columns without one take the type of their
-// first value.
+// first value; the rows of PostgreSQL are read from the server's texts,
+// through its own driver (pgrows.h) and through ODBC (odbcpgrows.h).
 #pragma once
 
 #include "platform/dataset/dataset.h"

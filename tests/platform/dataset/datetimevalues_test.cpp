@@ -55,18 +55,27 @@ TEST(DateTimeValues, AReadingStaysItselfUnderEveryZone) {
     }
 }
 
-// Of the two instants Berlin shows as 02:30 on 27.10.2024, the second is
-// kept as that instant by a row store and sorts after the first.
-TEST(DateTimeValues, TheSecondInstantOfAReadingKeepsItsInstant) {
+// Of the two instants Berlin shows as 02:30 on 27.10.2024, each is kept as
+// that instant by a row store and the first sorts before the second; the
+// reading alone is the second, as PostgreSQL reads it.
+TEST(DateTimeValues, EachInstantOfAReadingShownTwiceKeepsItsInstant) {
     const MachineZone zone("Europe/Berlin");
     const QDateTime first = QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC).toLocalTime();
     const QDateTime second = QDateTime(QDate(2024, 10, 27), QTime(1, 30), Qt::UTC).toLocalTime();
     ASSERT_EQ(first.time(), second.time());
-    TRowStore store;
-    store.reset({TCellKind::DateTime});
-    store.appendRow();
-    store.setValue(0, 0, second);
-    EXPECT_EQ(store.value(0, 0).toDateTime().toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
+    for (const QDateTime& instant : {first, second, first}) {
+        SCOPED_TRACE(instant.offsetFromUtc());
+        EXPECT_EQ(LocalClock(instant.date(), instant.time()).toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
+        TRowStore store;
+        store.reset({TCellKind::DateTime});
+        store.appendRow();
+        store.setValue(0, 0, instant);
+        EXPECT_EQ(store.value(0, 0).toDateTime().toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
+    }
+    EXPECT_TRUE(IsRepeatedReading(first));
+    EXPECT_TRUE(IsRepeatedReading(second));
+    EXPECT_FALSE(IsRepeatedReading(first.addSecs(-7200)));
+    EXPECT_FALSE(IsRepeatedReading(QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC))); // one it skips
     EXPECT_EQ(CompareDateTimes(first, second), -1);
 }
 

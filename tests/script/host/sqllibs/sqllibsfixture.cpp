@@ -1,6 +1,7 @@
 #include "sqllibsfixture.h"
 
 #include "data/localsettings.h"
+#include "script/engine/datetime_library.h"
 #include "script/host/hoststate.h"
 #include "script/host/lib_sql.h"
 #include "script/host/lib_sqlconnection.h"
@@ -32,6 +33,7 @@ quint16 units(void*, TScriptEngine* e, const QString& name) {
     if (name == QLatin1String("SYSTEM")) {
         e->RegisterStdLibrary(false);
         e->RegisterErrorLibrary();
+        engine::RegisterDateTimeLibrary(e); // Now, for values of the machine's clock
     } else if (name == QLatin1String("SQLCONNECTION")) {
         host::RegisterSqlConnectionLibrary(e);
     } else if (name == QLatin1String("STREAMWORK")) {
@@ -64,6 +66,8 @@ void SqlLibsFixture::SetUp() {
     data::TLocalSettings& s = data::LocalSettings();
     s.DBXConnectFile = dir.filePath(QStringLiteral("dbxconnections.ini"));
     s.DBXDriversFile = dir.filePath(QStringLiteral("dbxdrivers.ini"));
+    s.DOAConnectFile = dir.filePath(QStringLiteral("doaconnections.ini"));
+    s.ADOConnectFile = dir.filePath(QStringLiteral("adoconnections.ini"));
     ASSERT_TRUE(writePrivateFile(s.DBXDriversFile, QStringLiteral("[SQLite]\nMXQtDriver=QSQLITE\n\n"
                                                                   "[PostgreSQL]\nMXQtDriver=QPSQL\n")));
     writeConnectionFile();
@@ -77,7 +81,10 @@ void SqlLibsFixture::TearDown() {
 }
 
 void SqlLibsFixture::writeConnectionFile() {
-    ASSERT_TRUE(writePrivateFile(data::LocalSettings().DBXConnectFile, sections_.join(QStringLiteral("\n"))));
+    const data::TLocalSettings& s = data::LocalSettings();
+    ASSERT_TRUE(writePrivateFile(s.DBXConnectFile, sections_.join(QStringLiteral("\n"))));
+    ASSERT_TRUE(writePrivateFile(s.DOAConnectFile, oracleSections_.join(QStringLiteral("\n"))));
+    ASSERT_TRUE(writePrivateFile(s.ADOConnectFile, adoSections_.join(QStringLiteral("\n"))));
 }
 
 void SqlLibsFixture::writeSqliteSection(const QStringList& extra) {
@@ -99,6 +106,15 @@ bool SqlLibsFixture::writePgSection(const QString& db) {
               << QStringLiteral("HostName=") + pg.host() << QStringLiteral("MXQtPort=%1").arg(pg.port())
               << QStringLiteral("Database=") + db << QStringLiteral("MXSQLGetId=") + QString::fromLatin1(kGetIdSQL)
               << QStringLiteral("MXSQLUpdateId=") + QString::fromLatin1(kUpdateIdSQL) << QString();
+    oracleSections_ << QStringLiteral("[PG_ACC]")
+                    << QStringLiteral("LogonDatabase=%1:%2/%3").arg(pg.host()).arg(pg.port()).arg(db) << QString();
+    adoSections_ << QStringLiteral("[PG_ACC]")
+                 << QStringLiteral("ConnectionString=Provider=MSDASQL.1;User ID=#USERNAME;Password=#PASSWORD;"
+                                   "Extended Properties=\"Driver=PostgreSQL Unicode;Server=%1;Port=%2;Database=%3\"")
+                        .arg(pg.host())
+                        .arg(pg.port())
+                        .arg(db)
+                 << QString();
     writeConnectionFile();
     return true;
 }

@@ -2,7 +2,8 @@
 // libraries: a fresh data module, a dbExpress connection file whose sections
 // point at a new SQLite file and, on request, at a database of the throwaway
 // PostgreSQL server, and an engine whose units are the standard library,
-// the three libraries under test, SQL, and a LOG that collects its lines.
+// the three libraries under test, SQL, and a LOG that collects its lines
+// (the standard library with the date and time routines).
 #pragma once
 
 #include "data/datamd.h"
@@ -48,7 +49,10 @@ protected:
     // id texts of MX_GEN; extra lines go into the section too.
     void writeSqliteSection(const QStringList& extra = {});
     // The PostgreSQL section PG_ACC on database db; false (and a failure)
-    // when the server is not there.
+    // when the server is not there. The section is written for every layer
+    // that reaches PostgreSQL: dbExpress (Qt's PostgreSQL driver named by
+    // the drivers file), Oracle (the same driver) and ADO (ODBC through the
+    // PostgreSQL ODBC driver), so a script picks the kind by driver type.
     bool writePgSection(const QString& db);
     QString sqliteFile() const { return dir.filePath(QStringLiteral("acc.db")); }
 
@@ -62,6 +66,8 @@ protected:
 private:
     void writeConnectionFile();
     QStringList sections_;
+    QStringList oracleSections_;
+    QStringList adoSections_;
 };
 
 // The id texts every test section carries.

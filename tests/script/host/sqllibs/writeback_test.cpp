@@ -1,4 +1,5 @@
-// Changes that scripts write back, on SQLite and PostgreSQL: a change
+// Changes that scripts write back, on SQLite and PostgreSQL (through every
+// kind of connection that reaches it, for columns of many types): a change
 // another session made to the same field is refused, a field set to Null
 // on a new row stores Null, and values come back as they were read (local
 // clock readings the machine's zone skips or shows twice, far dates,
@@ -20,8 +21,10 @@ namespace {
 class WriteBackScripts : public SqlLibsFixture {
 protected:
     // The script with connections c and o (a second session on the same
-    // database) opened before the body.
-    QString script(bool postgres, const QString& body) {
+    // database) of the driver type given opened before the body; an SQL
+    // text run on PostgreSQL before (tables the body works on).
+    QString script(bool postgres, const QString& body, const char* driverType = "dtDbExpress",
+                   const QString& setUp = QString()) {
         QString section = QStringLiteral("SQLITE_ACC"), user, password;
         if (postgres) {
             EXPECT_TRUE(writePgSection(QStringLiteral("sqllibs_writeback"))) << "no server";
@@ -29,7 +32,10 @@ protected:
             section = QStringLiteral("PG_ACC");
             user = pg.superUser();
             password = pg.superPassword();
-            EXPECT_TRUE(pg.psql(QStringLiteral("sqllibs_writeback"), QStringLiteral("drop schema public cascade; create schema public")));
+            EXPECT_TRUE(pg.psql(QStringLiteral("sqllibs_writeback"),
+                                QStringLiteral("drop schema public cascade; create schema public;"
+                                               "alter database sqllibs_writeback reset all;") +
+                                    setUp));
         } else {
             writeSqliteSection();
         }
@@ -53,11 +59,11 @@ begin
   end;
 end;
 begin
-  c := CreateConnection(dtDbExpress, 'MAIN', '%1'); Connect(c, '%2', '%3');
-  o := CreateConnection(dtDbExpress, 'OTHER', '%1'); Connect(o, '%2', '%3');
+  c := CreateConnection(%5, 'MAIN', '%1'); Connect(c, '%2', '%3');
+  o := CreateConnection(%5, 'OTHER', '%1'); Connect(o, '%2', '%3');
 %4
 end.)")
-            .arg(section, user, password, body);
+            .arg(section, user, password, body, QLatin1String(driverType));
     }
 };
 
@@ -232,11 +238,117 @@ TEST_F(WriteBackScripts, TimeStampsKeepTheirInstantDateAndDigits) {
                                "2024-01-02 10:00:00.123456 b 11:00:00 12:00:00"}));
 }
 
+// The kinds of connection that reach PostgreSQL: the program's own driver
+// (the Oracle layer), dbExpress naming it, and ADO through ODBC.
+struct Kind {
+    const char* name;
+    const char* driverType;
+};
+const Kind kKinds[] = {{"own driver", "dtDOA"}, {"dbExpress", "dtDbExpress"}, {"ADO", "dtADO"}};
+std::string kindName(const ::testing::TestParamInfo<Kind>& i) { return i.param.driverType; }
+
+class WriteBackKinds : public WriteBackScripts, public ::testing::WithParamInterface<Kind> {
+protected:
+    // The script on PostgreSQL, c and o of the kind tested.
+    QString script(const QString& body, const QString& setUp = QString()) {
+        return WriteBackScripts::script(true, body, GetParam().driverType, setUp);
+    }
+};
+
+// A column of the table every kind writes to: its name, its type, the
+// value rows 1 and 2 hold and the value row 3 holds (SQL literals), how a
+// script reads it for a copy, and how a copy is compared with its source.
+struct Column {
+    const char* name;
+    const char* type;
+    const char* first;
+    const char* other;
+    const char* read = "GetField";
+    const char* compared = "%1::text"; // the text the server writes
+};
+
+const Column kColumns[] = {
+    {"SI", "smallint", "1", "-32768"},
+    {"I4", "integer", "1", "2147483647"},
+    {"I8", "bigint", "1", "9007199254740993"},
+    {"N4", "numeric(12,4)", "1.2345", "98765432.1234"},
+    {"N30", "numeric(30,10)", "98765432109876543210.9876543210", "12345678901234567890.0123456789",
+     "GetFieldAsString"},
+    {"R4", "real", "0.1", "0.7"},
+    {"R8", "double precision", "0.3", "1.1"},
+    {"MO", "money", "3.5", "12345.67"},
+    {"BL", "boolean", "true", "false"},
+    {"TX", "text", "'a'", "'b ü'"},
+    {"VC", "varchar(20)", "'a'", "'жук'"},
+    {"CH", "char(5)", "'a'", "'bc'"},
+    {"DT", "date", "'2024-01-02'", "'9999-12-31'"},
+    {"TM", "time", "'10:00:00'", "'23:59:59'"},
+    {"TMF", "time(6)", "'10:00:00.5'", "'11:00:00.25'"},
+    // The program's own driver reads a time with a zone as its time of day.
+    {"TTZ", "timetz", "'10:00:00+05'", "'12:00:00.5-03'", "GetField", "%1::time"},
+    {"TS", "timestamp", "'2024-01-02 10:00:00.123456'", "'2024-07-01 12:00:00'"},
+    {"TSZ", "timestamptz", "'2024-01-02 10:00:00.123456+00'", "'2024-07-01 10:00:00.5+00'"},
+    {"IV", "interval", "'1 day 02:03:04'", "'-1 mon 3 days 00:00:00.5'"},
+    {"JS", "json", "'{\"a\": 1}'", "'[1,  2]'"},
+    {"JB", "jsonb", "'{\"a\": 1}'", "'[1, 2]'"},
+    {"UU", "uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'", "'00000000-0000-0000-0000-000000000001'"},
+    {"BY", "bytea", "'\\x00ff'", "'\\x0102'"},
+    {"NET", "inet", "'10.0.0.1'", "'::1'"},
+    // Longer than what a driver hands over at once.
+    {"LT", "text", "repeat('ж', 5000)", "repeat('ю😀', 3000)"},
+    {"LB", "bytea", "decode(repeat('00ff', 5000), 'hex')", "decode(repeat('0102', 6000), 'hex')"},
+};
+
+// Row 1 takes row 3's value of each column in turn (read as a script reads
+// it, written back at once): every change goes through, and row 1 then
+// holds exactly row 3's value. Another session then gives row 2 row 3's
+// value too; the script's change of row 2 (read before) is refused. A row
+// of a table without a key, found by the old values of all its columns,
+// takes a change too.
+TEST_P(WriteBackKinds, AnUntouchedRowTakesEveryChangeAnotherSessionsChangeIsRefused) {
+    const MachineZone zone("Europe/Berlin");
+    QStringList columns, first, other, expected;
+    QString body = QStringLiteral(R"(
+  q := CREATESQL(c, oSQLClientDataSet, 'Q');
+  SetSQLText(q, 'select * from WT order by ID'); Open(q);)");
+    for (const Column& col : kColumns) {
+        const QString name = QLatin1String(col.name);
+        columns << name + QLatin1Char(' ') + QLatin1String(col.type);
+        first << QString::fromUtf8(col.first);
+        other << QString::fromUtf8(col.other);
+        body += QStringLiteral(R"(
+  Locate(q, 'ID', [3], False, False); v := %2(q, '%1');
+  Locate(q, 'ID', [1], False, False); Edit(q); SetField(q, '%1', v); Post(q); Attempt('%1 untouched', q);
+  ExecSQL('update WT set %1 = (select %1 from WT where ID = 3) where ID = 2', o);
+  Locate(q, 'ID', [2], False, False); Edit(q); SetField(q, '%1', v); Post(q); Attempt('%1 changed by another', q);
+  Show('select ''%1 '' || string_agg(ID::text, '','' order by ID) as S from WT ' +
+       'where %3 = (select %3 from WT where ID = 3)');)")
+                    .arg(name, QLatin1String(col.read), QString::fromLatin1(col.compared).arg(name));
+        expected << name + QStringLiteral(" untouched applied") << name + QStringLiteral(" changed by another refused")
+                 << name + QStringLiteral(" 1,2,3");
+    }
+    body += QStringLiteral(R"(
+  k := CREATESQL(c, oSQLClientDataSet, 'K');
+  SetSQLText(k, 'select * from WK'); Open(k);
+  Edit(k); SetField(k, 'ID', 10); Post(k); Attempt('no key', k);
+  Show('select ''no key '' || ID as S from WK');)");
+    expected << QStringLiteral("no key applied") << QStringLiteral("no key 10");
+    auto r = run(script(body, QStringLiteral("create table WT (ID integer primary key, %1);"
+                                             "insert into WT values (1, %2), (2, %2), (3, %3);"
+                                             "create table WK as select * from WT where ID = 1;")
+                                  .arg(columns.join(QStringLiteral(", ")), first.join(QStringLiteral(", ")),
+                                       other.join(QStringLiteral(", ")))));
+    ASSERT_EQ(r.compileCode, 0) << r.param.toStdString() << " " << r.text();
+    EXPECT_EQ(r.code, 0) << r.param.toStdString();
+    EXPECT_EQ(r.text(), expected.join('\n').toStdString());
+}
+
 // A decimal with more digits than a double holds is kept as its text: set
 // from a text it is stored exactly, it reads exactly as text and is
-// refused as a number, and written back unchanged it stays.
-TEST_F(WriteBackScripts, DecimalsBeyondADoubleAreNeverRounded) {
-    auto r = run(script(true, QStringLiteral(R"(
+// refused as a number, and written back unchanged it stays; on every kind
+// of connection to PostgreSQL.
+TEST_P(WriteBackKinds, DecimalsBeyondADoubleAreNeverRounded) {
+    auto r = run(script(QStringLiteral(R"(
   ExecSQL('create table NM (ID integer primary key, N numeric(30,10), NOTE varchar(10))', c);
   ExecSQL('insert into NM values (1, 98765432109876543210.9876543210, ''a'')', c);
   q := CREATESQL(c, oSQLClientDataSet, 'Q');
@@ -261,7 +373,87 @@ TEST_F(WriteBackScripts, DecimalsBeyondADoubleAreNeverRounded) {
     EXPECT_EQ(r.lines.mid(3).join('\n').toStdString(), Lines({"1 98765432109876543210.9876543210 b", "2 12345678901234567890.0123456789 -"}));
 }
 
+
+// A session runs in the machine's time zone on every kind, whatever the
+// server's own zone for it: a time stamp with a zone written from the
+// script's clock is that instant on the server, and one the server wrote
+// reads as the machine's local time.
+TEST_P(WriteBackKinds, TimeStampsWithAZoneAreTheMachinesLocalTimes) {
+    const MachineZone zone("Europe/Berlin");
+    auto r = run(script(QStringLiteral(R"(
+  q := CREATESQL(c, oSQLClientDataSet, 'Q');
+  SetSQLText(q, 'select * from TZN order by ID'); Open(q);
+  WriteLog(GetFieldAsString(q, 'AT'));
+  Append(q); SetField(q, 'ID', 2); SetField(q, 'AT', Now); Post(q); ApplyUpdates(q);
+  Show('select ID || '' '' || (abs(extract(epoch from AT - now())) < 600) as S from TZN order by ID');
+)"),
+                        QStringLiteral("create table TZN (ID integer primary key, AT timestamptz);"
+                                       "insert into TZN values (1, '2024-01-02 09:00:00+00');"
+                                       "alter database sqllibs_writeback set timezone to 'America/New_York';")));
+    ASSERT_EQ(r.compileCode, 0) << r.param.toStdString() << " " << r.text();
+    EXPECT_EQ(r.code, 0) << r.param.toStdString();
+    EXPECT_EQ(r.text(), Lines({"02.01.2024 10:00:00", "1 false", "2 true"}));
+}
+
+// Berlin turns its clock back at 03:00 on 27.10.2024: 02:30 is shown at
+// 00:30 UTC (+02) and again at 01:30 UTC (+01). A time stamp with a zone
+// at either instant keeps it: a change to a row holding it goes through
+// (on a table without a key too, where it is matched as the row's old
+// value); another session's move of the value from one instant to the
+// other is refused; a copy through GetField and SetField, or CopyFields,
+// stores the instant copied, also onto a row that holds the other one.
+// (Through ODBC the server's text of such a time stamp comes without its
+// zone, so the two instants cannot be told apart there.)
+class RepeatedHour : public WriteBackKinds {};
+
+TEST_P(RepeatedHour, TheTwoInstantsOfAReadingAreTwoValues) {
+    const MachineZone zone("Europe/Berlin");
+    auto r = run(script(QStringLiteral(R"(
+  q := CREATESQL(c, oSQLClientDataSet, 'Q');
+  SetSQLText(q, 'select * from TZT order by ID'); Open(q);
+  Locate(q, 'ID', [1], False, False); Edit(q); SetField(q, 'AT', GetField(q, 'AT') + 1); Post(q);
+  Attempt('a day later', q);
+  ExecSQL('update TZT set AT = AT + interval ''1 hour'' where ID = 2', o);
+  ExecSQL('update TZT set AT = AT - interval ''1 hour'' where ID = 3', o);
+  Locate(q, 'ID', [2], False, False); Edit(q); SetField(q, 'AT', GetField(q, 'AT') + 1); Post(q);
+  Attempt('moved to the second', q);
+  Locate(q, 'ID', [3], False, False); Edit(q); SetField(q, 'AT', GetField(q, 'AT') + 1); Post(q);
+  Attempt('moved to the first', q);
+  Locate(q, 'ID', [4], False, False); v := GetField(q, 'AT');
+  Locate(q, 'ID', [6], False, False); Edit(q); SetField(q, 'AT', v); Post(q); Attempt('first set', q);
+  Locate(q, 'ID', [5], False, False); v := GetField(q, 'AT');
+  Locate(q, 'ID', [7], False, False); Edit(q); SetField(q, 'AT', v); Post(q); Attempt('second set', q);
+  t := CREATESQL(c, oSQLClientDataSet, 'T');
+  SetSQLText(t, 'select * from TZT where ID in (8, 9) order by ID'); Open(t);
+  Locate(q, 'ID', [4], False, False); Edit(t); CopyFields(q, t, 'AT=AT'); Post(t); Attempt('first copied', t);
+  Locate(q, 'ID', [5], False, False); Next(t); Edit(t); CopyFields(q, t, 'AT=AT'); Post(t);
+  Attempt('second copied', t);
+  k := CREATESQL(c, oSQLClientDataSet, 'K');
+  SetSQLText(k, 'select * from TZK'); Open(k);
+  while not EOF(k) do begin Edit(k); SetField(k, 'NOTE', 'b'); Post(k); Attempt('no key', k); Next(k); end;
+  Show('select ID || '' '' || (AT at time zone ''UTC'') as S from TZT order by ID');
+  Show('select (AT at time zone ''UTC'') || '' '' || NOTE as S from TZK order by AT');
+)"),
+                        QStringLiteral("create table TZT (ID integer primary key, AT timestamptz);"
+                                       "insert into TZT values (1, %1), (2, %1), (3, %2), (4, %1), (5, %2), (6, %2), "
+                                       "(7, %1), (8, %2), (9, %1);"
+                                       "create table TZK (AT timestamptz, NOTE varchar(10));"
+                                       "insert into TZK values (%1, 'a'), (%2, 'a');")
+                            .arg(QLatin1String("'2024-10-27 00:30:00+00'"), QLatin1String("'2024-10-27 01:30:00+00'"))));
+    ASSERT_EQ(r.compileCode, 0) << r.param.toStdString() << " " << r.text();
+    EXPECT_EQ(r.code, 0) << r.param.toStdString();
+    EXPECT_EQ(r.text(), Lines({"a day later applied", "moved to the second refused", "moved to the first refused",
+                               "first set applied", "second set applied", "first copied applied",
+                               "second copied applied", "no key applied", "no key applied", "1 2024-10-28 01:30:00",
+                               "2 2024-10-27 01:30:00", "3 2024-10-27 00:30:00", "4 2024-10-27 00:30:00",
+                               "5 2024-10-27 01:30:00", "6 2024-10-27 00:30:00", "7 2024-10-27 01:30:00",
+                               "8 2024-10-27 00:30:00", "9 2024-10-27 01:30:00", "2024-10-27 00:30:00 b",
+                               "2024-10-27 01:30:00 b"}));
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Databases, WriteBack, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PostgreSQL" : "SQLite"; });
+INSTANTIATE_TEST_SUITE_P(Kinds, WriteBackKinds, ::testing::ValuesIn(kKinds), kindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, RepeatedHour, ::testing::ValuesIn(kKinds, kKinds + 2), kindName);

@@ -1,0 +1,291 @@
+#include "platform/sqldb/odbcpgrows.h"
+
+#include "platform/dataset/rowloader.h"
+#include "platform/sqldb/pgsessionsettings.h"
+#include "platform/sqldb/pgtextvalues.h"
+#include "platform/sqldb/sqlerror.h"
+
+#include <QDate>
+#include <QMetaObject>
+#include <QSqlDriver>
+#include <QSqlResult>
+#include <QTime>
+#include <charconv>
+#include <dlfcn.h>
+#include <locale.h>
+#include <sql.h>
+#include <sqlext.h>
+
+namespace tamsel::sqldb {
+
+using namespace tamsel::dataset;
+
+namespace {
+
+// The C locale for this thread while it lives: the ODBC driver writes
+// numbers with the C library's decimal separator.
+class CNumbers {
+public:
+    CNumbers() : old_(uselocale(cLocale())) {}
+    ~CNumbers() { uselocale(old_); }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    static locale_t cLocale() {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return c;
+    }
+    locale_t old_;
+};
+
+// The functions of the ODBC driver manager, taken from the library Qt's
+// ODBC driver has loaded: the program itself does not load it, so a
+// program that opens no ODBC connection never maps it. All null while no
+// such library is loaded.
+struct TOdbcApi {
+    decltype(&SQLGetData) getData = nullptr;
+    decltype(&SQLColAttribute) colAttribute = nullptr;
+    decltype(&SQLNumResultCols) numResultCols = nullptr;
+    decltype(&SQLGetDiagRecW) getDiagRec = nullptr;
+    bool loaded() const { return getData && colAttribute && numResultCols && getDiagRec; }
+};
+
+const TOdbcApi& OdbcApi() {
+    static TOdbcApi api;
+    if (api.loaded())
+        return api;
+    for (const char* name : {"libodbc.so.2", "libodbc.so.1", "libiodbc.so.2"}) {
+        void* lib = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+        if (!lib)
+            continue;
+        api.getData = reinterpret_cast<decltype(&SQLGetData)>(dlsym(lib, "SQLGetData"));
+        api.colAttribute = reinterpret_cast<decltype(&SQLColAttribute)>(dlsym(lib, "SQLColAttribute"));
+        api.numResultCols = reinterpret_cast<decltype(&SQLNumResultCols)>(dlsym(lib, "SQLNumResultCols"));
+        api.getDiagRec = reinterpret_cast<decltype(&SQLGetDiagRecW)>(dlsym(lib, "SQLGetDiagRecW"));
+        // The handle is kept: the library stays while its functions may be called.
+        if (api.loaded())
+            break;
+    }
+    return api;
+}
+
+QString fromWide(const SQLWCHAR* p, qsizetype units) {
+    if constexpr (sizeof(SQLWCHAR) == sizeof(char16_t))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), units);
+    else
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(p), units);
+}
+
+// The ODBC driver's words about the statement's last failure.
+QString diagnostics(SQLHSTMT st) {
+    QString words;
+    SQLWCHAR state[6];
+    SQLWCHAR text[1024];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT i = 1;
+         SQL_SUCCEEDED(OdbcApi().getDiagRec(SQL_HANDLE_STMT, st, i, state, &native, text, SQLSMALLINT(std::size(text)), &length));
+         ++i) {
+        if (!words.isEmpty())
+            words += QLatin1Char(' ');
+        words += fromWide(text, qMin<qsizetype>(length, qsizetype(std::size(text)) - 1));
+    }
+    return words;
+}
+
+[[noreturn]] void failRead(SQLHSTMT st, int col) {
+    throw SqlError(QStringLiteral("Значение столбца %1 не прочитано через ODBC: %2").arg(col + 1).arg(diagnostics(st)));
+}
+
+// A value of column col of the current row as the C type given, read in
+// pieces as long as it is: each piece (its bytes, without the closing 0 of
+// a text, `terminator` bytes) goes to `take`. False for Null.
+template <class Take>
+bool readPieces(SQLHSTMT st, int col, SQLSMALLINT cType, char* buffer, SQLLEN size, SQLLEN terminator, Take take) {
+    const SQLLEN room = size - terminator;
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN r = OdbcApi().getData(st, SQLUSMALLINT(col + 1), cType, buffer, size, &indicator);
+        if (r == SQL_NO_DATA)
+            return true;
+        if (!SQL_SUCCEEDED(r))
+            failRead(st, col);
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        const bool whole = indicator != SQL_NO_TOTAL && indicator <= room;
+        take(buffer, whole ? indicator : room);
+        if (whole)
+            return true;
+    }
+}
+
+// A text as UTF-16 (wide characters).
+bool readText(SQLHSTMT st, int col, QString* out) {
+    alignas(SQLWCHAR) char buffer[4096];
+    out->clear();
+    return readPieces(st, col, SQL_C_WCHAR, buffer, sizeof buffer, sizeof(SQLWCHAR), [&](const char* p, SQLLEN n) {
+        out->append(fromWide(reinterpret_cast<const SQLWCHAR*>(p), qsizetype(n) / qsizetype(sizeof(SQLWCHAR))));
+    });
+}
+
+bool readBytes(SQLHSTMT st, int col, QByteArray* out) {
+    char buffer[8192];
+    out->clear();
+    return readPieces(st, col, SQL_C_BINARY, buffer, sizeof buffer, 0,
+                      [&](const char* p, SQLLEN n) { out->append(p, qsizetype(n)); });
+}
+
+SQLHSTMT statementOf(const QSqlQuery& q) {
+    const QSqlResult* r = q.result();
+    const QVariant h = r ? r->handle() : QVariant();
+    if (!h.isValid() || h.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return nullptr;
+    return *static_cast<const SQLHANDLE*>(h.constData());
+}
+
+} // namespace
+
+bool IsOdbcToPostgres(const QSqlDriver* driver) {
+    return driver && driver->dbmsType() == QSqlDriver::PostgreSQL &&
+           qstrcmp(driver->metaObject()->className(), "QODBCDriver") == 0;
+}
+
+OdbcPgRows::OdbcPgRows(const QSqlQuery& q) : moneyDecimals_(MoneyDecimalsOf(q.driver())) {
+    if (!IsOdbcToPostgres(q.driver()))
+        return;
+    const TOdbcApi& odbc = OdbcApi();
+    SQLHSTMT st = statementOf(q);
+    SQLSMALLINT count = 0;
+    if (!odbc.loaded() || !st || !SQL_SUCCEEDED(odbc.numResultCols(st, &count)) || count <= 0)
+        return;
+    std::vector<Column> columns(static_cast<size_t>(count));
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        SQLLEN sqlType = 0, length = 0;
+        char name[64] = {};
+        SQLSMALLINT nameLength = 0;
+        if (!SQL_SUCCEEDED(odbc.colAttribute(st, SQLUSMALLINT(i + 1), SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &sqlType)) ||
+            !SQL_SUCCEEDED(odbc.colAttribute(st, SQLUSMALLINT(i + 1), SQL_DESC_LENGTH, nullptr, 0, nullptr, &length)) ||
+            !SQL_SUCCEEDED(
+                odbc.colAttribute(st, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, name, sizeof name, &nameLength, nullptr)))
+            return;
+        // The server's own type names where the ODBC type says too little.
+        const QByteArray typeName(name);
+        Column& c = columns[size_t(i)];
+        const int size = length > 0 && length < 65536 ? int(length) : 0;
+        if (typeName == "bool") {
+            c = {Mode::Bool, ftBoolean, 0};
+        } else if (typeName == "money") {
+            c = {moneyDecimals_ >= 0 ? Mode::Money : Mode::Text, moneyDecimals_ >= 0 ? ftCurrency : ftString, 0};
+        } else {
+            switch (sqlType) {
+            case SQL_TINYINT: case SQL_SMALLINT: c = {Mode::Int32, ftSmallint, 0}; break;
+            case SQL_INTEGER: c = {Mode::Int32, ftInteger, 0}; break;
+            case SQL_BIGINT: c = {Mode::Int64, ftLargeint, 0}; break;
+            case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: c = {Mode::Real, ftFloat, 0}; break;
+            case SQL_NUMERIC: case SQL_DECIMAL: c = {Mode::Numeric, ftBCD, 0}; break;
+            case SQL_DATE: case SQL_TYPE_DATE: c = {Mode::Date, ftDate, 0}; break;
+            case SQL_TIME: case SQL_TYPE_TIME: c = {Mode::Time, ftTime, 0}; break;
+            case SQL_TIMESTAMP: case SQL_TYPE_TIMESTAMP: c = {Mode::TimeStamp, ftDateTime, 0}; break;
+            case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: c = {Mode::Bytes, ftBlob, 0}; break;
+            case SQL_GUID: c = {Mode::Guid, ftGuid, 0}; break;
+            case SQL_CHAR: case SQL_WCHAR: c = {Mode::Text, ftFixedChar, size}; break;
+            case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR: c = {Mode::Text, ftMemo, 0}; break;
+            default: c = {Mode::Text, ftString, typeName == "unknown" ? 0 : size}; break;
+            }
+        }
+    }
+    columns_ = std::move(columns);
+}
+
+void OdbcPgRows::loadRow(const QSqlQuery& q, TRowLoader& load) const {
+    SQLHSTMT st = statementOf(q);
+    if (!st)
+        throw SqlError(QStringLiteral("Строка не прочитана через ODBC: запрос уже закрыт"));
+    const CNumbers numbers;
+    QString text;
+    QByteArray bytes;
+    for (int i = 0; i < int(columns_.size()); ++i) {
+        const Mode mode = columns_[size_t(i)].mode;
+        if (mode == Mode::Bytes) {
+            if (readBytes(st, i, &bytes))
+                load.setBytes(i, bytes.constData(), bytes.size());
+            continue;
+        }
+        if (!readText(st, i, &text))
+            continue; // the new row's cells are Null
+        // Numbers, dates and times are ASCII; a text that is not keeps the
+        // value the text it is (the dataset then converts it, or keeps it).
+        const QByteArray ascii = mode == Mode::Text || !QtPrivate::isAscii(text) ? QByteArray() : text.toLatin1();
+        const char* p = ascii.constData();
+        const int n = int(ascii.size());
+        bool done = false;
+        switch (mode) {
+        case Mode::Int32: {
+            qint32 v = 0;
+            const auto r = std::from_chars(p, p + n, v);
+            if ((done = n > 0 && r.ec == std::errc() && r.ptr == p + n))
+                load.setInt32(i, v);
+            break;
+        }
+        case Mode::Int64: {
+            qint64 v = 0;
+            const auto r = std::from_chars(p, p + n, v);
+            if ((done = n > 0 && r.ec == std::errc() && r.ptr == p + n))
+                load.setInt64(i, v);
+            break;
+        }
+        case Mode::Real: {
+            double v = 0;
+            if ((done = PgRealText(p, n, &v)))
+                load.setReal(i, v);
+            break;
+        }
+        case Mode::Numeric: {
+            const QVariant v = PgNumericText(p, n);
+            if ((done = v.isValid()))
+                load.setValue(i, v);
+            break;
+        }
+        case Mode::Money: {
+            double v = 0;
+            if ((done = PgMoneyText(p, n, moneyDecimals_, &v)))
+                load.setReal(i, v);
+            break;
+        }
+        case Mode::Bool:
+            if ((done = text == QLatin1String("1") || text == QLatin1String("0")))
+                load.setBool(i, text == QLatin1String("1"));
+            break;
+        case Mode::Date: {
+            const QDate d = QDate::fromString(text, Qt::ISODate);
+            if ((done = d.isValid() && text.size() == 10))
+                load.setDate(i, d.toJulianDay());
+            break;
+        }
+        case Mode::Time: {
+            const QTime t = QTime::fromString(text, Qt::ISODate);
+            if ((done = t.isValid()))
+                load.setTime(i, t.msecsSinceStartOfDay());
+            break;
+        }
+        case Mode::TimeStamp: {
+            const QVariant v = PgTimeStampText(p, n);
+            if ((done = v.isValid()))
+                load.setValue(i, v);
+            break;
+        }
+        case Mode::Guid:
+            load.setText(i, text.toLower());
+            done = true;
+            break;
+        case Mode::Bytes:
+        case Mode::Text:
+            break;
+        }
+        if (!done)
+            load.setText(i, text);
+    }
+}
+
+} // namespace tamsel::sqldb

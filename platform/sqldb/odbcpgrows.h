@@ -1,0 +1,72 @@
+// Reading the rows of a PostgreSQL server that is reached through ODBC.
+//
+// Qt's ODBC driver asks the ODBC driver for each value in the C type its
+// column maps to, and loses on the way: a numeric becomes a double (its
+// digits past the fifteenth gone), a time loses its fraction of a second,
+// a time stamp keeps milliseconds, a Boolean comes as the text "1" or "0",
+// and reals of a `real` column come as texts written with the C library's
+// decimal separator (a comma under a Russian locale). The PostgreSQL ODBC
+// driver hands over every value as the text the server wrote, though
+// (numbers with the C library's decimal separator, a time stamp with a zone
+// as the reading in the session's zone, since it drops the zone), so the
+// rows are read here instead: each value is asked for as that text (under
+// the C locale, so that numbers keep their point), byte strings as bytes,
+// and read by its column's type as the program's own driver reads the
+// server's texts (pgtextvalues.h): integers, reals, numerics exactly (a
+// numeric a real would round stays its text), money by the session's
+// decimals, Booleans, dates, times to the millisecond, time stamps as the
+// local clock's readings with every digit, uuids in the server's small
+// letters; any other type as its text.
+//
+// The session runs in the machine's time zone (pgsessionsettings.h), so a
+// time stamp with a zone reads as the machine's local time of its instant;
+// in the hour the clock is turned back, the ODBC driver's text cannot tell
+// the two instants of a reading apart, and the reading is taken as the
+// later one (datetimevalues.h).
+#pragma once
+
+#include "platform/dataset/fieldtypes.h"
+
+#include <QSqlQuery>
+#include <vector>
+
+class QSqlDriver;
+
+namespace tamsel::dataset {
+class TRowLoader;
+}
+
+namespace tamsel::sqldb {
+
+// Qt's ODBC driver connected to a PostgreSQL server.
+bool IsOdbcToPostgres(const QSqlDriver* driver);
+
+class OdbcPgRows {
+public:
+    // Looks at the columns of the query's result (run, not yet read);
+    // available() is false unless the query runs through Qt's ODBC driver
+    // on a PostgreSQL server.
+    explicit OdbcPgRows(const QSqlQuery& q);
+    bool available() const { return !columns_.empty(); }
+
+    // The field type and size of column i.
+    dataset::TFieldDataType fieldType(int i) const { return columns_[size_t(i)].type; }
+    int fieldSize(int i) const { return columns_[size_t(i)].size; }
+
+    // Loads the query's current row into the loader's new row; SqlError
+    // when the driver cannot give a value. Qt's driver must not have read
+    // any value of the row.
+    void loadRow(const QSqlQuery& q, dataset::TRowLoader& load) const;
+
+private:
+    enum class Mode { Int32, Int64, Real, Numeric, Money, Bool, Date, Time, TimeStamp, Bytes, Guid, Text };
+    struct Column {
+        Mode mode = Mode::Text;
+        dataset::TFieldDataType type = dataset::ftString;
+        int size = 0;
+    };
+    std::vector<Column> columns_;
+    int moneyDecimals_ = -1;
+};
+
+} // namespace tamsel::sqldb

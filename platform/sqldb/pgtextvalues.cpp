@@ -1,0 +1,71 @@
+#include "platform/sqldb/pgtextvalues.h"
+
+#include "platform/dataset/datetimevalues.h"
+#include "platform/dataset/fieldtypes.h"
+
+#include <QString>
+#include <charconv>
+#include <limits>
+
+namespace tamsel::sqldb {
+
+bool PgRealText(const char* p, int n, double* out) {
+    const auto r = std::from_chars(p, p + n, *out);
+    return r.ec == std::errc() && r.ptr == p + n;
+}
+
+bool PgMoneyText(const char* p, int n, int decimals, double* out) {
+    if (decimals < 0 || decimals > 18)
+        return false;
+    qint64 units = 0;
+    int digits = 0;
+    bool negative = false;
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            if (units > (std::numeric_limits<qint64>::max() - 9) / 10)
+                return false;
+            units = units * 10 + (c - '0');
+            ++digits;
+        } else if (c == '-' || c == '(') {
+            negative = true;
+        }
+    }
+    if (digits == 0)
+        return false;
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    *out = double(negative ? -units : units) / scale;
+    return true;
+}
+
+QVariant PgNumericText(const char* p, int n) {
+    double v = 0;
+    if (!PgRealText(p, n, &v))
+        return {};
+    // Fifteen significant digits or fewer: every such decimal is the
+    // shortest text of its double.
+    int digits = 0;
+    for (int i = 0; i < n; ++i)
+        if (p[i] >= '0' && p[i] <= '9' && (digits > 0 || p[i] != '0'))
+            ++digits;
+    if (digits <= 15)
+        return v;
+    const QString text = QString::fromLatin1(p, n);
+    if (!dataset::DoubleHoldsDecimal(text))
+        return text;
+    return v;
+}
+
+QVariant PgTimeStampText(const char* p, int n) {
+    const QString text = QString::fromLatin1(p, n);
+    dataset::TIsoDateTime iso;
+    if (!dataset::ParseIsoDateTime(text, &iso) || !iso.date.isValid())
+        return {};
+    if (iso.finer)
+        return text;
+    return iso.value();
+}
+
+} // namespace tamsel::sqldb
