@@ -3,7 +3,7 @@
 # lines it writes between the host's start line and its end lines with the
 # expected file. Invoked by CTest with -DRUNNER, -DFIXTURE (the folder holding
 # tamselW.ini, NAME.pas, NAME.out, optionally NAME.err, and the ini files they
-# name), -DNAME and -DWORK,
+# name; "{.}" in NAME.out is the locale's decimal separator), -DNAME and -DWORK,
 # and optionally -DFLAGS (runner options such as --no-caches).
 include(${CMAKE_CURRENT_LIST_DIR}/CopyHostFixture.cmake)
 execute_process(COMMAND ${RUNNER} ${FLAGS} --local-ini tamselW.ini ${NAME}.pas
@@ -24,6 +24,15 @@ foreach(i 1 2)
 endforeach()
 string(APPEND body "\n")
 file(READ ${FIXTURE}/${NAME}.out expected)
+# "{.}" in the expected file stands for the decimal separator of the locale
+# the run has: a number shown to the user (StrExt, VToStr) follows it, while
+# every other number text keeps its point.
+execute_process(COMMAND locale decimal_point OUTPUT_VARIABLE point ERROR_QUIET
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(point STREQUAL "")
+  set(point ".")
+endif()
+string(REPLACE "{.}" "${point}" expected "${expected}")
 if(NOT body STREQUAL expected)
   message(FATAL_ERROR "output differs from ${FIXTURE}/${NAME}.out\n--- actual ---\n${actual}\n--- stderr ---\n${errors}")
 endif()
