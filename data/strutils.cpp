@@ -1,5 +1,8 @@
 #include "data/strutils.h"
 
+#include "base/floattext.h"
+#include "base/numbertext.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -236,8 +239,9 @@ int VToInt(const QVariant& v) {
         int i = t.toInt(&ok);
         if (ok)
             return i;
-        double d = t.toDouble(&ok);
-        return ok && doubleToInt(d, out) ? out : 0;
+        // A real's text reads as StrToFloat reads it (base/numbertext.h).
+        const std::optional<double> d = base::ReadNumber(t);
+        return d && doubleToInt(*d, out) ? out : 0;
     }
     default: {
         bool ok = false;
@@ -253,16 +257,12 @@ int VToInt(const QVariant& v) {
 QString VToStr(const QVariant& v) {
     if (!v.isValid() || v.isNull())
         return QString();
-    QString text = v.toString();
-    // A real is written with the system's decimal separator, so that the
-    // text reads back as a number where it was written (the digits are the
-    // shortest that give the same value again).
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        const QString point = QLocale().decimalPoint();
-        if (!point.isEmpty() && point != QLatin1String("."))
-            text.replace(QLatin1Char('.'), point);
-    }
-    return text;
+    // A real is written as the user sees numbers: general format, 15
+    // significant digits, the system's decimal separator ("0.3" for
+    // 0.1 + 0.2, "1E20"); every reader of number texts reads it back.
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return base::FormatFloat(v.toDouble(), base::ffGeneral, 15, 0);
+    return v.toString();
 }
 
 QString VToIntStr(const QVariant& v) { return QString::number(VToInt(v)); }

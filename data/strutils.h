@@ -71,10 +71,13 @@ int BoolToInt(bool b);
 int BoolAsInt(bool b);
 
 // Null (or an invalid variant) gives 0; otherwise the variant's integer
-// conversion, 0 when it fails.
+// conversion, 0 when it fails. A text that is no integer reads as a real
+// the way StrToFloat reads it, rounded halves to even.
 int VToInt(const QVariant& v);
-// Null gives the empty text; otherwise the variant's text conversion, a
-// real's with the system's decimal separator.
+// Null gives the empty text; otherwise the variant's text conversion. A
+// real is written in general format with 15 significant digits and the
+// system's decimal separator (StrExt(x, ffGeneral, 15, 0): "1000000",
+// "0.3", "0.0001", "1E20"); integers as they are.
 QString VToStr(const QVariant& v);
 QString VToIntStr(const QVariant& v);
 

@@ -178,7 +178,12 @@ void TEnterNum::WatchChanges(QObject* context, std::function<void()> notify) {
     QObject::connect(edit(), &QLineEdit::textChanged, context, [notify](const QString&) { notify(); });
 }
 
-QString TEnterNum::Value() const { return edit()->text(); }
+QString TEnterNum::Value() const {
+    if (edit()->text().trimmed().isEmpty())
+        return QString();
+    // QString::number ignores every locale: always a point, never groups.
+    return QString::number(edit()->Value(), 'f', edit()->Decimals());
+}
 void TEnterNum::SetValue(const QString& text) { edit()->setText(text); }
 void TEnterNum::ClearValue() { edit()->SetValue(0); }
 bool TEnterNum::ReadOnly() const { return edit()->isReadOnly(); }

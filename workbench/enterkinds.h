@@ -60,7 +60,10 @@ private:
     void SetDateTime(double value);
 };
 
-// Kind 3: its value is the edit's text.
+// Kind 3: its value is the edit's number as a text with the edit's decimals
+// and a point ("1000.50"), whatever the edit shows; an empty edit gives an
+// empty text. Scripts put the text into SQL as it is, and every reader of
+// number texts (StrToFloat, VToFloat) reads it under every locale.
 class TEnterNum : public TMxEnter {
 public:
     TEnterNum(const QString& name, QWidget* parent, int maxValue, int decimals);

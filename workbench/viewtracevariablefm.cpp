@@ -1,5 +1,6 @@
 #include "workbench/viewtracevariablefm.h"
 
+#include "base/floattext.h"
 #include "data/placement.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
@@ -27,7 +28,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <charconv>
 
 namespace tamsel::workbench {
 
@@ -44,14 +44,11 @@ const QString kDateTime = QStringLiteral("TDateTime");
 // The window whose refresh is the WatchRefreshHook.
 TViewTraceVariableFm* refreshingWindow = nullptr;
 
-// Floating-point texts: the shortest text that reads back as the same
-// value of the type's precision (a SINGLE's 0.1 is "0.1", not the digits of
-// its double).
-template <class Real> QString FloatText(Real value) {
-    char buffer[64];
-    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, end.ptr - buffer);
-}
+// Floating-point texts as the user sees numbers: general format in the
+// system's number settings, with the significant digits of the type (15, a
+// SINGLE's 7: its 0.1 is "0.1", not the digits of its double).
+QString FloatText(double value) { return base::FormatFloat(value, base::ffGeneral, 15, 0); }
+QString FloatText(float value) { return base::FormatFloat(value, base::ffGeneral, 7, 0); }
 
 QString DateTimeText(double value) {
     const rtl::Outcome<QString> text = rtl::dateTimeToStr(value);

@@ -7,6 +7,7 @@
 // Usage: bench_compile [--no-caches] [scale]   (--no-caches: the first
 // run without the interpreter's execution caches; scale 1, the default, ends at 100,000
 // "+" terms, 200,000 declared names, 20,000 procedures, 200,000 ini keys)
+#include "bench/figures.h"
 #include "platform/ini/inifile.h"
 #include "script/engine/engine.h"
 
@@ -107,6 +108,7 @@ void series(const char* title, const char* unit, int largest, const std::functio
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     int arg = 1;
     if (arg < argc && QByteArray(argv[arg]) == "--no-caches") {
         TScriptEngine::DefaultExecutionCaches = false;

@@ -20,6 +20,7 @@
 //                                            one whose names are Cyrillic
 //                                            (default: 3 runs of 250,000 and
 //                                            1,000,000 rows)
+#include "bench/figures.h"
 #include "data/connection.h"
 #include "data/datamd.h"
 #include "data/sqlmacro.h"
@@ -241,6 +242,7 @@ void printRow(const QString& label, int rows, const Result& direct, const Result
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
     if ((argc == 4 || argc == 5) && qstrcmp(argv[1], "--only") == 0) {

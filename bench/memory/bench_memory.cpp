@@ -8,6 +8,7 @@
 // of the resident memory per byte of source and the time each step took.
 //
 // Usage: bench_memory [scale]   (scale 1, the default, as above)
+#include "bench/figures.h"
 #include "platform/ini/inifile.h"
 #include "script/engine/engine.h"
 #include "script/engine/memory.h"
@@ -171,6 +172,7 @@ void sourceCase(const char* name, const QString& line, qint64 bytes, bool twice)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     const double scale = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 1.0;
     const int unit = int(1000 * (scale > 0 ? scale : 1.0));
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 // The time per character stays the same when the work grows with the name.
 //
 //   bench_olap_wrap [characters...]   (best of three rounds each)
+#include "bench/figures.h"
 #include "olap/grid/internalgrid.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ std::pair<double, qsizetype> measure(const QString& text, const QFontMetrics& fm
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     std::vector<int> sizes;
     for (const QString& a : app.arguments().mid(1))
         sizes.push_back(std::max(1, a.toInt()));

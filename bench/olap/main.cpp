@@ -21,6 +21,7 @@
 //    GROUP BY per row, and the cube's peak memory apart from the rows.
 //
 //   bench_olap [rows] [largest row count of the second cube]
+#include "bench/figures.h"
 #include "olap/engine/cubeview.h"
 #include "olap/engine/gridinfo.h"
 #include "olap/engine/hiercube.h"
@@ -444,6 +445,7 @@ bool disagree(double a, double b) { return std::fabs(a - b) > 1e-6 * std::max(1.
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     const int n = argc > 1 ? atoi(argv[1]) : 1000000;
     const int largest = argc > 2 ? atoi(argv[2]) : 4000000;
     const std::vector<Row> rows = makeRows(n);

@@ -7,6 +7,7 @@
 // kept), a filtered refresh and a title-click sort.
 //
 //   bench_pickers [rows]     (offscreen unless QT_QPA_PLATFORM says otherwise)
+#include "bench/figures.h"
 #include "data/connection.h"
 #include "data/datamd.h"
 #include "data/messageboxui.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("book.db"));

@@ -4,6 +4,7 @@
 // The time per character stays the same when the work grows with the text.
 //
 //   bench_report_stretch [rounds] [characters...]   (default: 3 rounds)
+#include "bench/figures.h"
 #include "platform/report/reptemplate.h"
 
 #include <QElapsedTimer>
@@ -52,6 +53,7 @@ std::pair<double, int> measure(const QString& longText, int rounds) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     const QStringList args = app.arguments().mid(1);
     const int rounds = args.isEmpty() ? 3 : std::max(1, args.first().toInt());
     std::vector<int> sizes;

@@ -15,6 +15,7 @@
 //   bench_report [rounds] [rows...]        (default: 5 rounds; 10000 40000 160000)
 //   bench_report --one engine|direct ROWS  (one measurement: elapsed and
 //                                           processor seconds, pages)
+#include "bench/figures.h"
 #include "platform/report/repdataset.h"
 #include "platform/report/repexportfilters.h"
 #include "platform/report/repformat.h"
@@ -180,6 +181,7 @@ double best(const std::vector<double>& v) { return *std::min_element(v.begin(), 
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--one"))
         return measureOne(args.value(1), std::max(1, args.value(2).toInt()));

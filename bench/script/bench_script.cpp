@@ -14,6 +14,7 @@
 // Unit BENCH offers ReportMemory(label), which prints the process's resident
 // memory and what the scripts hold on the engine's memory account, and
 // Seconds, the processor time the process has taken so far.
+#include "bench/figures.h"
 #include "script/engine/engine.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,7 @@ double cpuSeconds() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     bool caches = true;
     double minSeconds = 0;
     int arg = 1;

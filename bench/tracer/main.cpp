@@ -9,6 +9,7 @@
 // bare interpreter's.
 //
 //   bench_tracer [rounds]     (offscreen unless QT_QPA_PLATFORM says otherwise)
+#include "bench/figures.h"
 #include "data/connection.h"
 #include "data/datamd.h"
 #include "data/ids.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3000000;
     QTemporaryDir dir;
     data::TDataMd md;

@@ -5,6 +5,7 @@
 // prints both times and their ratio.
 //
 //   bench_widgets [rows]     (offscreen unless QT_QPA_PLATFORM says otherwise)
+#include "bench/figures.h"
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/datasetgrid.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int pages = 400;
 

@@ -8,6 +8,7 @@
 // A sheet holds at most 65,536 rows, so larger row counts continue on
 // further sheets. Figures: cells per second for the save alone and for fill
 // plus save, the file size, and the peak memory of the process.
+#include "bench/figures.h"
 #include "reports/xls/xlswriter.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,7 @@ double peakMegabytes() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tamsel::bench::PrintFiguresWithAPoint();
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::currentPath();
     const QString file = QDir(folder).filePath("bench_xls.xls");

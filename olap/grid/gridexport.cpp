@@ -1,8 +1,8 @@
 #include "olap/grid/gridexport.h"
 
 #include "olap/engine/gridinfo.h"
+#include "olap/grid/cellnumbers.h"
 #include "olap/grid/labelspans.h"
-#include "platform/report/repformat.h"
 
 #include <functional>
 
@@ -11,7 +11,7 @@ namespace tamsel::olap {
 QString TExportNode::Text() const {
     switch (Kind) {
     case ekValue:
-        return IsEmpty ? QString() : report::RepFormatFloat(FormatString, Value);
+        return IsEmpty ? QString() : CellValueText(FormatString, Value);
     case ekLabel:
         return Label ? Label->GetCaption() : QString();
     case ekFunctionHeader:

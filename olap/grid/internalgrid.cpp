@@ -6,10 +6,10 @@
 
 #include "olap/engine/gridinfo.h"
 #include "olap/engine/hiercube.h"
+#include "olap/grid/cellnumbers.h"
 #include "olap/grid/syscolors.h"
 #include "olap/grid/wraptext.h"
 #include "olap/grid/xpcontrols.h"
-#include "platform/report/repformat.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -559,8 +559,8 @@ QString TInternalGrid::DataCellText(int dataCol, int dataRow) const {
     const TSubFunctionInfo& info = model_->SummarySettings().GetItem(fact)->Function(function).SubFunction(sub);
     double v = 0;
     if (model_->GetCellValue(dataRow, dataCol, v))
-        return report::RepFormatFloat(info.FormatString, v);
-    return formatNulls_ ? report::RepFormatFloat(info.FormatString, 0) : QString();
+        return CellValueText(info.FormatString, v);
+    return formatNulls_ ? CellValueText(info.FormatString, 0) : QString();
 }
 
 QColor TInternalGrid::HintedColor(int dataCol, int dataRow) const {

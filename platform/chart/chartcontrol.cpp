@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLineSeries>
 #include <QLinearGradient>
+#include <QLocale>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScatterSeries>
@@ -232,6 +233,13 @@ void TChartControl::render() {
     values->setRange(lo, hi);
     values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("%.10g"));
+    // The value labels are numbers shown to the user: in the system's number
+    // settings (its decimal separator, without groups as before), not in the
+    // C form the axis writes by default.
+    QLocale numbers;
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    c->setLocale(numbers);
+    c->setLocalizeNumbers(true);
 
     std::vector<QAbstractSeries*> series;
     switch (kind_) {

@@ -1,6 +1,7 @@
 // Field types: names, storage types and the conversions between values.
 #include "platform/dataset/fieldtypes.h"
 
+#include "base/numbertext.h"
 #include "platform/dataset/datetimevalues.h"
 
 #include <QDate>
@@ -328,16 +329,11 @@ double VariantToFloat(const QVariant& v) {
     if (isRealMeta(id) || isIntegerMeta(id)) return v.toDouble();
     if (id == QMetaType::Bool) return v.toBool() ? 1.0 : 0.0;
     if (id == QMetaType::QString || id == QMetaType::QByteArray) {
-        QString s = v.toString().trimmed();
-        bool ok = false;
-        double d = s.toDouble(&ok);
-        if (!ok) d = QLocale::system().toDouble(s, &ok);
-        if (!ok && s.count(QLatin1Char(',')) == 1 && !s.contains(QLatin1Char('.'))) {
-            s.replace(QLatin1Char(','), QLatin1Char('.'));
-            d = s.toDouble(&ok);
-        }
-        if (!ok) throw badValue(v, "floating point");
-        return d;
+        // The program's one reading of number texts (base/numbertext.h):
+        // the system's decimal separator, or a point.
+        const std::optional<double> d = base::ReadNumber(v.toString());
+        if (!d) throw badValue(v, "floating point");
+        return *d;
     }
     if (id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime)
         return dateTimeToNumber(VariantToDateTime(v));

@@ -96,7 +96,9 @@ bool IsInexactDecimal(const QVariant& v);
 
 // Conversions used by field and parameter accessors. Null gives the empty
 // text, 0, 0.0, an invalid date-time, false and empty bytes; a value that
-// cannot be converted raises DatasetError.
+// cannot be converted raises DatasetError. A text reads as a real the way
+// StrToFloat reads it: with the system's decimal separator, or with a point
+// (base/numbertext.h); group separators are no part of a number.
 QString VariantToText(const QVariant& v);
 qlonglong VariantToInteger(const QVariant& v);
 double VariantToFloat(const QVariant& v);

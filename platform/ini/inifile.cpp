@@ -1,6 +1,7 @@
 #include "platform/ini/inifile.h"
 
 #include "base/fileoutput.h"
+#include "base/numbertext.h"
 #include "platform/ini/codepage1251.h"
 
 #include <QFile>
@@ -776,12 +777,14 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
 }
 
 double IniFile::readFloat(const QString& section, const QString& key, double def) const {
-    bool ok = false;
-    double r = readString(section, key).trimmed().toDouble(&ok);
-    return ok ? r : def;
+    // A number as writeFloat writes it (with a point) or as a user or a
+    // script writes it in the system's number settings (base/numbertext.h).
+    return base::ReadNumber(readString(section, key)).value_or(def);
 }
 
 void IniFile::writeFloat(const QString& section, const QString& key, double value) {
+    // Always with a point (QString::number ignores every locale): the file
+    // reads the same on every machine.
     writeString(section, key, QString::number(value, 'g', 17));
 }
 

@@ -1,5 +1,7 @@
 #include "platform/report/repformat.h"
 
+#include "base/numbertext.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -40,10 +42,14 @@ bool isIntegerType(const QVariant& v) {
     }
 }
 
-QString withSeparator(QString text) {
-    const QChar sep = RepFormatSettings().DecimalSeparator;
-    if (sep != QLatin1Char('.'))
-        text.replace(QLatin1Char('.'), sep);
+// A number without a pattern: an integral one as an integer, any other with
+// up to 15 significant digits and the given decimal separator.
+QString plainNumber(double d, QChar decimalSeparator) {
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    QString text = QString::number(d, 'g', 15);
+    if (decimalSeparator != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), decimalSeparator);
     return text;
 }
 
@@ -64,12 +70,8 @@ QString RepValueToText(const QVariant& v) {
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return withSeparator(QString::number(d, 'g', 15));
-    }
+    case QMetaType::Float:
+        return plainNumber(v.toDouble(), RepFormatSettings().DecimalSeparator);
     case QMetaType::QDate:
         return v.toDate().toString(RepFormatSettings().DateFormat);
     case QMetaType::QTime:
@@ -122,14 +124,12 @@ double RepToNumber(const QVariant& v, bool* ok) {
     default:
         break;
     }
-    QString t = v.toString().trimmed();
-    const QChar sep = RepFormatSettings().DecimalSeparator;
-    if (sep != QLatin1Char('.'))
-        t.replace(sep, QLatin1Char('.'));
-    bool good = false;
-    const double d = t.toDouble(&good);
-    if (good && std::isfinite(d))
-        return d;
+    // The program's one reading of number texts (base/numbertext.h), with
+    // the report's own separators.
+    const TRepFormatSettings& settings = RepFormatSettings();
+    if (const std::optional<double> d = base::ReadNumber(v.toString(), QString(settings.DecimalSeparator),
+                                                         QString(settings.ThousandSeparator)))
+        return *d;
     if (ok)
         *ok = false;
     return 0;
@@ -244,8 +244,7 @@ QString fixedDigits(double value, int decimals) {
     return QString::number(std::fabs(value), 'f', decimals);
 }
 
-QString groupThousands(const QString& digits) {
-    const QChar sep = RepFormatSettings().ThousandSeparator;
+QString groupThousands(const QString& digits, QChar sep) {
     QString out;
     const int n = int(digits.size());
     for (int i = 0; i < n; ++i) {
@@ -256,7 +255,7 @@ QString groupThousands(const QString& digits) {
     return out;
 }
 
-QString formatWith(const TNumberPattern& p, double value) {
+QString formatWith(const TNumberPattern& p, double value, QChar decimalSeparator, QChar thousandSeparator) {
     double mantissa = std::fabs(value);
     int exp10 = 0;
     if (p.exponent && mantissa != 0) {
@@ -275,10 +274,10 @@ QString formatWith(const TNumberPattern& p, double value) {
     while (intPart.size() < p.minInt)
         intPart.prepend(QLatin1Char('0'));
     if (p.thousands)
-        intPart = groupThousands(intPart);
+        intPart = groupThousands(intPart, thousandSeparator);
     QString number = intPart;
     if (!decPart.isEmpty())
-        number += RepFormatSettings().DecimalSeparator + decPart;
+        number += decimalSeparator + decPart;
     if (p.exponent) {
         QString e = QString::number(std::abs(exp10));
         while (e.size() < p.exponentDigits)
@@ -291,8 +290,13 @@ QString formatWith(const TNumberPattern& p, double value) {
 } // namespace
 
 QString RepFormatFloat(const QString& pattern, double value) {
+    const TRepFormatSettings& settings = RepFormatSettings();
+    return RepFormatFloat(pattern, value, settings.DecimalSeparator, settings.ThousandSeparator);
+}
+
+QString RepFormatFloat(const QString& pattern, double value, QChar decimalSeparator, QChar thousandSeparator) {
     if (pattern.isEmpty())
-        return RepValueToText(value);
+        return plainNumber(value, decimalSeparator);
     if (!std::isfinite(value))
         return QString::number(value);
     // Sections split at ";" outside quotes.
@@ -316,16 +320,16 @@ QString RepFormatFloat(const QString& pattern, double value) {
     const TNumberPattern main = parsePattern(sections.at(0));
     if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty()) {
         const TNumberPattern neg = parsePattern(sections.at(1));
-        return neg.prefix + formatWith(neg, value) + neg.suffix;
+        return neg.prefix + formatWith(neg, value, decimalSeparator, thousandSeparator) + neg.suffix;
     }
-    const QString text = formatWith(main, value);
+    const QString text = formatWith(main, value, decimalSeparator, thousandSeparator);
     bool zero = true;
     for (const QChar c : text)
         if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
             zero = false;
     if (zero && sections.size() >= 3 && !sections.at(2).isEmpty()) {
         const TNumberPattern z = parsePattern(sections.at(2));
-        return z.prefix + formatWith(z, 0) + z.suffix;
+        return z.prefix + formatWith(z, 0, decimalSeparator, thousandSeparator) + z.suffix;
     }
     const bool negative = value < 0 && !zero;
     return (negative ? QStringLiteral("-") : QString()) + main.prefix + text + main.suffix;

@@ -31,8 +31,9 @@ bool RepIsNumber(const QVariant& value);
 bool RepIsText(const QVariant& value);
 bool RepIsDate(const QVariant& value);
 // Numbers, Booleans (1, 0), Null (0), dates (days since 30.12.1899) and
-// texts that read as numbers (with "." or the decimal separator); ok false
-// for anything else.
+// texts that read as numbers (with the decimal separator, or with "." where
+// "." is not the thousand separator: base/numbertext.h); ok false for
+// anything else.
 double RepToNumber(const QVariant& value, bool* ok = nullptr);
 // Dates, date-times, day numbers and texts in the date format (with an
 // optional time); an invalid QDateTime when it does not convert.
@@ -46,6 +47,9 @@ QDateTime RepDaysToDateTime(double days);
 // as they stand. Up to three sections separated by ";": positive, negative
 // (shown without its sign), zero. An empty pattern gives the plain number.
 QString RepFormatFloat(const QString& pattern, double value);
+// The same with separators of the caller's (the cube grid shows its cells
+// in the system's number settings, whatever the reports' settings say).
+QString RepFormatFloat(const QString& pattern, double value, QChar decimalSeparator, QChar thousandSeparator);
 // The date and time by a pattern: d dd ddd dddd, m mm mmm mmmm (minutes
 // after h or before s), yy yyyy, h hh, n nn, s ss, z zzz, am/pm, "/" the
 // date separator ".", ":" the time separator, quoted texts as they stand.

@@ -1,5 +1,6 @@
 #include "platform/reportdesign/repdesignprops.h"
 
+#include "base/numbertext.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/repformat.h"
 
@@ -14,10 +15,11 @@ using TKind = TRepDesignProp::TKind;
 
 QString numberText(double v) { return NumberToText(v); }
 
+// A number typed into the property list: with a point, as the list shows
+// it, or with the system's decimal separator (base/numbertext.h).
 double parseNumber(const QString& text, double min, double max) {
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d) || d < min || d > max)
+    const double d = base::ReadNumber(text).value_or(std::nan(""));
+    if (!std::isfinite(d) || d < min || d > max)
         throw ERepError(QStringLiteral("\"%1\" не число от %2 до %3")
                             .arg(text, numberText(min), numberText(max)));
     return d;

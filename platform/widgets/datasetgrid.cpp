@@ -1,5 +1,6 @@
 #include "platform/widgets/datasetgrid.h"
 
+#include "base/floattext.h"
 #include "platform/dataset/dataset.h"
 
 #include <QHeaderView>
@@ -186,6 +187,10 @@ QString TDataSetModel::DisplayText(const QVariant& value, int fieldType) {
     }
     if (dataset::IsBlobType(fieldType))
         return QStringLiteral("(BLOB)");
+    // A real as the user sees numbers: general format, 15 significant
+    // digits, the system's decimal separator.
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return base::FormatFloat(value.toDouble(), base::ffGeneral, 15, 0);
     try {
         return dataset::VariantToText(value);
     } catch (...) {

@@ -81,7 +81,8 @@ public:
                        int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The text a cell shows for a value of a field type (Null: empty).
+    // The text a cell shows for a value of a field type (Null: empty); a
+    // real in the system's number settings (general format, 15 digits).
     static QString DisplayText(const QVariant& value, int fieldType);
 
 private:

@@ -21,9 +21,10 @@ QString FormatMaskText(const QString& editMask, const QString& value);
 // Pascal's Str(value:width:decimals).
 QString StrFixed(double value, int width, int decimals);
 // Formatting by format kind 0..4 (other kinds act as 0) with precision and
-// digits, in the system's number settings (rtl::formatFloat).
+// digits, in the system's number settings (base::FormatFloat).
 QString StrExt(double value, int format, int precision, int digits);
-// A number written with the system's decimal separator (rtl::textToFloat);
+// A number written with the system's decimal separator, or with a point
+// where the point is not the system's group separator (base::ReadNumber);
 // any other text raises "'text' is not a valid floating point value".
 double StrToFloatChecked(const QString& text);
 double VariantToDateTime(const QVariant& v);

@@ -240,7 +240,10 @@ TEST_F(PivotDifferential, SubFunctionsFiltersFormulasAndTheValueSort) {
                                            {0, SubFunctionCumulativeSumByRow},
                                            {0, SubFunctionCumulativeSumByCol}});
     facts.FindByFieldName("Y")->SetVisible(false);
-    facts.AddSummary("F", "IF(\"X\" > 0, \"X\" / \"Y\".\"Колич\", \"Y\".\"Среднее\" - 1)");
+    // A formula reads numbers with the system's decimal separator, so under
+    // a comma locale "0," would be one number: the zero stands where no
+    // argument comma follows it, and the formula means the same everywhere.
+    facts.AddSummary("F", "IF(0 < \"X\", \"X\" / \"Y\".\"Колич\", \"Y\".\"Среднее\" - 1)");
 
     // The labels are the products, groups and months SQL finds rows for, in
     // member order, each group's products followed by its total.

@@ -2,6 +2,7 @@
 #include "gridtestview.h"
 
 #include "olap/grid/gridexport.h"
+#include "support/shownnumbers.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -58,8 +59,9 @@ TEST(GridExport, RowLabelsOverThreeHeaderRowsAsAnHtmlTable) {
     QStringList expected{"<table b>", " <tr>", "  <td colspan=\"1\" rowspan=\"3\">&nbsp;</td>"};
     expected << Cell("Q") << " </tr>" << " <tr>" << Cell("Сумма") << " </tr>" << " <tr>" << Cell("значение")
              << " </tr>";
+    // The values as the grid shows them, in the system's number settings.
     for (auto [label, value] : {std::pair{"А", "110.00"}, {"Б", "170.00"}, {"Итого", "280.00"}})
-        expected << " <tr>" << Cell(label) << Cell(value) << " </tr>";
+        expected << " <tr>" << Cell(label) << Cell(test::ShownNumber(value)) << " </tr>";
     expected << "</table>";
     // The bytes are Windows-1251: compare after decoding them.
     QBuffer buffer;

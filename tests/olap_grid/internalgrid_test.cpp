@@ -5,6 +5,8 @@
 
 #include "olap/grid/syscolors.h"
 #include "olap/grid/xpcontrols.h"
+#include "platform/report/repformat.h"
+#include "support/shownnumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -88,9 +90,15 @@ TEST(PivotGridDrawing, EmptyCellsShowNothingOrTheirFormatOfZero) {
     // Months on rows, colours on columns: month 1 has nothing green.
     GridView v({dgNone, dgCol, dgRow, dgNone});
     EXPECT_EQ(v.grid.DataCellText(1, 0), QString());
-    EXPECT_EQ(v.grid.DataCellText(2, 0), QStringLiteral("70.00"));  // red in month 1: 10 + 60
+    EXPECT_EQ(v.grid.DataCellText(2, 0), tamsel::test::ShownNumber("70.00"));  // red in month 1: 10 + 60
     v.grid.SetFormatNulls(true);
-    EXPECT_EQ(v.grid.DataCellText(1, 0), QStringLiteral("0.00"));
+    EXPECT_EQ(v.grid.DataCellText(1, 0), tamsel::test::ShownNumber("0.00"));
+    // Cells follow the system's number settings, not the reports' own.
+    const tamsel::report::TRepFormatSettings saved = tamsel::report::RepFormatSettings();
+    tamsel::report::RepFormatSettings().DecimalSeparator =
+        QLocale().decimalPoint() == QStringLiteral(",") ? QLatin1Char('.') : QLatin1Char(',');
+    EXPECT_EQ(v.grid.DataCellText(2, 0), tamsel::test::ShownNumber("70.00"));
+    tamsel::report::RepFormatSettings() = saved;
 }
 
 TEST(PivotGridDrawing, HintColourRunsFromRedOverGreenToBlue) {

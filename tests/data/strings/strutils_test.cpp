@@ -98,17 +98,27 @@ TEST(StrUtilsValues, RoundVToZeroHasNoSign) {
 
 // A real's text carries the locale's decimal separator, a text or an integer
 // stays as it is.
-TEST(StrUtilsValues, VToStrWritesTheLocalesDecimalSeparator) {
+// A real as the user sees numbers: general format, 15 significant digits,
+// the locale's decimal separator; integers and texts as they are. A text
+// VToInt reads as a real takes either separator.
+TEST(StrUtilsValues, VToStrWritesARealInGeneralFormatWithTheLocalesSeparator) {
     const QLocale saved;
     for (const auto& [locale, sep] : {std::pair{QLocale::c(), QStringLiteral(".")},
                                       {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral(",")}}) {
         QLocale::setDefault(locale);
         EXPECT_EQ(VToStr(QVariant(1.5)), "1" + sep + "5");
         EXPECT_EQ(VToStr(QVariant(-0.25f)), "-0" + sep + "25");
-        EXPECT_EQ(VToStr(QVariant(0.1 + 0.2)), "0" + sep + "30000000000000004");
+        EXPECT_EQ(VToStr(QVariant(0.1 + 0.2)), "0" + sep + "3");
+        EXPECT_EQ(VToStr(QVariant(1000000.0)), "1000000");
+        EXPECT_EQ(VToStr(QVariant(0.0001)), "0" + sep + "0001");
+        EXPECT_EQ(VToStr(QVariant(1e20)), "1E20");
+        EXPECT_EQ(VToStr(QVariant(-1.5e-7)), "-1" + sep + "5E-7");
         EXPECT_EQ(VToStr(QVariant(1500.0)), "1500");
         EXPECT_EQ(VToStr(QVariant("1.5")), "1.5");
         EXPECT_EQ(VToStr(QVariant(qlonglong(-7))), "-7");
+        EXPECT_EQ(VToStr(QVariant(qlonglong(1) << 60)), "1152921504606846976");
+        EXPECT_EQ(VToInt(QVariant("2" + sep + "5")), 2);
+        EXPECT_EQ(VToInt(QVariant("3.5")), 4);
     }
     QLocale::setDefault(saved);
 }

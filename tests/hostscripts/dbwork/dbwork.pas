@@ -61,6 +61,8 @@ begin
   Prior(q); WriteLog('prior ' + VToStr(GetFieldByNumber(q, 1)));
   First(q); WriteLog('first ' + IntToStr(GetFieldAsInt(q, 'ID')) + ' ' + Str(GetFieldAsFloat(q, 'PRICE'), 0, 2) +
                      ' ' + Str(GetFieldAsCurrency(q, 'PRICE'), 0, 2));
+  WriteLog('price text ' + GetFieldAsString(q, 'PRICE') + ' reads ' + Str(StrToFloat(GetFieldAsString(q, 'PRICE')), 0, 2) +
+           ' ' + Str(VToFloat(VToStr(GetField(q, 'PRICE'))), 0, 2));
   if Locate(q, 'NAME', ['beta'], False, False) then WriteLog('located ' + GetFieldAsString(q, 'ID'));
   if Locate(q, 'ID;NAME', [4, 'O''Hara'], False, False) then WriteLog('located ' + GetFieldAsString(q, 'NAME'))
   else WriteLog('no O''Hara: its insert was rolled back');

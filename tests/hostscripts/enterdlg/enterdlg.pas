@@ -68,6 +68,11 @@ begin
   EnterSetValue(v2, 'Другое значение');
   WriteLog('changes' + changes + ', last ' + IntToStr(EnterChOb));
   Show('set');
+  { a number edit hands its number back with its decimals and a point }
+  WriteLog('amount reads ' + Str(StrToFloat(EnterGetValue(n)) * 2, 0, 2));
+  EnterSetValue(n, '7,25');
+  WriteLog('typed with a comma [' + EnterGetValue(n) + ']');
+  EnterSetValue(n, '12.5');
 
   { lists and check boxes }
   EnterSetValue(l, 'расход');

@@ -7,6 +7,9 @@ begin
            IntToStr(IniCreate('LOCAL', 'other.ini', False, False)));
   IniWriteInteger(f, 'Main', 'Count', 6);
   IniWriteString(f, 'Main', 'Title', 'Склад');
+  { a number written as the user sees it reads back }
+  IniWriteString(f, 'Main', 'Ratio', VToStr(2.5));
+  WriteLog('ratio ' + Str(IniReadFloat(f, 'Main', 'Ratio', 0), 0, 2));
   IniUpdateFile(f);
   IniFree(f);
   f := IniCreate('Local', 'local_new.ini', False, False);

@@ -23,6 +23,8 @@ begin
            Str(StrToFloat('12.5'), 0, 1));
   WriteLog(VToStr(v) + '|' + VToStr(12) + ' ' + IntToStr(VToInt('x')) + ' ' + VToIntStr('42') + ' ' +
            Str(VToFloat('1.25'), 0, 2) + ' ' + DateToStr(VToDateTime(45350)));
+  WriteLog(VToStr(1000000.0) + ' ' + VToStr(0.1 + 0.2) + ' ' + VToStr(0.0001) + ' ' + VToStr(1E20) + ' ' +
+           Str(StrToFloat(VToStr(2.5)) + StrToFloat(FloatToStr(0.25)), 0, 2));
   WriteLog(FormatMaskText('!(999)000-0000;0;_', '5551234567'));
   WriteLog(IntToStr(GetLine('one' + Chr(10) + 'two' + Chr(10) + 'three', 5)) + ' ' + IntToStr(GetLine('x', 0)));
   SETSYSLOGINID(77);

@@ -2,7 +2,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tamsel::dataset;
 
@@ -24,7 +27,7 @@ TEST(DatasetFieldTypes, CoercionToStorageTypes) {
         {QVariant(5), ftLargeint, QVariant(qlonglong(5))},
         {QVariant(1.23456789), ftCurrency, QVariant(1.2346)},
         {QVariant(-2.00005), ftCurrency, QVariant(-2.0001)},
-        {QVariant("3,5"), ftFloat, QVariant(3.5)},
+        {QVariant(" 3.5 "), ftFloat, QVariant(3.5)},
         {QVariant("true"), ftBoolean, QVariant(true)},
         {QVariant(0), ftBoolean, QVariant(false)},
         {QVariant(42), ftString, QVariant("42")},
@@ -40,6 +43,37 @@ TEST(DatasetFieldTypes, CoercionToStorageTypes) {
         EXPECT_EQ(v.metaType(), c.out.metaType()) << FieldTypeName(c.type).toStdString();
         EXPECT_EQ(v, c.out) << FieldTypeName(c.type).toStdString() << " " << c.in.toString().toStdString();
     }
+}
+
+// A text written into a number reads as StrToFloat reads it: with the
+// system's decimal separator, or with a point; never with groups.
+TEST(DatasetFieldTypes, TextsReadAsNumbersInTheSystemsSettingsOrWithAPoint) {
+    const QLocale saved;
+    const struct {
+        QLocale locale;
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {QLocale::c(), "2.5", 2.5},
+        {QLocale::c(), "2,5", {}},
+        {QLocale::c(), "1,000.5", {}},
+        {QLocale(QLocale::Russian, QLocale::Russia), "2,5", 2.5},
+        {QLocale(QLocale::Russian, QLocale::Russia), "2.5", 2.5},
+        {QLocale(QLocale::Russian, QLocale::Russia), "1\u00A0000,5", {}},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        const QString what = c.locale.name() + QStringLiteral(" ") + QString::fromUtf8(c.text);
+        QVariant v = QString::fromUtf8(c.text);
+        if (c.value) {
+            CoerceToFieldType(v, ftFloat);
+            EXPECT_EQ(v, QVariant(*c.value)) << what.toStdString();
+            EXPECT_EQ(VariantToFloat(QString::fromUtf8(c.text)), *c.value) << what.toStdString();
+        } else {
+            EXPECT_THROW(CoerceToFieldType(v, ftFloat), DatasetError) << what.toStdString();
+        }
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(DatasetFieldTypes, NullIsDistinctFromEveryValue) {

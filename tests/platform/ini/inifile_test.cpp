@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -104,6 +105,27 @@ TEST(IniFile, TypedValuesRoundTripAndFallBackToDefaults) {
     EXPECT_EQ(ini.readInteger("S", "Bad", 7), 7);
     EXPECT_EQ(ini.readInteger("S", "Missing", 9), 9);
     EXPECT_FALSE(ini.readBool("S", "Missing", false));
+}
+
+// Reals are written with a point under every locale and read with the
+// system's decimal separator or a point.
+TEST(IniFile, RealsAreWrittenWithAPointAndReadInTheSystemsSettingsToo) {
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
+        QLocale::setDefault(locale);
+        const bool comma = locale.decimalPoint() == QStringLiteral(",");
+        IniFile ini;
+        ini.writeFloat("S", "F", 2.5);
+        ini.writeFloat("S", "G", -1e20);
+        ini.writeString("S", "Comma", "2,5");
+        ini.writeString("S", "Groups", "1 000,5");
+        EXPECT_EQ(ini.lines(), QStringList({"[S]", "F=2.5", "G=-1e+20", "Comma=2,5", "Groups=1 000,5"}));
+        EXPECT_EQ(ini.readFloat("S", "F", 0), 2.5);
+        EXPECT_EQ(ini.readFloat("S", "G", 0), -1e20);
+        EXPECT_EQ(ini.readFloat("S", "Comma", 7), comma ? 2.5 : 7) << locale.name().toStdString();
+        EXPECT_EQ(ini.readFloat("S", "Groups", 7), 7);
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(IniFile, MissingFileReadsEmptyAndSaveCreatesItAtomically) {

@@ -1,6 +1,7 @@
 // The chart control: what each series kind puts into the Qt chart, the
 // per-point colours, the axes and their titles.
 #include "platform/chart/chartcontrol.h"
+#include "support/shownnumbers.h"
 #include "support/widgets/pixels.h"
 
 #include <QAreaSeries>
@@ -12,8 +13,12 @@
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <QCategoryAxis>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tamsel::chart;
 
@@ -212,4 +217,27 @@ TEST(ChartControl, VeryLongLabelsReachTheAxisCut) {
     EXPECT_NE(labels[0], labels[1]);
     EXPECT_EQ(labels[2], QStringLiteral("Юг"));
     EXPECT_EQ(c.SeriesPoints()[0].Label, name + QStringLiteral("1"));  // the points keep their labels
+}
+
+// The value axis writes its numbers as the system does: with its decimal
+// separator and without group separators.
+TEST(ChartControl, ValueLabelsAreInTheSystemsNumberSettings) {
+    TChartControl c;
+    c.resize(500, 400);
+    c.SetSeries(TSeriesKind::Line, {{0.1, "a", Qt::red}, {0.25, "b", Qt::red}, {0.35, "c", Qt::red}});
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    QTest::qWait(50);
+    QStringList numbers;
+    for (QGraphicsItem* item : c.scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            if (const QString t = text->toPlainText(); !t.isEmpty() && (t[0].isDigit() || t[0] == u'-'))
+                numbers << t;
+    ASSERT_FALSE(numbers.isEmpty());
+    const QString separator = tamsel::test::ShownNumber(".");
+    const QString other = separator == QStringLiteral(".") ? QStringLiteral(",") : QStringLiteral(".");
+    EXPECT_TRUE(std::any_of(numbers.begin(), numbers.end(), [&](const QString& t) { return t.contains(separator); }))
+        << numbers.join(u' ').toStdString();
+    EXPECT_FALSE(std::any_of(numbers.begin(), numbers.end(), [&](const QString& t) { return t.contains(other); }))
+        << numbers.join(u' ').toStdString();
 }

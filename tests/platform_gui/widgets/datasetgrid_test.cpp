@@ -3,6 +3,7 @@
 // keys handed to the window's type-ahead.
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/datasetgrid.h"
+#include "support/shownnumbers.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -95,7 +96,12 @@ TEST(DataSetGrid, CellsShowTextsByTypeAndRawValuesOnRequest) {
     TDataSetModel model;
     model.SetDataSet(&ds);
     EXPECT_EQ(Cell(model, 0, 1), "Борис");
-    EXPECT_EQ(Cell(model, 0, 2), "2.5");
+    // Reals in the system's number settings: general format, 15 digits.
+    EXPECT_EQ(Cell(model, 0, 2), test::ShownNumber("2.5"));
+    EXPECT_EQ(Cell(model, 3, 2), test::ShownNumber("-1.25"));
+    EXPECT_EQ(TDataSetModel::DisplayText(0.1 + 0.2, ftFloat), test::ShownNumber("0.3"));
+    EXPECT_EQ(TDataSetModel::DisplayText(1e20, ftFloat), "1E20");
+    EXPECT_EQ(TDataSetModel::DisplayText(qlonglong(1) << 60, ftLargeint), "1152921504606846976");
     EXPECT_EQ(Cell(model, 0, 3), "05.01.1990");
     EXPECT_EQ(Cell(model, 0, 4), "первая строка"); // a memo shows its first line
     EXPECT_EQ(Cell(model, 0, 5), "(BLOB)");

@@ -10,6 +10,7 @@
 #include "data/loginstate.h"
 #include "data/transaction.h"
 #include "script/host/lib_stringlist.h"
+#include "support/shownnumbers.h"
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -50,8 +51,10 @@ begin
     WriteLog('caught ' + IntToStr(GetLastErrorCode));
   end;
 end.)");
+    // StrExt shows numbers in the system's number settings.
+    const QString shown = test::ShownNumber("1.5 1234.50 1.2345E+03 ") + QLocale().toString(1234.5, 'f', 2);
     EXPECT_EQ(output(), (QStringList{"ef ab ab", "ab  |  ab|", "xxx xAx", "xbz select 1, #AB", "2024 1 1 18 0",
-                                      "1.5 1234.50 1.2345E+03 1,234.50", "[    3.14]", "75 2 4", "|5 12 0 9 2.5",
+                                      shown, "[    3.14]", "75 2 4", "|5 12 0 9 2.5",
                                       "(555)123-4567", "2 1", "ann pw dbu -1 USER", "42 /tmp/x/ |", "random ok", "2.25",
                                       "caught 32777"}));
     EXPECT_TRUE(ui.shown.empty());
@@ -62,9 +65,11 @@ end.)");
 }
 
 // Numbers as texts in the system's number settings, in a locale that writes
-// "1.5" and in one that writes "1,5": a text is read only as the locale
-// writes a number (no group separators, not the other separator), amounts
-// round as they are shown, and what VToStr writes reads back.
+// "1.5" and in one that writes "1,5": a text is read with the locale's
+// decimal separator or with a point (never with group separators, never
+// with a comma where the locale's separator is a point), amounts round as
+// they are shown, VToStr writes a real as StrExt's general format does, and
+// what VToStr, FloatToStr and StrExt write reads back.
 TEST_F(HostTest, SystemNumberTextsFollowTheLocale) {
     const QLocale saved;
     struct Case {
@@ -74,12 +79,14 @@ TEST_F(HostTest, SystemNumberTextsFollowTheLocale) {
     const Case cases[] = {
         {QLocale::c(),
          {"1,500 refused", "1 000,5 refused", "1.5 -> 1.5", "1,5 refused", " -2.5E1  -> -25", "1e+20 -> 1E20",
-          "2.68 1.01 1E20 5E-13 1.2345E+0003", "0.000000000000 0.000000000000", "1.5 1.5 0.25 1e+20",
-          "VToFloat 1 000,5 refused", "STRAßE 6 4"}},
+          "2.68 1.01 1E20 5E-13 1.2345E+0003", "0.000000000000 0.000000000000", "1.5 1.5 0.25 1E20",
+          "VToFloat 1 000,5 refused", "1000000 0.3 0.0001 1E20 -2.5 12 -7 1234567890",
+          "read back 2.5 2.5 2.5 2.5 2.5", "STRAßE 6 4"}},
         {QLocale(QLocale::Russian, QLocale::Russia),
-         {"1,500 -> 1,5", "1 000,5 refused", "1.5 refused", "1,5 -> 1,5", " -2.5E1  refused", "1e+20 -> 1E20",
-          "2,68 1,01 1E20 5E-13 1,2345E+0003", "0.000000000000 0.000000000000", "1,5 1,5 0,25 1e+20",
-          "VToFloat 1 000,5 refused", "STRAßE 6 4"}},
+         {"1,500 -> 1,5", "1 000,5 refused", "1.5 -> 1,5", "1,5 -> 1,5", " -2.5E1  -> -25", "1e+20 -> 1E20",
+          "2,68 1,01 1E20 5E-13 1,2345E+0003", "0.000000000000 0.000000000000", "1,5 1,5 0,25 1E20",
+          "VToFloat 1 000,5 refused", "1000000 0,3 0,0001 1E20 -2,5 12 -7 1234567890",
+          "read back 2,5 2,5 2,5 2,5 2,5", "STRAßE 6 4"}},
     };
     for (const Case& c : cases) {
         QLocale::setDefault(c.locale);
@@ -105,6 +112,13 @@ begin
   except
     WriteLog('VToFloat 1 000,5 refused');
   end;
+  WriteLog(VToStr(1000000.0) + ' ' + VToStr(0.1 + 0.2) + ' ' + VToStr(0.0001) + ' ' + VToStr(1E20) + ' ' +
+           VToStr(-2.5) + ' ' + VToStr(12) + ' ' + VToStr(-7) + ' ' + VToStr(1234567890));
+  WriteLog('read back ' + StrExt(StrToFloat(FloatToStr(2.5)), ffGeneral, 15, 0) + ' ' +
+           StrExt(VToFloat(FloatToStr(2.5)), ffGeneral, 15, 0) + ' ' +
+           StrExt(StrToFloat(VToStr(2.5)), ffGeneral, 15, 0) + ' ' +
+           StrExt(StrToFloat(StrExt(2.5, ffFixed, 15, 3)), ffGeneral, 15, 0) + ' ' +
+           StrExt(StrToFloat(Str(2.5, 0, 1)), ffGeneral, 15, 0));
   s := Uppercase('straße');
   WriteLog(s + ' ' + IntToStr(Length(s)) + ' ' + IntToStr(Pos('A', s)));
 end.)");

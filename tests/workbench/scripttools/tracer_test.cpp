@@ -13,6 +13,7 @@
 #include "platform/widgets/datasetgrid.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/host/hoststate.h"
+#include "support/shownnumbers.h"
 #include "support/widgets/paintcounter.h"
 #include "workbench/editorpositions.h"
 #include "workbench/mainfm.h"
@@ -241,8 +242,9 @@ TEST(Tracer, EditorHandsOverAScriptThatIsSteppedAndWatched) {
     const QList<WatchRow> expected = {
         {"b", "BYTE", "200"},           {" i ", "LONGINT", "-123456"},  {"c", "CARDINAL", "4000000000"},
         {"ch", "CHAR", "Я"},            {"s", "STRING", "строка"},      {"bo", "BOOLEAN", "True"},
-        {"col", "TCOLOUR", "2"},        {"r", "REAL", "1.5"},           {"sg", "SINGLE", "0.1"},
-        {"e", "EXTENDED", "3.75"},      {"cp", "COMP", "123456789"},    {"v", "VARIANT", "вариант"},
+        {"col", "TCOLOUR", "2"},        {"r", "REAL", test::ShownNumber("1.5")},
+        {"sg", "SINGLE", test::ShownNumber("0.1")},                      {"e", "EXTENDED", test::ShownNumber("3.75")},
+        {"cp", "COMP", "123456789"},    {"v", "VARIANT", "вариант"},
         {"dt", "TDateTime", dateTime},  {"S", "STRING", "строка"},      {"nosuch", "none", "Variable not defined"}};
     ASSERT_EQ(rows.size(), expected.size());
     for (int k = 0; k < rows.size(); ++k) {

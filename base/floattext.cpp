@@ -1,4 +1,6 @@
-#include "script/engine/rtl_floattext.h"
+#include "base/floattext.h"
+
+#include "base/numbertext.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,13 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace tamsel::engine::rtl {
+namespace tamsel::base {
 
-// The engine is compiled as one unit: the helpers have a namespace of their
+// Targets may be compiled as one unit: the helpers have a namespace of their
 // own so that their names cannot meet those of another file.
 namespace floattext {
-
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // A non-negative decimal number: 0.digits x 10^exponent. The digits have no
 // leading zero; zero has no digits (or only zeros after rounding).
@@ -145,83 +145,7 @@ QString positionalText(const Decimal &d, int decimals, const QString &sep, const
 
 }  // namespace floattext
 
-QString decimalSeparator(const QLocale &locale)
-{
-    const QString point = locale.decimalPoint();
-    return point.isEmpty() ? QStringLiteral(".") : point;
-}
-
-std::optional<double> textToFloat(const QString &text, const QString &separator)
-{
-    using floattext::isAsciiDigit;
-    const QString t = text.trimmed();
-    const qsizetype n = t.size();
-    qsizetype i = 0;
-    const bool negative = i < n && t[i] == u'-';
-    if (i < n && (t[i] == u'-' || t[i] == u'+'))
-        ++i;
-    // The mantissa goes to from_chars with "." as its point; its decimal
-    // exponent (where its first nonzero digit stands) tells an overflow from
-    // an underflow.
-    std::string ascii;
-    ascii.reserve(size_t(n));
-    qsizetype mantissaDigits = 0;
-    qsizetype integerDigits = 0;
-    qsizetype leadingFractionZeros = 0;
-    bool nonzeroSeen = false;
-    for (; i < n && isAsciiDigit(t[i]); ++i, ++mantissaDigits) {
-        nonzeroSeen = nonzeroSeen || t[i] != u'0';
-        if (nonzeroSeen)
-            ++integerDigits;
-        ascii += char(t[i].unicode());
-    }
-    if (!separator.isEmpty() && QStringView(t).mid(i).startsWith(separator)) {
-        i += separator.size();
-        ascii += '.';
-        for (; i < n && isAsciiDigit(t[i]); ++i, ++mantissaDigits) {
-            if (!nonzeroSeen && t[i] == u'0')
-                ++leadingFractionZeros;
-            nonzeroSeen = nonzeroSeen || t[i] != u'0';
-            ascii += char(t[i].unicode());
-        }
-    }
-    if (mantissaDigits == 0)
-        return std::nullopt;
-    qint64 exponent = 0;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
-        ascii += 'e';
-        ++i;
-        const bool negativeExponent = i < n && t[i] == u'-';
-        if (i < n && (t[i] == u'-' || t[i] == u'+'))
-            ascii += char(t[i++].unicode());
-        const qsizetype first = i;
-        for (; i < n && isAsciiDigit(t[i]); ++i) {
-            exponent = std::min<qint64>(exponent * 10 + (t[i].unicode() - u'0'), qint64(1) << 40);
-            ascii += char(t[i].unicode());
-        }
-        if (i == first)
-            return std::nullopt;
-        if (negativeExponent)
-            exponent = -exponent;
-    }
-    if (i != n)
-        return std::nullopt;
-    double value = 0;
-    const auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (r.ptr != ascii.data() + ascii.size())
-        return std::nullopt;
-    if (r.ec == std::errc::result_out_of_range) {
-        const qint64 magnitude = exponent + (integerDigits > 0 ? integerDigits : -leadingFractionZeros);
-        if (magnitude > 0)
-            return std::nullopt;  // beyond the largest double
-        value = 0;                // below the smallest: zero
-    } else if (r.ec != std::errc()) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
-}
-
-QString formatFloat(double value, int format, int precision, int digits, const QLocale &locale)
+QString FormatFloat(double value, int format, int precision, int digits, const QLocale &locale)
 {
     using namespace floattext;
     if (std::isnan(value))
@@ -229,7 +153,7 @@ QString formatFloat(double value, int format, int precision, int digits, const Q
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     precision = std::clamp(precision, 1, 18);
-    const QString point = decimalSeparator(locale);
+    const QString point = DecimalSeparator(locale);
     Decimal d = significant(std::fabs(value), precision);
     auto sign = [&](const Decimal &shown) { return value < 0 && !shown.isZero() ? QStringLiteral("-") : QString(); };
     auto generalScientific = [&](int minExponentDigits) {
@@ -268,4 +192,4 @@ QString formatFloat(double value, int format, int precision, int digits, const Q
     }
 }
 
-}  // namespace tamsel::engine::rtl
+}  // namespace tamsel::base

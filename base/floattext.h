@@ -1,31 +1,19 @@
-// Reals as texts in the system's number settings: reading a number as a user
-// writes it (StrToFloat, VToFloat of a text) and formatting one by format
-// kind, precision and digits (StrExt).
+// Reals as texts in the system's number settings: formatting one by format
+// kind, precision and digits (StrExt, and the general form of VToStr and of
+// the grids). Reading one is base/numbertext.h's.
 //
 // The system's number settings are those of the default QLocale, which is the
 // system's locale unless the program (or a test) sets another default. Only
 // its decimal separator, group separator and currency layout are used; the
 // digits themselves are always ASCII.
+//
+// This header sits below every component: it needs Qt Core only.
 #pragma once
 
 #include <QLocale>
 #include <QString>
 
-#include <optional>
-
-namespace tamsel::engine::rtl {
-
-// The locale's decimal separator ("." or "," and so on; "." where it names
-// none), by default the system's.
-QString decimalSeparator(const QLocale &locale = QLocale());
-
-// A number as the system writes one: optional blanks, an optional sign, the
-// digits with at most one decimal separator between them (at least one digit
-// in all), an optional exponent ("E" or "e", an optional sign, digits) and
-// optional blanks. Nothing else is a number: no group separators, no other
-// decimal separator, no words such as "INF". A value too large for a double
-// is no number either; one too small becomes 0.
-std::optional<double> textToFloat(const QString &text, const QString &separator);
+namespace tamsel::base {
 
 // The format kinds of StrExt; any other value formats as ffGeneral.
 enum FloatFormat { ffGeneral = 0, ffExponent = 1, ffFixed = 2, ffNumber = 3, ffCurrency = 4 };
@@ -47,6 +35,6 @@ enum FloatFormat { ffGeneral = 0, ffExponent = 1, ffFixed = 2, ffNumber = 3, ffC
 //   more integer digits than precision takes the scientific ffGeneral form.
 // NaN and the infinities give "NAN", "INF" and "-INF". A result whose digits
 // are all zero has no minus sign.
-QString formatFloat(double value, int format, int precision, int digits, const QLocale &locale);
+QString FormatFloat(double value, int format, int precision, int digits, const QLocale &locale = QLocale());
 
-}  // namespace tamsel::engine::rtl
+}  // namespace tamsel::base

@@ -1,51 +1,20 @@
-// Reading and formatting reals in a locale's number settings: what a number
-// text may hold, and how StrExt rounds and lays out each format kind.
-#include "script/engine/rtl_floattext.h"
+// Formatting reals in a locale's number settings: how StrExt rounds and
+// lays out each format kind, and that what it writes reads back.
+#include "base/floattext.h"
+
+#include "base/numbertext.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-using namespace tamsel::engine::rtl;
+using namespace tamsel::base;
 
 namespace {
 
 const QLocale kC = QLocale::c();
 const QLocale kRussian(QLocale::Russian, QLocale::Russia);
-
-TEST(RtlFloatText, ANumberIsSignDigitsTheSeparatorAndAnExponent)
-{
-    struct Case { const char16_t *text; double value; };
-    const Case point[] = {
-        {u"12.5", 12.5}, {u" -1.5E3 ", -1500}, {u"+.5", 0.5}, {u"5.", 5}, {u"1e-5", 1e-5},
-        {u"2E+2", 200}, {u"007", 7}, {u"0.1", 0.1}, {u"1E-400", 0},
-        {u"1.7976931348623157E308", std::numeric_limits<double>::max()},
-    };
-    for (const Case &c : point) {
-        const auto v = textToFloat(QString::fromUtf16(c.text), u"."_qs);
-        ASSERT_TRUE(v.has_value()) << QString::fromUtf16(c.text).toStdString();
-        EXPECT_EQ(*v, c.value) << QString::fromUtf16(c.text).toStdString();
-    }
-    const auto comma = textToFloat(u"-0,25e1"_qs, u","_qs);
-    ASSERT_TRUE(comma.has_value());
-    EXPECT_EQ(*comma, -2.5);
-    EXPECT_EQ(textToFloat(u"1,500"_qs, u","_qs).value_or(0), 1.5);
-}
-
-TEST(RtlFloatText, AnythingElseIsNoNumber)
-{
-    // Group separators, the other locale's separator, words, other digits,
-    // a lone sign or point, an exponent without digits, an overflow.
-    const char16_t *point[] = {u"1,500", u"1 000", u"1.5.2", u"", u"  ", u"+", u".", u"-.", u"1E", u"1E+",
-                               u"E5", u"INF", u"nan", u"0x10", u"1.5x", u"--1", u"1_000", u"\u0661\u0662",
-                               u"1E400", u"1 .5"};
-    for (const char16_t *text : point)
-        EXPECT_FALSE(textToFloat(QString::fromUtf16(text), u"."_qs).has_value()) << QString::fromUtf16(text).toStdString();
-    const char16_t *comma[] = {u"1.5", u"1 000,5", u"1\u00A0000,5", u"1.000,5", u"1,5,0"};
-    for (const char16_t *text : comma)
-        EXPECT_FALSE(textToFloat(QString::fromUtf16(text), u","_qs).has_value()) << QString::fromUtf16(text).toStdString();
-}
 
 struct FormatCase {
     double value;
@@ -92,34 +61,34 @@ const FormatCase kFormats[] = {
     {-std::numeric_limits<double>::infinity(), ffGeneral, 15, 0, u"-INF", u"-INF"},
 };
 
-TEST(RtlFloatText, FormatsRoundThePrecisionFirstInEitherLocale)
+TEST(FloatText, FormatsRoundThePrecisionFirstInEitherLocale)
 {
     for (const FormatCase &c : kFormats) {
         const std::string what = std::to_string(c.value) + " kind " + std::to_string(c.format) + " " +
                                  std::to_string(c.precision) + "/" + std::to_string(c.digits);
-        EXPECT_EQ(formatFloat(c.value, c.format, c.precision, c.digits, kC), QString::fromUtf16(c.c)) << what;
-        EXPECT_EQ(formatFloat(c.value, c.format, c.precision, c.digits, kRussian), QString::fromUtf16(c.russian))
+        EXPECT_EQ(FormatFloat(c.value, c.format, c.precision, c.digits, kC), QString::fromUtf16(c.c)) << what;
+        EXPECT_EQ(FormatFloat(c.value, c.format, c.precision, c.digits, kRussian), QString::fromUtf16(c.russian))
             << what;
     }
 }
 
-TEST(RtlFloatText, CurrencyShowsTheSameRoundedAmount)
+TEST(FloatText, CurrencyShowsTheSameRoundedAmount)
 {
-    EXPECT_TRUE(formatFloat(2.675, ffCurrency, 15, 2, kRussian).contains(u"2,68"_qs));
-    EXPECT_TRUE(formatFloat(1234.5, ffCurrency, 15, 2, kRussian).contains(u"1\u00A0234,50"_qs));
-    EXPECT_FALSE(formatFloat(-0.001, ffCurrency, 15, 2, kC).contains(u'-'));
+    EXPECT_TRUE(FormatFloat(2.675, ffCurrency, 15, 2, kRussian).contains(u"2,68"_qs));
+    EXPECT_TRUE(FormatFloat(1234.5, ffCurrency, 15, 2, kRussian).contains(u"1\u00A0234,50"_qs));
+    EXPECT_FALSE(FormatFloat(-0.001, ffCurrency, 15, 2, kC).contains(u'-'));
 }
 
 // Every text StrExt writes reads back in its own locale.
-TEST(RtlFloatText, WhatIsWrittenReadsBack)
+TEST(FloatText, WhatIsWrittenReadsBack)
 {
     for (const QLocale &locale : {kC, kRussian}) {
         const QString sep = locale.decimalPoint();
         for (const FormatCase &c : kFormats) {
             if (c.format == ffNumber || !std::isfinite(c.value))
                 continue;
-            const QString text = formatFloat(c.value, c.format, c.precision, c.digits, locale);
-            EXPECT_TRUE(textToFloat(text, sep).has_value()) << text.toStdString();
+            const QString text = FormatFloat(c.value, c.format, c.precision, c.digits, locale);
+            EXPECT_TRUE(TextToFloat(text, sep).has_value()) << text.toStdString();
         }
     }
 }
