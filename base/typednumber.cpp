@@ -93,7 +93,9 @@ TTypedNumber ReadTypedNumber(const QString& t, const TNumberSeparators& separato
 }
 
 QChar WrittenDecimalPoint(const TNumberSeparators& separators) {
-    return separators.Decimal.contains(u'.') || separators.Decimal.isEmpty() ? QChar(u'.') : separators.Decimal.front();
+    // The locale's own separator comes first: a number is shown as the user
+    // writes it, and that form always reads back.
+    return separators.Decimal.isEmpty() ? QChar(u'.') : separators.Decimal.front();
 }
 
 } // namespace tamsel::base

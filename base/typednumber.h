@@ -50,8 +50,8 @@ struct TTypedNumber {
 // it wrong: a caller that takes outer blanks trims them first.
 TTypedNumber ReadTypedNumber(const QString& text, const TNumberSeparators& separators, int maxDecimals = -1);
 
-// The point where the locale reads a point as the decimal separator, else
-// the locale's own: the number written this way reads back.
+// The locale's own decimal separator, with which a number is shown: the
+// number written this way reads back.
 QChar WrittenDecimalPoint(const TNumberSeparators& separators);
 
 } // namespace tamsel::base

@@ -84,8 +84,8 @@ TEST(TypedNumber, ValuesAndTheWrittenPoint) {
     EXPECT_EQ(ReadTypedNumber(QStringLiteral("1 00"), russian).Value(), 100);
     EXPECT_FALSE(ReadTypedNumber(QStringLiteral("-"), russian).Value().has_value());
     EXPECT_FALSE(ReadTypedNumber(QString(), russian).Value().has_value());
-    // The edit writes a point wherever a point reads as one.
-    EXPECT_EQ(WrittenDecimalPoint(russian), u'.');
+    // The edit shows the locale's own separator.
+    EXPECT_EQ(WrittenDecimalPoint(russian), u',');
     EXPECT_EQ(WrittenDecimalPoint(TypedNumberSeparators(QLocale::c())), u'.');
     EXPECT_EQ(WrittenDecimalPoint(TypedNumberSeparators(QLocale(QStringLiteral("de_DE")))), u',');
 }

@@ -10,6 +10,16 @@
 
 using tamsel::widgets::TPBNumEdit;
 
+namespace {
+
+// A number as the edit shows it under the process's locale: its own decimal
+// separator.
+QString Shown(const char* withPoint) {
+    return QString::fromUtf8(withPoint).replace(u'.', QLocale().decimalPoint());
+}
+
+} // namespace
+
 TEST(NumEdit, TypingFollowsDecimalsAndMaximumAndEndsFormatted) {
     struct Case {
         int decimals;
@@ -39,7 +49,7 @@ TEST(NumEdit, TypingFollowsDecimalsAndMaximumAndEndsFormatted) {
         QTest::keyClicks(&edit, QString::fromUtf8(c.typed));
         EXPECT_EQ(edit.text(), QString::fromUtf8(c.whileTyping));
         emit edit.editingFinished();
-        EXPECT_EQ(edit.text(), QString::fromUtf8(c.afterEditing));
+        EXPECT_EQ(edit.text(), Shown(c.afterEditing));
         EXPECT_DOUBLE_EQ(edit.Value(), c.value);
     }
 }
@@ -49,10 +59,10 @@ TEST(NumEdit, SetValueFormatsAndClampsAndTheTextIsRightAligned) {
     EXPECT_TRUE(edit.alignment() & Qt::AlignRight);
     edit.SetDecimals(1);
     edit.SetValue(2.26);
-    EXPECT_EQ(edit.text(), "2.3");
+    EXPECT_EQ(edit.text(), Shown("2.3"));
     edit.SetMaxValue(100);
     edit.SetValue(250);
-    EXPECT_EQ(edit.text(), "100.0");
+    EXPECT_EQ(edit.text(), Shown("100.0"));
     edit.SetDecimals(0);
     EXPECT_EQ(edit.text(), "100");
     EXPECT_EQ(edit.AsInteger(), 100);
@@ -70,13 +80,13 @@ TEST(NumEdit, TypingFollowsTheLocalesSeparators) {
         double value;
     };
     const Case cases[] = {
-        {"ru_RU", u"1 000,5", 0, u"1 000,5", "1000.50", 1000.5},
-        {"ru_RU", u"1\u00A0000,5", 0, u"1\u00A0000,5", "1000.50", 1000.5},
-        {"ru_RU", u"1\u202F000.5", 0, u"1\u202F000.5", "1000.50", 1000.5},
-        {"ru_RU", u"12,5", 0, u"12,5", "12.50", 12.5},
-        {"ru_RU", u"1 0000", 0, u"1 000", "1000.00", 1000},      // a fourth digit in a group is refused
-        {"ru_RU", u"1 5000", 2000, u"1 500", "1500.00", 1500},   // so is a group past the maximum
-        {"ru_RU", u"1 00", 0, u"1 00", "100.00", 100},           // a short group counts its digits
+        {"ru_RU", u"1 000,5", 0, u"1 000,5", "1000,50", 1000.5},
+        {"ru_RU", u"1\u00A0000,5", 0, u"1\u00A0000,5", "1000,50", 1000.5},
+        {"ru_RU", u"1\u202F000.5", 0, u"1\u202F000.5", "1000,50", 1000.5},
+        {"ru_RU", u"12,5", 0, u"12,5", "12,50", 12.5},
+        {"ru_RU", u"1 0000", 0, u"1 000", "1000,00", 1000},      // a fourth digit in a group is refused
+        {"ru_RU", u"1 5000", 2000, u"1 500", "1500,00", 1500},   // so is a group past the maximum
+        {"ru_RU", u"1 00", 0, u"1 00", "100,00", 100},           // a short group counts its digits
         {"C", u"1,000.5", 0, u"1,000.5", "1000.50", 1000.5},
         {"C", u"1 000.5", 0, u"1000.5", "1000.50", 1000.5},      // a blank groups nothing there
         {"C", u"1000,5", 0, u"10005", "10005.00", 10005},        // a comma after four digits is refused

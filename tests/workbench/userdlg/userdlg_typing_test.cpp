@@ -136,9 +136,11 @@ TEST_F(UserDlgTyping, ANumberTypedWithGroupSeparatorsIsReadWhole) {
         SCOPED_TRACE(typed.toStdString());
         RunTyping(typed, today);
         ASSERT_EQ(output().size(), 3) << output().join('\n').toStdString();
-        // The script reads the field's text, which reads as the number typed.
+        // The field shows the number with the locale's separator; the script
+        // gets it with a point, the form every reader takes.
         auto* amount = control<widgets::TPBNumEdit>(1);
-        EXPECT_EQ(output()[1], amount->text());
+        EXPECT_EQ(amount->text(), QStringLiteral("1000") + point + QStringLiteral("50"));
+        EXPECT_EQ(output()[1], QStringLiteral("1000.50"));
         EXPECT_DOUBLE_EQ(amount->Value(), 1000.5);
         EXPECT_DOUBLE_EQ(Stored().readFloat("Typed_EnterDlg", "AMOUNT", 0), 1000.5);
     }
