@@ -410,9 +410,13 @@ bool TUserDlgFm::Start(int focusIndex) {
     startSize_ = QSize(width, height);
 
     if (TMxEnter* item = ItemAt(focusIndex)) {
-        // A label takes no focus: the focus stays where it was.
+        // A label takes no focus: the focus stays where it was when the
+        // dialog last closed (kept here, since how a hidden window keeps its
+        // focus depends on whether it was active when it was hidden).
         if (item->Obj && !qobject_cast<QLabel*>(item->Obj))
             item->Obj->setFocus();
+        else if (lastFocus_ && lastFocus_->window() == this)
+            lastFocus_->setFocus();
     } else if (focusIndex == -1) {
         CancelBt->setFocus();
     } else {
@@ -470,8 +474,10 @@ void TUserDlgFm::done(int result) {
     if (!onCloseProcName_.isEmpty() && !RunProcedure(onCloseProcName_))
         return; // the procedure failed: the dialog has closed with Cancel
     result = isOk_ ? QDialog::Accepted : QDialog::Rejected;
-    if (canClose_)
+    if (canClose_) {
+        lastFocus_ = focusWidget();
         QDialog::done(result);
+    }
 }
 
 void TUserDlgFm::Close(bool ok) {

@@ -34,6 +34,7 @@
 #include "workbench/enteritem.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -163,6 +164,9 @@ private:
     std::vector<std::unique_ptr<TMxEnter>> items_;
     host::TEngineRef script_;
     int closeResult_ = -1;
+    // The control that had the focus when the dialog last closed: a start
+    // on a label (which takes none) gives it the focus again.
+    QPointer<QWidget> lastFocus_;
     int nextTop_ = 10;
     int maxRight_ = 0;
     bool isToolBar_ = false;
