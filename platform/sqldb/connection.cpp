@@ -124,7 +124,7 @@ void Connection::setDatabaseName(const QString& name) { params_.database = name;
 bool Connection::isSqlite() const { return params_.qtDriver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0; }
 bool Connection::isPostgres() const { return params_.qtDriver.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0; }
 bool Connection::isOdbc() const { return params_.qtDriver.compare(QLatin1String("QODBC"), Qt::CaseInsensitive) == 0; }
-bool Connection::isPgOdbc() const { return isOdbc() && PgOdbcSessionOf(database().driver()); }
+bool Connection::isPgOdbc() const { return isOdbc() && IsOdbcToPostgres(database().driver()); }
 
 bool Connection::open(const QString& user, const QString& password) {
     lastError_.clear();
@@ -199,7 +199,7 @@ void Connection::applySessionSettings() {
     // A PostgreSQL server reached through ODBC runs its sessions as the
     // program's own driver's: the ODBC driver writes and reads date-times
     // without a zone, in the session's.
-    if (isOdbc() && IsOdbcToPostgres(db.driver()))
+    if (isPgOdbc())
         ApplyPgSessionSettings(db);
     if (isPostgres()) {
         ApplyPgSessionSettings(db);
@@ -367,7 +367,7 @@ void Connection::atomically(const std::function<void()>& work) {
 }
 
 void Connection::statement(const std::function<void()>& work) {
-    if ((isPostgres() || isPgOdbc()) && inTransaction()) {
+    if (reachesPostgres() && inTransaction()) {
         atomically(work);
         return;
     }
@@ -429,14 +429,10 @@ bool Connection::inTransaction() const {
 }
 
 bool Connection::transactionOpen() const {
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        return false;
-    if (sqlite3* h = SqliteHandle(db))
-        return sqlite3_get_autocommit(h) == 0;
-    if (const std::optional<bool> open = PgTransactionOpen(db.driver()))
-        return *open || inTransaction_;
-    return inTransaction_;
+    // The server's word first (it also settles a statement still being read),
+    // then the connection's own.
+    const QSqlDatabase db = database();
+    return (db.isOpen() && PgTransactionOpen(db.driver()).value_or(false)) || inTransaction();
 }
 
 bool Connection::hasSeveralStatements(const QString& text) const {

@@ -95,6 +95,8 @@ public:
     // Qt's PostgreSQL driver (not ODBC, whatever server it reaches).
     bool isPostgres() const;
     bool isOdbc() const;
+    // A PostgreSQL server, through Qt's PostgreSQL driver or through ODBC.
+    bool reachesPostgres() const { return isPostgres() || isPgOdbc(); }
 
     void begin();    // SqlError when the driver refuses
     // SqlError when the driver refuses, and when the connection was lost
@@ -159,7 +161,8 @@ private:
     // layer refused (pgodbcsession.h) stays done, and a failed first
     // statement ends the whole transaction. Savepoints of the connection's
     // own undo such a statement alone there too.
-    bool hasSavepoints() const { return isSqlite() || isPostgres() || isPgOdbc(); }
+    bool hasSavepoints() const { return isSqlite() || reachesPostgres(); }
+    // ODBC to a PostgreSQL server.
     bool isPgOdbc() const;
     void execPlain(const QString& text);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);

@@ -10,7 +10,6 @@
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <QTime>
-#include <charconv>
 #include <dlfcn.h>
 #include <locale.h>
 #include <sql.h>
@@ -223,15 +222,13 @@ void OdbcPgRows::loadRow(const QSqlQuery& q, TRowLoader& load) const {
         switch (mode) {
         case Mode::Int32: {
             qint32 v = 0;
-            const auto r = std::from_chars(p, p + n, v);
-            if ((done = n > 0 && r.ec == std::errc() && r.ptr == p + n))
+            if ((done = PgIntegerText(p, n, &v)))
                 load.setInt32(i, v);
             break;
         }
         case Mode::Int64: {
             qint64 v = 0;
-            const auto r = std::from_chars(p, p + n, v);
-            if ((done = n > 0 && r.ec == std::errc() && r.ptr == p + n))
+            if ((done = PgIntegerText(p, n, &v)))
                 load.setInt64(i, v);
             break;
         }

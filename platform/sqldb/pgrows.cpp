@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QSqlResult>
 #include <QTime>
-#include <charconv>
 #include <libpq-fe.h>
 
 namespace tamsel::sqldb {
@@ -33,11 +32,6 @@ PGresult* resultOf(const QSqlQuery& q, int* row) {
     const int tuples = PQntuples(res);
     *row = tuples == 1 ? 0 : q.at();
     return *row >= 0 && *row < tuples ? res : nullptr;
-}
-
-template <typename T> bool parseInteger(const char* p, int n, T* out) {
-    const auto r = std::from_chars(p, p + n, *out);
-    return r.ec == std::errc() && r.ptr == p + n;
 }
 
 int twoDigits(const char* p) {
@@ -174,13 +168,13 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
             break;
         case Mode::Int32: {
             qint32 v = 0;
-            if ((done = parseInteger(p, len, &v)))
+            if ((done = PgIntegerText(p, len, &v)))
                 load.setInt32(i, v);
             break;
         }
         case Mode::Int64: {
             qint64 v = 0;
-            if ((done = parseInteger(p, len, &v)))
+            if ((done = PgIntegerText(p, len, &v)))
                 load.setInt64(i, v);
             break;
         }
@@ -286,11 +280,11 @@ QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals
         return QVariant(p[0] == 't');
     case 21: case 23: case 26: { // int2, int4, oid
         qint32 v = 0;
-        return parseInteger(p, len, &v) ? QVariant(int(v)) : QVariant(text());
+        return PgIntegerText(p, len, &v) ? QVariant(int(v)) : QVariant(text());
     }
     case 20: { // int8: the driver gives a value that is not negative unsigned
         qint64 v = 0;
-        if (!parseInteger(p, len, &v))
+        if (!PgIntegerText(p, len, &v))
             return text();
         return v < 0 ? QVariant(qlonglong(v)) : QVariant(qulonglong(v));
     }

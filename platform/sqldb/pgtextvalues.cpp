@@ -9,10 +9,19 @@
 
 namespace tamsel::sqldb {
 
-bool PgRealText(const char* p, int n, double* out) {
+namespace {
+
+// The whole text as one number of the type (no blanks, no sign but a minus).
+template <typename T> bool WholeNumberText(const char* p, int n, T* out) {
     const auto r = std::from_chars(p, p + n, *out);
     return r.ec == std::errc() && r.ptr == p + n;
 }
+
+} // namespace
+
+bool PgIntegerText(const char* p, int n, qint32* out) { return WholeNumberText(p, n, out); }
+bool PgIntegerText(const char* p, int n, qint64* out) { return WholeNumberText(p, n, out); }
+bool PgRealText(const char* p, int n, double* out) { return WholeNumberText(p, n, out); }
 
 bool PgMoneyText(const char* p, int n, int decimals, double* out) {
     if (decimals < 0 || decimals > 18)

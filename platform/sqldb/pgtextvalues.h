@@ -8,6 +8,10 @@
 
 namespace tamsel::sqldb {
 
+// An integer's text; false for another text and out of the type's range.
+bool PgIntegerText(const char* p, int n, qint32* out);
+bool PgIntegerText(const char* p, int n, qint64* out);
+
 // A real's decimal text, "NaN" or an infinity; false for another text and
 // out of range.
 bool PgRealText(const char* p, int n, double* out);

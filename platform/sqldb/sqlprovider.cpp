@@ -338,20 +338,21 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
             temporal[size_t(i)] = cols[size_t(i)].type == ftDate || cols[size_t(i)].type == ftTime ||
                                   cols[size_t(i)].type == ftDateTime;
     TRowLoader load(ds);
-    if (odbc.available()) {
+    // A PostgreSQL session's rows are read from the server's texts.
+    const auto loadAll = [&](const auto& rows) {
         do {
             load.addRow();
-            odbc.loadRow(q, load);
+            rows.loadRow(q, load);
         } while (q.next());
+    };
+    if (odbc.available()) {
+        loadAll(odbc);
         return;
     }
     if (c.isPostgres()) {
         const PgRows pg(q);
         if (pg.available()) {
-            do {
-                load.addRow();
-                pg.loadRow(q, load);
-            } while (q.next());
+            loadAll(pg);
             return;
         }
     }
@@ -781,11 +782,6 @@ int fieldIndex(const TRowUpdate& u, const QString& name) {
     return -1;
 }
 
-// The session's server is PostgreSQL: Qt's own driver for it, or ODBC.
-bool reachesPostgres(const Connection& c) {
-    return c.isPostgres() || (c.isOdbc() && IsOdbcToPostgres(c.database().driver()));
-}
-
 // The fields that find the row; *byOldValues tells that they are every
 // field's old value (no key), which a key's index does not serve.
 QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& u, bool* byOldValues) {
@@ -796,7 +792,7 @@ QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& 
             keys << k;
     if (!keys.isEmpty())
         return keys;
-    QSqlIndex pk = c.database().primaryIndex(reachesPostgres(c) ? table.toLower() : table);
+    QSqlIndex pk = c.database().primaryIndex(c.reachesPostgres() ? table.toLower() : table);
     for (int i = 0; i < pk.count(); ++i)
         if (fieldIndex(u, pk.fieldName(i)) >= 0)
             keys << pk.fieldName(i);
@@ -930,7 +926,7 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     table = CheckObjectName(table);
     QSqlDriver* drv = c.database().driver();
     auto col = [&](const QString& f) { return drv->escapeIdentifier(f, QSqlDriver::FieldName); };
-    const bool postgres = reachesPostgres(c);
+    const bool postgres = c.reachesPostgres();
     QVariantList values;
 
     if (u.kind == TUpdateKind::ukInsert) {
