@@ -140,22 +140,31 @@ void TFormulaParser::compact() {
 }
 
 void TFormulaParser::replaceNumbers() {
-    for (;;) {
-        qsizetype start = -1;
-        bool quoted = false;
-        for (qsizetype i = 0; i < text_.size(); ++i) {
-            if (text_[i] == u'"')
-                quoted = !quoted;
-            else if (!quoted && isAsciiDigit(text_[i])) {
-                start = i;
-                break;
-            }
+    // The numbers are found on the compact text, where map_ still shows
+    // which neighbours stood apart in the formula: a blank or a line break
+    // ends a number, and a decimal comma with a blank after it is left to
+    // separate arguments, so "IF(1>0, 1, 2)" holds three numbers under a
+    // comma separator too, while "0,5" stays one. Tokens are named from the
+    // left; the texts are replaced from the right, so that the places found
+    // stay valid.
+    struct TNumber {
+        qsizetype start, end;
+        TToken* token;
+    };
+    const auto blankBefore = [this](qsizetype i) { return map_[size_t(i)] != map_[size_t(i - 1)] + 1; };
+    std::vector<TNumber> numbers;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text_.size();) {
+        if (text_[i] == u'"')
+            quoted = !quoted;
+        if (quoted || !isAsciiDigit(text_[i])) {
+            ++i;
+            continue;
         }
-        if (start < 0)
-            return;
+        qsizetype start = i;
         qsizetype end = start + 1;
         bool separator = false;
-        while (end < text_.size()) {
+        while (end < text_.size() && !blankBefore(end)) {
             if (isAsciiDigit(text_[end])) {
                 ++end;
             } else if (text_[end] == separator_ && !separator) {
@@ -165,6 +174,8 @@ void TFormulaParser::replaceNumbers() {
                 break;
             }
         }
+        if (separator_ == u',' && text_[end - 1] == separator_ && end < text_.size() && blankBefore(end))
+            --end;
         if (start > 0 && text_[start - 1] == u'-' && (start == 1 || text_[start - 2] == u'('))
             --start;
         QString number = text_.mid(start, end - start);
@@ -173,8 +184,11 @@ void TFormulaParser::replaceNumbers() {
             number.chop(1);
         TToken* t = newToken(opConstant, int(end - start));
         t->Value = number.toDouble();
-        replace(start, end - start, t);
+        numbers.push_back({start, end, t});
+        i = end;
     }
+    for (auto n = numbers.rbegin(); n != numbers.rend(); ++n)
+        replace(n->start, n->end - n->start, n->token);
 }
 
 void TFormulaParser::replaceFactOperands() {

@@ -6,7 +6,11 @@
 // ------------
 // Parsing rewrites a working copy of the text until one token name is left.
 // The working copy is the formula without line breaks and without blanks
-// outside double quotes. Numbers and then fact operands are replaced by the
+// outside double quotes; a blank or a line break that was dropped still ends
+// a number, and a decimal comma right before one is no part of the number
+// but separates arguments ("ROUND(1234, 100)" under a comma separator as
+// under a point, while "0,5" is a half there and POWER(2,3) reads the one
+// number 2,3). Numbers and then fact operands are replaced by the
 // names of new tokens ("%&" and two letters), the text is upper-cased, and
 // then reduction passes replace the leftmost occurrence of each pattern
 // (T stands for a token name) by a new token, in this order, until a pass

@@ -97,6 +97,47 @@ TEST(Formula, TheDecimalSeparatorOfTheSystemDecidesWhatANumberIs) {
     EXPECT_EQ(Eval("POWER(2,3)", u'.').value_or(-1), 8);
 }
 
+// A blank or a line break ends a number, so a comma followed by one always
+// separates arguments, whichever the decimal separator is.
+TEST(Formula, ABlankEndsANumber) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;  // the same with either separator
+    };
+    const Case cases[] = {
+        {"IF(1>0, 1, 2)", 1},       {"IF(1>0,\r\n1, 2)", 1}, {"ROUND(1234, 100)", 1200},
+        {"TRUNC(17, 5)", 15},       {"POWER(2, 3)", 8},      {"LOG(8 ,2)", 3},
+        {"IF(2 >1 , 10 , 20)", 10}, {"1 000", {}},           {"12 + 3", 15},
+    };
+    for (QChar separator : {QChar(u'.'), QChar(u',')}) {
+        for (const Case& c : cases) {
+            QString error;
+            const std::optional<double> v = Eval(QString::fromUtf8(c.text), separator, &error);
+            EXPECT_EQ(v, c.value) << c.text << " with " << char(separator.unicode());
+            if (!c.value)
+                EXPECT_EQ(error, kBad) << c.text;
+        }
+    }
+    // Without a blank the comma still belongs to the number: 0,5 is a half.
+    EXPECT_EQ(Eval("IF(1>0,5, 2)", u',').value_or(-1), 2);  // IF(1>0.5, 2)
+    EXPECT_EQ(Eval("0,5*2", u',').value_or(-1), 1);
+    EXPECT_FALSE(Eval("2, +1", u',').has_value());  // the comma is no part of the 2
+}
+
+// The same with the separator of the machine's locale, as the cube window
+// parses its formulas (also run under de_DE and ru_RU, whose separator is a
+// comma).
+TEST(Formula, ArgumentsAfterACommaAndABlankUnderTheMachinesLocale) {
+    const auto eval = [](const QString& text) {
+        TFormulaParser parser(text, nullptr, nullptr);
+        double v = 0;
+        return parser.Evaluate({}, v) ? v : std::nan("");
+    };
+    EXPECT_EQ(eval("IF(1>0, 1, 2)"), 1);
+    EXPECT_EQ(eval("ROUND(1234, 100)"), 1200);
+    EXPECT_EQ(eval("TRUNC(17, 5)"), 15);
+}
+
 TEST(Formula, FactOperandsOverAPivotView) {
     Shop shop;
     TGridInfo view;
