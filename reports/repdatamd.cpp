@@ -152,11 +152,7 @@ TRepDataMd::TRepDataMd() : speller_(std::make_unique<TFormatSpeller>()), previou
     if (!previous_) {
         // Reports write numbers and dates as the rest of the program does,
         // whatever the machine's locale: "1 945,00", "31.12.2024".
-        report::TRepFormatSettings& format = report::RepFormatSettings();
-        format.DecimalSeparator = QLatin1Char(',');
-        format.ThousandSeparator = QLatin1Char(' ');
-        format.DateFormat = QStringLiteral("dd.MM.yyyy");
-        format.TimeFormat = QStringLiteral("hh:mm:ss");
+        report::RepFormatSettings() = report::TRepFormatSettings();
         // The designer's editors for every report object, the dataset
         // components' included: the one place property editors come from.
         report::SetRepObjectEditors(&designerEditors());

@@ -1,6 +1,6 @@
 #include "reports/speller.h"
 
-#include <QLocale>
+#include "platform/report/repformat.h"
 
 #include <stdexcept>
 
@@ -135,7 +135,7 @@ QString ApplyLetterCase(const QString& text, TLetterCase letterCase) {
 // ---------------------------------------------------------------------------
 // Scales
 
-TFormatSpeller::TFormatSpeller() : Thousands(QLocale().groupSeparator()) {
+TFormatSpeller::TFormatSpeller() : Thousands(report::RepFormatSettings().ThousandSeparator) {
     Numbers = SpellerNumberWords();
     for (const TSpellerScaleRow& r : BuiltInMoneyScales()) {
         MoneyScales << moneyScaleTexts(r);

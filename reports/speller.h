@@ -88,7 +88,8 @@ public:
     int StrInt_LastR() const { return IntLastR; }
     int StrMoney_LastR() const { return MoneyLastR; }
 
-    // Separator of thousands for amounts written in digits; the locale's by default.
+    // Separator of thousands for amounts written in digits; the reports' own
+    // by default, so that amounts read the same on every machine.
     QString ThousandSeparator() const { return Thousands; }
     void SetThousandSeparator(const QString& separator) { Thousands = separator; }
 

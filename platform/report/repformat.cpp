@@ -2,20 +2,13 @@
 
 #include "base/numbertext.h"
 
-#include <QLocale>
 #include <QStringList>
 #include <cmath>
 
 namespace tamsel::report {
 
 TRepFormatSettings& RepFormatSettings() {
-    static TRepFormatSettings settings = [] {
-        TRepFormatSettings s;
-        const QLocale locale;
-        s.DecimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
-        s.ThousandSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(' ') : locale.groupSeparator().at(0);
-        return s;
-    }();
+    static TRepFormatSettings settings;
     return settings;
 }
 
@@ -338,12 +331,33 @@ QString RepFormatFloat(const QString& pattern, double value, QChar decimalSepara
 // ---------------------------------------------------------------------------
 // FORMATDATETIME
 
+namespace {
+
+// The Russian names, Monday first and January first.
+const char16_t* const kDayNames[] = {u"понедельник", u"вторник", u"среда", u"четверг",
+                                     u"пятница", u"суббота", u"воскресенье"};
+const char16_t* const kShortDayNames[] = {u"пн", u"вт", u"ср", u"чт", u"пт", u"сб", u"вс"};
+const char16_t* const kMonthNames[] = {u"январь", u"февраль", u"март", u"апрель", u"май", u"июнь",
+                                       u"июль", u"август", u"сентябрь", u"октябрь", u"ноябрь", u"декабрь"};
+const char16_t* const kMonthNamesOfDay[] = {u"января", u"февраля", u"марта", u"апреля", u"мая", u"июня",
+                                            u"июля", u"августа", u"сентября", u"октября", u"ноября", u"декабря"};
+const char16_t* const kShortMonthNames[] = {u"янв", u"фев", u"мар", u"апр", u"май", u"июн",
+                                            u"июл", u"авг", u"сен", u"окт", u"ноя", u"дек"};
+
+QString monthName(int month, bool longName, bool ofDay) {
+    if (!longName)
+        return QString::fromUtf16(ofDay && month == 5 ? u"мая" : kShortMonthNames[month - 1]);
+    return QString::fromUtf16(ofDay ? kMonthNamesOfDay[month - 1] : kMonthNames[month - 1]);
+}
+
+} // namespace
+
 QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
-    const QLocale locale;
     const QDate d = value.date();
     const QTime t = value.time();
     QString out;
     bool lastWasHour = false;
+    bool lastWasDay = false; // the day of the month, so that a month name after it is "of" that day
     const int n = int(pattern.size());
     auto at = [&](int i) { return i < n ? pattern.at(i).toLower() : QChar(); };
     auto run = [&](int i, QChar c) {
@@ -366,16 +380,22 @@ QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
         if (pattern.mid(i, 5).toLower() == QLatin1String("am/pm")) {
             out += t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
             i += 5;
+            lastWasDay = false;
             continue;
         }
+        // Separators and quoted texts keep what the last element was.
+        const bool afterDay = lastWasDay;
+        if (QStringLiteral("dmyhnsz").contains(c))
+            lastWasDay = false;
         if (c == QLatin1Char('d')) {
             const int k = run(i, c);
             if (k == 1) out += QString::number(d.day());
             else if (k == 2) out += two(d.day());
-            else if (k == 3) out += locale.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-            else out += locale.dayName(d.dayOfWeek(), QLocale::LongFormat);
+            else if (k == 3) out += QString::fromUtf16(kShortDayNames[d.dayOfWeek() - 1]);
+            else out += QString::fromUtf16(kDayNames[d.dayOfWeek() - 1]);
             i += k;
             lastWasHour = false;
+            lastWasDay = k <= 2;
         } else if (c == QLatin1Char('m')) {
             const int k = run(i, c);
             // Minutes right after an hour or right before seconds.
@@ -386,8 +406,7 @@ QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
             if (minutes) out += k == 1 ? QString::number(t.minute()) : two(t.minute());
             else if (k == 1) out += QString::number(d.month());
             else if (k == 2) out += two(d.month());
-            else if (k == 3) out += locale.monthName(d.month(), QLocale::ShortFormat);
-            else out += locale.standaloneMonthName(d.month(), QLocale::LongFormat);
+            else out += monthName(d.month(), k > 3, afterDay);
             i += k;
             lastWasHour = false;
         } else if (c == QLatin1Char('y')) {

@@ -13,13 +13,15 @@
 
 namespace tamsel::report {
 
+// Reports print the same on every machine, whatever its locale: these are
+// the report's own settings ("1 945,00", "31.12.2024"), not the locale's.
 struct TRepFormatSettings {
-    QChar DecimalSeparator;  // the default locale's at start
-    QChar ThousandSeparator; // the default locale's at start
+    QChar DecimalSeparator = QLatin1Char(',');
+    QChar ThousandSeparator = QLatin1Char(' ');
     QString DateFormat = QStringLiteral("dd.MM.yyyy");
     QString TimeFormat = QStringLiteral("hh:mm:ss");
 };
-// The process-wide settings (tests fix them).
+// The process-wide settings (tests change them).
 TRepFormatSettings& RepFormatSettings();
 
 // Null: ""; Booleans "True"/"False"; numbers without a fraction as
@@ -53,6 +55,10 @@ QString RepFormatFloat(const QString& pattern, double value, QChar decimalSepara
 // The date and time by a pattern: d dd ddd dddd, m mm mmm mmmm (minutes
 // after h or before s), yy yyyy, h hh, n nn, s ss, z zzz, am/pm, "/" the
 // date separator ".", ":" the time separator, quoted texts as they stand.
+// Day and month names are Russian on every machine; a month name right
+// after the day of the month (only separators and quoted texts between)
+// takes the genitive ("31 декабря 2024"), any other the nominative
+// ("декабрь 2024").
 QString RepFormatDateTime(const QString& pattern, const QDateTime& value);
 
 } // namespace tamsel::report

@@ -190,6 +190,47 @@ TEST(RepFormat, DateTimePatterns) {
     EXPECT_EQ(RepFormatDateTime(QStringLiteral("'год' yyyy"), dt), QStringLiteral("год 2024"));
 }
 
+// Month and day names are Russian on every machine (test_platform_gui runs
+// this again under de_DE): a month after the day of the month takes the
+// genitive, a month standing alone the nominative.
+TEST(RepFormat, MonthAndDayNamesAreRussianWhateverTheLocale) {
+    const QDateTime newYearsEve(QDate(2024, 12, 31), QTime(23, 5));  // a Tuesday
+    const QDateTime mayDay(QDate(2025, 5, 1), QTime(0, 0));         // a Thursday
+    const struct {
+        const char* pattern;
+        const QDateTime& value;
+        const char* text;
+    } cases[] = {
+        {"dd mmmm yyyy", newYearsEve, "31 декабря 2024"},
+        {"d mmmm yyyy 'г.'", mayDay, "1 мая 2025 г."},
+        {"'«'dd'» 'mmmm yyyy", newYearsEve, "«31» декабря 2024"},
+        {"mmmm yyyy", newYearsEve, "декабрь 2024"},
+        {"MMMM", mayDay, "май"},
+        {"mmmm, d", mayDay, "май, 1"},
+        {"yyyy, mmmm", newYearsEve, "2024, декабрь"},
+        {"dddd, mmmm yyyy", newYearsEve, "вторник, декабрь 2024"},
+        {"dddd, d mmmm", mayDay, "четверг, 1 мая"},
+        {"ddd dd mmm", mayDay, "чт 01 мая"},
+        {"mmm yy", mayDay, "май 25"},
+        {"dd.mm hh:nn mmmm", newYearsEve, "31.12 23:05 декабрь"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RepFormatDateTime(QString::fromUtf8(c.pattern), c.value).toStdString(), c.text) << c.pattern;
+    const char* months[][2] = {{"январь", "января"},   {"февраль", "февраля"}, {"март", "марта"},
+                               {"апрель", "апреля"},   {"май", "мая"},         {"июнь", "июня"},
+                               {"июль", "июля"},       {"август", "августа"},  {"сентябрь", "сентября"},
+                               {"октябрь", "октября"}, {"ноябрь", "ноября"},   {"декабрь", "декабря"}};
+    for (int m = 1; m <= 12; ++m) {
+        const QDateTime first(QDate(2024, m, 1), QTime(0, 0));
+        EXPECT_EQ(RepFormatDateTime(QStringLiteral("mmmm"), first).toStdString(), months[m - 1][0]);
+        EXPECT_EQ(RepFormatDateTime(QStringLiteral("d mmmm"), first).toStdString(), std::string("1 ") + months[m - 1][1]);
+    }
+    const char* days[] = {"понедельник", "вторник", "среда", "четверг", "пятница", "суббота", "воскресенье"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(RepFormatDateTime(QStringLiteral("dddd"), QDateTime(QDate(2024, 12, 30).addDays(i), QTime(0, 0))).toStdString(),
+                  days[i]);
+}
+
 TEST(RepVariablesTest, CategoriesGroupTheVariablesAfterThem) {
     TRepVariables v;
     v.Set(QStringLiteral("FREE"), 1);

@@ -228,6 +228,28 @@ TEST_F(PrintFormTest, EngineRequestsAnswerThroughTheEngineProperties) {
     QLocale::setDefault(previousLocale);
 }
 
+// Amounts the engine asks for in digits group their thousands with the
+// report's own separator on every machine (run again under de_DE).
+TEST_F(PrintFormTest, AmountsInDigitsGroupThousandsAsReportsDo) {
+    loadDigitScales();
+    plugin::TMxPluginObject* engine = bridge->GetEngine(false);
+    ASSERT_TRUE(engine);
+    const struct {
+        const char* request;
+        const char* result;
+    } cases[] = {
+        {"FUNCTION.SUMPROPIS|1234567|DIG", "1 234 567 рублей 00 копеек"},
+        {"FUNCTION.SUMPROPIS|-1000|DIG", "-1 000 рублей 00 копеек"},
+        {"FUNCTION.INTPROPIS|1234567|KG", "1 234 567 килограммов"},
+    };
+    for (const auto& c : cases) {
+        engine->SetProp(QStringLiteral("TEST.REQUESTS"), QString::fromUtf8(c.request));
+        calls(engine);
+        engine->RunMethod(QStringLiteral("TEST.SEND"));
+        EXPECT_EQ(calls(engine).mid(3), QStringList{"set FUNCTION.RESULT=" + QString::fromUtf8(c.result)}) << c.request;
+    }
+}
+
 TEST_F(PrintFormTest, SavingATemplateChecksTheRowAndTellsTheEngine) {
     plugin::TMxPluginObject* engine = bridge->GetEngine(true);
     ASSERT_TRUE(engine);

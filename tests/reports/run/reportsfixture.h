@@ -40,6 +40,17 @@ protected:
              {id, parent, name, name.toUpper(), isFolder, data.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(data)});
     }
 
+    // Speller scales that write their units in digits, money "DIG" (roubles
+    // and kopecks in words) and integer "KG", loaded as a login loads them.
+    void loadDigitScales() {
+        exec(QStringLiteral("insert into MX_STR (CODE, DESCR, ONAME1, ONAME2, ONAME3, OPOL, DNAME1, DNAME2, DNAME3, "
+                            "DPOL, ISINT) values ('DIG', 'Рубли цифрами', 'Рубль', 'Рубля', 'Рублей', 'MD', "
+                            "'Копейка', 'Копейки', 'Копеек', 'FD', 0)"));
+        exec(QStringLiteral("insert into MX_STR (CODE, DESCR, ONAME1, ONAME2, ONAME3, OPOL, ISINT) "
+                            "values ('KG', 'Килограммы', 'Килограмм', 'Килограмма', 'Килограммов', 'MD', 1)"));
+        reports->LoadSpellerScales();
+    }
+
     // Every open preview window, by object name.
     static QList<reports::TRepPreviewFm*> previews() {
         QList<reports::TRepPreviewFm*> out;
