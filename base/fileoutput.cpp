@@ -1,5 +1,6 @@
 #include "base/fileoutput.h"
 
+#include "base/fileattributes.h"
 #include "base/systemreason.h"
 #include "base/writeall.h"
 
@@ -7,11 +8,15 @@
 #include <QIODevice>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tamsel::base {
@@ -110,25 +115,6 @@ QByteArray FolderOf(const QByteArray& path) {
 
 QByteArray BaseOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
-// The user's umask, read without changing it where the system tells it
-// (/proc, "Umask:" in octal); else by setting it and setting it back.
-mode_t UserUmask() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (!line.startsWith("Umask:"))
-                continue;
-            bool ok = false;
-            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok && mask <= 0777)
-                return mode_t(mask);
-        }
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
 // A name for the temporary file beside `target`: hidden, within the system's
 // limit on a name's length, with a random part.
 QByteArray TemporaryName(const QByteArray& target) {
@@ -161,6 +147,73 @@ QByteArray OpenedPath(int fd, const QByteArray& name) {
     path = QByteArray(resolved);
     std::free(resolved);
     return path;
+}
+
+// The bytes of the range [0, size) of the file that have no block on the
+// disk yet: those past its end, and the holes of a sparse file before it.
+// Where the file system cannot tell its holes, it has none.
+int MissingBytes(int fd, off_t size, off_t* missing) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    const off_t end = std::min<off_t>(st.st_size, size);
+    *missing = size - end;
+    for (off_t at = 0; at < end;) {
+        off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0 && errno == EINVAL)
+            break; // holes unknown
+        if (data < 0 && errno != ENXIO)
+            return errno;
+        data = data < 0 ? end : std::min(data, end); // ENXIO: a hole up to the end
+        *missing += data - at;
+        if (data >= end)
+            break;
+        at = ::lseek(fd, data, SEEK_HOLE);
+        if (at < 0)
+            return errno;
+    }
+    return 0;
+}
+
+// Whether the disk has room for the bytes the range lacks, where the file
+// system cannot reserve it: each block that is missing, and a few more for
+// the blocks through which the file system finds them. 0 or ENOSPC.
+int RoomFor(int fd, off_t size) {
+    off_t missing = 0;
+    if (const int error = MissingBytes(fd, size, &missing); error != 0)
+        return error;
+    if (missing == 0)
+        return 0;
+    struct statvfs disk {};
+    if (::fstatvfs(fd, &disk) != 0)
+        return errno;
+    const unsigned long long blockSize = disk.f_frsize ? disk.f_frsize : disk.f_bsize;
+    const unsigned long long blocks = (static_cast<unsigned long long>(missing) + blockSize - 1) / blockSize;
+    // Root may also take the blocks kept back for it.
+    const unsigned long long free = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    return free >= blocks + blocks / 256 + 2 ? 0 : ENOSPC;
+}
+
+// Makes sure, before the first byte of an in-place save is written, that
+// all `size` bytes of the new content can be: the file-size limit (`ulimit
+// -f`) bounds every offset written, not only growth, and each block of the
+// range that has none yet (growth, and the holes of a sparse file, which the
+// content fills) needs one from the disk. The file system reserves the blocks
+// where it can (the file's size and content unchanged); else its free room
+// is checked. 0 or the error number.
+int ReserveWhole(int fd, off_t size) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
+        return EFBIG;
+    if (size == 0)
+        return 0;
+    int reserved = 0;
+    do
+        reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 ? 0 : errno;
+    while (reserved == EINTR);
+    if (reserved == EOPNOTSUPP || reserved == ENOSYS || reserved == EINVAL)
+        return RoomFor(fd, size);
+    return reserved;
 }
 
 } // namespace
@@ -280,6 +333,11 @@ bool TFileOutput::temporaryStandsIn(const struct ::stat& old) {
         ::fchown(fd_, made.st_uid != old.st_uid ? old.st_uid : uid_t(-1),
                  made.st_gid != old.st_gid ? old.st_gid : gid_t(-1)) != 0)
         return false;
+    // The old file's ACL and other attributes, the ACL closed: a file whose
+    // attributes the user may not read, or that cannot be given them, is
+    // written in place.
+    if (attributes_.readFrom(targetFd_) != 0 || attributes_.putClosedOn(fd_) != 0)
+        return false;
     // While the content is written the file keeps the old permissions but
     // those of the group and others; it gets them all once it is whole. The
     // system may drop a bit silently (the set-group bit of a group the user
@@ -294,8 +352,15 @@ bool TFileOutput::temporaryStandsIn(const struct ::stat& old) {
 }
 
 int TFileOutput::giveFinalMode() {
-    // A new file: what any new file gets, 0666 under the user's umask.
-    const mode_t mode = finalMode_ != kNewFileMode ? finalMode_ : (0666 & ~UserUmask());
+    mode_t mode = finalMode_;
+    // A new file: what any new file made there gets.
+    if (finalMode_ == kNewFileMode) {
+        if (const int error = NewFileMode(FolderOf(target_), &mode); error != 0)
+            return error;
+    } else if (const int error = attributes_.restoreOn(fd_); error != 0) {
+        return error;
+    }
+    // The permissions open the ACL's group class and others' entry too.
     struct stat made {};
     if (::fchmod(fd_, mode) != 0 || ::fstat(fd_, &made) != 0)
         return errno;
@@ -347,18 +412,11 @@ bool TFileOutput::commitTemporary() {
 bool TFileOutput::commitInPlace() {
     const QByteArray& content = device_->held();
     const off_t size = off_t(content.size());
-    // Room for the whole content first: a disk or a limit that could not take
-    // it refuses here, with the old content untouched. File systems that
-    // cannot reserve room say so and are written as they are.
-    struct stat st {};
-    if (::fstat(targetFd_, &st) != 0)
-        return fail(errno);
-    if (size > st.st_size) {
-        const int reserved = ::posix_fallocate(targetFd_, st.st_size, size - st.st_size);
-        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
-            return fail(reserved);
-    }
-    int error = WriteAllAt(targetFd_, content.constData(), size_t(content.size()), 0);
+    // A disk or a limit that could not take the whole content refuses here,
+    // with the old content untouched.
+    int error = ReserveWhole(targetFd_, size);
+    if (error == 0)
+        error = WriteAllAt(targetFd_, content.constData(), size_t(content.size()), 0);
     if (error == 0 && ::ftruncate(targetFd_, size) != 0)
         error = errno;
     if (error == 0 && ::fsync(targetFd_) != 0)

@@ -2,28 +2,36 @@
 //
 // A save either puts the whole new content in the file's place or leaves the
 // old file as it was, and says why. What the file is to others stays: its
-// owner, group and permissions, every name it has, a link stays a link. Three
-// ways, chosen by open():
+// owner, group and permissions, its ACL and other extended attributes, every
+// name it has, a link stays a link. Three ways, chosen by open():
 //
 //   - a name not taken yet, or a regular file that a new file can stand in
 //     for, is written into a temporary file beside it (beside the link's
-//     target for a link), given the old file's owner and group. Until the
-//     content is whole the temporary file is its owner's alone (no one else
-//     may open it, so no one reads what is not saved yet, nor what a file
-//     only its owner may read will hold); commit() gives it the old file's
-//     permissions (a new file's: 0666 under the user's umask), makes it
-//     durable (fsync) and only then gives it the file's name. A link to a name not taken yet creates that name (the system
-//     follows the link, and refuses one it must not follow) and stays a link;
+//     target for a link), given the old file's owner and group and its ACL
+//     and extended attributes (fileattributes.h). Until the content is whole
+//     the temporary file is its owner's alone (no one else may open it, so no
+//     one reads what is not saved yet, nor what a file only its owner may
+//     read will hold): its ACL is put on closed. commit() gives it the old
+//     file's permissions, which open the ACL as the old file had it (a new
+//     file's: those open(O_CREAT, 0666) gives a file made in that folder,
+//     from the folder's default ACL or else the user's umask), makes it
+//     durable (fsync) and only then gives it the file's name. A link to a
+//     name not taken yet creates that name (the system follows the link, and
+//     refuses one it must not follow) and stays a link;
 //   - a regular file that a new file cannot stand in for is written in place:
 //     one with more than one name (a new file would take only one of them),
-//     one whose owner, group or permissions a new file cannot be given (the
-//     user does not own it, or is not in its group), one in a folder that
-//     lets only the file's owner replace it (sticky, as /tmp) or that takes
-//     no new files. What is written is held until commit(), which first has
-//     the system reserve room for the whole content (so a full disk or a
-//     file-size limit refuses the save before a byte of the old file is
-//     overwritten, where the file system can reserve), then writes it over
-//     the old content and cuts what is left beyond it;
+//     one whose owner, group, permissions or attributes a new file cannot be
+//     given (the user does not own it, is not in its group, may not read its
+//     attributes, or it has an access list of another kind than the POSIX
+//     ACL), one in a folder that lets only the file's owner replace it
+//     (sticky, as /tmp) or that takes no new files. What is written is held
+//     until commit(), which first makes sure that the whole content can be
+//     written: under the file-size limit, with a block on the disk for every
+//     part of it (growth, and the holes of a sparse file that it fills),
+//     reserved by the file system or else counted against its free room. So
+//     a full disk or a file-size limit refuses the save before a byte of the
+//     old file is overwritten. Then it writes the content over the old one
+//     and cuts what is left beyond it;
 //   - a name that stands for anything else - a device such as /dev/full, a
 //     fifo, a socket, also behind a link - is never replaced by a file: it is
 //     opened as it is, what is written is held until commit(), and commit()
@@ -39,6 +47,8 @@
 // Every failure is told by errorString(): the system's reason in the user's
 // language (systemreason.h), without the file's name.
 #pragma once
+
+#include "base/fileattributes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -85,12 +95,12 @@ private:
     bool openExisting(const QByteArray& name, bool creating);
     // Makes the temporary file beside target_: 0 or the error number.
     int createTemporary();
-    // Gives the temporary file the old file's owner and group, and its
-    // permissions but those of the group and others; whether it can take the
-    // old file's place.
+    // Gives the temporary file the old file's owner and group, its attributes
+    // (the ACL closed), and its permissions but those of the group and
+    // others; whether it can take the old file's place.
     bool temporaryStandsIn(const struct ::stat& old);
-    // Gives the whole temporary file its final permissions: 0 or the error
-    // number.
+    // Gives the whole temporary file its final permissions (and the
+    // attributes a write took away): 0 or the error number.
     int giveFinalMode();
     void dropTemporary();
     // Content is held until commit() (mode InPlace or Special).
@@ -109,6 +119,8 @@ private:
     // or kNewFileMode for a name not taken yet.
     static constexpr mode_t kNewFileMode = mode_t(-1);
     mode_t finalMode_ = kNewFileMode;
+    // The old file's attributes, which the temporary file is given.
+    TFileAttributes attributes_;
     // The file that takes the content, links resolved, and a descriptor open
     // for writing it (every way but a name not taken yet).
     QByteArray target_;

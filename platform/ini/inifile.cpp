@@ -2,14 +2,19 @@
 
 #include "base/fileoutput.h"
 #include "base/numbertext.h"
+#include "base/systemreason.h"
 #include "platform/ini/codepage1251.h"
 
 #include <QFile>
 #include <QHash>
 #include <QLatin1StringView>
 #include <QStringDecoder>
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamsel::ini {
 
@@ -142,15 +147,24 @@ template <class Load> void IniFile::loading(Load load) {
 // fifo or a file of the kernel reports none and may never end, and a file
 // can grow while it is read. So the bytes are read a piece at a time, and
 // the storage for them is admitted before it is taken.
-void IniFile::readAdmitted(QFile& f) {
-    const qint64 reported = f.size();
+int IniFile::readAdmitted(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    const qint64 reported = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     admit(reported);
     raw_.reserve(reported);
     char piece[1 << 16];
     for (;;) {
-        const qint64 n = f.read(piece, sizeof piece);
-        if (n <= 0)
-            break;
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
         if (raw_.size() + n > raw_.capacity()) {
             const qint64 grown = std::max<qint64>(raw_.size() + n, raw_.capacity() + raw_.capacity() / 2);
             admit(grown);
@@ -160,15 +174,35 @@ void IniFile::readAdmitted(QFile& f) {
     }
 }
 
-void IniFile::reload() {
+bool IniFile::unreadable(int errorNumber) {
+    clear();
+    readError_ = base::SystemReason(errorNumber);
+    error_ = readError_;
+    return false;
+}
+
+bool IniFile::reload() {
     clear();
     encoding_ = Encoding::Utf8;
     byteOrderMark_ = false;
     eol_ = EolLF;
-    QFile f(fileName_);
-    if (fileName_.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return;
-    loading([&] { readAdmitted(f); });
+    readError_.clear();
+    error_.clear();
+    if (fileName_.isEmpty())
+        return true;
+    const int fd = ::open(QFile::encodeName(fileName_).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) // no such file: an empty ini, which a save creates
+        return errno == ENOENT || errno == ENOTDIR || unreadable(errno);
+    int error = 0;
+    try {
+        loading([&] { error = readAdmitted(fd); });
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    if (error != 0)
+        return unreadable(error);
     // Editors on other systems often start UTF-8 files with a byte-order
     // mark; it must not hide the first section header, and it is written
     // back.
@@ -187,6 +221,7 @@ void IniFile::reload() {
     if (utf8.hasError())
         encoding_ = Encoding::Windows1251;
     loading([&] { parseBytes(); });
+    return true;
 }
 
 void IniFile::parseBytes() {
@@ -339,7 +374,20 @@ QByteArray IniFile::toBytes() const {
     return data;
 }
 
+void IniFile::setFileName(const QString& fileName) {
+    if (fileName != fileName_)
+        readError_.clear();
+    fileName_ = fileName;
+}
+
 bool IniFile::saveAs(const QString& fileName) {
+    // Written over the file it could not read, the ini would put an empty
+    // one, or only what was written into it since, in place of the file's
+    // content.
+    if (readFailed() && fileName == fileName_) {
+        error_ = QStringLiteral("его не удалось прочитать: ") + readError_;
+        return false;
+    }
     error_.clear();
     if (!base::WriteWholeFile(fileName, toBytes(), &error_))
         return false;

@@ -45,21 +45,27 @@
 #include <optional>
 #include <vector>
 
-class QFile;
-
 namespace tamsel::ini {
 
 class IniFile {
 public:
     IniFile() = default;
-    // Loads the file; a missing or unreadable file gives an empty ini.
+    // Loads the file as reload() does.
     explicit IniFile(const QString& fileName);
 
     const QString& fileName() const { return fileName_; }
-    void setFileName(const QString& fileName) { fileName_ = fileName; }
+    // Another name is a file not read yet, which a save may write.
+    void setFileName(const QString& fileName);
 
-    // Reads fileName() again, replacing the content (missing file: empty).
-    void reload();
+    // Reads fileName() again, replacing the content; a missing file gives an
+    // empty ini. False when the file exists but cannot be read (no
+    // permission to read it, a folder, a read error): the ini is then empty,
+    // errorString() tells the system's reason, and readFailed() stays true
+    // until a reload succeeds or the ini is given another file name. Until
+    // then save() refuses to write over the file, so that it never replaces
+    // content it did not read.
+    bool reload();
+    bool readFailed() const { return !readError_.isEmpty(); }
 
     // Asked before content is read or made (reload, setText, setLines) with
     // the bytes memoryUse() will come to with it, before they are taken:
@@ -193,8 +199,11 @@ private:
     void parseBytes(); // raw_ into lines and sections
     // Asks admit_ (when set) for the bytes; the ini is emptied when it refuses.
     void admit(qint64 bytes);
-    // Reads the open file into raw_, admitting its storage as it grows.
-    void readAdmitted(QFile& f);
+    // Reads the open file into raw_, admitting its storage as it grows: 0 or
+    // the error number.
+    int readAdmitted(int fd);
+    // The file could not be read: an empty ini, and the reason; false.
+    bool unreadable(int errorNumber);
     // Runs a load, leaving the ini empty when it throws.
     template <class Load> void loading(Load load);
     void parseText(const QString& text);
@@ -229,6 +238,7 @@ private:
 
     QString fileName_;
     QString error_;
+    QString readError_; // why fileName_ could not be read, empty when it could
     Admit admit_;
     bool caseSensitive_ = false;
     QByteArray raw_;          // the file's bytes as read (without the mark)

@@ -10,6 +10,7 @@
 #include "data/sqlobjectfields.h"
 #include "data/strutils.h"
 #include "script/engine/rtl_datetime.h"
+#include "script/host/hoststate.h"
 #include "script/host/inidates.h"
 #include "script/host/lib_stringlist.h"
 
@@ -178,6 +179,12 @@ template <class Load> void LoadWithinBudget(TIniObject& o, Load load) {
     ChargeLoaded(o);
 }
 
+// The ini's file exists but could not be read (IniFile::reload): the error
+// names the file and the reason.
+QString ReadFailure(const TIniObject& o) {
+    return QStringLiteral("Не удалось прочитать файл %1: %2").arg(o.FileName, o.Ini.errorString());
+}
+
 // Refuses a write that could take the account past the budget: what the
 // ini says a line of that many characters may add to it.
 void ReserveForWrite(const TIniObject& o, const QString& section, qsizetype characters) {
@@ -200,7 +207,16 @@ int IniCreate(const QString& name, const QString& fileName, bool isDBIni, bool i
                 LoadStoredText(*o);
             } else {
                 o->Ini.setFileName(o->FileName);
-                o->Ini.reload();
+                // No object over a file that cannot be read: the script's
+                // handle could only save an empty ini over it. The handle is
+                // -1, as for every refusal; GetErText and the message window
+                // tell why.
+                if (!o->Ini.reload()) {
+                    const QString message = ReadFailure(*o);
+                    LastErrorText = message;
+                    WriteLog(message);
+                    throw data::EDataError(message);
+                }
             }
         });
         o->Ini.setCaseSensitive(false);
@@ -350,8 +366,8 @@ void RunIniCall(const QString& n, TIniObject& o, TVarList* params, TScriptVarian
                 LoadStoredText(o);
         } else {
             ini.setFileName(o.FileName);
-            if (reload)
-                ini.reload();
+            if (reload && !ini.reload())
+                throw data::EDataError(ReadFailure(o));
         }
     } else if (n == QLatin1String("INIGETFILENAME")) SetResultStr(result, o.FileName);
     else if (n == QLatin1String("INISETCASESENSITIVE")) ini.setCaseSensitive(ArgBool(params, 1));

@@ -34,7 +34,9 @@ quint16 DispatchIniFiles(TScriptEngine* engine, void* hostContext, TProcedure* p
 
 int IniFindByName(const QString& name);
 // The slot, or -1 for a name beginning with "_", a name in use, a full
-// table or a failure while loading.
+// table or a failure while loading. A file that exists but cannot be read
+// gives -1 too, with the file's name and the reason in LastErrorText and in
+// the message window.
 int IniCreate(const QString& name, const QString& fileName, bool isDBIni, bool isDelOnEndRun);
 // Frees a live slot without saving; always true.
 bool IniFree(int handle);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -416,6 +417,149 @@ TEST(FileOutput, AWritableFileInAFolderThatTakesNoFilesIsWrittenInPlace) {
               QString());
     EXPECT_EQ(entriesOf(folder), QStringList{"shared.txt"});
     ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// Numbered lines of text, 54 bytes each.
+QByteArray numberedLines(const char* word, int count) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += QByteArray(word) + QByteArray::number(100000 + i) + "=the quick brown fox jumps over it\n";
+    return text;
+}
+
+// An in-place save (here of a file with a second name) makes sure that the
+// whole new content can be written before it writes the first byte: the
+// file-size limit bounds every offset written, not only growth, so content no
+// larger than the old file but past the limit is refused, and the old file
+// stays whole under both names.
+TEST(FileOutput, AnInPlaceSavePastTheSizeLimitLeavesTheFileUntouched) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("linked.ini");
+    const QString second = dir.filePath("second.ini");
+    const QByteArray old = numberedLines("old", 300); // about 16 KB
+    ASSERT_TRUE(test::writeFile(file, old));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
+    // `ulimit -f 8` in a child, its signal ignored.
+    auto saveUnderLimit = [&](const QByteArray& content) {
+        return runAs(kRoot, [&]() -> QString {
+            test::TFileSizeLimit limit(8192);
+            if (!limit.set())
+                return "the limit was refused";
+            QString reason;
+            return WriteWholeFile(file, content, &reason) ? "" : reason;
+        });
+    };
+    EXPECT_EQ(saveUnderLimit(numberedLines("new", 290)), kTooLarge);
+    EXPECT_EQ(test::readFile(file), old);
+    EXPECT_EQ(test::readFile(second), old);
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{"linked.ini", "second.ini"}));
+    // Content within the limit is saved, in place.
+    const QByteArray fits = numberedLines("new", 100);
+    EXPECT_EQ(saveUnderLimit(fits), QString());
+    EXPECT_EQ(test::readFile(second), fits);
+}
+
+// A small file system of its own, mounted over an empty folder while it
+// lives: a tmpfs, or an ext2 file system in a loop file.
+class TSmallFileSystem {
+public:
+    enum TKind { Tmpfs, Ext2 };
+    TSmallFileSystem(TKind kind, const QString& folder, const QString& image) : folder_(folder) {
+        QStringList mount;
+        if (kind == Tmpfs) {
+            mount = {"-t", "tmpfs", "-o", "size=256k", "tamsel-test", folder};
+        } else {
+            QFile file(image);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(1024 * 1024)) {
+                error_ = "the image file could not be made";
+                return;
+            }
+            file.close();
+            error_ = run("mkfs.ext2", {"-q", "-F", "-b", "1024", image});
+            mount = {"-o", "loop", image, folder};
+        }
+        if (error_.isEmpty())
+            error_ = run("mount", mount);
+        mounted_ = error_.isEmpty();
+    }
+    ~TSmallFileSystem() {
+        if (mounted_)
+            run("umount", {folder_});
+    }
+    // "" when it is mounted, else why not.
+    const QString& error() const { return error_; }
+
+private:
+    static QString run(const QString& program, const QStringList& arguments) {
+        QProcess p;
+        p.start(program, arguments);
+        if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return QString();
+        return program + ": " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed() + p.errorString();
+    }
+
+    QString folder_;
+    QString error_;
+    bool mounted_ = false;
+};
+
+// Writes a file that takes every block the file system has left.
+void fillUp(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const QByteArray block(4096, 'f');
+    while (fd >= 0 && ::write(fd, block.constData(), size_t(block.size())) > 0) {
+    }
+    const QByteArray last(1, 'f');
+    while (fd >= 0 && ::write(fd, last.constData(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+// On a full disk, an in-place save over a sparse file, whose new content
+// fills the file's hole, is refused before its first byte: the disk's room
+// counts the holes the content fills. Once there is room it is saved. The
+// file systems reserve the room (tmpfs) or are asked what room they have
+// (ext2, which cannot reserve).
+TEST(FileOutput, AnInPlaceSaveOnAFullDiskLeavesTheFileUntouched) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    for (const auto kind : {TSmallFileSystem::Tmpfs, TSmallFileSystem::Ext2}) {
+        SCOPED_TRACE(kind == TSmallFileSystem::Tmpfs ? "tmpfs" : "ext2");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.filePath("disk");
+        ASSERT_TRUE(QDir().mkdir(folder));
+        TSmallFileSystem disk(kind, folder, dir.filePath("disk.img"));
+        if (!disk.error().isEmpty())
+            GTEST_SKIP() << "a small file system could not be mounted here: " << disk.error().toStdString();
+        // 16 KB, a hole of 128 KB, 16 KB; a second name, so written in place.
+        const QString file = QDir(folder).filePath("sparse.ini");
+        const QByteArray head = numberedLines("head", 300).left(16384);
+        const QByteArray tail = numberedLines("tail", 300).left(16384);
+        QByteArray old = head + QByteArray(128 * 1024, '\0') + tail;
+        {
+            const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::pwrite(fd, head.constData(), size_t(head.size()), 0), head.size());
+            EXPECT_EQ(::pwrite(fd, tail.constData(), size_t(tail.size()), off_t(old.size() - tail.size())), tail.size());
+            ::close(fd);
+        }
+        ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(folder + "/second.ini").constData()), 0);
+        const QString filler = QDir(folder).filePath("filler");
+        fillUp(filler);
+
+        const QByteArray content = numberedLines("new", 3000).left(old.size());
+        QString reason;
+        EXPECT_FALSE(WriteWholeFile(file, content, &reason));
+        EXPECT_EQ(reason, kNoSpace);
+        EXPECT_EQ(test::readFile(file), old);
+        EXPECT_EQ(entriesOf(folder).filter(QStringLiteral(".tmp")), QStringList());
+
+        ASSERT_TRUE(QFile::remove(filler));
+        EXPECT_TRUE(WriteWholeFile(file, content, &reason)) << reason.toStdString();
+        EXPECT_EQ(test::readFile(folder + "/second.ini"), content);
+    }
 }
 
 // Ids of users and a group that need no account: the system goes by numbers.

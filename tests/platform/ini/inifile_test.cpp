@@ -2,6 +2,7 @@
 // program does not understand, atomic saving.
 #include "platform/ini/inifile.h"
 #include "support/devicefiles.h"
+#include "support/otherfileuser.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 using tamsel::ini::IniFile;
 
@@ -161,6 +163,55 @@ TEST(IniFile, SavingOntoAFullDeviceFailsAndLeavesTheDevice) {
     EXPECT_EQ(ini.errorString(), "На диске не осталось места");
     EXPECT_TRUE(tamsel::test::isCharDevice(full));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A file that exists but cannot be read (one the user may write but not
+// read, a folder) reads as an empty ini that says why, and is never saved
+// over: the save would replace what it did not read. A missing file is no
+// error, and another name is written.
+TEST(IniFile, AFileThatCannotBeReadSaysWhyAndIsNotSavedOver) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString file = dir.filePath("shared.ini");
+    const QByteArray old = "[A]\nkey=old\nother=kept\n";
+    ASSERT_TRUE(tamsel::test::writeFile(file, old));
+    // 0620, owner:group, opened by a member of the group (root reads every
+    // file; a test not run as root writes its own 0200 file).
+    constexpr uid_t kOwner = 61201, kMember = 61202;
+    constexpr gid_t kGroup = 61210;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kOwner, kGroup), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), ::geteuid() == 0 ? 0620 : 0200), 0);
+    {
+        tamsel::test::TOtherFileUser member(kMember, kMember, {kMember, kGroup});
+        ASSERT_TRUE(member.Active());
+        IniFile ini(file);
+        EXPECT_TRUE(ini.readFailed());
+        EXPECT_EQ(ini.errorString(), "Отказано в доступе");
+        ini.writeString("A", "key", "new");
+        EXPECT_FALSE(ini.save());
+        EXPECT_EQ(ini.errorString(), "его не удалось прочитать: Отказано в доступе");
+        EXPECT_FALSE(ini.reload());
+        EXPECT_FALSE(ini.saveAs(file));
+        ini.setFileName(dir.filePath("other.ini"));
+        EXPECT_FALSE(ini.readFailed());
+        ini.writeString("A", "key", "new");
+        EXPECT_TRUE(ini.save()) << ini.errorString().toStdString();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0); // readable for the check
+    EXPECT_EQ(tamsel::test::readFile(file), old);
+    EXPECT_EQ(tamsel::test::readFile(dir.filePath("other.ini")), "[A]\nkey=new\n");
+
+    IniFile folder(dir.path());
+    EXPECT_TRUE(folder.readFailed());
+    EXPECT_EQ(folder.errorString(), "Это папка, а не файл");
+    for (const QString& missing : {dir.filePath("none.ini"), dir.filePath("other.ini/none.ini")}) {
+        IniFile ini(missing);
+        EXPECT_FALSE(ini.readFailed()) << missing.toStdString();
+        EXPECT_TRUE(ini.reload());
+    }
 }
 
 namespace {

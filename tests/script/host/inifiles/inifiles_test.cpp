@@ -3,7 +3,11 @@
 #include "script/host/lib_inifiles.h"
 #include "tests/script/host/hostfixture.h"
 
+#include "support/otherfileuser.h"
+#include "support/testfiles.h"
+
 #include <QFile>
+#include <sys/stat.h>
 
 namespace tamsel::test {
 namespace {
@@ -141,6 +145,47 @@ TEST_F(HostTest, IniBadHandlesEndTheCall) {
     // Said in Russian, what was not written first, the system's reason after.
     EXPECT_EQ(host::LastErrorText, QStringLiteral("Не удалось записать файл ") + dir.filePath("missing/dir/x.ini") +
                                        QStringLiteral(": Нет такого файла или папки"));
+}
+
+// An ini file that a member of its group may write but not read (0620): for
+// that member IniCreate gives -1 and says which file and why (GetErText and
+// the message window), so that nothing can be saved over the content it
+// could not read; IniRename onto it with a reload is a run-time error.
+TEST_F(HostTest, IniCreateOverAFileThatCannotBeReadFailsAndWritesNothing) {
+    const QString file = dir.filePath("shared.ini");
+    const QByteArray old = "[A]\nk1=v1\nk2=v2\n";
+    ASSERT_TRUE(test::writeFile(file, old));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    // (Root reads every file; a test not run as root writes its own 0200 file.)
+    constexpr uid_t kOwner = 61301, kMember = 61302;
+    constexpr gid_t kGroup = 61310;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), kOwner, kGroup), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), ::geteuid() == 0 ? 0620 : 0200), 0);
+    const QString failure = QStringLiteral("Не удалось прочитать файл %1: Отказано в доступе").arg(file);
+    {
+        test::TOtherFileUser member(kMember, kMember, {kMember, kGroup});
+        ASSERT_TRUE(member.Active());
+        run(QStringLiteral("uses INIFILES, LOG;\nvar h: integer;\nbegin\n"
+                           "  h := IniCreate('shared', '%1', False, False);\n"
+                           "  WriteLog(IntToStr(h) + ' ' + GetErText);\n"
+                           "  try\n    IniWriteString(h, 'A', 'k1', 'new');\n    IniUpdateFile(h);\n"
+                           "  except\n    WriteLog(GetErText);\n  end;\n"
+                           "  h := IniCreate('other', '%2', False, False);\n"
+                           "  IniWriteString(h, 'B', 'k', 'new');\n"
+                           "  IniRename(h, '%1', True);\n"
+                           "  IniUpdateFile(h);\n"
+                           "end.")
+                .arg(file, dir.filePath("other.ini")));
+    }
+    EXPECT_EQ(output().mid(0, 3), (QStringList{failure, "-1 " + failure, "invalid handle -1"}))
+        << log.Lines.join('|').toStdString();
+    EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
+    EXPECT_EQ(host::LastErrorText, failure);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0); // readable for the check
+    EXPECT_EQ(test::readFile(file), old);
+    EXPECT_FALSE(QFile::exists(dir.filePath("other.ini")));
 }
 
 class IniDbTest : public HostDbTest {};
