@@ -63,6 +63,10 @@ public:
     virtual void SetListIndex(int) {}
     virtual bool BooleanValue() const { return false; }
     virtual void SetBooleanValue(bool) {}
+    // Why what the user typed into the control cannot be the item's value
+    // ("" when it can, or when the kind takes whatever is typed); the typing
+    // is taken first where it can be.
+    virtual QString Refusal() { return QString(); }
 
     // Properties by name (comma text "Name=type" for the list).
     virtual QString PropList() const { return QString(); }

@@ -3,6 +3,7 @@
 #include "data/registry.h"
 #include "data/strutils.h"
 #include "platform/ini/inifile.h"
+#include "platform/widgets/dateedit.h"
 #include "platform/widgets/numedit.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/engine/rtl_stringlist.h"
@@ -12,10 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
-#include <QKeyEvent>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <climits>
 
 namespace tamsel::workbench {
@@ -25,49 +23,6 @@ namespace rtl = engine::rtl;
 namespace {
 
 template <class W> W* Control(const QPointer<QWidget>& obj) { return static_cast<W*>(obj.data()); }
-
-// A date field whose Tab goes to the next field of the dialog, as every
-// other field's does; the arrow keys and typing move between day, month
-// and year. The date edit takes its steps between day, month and year (a
-// typed separator) through the same "next field" call that Tab makes:
-// within any other key the step stays in the field. A part filled by its
-// digits moves on by itself, so the separator people type after it
-// ("10.03.2024") is taken as that step, not as one more.
-class TDateField : public QDateTimeEdit {
-public:
-    using QDateTimeEdit::QDateTimeEdit;
-
-protected:
-    bool focusNextPrevChild(bool next) override {
-        return withinKey_ ? QDateTimeEdit::focusNextPrevChild(next) : QWidget::focusNextPrevChild(next);
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-        const QString text = event->text();
-        const bool typed = !text.isEmpty() && text.front().isPrint() &&
-                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        const bool digit = typed && text.front().isDigit();
-        if (typed && !digit && movedOn_) {
-            movedOn_ = false;
-            event->accept();
-            return;
-        }
-        const Section before = currentSection();
-        {
-            const QScopedValueRollback<bool> within(withinKey_, !tab);
-            QDateTimeEdit::keyPressEvent(event);
-        }
-        movedOn_ = digit && currentSection() != before;
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        movedOn_ = false;
-        QDateTimeEdit::focusInEvent(event);
-    }
-
-private:
-    bool withinKey_ = false;
-    bool movedOn_ = false; // the last key, a digit, filled a part and moved on
-};
 
 } // namespace
 
@@ -115,20 +70,13 @@ void TEnterString::ReadIni(const ini::IniFile& ini, const QString& section) {
 // ---------------------------------------------------------------------------
 
 TEnterDate::TEnterDate(const QString& name, QWidget* parent) : TMxEnter(2, name) {
-    auto* e = new TDateField(parent);
-    e->setCalendarPopup(true);
-    // The engine's layouts use Qt's letters for day, month and year.
-    e->setDisplayFormat(rtl::dateFormat());
-    e->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
-    e->setMaximumDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)));
-    e->setDateTime(QDateTime::currentDateTime());
-    Obj = e;
+    Obj = new widgets::TDateEdit(parent);
 }
 
-QDateTimeEdit* TEnterDate::edit() const { return Control<QDateTimeEdit>(Obj); }
+widgets::TDateEdit* TEnterDate::edit() const { return Control<widgets::TDateEdit>(Obj); }
 
 void TEnterDate::WatchChanges(QObject* context, std::function<void()> notify) {
-    QObject::connect(edit(), &QDateTimeEdit::dateChanged, context, [notify](QDate) { notify(); });
+    QObject::connect(edit(), &widgets::TDateEdit::dateChanged, context, [notify](QDate) { notify(); });
 }
 
 double TEnterDate::DateTime() const {
@@ -145,6 +93,11 @@ void TEnterDate::SetValue(const QString& text) {
     if (!date.ok())
         throw data::EDataError(QStringLiteral("'%1' is not a valid date").arg(text));
     edit()->setDate(rtl::fromDateTime(date.value).date());
+}
+
+QString TEnterDate::Refusal() {
+    edit()->FinishEditing();
+    return edit()->Refusal();
 }
 
 void TEnterDate::WriteIni(ini::IniFile& ini, const QString& section) const {

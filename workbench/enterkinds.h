@@ -8,10 +8,10 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QPushButton;
 
 namespace tamsel::widgets {
+class TDateEdit;
 class TPBNumEdit;
 }
 
@@ -42,19 +42,22 @@ private:
 };
 
 // Kind 2: its value is the date in the engine's short date format; the ini
-// file keeps the date and the time of day the control holds.
+// file keeps the date and the time of day the control holds. What the user
+// types is the date only once it makes one (widgets/dateedit.h).
 class TEnterDate : public TMxEnter {
 public:
     TEnterDate(const QString& name, QWidget* parent);
     void WatchChanges(QObject* context, std::function<void()> notify) override;
     QString Value() const override;
-    // A text that is no date raises "'<text>' is not a valid date".
+    // A text is read as every reader of date texts reads it; one that is no
+    // date raises "'<text>' is not a valid date".
     void SetValue(const QString& text) override;
+    QString Refusal() override;
     void WriteIni(ini::IniFile& ini, const QString& section) const override;
     void ReadIni(const ini::IniFile& ini, const QString& section) override;
 
 private:
-    QDateTimeEdit* edit() const;
+    widgets::TDateEdit* edit() const;
     // The control's date and time as a date-time number, and back.
     double DateTime() const;
     void SetDateTime(double value);

@@ -1,6 +1,7 @@
 #include "workbench/userdlgfm.h"
 
 #include "data/localsettings.h"
+#include "data/messagebox.h"
 #include "data/registry.h"
 #include "data/strutils.h"
 #include "platform/ini/inifile.h"
@@ -457,8 +458,28 @@ void TUserDlgFm::showEvent(QShowEvent* event) {
 }
 
 void TUserDlgFm::OkBtClick() {
+    if (!TypingTaken())
+        return;
     isOk_ = true;
     done(QDialog::Accepted);
+}
+
+bool TUserDlgFm::TypingTaken() {
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const QString refusal = items_[i]->Refusal();
+        // Taking the typing runs the change procedure, which may empty the
+        // dialog: the item is looked up again.
+        if (refusal.isEmpty() || i >= items_.size())
+            continue;
+        const TMxEnter* item = items_[i].get();
+        const QLabel* caption = item->CaptionLabel();
+        const QString name = caption && !caption->text().isEmpty() ? caption->text() : item->Name;
+        if (item->Obj)
+            item->Obj->setFocus();
+        data::ShowError(QStringLiteral("%1: %2").arg(name, refusal));
+        return false;
+    }
+    return true;
 }
 
 void TUserDlgFm::CancelBtClick() {

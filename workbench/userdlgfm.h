@@ -146,6 +146,9 @@ protected:
 
 private:
     void OkBtClick();
+    // False, after a box that says why and with the focus on the control,
+    // when a control holds typing it cannot take as its value.
+    bool TypingTaken();
     void CancelBtClick();
     void Edit1Change(QObject* sender);
     void Button1Click(QObject* sender);

@@ -1,6 +1,7 @@
 // Field types: names, storage types and the conversions between values.
 #include "platform/dataset/fieldtypes.h"
 
+#include "base/datetext.h"
 #include "base/numbertext.h"
 #include "platform/dataset/datetimevalues.h"
 
@@ -208,39 +209,39 @@ static DatasetError badValue(const QVariant& v, const char* what) {
     return DatasetError(QStringLiteral("'%1' is not a valid %2 value").arg(shown(v), QLatin1String(what)));
 }
 
+// A time of day as a date-time text gives it, or an invalid time.
+static QTime parseTime(const QString& text) {
+    static const char* const formats[] = {"HH:mm:ss.zzz", "HH:mm:ss", "H:mm:ss", "HH:mm", "H:mm"};
+    for (const char* f : formats) {
+        const QTime t = QTime::fromString(text, QLatin1String(f));
+        if (t.isValid()) return t;
+    }
+    return {};
+}
+
 // Text to date, time and date-time: ISO 8601 texts (every fraction digit
-// read, finer ones than milliseconds cut) and the formats of the program's
-// locale (day.month.year). Dates and times are read apart, so that a reading
-// of the local clock that the machine's zone skips is read as it is
-// (datetimevalues.h).
+// read, finer ones than milliseconds cut), and a date as the program reads
+// date texts (base/datetext.h: the program's date format, or day.month.year
+// with points), optionally followed by a blank and a time. Dates and times
+// are read apart, so that a reading of the local clock that the machine's
+// zone skips is read as it is (datetimevalues.h).
 static QDateTime parseDateTime(const QString& text) {
     const QString s = text.trimmed();
     TIsoDateTime iso;
     if (ParseIsoDateTime(s, &iso)) return iso.value();
-    static const char* const formats[] = {"dd.MM.yyyy HH:mm:ss.zzz", "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm",
-                                          "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "dd.MM.yyyy", "d.M.yyyy",
-                                          "d.M.yy", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
-                                          "yyyy-MM-dd HH:mm", "yyyy-MM-dd"};
     const qsizetype space = s.indexOf(QLatin1Char(' '));
-    for (const char* f : formats) {
-        const QString format = QLatin1String(f);
-        const qsizetype formatSpace = format.indexOf(QLatin1Char(' '));
-        if ((space < 0) != (formatSpace < 0)) continue;
-        if (space < 0) {
-            const QDate d = QDate::fromString(s, format);
-            if (d.isValid()) return LocalClock(d, QTime(0, 0));
-            continue;
-        }
-        const QDate d = QDate::fromString(s.left(space), format.left(formatSpace));
-        const QTime t = QTime::fromString(s.mid(space + 1).trimmed(), format.mid(formatSpace + 1));
-        if (d.isValid() && t.isValid()) return LocalClock(d, t);
+    const QString dayText = space < 0 ? s : s.left(space);
+    std::optional<QDate> day = base::ReadDate(dayText);
+    if (!day) {
+        const QDate isoDay = QDate::fromString(dayText, QStringLiteral("yyyy-MM-dd"));
+        if (isoDay.isValid()) day = isoDay;
     }
-    static const char* const times[] = {"HH:mm:ss.zzz", "HH:mm:ss", "H:mm:ss", "HH:mm", "H:mm"};
-    for (const char* f : times) {
-        QTime t = QTime::fromString(s, QLatin1String(f));
-        if (t.isValid()) return LocalClock(QDate(1899, 12, 30), t);
+    if (day) {
+        const QTime t = space < 0 ? QTime(0, 0) : parseTime(s.mid(space + 1).trimmed());
+        return t.isValid() ? LocalClock(*day, t) : QDateTime();
     }
-    return {};
+    const QTime t = space < 0 ? parseTime(s) : QTime();
+    return t.isValid() ? LocalClock(QDate(1899, 12, 30), t) : QDateTime();
 }
 
 QByteArray TextToBytes(const QString& text) {

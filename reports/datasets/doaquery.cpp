@@ -10,6 +10,7 @@
 //   word count N; N x (word type code, string name, and unless the type
 //   carries no value (object, reference, CLOB, BLOB, BFILE, cursor) the
 //   value as text)
+#include "base/datetext.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/repeditors.h"
 #include "platform/report/reptemplate.h"
@@ -53,19 +54,20 @@ QString canonicalText(const QVariant& v) {
 
 QDateTime dateTimeOf(const QString& text) {
     static const char* const forms[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss",
-                                        "yyyy-MM-dd", "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy",
-                                        "dd.MM.yy"};
+                                        "yyyy-MM-dd", "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm"};
     for (const char* form : forms) {
         const QString f = QLatin1String(form);
         QDateTime dt = QDateTime::fromString(text, f);
         if (!dt.isValid() && !f.contains(QLatin1Char('H')))
             dt = QDateTime(QDate::fromString(text, f), QTime(0, 0));
-        if (dt.isValid()) {
-            if (f == QLatin1String("dd.MM.yy") && dt.date().year() < 1950)
-                dt = dt.addYears(100);
+        if (dt.isValid())
             return dt;
-        }
     }
+    // A date alone as older templates hold it, day.month.year, with a year of
+    // two digits read as every reader of dates reads one.
+    if (const std::optional<base::DateFields> fields = base::DateFieldsIn(text, base::OwnDateFormat()))
+        if (const std::optional<QDate> day = base::DateOf(*fields))
+            return QDateTime(*day, QTime(0, 0));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "script/engine/rtl_datetime.h"
 
+#include "base/datetext.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -12,86 +14,12 @@ namespace {
 
 const QString kInvalidDate = QStringLiteral("Invalid date");
 const QString kTimeFormat = QStringLiteral("hh:mm:ss");
-const QString kFallbackDateFormat = QStringLiteral("dd.MM.yyyy");
 
 // Julian day of day 0 (30 December 1899) and the day numbers of the first
 // and last representable dates (1 January 1, 31 December 9999).
 const qint64 kEpochJulianDay = QDate(1899, 12, 30).toJulianDay();
 constexpr qint64 kFirstDay = -693593;
 constexpr qint64 kLastDay = 2958465;
-
-// The order of the day, month and year fields of a numeric date format and
-// the separator between them.
-struct DateLayout {
-    char order[3] = {};
-    QChar separator;
-};
-
-// format := field sep field sep field ; field := d|dd|M|MM|yy|yyyy, each once;
-// both separators are the same single non-letter character.
-std::optional<DateLayout> analyseFormat(const QString &format)
-{
-    DateLayout layout;
-    int fields = 0;
-    qsizetype i = 0;
-    while (i < format.size()) {
-        const QChar c = format.at(i);
-        if (fields > 0) {
-            if (c.isLetterOrNumber() || (fields == 2 && c != layout.separator))
-                return std::nullopt;
-            layout.separator = c;
-            if (++i >= format.size())
-                return std::nullopt;
-        }
-        const QChar f = format.at(i);
-        qsizetype run = 0;
-        while (i + run < format.size() && format.at(i + run) == f)
-            ++run;
-        const char key = f == u'd' ? 'd' : f == u'M' ? 'M' : f == u'y' ? 'y' : 0;
-        const bool lengthOk = key == 'y' ? (run == 2 || run == 4) : (run == 1 || run == 2);
-        if (key == 0 || !lengthOk || fields == 3)
-            return std::nullopt;
-        for (int k = 0; k < fields; ++k)
-            if (layout.order[k] == key)
-                return std::nullopt;
-        layout.order[fields++] = key;
-        i += run;
-    }
-    if (fields != 3)
-        return std::nullopt;
-    return layout;
-}
-
-QString &dateFormatSetting()
-{
-    static QString format = systemDateFormat();
-    return format;
-}
-
-// A run of 1..maxDigits decimal digits, else nullopt.
-std::optional<int> digits(const QString &part, int maxDigits)
-{
-    if (part.isEmpty() || part.size() > maxDigits)
-        return std::nullopt;
-    int value = 0;
-    for (QChar c : part) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-
-// A year of one or two digits lies from 50 years before the current year to
-// 49 after it.
-int expandYear(int shortYear)
-{
-    const int pivot = QDate::currentDate().year() - 50;
-    int year = pivot - pivot % 100 + shortYear;
-    if (year < pivot)
-        year += 100;
-    return year;
-}
 
 // The day number and the milliseconds into the day of a date-time, or
 // nullopt when it lies outside years 1..9999.
@@ -128,21 +56,17 @@ Outcome<T> invalidDate()
 
 QString systemDateFormat()
 {
-    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-    return analyseFormat(format) ? format : kFallbackDateFormat;
+    return base::LocaleDateFormat(QLocale::system());
 }
 
 QString dateFormat()
 {
-    return dateFormatSetting();
+    return base::DateFormat();
 }
 
 bool setDateFormat(const QString &format)
 {
-    if (!analyseFormat(format))
-        return false;
-    dateFormatSetting() = format;
-    return true;
+    return base::SetDateFormat(format);
 }
 
 Outcome<double> encodeDate(int year, int month, int day)
@@ -238,30 +162,10 @@ Outcome<QString> dateTimeToStr(double dateTime)
 
 Outcome<double> strToDate(const QString &text)
 {
-    const auto layout = analyseFormat(dateFormat());
-    if (!layout)
+    const std::optional<QDate> date = base::ReadDate(text, true);
+    if (!date)
         return invalidDate<double>();
-    const QStringList parts = text.trimmed().split(layout->separator);
-    if (parts.size() != 2 && parts.size() != 3)
-        return invalidDate<double>();
-
-    int day = 0, month = 0, year = QDate::currentDate().year();
-    int next = 0;
-    for (char key : layout->order) {
-        if (key == 'y' && parts.size() == 2)
-            continue;
-        const QString &part = parts.at(next++);
-        const auto value = digits(part, key == 'y' ? 4 : 2);
-        if (!value)
-            return invalidDate<double>();
-        if (key == 'd')
-            day = *value;
-        else if (key == 'M')
-            month = *value;
-        else
-            year = part.size() <= 2 ? expandYear(*value) : *value;
-    }
-    return encodeDate(year, month, day);
+    return encodeDate(date->year(), date->month(), date->day());
 }
 
 Outcome<double> strToTime(const QString &text)
@@ -271,7 +175,7 @@ Outcome<double> strToTime(const QString &text)
     const qsizetype dot = clock.indexOf(u'.');
     if (dot >= 0) {
         const QString fraction = clock.mid(dot + 1);
-        const auto value = digits(fraction, 3);
+        const auto value = base::DigitsValue(fraction, 3);
         if (!value)
             return invalidDate<double>();
         msec = *value * (fraction.size() == 1 ? 100 : fraction.size() == 2 ? 10 : 1);
@@ -282,7 +186,7 @@ Outcome<double> strToTime(const QString &text)
         return invalidDate<double>();
     int fields[3] = {0, 0, 0};
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        const auto value = digits(parts.at(i), 2);
+        const auto value = base::DigitsValue(parts.at(i), 2);
         if (!value)
             return invalidDate<double>();
         fields[i] = *value;

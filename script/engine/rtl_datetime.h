@@ -5,10 +5,10 @@
 // is the day and the absolute fraction the time, so -1.25 is 29 December 1899
 // at 06:00. Days are proleptic Gregorian, years 1 to 9999.
 //
-// Date texts follow one process-wide short date format (dateFormat()): a
-// numeric layout of day (d or dd), month (M or MM) and year (yy or yyyy) in
-// any order with one separator character, as "dd.MM.yyyy". Time texts are
-// "hh:mm:ss" on the 24-hour clock.
+// Date texts follow the program's date format (dateFormat(), the one of
+// base/datetext.h): a numeric layout of day (d or dd), month (M or MM) and a
+// four-digit year in any order with one separator character, as
+// "dd.MM.yyyy". Time texts are "hh:mm:ss" on the 24-hour clock.
 #pragma once
 
 #include "script/engine/rtl_outcome.h"
@@ -36,10 +36,11 @@ struct TimeParts {
 };
 
 // The process-wide short date format. Until set, the system locale's short
-// date format when it is numeric, else "dd.MM.yyyy".
+// date format when it is numeric (its year made four-digit), else
+// "dd.MM.yyyy".
 QString dateFormat();
-// Sets the format; false (and no change) when it is no numeric layout as
-// described above.
+// Sets the format, a two-digit year made four-digit; false (and no change)
+// when it is no numeric layout as described above.
 bool setDateFormat(const QString &format);
 // What dateFormat() starts as on this machine.
 QString systemDateFormat();
@@ -71,12 +72,13 @@ Outcome<QString> dateTimeToStr(double dateTime);
 // StrToDate, StrToTime, StrToDateTime: failure answers 0x8009 "Invalid date"
 // (the *Def routines take valueOr(default) of these).
 //
-// A date text is day, month and year in the order of dateFormat(), split by
-// its separator; the year may be left out (the current year) and a year of
-// one or two digits lies within 50 years before the current year and 49
-// after. A time text is hours and minutes, optionally seconds and a
-// fraction of a second after ".". A date-time text is a date optionally
-// followed by spaces and a time, or a time alone.
+// A date text is read by the program's one rule (base::ReadDate): day, month
+// and year in the order of dateFormat(), split by its separator, or else
+// day.month.year with points; the year may be left out (the current year)
+// and a year of one or two digits lies within 50 years before the current
+// year and 49 after (base::FullYear). A time text is hours and minutes,
+// optionally seconds and a fraction of a second after ".". A date-time text
+// is a date optionally followed by spaces and a time, or a time alone.
 Outcome<double> strToDate(const QString &text);
 Outcome<double> strToTime(const QString &text);
 Outcome<double> strToDateTime(const QString &text);

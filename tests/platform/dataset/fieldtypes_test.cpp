@@ -1,5 +1,7 @@
 #include "platform/dataset/fieldtypes.h"
 
+#include "base/datetext.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -74,6 +76,33 @@ TEST(DatasetFieldTypes, TextsReadAsNumbersInTheSystemsSettingsOrWithAPoint) {
         }
     }
     QLocale::setDefault(saved);
+}
+
+// A text written into a date reads as StrToDate reads it: in the program's
+// date format, or as day.month.year with points, a two-digit year within
+// fifty years of today (base/datetext.h).
+TEST(DatasetFieldTypes, TextsReadAsDatesByTheProgramsOneRule) {
+    const QString saved = tamsel::base::DateFormat();
+    const struct {
+        const char* format;
+        const char* text;
+        QDateTime value;
+    } cases[] = {
+        {"dd.MM.yyyy", "15.06.24", QDateTime(QDate(2024, 6, 15), QTime(0, 0))},
+        {"dd.MM.yyyy", "29.02.00", QDateTime(QDate(2000, 2, 29), QTime(0, 0))},
+        {"dd.MM.yyyy", "15.06.2024 13:05", QDateTime(QDate(2024, 6, 15), QTime(13, 5))},
+        {"M/d/yyyy", "6/15/2024", QDateTime(QDate(2024, 6, 15), QTime(0, 0))},
+        {"M/d/yyyy", "6/15/2024 13:05:07", QDateTime(QDate(2024, 6, 15), QTime(13, 5, 7))},
+        {"M/d/yyyy", "15.06.2024", QDateTime(QDate(2024, 6, 15), QTime(0, 0))},
+        {"dd/MM/yyyy", "15/06/24", QDateTime(QDate(2024, 6, 15), QTime(0, 0))},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(tamsel::base::SetDateFormat(QLatin1String(c.format)));
+        EXPECT_EQ(VariantToDateTime(QVariant(QString::fromLatin1(c.text))), c.value) << c.format << " " << c.text;
+    }
+    tamsel::base::SetDateFormat(QStringLiteral("M/d/yyyy"));
+    EXPECT_THROW(VariantToDateTime(QVariant("15/06/2024")), DatasetError);
+    tamsel::base::SetDateFormat(saved);
 }
 
 TEST(DatasetFieldTypes, NullIsDistinctFromEveryValue) {

@@ -3,6 +3,7 @@
 #include "dsfixture.h"
 
 #include "data/messagebox.h"
+#include "script/engine/rtl_datetime.h"
 
 using namespace tamsel;
 using namespace tamsel::test;
@@ -318,7 +319,7 @@ TEST_F(RecordsTest, OracleVariablesAreStoredAsCanonicalTextsAndOldMachineTextsSt
     old.WriteBool(false);
     old.WriteBool(false);
     old.WriteWord(0); // no persistent fields
-    old.WriteWord(3);
+    old.WriteWord(4);
     old.WriteWord(4);
     old.WriteString("F");
     old.WriteString("1234,5");
@@ -328,6 +329,9 @@ TEST_F(RecordsTest, OracleVariablesAreStoredAsCanonicalTextsAndOldMachineTextsSt
     old.WriteWord(3);
     old.WriteString("N");
     old.WriteString("");
+    old.WriteWord(12);
+    old.WriteString("SHORT");
+    old.WriteString("15.06.60");
     report::TRepReport loaded;
     loaded.LoadFromXml(templateWith("TfrMxDOAQuery", "2.1", old.Data()));
     auto* o = dynamic_cast<TfrMxDOAQuery*>(loaded.FindDialogObject("Old"));
@@ -335,6 +339,10 @@ TEST_F(RecordsTest, OracleVariablesAreStoredAsCanonicalTextsAndOldMachineTextsSt
     EXPECT_EQ(o->DataSet().params().at(0).value(), QVariant(1234.5));
     EXPECT_EQ(o->DataSet().params().at(1).value(), QVariant(QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7))));
     EXPECT_TRUE(o->DataSet().params().at(2).isNull());
+    // A two-digit year stands for the year StrToDate reads in it.
+    const QDate shortYear = engine::rtl::fromDateTime(engine::rtl::strToDate("15.06.60").value).date();
+    EXPECT_EQ(shortYear.year() % 100, 60);
+    EXPECT_EQ(o->DataSet().params().at(3).value(), QVariant(QDateTime(shortYear, QTime(0, 0))));
 }
 
 TEST_F(RecordsTest, TextsOf64KiBAreRefusedOnSaveAndTheTemplateStaysUnsaved) {

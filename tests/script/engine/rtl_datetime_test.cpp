@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -90,8 +92,10 @@ TEST_F(RtlDateTime, TextsFollowTheShortDateFormat)
     EXPECT_EQ(timeToStr(dt).value, u"07:05:03"_qs);
     EXPECT_EQ(dateTimeToStr(dt).value, u"09.02.2024 07:05:03"_qs);
 
+    // A two-digit year is written with four digits all the same.
     ASSERT_TRUE(setDateFormat(u"M/d/yy"_qs));
-    EXPECT_EQ(dateToStr(d).value, u"2/9/24"_qs);
+    EXPECT_EQ(dateFormat(), u"M/d/yyyy"_qs);
+    EXPECT_EQ(dateToStr(d).value, u"2/9/2024"_qs);
     EXPECT_EQ(strToDate(u"2/9/24"_qs).value, d);
     ASSERT_TRUE(setDateFormat(u"yyyy-MM-dd"_qs));
     EXPECT_EQ(dateToStr(d).value, u"2024-02-09"_qs);
@@ -166,6 +170,63 @@ TEST_F(RtlDateTime, CurrentDateAndTime)
     EXPECT_LT(time, 1.0);
     EXPECT_EQ(fromDateTime(toDateTime(QDate(2024, 2, 9), QTime(7, 5))),
               QDateTime(QDate(2024, 2, 9), QTime(7, 5)));
+}
+
+// The machine's own short date format, as the workbench starts with it;
+// tests/CMakeLists.txt runs these tests under de_DE, uk_UA and en_US too.
+class RtlDateTimeOnThisMachine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = dateFormat();
+        ASSERT_TRUE(setDateFormat(systemDateFormat()));
+    }
+    void TearDown() override { setDateFormat(saved_); }
+
+private:
+    QString saved_;
+};
+
+TEST_F(RtlDateTimeOnThisMachine, DatesAreWrittenWithFourDigitYearsAndReadBack)
+{
+    // The machine's order and separators, the year always whole.
+    const struct {
+        const char *locale;
+        const char16_t *text;
+    } known[] = {{"C", u"15.06.1950"},     {"ru_RU", u"15.06.1950"}, {"de_DE", u"15.06.1950"},
+                 {"uk_UA", u"15.06.1950"}, {"be_BY", u"15.06.1950"}, {"kk_KZ", u"15.06.1950"},
+                 {"it_IT", u"15/06/1950"}, {"en_US", u"6/15/1950"}};
+    const double d = encodeDate(1950, 6, 15).value;
+    const QString written = dateToStr(d).value;
+    for (const auto &k : known) {
+        if (QLocale::system().name() == QLatin1String(k.locale)) {
+            EXPECT_EQ(written, QString::fromUtf16(k.text));
+        }
+    }
+    EXPECT_TRUE(written.contains(u"1950"_qs)) << written.toStdString();
+
+    // Dates far from today come back as they were, not a century off.
+    for (const QDate day : {QDate(1, 1, 1), QDate(1899, 12, 30), QDate(1950, 6, 15), QDate(1975, 1, 31),
+                            QDate(2049, 12, 31), QDate(2100, 2, 28), QDate(9999, 12, 31)}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const double value = toDateTime(day);
+        EXPECT_EQ(strToDate(dateToStr(value).value).value, value);
+        EXPECT_DOUBLE_EQ(strToDateTime(dateTimeToStr(value + 0.5).value).value, value + 0.5);
+    }
+}
+
+TEST_F(RtlDateTimeOnThisMachine, TheProgramsOwnFormReadsOnEveryMachine)
+{
+    // "dd.MM.yyyy", as GetFieldAsString writes a date field everywhere.
+    const double d = encodeDate(1950, 6, 15).value;
+    EXPECT_EQ(strToDate(u"15.06.1950"_qs).value, d);
+    EXPECT_DOUBLE_EQ(strToDateTime(u"15.06.1950 13:05:00"_qs).value, d + encodeTime(13, 5, 0, 0).value);
+    EXPECT_EQ(strToDate(u"15.06.24"_qs).value, encodeDate(2024, 6, 15).value);
+    // A text with the machine's separator keeps the machine's order.
+    if (QLocale::system().name() == u"en_US"_qs) {
+        EXPECT_EQ(strToDate(u"15/06/1950"_qs).error, kErrFreeText);
+        EXPECT_EQ(strToDate(u"6/15/1950"_qs).value, d);
+    }
 }
 
 }  // namespace

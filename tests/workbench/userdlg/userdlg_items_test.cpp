@@ -47,6 +47,27 @@ TEST_F(UserDlgTest, AFailedNameLeavesNoLabelOrControlBehind) {
     EXPECT_EQ(dialog->AddDate("_day2", 0, "Дата"), 1);
 }
 
+// A date item under the machine's own locale (tests/CMakeLists.txt runs this
+// under de_DE, uk_UA and en_US too): EnterGetValue writes the machine's order
+// with a four-digit year, and EnterSetValue reads that and the program's own
+// day.month.year form.
+using UserDlgDateTexts = UserDlgTest;
+
+TEST_F(UserDlgDateTexts, EnterSetValueReadsEitherFormAndEnterGetValueWritesTheWholeYear) {
+    run("uses ENTERDLG, LOG;\nvar d: integer;\nbegin\n  EnterInit;\n  d := EnterAddDate('Day', 100, 'Дата');\n"
+        "  EnterSetValue(d, '15.06.1950');\n  WriteLog(EnterGetValue(d));\n"
+        "  EnterSetValue(d, DateToStr(EncodeDate(2024, 2, 29)));\n  WriteLog(EnterGetValue(d));\n"
+        "  if StrToDate(EnterGetValue(d)) = EncodeDate(2024, 2, 29) then WriteLog('read back');\n"
+        "  EnterSetValue(d, '1.3.24');\n  WriteLog(EnterGetValue(d));\nend.");
+    const auto written = [](int y, int m, int d) {
+        return engine::rtl::dateToStr(engine::rtl::encodeDate(y, m, d).value).valueOr(QString());
+    };
+    EXPECT_EQ(output(), QStringList({written(1950, 6, 15), written(2024, 2, 29), "read back", written(2024, 3, 1)}))
+        << boxTexts().join('\n').toStdString();
+    ASSERT_FALSE(output().isEmpty());
+    EXPECT_TRUE(output()[0].contains("1950")) << output()[0].toStdString();
+}
+
 TEST_F(UserDlgTest, ProceduresAreNotCalledInAnEngineThatIsGone) {
     auto engine = std::make_unique<engine::TScriptEngine>();
     engine->OnUnitRequest = host::HostUnitRequestHandler;

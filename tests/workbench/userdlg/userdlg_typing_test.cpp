@@ -1,19 +1,23 @@
 // Values typed into the shown dialog as people type them, then Ok: what the
 // script reads and what EnterWriteObjIni stores in the local ini file. A date
-// typed with its separators stays in the date field; a number typed with
-// the locale's group separators is read whole. Typed texts and expected
-// texts come from the locale the test runs under.
+// typed with its separators stays in the date field and is stored as typed,
+// whatever the field showed before, or refused with a box when there is no
+// such day; a pasted date is taken whole; a number typed with the locale's
+// group separators is read whole. Typed texts and expected texts come from
+// the locale the test runs under (tests/CMakeLists.txt runs the date tests
+// under de_DE, uk_UA and en_US too).
 #include "userdlgfixture.h"
 
 #include "data/localsettings.h"
 #include "platform/ini/inifile.h"
+#include "platform/widgets/dateedit.h"
 #include "platform/widgets/numedit.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/host/inidates.h"
 #include "support/widgets/keys.h"
 
 #include <QApplication>
-#include <QDateTimeEdit>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -117,7 +121,7 @@ TEST_F(UserDlgTyping, ADateTypedWithItsSeparatorsStaysInTheDateField) {
         ASSERT_EQ(output().size(), 3) << output().join('\n').toStdString();
         EXPECT_EQ(output()[0], QStringLiteral("Client"));
         EXPECT_EQ(output()[2], engine::rtl::dateToStr(engine::rtl::toDateTime(c.day)).valueOr(QString()));
-        EXPECT_EQ(control<QDateTimeEdit>(2)->date(), c.day);
+        EXPECT_EQ(control<widgets::TDateEdit>(2)->date(), c.day);
 
         const ini::IniFile ini = Stored();
         EXPECT_EQ(ini.readString("Typed_EnterDlg", "CLIENT"), QStringLiteral("Client"));
@@ -145,3 +149,148 @@ TEST_F(UserDlgTyping, ANumberTypedWithGroupSeparatorsIsReadWhole) {
         EXPECT_DOUBLE_EQ(Stored().readFloat("Typed_EnterDlg", "AMOUNT", 0), 1000.5);
     }
 }
+
+namespace {
+
+const char* const kDateScript = R"(
+uses ENTERDLG, LOG;
+var d: integer;
+begin
+  EnterInit;
+  EnterAddString('Client', 100, 'Клиент', '');
+  d := EnterAddDate('Day', 100, 'Дата');
+  EnterSetValue(d, '%1');
+  if EnterStart(d) then
+    WriteLog(EnterGetValue(d))
+  else
+    WriteLog('cancel');
+end.)";
+
+// How a date is typed in the program's date format: as shown, with one-digit
+// day and month, and as digits alone.
+enum class TTyped { Shown, ShortParts, Digits };
+
+QString TypedDate(const QDate& day, TTyped how) {
+    QString full = engine::rtl::dateFormat();
+    full.replace(QRegularExpression(QStringLiteral("d+")), QStringLiteral("dd"));
+    full.replace(QRegularExpression(QStringLiteral("M+")), QStringLiteral("MM"));
+    QString layout = full;
+    if (how == TTyped::ShortParts)
+        layout.replace(QStringLiteral("dd"), QStringLiteral("d")).replace(QStringLiteral("MM"), QStringLiteral("M"));
+    else if (how == TTyped::Digits)
+        layout.remove(QRegularExpression(QStringLiteral("[^dMy]")));
+    return day.toString(layout);
+}
+
+QString Written(const QDate& day) {
+    return engine::rtl::dateToStr(engine::rtl::toDateTime(day)).valueOr(QString());
+}
+
+// The script's dialog with its date field showing a given day first (set in
+// the program's own form, "15.11.2026", which every machine reads); the
+// user's steps run while it is shown.
+class UserDlgDateTyping : public UserDlgTest {
+protected:
+    void Run(const QDate& shown, std::vector<std::function<void()>> steps) {
+        steps.insert(steps.begin(), [this] {
+            QApplication::setActiveWindow(dialog.get());
+            ASSERT_EQ(QApplication::focusWidget(), field());
+        });
+        WhileShown user(dialog.get(), std::move(steps));
+        run(QString::fromUtf8(kDateScript).arg(shown.toString(QStringLiteral("dd.MM.yyyy"))));
+        ran = user.Ran();
+    }
+    widgets::TDateEdit* field() const { return control<widgets::TDateEdit>(1); }
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    size_t ran = 0;
+};
+
+TEST_F(UserDlgDateTyping, ATypedDateIsStoredAsTypedWhateverTheFieldShowedBefore) {
+    // A day the month shown has not, typed before the month and the year; the
+    // typing ends with Enter, or with Tab and then Enter in the next field.
+    const struct {
+        QDate shown, typed;
+        TTyped how;
+        bool tab;
+    } cases[] = {
+        {QDate(2026, 11, 15), QDate(2025, 1, 31), TTyped::Shown, false},
+        {QDate(2026, 11, 15), QDate(2025, 1, 31), TTyped::Digits, true},
+        {QDate(2026, 11, 15), QDate(2025, 1, 31), TTyped::ShortParts, false},
+        {QDate(2026, 12, 15), QDate(2024, 2, 29), TTyped::Shown, true},
+        {QDate(2026, 2, 10), QDate(2024, 12, 31), TTyped::Digits, false},
+    };
+    for (const auto& c : cases) {
+        const QString typed = TypedDate(c.typed, c.how);
+        SCOPED_TRACE(typed.toStdString() + (c.tab ? " Tab" : " Enter"));
+        Run(c.shown, {[&] {
+                 TypeIntoFocus(typed);
+                 if (c.tab) {
+                     Press(Qt::Key_Tab);
+                     ASSERT_EQ(QApplication::focusWidget(), control(0));
+                 }
+                 Press(Qt::Key_Return);
+             }});
+        EXPECT_EQ(output(), QStringList{Written(c.typed)});
+        EXPECT_EQ(field()->date(), c.typed);
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+    }
+}
+
+TEST_F(UserDlgDateTyping, ADayThatDoesNotExistIsRefusedWithABoxUntilItIsCorrected) {
+    const QDate shown(2026, 11, 15);
+    const QString impossible = TypedDate(QDate(2023, 2, 28), TTyped::Shown).replace(QStringLiteral("28"),
+                                                                                    QStringLiteral("29"));
+    QString boxAfterEnter, boxAfterTab;
+    Run(shown, {[&] {
+                    // Enter in the field: no closing, a box, the field keeps its date.
+                    TypeIntoFocus(impossible);
+                    Press(Qt::Key_Return);
+                    ASSERT_TRUE(dialog->isVisible());
+                    boxAfterEnter = boxTexts().join('\n');
+                    EXPECT_EQ(field()->date(), shown);
+                    EXPECT_EQ(field()->text(), impossible);
+                    // Tab leaves the day shown in red; Enter in the next field
+                    // brings the focus back with the box.
+                    Press(Qt::Key_Tab);
+                    EXPECT_EQ(field()->palette().color(QPalette::Text), QColor(Qt::red));
+                    EXPECT_FALSE(field()->toolTip().isEmpty());
+                    Press(Qt::Key_Return);
+                    ASSERT_TRUE(dialog->isVisible());
+                    EXPECT_EQ(QApplication::focusWidget(), field());
+                    boxAfterTab = boxTexts().join('\n');
+                },
+                [&] {
+                    // Typed again from the first part, as a person corrects it.
+                    Press(Qt::Key_Home);
+                    TypeIntoFocus(TypedDate(QDate(2023, 2, 28), TTyped::Shown));
+                    EXPECT_NE(field()->palette().color(QPalette::Text), QColor(Qt::red));
+                    Press(Qt::Key_Return);
+                }});
+    EXPECT_EQ(ran, 3u);
+    EXPECT_TRUE(boxAfterEnter.contains(QStringLiteral("Дата: такой даты нет (%1)").arg(impossible)))
+        << boxAfterEnter.toStdString();
+    EXPECT_EQ(boxAfterTab.count(QStringLiteral("такой даты нет")), 2) << boxAfterTab.toStdString();
+    EXPECT_EQ(output(), QStringList{Written(QDate(2023, 2, 28))});
+}
+
+TEST_F(UserDlgDateTyping, AWholePastedDateIsTaken) {
+    // Pasted while the first part is selected: in the machine's form and in
+    // the program's own.
+    const QDate day(2024, 1, 31);
+    for (const QString& pasted : {Written(day), QStringLiteral("31.01.2024")}) {
+        SCOPED_TRACE(pasted.toStdString());
+        QGuiApplication::clipboard()->setText(pasted);
+        Run(QDate(2026, 11, 15), {[&] {
+                ASSERT_EQ(field()->selectedText(), field()->text().left(field()->selectedText().size()));
+                ASSERT_FALSE(field()->selectedText().isEmpty());
+                Press(Qt::Key_V, Qt::ControlModifier);
+                Press(Qt::Key_Return);
+            }});
+        EXPECT_EQ(output(), QStringList{Written(day)});
+    }
+}
+
+} // namespace
