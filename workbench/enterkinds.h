@@ -48,7 +48,7 @@ public:
     TEnterDate(const QString& name, QWidget* parent);
     void WatchChanges(QObject* context, std::function<void()> notify) override;
     QString Value() const override;
-    // A text that is no date raises "'<text>' is not a valid date".
+    // A text that is no date raises "'<text>' не является датой".
     void SetValue(const QString& text) override;
     void WriteIni(ini::IniFile& ini, const QString& section) const override;
     void ReadIni(const ini::IniFile& ini, const QString& section) override;
@@ -69,6 +69,12 @@ public:
     TEnterNum(const QString& name, QWidget* parent, int maxValue, int decimals);
     void WatchChanges(QObject* context, std::function<void()> notify) override;
     QString Value() const override;
+    // A script's text is read as StrToFloat reads it (base/numbertext.h),
+    // not as typing is: a point is always the decimal point and groups are
+    // no part of a number. The edit then holds the number as it holds any
+    // value set (its decimals, its maximum). An empty text empties the edit;
+    // any other text that is no number raises an error naming the field and
+    // leaves the value.
     void SetValue(const QString& text) override;
     void ClearValue() override;
     bool ReadOnly() const override;

@@ -10,7 +10,7 @@ namespace tamsel::engine::rtl {
 
 namespace {
 
-const QString kInvalidDate = QStringLiteral("Invalid date");
+const QString kInvalidDate = QStringLiteral("Недопустимая дата");
 const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 const QString kFallbackDateFormat = QStringLiteral("dd.MM.yyyy");
 
