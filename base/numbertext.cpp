@@ -87,19 +87,18 @@ std::optional<double> TextToFloat(const QString& text, const QString& separator)
     return negative ? -value : value;
 }
 
-std::optional<double> ReadNumber(const QString& text, const QString& decimalSeparator,
-                                 const QString& groupSeparator) {
-    const QString decimal = decimalSeparator.isEmpty() ? QStringLiteral(".") : decimalSeparator;
+std::optional<double> ReadNumber(const QString& text, const QString& decimalSeparator) {
+    const QString point = QStringLiteral(".");
+    const QString decimal = decimalSeparator.isEmpty() ? point : decimalSeparator;
     if (const std::optional<double> value = TextToFloat(text, decimal))
         return value;
-    const QString point = QStringLiteral(".");
-    if (decimal == point || groupSeparator == point)
+    if (decimal == point)
         return std::nullopt;
     return TextToFloat(text, point);
 }
 
 std::optional<double> ReadNumber(const QString& text, const QLocale& locale) {
-    return ReadNumber(text, DecimalSeparator(locale), locale.groupSeparator());
+    return ReadNumber(text, DecimalSeparator(locale));
 }
 
 } // namespace tamsel::base

@@ -8,9 +8,12 @@
 // always has a point. A script hands both kinds back to the readers below
 // (StrToFloat, VToFloat, IniReadFloat, a text written into a number field),
 // so they read either: a text with the locale's decimal separator, or one
-// with a point where the point is not the locale's group separator. Group
-// separators are never read; in a locale that groups with a point, only the
-// locale's own separator is.
+// with a point. Group separators are never read, so a point can only be the
+// decimal point, also in a locale that groups with one (de_DE, it_IT):
+// "1.500" is one and a half on every machine, as the program wrote it, and a
+// file written under one locale reads the same under any other. What a
+// person types into a number field has a rule of its own, which takes
+// groups (base/typednumber.h).
 //
 // Nothing here follows the C library's locale (LC_NUMERIC): the digits are
 // converted by std::from_chars.
@@ -38,12 +41,10 @@ QString DecimalSeparator(const QLocale& locale = QLocale());
 std::optional<double> TextToFloat(const QString& text, const QString& separator);
 
 // The program's reading of a number text (see above): TextToFloat with the
-// locale's decimal separator, else with a point unless the point is the
-// locale's group separator.
+// locale's decimal separator, else with a point.
 std::optional<double> ReadNumber(const QString& text, const QLocale& locale = QLocale());
-// The same with the separators given (settings of their own, such as the
-// report engine's).
-std::optional<double> ReadNumber(const QString& text, const QString& decimalSeparator,
-                                 const QString& groupSeparator);
+// The same with a decimal separator of its own (settings such as the report
+// engine's; "" stands for a point).
+std::optional<double> ReadNumber(const QString& text, const QString& decimalSeparator);
 
 } // namespace tamsel::base

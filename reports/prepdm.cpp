@@ -1,5 +1,6 @@
 #include "reports/prepdm.h"
 
+#include "base/conversionmessages.h"
 #include "data/localsettings.h"
 #include "data/loginstate.h"
 #include "data/messagebox.h"
@@ -247,7 +248,7 @@ void TPRepDm::HandleFunction(plugin::TMxPluginObject& engine, const QString& F) 
         qint32 value = 0;
         if (!engine::StrToInt32(p0.trimmed(), &value)) {
             // A text that is no number is not spelled as "minus one".
-            result(QStringLiteral("INTPROPIS: \"%1\" is not an integer").arg(p0));
+            result(QStringLiteral("INTPROPIS: ") + base::NotAValueMessage(p0, base::TValueKind::Integer));
             return;
         }
         guarded([&] { return SpellIntegerByScale(md ? md->Speller() : nullptr, value, p1); });

@@ -1,5 +1,7 @@
 #include "workbench/enterkinds.h"
 
+#include "base/conversionmessages.h"
+#include "base/numbertext.h"
 #include "data/registry.h"
 #include "data/strutils.h"
 #include "platform/ini/inifile.h"
@@ -91,7 +93,7 @@ QString TEnterDate::Value() const { return rtl::dateToStr(DateTime()).valueOr(QS
 void TEnterDate::SetValue(const QString& text) {
     const rtl::Outcome<double> date = rtl::strToDate(text);
     if (!date.ok())
-        throw data::EDataError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw data::EDataError(base::NotAValueMessage(text, base::TValueKind::Date));
     edit()->setDate(rtl::fromDateTime(date.value).date());
 }
 
@@ -137,7 +139,18 @@ QString TEnterNum::Value() const {
     // QString::number ignores every locale: always a point, never groups.
     return QString::number(edit()->Value(), 'f', edit()->Decimals());
 }
-void TEnterNum::SetValue(const QString& text) { edit()->setText(text); }
+void TEnterNum::SetValue(const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        edit()->clear();
+        return;
+    }
+    const std::optional<double> value = base::ReadNumber(text);
+    if (!value) {
+        const QString field = Name.isEmpty() && Lb ? Lb->text() : Name;
+        throw data::EDataError(QStringLiteral("Поле %1: %2").arg(field, base::NotAValueMessage(text, base::TValueKind::Float)));
+    }
+    edit()->SetValue(*value);
+}
 void TEnterNum::ClearValue() { edit()->SetValue(0); }
 bool TEnterNum::ReadOnly() const { return edit()->isReadOnly(); }
 void TEnterNum::SetReadOnly(bool on) { edit()->setReadOnly(on); }

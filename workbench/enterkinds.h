@@ -50,7 +50,7 @@ public:
     void WatchChanges(QObject* context, std::function<void()> notify) override;
     QString Value() const override;
     // A text is read as every reader of date texts reads it; one that is no
-    // date raises "'<text>' is not a valid date".
+    // date raises "'<text>' не является датой".
     void SetValue(const QString& text) override;
     QString Refusal() override;
     void WriteIni(ini::IniFile& ini, const QString& section) const override;
@@ -72,6 +72,12 @@ public:
     TEnterNum(const QString& name, QWidget* parent, int maxValue, int decimals);
     void WatchChanges(QObject* context, std::function<void()> notify) override;
     QString Value() const override;
+    // A script's text is read as StrToFloat reads it (base/numbertext.h),
+    // not as typing is: a point is always the decimal point and groups are
+    // no part of a number. The edit then holds the number as it holds any
+    // value set (its decimals, its maximum). An empty text empties the edit;
+    // any other text that is no number raises an error naming the field and
+    // leaves the value.
     void SetValue(const QString& text) override;
     void ClearValue() override;
     bool ReadOnly() const override;

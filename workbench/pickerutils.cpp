@@ -1,5 +1,6 @@
 #include "workbench/pickerutils.h"
 
+#include "base/conversionmessages.h"
 #include "platform/dataset/fieldtypes.h"
 #include "script/engine/rtl_stringlist.h"
 
@@ -57,7 +58,7 @@ QStringList ItemsOfCommaText(const QString& text) {
 int PropInteger(const QVariant& value) {
     const qlonglong n = dataset::VariantToInteger(value);
     if (n < INT_MIN || n > INT_MAX)
-        throw dataset::DatasetError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+        throw dataset::DatasetError(base::NotAValueMessage(value.toString(), base::TValueKind::Integer));
     return int(n);
 }
 

@@ -26,8 +26,8 @@ QStringList ItemsOfCommaText(const QString& text);
 
 // Values of the by-name properties of the panels and the frame: integers,
 // Booleans and texts from whatever Variant the caller gives (a script gives
-// texts). A value that does not convert raises ("'x' is not a valid integer
-// value").
+// texts). A value that does not convert raises ("'x' не является целым
+// числом").
 int PropInteger(const QVariant& value);
 bool PropBoolean(const QVariant& value);
 // The upper-cased, trimmed form in which property names are compared.

@@ -1,6 +1,7 @@
 // Field types: names, storage types and the conversions between values.
 #include "platform/dataset/fieldtypes.h"
 
+#include "base/conversionmessages.h"
 #include "base/datetext.h"
 #include "base/numbertext.h"
 #include "platform/dataset/datetimevalues.h"
@@ -205,8 +206,8 @@ static QString shown(const QVariant& v) {
     return t;
 }
 
-static DatasetError badValue(const QVariant& v, const char* what) {
-    return DatasetError(QStringLiteral("'%1' is not a valid %2 value").arg(shown(v), QLatin1String(what)));
+static DatasetError badValue(const QVariant& v, base::TValueKind kind) {
+    return DatasetError(base::NotAValueMessage(shown(v), kind));
 }
 
 // A time of day as a date-time text gives it, or an invalid time.
@@ -299,18 +300,18 @@ qlonglong VariantToInteger(const QVariant& v) {
     if (id == QMetaType::Bool) return v.toBool() ? 1 : 0;
     if (isRealMeta(id)) {
         double d = v.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) > 9.2e18) throw badValue(v, "integer");
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18) throw badValue(v, base::TValueKind::Integer);
         return qlonglong(std::llround(d));
     }
     if (id == QMetaType::QString || id == QMetaType::QByteArray) {
         bool ok = false;
         qlonglong n = v.toString().trimmed().toLongLong(&ok);
-        if (!ok) throw badValue(v, "integer");
+        if (!ok) throw badValue(v, base::TValueKind::Integer);
         return n;
     }
     bool ok = false;
     qlonglong n = v.toLongLong(&ok);
-    if (!ok) throw badValue(v, "integer");
+    if (!ok) throw badValue(v, base::TValueKind::Integer);
     return n;
 }
 
@@ -333,14 +334,14 @@ double VariantToFloat(const QVariant& v) {
         // The program's one reading of number texts (base/numbertext.h):
         // the system's decimal separator, or a point.
         const std::optional<double> d = base::ReadNumber(v.toString());
-        if (!d) throw badValue(v, "floating point");
+        if (!d) throw badValue(v, base::TValueKind::Float);
         return *d;
     }
     if (id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime)
         return dateTimeToNumber(VariantToDateTime(v));
     bool ok = false;
     double d = v.toDouble(&ok);
-    if (!ok) throw badValue(v, "floating point");
+    if (!ok) throw badValue(v, base::TValueKind::Float);
     return d;
 }
 
@@ -357,7 +358,7 @@ QDateTime VariantToDateTime(const QVariant& v) {
     case QMetaType::QTime: return LocalClock(QDate(1899, 12, 30), v.toTime());
     case QMetaType::QString: case QMetaType::QByteArray: {
         QDateTime dt = parseDateTime(v.toString());
-        if (!dt.isValid()) throw badValue(v, "date and time");
+        if (!dt.isValid()) throw badValue(v, base::TValueKind::DateTime);
         return dt;
     }
     default:
@@ -366,7 +367,7 @@ QDateTime VariantToDateTime(const QVariant& v) {
     const int id = v.metaType().id();
     if (isRealMeta(id) || isIntegerMeta(id)) {
         const double d = v.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) > 3e6) throw badValue(v, "date and time");
+        if (!std::isfinite(d) || std::fabs(d) > 3e6) throw badValue(v, base::TValueKind::DateTime);
         const double days = std::trunc(d);
         qint64 ms = qint64(std::llround(std::fabs(d - days) * 86400000.0));
         QDate day = QDate(1899, 12, 30).addDays(qint64(days));
@@ -376,7 +377,7 @@ QDateTime VariantToDateTime(const QVariant& v) {
         }
         return LocalClock(day, QTime::fromMSecsSinceStartOfDay(int(ms)));
     }
-    throw badValue(v, "date and time");
+    throw badValue(v, base::TValueKind::DateTime);
 }
 
 bool VariantToBoolean(const QVariant& v) {
@@ -390,7 +391,7 @@ bool VariantToBoolean(const QVariant& v) {
         if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1")) return true;
         if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s == QLatin1String("0")) return false;
     }
-    throw badValue(v, "Boolean");
+    throw badValue(v, base::TValueKind::Boolean);
 }
 
 QByteArray VariantToBytes(const QVariant& v) {
@@ -418,7 +419,7 @@ void CoerceToFieldType(QVariant& v, int type) {
         return;
     case QMetaType::Int: {
         const qlonglong n = VariantToInteger(v);
-        if (n < INT_MIN || n > INT_MAX) throw badValue(v, "integer");
+        if (n < INT_MIN || n > INT_MAX) throw badValue(v, base::TValueKind::Integer);
         v = int(n);
         return;
     }

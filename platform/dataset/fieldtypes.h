@@ -73,7 +73,7 @@ inline bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); 
 // becomes QVariant(). Two kinds of value stay texts, so that they are
 // written back exactly: an ISO date-time finer than a millisecond for a
 // date-time field, and a decimal a double cannot hold for a numeric one. Raises DatasetError when the value cannot be
-// converted ("'abc' is not a valid integer value").
+// converted ("'abc' не является целым числом").
 void CoerceToFieldType(QVariant& v, int type);
 QVariant CoercedToFieldType(QVariant v, int type);
 

@@ -118,10 +118,9 @@ double RepToNumber(const QVariant& v, bool* ok) {
         break;
     }
     // The program's one reading of number texts (base/numbertext.h), with
-    // the report's own separators.
+    // the report's own decimal separator.
     const TRepFormatSettings& settings = RepFormatSettings();
-    if (const std::optional<double> d = base::ReadNumber(v.toString(), QString(settings.DecimalSeparator),
-                                                         QString(settings.ThousandSeparator)))
+    if (const std::optional<double> d = base::ReadNumber(v.toString(), QString(settings.DecimalSeparator)))
         return *d;
     if (ok)
         *ok = false;

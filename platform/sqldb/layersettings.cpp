@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/conversionmessages.h"
 #include "platform/sqldb/adostring.h"
 #include "platform/sqldb/drivertype.h"
 #include "platform/sqldb/sqlerror.h"
@@ -130,7 +131,7 @@ AdoSettings readAdo(const SectionKeys& s) {
             bool ok = false;
             a.commandTimeout = value.toInt(&ok);
             if (!ok)
-                throw SqlError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+                throw SqlError(base::NotAValueMessage(value, base::TValueKind::Integer));
         } else if (sameWord(key, QStringLiteral("ConnectionString"))) {
             a.connectionString = value;
         } else if (sameWord(key, QStringLiteral("ConnectOptions"))) {

@@ -7,11 +7,10 @@
 // or one whose size exceeds the maximum value (when one is set), is refused
 // as it is typed. The text is right-aligned, and when editing ends (or a
 // value is set) it is written with exactly the edit's decimals, without
-// groups, and with "." as the separator where the locale reads a point as
-// one (else the locale's own), so "1 000,5" in an edit of two decimals under
-// a Russian locale becomes "1000.50". A group left short when editing ends
-// counts its digits as typed ("1 00" is 100). An empty text stays empty: it
-// is no number.
+// groups, and with the locale's own decimal separator, so "1 000,5" in an
+// edit of two decimals under a Russian locale becomes "1000,50". A group
+// left short when editing ends counts its digits as typed ("1 00" is 100).
+// An empty text stays empty: it is no number.
 #pragma once
 
 #include <QLineEdit>

@@ -12,7 +12,7 @@ namespace tamsel::engine::rtl {
 
 namespace {
 
-const QString kInvalidDate = QStringLiteral("Invalid date");
+const QString kInvalidDate = QStringLiteral("Недопустимая дата");
 const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 
 // Julian day of day 0 (30 December 1899) and the day numbers of the first

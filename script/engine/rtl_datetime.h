@@ -45,7 +45,7 @@ bool setDateFormat(const QString &format);
 // What dateFormat() starts as on this machine.
 QString systemDateFormat();
 
-// EncodeDate, EncodeTime: invalid parts answer 0x8009 "Invalid date".
+// EncodeDate, EncodeTime: invalid parts answer 0x8009 "Недопустимая дата".
 Outcome<double> encodeDate(int year, int month, int day);
 Outcome<double> encodeTime(int hour, int minute, int second, int msec);
 
@@ -64,12 +64,12 @@ double currentTime();
 double currentDateTime();
 
 // DateToStr, TimeToStr, DateTimeToStr (the time left out at midnight). A
-// value outside years 1..9999 answers 0x8009 "Invalid date".
+// value outside years 1..9999 answers 0x8009 "Недопустимая дата".
 Outcome<QString> dateToStr(double dateTime);
 Outcome<QString> timeToStr(double dateTime);
 Outcome<QString> dateTimeToStr(double dateTime);
 
-// StrToDate, StrToTime, StrToDateTime: failure answers 0x8009 "Invalid date"
+// StrToDate, StrToTime, StrToDateTime: failure answers 0x8009 "Недопустимая дата"
 // (the *Def routines take valueOr(default) of these).
 //
 // A date text is read by the program's one rule (base::ReadDate): day, month

@@ -12,7 +12,7 @@ namespace rtl = engine::rtl;
 
 namespace {
 
-[[noreturn]] void RaiseInvalidDate() { throw data::EDataError(QStringLiteral("Invalid date")); }
+[[noreturn]] void RaiseInvalidDate() { throw data::EDataError(QStringLiteral("Недопустимая дата")); }
 
 // Day and time combined as the date-time convention has it: before
 // 30 December 1899 the time counts away from zero.

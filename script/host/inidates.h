@@ -8,7 +8,7 @@
 namespace tamsel::host {
 
 // A date-time (days since 30 December 1899) as ini text; a value outside
-// years 1..9999 raises "Invalid date".
+// years 1..9999 raises "Недопустимая дата".
 QString IniDateText(double value);
 QString IniTimeText(double value);
 QString IniDateTimeText(double value);

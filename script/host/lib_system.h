@@ -24,8 +24,8 @@ QString StrFixed(double value, int width, int decimals);
 // digits, in the system's number settings (base::FormatFloat).
 QString StrExt(double value, int format, int precision, int digits);
 // A number written with the system's decimal separator, or with a point
-// where the point is not the system's group separator (base::ReadNumber);
-// any other text raises "'text' is not a valid floating point value".
+// (base::ReadNumber); any other text raises "'text' не является вещественным
+// числом" (base/conversionmessages.h).
 double StrToFloatChecked(const QString& text);
 double VariantToDateTime(const QVariant& v);
 double VariantToFloat(const QVariant& v);

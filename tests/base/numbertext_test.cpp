@@ -1,7 +1,7 @@
 // Number texts as users and scripts write them: what a number text may
 // hold with one decimal separator, and the program's reading rule (the
-// locale's separator, or a point where the point is not its group
-// separator) in a locale of each kind.
+// locale's separator, or a point, whatever the locale groups digits with)
+// in a locale of each kind.
 #include "base/numbertext.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ TEST(NumberText, AnythingElseIsNoNumber) {
         EXPECT_FALSE(TextToFloat(QString::fromUtf16(text), u","_qs).has_value()) << QString::fromUtf16(text).toStdString();
 }
 
-TEST(NumberText, TheLocalesSeparatorOrAPointWhereThePointIsNoGroupSeparator) {
+TEST(NumberText, TheLocalesSeparatorOrAPointWhateverTheLocaleGroupsWith) {
     const QLocale c = QLocale::c();                                // "." decimal, "," groups
     const QLocale russian(QLocale::Russian, QLocale::Russia);     // "," decimal, no-break space groups
     const QLocale german(QLocale::German, QLocale::Germany);      // "," decimal, "." groups
@@ -54,12 +54,13 @@ TEST(NumberText, TheLocalesSeparatorOrAPointWhereThePointIsNoGroupSeparator) {
         std::optional<double> c, russian, german;
     };
     const Case cases[] = {
-        {u"1.5", 1.5, 1.5, {}},
+        {u"1.5", 1.5, 1.5, 1.5},
         {u"1,5", {}, 1.5, 1.5},
-        {u" -2.5E1 ", -25, -25, {}},
+        {u" -2.5E1 ", -25, -25, -25},
         {u"-0,25e1", {}, -2.5, -2.5},
         {u"1e+20", 1e20, 1e20, 1e20},
-        {u"1.000", 1, 1, {}},          // a point is never a group separator where it is read
+        {u"1.000", 1, 1, 1},           // a point is never a group separator
+        {u"2.000000000000", 2, 2, 2},  // as FloatToStr writes
         {u"1,500", {}, 1.5, 1.5},      // nor is a comma
         {u"1 000,5", {}, {}, {}},
         {u"1\u00A0000,5", {}, {}, {}},
@@ -73,10 +74,11 @@ TEST(NumberText, TheLocalesSeparatorOrAPointWhereThePointIsNoGroupSeparator) {
         EXPECT_EQ(ReadNumber(text, russian), k.russian) << "ru: " << text.toStdString();
         EXPECT_EQ(ReadNumber(text, german), k.german) << "de: " << text.toStdString();
     }
-    // Separators of their own (the report engine's settings).
-    EXPECT_EQ(ReadNumber(QStringLiteral("2.5"), QStringLiteral(","), QStringLiteral(" ")), 2.5);
-    EXPECT_EQ(ReadNumber(QStringLiteral("2,5"), QStringLiteral(","), QStringLiteral(" ")), 2.5);
-    EXPECT_EQ(ReadNumber(QStringLiteral("2.5"), QStringLiteral(","), QStringLiteral(".")), std::nullopt);
+    // A separator of its own (the report engine's settings); "" is a point.
+    EXPECT_EQ(ReadNumber(QStringLiteral("2.5"), QStringLiteral(",")), 2.5);
+    EXPECT_EQ(ReadNumber(QStringLiteral("2,5"), QStringLiteral(",")), 2.5);
+    EXPECT_EQ(ReadNumber(QStringLiteral("2,5"), QStringLiteral(".")), std::nullopt);
+    EXPECT_EQ(ReadNumber(QStringLiteral("2.5"), QString()), 2.5);
 }
 
 } // namespace

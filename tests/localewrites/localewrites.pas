@@ -1,7 +1,8 @@
 { What a script writes for SQL, files and other programs: the same bytes under
-  every locale (tests/CMakeLists.txt runs it under C.UTF-8 and ru_RU.UTF-8 and
-  compares). Numbers shown to the user (StrExt, VToStr) are left out: they
-  follow the locale. }
+  every locale (cmake/RunUnderLocales.cmake runs it under C.UTF-8, ru_RU,
+  de_DE, it_IT, uk_UA and en_US and compares), and what it reads back of them.
+  Numbers shown to the user (StrExt, VToStr) are left out: they follow the
+  locale. }
 uses SQLCONNECTION, SQLDATASET, SQL, INIFILES, FILEWORK, LOG;
 var c, q, f, t: integer; x: double;
 begin
@@ -13,6 +14,8 @@ begin
   IniWriteFloat(f, 'Main', 'Tiny', -1.5E-7);
   IniWriteString(f, 'Main', 'Texts', FloatToStr(2.5) + ' ' + Str(1234.5, 10, 2) + ' ' + FloatToStr(1E20));
   IniUpdateFile(f);
+  WriteLog('ini read back ' + Str(IniReadFloat(f, 'Main', 'Ratio', -1), 0, 4) + ' ' +
+           Str(IniReadFloat(f, 'Main', 'Sum', -1), 0, 4) + ' ' + Str(IniReadFloat(f, 'Main', 'Tiny', -1) * 1E7, 0, 4));
   { SQL built with FloatToStr, and a real bound as a parameter }
   c := CreateConnection(dtDbExpress, 'Main', 'SQLITE_ACC');
   if not Connect(c, 'u', 'p') then WriteLog('not connected');

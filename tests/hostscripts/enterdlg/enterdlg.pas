@@ -68,10 +68,17 @@ begin
   EnterSetValue(v2, 'Другое значение');
   WriteLog('changes' + changes + ', last ' + IntToStr(EnterChOb));
   Show('set');
-  { a number edit hands its number back with its decimals and a point }
+  { a number edit hands its number back with its decimals and a point; a
+    script's text is read as StrToFloat reads it, a point always the decimal
+    point; an empty edit hands back '' }
   WriteLog('amount reads ' + Str(StrToFloat(EnterGetValue(n)) * 2, 0, 2));
-  EnterSetValue(n, '7,25');
-  WriteLog('typed with a comma [' + EnterGetValue(n) + ']');
+  EnterSetValue(n, '1.500');
+  WriteLog('set with a point [' + EnterGetValue(n) + ']');
+  try EnterSetValue(n, '1.5 kg'); except WriteLog('number: ' + Err); end;
+  WriteLog('number kept [' + EnterGetValue(n) + ']');
+  EnterSetValue(n, '');
+  WriteLog('emptied [' + EnterGetValue(n) + ']');
+  try StrToFloat(EnterGetValue(n)); except WriteLog('empty number: ' + Err); end;
   EnterSetValue(n, '12.5');
 
   { lists and check boxes }

@@ -122,7 +122,7 @@ TEST(DatasetFieldTypes, BadConversionsRaiseWithTheValue) {
         CoerceToFieldType(v, ftInteger);
         FAIL() << "no error";
     } catch (const DatasetError& e) {
-        EXPECT_EQ(e.message(), "'abc' is not a valid integer value");
+        EXPECT_EQ(e.message(), "'abc' не является целым числом");
     }
     QVariant big(qlonglong(1) << 40);
     EXPECT_THROW(CoerceToFieldType(big, ftInteger), DatasetError);

@@ -91,6 +91,20 @@ protected:
         engine->RunMethod(QStringLiteral("TEST.CLEAR"));
         return log.isEmpty() ? QStringList() : log.split(QLatin1Char('\n'));
     }
+    // Sends one request of the engine ("FUNCTION.PLUS|total|1|2"): the calls
+    // the bridge made on the engine after reading a function's three
+    // parameters.
+    static QStringList request(plugin::TMxPluginObject* engine, const QString& text) {
+        engine->SetProp(QStringLiteral("TEST.REQUESTS"), text);
+        calls(engine);
+        engine->RunMethod(QStringLiteral("TEST.SEND"));
+        QStringList effect = calls(engine);
+        if (text.startsWith(QLatin1String("FUNCTION."))) {
+            EXPECT_EQ(effect.mid(0, 3), (QStringList{"get FUNCTION.PAR0", "get FUNCTION.PAR1", "get FUNCTION.PAR2"}));
+            effect = effect.mid(3);
+        }
+        return effect;
+    }
     QString runError() const {
         for (const QString& line : log.Lines)
             if (line.startsWith(QStringLiteral("Ошибка в модуле: ")))
@@ -187,9 +201,9 @@ TEST_F(PrintFormTest, EngineRequestsAnswerThroughTheEngineProperties) {
         {"FUNCTION.SQLNOPE|Q", {}, "Функция SQLNOPE не найдена!"},
         {"FUNCTION.SQLOPEN|MISSING", {}, "SQL-объект MISSING не найден!"},
         {"FUNCTION.PLUS|total||2,5", {"set VAR.TOTAL=2.500000000000", "set FUNCTION.RESULT="}, nullptr},
-        {"FUNCTION.PLUS|total|x|1", {"set FUNCTION.RESULT='x' is not a valid floating point value"}, nullptr},
+        {"FUNCTION.PLUS|total|x|1", {QStringLiteral("set FUNCTION.RESULT='x' не является вещественным числом")}, nullptr},
         {"FUNCTION.INTPROPIS|21|", {"set FUNCTION.RESULT=" + twentyOne}, nullptr},
-        {"FUNCTION.INTPROPIS|abc|", {"set FUNCTION.RESULT=INTPROPIS: \"abc\" is not an integer"}, nullptr},
+        {"FUNCTION.INTPROPIS|abc|", {QStringLiteral("set FUNCTION.RESULT=INTPROPIS: 'abc' не является целым числом")}, nullptr},
         {"FUNCTION.SETVAR|name|v", {"set VAR.NAME=v", "set FUNCTION.RESULT="}, nullptr},
         {"FUNCTION.GETVAR|Name", {"get VAR.NAME", "set FUNCTION.RESULT=v"}, nullptr},
         {"FUNCTION.SYSREPID", {"get REPID", "set FUNCTION.RESULT=5"}, nullptr},
@@ -206,18 +220,7 @@ TEST_F(PrintFormTest, EngineRequestsAnswerThroughTheEngineProperties) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);
         const int boxesBefore = int(boxTexts().size());
-        engine->SetProp(QStringLiteral("TEST.REQUESTS"), QString::fromUtf8(c.request));
-        calls(engine);
-        engine->RunMethod(QStringLiteral("TEST.SEND"));
-        QStringList effect = calls(engine);
-        // A function request reads its three parameters first.
-        if (QString::fromUtf8(c.request).startsWith(QLatin1String("FUNCTION."))) {
-            ASSERT_GE(effect.size(), 3);
-            EXPECT_EQ(effect.mid(0, 3),
-                      (QStringList{"get FUNCTION.PAR0", "get FUNCTION.PAR1", "get FUNCTION.PAR2"}));
-            effect = effect.mid(3);
-        }
-        EXPECT_EQ(effect, c.effect);
+        EXPECT_EQ(request(engine, QString::fromUtf8(c.request)), c.effect);
         if (c.box) {
             ASSERT_EQ(boxTexts().size(), boxesBefore + 1);
             EXPECT_EQ(boxTexts().last(), QString::fromUtf8(c.box));
@@ -248,6 +251,24 @@ TEST_F(PrintFormTest, AmountsInDigitsGroupThousandsAsReportsDo) {
         engine->RunMethod(QStringLiteral("TEST.SEND"));
         EXPECT_EQ(calls(engine).mid(3), QStringList{"set FUNCTION.RESULT=" + QString::fromUtf8(c.result)}) << c.request;
     }
+}
+
+// The amounts an engine hands back are texts the program wrote, with a
+// point: PLUS and SUMPROPIS read them under the machine's own locale, also
+// where the point groups digits (the test program runs this test under
+// de_DE and uk_UA as well).
+TEST_F(PrintFormTest, EngineAmountsWithAPointReadUnderTheMachinesLocale) {
+    plugin::TMxPluginObject* engine = bridge->GetEngine(false);
+    ASSERT_TRUE(engine);
+    const QString spelled = reports::SpellMoneyByScale(reports->Speller(), QString(),
+                                                       reports::TCurrency::FromTenThousandths(22500));
+    EXPECT_EQ(request(engine, QStringLiteral("FUNCTION.PLUS|total|2.000000000000|0.25")),
+              (QStringList{"set VAR.TOTAL=2.250000000000", "set FUNCTION.RESULT="}));
+    EXPECT_EQ(request(engine, QStringLiteral("FUNCTION.PLUS|total|1.000|")),
+              (QStringList{"set VAR.TOTAL=1.000000000000", "set FUNCTION.RESULT="}));
+    EXPECT_EQ(request(engine, QStringLiteral("FUNCTION.SUMPROPIS|2.250000000000|")),
+              (QStringList{"set FUNCTION.RESULT=" + spelled}));
+    EXPECT_EQ(runError(), QString());
 }
 
 TEST_F(PrintFormTest, SavingATemplateChecksTheRowAndTellsTheEngine) {

@@ -43,7 +43,7 @@ TEST_F(RtlDateTime, InvalidDatesAndTimesAnswerInvalidDate)
     for (const Case &c : dates) {
         const auto r = encodeDate(c.y, c.m, c.d);
         EXPECT_EQ(r.error, kErrFreeText) << c.y << "-" << c.m << "-" << c.d;
-        EXPECT_EQ(r.errorText, u"Invalid date"_qs);
+        EXPECT_EQ(r.errorText, u"Недопустимая дата"_qs);
     }
     EXPECT_TRUE(encodeDate(2024, 2, 29).ok());
     EXPECT_TRUE(encodeDate(2000, 2, 29).ok());
@@ -131,7 +131,7 @@ TEST_F(RtlDateTime, ParsingDates)
     for (const char16_t *t : bad) {
         const auto r = strToDate(QString::fromUtf16(t));
         EXPECT_EQ(r.error, kErrFreeText) << QString::fromUtf16(t).toStdString();
-        EXPECT_EQ(r.errorText, u"Invalid date"_qs);
+        EXPECT_EQ(r.errorText, u"Недопустимая дата"_qs);
     }
     EXPECT_EQ(strToDate(u""_qs).valueOr(42.0), 42.0);  // StrToDateDef of an empty text
 }

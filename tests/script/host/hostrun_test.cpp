@@ -75,7 +75,7 @@ TEST_F(HostTest, HostRunRuntimeAndLibraryErrors) {
     storeScript("CONV", "var d: double;\nbegin\n  d := StrToFloat('abc');\nend.");
     dm->RunScriptByName("CONV", true);
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_TRUE(ui.shown[0].request.text.endsWith("'abc' is not a valid floating point value"))
+    EXPECT_TRUE(ui.shown[0].request.text.endsWith(QStringLiteral("'abc' не является вещественным числом")))
         << ui.shown[0].request.text.toStdString();
     EXPECT_EQ(host::ScriptRunState, 0);
 }

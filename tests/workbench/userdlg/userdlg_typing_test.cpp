@@ -60,16 +60,8 @@ void TypeIntoFocus(const QString& text) {
         test::TypeText(QApplication::focusWidget(), QString(c));
 }
 
-class UserDlgTyping : public UserDlgTest {
+class UserDlgTyping : public test::UserDlgLocalIniTest {
 protected:
-    void SetUp() override {
-        UserDlgTest::SetUp();
-        data::InitLocalIniName(dir.filePath(QStringLiteral("tamsel")));
-    }
-    void TearDown() override {
-        data::ResetLocalSettings();
-        UserDlgTest::TearDown();
-    }
     // Runs the script; the user types into the string field, then into the
     // number and the date field (reached with Tab), then clicks Ok.
     void RunTyping(const QString& number, const QString& date) {

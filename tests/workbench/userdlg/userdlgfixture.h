@@ -4,6 +4,7 @@
 // dialog while a script waits in EnterStart.
 #pragma once
 
+#include "data/localsettings.h"
 #include "script/host/hostfixture.h"
 #include "workbench/userdlgfm.h"
 
@@ -33,6 +34,20 @@ protected:
     }
 
     std::unique_ptr<workbench::TUserDlgFm> dialog;
+};
+
+// The same with a local ini file of the test's own (EnterWriteObjIni,
+// EnterReadObjIni).
+class UserDlgLocalIniTest : public UserDlgTest {
+protected:
+    void SetUp() override {
+        UserDlgTest::SetUp();
+        data::InitLocalIniName(dir.filePath(QStringLiteral("tamsel")));
+    }
+    void TearDown() override {
+        data::ResetLocalSettings();
+        UserDlgTest::TearDown();
+    }
 };
 
 // Runs steps one after the other while the dialog is shown modally, each

@@ -1,0 +1,96 @@
+// Numbers a script hands a number field of the parameter dialog, under the
+// machine's own locale (the test program runs these tests under de_DE, which
+// groups digits with a point, and uk_UA as well): EnterSetValue reads the
+// text as StrToFloat does, a point always the decimal point, the locale's own
+// separator too, groups never; a text that is no number stops the script
+// with an error naming the field, which keeps its value. EnterReadObjIni
+// reads a number stored with a point, written on this machine or another.
+#include "userdlgfixture.h"
+
+#include <QFile>
+#include <QLocale>
+
+using namespace tamsel;
+
+namespace {
+
+using UserDlgNumbers = test::UserDlgLocalIniTest;
+
+TEST_F(UserDlgNumbers, EnterSetValueReadsAScriptsTextAsStrToFloatDoes) {
+    const bool comma = QLocale().decimalPoint() == QStringLiteral(",");
+    // What EnterGetValue gives after EnterSetValue in a field of three
+    // decimals, where the locale's separator is a comma and where it is a
+    // point; nullptr: the text is refused.
+    const struct {
+        const char* text;
+        const char* commaLocale;
+        const char* pointLocale;
+    } cases[] = {
+        {"1.500", "1.500", "1.500"},  // as EnterGetValue writes it
+        {"1.5000", "1.500", "1.500"},
+        {" -2.5 ", "-2.500", "-2.500"},
+        {"1e3", "1000.000", "1000.000"},
+        {"1,500", "1.500", nullptr},
+        {"0,001", "0.001", nullptr},
+        {"1234,5", "1234.500", nullptr},
+        {"1.000,5", nullptr, nullptr},
+        {"1 000", nullptr, nullptr},
+        {"abc", nullptr, nullptr},
+        {"", "", ""},                 // an empty field, as EnterGetValue gives it
+    };
+    QString calls;
+    QStringList expected;
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        calls += QStringLiteral("  Put('%1');\n").arg(text);
+        const char* value = comma ? c.commaLocale : c.pointLocale;
+        expected << (value ? QStringLiteral("%1 -> [%2]").arg(text, QString::fromUtf8(value))
+                           : QStringLiteral("%1 refused 32777 Поле RATE: '%1' не является вещественным числом [7.000]")
+                                 .arg(text));
+    }
+    run(QStringLiteral(R"(uses ENTERDLG, LOG;
+var n: integer;
+procedure Put(s: string);
+begin
+  EnterSetValue(n, '7');
+  try
+    EnterSetValue(n, s);
+    WriteLog(s + ' -> [' + EnterGetValue(n) + ']');
+  except
+    WriteLog(s + ' refused ' + IntToStr(GetLastErrorCode) + ' ' + GetLastErrorParam + ' [' + EnterGetValue(n) + ']');
+  end;
+end;
+begin
+  EnterInit;
+  n := EnterAddNum('Rate', 100, 'Ставка', 1000000, 3);
+%1end.)")
+            .arg(calls));
+    EXPECT_EQ(output(), expected) << QLocale().name().toStdString();
+}
+
+TEST_F(UserDlgNumbers, EnterReadObjIniReadsANumberStoredWithAPoint) {
+    // Stored under C, here or on another machine.
+    QFile f(data::LocalIni());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Rates_EnterDlg]\nRATE=2.25\nCOUNT=1.000\n");
+    f.close();
+    run(QStringLiteral(R"(uses ENTERDLG, LOG;
+var r, c: integer;
+begin
+  EnterInit;
+  r := EnterAddNum('Rate', 100, 'Ставка', 1000, 2);
+  c := EnterAddNum('Count', 100, 'Количество', 100000, 0);
+  EnterSetValue(r, '7');
+  EnterSetValue(c, '7');
+  EnterReadObjIni('Rates');
+  WriteLog(EnterGetValue(r) + ' ' + EnterGetValue(c));
+  EnterSetValue(r, '0.5');
+  EnterWriteObjIni('Back');
+  EnterSetValue(r, '7');
+  EnterReadObjIni('Back');
+  WriteLog(EnterGetValue(r));
+end.)"));
+    EXPECT_EQ(output(), (QStringList{"2.25 1", "0.50"})) << QLocale().name().toStdString();
+}
+
+} // namespace
