@@ -6,8 +6,13 @@
 // Line breaks may be written as the program's boxes hold them (CR, or CR LF)
 // and come out as LF. Lone surrogates come out as U+FFFD.
 //
+// Writes to standard output keep the reason of a refusal for the program's
+// end (standardstreams.h).
+//
 // This header sits below every component: it needs Qt Core only.
 #pragma once
+
+#include "base/standardstreams.h"
 
 #include <QStringView>
 
@@ -65,16 +70,15 @@ public:
     }
     // Writes what is buffered and flushes the stream.
     void Flush() noexcept {
-        if (used_)
-            std::fwrite(buffer_, 1, used_, out_);
+        PutBytes(out_, QByteArrayView(buffer_, qsizetype(used_)));
         used_ = 0;
-        std::fflush(out_);
+        FlushStream(out_);
     }
 
 private:
     void Byte(char b) noexcept {
         if (used_ == sizeof buffer_) {
-            std::fwrite(buffer_, 1, used_, out_);
+            PutBytes(out_, QByteArrayView(buffer_, qsizetype(used_)));
             used_ = 0;
         }
         buffer_[used_++] = b;

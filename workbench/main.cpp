@@ -4,6 +4,7 @@
 #include "base/addressspace.h"
 #include "base/filesizesignal.h"
 #include "base/outofmemoryexit.h"
+#include "base/standardstreams.h"
 #include "workbench/commandline.h"
 #include "workbench/platformchoice.h"
 #include "workbench/programblock.h"
@@ -22,12 +23,8 @@ void Say(const QString& text) {
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     using namespace tamsel::workbench;
-    tamsel::base::IgnoreFileSizeSignal();
-    tamsel::base::InstallOutOfMemoryExit("Ошибка: out of memory\n");
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -58,4 +55,15 @@ int main(int argc, char** argv) {
         status = block.Run();
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tamsel::base::IgnoreFileSizeSignal();
+    tamsel::base::InstallOutOfMemoryExit("Ошибка: out of memory\n");
+    // A run whose messages standard error could not take (an unattended
+    // run's log sent to a file under a size limit, a full disk) does not end
+    // as a success; the application is gone by now.
+    return tamsel::base::FinishStandardStreams(Run(argc, argv));
 }

@@ -13,6 +13,7 @@
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
+#include "platform/os/process.h"
 #include "reports/repdatamd.h"
 #include "script/host/hoststate.h"
 #include "script/host/lib_system.h"
@@ -33,7 +34,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -45,7 +45,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -772,10 +771,14 @@ void TMainFm::SetMainControlsEnabled(bool enabled) {
 
 void TMainFm::OpenHelp(const QString& fileName) {
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
-    if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    else
+    if (!QFileInfo::exists(path)) {
         data::ShowInfo(QStringLiteral("Файл справки не найден: ") + path);
+        return;
+    }
+    // The desktop's opener starts as every program the workbench starts
+    // (platform/os/process.h), with the signal actions a shell would give it.
+    if (!os::StartDetached(os::DesktopOpener(), {path}, QString()))
+        data::ShowError(QStringLiteral("Не удалось открыть файл справки: ") + path);
 }
 
 void TMainFm::ShowAbout() {

@@ -3,12 +3,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tamsel::os {
 
@@ -52,11 +58,39 @@ TTarget ResolveTarget(const QString& fileName, const QString& directory) {
 
 namespace {
 
-// The program ignores SIGXFSZ so that a write past the file-size limit fails
-// with a reason instead of killing it; the programs it starts get the
-// system's default back, as if started from a shell.
-void PrepareChild(QProcess& p) {
-    p.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
+// Run in a child between fork and exec, so async-signal-safe calls only:
+// the child gets the signal actions of a program a shell starts. This
+// program ignores SIGXFSZ (a write past the file-size limit then fails with a
+// reason instead of ending it), and it may have been started with other
+// signals ignored (SIGPIPE, SIGHUP under nohup, SIGINT in the background);
+// an ignored signal stays ignored across exec, so each goes back to its
+// default here (caught ones go back with exec itself). No signal stays blocked.
+void RestoreDefaultSignals() noexcept {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction current {};
+        if (::sigaction(number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == SIG_IGN)
+            ::sigaction(number, &byDefault, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The child of a detached start tells why the program could not start
+// through a pipe that exec closes: nothing comes through once it runs.
+void ReportFailure(int writeEnd, int error) noexcept { (void)!::write(writeEnd, &error, sizeof error); }
+
+bool ReportsStarted(int readEnd) {
+    int error = 0;
+    ssize_t n;
+    do
+        n = ::read(readEnd, &error, sizeof error);
+    while (n < 0 && errno == EINTR);
+    return n == 0;
 }
 
 } // namespace
@@ -64,17 +98,54 @@ void PrepareChild(QProcess& p) {
 QString DesktopOpener() { return QStandardPaths::findExecutable(QStringLiteral("xdg-open")); }
 
 bool StartDetached(const QString& program, const QStringList& arguments, const QString& directory) {
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(arguments);
-    p.setWorkingDirectory(BaseFolder(directory));
-    p.setStandardInputFile(QProcess::nullDevice());
-    // A detached start does not run the child modifier: the default is put
-    // back for the moment of the start (nothing else writes files meanwhile,
-    // everything runs on this thread).
-    const auto previous = std::signal(SIGXFSZ, SIG_DFL);
-    const bool started = p.startDetached();
-    std::signal(SIGXFSZ, previous);
+    // Everything the child needs is made first: after the fork it may only
+    // make async-signal-safe calls.
+    const QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return false;
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(BaseFolder(directory));
+    std::vector<QByteArray> words{file};
+    for (const QString& a : arguments)
+        words.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+
+    // The program is started by a child that ends at once, in a session of
+    // its own: nothing waits for it, and it outlives this program.
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        ::setsid();
+        const pid_t runner = ::_Fork();
+        if (runner < 0)
+            ReportFailure(report[1], errno);
+        if (runner != 0)
+            ::_exit(0);
+        RestoreDefaultSignals();
+        // Standard input reads nothing (a descriptor taken as 0 itself only
+        // loses its close-on-exec mark).
+        if (::chdir(folder.constData()) == 0 &&
+            (nothing < 0 || (nothing == 0 ? ::fcntl(0, F_SETFD, 0) : ::dup2(nothing, 0)) >= 0))
+            ::execve(file.constData(), argv.data(), environ);
+        ReportFailure(report[1], errno);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (nothing >= 0)
+        ::close(nothing);
+    bool started = false;
+    if (middle > 0) {
+        while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        started = ReportsStarted(report[0]);
+    }
+    ::close(report[0]);
     return started;
 }
 
@@ -85,7 +156,7 @@ int RunAndWait(const QString& program, const QStringList& arguments, const QStri
     p->setWorkingDirectory(BaseFolder(directory));
     p->setStandardInputFile(QProcess::nullDevice());
     p->setProcessChannelMode(QProcess::ForwardedChannels);
-    PrepareChild(*p);
+    p->setChildProcessModifier(RestoreDefaultSignals);
     QEventLoop loop;
     QObject::connect(p.get(), &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(p.get(), &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError e) {

@@ -4,6 +4,11 @@
 // through a shell, so no character of a file name or parameter is ever read
 // as shell syntax. A document, a folder or an address (URL) opens with the
 // desktop's opener, xdg-open, which gets it as its one argument.
+//
+// Every program started here gets the signal actions a program started from
+// a shell gets: none ignored (this program ignores SIGXFSZ, and may have been
+// started with others ignored), none blocked; its standard input reads
+// nothing. Every place that starts a program goes through these functions.
 #pragma once
 
 #include <QString>

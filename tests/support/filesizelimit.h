@@ -8,6 +8,8 @@
 // pipes is not limited. Everything is as it was once it goes.
 #pragma once
 
+#include <QProcess>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -37,5 +39,16 @@ private:
     void (*previous_)(int) = nullptr;
     bool set_ = false;
 };
+
+// The same limit for a program the test starts, alone: the test's own files
+// stay unbounded. The signal is left as the program sets it.
+inline void LimitFileSizeOf(QProcess& process, rlim_t bytes) {
+    process.setChildProcessModifier([bytes] {
+        struct rlimit limited {};
+        ::getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    });
+}
 
 } // namespace tamsel::test

@@ -33,16 +33,19 @@ QByteArray readFile(const QString& path) {
 
 QString readTextFile(const QString& path) { return QString::fromUtf8(readFile(path)); }
 
+QString demoBuilder() {
+    const QString program = qEnvironmentVariable("TAMSEL_DEMODB");
+    if (!program.isEmpty())
+        return program;
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString& rel : {QStringLiteral("../tools/demodb/demodb"), QStringLiteral("demodb")})
+        if (QFileInfo(here.filePath(rel)).isExecutable())
+            return here.filePath(rel);
+    return QString();
+}
+
 QString buildDemoDatabase(const QString& outFolder, const QString& programFile) {
-    QString program = qEnvironmentVariable("TAMSEL_DEMODB");
-    if (program.isEmpty()) {
-        const QDir here(QCoreApplication::applicationDirPath());
-        for (const QString& rel : {QStringLiteral("../tools/demodb/demodb"), QStringLiteral("demodb")})
-            if (QFileInfo(here.filePath(rel)).isExecutable()) {
-                program = here.filePath(rel);
-                break;
-            }
-    }
+    const QString program = demoBuilder();
     if (program.isEmpty())
         return QStringLiteral("the demodb program is not built");
     QDir().mkpath(QFileInfo(programFile).absolutePath());

@@ -17,9 +17,12 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 QString readTextFile(const QString& path);
 
-// Builds the demo database with the built demodb program (TAMSEL_DEMODB, else
-// beside the test programs): the database and ini files into outFolder, the
-// local ini file beside programFile. Returns "" on success, else what failed.
+// The built demodb program (TAMSEL_DEMODB, else beside the test programs);
+// "" when there is none.
+QString demoBuilder();
+// Builds the demo database with demoBuilder(): the database and ini files
+// into outFolder, the local ini file beside programFile. Returns "" on
+// success, else what failed.
 QString buildDemoDatabase(const QString& outFolder, const QString& programFile);
 
 } // namespace tamsel::test

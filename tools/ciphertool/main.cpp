@@ -11,7 +11,11 @@
 // command line, so that it does not show in the process list; an empty
 // password (an unset variable and an empty line, say) is refused. The key
 // file is the one the local ini file names in [Path] CipherKeyFile.
+//
+// Exit status: 0 done, 1 refused (or the ciphered form could not be written
+// to standard output), 2 usage.
 #include "base/filesizesignal.h"
+#include "base/standardstreams.h"
 #include "data/passwords.h"
 #include "data/registry.h"
 #include "data/secretbox.h"
@@ -30,10 +34,7 @@ int usage() {
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    tamsel::base::IgnoreFileSizeSignal();
+int Run(int argc, char** argv) {
     if (argc != 3)
         return usage();
     const QString keyFile = QString::fromLocal8Bit(argv[2]);
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
             if (password.isEmpty())
                 throw EDataError(QStringLiteral("the password is empty; nothing was enciphered"));
             const QString stored = EncryptPassword(password, key);
-            std::printf("%s\n", stored.toLatin1().constData());
+            tamsel::base::PutBytes(stdout, stored.toLatin1() + '\n');
             return 0;
         }
     } catch (const EDataError& e) {
@@ -57,4 +58,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     return usage();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tamsel::base::IgnoreFileSizeSignal();
+    // A ciphered form that standard output could not take is no success.
+    return tamsel::base::FinishStandardStreams(Run(argc, argv));
 }

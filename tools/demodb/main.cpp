@@ -10,12 +10,20 @@
 // source); the accounts' passwords are taken from there and stored only as
 // bcrypt hashes ("$2a$"). The local ini file is written beside PROGRAM and
 // named after it when --program is given, else into OUTPUT_FOLDER as
-// tamselW.ini. An existing demo database in OUTPUT_FOLDER is replaced.
+// tamselW.ini. An existing demo database in OUTPUT_FOLDER is replaced, and
+// only by a whole new one: the database file is written last, through a
+// temporary file, so that a build that fails (a full disk, a file-size
+// limit) says which file and why and leaves no database that tools/start
+// would take for a built demo.
 #include "base/filesizesignal.h"
+#include "base/standardstreams.h"
+#include "base/systemreason.h"
+#include "base/writeall.h"
 #include "data/localsettings.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "platform/ini/inifile.h"
+#include "platform/sqldb/sqliteapi.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,10 +36,11 @@
 #include <QVariant>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
+#include <sqlite3.h>
 #include <stdexcept>
+#include <stdlib.h>
+#include <unistd.h>
 
 using tamsel::data::NextProgramId;
 using tamsel::ini::IniFile;
@@ -61,6 +70,41 @@ void writeIni(const QString& file, const QStringList& lines, bool secret = false
     if (!secret)
         p |= QFile::ReadGroup | QFile::ReadOther;
     QFile::setPermissions(file, p);
+}
+
+// The whole database as SQLite keeps it in a file.
+QByteArray databaseImage(const QSqlDatabase& db) {
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(tamsel::sqldb::SqliteHandle(db), "main", &size, 0);
+    if (!bytes)
+        fail(QStringLiteral("out of memory"));
+    QByteArray image(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    sqlite3_free(bytes);
+    return image;
+}
+
+// Writes the database as `file`: into a temporary file beside it, its
+// owner's alone from the start (the database holds the accounts' password
+// hashes), that takes the name only once every byte is on the disk. A
+// failure names the file and the system's reason, and leaves no temporary
+// file and an older database as it was.
+void writeDatabaseFile(const QString& file, const QByteArray& image) {
+    const QByteArray name = QFile::encodeName(file);
+    QByteArray temporary = name + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("cannot write %1: %2").arg(file, tamsel::base::SystemReason(errno)));
+    int error = tamsel::base::WriteAll(fd, image.constData(), size_t(image.size()));
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), name.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        fail(QStringLiteral("cannot write %1: %2").arg(file, tamsel::base::SystemReason(error)));
+    }
 }
 
 QString readText(const QString& file) {
@@ -350,18 +394,11 @@ int run(const QStringList& args) {
     b.settingsDir = QFileInfo(settingsFile).absolutePath();
     const QString dbFile = QDir(out).filePath(
         b.settings.readString(QStringLiteral("Database"), QStringLiteral("File"), QStringLiteral("tamsel-demo.db")));
-    QFile::remove(dbFile);
-    // The database holds the users' password data: it is made for its owner
-    // only before SQLite writes into it (its journal takes the same rights).
-    {
-        const int fd = ::open(QFile::encodeName(dbFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
-            fail(QStringLiteral("cannot create %1: %2").arg(dbFile, QString::fromLocal8Bit(std::strerror(errno))));
-        ::close(fd);
-    }
+    // The database is built in memory and written out whole at the end.
+    QByteArray image;
     {
         b.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demodb"));
-        b.db.setDatabaseName(dbFile);
+        b.db.setDatabaseName(QStringLiteral(":memory:"));
         if (!b.db.open())
             fail(b.db.lastError().text());
         QString error;
@@ -378,6 +415,7 @@ int run(const QStringList& args) {
         b.variables();
         if (!b.db.commit())
             fail(b.db.lastError().text());
+        image = databaseImage(b.db);
         b.db.close();
         b.db = QSqlDatabase();
     }
@@ -387,7 +425,12 @@ int run(const QStringList& args) {
                                  ? QDir(out).filePath(QStringLiteral("tamselW.ini"))
                                  : QFileInfo(program).absoluteDir().filePath(tamsel::data::LocalIniNameFor(program));
     writeIniFiles(b.settings, out, dbFile, localIni);
-    std::printf("demo database: %s\nlocal ini file: %s\n", qPrintable(dbFile), qPrintable(localIni));
+    // The database file comes last: it is there only once the whole demo is,
+    // and what a failed build leaves is never taken for a built demo.
+    writeDatabaseFile(dbFile, image);
+    tamsel::base::PutBytes(stdout, QStringLiteral("demo database: %1\nlocal ini file: %2\n")
+                                       .arg(dbFile, localIni)
+                                       .toLocal8Bit());
     return 0;
 }
 
@@ -395,11 +438,15 @@ int run(const QStringList& args) {
 
 int main(int argc, char** argv) {
     tamsel::base::IgnoreFileSizeSignal();
-    QCoreApplication app(argc, argv);
-    try {
-        return run(app.arguments());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "demodb: %s\n", e.what());
-        return 1;
+    int status = 0;
+    {
+        QCoreApplication app(argc, argv);
+        try {
+            status = run(app.arguments());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "demodb: %s\n", e.what());
+            status = 1;
+        }
     }
+    return tamsel::base::FinishStandardStreams(status);
 }

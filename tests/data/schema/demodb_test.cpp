@@ -8,6 +8,8 @@
 #include "data/sqlitefunctions.h"
 #include "data/strutils.h"
 #include "platform/ini/inifile.h"
+#include "support/filesizelimit.h"
+#include "support/programrun.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -174,4 +176,40 @@ TEST(DemoDatabase, BuildsTablesAccountsMenuScriptsAndIniFiles) {
     EXPECT_EQ(QFileInfo(out + "/dbx.ini").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
     // The database holds the users' password data: for its owner only.
     EXPECT_EQ(QFileInfo(dbFile).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+// A build that the disk or a file-size limit cuts short (here `ulimit -f 8`)
+// names the database file and the reason, and leaves nothing that the start
+// script takes for a built demo (a database file beside the local ini file):
+// no database where there was none, the old one byte for byte where a demo
+// was built before, and no temporary file.
+TEST(DemoDatabase, BuildCutShortNamesTheFileAndLeavesNoHalfDemo) {
+    const QString builder = tamsel::test::demoBuilder();
+    ASSERT_FALSE(builder.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath("demo");
+    const QString workbench = dir.filePath("bin/tamsel");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
+    const QString dbFile = out + "/tamsel-demo.db";
+    auto buildLimited = [&] {
+        const auto r = tamsel::test::RunProgram(builder, {"--program", workbench, out}, {},
+                                                [](QProcess& p) { tamsel::test::LimitFileSizeOf(p, 8192); });
+        EXPECT_TRUE(r.finished);
+        EXPECT_FALSE(r.killed) << "killed by signal " << r.exitCode;
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.errors.contains("cannot write " + dbFile + ": Файл слишком велик")) << r.errors.toStdString();
+        EXPECT_EQ(QDir(out).entryList({"tamsel-demo.db?*"}, QDir::Files | QDir::Hidden), QStringList())
+            << "no temporary file, no journal";
+    };
+
+    buildLimited();
+    EXPECT_FALSE(QFileInfo::exists(dbFile));
+
+    ASSERT_EQ(tamsel::test::buildDemoDatabase(out, workbench), QString());
+    const QByteArray built = tamsel::test::readFile(dbFile);
+    ASSERT_FALSE(built.isEmpty());
+    buildLimited();
+    EXPECT_EQ(tamsel::test::readFile(dbFile), built);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("bin/tamselW.ini")));
 }

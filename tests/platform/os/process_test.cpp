@@ -11,13 +11,13 @@
 
 namespace {
 
-// Whether the status text of /proc/<pid>/status lists SIGXFSZ as ignored.
-bool IgnoresFileSizeSignal(const QByteArray& status) {
+// A mask line ("SigIgn:", "SigBlk:") of the status text of /proc/<pid>/status.
+quint64 SignalMask(const QByteArray& status, const QByteArray& field) {
     for (const QByteArray& line : status.split('\n'))
-        if (line.startsWith("SigIgn:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1)) & 1;
-    ADD_FAILURE() << "no SigIgn line";
-    return true;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().toULongLong(nullptr, 16);
+    ADD_FAILURE() << "no " << field.constData() << " line";
+    return ~0ull;
 }
 
 QByteArray WaitForFile(const QString& path) {
@@ -27,19 +27,64 @@ QByteArray WaitForFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// This program ignored and blocked signals for the time of a test as a
+// program may find them: SIGXFSZ ignored by itself, SIGPIPE and SIGHUP by
+// whoever started it (nohup, a parent that writes to pipes), SIGUSR1 blocked.
+class IgnoredSignals {
+public:
+    IgnoredSignals() {
+        tamsel::base::IgnoreFileSizeSignal();
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGHUP, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        ::sigprocmask(SIG_BLOCK, &blocked, &previousMask_);
+    }
+    ~IgnoredSignals() {
+        for (int s : {SIGXFSZ, SIGPIPE, SIGHUP})
+            std::signal(s, SIG_DFL);
+        ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+    }
+
+private:
+    sigset_t previousMask_;
+};
+
 } // namespace
 
 // The program ignores SIGXFSZ so that writes past `ulimit -f` fail with a
-// reason; a program it starts must still be ended by the signal as usual.
-TEST(OsProcess, StartedProgramsGetTheDefaultFileSizeSignalBack) {
-    tamsel::base::IgnoreFileSizeSignal();
+// reason; a program it starts, waited for or not, must still be ended by the
+// signals as a program started from a shell is: none ignored, none blocked.
+TEST(OsProcess, StartedProgramsGetTheDefaultSignalActions) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString waited = dir.filePath("waited"), detached = dir.filePath("detached");
     const QString script = QStringLiteral("cat /proc/self/status > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"");
-    EXPECT_EQ(tamsel::os::RunAndWait("/bin/sh", {"-c", script, waited}, dir.path()), 0);
-    ASSERT_TRUE(tamsel::os::StartDetached("/bin/sh", {"-c", script, detached}, dir.path()));
-    EXPECT_FALSE(IgnoresFileSizeSignal(WaitForFile(waited)));
-    EXPECT_FALSE(IgnoresFileSizeSignal(WaitForFile(detached)));
-    std::signal(SIGXFSZ, SIG_DFL);
+    {
+        IgnoredSignals ignored;
+        EXPECT_EQ(tamsel::os::RunAndWait("/bin/sh", {"-c", script, waited}, dir.path()), 0);
+        ASSERT_TRUE(tamsel::os::StartDetached("/bin/sh", {"-c", script, detached}, dir.path()));
+    }
+    for (const QString& file : {waited, detached}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray status = WaitForFile(file);
+        EXPECT_EQ(SignalMask(status, "SigIgn:"), 0u) << status.constData();
+        EXPECT_EQ(SignalMask(status, "SigBlk:"), 0u) << status.constData();
+    }
+}
+
+// A detached start runs the program in the folder with its arguments as
+// they are, reading nothing; what cannot start answers false.
+TEST(OsProcess, DetachedStartTakesFolderAndArgumentsAndSaysWhatCannotStart) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script =
+        QStringLiteral("read line; { pwd; printf '[%s]' \"$@\" \"$line\"; } > seen.tmp && mv seen.tmp seen");
+    ASSERT_TRUE(tamsel::os::StartDetached("sh", {"-c", script, "sh", "one", "two words;$HOME"}, dir.path()));
+    EXPECT_EQ(WaitForFile(dir.filePath("seen")), dir.path().toUtf8() + "\n[one][two words;$HOME][]");
+
+    EXPECT_FALSE(tamsel::os::StartDetached(dir.filePath("none"), {}, dir.path()));
+    EXPECT_FALSE(tamsel::os::StartDetached("/bin/true", {}, dir.filePath("no-such-folder")));
+    EXPECT_FALSE(tamsel::os::StartDetached("no-such-program-anywhere", {}, QString()));
 }

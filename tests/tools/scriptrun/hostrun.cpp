@@ -1,5 +1,6 @@
 #include "hostrun.h"
 
+#include "base/standardstreams.h"
 #include "data/connection.h"
 #include "data/datamd.h"
 #include "data/ids.h"
@@ -30,9 +31,8 @@ using namespace tamsel;
 namespace {
 
 void PrintLine(FILE* stream, const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    base::PutBytes(stream, line.toUtf8() + '\n');
+    base::FlushStream(stream);
 }
 
 int Fail(const QString& message) {

@@ -7,7 +7,9 @@
 // texts use the fixed short date format dd.MM.yyyy, so the output does not
 // depend on the machine's locale. Exit status: 0 success, 1 script error,
 // 2 no file (or one larger than 64 MB). A file too large for the memory
-// budget to hold its text ends as a compile out of memory does.
+// budget to hold its text ends as a compile out of memory does. Output that
+// standard output could not take (a file-size limit, a full disk) makes a
+// run that succeeded end with 1, and is told on standard error.
 //
 // With --local-ini the script runs through the script host instead, with every
 // host library and the local settings of the given file (see hostrun.h).
@@ -18,6 +20,7 @@
 #include "base/addressspace.h"
 #include "base/filesizesignal.h"
 #include "base/outofmemoryexit.h"
+#include "base/standardstreams.h"
 #include "base/utf8out.h"
 #include "script/engine/engine.h"
 #include "script/engine/rtl_datetime.h"
@@ -38,7 +41,7 @@ namespace {
 quint16 logDispatcher(TScriptEngine*, void*, TProcedure*, TVarList* params, TScriptVariant*) {
     QByteArray line = GetVarString(FollowVarRef(GetVarListValue(params, 0))).toUtf8();
     line += '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    tamsel::base::PutBytes(stdout, line);
     return 0;
 }
 
@@ -61,13 +64,7 @@ quint16 unitRequest(void*, TScriptEngine* engine, const QString& name) {
     return erUnitNotFound;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    tamsel::base::IgnoreFileSizeSignal();
-    // Storage that runs out inside a library (Qt setting up the host's
-    // windows) ends the run as out of memory, never in an abort.
-    tamsel::base::InstallOutOfMemoryExit("scriptrun: out of memory\n");
+int Run(int argc, char** argv) {
     if (argc >= 2 && QByteArray(argv[1]) == "--no-caches") {
         TScriptEngine::DefaultExecutionCaches = false;
         --argc;
@@ -115,7 +112,7 @@ int main(int argc, char** argv) {
         engine.ExecuteMain();
         ok = engine.LastErrorCode() == 0;
     }
-    std::fflush(stdout);
+    tamsel::base::FlushStream(stdout);
     if (!ok) {
         // The run's storage goes before the line is made, and the line takes
         // none: a run that ran out of memory may have left next to nothing.
@@ -128,4 +125,16 @@ int main(int argc, char** argv) {
     }
     engine.ResetRuntime();
     return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    tamsel::base::IgnoreFileSizeSignal();
+    // Storage that runs out inside a library (Qt setting up the host's
+    // windows) ends the run as out of memory, never in an abort.
+    tamsel::base::InstallOutOfMemoryExit("scriptrun: out of memory\n");
+    // The application and everything the run made are gone by now: nothing
+    // more is written after the streams are looked at.
+    return tamsel::base::FinishStandardStreams(Run(argc, argv));
 }

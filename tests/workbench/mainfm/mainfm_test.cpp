@@ -6,6 +6,7 @@
 #include "data/messagewindow.h"
 #include "data/windowlist.h"
 #include "workbench/login/loginharness.h"
+#include "support/testfiles.h"
 #include "support/widgets/modal.h"
 #include "script/host/lib_system.h"
 #include "data/languagesettings.h"
@@ -22,11 +23,16 @@
 #include <QDialog>
 #include <QLabel>
 #include <QDir>
+#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace tamsel;
 using tamsel::test::LoginHarness;
@@ -158,6 +164,52 @@ TEST(WorkbenchMainWindow, MissingHelpFileIsReported) {
     h.window->UserHelpA->trigger();
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MxUser.chm"));
     EXPECT_EQ(h.BoxTexts(), QStringList{QStringLiteral("Файл справки не найден: ") + path});
+}
+
+// F1 opens the help file with the desktop's opener (here a stand-in put first
+// on PATH that records its signal masks). The program ignores SIGXFSZ, and
+// may have been started with more ignored: the opener, as every program the
+// workbench starts, gets every signal's default action back, so that a
+// viewer writing past `ulimit -f` is ended as it would be from a shell.
+TEST(WorkbenchMainWindow, TheHelpOpenerStartsWithTheDefaultSignalActions) {
+    LoginHarness h;
+    LoginAdministratorWithScript(h);
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString seen = bin.filePath(QStringLiteral("seen"));
+    ASSERT_TRUE(test::writeTextFile(bin.filePath(QStringLiteral("xdg-open")),
+                                    QStringLiteral("#!/bin/sh\n{ echo \"$1\"; grep -E '^Sig(Ign|Blk):' /proc/self/status; }"
+                                                   " > \"%1.tmp\" && mv \"%1.tmp\" \"%1\"\n")
+                                        .arg(seen)));
+    QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")), QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    // The help file lies beside the program, which the test programs run
+    // with and without caches share: they take turns with it.
+    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MxDevelop.chm"));
+    QLockFile turn(help + QStringLiteral(".lock"));
+    ASSERT_TRUE(turn.lock());
+    ASSERT_TRUE(test::writeTextFile(help, QStringLiteral("help")));
+    {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        const auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
+        h.window->UpdateActions();
+        h.window->PascalHelpA->trigger();
+        std::signal(SIGXFSZ, previous);
+        std::signal(SIGPIPE, previousPipe);
+    }
+    QByteArray record;
+    for (int i = 0; i < 500 && record.isEmpty(); ++i) {
+        QThread::msleep(10);
+        record = test::readFile(seen);
+    }
+    QFile::remove(help);
+    turn.unlock();
+    qputenv("PATH", path);
+    EXPECT_TRUE(h.BoxTexts().isEmpty()) << h.BoxTexts().join('|').toStdString();
+    const QStringList lines = QString::fromUtf8(record).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.value(0).endsWith(help)) << record.constData();
+    EXPECT_EQ(lines.mid(1), (QStringList{"SigBlk:\t0000000000000000", "SigIgn:\t0000000000000000", ""}));
 }
 
 TEST(WorkbenchMainWindow, AboutBoxShowsTitleVersionsAndItsWholeCaption) {

@@ -5,13 +5,13 @@
 // for byte and leaves no temporary file; the program ends as a run with an
 // error ends, never killed by the signal (status 153, no word).
 #include "platform/ini/inifile.h"
+#include "support/programrun.h"
 #include "support/testfiles.h"
 #include "workbench/login/loginfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,36 +25,10 @@ namespace {
 // the programs write, less than the scripts below write.
 constexpr int kLimit = 1 << 20;
 
-struct TProgramRun {
-    bool finished = false;
-    bool killed = false; // by a signal: its number in exitCode
-    int exitCode = -1;
-    QString out, errors;
-};
-
 // Runs the program under the limit (prlimit) on the offscreen platform.
-TProgramRun RunLimited(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("TAMSEL_PASSWORD"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("prlimit"), QStringList{QStringLiteral("--fsize=%1").arg(kLimit), program} + arguments);
-    TProgramRun r;
-    if (!process.waitForStarted(10000))
-        return r;
-    process.write(input);
-    process.closeWriteChannel();
-    r.finished = process.waitForFinished(120000);
-    if (!r.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    r.killed = process.exitStatus() == QProcess::CrashExit;
-    r.exitCode = process.exitCode();
-    r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    r.errors = QString::fromLocal8Bit(process.readAllStandardError());
-    return r;
+test::ProgramRun RunLimited(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+    return test::RunProgram(QStringLiteral("prlimit"),
+                            QStringList{QStringLiteral("--fsize=%1").arg(kLimit), program} + arguments, input);
 }
 
 // What a script writes, each more than the limit: an ini object saved whole
@@ -114,7 +88,7 @@ TEST(FileSizeLimit, TheUnattendedRunSaysTheFileIsTooLargeAndEndsWithAnError) {
         ASSERT_TRUE(test::writeFile(file, kOld));
         ASSERT_TRUE(world.AddScript(QString::fromLatin1(w.what), QString::fromUtf8(w.script).arg(file)))
             << world.error.toStdString();
-        const TProgramRun r = RunLimited(world.programFile, {"MAIN=DBX", "admin", "-", w.what, "TRUE"}, "admin-pw\n");
+        const auto r = RunLimited(world.programFile, {"MAIN=DBX", "admin", "-", w.what, "TRUE"}, "admin-pw\n");
         ASSERT_TRUE(r.finished) << r.errors.toStdString();
         EXPECT_FALSE(r.killed) << "killed by signal " << r.exitCode;
         EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
@@ -140,7 +114,7 @@ TEST(FileSizeLimit, TheScriptRunnerSaysTheFileIsTooLargeAndEndsWithAnError) {
         ASSERT_TRUE(test::writeFile(file, kOld));
         const QString script = scripts.filePath(QStringLiteral("%1.pas").arg(QString::fromLatin1(w.what)));
         ASSERT_TRUE(test::writeTextFile(script, QString::fromUtf8(w.script).arg(file)));
-        const TProgramRun r = RunLimited(runner, {QStringLiteral("--local-ini"), world.localIni(), script});
+        const auto r = RunLimited(runner, {QStringLiteral("--local-ini"), world.localIni(), script});
         ASSERT_TRUE(r.finished) << r.errors.toStdString();
         EXPECT_FALSE(r.killed) << "killed by signal " << r.exitCode;
         EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.errors.toStdString();
