@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <clocale>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -47,6 +48,17 @@ inline qint64 AddressSpaceLeft() {
         return -1;
     const qint64 left = qint64(rl.rlim_cur) - MappedBytes();
     return left > 0 ? left : 0;
+}
+
+// What a program that shows windows may still map when it starts, for its
+// start-up check against WindowsStartBytes (-1 without a limit). The C
+// library maps the whole archive of the machine's locales (megabytes, more
+// with every locale the machine has) when the program first sets its
+// locale, as QApplication does; set here, before the check, the archive is
+// counted with the libraries instead of taking what the start needs.
+inline qint64 AddressSpaceLeftForStart() {
+    std::setlocale(LC_ALL, "");
+    return AddressSpaceLeft();
 }
 
 } // namespace tamsel::base

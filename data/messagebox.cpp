@@ -1,5 +1,6 @@
 #include "data/messagebox.h"
 
+#include "base/exceptionwhat.h"
 #include "data/languagesettings.h"
 #include "data/messageboxui.h"
 
@@ -81,7 +82,7 @@ void ShowError(const QString& text) {
 }
 
 void ShowErrorWithException(const QString& text, const std::exception& e) {
-    ShowErrorWithException(text, QString::fromLocal8Bit(e.what()));
+    ShowErrorWithException(text, base::ExceptionWhat(e));
 }
 
 void ShowErrorWithException(const QString& text, const QString& exceptionMessage) {

@@ -63,7 +63,8 @@ int MessageBox(const QString& Text, int Style, int Default, int Escape, int Butt
 // progress window first (when one is shown); the questions do not.
 void ShowInfo(const QString& text);
 void ShowError(const QString& text);
-// The text, a blank and the exception's message.
+// The text, a blank and the exception's message ("out of memory" for a
+// failed allocation).
 void ShowErrorWithException(const QString& text, const std::exception& e);
 void ShowErrorWithException(const QString& text, const QString& exceptionMessage);
 int AskYesNo(const QString& text);       // mrYes or mrNo (Esc and the close box: No)

@@ -34,7 +34,7 @@ int Run(int argc, char** argv) {
         return 1;
     }
     const qint64 needed = tamsel::base::WindowsStartBytes();
-    if (const qint64 left = tamsel::base::AddressSpaceLeft(); left >= 0 && left < needed) {
+    if (const qint64 left = tamsel::base::AddressSpaceLeftForStart(); left >= 0 && left < needed) {
         Say(QStringLiteral("Ошибка: out of memory: для запуска программе нужно не меньше %1 МБ свободного "
                            "адресного пространства, осталось %2 МБ")
                 .arg(needed >> 20)

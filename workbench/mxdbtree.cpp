@@ -1,5 +1,6 @@
 #include "workbench/mxdbtree.h"
 
+#include "base/exceptionwhat.h"
 #include "data/ids.h"
 #include "data/messagebox.h"
 #include "data/registry.h"
@@ -82,7 +83,7 @@ QString ChangeErrorText(const QString& action, const QString& name, const QStrin
 QString ExceptionText(const std::exception& e) {
     if (auto* d = dynamic_cast<const EDataError*>(&e))
         return d->message();
-    return QString::fromUtf8(e.what());
+    return base::ExceptionWhat(e);
 }
 
 void RunGuarded(const std::function<void()>& action) {

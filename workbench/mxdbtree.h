@@ -210,7 +210,8 @@ QList<QIcon> TreeImages();
 // <action>"<name> " : <message>: the error box of a failed change of a
 // node (name trimmed).
 QString ChangeErrorText(const QString& action, const QString& name, const QString& message);
-// The message of an exception, for error boxes.
+// The message of an exception, for error boxes ("out of memory" for a
+// failed allocation).
 QString ExceptionText(const std::exception& e);
 // Runs an action from a Qt slot: an exception becomes an error box.
 void RunGuarded(const std::function<void()>& action);

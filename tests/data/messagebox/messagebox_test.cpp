@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -81,6 +82,15 @@ TEST_F(MessageBoxFixture, BeforeTheLanguageFileEveryBoxIsThePlainErrorDialog) {
     EXPECT_TRUE(boxes.shown[0].plain);
     EXPECT_EQ(boxes.shown[0].request.text, "Удалить?");
     EXPECT_TRUE(boxes.shown[1].plain);
+}
+
+// A failed allocation is told as what it is, not by the library's name for it.
+TEST_F(MessageBoxFixture, AnExceptionsMessageFollowsTheText) {
+    ShowErrorWithException("Ошибка подключения.", std::bad_alloc());
+    ShowErrorWithException("Ошибка подключения.", std::runtime_error("нет ответа"));
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].request.text, "Ошибка подключения. out of memory");
+    EXPECT_EQ(boxes.shown[1].request.text, "Ошибка подключения. нет ответа");
 }
 
 TEST_F(MessageBoxFixture, ShortFormsAndTheProgressWindow) {

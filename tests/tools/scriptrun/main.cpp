@@ -78,7 +78,7 @@ int Run(int argc, char** argv) {
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         const qint64 needed = tamsel::base::WindowsStartBytes();
-        if (const qint64 left = tamsel::base::AddressSpaceLeft(); left >= 0 && left < needed) {
+        if (const qint64 left = tamsel::base::AddressSpaceLeftForStart(); left >= 0 && left < needed) {
             std::fprintf(stderr, "scriptrun: out of memory: %lld MB of address space left, the host needs %lld MB "
                                  "to start\n",
                          (long long)(left >> 20), (long long)(needed >> 20));

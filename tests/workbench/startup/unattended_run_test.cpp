@@ -469,6 +469,42 @@ TEST_F(UnattendedProgramRun, AnUnattendedRunStartsOnlyTheThreadsItNeeds) {
     EXPECT_FALSE(threads.contains(QStringLiteral("QFileInfoGather"))) << threads.join(QStringLiteral(", ")).toStdString();
 }
 
+// The start-up check asks for 16 MB of address space beyond what the
+// program has mapped when it makes the check (its libraries and the
+// machine's locale data, however many locales that holds). Under the
+// smallest limit that lets the program start, and a little above it, the
+// start, the login, a short script and the logout all fit in that room.
+TEST_F(UnattendedProgramRun, UnderTheSmallestLimitTheStartAllowsAShortRunSucceeds) {
+#if defined(TAMSEL_SANITIZED)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than these limits leave";
+#endif
+    const QStringList arguments{"MAIN=DBX", "user", "-", "AddRow", "TRUE"};
+    const QString password = QStringLiteral("user-pw");
+    auto mb = [](qint64 megabytes) { return megabytes << 20; };
+    // Below the loader's limit the program does not start at all (127),
+    // then the check refuses the start, then the program runs.
+    auto started = [](const RunResult& r) {
+        return r.finished && r.exitCode != 127 &&
+               !r.errors.contains(QStringLiteral("для запуска программе нужно"));
+    };
+    qint64 low = 16, high = 1024;
+    while (low < high) {
+        const qint64 mid = (low + high) / 2;
+        if (started(Run(arguments, password, {}, mb(mid))))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    for (const qint64 limit : {low, low + 1, low + 2}) {
+        SCOPED_TRACE(limit);
+        const RunResult r = Run(arguments, password, {}, mb(limit));
+        ASSERT_TRUE(r.finished) << r.errors.right(2000).toStdString();
+        EXPECT_EQ(r.exitCode, 0) << r.errors.right(2000).toStdString();
+        EXPECT_TRUE(r.errors.contains(QStringLiteral("Скрипт закончил работу без ошибок (ADDROW)")))
+            << r.errors.right(2000).toStdString();
+    }
+}
+
 // The unattended run under limits of the address space (ulimit -v), from
 // the smallest the program starts under to a few hundred megabytes more:
 // under each the program logs in and runs a script that builds texts and

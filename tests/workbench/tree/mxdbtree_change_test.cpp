@@ -2,6 +2,12 @@
 // uniqueness and first-node rules and the rollback of failed statements.
 #include "treefixture.h"
 
+#include "data/registry.h"
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 using namespace tamsel;
 using workbench::TMxDBTree;
 using workbench::TMxTreeNode;
@@ -226,4 +232,21 @@ TEST_F(MxDBTreeChange, DropsMoveIntoFoldersAndNeverIntoTheirOwnSubtree) {
     select(1);
     t->MoveNode(centre(6).x(), centre(6).y());
     EXPECT_EQ(scalar("select IDPARENT from MX_MENU where ID = 1").toInt(), 0);
+}
+
+// An action run from a slot shows what stopped it in an error box: the
+// data layer's own message, an exception's text, and "out of memory" for an
+// allocation that failed.
+TEST_F(MxDBTreeChange, AGuardedActionShowsWhatStoppedIt) {
+    const std::function<void()> actions[] = {
+        [] { throw data::EDataError(QStringLiteral("Запись занята")); },
+        [] { throw std::runtime_error("нет ответа"); },
+        [] { throw std::bad_alloc(); },
+    };
+    for (const auto& action : actions)
+        workbench::RunGuarded(action);
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[0].request.text, "Запись занята");
+    EXPECT_EQ(boxes.shown[1].request.text, "нет ответа");
+    EXPECT_EQ(boxes.shown[2].request.text, "out of memory");
 }
