@@ -8,13 +8,14 @@
 // decimal separator (a comma under a Russian locale). The PostgreSQL ODBC
 // driver hands over every value as the text the server wrote, though
 // (numbers with the C library's decimal separator; dates and time stamps
-// otherwise, see below), so the rows are read here instead: each value is asked for as that text (under
-// the C locale, so that numbers keep their point), byte strings as bytes,
-// and read by its column's type as the program's own driver reads the
-// server's texts (pgtextvalues.h): integers, reals, numerics exactly (a
-// numeric a real would round stays its text), money by the session's
-// decimals, Booleans, dates, times to the millisecond, time stamps as the
-// local clock's readings with every digit, uuids in the server's small
+// otherwise, see below), so the rows are read here instead: each value is
+// asked for as that text (under the C locale, so that numbers keep their
+// point), byte strings as bytes, and read by its column's type as the
+// program's own driver reads the server's texts (pgtextvalues.h):
+// integers, reals, numerics exactly (a numeric a real would round stays
+// its text), money by its digits in the session's decimals (whatever
+// currency sign and separators the server's lc_monetary writes around
+// them), Booleans, times with every digit, uuids in the server's small
 // letters; any other type as its text.
 //
 // The ODBC driver's texts of dates and time stamps say less than the
@@ -25,10 +26,7 @@
 // script gave the session, either of two instants of a reading the clock
 // shows twice as that instant, and a date the program has no value for
 // stays its text (datetimevalues.h). A row whose texts are not there is
-// not read. Times come with every digit and their zones, as the server
-// wrote them (pgtextvalues.h), and money as the server's text of it in its
-// lc_monetary (a currency sign, group separators of any script), read by
-// its digits.
+// not read.
 #pragma once
 
 #include "platform/dataset/fieldtypes.h"
