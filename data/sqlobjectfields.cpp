@@ -5,9 +5,6 @@
 #include "platform/dataset/datetimevalues.h"
 #include "platform/sqldb/tablesql.h"
 
-#include <QHash>
-#include <optional>
-
 namespace tamsel::data {
 
 using namespace tamsel::dataset;
@@ -26,70 +23,35 @@ EDataError InexactNumber(const TField& f, const QVariant& v) {
                           .arg(f.fieldName(), VariantToText(v)));
 }
 
-// Which instant a script's date-time stands for in the hour the clock is
-// turned back. A script holds a date-time as a reading (a number or a
-// text), which cannot tell the two instants of such a reading apart; the
-// instant a script last read with that reading is what the reading means
-// when a script writes it to a field, so that a value copied through
-// GetField and SetField keeps its instant. A reading no script has read
-// stands for the later instant (datetimevalues.h).
-class TReadInstants {
-public:
-    void remember(const QVariant& v) {
-        if (v.typeId() != QMetaType::QDateTime || !IsRepeatedReading(v.toDateTime()))
-            return;
-        if (instants_.size() >= kMost)
-            instants_.clear();
-        const QDateTime dt = v.toDateTime().toLocalTime();
-        instants_.insert(keyOf(dt.date(), dt.time()), dt.toMSecsSinceEpoch());
-    }
-    // The instant remembered for the reading of a script's value; none for
-    // another value, or one that is no date-time.
-    std::optional<QDateTime> instantOf(const QVariant& given) const {
-        if (instants_.isEmpty() || IsNullValue(given) || given.typeId() == QMetaType::QDateTime)
-            return std::nullopt;
-        QDateTime reading;
-        try {
-            reading = ClockReadingOf(VariantToDateTime(given));
-        } catch (const DatasetError&) {
-            return std::nullopt;
-        }
-        const auto it = instants_.constFind(keyOf(reading.date(), reading.time()));
-        if (it == instants_.constEnd())
-            return std::nullopt;
-        // (The machine's zone may have changed since.)
-        const QDateTime instant = QDateTime::fromMSecsSinceEpoch(*it, Qt::LocalTime);
-        if (instant.date() != reading.date() || instant.time() != reading.time())
-            return std::nullopt;
-        return instant;
-    }
-
-private:
-    static constexpr qsizetype kMost = 4096;
-    static qint64 keyOf(const QDate& d, const QTime& t) { return d.toJulianDay() * 86400000 + t.msecsSinceStartOfDay(); }
-    QHash<qint64, qint64> instants_;
-};
-
-TReadInstants& ReadInstants() {
-    static TReadInstants instants;
-    return instants;
+// A date the program has no value for (datetimevalues.h): it reads only as
+// text.
+EDataError DateWithoutValue(const TField& f, const QVariant& v) {
+    return EDataError(QStringLiteral("Значение поля \"%1\" (%2) нельзя прочитать как дату: "
+                                     "у программы нет таких дат (до нашей эры, бесконечность). "
+                                     "Его текст даёт GetFieldAsString.")
+                          .arg(f.fieldName(), VariantToText(v)));
 }
 
 bool IsDateTimeField(const TField& f) { return f.dataType() == ftDateTime || f.dataType() == ftTimeStamp; }
+bool IsTemporalField(const TField& f) { return IsDateTimeField(f) || f.dataType() == ftDate || f.dataType() == ftTime; }
 
-// The field's value as a script reads it. A date-time kept as the text the
-// database wrote it in (digits finer than a millisecond) reads as its
-// date-time; a number no script number holds exactly reads only as text.
+// The field's value as a script reads it. A date-time or time kept as the
+// text the database wrote it in (digits finer than a millisecond, a zone)
+// reads as its date-time or time of day; a number no script number holds
+// exactly, and a date the program has no value for, read only as text.
 QVariant ReadField(const TField& f, int selector) {
     QVariant v = f.value();
     const int type = f.dataType();
-    if (IsDateTimeField(f) && v.typeId() == QMetaType::QString) {
+    if (IsTemporalField(f) && v.typeId() == QMetaType::QString) {
+        if (IsDateWithoutValue(v.toString())) {
+            if (selector != vAsString)
+                throw DateWithoutValue(f, v);
+            return v;
+        }
         TIsoDateTime iso;
-        if (ParseIsoDateTime(v.toString(), &iso) && iso.date.isValid())
-            v = iso.value();
+        if (ParseIsoDateTime(v.toString(), &iso) && iso.date.isValid() != (type == ftTime))
+            v = type == ftTime ? QVariant(iso.value().time()) : type == ftDate ? QVariant(iso.date) : QVariant(iso.value());
     }
-    if (IsDateTimeField(f))
-        ReadInstants().remember(v);
     if (selector != vAsString && IsNumericType(type)) {
         if (IsInexactDecimal(v))
             throw InexactNumber(f, v);
@@ -110,12 +72,6 @@ QVariant ReadField(const TField& f, int selector) {
 }
 
 void WriteField(TField& f, const QVariant& v, int selector) {
-    if (IsDateTimeField(f) && (selector == vAsVariant || selector == vAsDateTime || selector == vAsString)) {
-        if (const std::optional<QDateTime> instant = ReadInstants().instantOf(v)) {
-            f.setValue(*instant);
-            return;
-        }
-    }
     switch (selector) {
     case vAsString: f.setAsString(VariantToText(v)); break;
     case vAsInteger: f.setAsInteger(VariantToInteger(v)); break;

@@ -13,15 +13,28 @@ namespace tamsel::dataset {
 namespace {
 
 // A date-time given to a field reads the same as the field's value, to the
-// millisecond: all that a script's or a text's date-time holds. The two
-// instants of a reading the clock shows twice are two values.
+// millisecond: all that a script's date-time holds. The two instants of a
+// reading the clock shows twice are two values. (A text given is stored as
+// it is: it may hold finer digits of its own.)
 bool sameReading(const QVariant& current, const QVariant& given) {
-    if (IsNullValue(current) || IsNullValue(given)) return false;
+    if (IsNullValue(current) || IsNullValue(given) || given.typeId() == QMetaType::QString) return false;
     try {
         const QDateTime x = VariantToDateTime(current), y = VariantToDateTime(given);
         const QDateTime a = ClockReadingOf(x), b = ClockReadingOf(y);
         if (a.date() != b.date() || a.time() != b.time()) return false;
         return x.timeSpec() == Qt::UTC || y.timeSpec() == Qt::UTC || x.toMSecsSinceEpoch() == y.toMSecsSinceEpoch();
+    } catch (const DatasetError&) {
+        return false;
+    }
+}
+
+// A time given to a field is the field's time of day to the millisecond,
+// and the field holds a text with more (finer digits, a zone): the time
+// that went through a script, which holds no more than that.
+bool sameTimeOfDay(const QVariant& current, const QVariant& given) {
+    if (IsNullValue(current) || current.typeId() != QMetaType::QString || given.typeId() != QMetaType::QTime) return false;
+    try {
+        return VariantToDateTime(current).time() == given.toTime();
     } catch (const DatasetError&) {
         return false;
     }
@@ -50,8 +63,10 @@ void TDataSet::setFieldValue(int i, const QVariant& v) {
     editAssigned_[size_t(i)] = true;
     // The same reading leaves a date-time as it is: its digits finer than a
     // millisecond, and which of two instants of one reading it is (the hour
-    // the clock is turned back), survive a value that went through a script.
+    // the clock is turned back), survive a value that went through a script;
+    // so do a time's finer digits and zone.
     if ((f.dataType() == ftDateTime || f.dataType() == ftTimeStamp) && sameReading(editBuf_[size_t(i)], value)) return;
+    if (f.dataType() == ftTime && sameTimeOfDay(editBuf_[size_t(i)], value)) return;
     editBuf_[size_t(i)] = std::move(value);
 }
 

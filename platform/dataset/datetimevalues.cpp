@@ -1,6 +1,9 @@
 // Local clock readings and ISO texts of date-times.
 #include "platform/dataset/datetimevalues.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tamsel::dataset {
 
 namespace {
@@ -44,6 +47,10 @@ bool IsRepeatedReading(const QDateTime& dt) {
     return otherInstant(local, 1).isValid() || otherInstant(local, -1).isValid();
 }
 
+bool IsEarlierInstant(const QDateTime& dt) {
+    return dt.isValid() && dt.timeSpec() != Qt::UTC && otherInstant(dt.toLocalTime(), 1).isValid();
+}
+
 QDateTime ClockReadingOf(const QDateTime& dt) {
     if (dt.timeSpec() == Qt::UTC || dt.timeSpec() == Qt::LocalTime || !dt.isValid()) return dt;
     return dt.toLocalTime();
@@ -58,10 +65,63 @@ int CompareDateTimes(const QDateTime& a, const QDateTime& b) {
     return p < q ? -1 : (p > q ? 1 : 0);
 }
 
+namespace {
+
+constexpr double kMsPerDay = 86400000.0;
+// The mark of the earlier instant, in milliseconds on top of the reading.
+constexpr double kMarkMs = 0.25;
+
+// How far from the mark a number still carries it: the rounding of a few
+// steps of arithmetic on whole days (16 units of the number's last place),
+// so that a number a script computed with a fraction of its own (a third
+// of a second, say) all but never meets the mark by chance.
+double markSlackMs(double d) {
+    const double a = std::fabs(d);
+    return std::max(16 * (std::nextafter(a, HUGE_VAL) - a) * kMsPerDay, 1e-6);
+}
+
+}  // namespace
+
+double ScriptDays(const QDateTime& value) {
+    static const QDate epoch(1899, 12, 30);
+    const QDateTime dt = ClockReadingOf(value);
+    const double days = double(epoch.daysTo(dt.date()));
+    double ms = dt.time().msecsSinceStartOfDay();
+    if (IsEarlierInstant(dt)) ms += kMarkMs;
+    const double frac = ms / kMsPerDay;
+    return days >= 0 ? days + frac : days - frac;
+}
+
+QDateTime DateTimeOfScriptDays(double d) {
+    if (!std::isfinite(d) || std::fabs(d) > 3e6) return {};
+    const double days = std::trunc(d);
+    const double exactMs = std::fabs(d - days) * kMsPerDay;
+    qint64 ms = qint64(std::llround(exactMs));
+    const bool marked = std::fabs(exactMs - double(ms) - kMarkMs) < markSlackMs(d);
+    QDate day = QDate(1899, 12, 30).addDays(qint64(days));
+    if (ms >= 86400000) {
+        day = day.addDays(1);
+        ms -= 86400000;
+    }
+    const QDateTime reading = LocalClock(day, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    if (marked && reading.timeSpec() != Qt::UTC) {
+        const QDateTime earlier = otherInstant(reading, -1);
+        if (earlier.isValid()) return earlier;
+    }
+    return reading;
+}
+
+bool IsDateWithoutValue(QStringView text) {
+    const QStringView t = text.trimmed();
+    if (t == u"infinity" || t == u"-infinity") return true;
+    // "YYYY-MM-DD[ time[zone]] BC"
+    return t.size() >= 13 && t.endsWith(u" BC") && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-');
+}
+
 QDateTime TIsoDateTime::value() const {
-    const QDate day = date.isValid() ? date : QDate(1899, 12, 30);
-    if (!zoned) return LocalClock(day, time);
-    return QDateTime(day, time, Qt::OffsetFromUTC, offsetSeconds).toLocalTime();
+    if (!date.isValid()) return LocalClock(QDate(1899, 12, 30), time);
+    if (!zoned) return LocalClock(date, time);
+    return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds).toLocalTime();
 }
 
 namespace {

@@ -18,10 +18,23 @@
 // its own (two values, not one: a change from one to the other is a
 // change).
 //
+// A script holds a date-time as a number (ScriptDays): the days since
+// 30.12.1899 with the time of day as the fraction. The number shows the
+// reading; the earlier of two instants of a reading shown twice carries a
+// mark in it (a quarter of a millisecond on top of the reading), so that
+// the number stands for that instant wherever a script carries it.
+//
 // ISO texts ("2024-03-05 23:34:56.789123", with "T" or a space, with or
 // without a zone such as "+03", "-05:30" or "Z") are read with every
 // digit: the value keeps milliseconds, finer digits cut, never rounded up
-// into the next second, day or year; a text with a zone is that instant.
+// into the next second, day or year; a date-time text with a zone is that
+// instant, a time of day with a zone (a `timetz`) is that time of day.
+//
+// Some dates a server writes have no value here: dates before Christ
+// ("0044-03-15 BC", also with a time and a zone) and the infinities
+// ("infinity", "-infinity"). A date field keeps such a text as it is
+// (fieldtypes.h), so that it is written back as it was; it never reads as
+// another date.
 #pragma once
 
 #include <QDate>
@@ -40,6 +53,10 @@ QDateTime LocalClock(const QDate& date, const QTime& time);
 // instant as well (the hour it is turned back).
 bool IsRepeatedReading(const QDateTime& dt);
 
+// The earlier of two instants whose reading the clock shows twice: the one
+// a reading alone does not stand for.
+bool IsEarlierInstant(const QDateTime& dt);
+
 // The date and time a date-time reads as: a QDateTime in UTC as it is,
 // any other in local time.
 QDateTime ClockReadingOf(const QDateTime& dt);
@@ -48,6 +65,26 @@ QDateTime ClockReadingOf(const QDateTime& dt);
 // instants of the same reading) by their points in time.
 int CompareDateTimes(const QDateTime& a, const QDateTime& b);
 
+// The number a script holds for a date-time: days since 30.12.1899, the
+// time of day as the fraction (days before that count their time away
+// from day 0, as the interpreter's date routines do). The earlier instant
+// of a reading the clock shows twice gets the mark (see above); nothing
+// else makes a number with it. Nothing but the reading for a date-time in
+// UTC (a reading the machine's zone skips).
+double ScriptDays(const QDateTime& dt);
+
+// The date-time a script's number stands for: the earlier instant for a
+// marked number whose reading the clock shows twice, else the local
+// clock's reading (LocalClock; the mark of another reading means nothing).
+// Invalid for a number that is no date-time (not finite, or more than 3
+// million days away).
+QDateTime DateTimeOfScriptDays(double days);
+
+// A date, time stamp or time stamp with a zone a server wrote that no date
+// value here holds: before Christ ("0044-03-15 BC", "0044-03-15 10:00:00+01
+// BC") or infinite ("infinity", "-infinity").
+bool IsDateWithoutValue(QStringView text);
+
 // An ISO date, date-time or time of day, parsed.
 struct TIsoDateTime {
     QDate date;            // invalid for a time of day alone
@@ -55,8 +92,9 @@ struct TIsoDateTime {
     bool finer = false;    // digits finer than a millisecond were not all 0
     bool zoned = false;    // a zone was given
     int offsetSeconds = 0; // the zone's offset east of UTC
-    // The value: the instant of a zoned text in local time, else the
-    // local clock's reading (a time of day alone on 30.12.1899).
+    // The value: the instant of a zoned date-time in local time, else the
+    // local clock's reading (a time of day alone on 30.12.1899, its zone
+    // dropped as a server's cast of a `timetz` to a time drops it).
     QDateTime value() const;
 };
 

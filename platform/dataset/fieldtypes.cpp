@@ -315,16 +315,6 @@ qlonglong VariantToInteger(const QVariant& v) {
     return n;
 }
 
-// Days since 30.12.1899 with the time as a fraction: how date-times read
-// as numbers.
-static double dateTimeToNumber(const QDateTime& value) {
-    static const QDate epoch(1899, 12, 30);
-    const QDateTime dt = ClockReadingOf(value);
-    double days = double(epoch.daysTo(dt.date()));
-    double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
-    return days >= 0 ? days + frac : days - frac;
-}
-
 double VariantToFloat(const QVariant& v) {
     if (IsNullValue(v)) return 0.0;
     const int id = v.metaType().id();
@@ -338,7 +328,7 @@ double VariantToFloat(const QVariant& v) {
         return *d;
     }
     if (id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime)
-        return dateTimeToNumber(VariantToDateTime(v));
+        return ScriptDays(VariantToDateTime(v));
     bool ok = false;
     double d = v.toDouble(&ok);
     if (!ok) throw badValue(v, base::TValueKind::Float);
@@ -366,16 +356,10 @@ QDateTime VariantToDateTime(const QVariant& v) {
     }
     const int id = v.metaType().id();
     if (isRealMeta(id) || isIntegerMeta(id)) {
-        const double d = v.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) > 3e6) throw badValue(v, base::TValueKind::DateTime);
-        const double days = std::trunc(d);
-        qint64 ms = qint64(std::llround(std::fabs(d - days) * 86400000.0));
-        QDate day = QDate(1899, 12, 30).addDays(qint64(days));
-        if (ms >= 86400000) {
-            day = day.addDays(1);
-            ms -= 86400000;
-        }
-        return LocalClock(day, QTime::fromMSecsSinceStartOfDay(int(ms)));
+        // A script's number: its reading, or the instant it carries.
+        const QDateTime dt = DateTimeOfScriptDays(v.toDouble());
+        if (!dt.isValid()) throw badValue(v, base::TValueKind::DateTime);
+        return dt;
     }
     throw badValue(v, base::TValueKind::DateTime);
 }
@@ -399,6 +383,21 @@ QByteArray VariantToBytes(const QVariant& v) {
     if (v.metaType().id() == QMetaType::QByteArray) return v.toByteArray();
     // Text maps character c to byte c, so binary text round-trips.
     return TextToBytes(VariantToText(v));
+}
+
+static bool isDateWithoutValue(const QVariant& v) {
+    return v.metaType().id() == QMetaType::QString && IsDateWithoutValue(v.toString());
+}
+
+// A text of a number written with the system's decimal separator, with a
+// point in its place (the separator only where it is no point and the text
+// has no point).
+static QVariant withDecimalPoint(const QVariant& v) {
+    if (v.metaType().id() != QMetaType::QString) return v;
+    const QString separator = base::DecimalSeparator();
+    const QString text = v.toString();
+    if (separator == QLatin1String(".") || text.contains(QLatin1Char('.')) || text.count(separator) != 1) return v;
+    return QString(text).replace(separator, QLatin1String("."));
 }
 
 void CoerceToFieldType(QVariant& v, int type) {
@@ -426,10 +425,13 @@ void CoerceToFieldType(QVariant& v, int type) {
     case QMetaType::LongLong: v = VariantToInteger(v); return;
     case QMetaType::Bool: v = VariantToBoolean(v); return;
     case QMetaType::Double: {
-        // A numeric field keeps a number a double would round as it is.
+        // A numeric field keeps a number a double would round as it is
+        // (a text written with the system's decimal separator as its text
+        // with a point, as a numeric's text is).
         if (type == ftBCD || type == ftFMTBcd) {
-            if (IsInexactDecimal(v)) {
-                v = v.toString().trimmed();
+            const QVariant decimal = withDecimalPoint(v);
+            if (IsInexactDecimal(decimal)) {
+                v = decimal.toString().trimmed();
                 return;
             }
             if (isIntegerMeta(v.metaType().id()) && v.metaType().id() != QMetaType::ULongLong &&
@@ -442,14 +444,33 @@ void CoerceToFieldType(QVariant& v, int type) {
         v = type == ftCurrency ? RoundCurrency(d) : d;
         return;
     }
-    case QMetaType::QDate: v = VariantToDateTime(v).date(); return;
-    case QMetaType::QTime: v = VariantToDateTime(v).time(); return;
+    case QMetaType::QDate:
+        if (isDateWithoutValue(v)) {
+            v = v.toString().trimmed();
+            return;
+        }
+        v = VariantToDateTime(v).date();
+        return;
+    case QMetaType::QTime: {
+        // A time of day finer than a millisecond, or with a zone (a
+        // `timetz`), stays the text it is, so that it is written back as
+        // it was given.
+        TIsoDateTime iso;
+        if (v.metaType().id() == QMetaType::QString && ParseIsoDateTime(v.toString(), &iso) && !iso.date.isValid() &&
+            (iso.finer || iso.zoned)) {
+            v = v.toString().trimmed();
+            return;
+        }
+        v = VariantToDateTime(v).time();
+        return;
+    }
     case QMetaType::QDateTime: {
         // An ISO text finer than a millisecond stays the text it is, so
-        // that it is written back with every digit (datetimevalues.h).
+        // that it is written back with every digit, and so does a date
+        // without a value (datetimevalues.h).
         TIsoDateTime iso;
-        if (v.metaType().id() == QMetaType::QString && ParseIsoDateTime(v.toString(), &iso) && iso.finer &&
-            iso.date.isValid()) {
+        if (isDateWithoutValue(v) || (v.metaType().id() == QMetaType::QString && ParseIsoDateTime(v.toString(), &iso) &&
+                                      iso.finer && iso.date.isValid())) {
             v = v.toString().trimmed();
             return;
         }

@@ -70,9 +70,13 @@ TFieldDataType FieldTypeOfValue(const QVariant& value);
 inline bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // Converts v in place to the storage type of `type`; Null (typed or not)
-// becomes QVariant(). Two kinds of value stay texts, so that they are
-// written back exactly: an ISO date-time finer than a millisecond for a
-// date-time field, and a decimal a double cannot hold for a numeric one. Raises DatasetError when the value cannot be
+// becomes QVariant(). Some values stay texts, so that they are written back
+// exactly: an ISO date-time finer than a millisecond for a date-time field,
+// an ISO time finer than a millisecond or with a zone for a time field, a
+// date the program has no value for (datetimevalues.h) for a date or
+// date-time field, and a decimal a double cannot hold for a numeric one
+// (as its text with a point, also when it was written with the system's
+// decimal separator). Raises DatasetError when the value cannot be
 // converted ("'abc' не является целым числом").
 void CoerceToFieldType(QVariant& v, int type);
 QVariant CoercedToFieldType(QVariant v, int type);
@@ -98,7 +102,9 @@ bool IsInexactDecimal(const QVariant& v);
 // text, 0, 0.0, an invalid date-time, false and empty bytes; a value that
 // cannot be converted raises DatasetError. A text reads as a real the way
 // StrToFloat reads it: with the system's decimal separator, or with a point
-// (base/numbertext.h); group separators are no part of a number.
+// (base/numbertext.h); group separators are no part of a number. A
+// date-time reads as a number, and a number as a date-time, as a script
+// holds it (ScriptDays, datetimevalues.h).
 QString VariantToText(const QVariant& v);
 qlonglong VariantToInteger(const QVariant& v);
 double VariantToFloat(const QVariant& v);

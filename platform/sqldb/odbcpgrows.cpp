@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <QTime>
+#include <algorithm>
 #include <dlfcn.h>
 #include <locale.h>
 #include <sql.h>
@@ -153,6 +154,8 @@ bool IsOdbcToPostgres(const QSqlDriver* driver) {
 OdbcPgRows::OdbcPgRows(const QSqlQuery& q) : moneyDecimals_(MoneyDecimalsOf(q.driver())) {
     if (!IsOdbcToPostgres(q.driver()))
         return;
+    // Taken before the driver is asked anything more of the statement.
+    auto serverTexts = std::make_unique<TOdbcServerTexts>(q.driver());
     const TOdbcApi& odbc = OdbcApi();
     SQLHSTMT st = statementOf(q);
     SQLSMALLINT count = 0;
@@ -183,9 +186,11 @@ OdbcPgRows::OdbcPgRows(const QSqlQuery& q) : moneyDecimals_(MoneyDecimalsOf(q.dr
             case SQL_BIGINT: c = {Mode::Int64, ftLargeint, 0}; break;
             case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: c = {Mode::Real, ftFloat, 0}; break;
             case SQL_NUMERIC: case SQL_DECIMAL: c = {Mode::Numeric, ftBCD, 0}; break;
-            case SQL_DATE: case SQL_TYPE_DATE: c = {Mode::Date, ftDate, 0}; break;
+            case SQL_DATE: case SQL_TYPE_DATE: c = {Mode::Date, ftDate, 0, 1082}; break;
             case SQL_TIME: case SQL_TYPE_TIME: c = {Mode::Time, ftTime, 0}; break;
-            case SQL_TIMESTAMP: case SQL_TYPE_TIMESTAMP: c = {Mode::TimeStamp, ftDateTime, 0}; break;
+            case SQL_TIMESTAMP: case SQL_TYPE_TIMESTAMP:
+                c = {Mode::TimeStamp, ftDateTime, 0, typeName == "timestamptz" ? 1184u : 1114u};
+                break;
             case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: c = {Mode::Bytes, ftBlob, 0}; break;
             case SQL_GUID: c = {Mode::Guid, ftGuid, 0}; break;
             case SQL_CHAR: case SQL_WCHAR: c = {Mode::Text, ftFixedChar, size}; break;
@@ -194,28 +199,85 @@ OdbcPgRows::OdbcPgRows(const QSqlQuery& q) : moneyDecimals_(MoneyDecimalsOf(q.dr
             }
         }
     }
+    std::vector<unsigned> types;
+    for (const Column& c : columns)
+        types.push_back(c.oid);
+    if (std::any_of(types.begin(), types.end(), [](unsigned t) { return t != 0; })) {
+        serverTexts->expect(types);
+        serverTexts_ = std::move(serverTexts);
+    }
     columns_ = std::move(columns);
 }
 
-void OdbcPgRows::loadRow(const QSqlQuery& q, TRowLoader& load) const {
+namespace {
+
+[[noreturn]] void noServerText(int col) {
+    throw SqlError(QStringLiteral("Значение столбца %1 не прочитано через ODBC: не получен текст, которым его записал "
+                                  "сервер (драйвер ODBC теряет в датах часовой пояс, эру и бесконечность)")
+                       .arg(col + 1));
+}
+
+// A date or time stamp read from the server's text into cell i.
+void loadServerDate(TRowLoader& load, int i, const QByteArray& server, bool date) {
+    if (date) {
+        const QVariant v = PgDateText(server.constData(), int(server.size()));
+        if (v.typeId() == QMetaType::QDate)
+            load.setDate(i, v.toDate().toJulianDay());
+        else
+            load.setValue(i, v);
+        return;
+    }
+    if (!LoadPgTimeStampText(load, i, server.constData(), int(server.size())))
+        throw SqlError(QStringLiteral("Значение столбца %1 (%2) не прочитано: сервер записал его не в форме ISO")
+                           .arg(i + 1)
+                           .arg(QString::fromLatin1(server)));
+}
+
+// The digits and signs of a money text, whatever else it holds (a currency
+// sign, group separators outside ASCII).
+QByteArray moneyDigits(const QString& text) {
+    QByteArray out;
+    for (const QChar ch : text)
+        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('-') || ch == QLatin1Char('('))
+            out += char(ch.unicode());
+    return out;
+}
+
+} // namespace
+
+void OdbcPgRows::loadRow(const QSqlQuery& q, TRowLoader& load) {
     SQLHSTMT st = statementOf(q);
     if (!st)
         throw SqlError(QStringLiteral("Строка не прочитана через ODBC: запрос уже закрыт"));
+    const bool serverRow = serverTexts_ && serverTexts_->nextRow();
     const CNumbers numbers;
     QString text;
     QByteArray bytes;
     for (int i = 0; i < int(columns_.size()); ++i) {
-        const Mode mode = columns_[size_t(i)].mode;
+        const Column& column = columns_[size_t(i)];
+        const Mode mode = column.mode;
         if (mode == Mode::Bytes) {
             if (readBytes(st, i, &bytes))
                 load.setBytes(i, bytes.constData(), bytes.size());
             continue;
         }
-        if (!readText(st, i, &text))
+        const bool given = readText(st, i, &text);
+        if (column.oid != 0) {
+            QByteArray server;
+            if (!serverRow || !serverTexts_->text(i, column.oid, given ? text : QString(), &server))
+                noServerText(i);
+            if (!server.isNull())
+                loadServerDate(load, i, server, mode == Mode::Date);
+            continue;
+        }
+        if (!given)
             continue; // the new row's cells are Null
-        // Numbers, dates and times are ASCII; a text that is not keeps the
-        // value the text it is (the dataset then converts it, or keeps it).
-        const QByteArray ascii = mode == Mode::Text || !QtPrivate::isAscii(text) ? QByteArray() : text.toLatin1();
+        // Numbers and times are ASCII (money but for its signs); a text that
+        // is not keeps the value the text it is (the dataset then converts
+        // it, or keeps it).
+        const QByteArray ascii = mode == Mode::Money                              ? moneyDigits(text)
+                                 : mode == Mode::Text || !QtPrivate::isAscii(text) ? QByteArray()
+                                                                                   : text.toLatin1();
         const char* p = ascii.constData();
         const int n = int(ascii.size());
         bool done = false;
@@ -254,28 +316,18 @@ void OdbcPgRows::loadRow(const QSqlQuery& q, TRowLoader& load) const {
             if ((done = text == QLatin1String("1") || text == QLatin1String("0")))
                 load.setBool(i, text == QLatin1String("1"));
             break;
-        case Mode::Date: {
-            const QDate d = QDate::fromString(text, Qt::ISODate);
-            if ((done = d.isValid() && text.size() == 10))
-                load.setDate(i, d.toJulianDay());
+        case Mode::Time:
+            // Finer than a millisecond: the text, matched exactly when
+            // written back.
+            if ((done = !ascii.isEmpty()))
+                LoadPgTimeText(load, i, p, n);
             break;
-        }
-        case Mode::Time: {
-            const QTime t = QTime::fromString(text, Qt::ISODate);
-            if ((done = t.isValid()))
-                load.setTime(i, t.msecsSinceStartOfDay());
-            break;
-        }
-        case Mode::TimeStamp: {
-            const QVariant v = PgTimeStampText(p, n);
-            if ((done = v.isValid()))
-                load.setValue(i, v);
-            break;
-        }
         case Mode::Guid:
             load.setText(i, text.toLower());
             done = true;
             break;
+        case Mode::Date:
+        case Mode::TimeStamp: // read above
         case Mode::Bytes:
         case Mode::Text:
             break;

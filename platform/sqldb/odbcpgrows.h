@@ -7,27 +7,33 @@
 // and reals of a `real` column come as texts written with the C library's
 // decimal separator (a comma under a Russian locale). The PostgreSQL ODBC
 // driver hands over every value as the text the server wrote, though
-// (numbers with the C library's decimal separator, a time stamp with a zone
-// as the reading in the session's zone, since it drops the zone), so the
-// rows are read here instead: each value is asked for as that text (under
-// the C locale, so that numbers keep their point), byte strings as bytes,
-// and read by its column's type as the program's own driver reads the
-// server's texts (pgtextvalues.h): integers, reals, numerics exactly (a
-// numeric a real would round stays its text), money by the session's
-// decimals, Booleans, dates, times to the millisecond, time stamps as the
-// local clock's readings with every digit, uuids in the server's small
+// (numbers with the C library's decimal separator; dates and time stamps
+// otherwise, see below), so the rows are read here instead: each value is
+// asked for as that text (under the C locale, so that numbers keep their
+// point), byte strings as bytes, and read by its column's type as the
+// program's own driver reads the server's texts (pgtextvalues.h):
+// integers, reals, numerics exactly (a numeric a real would round stays
+// its text), money by its digits in the session's decimals (whatever
+// currency sign and separators the server's lc_monetary writes around
+// them), Booleans, times with every digit, uuids in the server's small
 // letters; any other type as its text.
 //
-// The session runs in the machine's time zone (pgsessionsettings.h), so a
-// time stamp with a zone reads as the machine's local time of its instant;
-// in the hour the clock is turned back, the ODBC driver's text cannot tell
-// the two instants of a reading apart, and the reading is taken as the
-// later one (datetimevalues.h).
+// The ODBC driver's texts of dates and time stamps say less than the
+// server's (a time stamp with a zone comes without it, a date before Christ
+// without "BC", an infinity as another date), so those are read from the
+// server's own texts (odbcpgservertexts.h), as the program's own driver
+// reads them: a time stamp with a zone is its instant whatever TimeZone a
+// script gave the session, either of two instants of a reading the clock
+// shows twice as that instant, and a date the program has no value for
+// stays its text (datetimevalues.h). A row whose texts are not there is
+// not read.
 #pragma once
 
 #include "platform/dataset/fieldtypes.h"
+#include "platform/sqldb/odbcpgservertexts.h"
 
 #include <QSqlQuery>
+#include <memory>
 #include <vector>
 
 class QSqlDriver;
@@ -54,9 +60,10 @@ public:
     int fieldSize(int i) const { return columns_[size_t(i)].size; }
 
     // Loads the query's current row into the loader's new row; SqlError
-    // when the driver cannot give a value. Qt's driver must not have read
-    // any value of the row.
-    void loadRow(const QSqlQuery& q, dataset::TRowLoader& load) const;
+    // when the driver cannot give a value, or the server's text of a date
+    // or time stamp is not there. Qt's driver must not have read any value
+    // of the row. The rows are loaded in order, each once.
+    void loadRow(const QSqlQuery& q, dataset::TRowLoader& load);
 
 private:
     enum class Mode { Int32, Int64, Real, Numeric, Money, Bool, Date, Time, TimeStamp, Bytes, Guid, Text };
@@ -64,9 +71,11 @@ private:
         Mode mode = Mode::Text;
         dataset::TFieldDataType type = dataset::ftString;
         int size = 0;
+        unsigned oid = 0; // dates and time stamps: the server's type
     };
     std::vector<Column> columns_;
     int moneyDecimals_ = -1;
+    std::unique_ptr<TOdbcServerTexts> serverTexts_; // when there are dates or time stamps
 };
 
 } // namespace tamsel::sqldb

@@ -1,5 +1,6 @@
 #include "platform/sqldb/pggetresult.h"
 
+#include "platform/sqldb/odbcpgservertexts.h"
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgnotifications.h"
 #include "platform/sqldb/pgodbcsession.h"
@@ -39,5 +40,7 @@ extern "C" PGresult* PQgetResult(PGconn* session) {
     if (!res)
         WakeNotificationReader(session);
     NotePgResult(session, res);
-    return ScreenOdbcResult(session, res);
+    PGresult* screened = ScreenOdbcResult(session, res);
+    KeepOdbcServerTexts(session, screened);
+    return screened;
 }

@@ -11,7 +11,8 @@
 // - ends a COPY through the client that the server started (pgcopyguard.h);
 // - notes the error of a failed statement by its fields (pgservererror.h);
 // - screens a result of an ODBC connection's session for texts that
-//   cannot be read (pgodbcsession.h);
+//   cannot be read (pgodbcsession.h), and keeps the server's texts of its
+//   dates and time stamps (odbcpgservertexts.h);
 // - after a statement's last result, wakes the notification reader of the
 //   session (pgnotifications.h): libpq keeps the notifications that came
 //   while the statement ran, and no data on the socket tells of them.

@@ -125,6 +125,8 @@ pg_conn* PgOdbcSessionOf(const QSqlDriver* driver) {
     return t ? t->session : nullptr;
 }
 
+bool IsOdbcSession(const pg_conn* session) { return session && tiedTo(session); }
+
 PGresult* ScreenOdbcResult(PGconn* session, PGresult* res) {
     if (capturing && !*capturing)
         *capturing = session;

@@ -57,6 +57,8 @@ void DetachOdbcSession(const QSqlDriver* driver);
 
 // The libpq session tied to an ODBC driver; null for any other driver.
 pg_conn* PgOdbcSessionOf(const QSqlDriver* driver);
+// Whether the session is tied to an ODBC driver.
+bool IsOdbcSession(const pg_conn* session);
 
 // For the program's PQgetResult: res as it is, or, for a tied session's
 // result that holds a text that cannot be read, a failure without words

@@ -1,6 +1,5 @@
 #include "platform/sqldb/pgrows.h"
 
-#include "platform/dataset/datetimevalues.h"
 #include "platform/dataset/rowloader.h"
 #include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/pgtextvalues.h"
@@ -58,43 +57,6 @@ bool parseTime(const char* p, int n, QTime* out) {
         return false;
     *out = QTime(h, m, s);
     return out->isValid();
-}
-
-// The zone at the end of a time with a zone: "+03", "+05:30" or, for old
-// local mean times, "+02:30:17" (or "-..."), after position `from`. Its
-// offset east of UTC in seconds, and where it begins; false when the text
-// ends otherwise.
-bool splitZone(const char* p, int n, int from, int* at, int* offset) {
-    int i = n - 1;
-    while (i >= from && p[i] != '+' && p[i] != '-')
-        --i;
-    if (i < from)
-        return false;
-    int parts[3] = {0, 0, 0};
-    int count = 0;
-    for (int k = i + 1; k < n; k += 3) {
-        if (count == 3 || k + 2 > n || (k + 2 < n && p[k + 2] != ':'))
-            return false;
-        const int v = twoDigits(p + k);
-        if (v < 0)
-            return false;
-        parts[count++] = v;
-    }
-    if (count == 0)
-        return false;
-    const int seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
-    *at = i;
-    *offset = p[i] == '-' ? -seconds : seconds;
-    return true;
-}
-
-// A time with a zone, as the server's own cast to a time reads it: its
-// time of day, the zone dropped. Invalid when it has another shape.
-QTime parseTimeTz(const char* p, int n) {
-    int at = 0, offset = 0;
-    if (!splitZone(p, n, 8, &at, &offset))
-        return {};
-    return QTime::fromString(QString::fromLatin1(p, at), Qt::ISODate);
 }
 
 } // namespace
@@ -218,16 +180,29 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
         }
         case Mode::Date: {
             QDate d;
-            if ((done = parseDate(p, len, &d)))
+            if ((done = parseDate(p, len, &d))) {
                 load.setDate(i, d.toJulianDay());
+                break;
+            }
+            // A date the program has no value for stays its text.
+            load.setValue(i, PgDateText(p, len));
+            done = true;
             break;
         }
         case Mode::Time: {
             QTime t;
-            if ((done = parseTime(p, len, &t)))
+            if ((done = parseTime(p, len, &t))) {
                 load.setTime(i, t.msecsSinceStartOfDay());
-            break;
+                break;
+            }
+            [[fallthrough]];
         }
+        case Mode::TimeTz:
+            // Finer than a millisecond, or with a zone: the text, matched
+            // exactly when written back.
+            LoadPgTimeText(load, i, p, len);
+            done = true;
+            break;
         case Mode::TimeStamp: {
             QDate d;
             QTime t;
@@ -237,27 +212,9 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
             }
             [[fallthrough]];
         }
-        case Mode::TimeStampTz: {
-            // A local clock's reading, or an instant its reading alone
-            // stands for, is kept as the reading; the earlier instant of a
-            // reading the clock shows twice, and a text finer than a
-            // millisecond, as they are.
-            const QVariant v = PgTimeStampText(p, len);
-            if (!(done = v.isValid()))
-                break;
-            const QDateTime dt = v.toDateTime();
-            if (v.typeId() == QMetaType::QDateTime && dataset::LocalClock(dt.date(), dt.time()) == dt)
-                load.setDateTime(i, dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
-            else
-                load.setValue(i, v);
+        case Mode::TimeStampTz:
+            done = LoadPgTimeStampText(load, i, p, len);
             break;
-        }
-        case Mode::TimeTz: {
-            const QTime t = parseTimeTz(p, len);
-            if ((done = t.isValid()))
-                load.setTime(i, t.msecsSinceStartOfDay());
-            break;
-        }
         case Mode::Driver:
             break;
         }
@@ -308,13 +265,9 @@ QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals
         return b;
     }
     case 1082: // date
-        return QDate::fromString(text(), Qt::ISODate);
-    case 1083: // time
-        return QTime::fromString(text(), Qt::ISODate);
-    case 1266: { // timetz
-        const QTime t = parseTimeTz(p, len);
-        return t.isValid() ? t : QTime::fromString(text(), Qt::ISODate);
-    }
+        return PgDateText(p, len);
+    case 1083: case 1266: // time, timetz
+        return PgTimeText(p, len);
     case 1114: case 1184: { // timestamp (a local clock's reading), timestamptz (a point in time)
         const QVariant v = PgTimeStampText(p, len);
         return v.isValid() ? v : QVariant(QDateTime::fromString(text(), Qt::ISODate).toLocalTime());
@@ -331,11 +284,13 @@ QVariant PgQueryValue(const QSqlQuery& q, int i, const PgTextCheck& texts) {
     if (const PGresult* res = resultOf(q, &row)) {
         if (i < 0 || i >= PQnfields(res))
             return q.value(i);
-        // Numerics and time stamps as PgResultValue reads them: every digit
-        // and the local clock's reading kept (the driver rounds numerics
-        // to reals and turns time stamps into points in time).
+        // Numerics, dates, times and time stamps as PgResultValue reads
+        // them: every digit and the local clock's reading kept (the driver
+        // rounds numerics to reals, times to milliseconds, drops the zones
+        // of times, reads dates before Christ as other dates and turns time
+        // stamps into points in time).
         switch (PQftype(res, i)) {
-        case 1700: case 1114: case 1184:
+        case 1700: case 1082: case 1083: case 1266: case 1114: case 1184:
             if (PQfformat(res, i) == 0)
                 return PgResultValue(res, row, i, MoneyDecimalsOf(q.driver()), texts);
             break;

@@ -14,11 +14,13 @@
 // (either of two instants of one reading kept as that instant); a
 // value finer than a millisecond stays its text, so that it is written
 // back exactly. A numeric is read as a real only when a real holds it
-// exactly, else as its text (fieldtypes.h). Times with a zone are read
-// whatever their zone (the driver gives no value for a zone with seconds,
-// as old local mean times have, nor for any time with a zone): a time as
-// its time of day (the zone dropped, as the server's own cast to a time
-// drops it).
+// exactly, else as its text (fieldtypes.h). A time finer than a
+// millisecond and a time with a zone (the driver gives no value for a zone
+// with seconds, as old local mean times have, nor for any time with a
+// zone) stay their texts, which the dataset reads as their times of day
+// (the zone dropped, as the server's own cast to a time drops it); so do
+// dates and time stamps the program has no value for (before Christ,
+// infinite: datetimevalues.h), which the driver would read as other dates.
 //
 // A result the program fetched from the session itself (pgbound.h) is read
 // the same way, its other values converted by PgResultValue as the driver
@@ -76,17 +78,17 @@ private:
 // A text-format value of a result as Qt's PostgreSQL driver gives it
 // (QSqlQuery::value with the default precision policy): Null as an invalid
 // QVariant, Booleans, integers (int8 that is not negative unsigned, as the
-// driver gives it), reals, dates, times, byte strings, texts for every
-// other type; money as a real when its decimals are known (not -1);
-// numerics, times with a zone and time stamps as PgRows reads them. SqlError for a value
-// given as a text that `texts` finds unreadable.
+// driver gives it), reals, byte strings, texts for every other type;
+// money as a real when its decimals are known (not -1); numerics, dates,
+// times and time stamps as PgRows reads them. SqlError for a value given
+// as a text that `texts` finds unreadable.
 QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals, const PgTextCheck& texts);
 
 // Value i of the query's current row as the driver gives it (QSqlQuery::
-// value), numerics and time stamps as PgResultValue reads them; SqlError
-// when the session's bytes behind it cannot be read (`texts`, made for the
-// query's result). For any other driver than Qt's PostgreSQL driver, as
-// the driver gives it.
+// value), numerics, dates, times and time stamps as PgResultValue reads
+// them; SqlError when the session's bytes behind it cannot be read
+// (`texts`, made for the query's result). For any other driver than Qt's
+// PostgreSQL driver, as the driver gives it.
 QVariant PgQueryValue(const QSqlQuery& q, int i, const PgTextCheck& texts);
 
 } // namespace tamsel::sqldb

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/datetimevalues.h"
 #include "platform/dataset/fieldtypes.h"
+#include "platform/dataset/rowloader.h"
 
 #include <QString>
 #include <charconv>
@@ -69,12 +70,48 @@ QVariant PgNumericText(const char* p, int n) {
 
 QVariant PgTimeStampText(const char* p, int n) {
     const QString text = QString::fromLatin1(p, n);
+    if (dataset::IsDateWithoutValue(text))
+        return text;
     dataset::TIsoDateTime iso;
     if (!dataset::ParseIsoDateTime(text, &iso) || !iso.date.isValid())
         return {};
     if (iso.finer)
         return text;
     return iso.value();
+}
+
+QVariant PgDateText(const char* p, int n) {
+    const QString text = QString::fromLatin1(p, n);
+    const QDate d = n == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
+    return d.isValid() ? QVariant(d) : QVariant(text);
+}
+
+QVariant PgTimeText(const char* p, int n) {
+    const QString text = QString::fromLatin1(p, n);
+    dataset::TIsoDateTime iso;
+    if (!dataset::ParseIsoDateTime(text, &iso) || iso.date.isValid() || iso.finer || iso.zoned)
+        return text;
+    return iso.time;
+}
+
+bool LoadPgTimeStampText(dataset::TRowLoader& load, int col, const char* p, int n) {
+    const QVariant v = PgTimeStampText(p, n);
+    if (!v.isValid())
+        return false;
+    const QDateTime dt = v.toDateTime();
+    if (v.typeId() == QMetaType::QDateTime && dataset::LocalClock(dt.date(), dt.time()) == dt)
+        load.setDateTime(col, dt.date().toJulianDay(), dt.time().msecsSinceStartOfDay());
+    else
+        load.setValue(col, v);
+    return true;
+}
+
+void LoadPgTimeText(dataset::TRowLoader& load, int col, const char* p, int n) {
+    const QVariant v = PgTimeText(p, n);
+    if (v.typeId() == QMetaType::QTime)
+        load.setTime(col, v.toTime().msecsSinceStartOfDay());
+    else
+        load.setValue(col, v);
 }
 
 } // namespace tamsel::sqldb

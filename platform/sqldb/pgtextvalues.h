@@ -6,6 +6,10 @@
 
 #include <QVariant>
 
+namespace tamsel::dataset {
+class TRowLoader;
+}
+
 namespace tamsel::sqldb {
 
 // An integer's text; false for another text and out of the type's range.
@@ -33,8 +37,32 @@ QVariant PgNumericText(const char* p, int n);
 // too): a local clock's reading without a zone, the point in time in the
 // machine's local time with one (datetimevalues.h). A value with digits
 // finer than a millisecond stays the text it is, so that it is written back
-// exactly (the dataset reads such a text as its date-time). Invalid for
-// another shape ("infinity", a year before Christ).
+// exactly (the dataset reads such a text as its date-time), and so does a
+// time stamp the program has no value for (before Christ, an infinity).
+// Invalid for another shape.
 QVariant PgTimeStampText(const char* p, int n);
+
+// A date as the session writes it ("2024-03-05"); any other text stays
+// the text it is: a date the program has no value for ("0044-03-15 BC",
+// "infinity"), or one of a year beyond 9999, which the driver cannot read.
+QVariant PgDateText(const char* p, int n);
+
+// A time ("10:20:30", "10:20:30.123456") or a time with a zone
+// ("10:20:30.5+03", "10:20:30+02:30:17"): the time to the millisecond; a
+// time finer than a millisecond or with a zone stays the text it is, so
+// that it is written back as it was and matched exactly (the dataset reads
+// such a text as its time of day, the zone dropped), and so does any
+// other text (24:00:00).
+QVariant PgTimeText(const char* p, int n);
+
+// Cell col of the loader's new row from a time stamp's text (PgTimeStampText):
+// a local clock's reading, or an instant its reading alone stands for, is
+// stored as the reading; another instant (the earlier of two of a reading
+// shown twice) and a text as they are. False, and nothing stored, for
+// another shape.
+bool LoadPgTimeStampText(dataset::TRowLoader& load, int col, const char* p, int n);
+
+// Cell col of the loader's new row from a time's text (PgTimeText).
+void LoadPgTimeText(dataset::TRowLoader& load, int col, const char* p, int n);
 
 } // namespace tamsel::sqldb

@@ -40,13 +40,19 @@ void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
             // Qt's SQLite driver would write date-times in its own "T" form;
             // Qt's PostgreSQL driver would send a local clock's reading
             // carried in UTC (one the zone skips, datetimevalues.h) as that
-            // point in time in UTC.
+            // point in time in UTC; Qt's ODBC driver sends a date-time as
+            // its reading alone, which stands for the later of two instants
+            // the clock shows it at: the earlier goes as the text of that
+            // instant.
             const bool sqlite = q.driver() && q.driver()->dbmsType() == QSqlDriver::SQLite;
             const bool postgres = q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+            const bool odbc = IsOdbcToPostgres(q.driver());
             for (const QVariant& v : values) {
+                const bool dateTime = v.typeId() == QMetaType::QDateTime;
                 if (sqlite)
                     q.addBindValue(SqliteBindable(v));
-                else if (postgres && v.typeId() == QMetaType::QDateTime && v.toDateTime().timeSpec() == Qt::UTC)
+                else if (dateTime && ((postgres && v.toDateTime().timeSpec() == Qt::UTC) ||
+                                      (odbc && IsEarlierInstant(v.toDateTime()))))
                     q.addBindValue(PgDateTimeText(v.toDateTime()));
                 else
                     q.addBindValue(v);
@@ -305,7 +311,7 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
     const int n = rec.count();
     std::vector<ColumnType> cols(static_cast<size_t>(n));
     sqlite3_stmt* st = c.isSqlite() ? sqliteStatement(q) : nullptr;
-    const OdbcPgRows odbc(q);
+    OdbcPgRows odbc(q);
     for (int i = 0; i < n; ++i) {
         QSqlField f = rec.field(i);
         if (c.isSqlite()) {
@@ -339,7 +345,7 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
                                   cols[size_t(i)].type == ftDateTime;
     TRowLoader load(ds);
     // A PostgreSQL session's rows are read from the server's texts.
-    const auto loadAll = [&](const auto& rows) {
+    const auto loadAll = [&](auto& rows) {
         do {
             load.addRow();
             rows.loadRow(q, load);
@@ -805,6 +811,14 @@ QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& 
     return keys;
 }
 
+// The placeholder of a value written to a field: on PostgreSQL money goes
+// as a numeric, which the server converts to money whatever its
+// lc_monetary (a text of the number would have to be written in the
+// server's own money format: "-1234.56" is no money under a Russian one).
+QString moneyValue(bool postgres, TFieldDataType type) {
+    return postgres && type == ftCurrency ? QStringLiteral("cast(? as numeric)") : QStringLiteral("?");
+}
+
 // "column = ?" for a value read from the row. On SQLite, whose columns keep
 // what they were given, dates and times are compared as points in time (a
 // value written as "2024-01-02T10:00:00" by another program still matches)
@@ -813,8 +827,9 @@ QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& 
 // is no key is compared as the text the server wrote for it, which is what
 // was read: its type may have no equality (json, xml, point), and a cast to
 // text may write it otherwise (an inet with its mask). A time is compared
-// on PostgreSQL as the time of day to the millisecond that was read (a
-// `timetz` without its zone, finer digits rounded as they were).
+// as it was read: to the millisecond, or as the text the server wrote (finer
+// digits, a `timetz` with its zone). Money is compared as the number it is
+// (moneyValue).
 QString comparison(const Connection& c, bool postgres, const QString& column, TFieldDataType type, bool key) {
     if (c.isSqlite()) {
         switch (type) {
@@ -828,19 +843,19 @@ QString comparison(const Connection& c, bool postgres, const QString& column, TF
     }
     if (postgres && !key && (type == ftString || type == ftMemo || type == ftWideString || type == ftFmtMemo))
         return QStringLiteral("format('%s', %1) = ?").arg(column);
-    if (postgres && type == ftTime)
-        return column + QStringLiteral("::time(3) = ?");
+    if (postgres && type == ftCurrency)
+        return QStringLiteral("%1::numeric = %2").arg(column, moneyValue(postgres, type));
     return column + QStringLiteral(" = ?");
 }
 
 // A value as the statement binds it. PostgreSQL is given date-times as
 // texts (PgDateTimeText): Qt's driver would send them as points in time,
 // which the session turns into its own clock's reading for a column without
-// a zone, so that a reading its zone skips moves by an hour. Through ODBC
-// every value the ODBC driver would write otherwise than it was read goes
-// as the text the server reads for it, which the server reads as the
-// column's type: times with their milliseconds (the ODBC driver drops the
-// fraction), reals with the digits that give them back (it writes
+// a zone, so that a reading its zone skips moves by an hour. Times go as
+// texts with their milliseconds (the ODBC driver drops the fraction). Through
+// ODBC every other value the ODBC driver would write otherwise than it was
+// read goes as the text the server reads for it, which the server reads as
+// the column's type: reals with the digits that give them back (it writes
 // seventeen, so 1.2345 would go as 1.2344999999999999 and match no numeric
 // 1.2345).
 QVariant bindable(const Connection& c, bool postgres, const QVariant& v) {
@@ -850,7 +865,7 @@ QVariant bindable(const Connection& c, bool postgres, const QVariant& v) {
     case QMetaType::QDateTime:
         return PgDateTimeText(VariantToDateTime(v));
     case QMetaType::QTime:
-        return c.isOdbc() ? QVariant(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"))) : v;
+        return QVariant(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
     case QMetaType::Double: case QMetaType::Float:
         return c.isOdbc() ? QVariant(QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest)) : v;
     default:
@@ -937,7 +952,7 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
             if (!u.changed[size_t(i)])
                 continue;
             names << col(u.fieldNames[i]);
-            marks << QStringLiteral("?");
+            marks << moneyValue(postgres, u.fieldTypes[size_t(i)]);
             values << bindable(c, postgres, u.newValues[size_t(i)]);
         }
         bool returning = c.isSqlite() || c.isPostgres();
@@ -994,7 +1009,7 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
         for (int i = 0; i < u.fieldNames.size(); ++i) {
             if (!u.changed[size_t(i)])
                 continue;
-            sets << col(u.fieldNames[i]) + QStringLiteral(" = ?");
+            sets << col(u.fieldNames[i]) + QStringLiteral(" = ") + moneyValue(postgres, u.fieldTypes[size_t(i)]);
             values << bindable(c, postgres, u.newValues[size_t(i)]);
         }
         if (sets.isEmpty())

@@ -24,10 +24,12 @@
 // ":OLD_NAME" its old value).
 //
 // Values are written as the server reads them back (on PostgreSQL, also
-// through ODBC: date-times with their offset, and through ODBC times with
-// their fraction and reals with the digits that give them back), and old
-// values are matched as they were read (on PostgreSQL a text of a type
-// without equality by the text the server writes for it).
+// through ODBC: date-times with their offset, times with their fraction,
+// money as a numeric whatever the server's lc_monetary, and through ODBC
+// reals with the digits that give them back), and old values are matched
+// as they were read (on PostgreSQL a text of a type without equality by the
+// text the server writes for it, a time or date kept as the server's text
+// by that text).
 //
 // Field types come from the driver; on SQLite they are refined from the
 // declared column types, and columns without one take the type of their

@@ -66,13 +66,12 @@ TScriptVariant* valueOf(TScriptEngine* engine, const QVariant& v, bool& ok) {
         r = make(btDouble);
         r->d = rtl::toDateTime(QDate(1899, 12, 30), v.toTime());
         break;
-    case QMetaType::QDateTime: {
-        // The clock's reading (a QDateTime in UTC is one as it is).
-        const QDateTime dt = dataset::ClockReadingOf(v.toDateTime());
+    case QMetaType::QDateTime:
+        // The clock's reading (a QDateTime in UTC is one as it is), marked
+        // when it is the earlier of two instants of that reading.
         r = make(btDouble);
-        r->d = rtl::toDateTime(dt.date(), dt.time());
+        r->d = dataset::ScriptDays(v.toDateTime());
         break;
-    }
     case QMetaType::QString:
         r = make(btString);
         r->str = v.toString();

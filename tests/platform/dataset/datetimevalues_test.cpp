@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace tamsel::dataset;
@@ -154,4 +155,75 @@ TEST(DateTimeValues, NumbersADoubleCannotHoldAreKeptAsGiven) {
     EXPECT_EQ(CoercedToFieldType(qlonglong(9007199254740993), ftFMTBcd), QVariant(qlonglong(9007199254740993)));
     EXPECT_EQ(CoercedToFieldType(QString("0.25"), ftBCD), QVariant(0.25));
     EXPECT_EQ(CoercedToFieldType(QString("9007199254740993"), ftFloat), QVariant(9007199254740992.0));
+}
+
+// The number a script holds for a date-time shows its reading; the earlier
+// of Berlin's two instants of 02:30 on 27.10.2024 carries a mark that
+// brings it back as that instant, through whole days of arithmetic too
+// (where the reading is not shown twice the mark means nothing), while
+// the reading alone, a reading the zone skips and an instant of another
+// hour come back as they are.
+TEST(DateTimeValues, AScriptsNumberKeepsTheInstantItWasReadFrom) {
+    const MachineZone zone("Europe/Berlin");
+    const QDateTime earlier = QDateTime(QDate(2024, 10, 27), QTime(0, 30, 0, 250), Qt::UTC).toLocalTime();
+    const QDateTime later = QDateTime(QDate(2024, 10, 27), QTime(1, 30, 0, 250), Qt::UTC).toLocalTime();
+    const QDateTime skipped(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC);
+    const QDateTime plain = QDateTime(QDate(2024, 10, 27), QTime(12, 0), Qt::UTC).toLocalTime();
+    for (const QDateTime& dt : {earlier, later, skipped, plain}) {
+        SCOPED_TRACE(dt.toString(Qt::ISODateWithMs).toStdString());
+        const double days = ScriptDays(dt);
+        const QDateTime back = DateTimeOfScriptDays(days);
+        EXPECT_EQ(back.toMSecsSinceEpoch(), dt.toMSecsSinceEpoch());
+        EXPECT_EQ(back.timeSpec(), dt.timeSpec());
+        // What the number shows is the reading, to the millisecond.
+        EXPECT_EQ(std::llround((days - std::trunc(days)) * 86400000.0),
+                  ClockReadingOf(dt).time().msecsSinceStartOfDay());
+        EXPECT_EQ(VariantToDateTime(days).toMSecsSinceEpoch(), dt.toMSecsSinceEpoch());
+        EXPECT_EQ(CoercedToFieldType(days, ftDateTime).toDateTime().toMSecsSinceEpoch(), dt.toMSecsSinceEpoch());
+    }
+    EXPECT_NE(ScriptDays(earlier), ScriptDays(later));
+    // A day later and back again: the instant it was.
+    EXPECT_EQ(DateTimeOfScriptDays(ScriptDays(earlier) + 1).toMSecsSinceEpoch(), earlier.addDays(1).toMSecsSinceEpoch());
+    EXPECT_EQ(DateTimeOfScriptDays(ScriptDays(earlier) + 1 - 1).toMSecsSinceEpoch(), earlier.toMSecsSinceEpoch());
+    // A number built from the reading alone is the later instant, and so
+    // is one whose own fraction of a millisecond lies near the mark.
+    const double reading = double(QDate(1899, 12, 30).daysTo(QDate(2024, 10, 27))) + (2.5 * 3600000 + 250) / 86400000.0;
+    EXPECT_EQ(DateTimeOfScriptDays(reading).toMSecsSinceEpoch(), later.toMSecsSinceEpoch());
+    EXPECT_EQ(DateTimeOfScriptDays(ScriptDays(earlier) + 0.05 / 86400000.0).toMSecsSinceEpoch(),
+              later.toMSecsSinceEpoch());
+    EXPECT_FALSE(DateTimeOfScriptDays(qQNaN()).isValid());
+}
+
+// Times of day finer than a millisecond or with a zone stay the texts they
+// are in a time field (their time of day is the written one, the zone
+// dropped); dates a server writes that no date value holds stay texts in
+// date and date-time fields; every other text converts.
+TEST(DateTimeValues, TextsWithMoreThanAValueHoldStayAsTheyAre) {
+    const MachineZone zone("Europe/Berlin");
+    struct Case {
+        const char* text;
+        TFieldDataType type;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"13:14:15.123456", ftTime, QString("13:14:15.123456")},
+        {"23:59:59.9995", ftTime, QString("23:59:59.9995")},
+        {" 08:11:12+03 ", ftTime, QString("08:11:12+03")},
+        {"10:00:00.5", ftTime, QTime(10, 0, 0, 500)},
+        {"10:00:00.500000", ftTime, QTime(10, 0, 0, 500)},
+        {"0044-03-15 BC", ftDate, QString("0044-03-15 BC")},
+        {"infinity", ftDate, QString("infinity")},
+        {"-infinity", ftDateTime, QString("-infinity")},
+        {"0044-03-15 10:53:28+00:53:28 BC", ftDateTime, QString("0044-03-15 10:53:28+00:53:28 BC")},
+        {"2024-03-15", ftDate, QDate(2024, 3, 15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CoercedToFieldType(QString(c.text), c.type), c.value);
+    }
+    EXPECT_EQ(VariantToDateTime(QString("08:11:12.5+03")).time(), QTime(8, 11, 12, 500));
+    EXPECT_EQ(VariantToDateTime(QString("23:59:59.999999")).time(), QTime(23, 59, 59, 999));
+    EXPECT_THROW(VariantToDateTime(QString("0044-03-15 BC")), DatasetError);
+    EXPECT_FALSE(IsDateWithoutValue(QString("2024-03-15")));
+    EXPECT_FALSE(IsDateWithoutValue(QString("BC")));
 }

@@ -105,6 +105,26 @@ TEST(DatasetFieldTypes, TextsReadAsDatesByTheProgramsOneRule) {
     tamsel::base::SetDateFormat(saved);
 }
 
+// A numeric field keeps a decimal a double cannot hold as its text with a
+// point, whichever of the two separators the system's reading takes it
+// was written with.
+TEST(DatasetFieldTypes, ExactDecimalsAreReadWithTheSystemsSeparatorToo) {
+    const QLocale saved;
+    const QString exact = QStringLiteral("12345678901234567890.0123456789");
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        EXPECT_EQ(CoercedToFieldType(exact, ftBCD), QVariant(exact));
+        const QString comma = QStringLiteral("12345678901234567890,0123456789");
+        if (locale.decimalPoint() == QLatin1String(","))
+            EXPECT_EQ(CoercedToFieldType(comma, ftFMTBcd), QVariant(exact));
+        else
+            EXPECT_THROW(CoercedToFieldType(comma, ftBCD), DatasetError);
+    }
+    QLocale::setDefault(saved);
+}
+
 TEST(DatasetFieldTypes, NullIsDistinctFromEveryValue) {
     QVariant typedNull(QMetaType::fromType<int>());
     CoerceToFieldType(typedNull, ftInteger);

@@ -434,12 +434,34 @@ const std::vector<PgColumn>& pgColumns() {
     return cols;
 }
 
+// A query of the driver's values with the server's texts of the date, time
+// and time stamp columns (c13, c14, c15) after them.
+QString withServerTexts(const QString& select) {
+    return "select s.*, s.c13::text, s.c14::text, s.c15::text from (" + select + ") s";
+}
+
 // The driver's value of a cell, but money as the number its text stands
 // for (the driver gives the text the session's lc_monetary writes: "$",
-// group commas and two decimals on the test server), and a numeric (read
+// group commas and two decimals on the test server), a numeric (read
 // as text: the query's precision is high) as a real only when a real holds
-// it exactly, else as its text, which is how the program keeps it.
+// it exactly, else as its text, which is how the program keeps it; and the
+// server's own text where the driver would read another value: a date
+// before Christ, infinite or of a year beyond 9999, a time finer than a
+// millisecond (the driver rounds it), an infinite time stamp. The query is
+// one of withServerTexts.
 QVariant driverValue(const QSqlQuery& q, int i) {
+    const QString name = q.record().fieldName(i);
+    const int texts = q.record().count() - 3;
+    for (int k = 0; k < 3; ++k) {
+        if (name != QStringLiteral("c%1").arg(13 + k) || q.isNull(texts + k))
+            continue;
+        const QString text = q.value(texts + k).toString();
+        static const QRegularExpression plainDate(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d$"));
+        static const QRegularExpression finerTime(QStringLiteral("\\.\\d{4}"));
+        if ((k == 0 && !plainDate.match(text).hasMatch()) || (k == 1 && finerTime.match(text).hasMatch()) ||
+            (k == 2 && text.endsWith(QLatin1String("infinity"))))
+            return text;
+    }
     QVariant v = q.value(i);
     if (q.record().field(i).typeID() == 1700 && v.typeId() == QMetaType::QString) {
         const QString text = v.toString();
@@ -489,7 +511,7 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    ASSERT_TRUE(q.exec(sql));
+    ASSERT_TRUE(q.exec(withServerTexts(sql)));
     while (q.next()) {
         std::vector<QVariant> row;
         for (int i = 0; i < ds.fieldCount(); ++i) row.push_back(converted(driverValue(q, i), ds.field(i).dataType()));
@@ -515,7 +537,7 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
                     }
                 });
     ASSERT_EQ(int(bound.size()), rows);
-    ASSERT_TRUE(q.exec(sql));
+    ASSERT_TRUE(q.exec(withServerTexts(sql)));
     int mismatches = 0;
     for (size_t r = 0; q.next() && mismatches < 20; ++r)
         for (int i = 0; i < columns; ++i) {
@@ -534,7 +556,7 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     fromFunction.params().add("k").setValue(1);
     fromFunction.open();
     Rows functionRef;
-    ASSERT_TRUE(q.exec("select * from all_rows(1)"));
+    ASSERT_TRUE(q.exec(withServerTexts("select * from all_rows(1)")));
     while (q.next()) {
         std::vector<QVariant> row;
         for (int i = 0; i < fromFunction.fieldCount(); ++i)

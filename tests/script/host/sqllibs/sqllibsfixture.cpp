@@ -96,7 +96,7 @@ void SqlLibsFixture::writeSqliteSection(const QStringList& extra) {
     writeConnectionFile();
 }
 
-bool SqlLibsFixture::writePgSection(const QString& db) {
+bool SqlLibsFixture::writePgSection(const QString& db, const QString& odbcOptions) {
     PgServer& pg = PgServer::instance();
     EXPECT_TRUE(pg.ok()) << pg.error().toStdString();
     if (!pg.ok())
@@ -110,10 +110,10 @@ bool SqlLibsFixture::writePgSection(const QString& db) {
                     << QStringLiteral("LogonDatabase=%1:%2/%3").arg(pg.host()).arg(pg.port()).arg(db) << QString();
     adoSections_ << QStringLiteral("[PG_ACC]")
                  << QStringLiteral("ConnectionString=Provider=MSDASQL.1;User ID=#USERNAME;Password=#PASSWORD;"
-                                   "Extended Properties=\"Driver=PostgreSQL Unicode;Server=%1;Port=%2;Database=%3\"")
+                                   "Extended Properties=\"Driver=PostgreSQL Unicode;Server=%1;Port=%2;Database=%3%4\"")
                         .arg(pg.host())
                         .arg(pg.port())
-                        .arg(db)
+                        .arg(db, odbcOptions.isEmpty() ? QString() : QLatin1Char(';') + odbcOptions)
                  << QString();
     writeConnectionFile();
     return true;

@@ -52,8 +52,9 @@ protected:
     // when the server is not there. The section is written for every layer
     // that reaches PostgreSQL: dbExpress (Qt's PostgreSQL driver named by
     // the drivers file), Oracle (the same driver) and ADO (ODBC through the
-    // PostgreSQL ODBC driver), so a script picks the kind by driver type.
-    bool writePgSection(const QString& db);
+    // PostgreSQL ODBC driver, with the ODBC driver's options given: "K=V;..."),
+    // so a script picks the kind by driver type.
+    bool writePgSection(const QString& db, const QString& odbcOptions = QString());
     QString sqliteFile() const { return dir.filePath(QStringLiteral("acc.db")); }
 
     // Compiles and runs a script; the engine is reset afterwards.

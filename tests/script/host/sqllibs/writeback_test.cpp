@@ -4,68 +4,22 @@
 // on a new row stores Null, and values come back as they were read (local
 // clock readings the machine's zone skips or shows twice, far dates,
 // fractions of a millisecond, integers and decimals beyond a double).
-#include "sqllibsfixture.h"
+#include "writebackscripts.h"
 
 #include "support/machinezone.h"
 #include "support/pgserver.h"
 
 #include <QDate>
 
+using tamsel::test::kindName;
+using tamsel::test::kKinds;
 using tamsel::test::Lines;
 using tamsel::test::MachineZone;
 using tamsel::test::PgServer;
-using tamsel::test::SqlLibsFixture;
+using tamsel::test::WriteBackKinds;
+using tamsel::test::WriteBackScripts;
 
 namespace {
-
-class WriteBackScripts : public SqlLibsFixture {
-protected:
-    // The script with connections c and o (a second session on the same
-    // database) of the driver type given opened before the body; an SQL
-    // text run on PostgreSQL before (tables the body works on).
-    QString script(bool postgres, const QString& body, const char* driverType = "dtDbExpress",
-                   const QString& setUp = QString()) {
-        QString section = QStringLiteral("SQLITE_ACC"), user, password;
-        if (postgres) {
-            EXPECT_TRUE(writePgSection(QStringLiteral("sqllibs_writeback"))) << "no server";
-            PgServer& pg = PgServer::instance();
-            section = QStringLiteral("PG_ACC");
-            user = pg.superUser();
-            password = pg.superPassword();
-            EXPECT_TRUE(pg.psql(QStringLiteral("sqllibs_writeback"),
-                                QStringLiteral("drop schema public cascade; create schema public;"
-                                               "alter database sqllibs_writeback reset all;") +
-                                    setUp));
-        } else {
-            writeSqliteSection();
-        }
-        return QStringLiteral(R"(uses SQLCONNECTION, SQLDATASET, SQL, LOG;
-var c, o, q, t, k: integer; v, w, x: variant;
-procedure Show(statement: string);
-var r: integer;
-begin
-  r := CREATESQL(o, oUniQuery, '');
-  SetSQLText(r, statement); Open(r);
-  while not EOF(r) do begin WriteLog(GetFieldAsString(r, 'S')); Next(r); end;
-  FreeSQL(r);
-end;
-procedure Attempt(what: string; ds: integer);
-begin
-  try ApplyUpdates(ds); WriteLog(what + ' applied');
-  except
-    if Pos('another user', GetLastErrorAsString) > 0 then WriteLog(what + ' refused')
-    else WriteLog(what + ' failed: ' + GetLastErrorAsString);
-    CancelUpdates(ds);
-  end;
-end;
-begin
-  c := CreateConnection(%5, 'MAIN', '%1'); Connect(c, '%2', '%3');
-  o := CreateConnection(%5, 'OTHER', '%1'); Connect(o, '%2', '%3');
-%4
-end.)")
-            .arg(section, user, password, body, QLatin1String(driverType));
-    }
-};
 
 class WriteBack : public WriteBackScripts, public ::testing::WithParamInterface<bool> {
 protected:
@@ -238,23 +192,6 @@ TEST_F(WriteBackScripts, TimeStampsKeepTheirInstantDateAndDigits) {
                                "2024-01-02 10:00:00.123456 b 11:00:00 12:00:00"}));
 }
 
-// The kinds of connection that reach PostgreSQL: the program's own driver
-// (the Oracle layer), dbExpress naming it, and ADO through ODBC.
-struct Kind {
-    const char* name;
-    const char* driverType;
-};
-const Kind kKinds[] = {{"own driver", "dtDOA"}, {"dbExpress", "dtDbExpress"}, {"ADO", "dtADO"}};
-std::string kindName(const ::testing::TestParamInfo<Kind>& i) { return i.param.driverType; }
-
-class WriteBackKinds : public WriteBackScripts, public ::testing::WithParamInterface<Kind> {
-protected:
-    // The script on PostgreSQL, c and o of the kind tested.
-    QString script(const QString& body, const QString& setUp = QString()) {
-        return WriteBackScripts::script(true, body, GetParam().driverType, setUp);
-    }
-};
-
 // A column of the table every kind writes to: its name, its type, the
 // value rows 1 and 2 hold and the value row 3 holds (SQL literals), how a
 // script reads it for a copy, and how a copy is compared with its source.
@@ -402,8 +339,8 @@ TEST_P(WriteBackKinds, TimeStampsWithAZoneAreTheMachinesLocalTimes) {
 // value); another session's move of the value from one instant to the
 // other is refused; a copy through GetField and SetField, or CopyFields,
 // stores the instant copied, also onto a row that holds the other one.
-// (Through ODBC the server's text of such a time stamp comes without its
-// zone, so the two instants cannot be told apart there.)
+// Through ODBC too, although the ODBC driver's text of such a time stamp
+// comes without its zone: the server's own text is read.
 class RepeatedHour : public WriteBackKinds {};
 
 TEST_P(RepeatedHour, TheTwoInstantsOfAReadingAreTwoValues) {
@@ -456,4 +393,4 @@ TEST_P(RepeatedHour, TheTwoInstantsOfAReadingAreTwoValues) {
 INSTANTIATE_TEST_SUITE_P(Databases, WriteBack, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PostgreSQL" : "SQLite"; });
 INSTANTIATE_TEST_SUITE_P(Kinds, WriteBackKinds, ::testing::ValuesIn(kKinds), kindName);
-INSTANTIATE_TEST_SUITE_P(Kinds, RepeatedHour, ::testing::ValuesIn(kKinds, kKinds + 2), kindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, RepeatedHour, ::testing::ValuesIn(kKinds), kindName);
