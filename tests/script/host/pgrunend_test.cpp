@@ -4,8 +4,8 @@
 // so, however the script handled the failures on the way, and no part of
 // the transaction goes on a session opened again; what a failed statement
 // reports keeps the server's hint and SQLSTATE, and no value a statement
-// was given, no DETAIL of the server, reaches standard error (or the
-// message window's lines on standard output).
+// was given, no DETAIL of the server (of an error or of a notice), reaches
+// standard error (or the message window's lines on standard output).
 #include "support/pgserver.h"
 
 #include <QCoreApplication>
@@ -161,6 +161,7 @@ begin
   SetParam(w, 'ID', 'hunter2');
   try Open(w); except WriteLog('refused: ' + GetLastErrorParam); end;
   try ExecSQL('select no_such_function(1)', 0); except WriteLog('refused: ' + GetLastErrorParam); end;
+  ExecSQL('do $$ begin raise warning ''careful'' using detail = ''topsecret42 again''; end $$', 0);
   FreeSQL(w);
 end.
 )";
