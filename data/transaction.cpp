@@ -60,18 +60,21 @@ void CommitTransaction(int connection) {
         throw EDataError(QStringLiteral("The connection %1 was lost: its transaction was not committed "
                                         "(the server has rolled it back)")
                              .arg(e.Name));
-    if (AsksConnection(e)) {
-        if (c.inTransaction()) {
+    // dbExpress and the Borland Database Engine commit what the connection
+    // has open, the others what their flag says was begun.
+    if (AsksConnection(e) ? !c.inTransaction() : e.InTransaction != 1)
+        return;
+    // A commit that failed may have ended the transaction all the same
+    // (the server rolled it back): the flag follows the connection, so that
+    // the next StartTransaction begins one.
+    try {
+        if (c.inTransaction())
             c.commit();
-            e.InTransaction = c.inTransaction() ? 1 : 0;
-        }
-        return;
+    } catch (...) {
+        e.InTransaction = c.inTransaction() ? 1 : 0;
+        throw;
     }
-    if (e.InTransaction != 1)
-        return;
-    if (c.inTransaction())
-        c.commit();
-    e.InTransaction = 0;
+    e.InTransaction = c.inTransaction() ? 1 : 0;
 }
 
 void RollbackTransaction(int connection) {
@@ -113,7 +116,9 @@ std::vector<TDiscardedTransaction> RollbackOpenTransactions() {
         TDiscardedTransaction d;
         d.Handle = h;
         d.Name = e.Name;
-        if (Lost(e)) {
+        // A transaction lost with its session is told even when the script
+        // has seen its commit fail and gone on.
+        if (Lost(e) | e.Connection->takeLostTransaction()) {
             d.Lost = true;
         } else if (e.InTransaction == 1 || e.Connection->transactionOpen()) {
             try {

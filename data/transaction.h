@@ -10,7 +10,10 @@
 // A transaction whose connection was lost (the server went away) cannot be
 // committed: CommitTransaction and RollbackTransaction then raise an error
 // naming the connection instead of passing, so nothing is reported as
-// committed that the server has dropped.
+// committed that the server has dropped. A commit that fails for another
+// reason (the transaction had failed, the server rolled it back) raises
+// too, and leaves the flag as the connection's transaction is: a
+// transaction it ended is no longer taken for open.
 #pragma once
 
 #include <QString>
@@ -63,7 +66,9 @@ struct TDiscardedTransaction {
 };
 // Rolls back the open transaction of every connection slot (the clean-up
 // of a failed script run, the logout), also one a script began with its own
-// SQL (BEGIN), and tells which ones there were.
+// SQL (BEGIN), and tells which ones there were; a transaction lost with its
+// session since the last call is told as lost, also one whose failed
+// commit the script saw (sqldb::Connection::takeLostTransaction).
 std::vector<TDiscardedTransaction> RollbackOpenTransactions();
 
 } // namespace tamsel::data

@@ -1,14 +1,17 @@
 #include "platform/sqldb/connection.h"
 
 #include "platform/sqldb/odbcpgrows.h"
+#include "platform/sqldb/odbcwarnings.h"
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgservererror.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/pgsessionsettings.h"
+#include "platform/sqldb/pgsessionwatch.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
 #include "platform/sqldb/sqlitewatch.h"
+#include "platform/sqldb/transactioncontrol.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -54,6 +57,31 @@ int optionValue(const QString& options, const QString& key, int fallback) {
     return ok ? value : fallback;
 }
 
+// Why a transaction failed, as the user reads it.
+const char kLostReason[] = "Соединение с сервером было потеряно во время транзакции: сервер отменил ее, и ничего из "
+                           "сделанного в ней не сохранено.";
+const char kThrownAwayReason[] = "Транзакция отменена целиком после ошибки команды (так отменяет ее, например, драйвер "
+                                 "ODBC с параметром Protocol=7.4-1): ничего из сделанного в ней не сохранено.";
+const char kRolledBackBySqlReason[] =
+    "Транзакция, начатая StartTransaction, отменена командой SQL скрипта (ROLLBACK или COMMIT отмененной "
+    "транзакции): ничего из сделанного в ней до этой команды не сохранено.";
+const char kCommitRolledBack[] = "Транзакция не подтверждена: сервер отменил ее вместо подтверждения (ROLLBACK), так "
+                                 "как одна из ее команд не выполнилась. Ничего из сделанного в ней не сохранено.";
+const char kUntilEnded[] = " Команды не выполняются, пока транзакция не будет завершена: RollBack (или rollback, если "
+                           "ее начала команда SQL скрипта).";
+
+// The error being handled, its message followed by note (a SqlError keeps
+// its code and kind).
+[[noreturn]] void rethrowWithNote(const QString& note) {
+    try {
+        throw;
+    } catch (const SqlError& e) {
+        throw SqlError(e.message() + QLatin1Char('\n') + note, e.nativeCode(), e.busy(), e.stopped());
+    } catch (const std::exception& e) {
+        throw SqlError(QString::fromUtf8(e.what()) + QLatin1Char('\n') + note);
+    }
+}
+
 // Hands the connection's statements back to the driver alone before it closes.
 void unwatch(const QSqlDatabase& db) {
     if (sqlite3* h = SqliteHandle(db))
@@ -96,6 +124,8 @@ QString EffectiveConnectOptions(const ConnectParams& params) {
 
 Connection::Connection(const ConnectParams& params) : params_(params) {
     name_ = QStringLiteral("tamsel_connection_%1").arg(++connectionCounter);
+    if (isOdbc())
+        KeepOdbcDriverWarningsInside();
     if (params_.unavailable.isEmpty()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(params_.qtDriver, name_);
         if (!db.isValid())
@@ -155,8 +185,15 @@ bool Connection::open(const QString& user, const QString& password) {
         return false;
     }
     inTransaction_ = false;
+    failed_.reset();
+    failedByLoss_ = false;
+    lossNoted_ = false;
     if (capture)
         tieOdbcSession(*capture);
+    else
+        session_ = WatchPgSession(PgSessionOf(db.driver()));
+    if (isPostgres())
+        WordPgNotices(PgSessionOf(db.driver()));
     try {
         applySessionSettings();
     } catch (const SqlError& e) {
@@ -183,6 +220,7 @@ void Connection::tieOdbcSession(TOdbcSessionCapture& capture) {
         q.exec(QStringLiteral("select 1"));
     }
     AttachOdbcSession(db.driver(), capture.session());
+    session_ = WatchPgSession(capture.session());
 }
 
 void Connection::closeDriver(QSqlDatabase& db) {
@@ -191,6 +229,7 @@ void Connection::closeDriver(QSqlDatabase& db) {
     DetachOdbcSession(db.driver());
     unwatch(db);
     db.close();
+    session_.reset();
 }
 
 void Connection::applySessionSettings() {
@@ -220,11 +259,13 @@ void Connection::applySessionSettings() {
 void Connection::close() {
     QSqlDatabase db = database();
     if (db.isOpen()) {
-        if (inTransaction())
+        if (inTransaction() && !lost())
             db.rollback();
         closeDriver(db);
     }
     inTransaction_ = false;
+    failed_.reset();
+    failedByLoss_ = false;
     opened_ = false;
 }
 
@@ -233,6 +274,10 @@ bool Connection::isOpen() const { return database().isOpen(); }
 bool Connection::lost() const {
     if (!opened_)
         return false;
+    // The watch knows of a session the ODBC driver freed while Qt's driver
+    // still stands open; nothing looks into a freed session.
+    if (session_)
+        return session_->gone();
     const QSqlDatabase db = database();
     return !SessionAlive(db.driver());
 }
@@ -244,13 +289,89 @@ bool Connection::reopen(const QString& user, const QString& password) {
             closeDriver(db);
     }
     inTransaction_ = false;
+    failed_.reset();
+    failedByLoss_ = false;
     savepoints_ = 0;
     // A failed attempt leaves the connection lost, so the next statement
     // tries again.
     return open(user, password);
 }
 
-void Connection::ensureLive() {
+quint64 Connection::transactionsEnded() const { return session_ ? session_->transactionsEnded() : 0; }
+
+void Connection::noteLostTransaction() {
+    if (lossNoted_ || !lost())
+        return;
+    lossNoted_ = true;
+    if (!inTransaction_ && !(session_ && session_->inTransaction()) && !failed_)
+        return;
+    failed_ = QString::fromUtf8(kLostReason);
+    failedByLoss_ = true;
+    lostUntold_ = true;
+}
+
+void Connection::failTransaction(const QString& reason) {
+    if (!failed_)
+        failed_ = reason;
+}
+
+void Connection::endFailedTransaction() noexcept {
+    const bool live = !lost();
+    failed_.reset();
+    failedByLoss_ = false;
+    const bool own = inTransaction_;
+    inTransaction_ = false;
+    if (!live)
+        return;
+    try {
+        // What the session holds open (the rest of an aborted transaction,
+        // or the ODBC driver's next one) goes; the ODBC driver commits
+        // each statement again.
+        QSqlDatabase db = database();
+        if (own && isOdbc())
+            db.rollback();
+        if (transactionOpen())
+            execPlain(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+    }
+}
+
+void Connection::forgetTransaction() {
+    if (inTransaction_ || failedByLoss_)
+        lostUntold_ = true;
+    inTransaction_ = false;
+    failed_.reset();
+    failedByLoss_ = false;
+}
+
+bool Connection::takeLostTransaction() {
+    noteLostTransaction();
+    // A failed transaction of the script's own SQL has nobody else to end it.
+    if (failedByLoss_ && !inTransaction_) {
+        failed_.reset();
+        failedByLoss_ = false;
+    }
+    return std::exchange(lostUntold_, false);
+}
+
+void Connection::ensureLive(const QString& text) {
+    noteLostTransaction();
+    if (failed_) {
+        const QString reason = *failed_;
+        const TTransactionControl control = ScanTransactionControl(text);
+        // The script ends a transaction its own SQL began; the program's is
+        // ended by Commit or RollBack.
+        if (!inTransaction_ && (control.commits || control.rollsBack)) {
+            const bool byLoss = failedByLoss_;
+            endFailedTransaction();
+            if (control.commits)
+                throw SqlError(QStringLiteral("Транзакция не подтверждена. ") + reason);
+            if (byLoss)
+                throw SqlError(reason);
+            return;
+        }
+        throw SqlError(reason + QString::fromUtf8(kUntilEnded));
+    }
     if (!reconnector_ || reconnecting_ || inTransaction_ || !lost())
         return;
     reconnecting_ = true;
@@ -279,24 +400,43 @@ void Connection::begin() {
 
 void Connection::commit() {
     QSqlDatabase db = database();
-    if (!db.isOpen()) {
-        const bool lost = inTransaction_;
-        inTransaction_ = false;
+    noteLostTransaction();
+    if (!db.isOpen() || failedByLoss_) {
+        const bool lost = inTransaction_ || failedByLoss_;
+        forgetTransaction();
         throw SqlError(lost ? QStringLiteral("The connection was lost: its transaction was not committed")
                             : QStringLiteral("Cannot commit: the connection is not open"));
     }
-    if (!db.commit())
+    if (failed_) {
+        const QString reason = *failed_;
+        endFailedTransaction();
+        throw SqlError(QStringLiteral("Транзакция не подтверждена. ") + reason);
+    }
+    const quint64 endedBefore = transactionsEnded();
+    const bool committed = db.commit();
+    // A transaction that had failed is answered with ROLLBACK: it is over,
+    // and nothing of it is stored (Qt's PostgreSQL driver reports that
+    // without a reason, the ODBC driver as a success).
+    const bool rolledBack = transactionsEnded() != endedBefore && !session_->lastEndStored();
+    if (!committed && !rolledBack)
         fail(QStringLiteral("Commit failed"), db.lastError());
     inTransaction_ = false;
+    if (rolledBack)
+        throw SqlError(QString::fromUtf8(kCommitRolledBack));
 }
 
 void Connection::rollback() {
     QSqlDatabase db = database();
-    if (!db.isOpen()) {
-        const bool lost = inTransaction_;
-        inTransaction_ = false;
+    noteLostTransaction();
+    if (!db.isOpen() || failedByLoss_) {
+        const bool lost = inTransaction_ || failedByLoss_;
+        forgetTransaction();
         throw SqlError(lost ? QStringLiteral("The connection was lost: the server rolled its transaction back")
                             : QStringLiteral("Cannot roll back: the connection is not open"));
+    }
+    if (failed_) {
+        endFailedTransaction();
+        return;
     }
     if (!db.rollback())
         fail(QStringLiteral("Rollback failed"), db.lastError());
@@ -306,7 +446,7 @@ void Connection::rollback() {
         execPlain(QStringLiteral("ROLLBACK"));
 }
 
-bool Connection::transactionLost() const { return inTransaction_ && !database().isOpen(); }
+bool Connection::transactionLost() const { return inTransaction_ && (!database().isOpen() || lost()); }
 
 void Connection::execPlain(const QString& text) {
     QSqlQuery q(database());
@@ -316,10 +456,13 @@ void Connection::execPlain(const QString& text) {
 
 Connection::AtomicScope Connection::beginAtomic() {
     AtomicScope scope;
-    if (!inTransaction()) {
+    // A transaction the script's own SQL began is joined as the program's is:
+    // a transaction of the program's own would end it.
+    if (!transactionOpen()) {
         begin();
         scope.kind = AtomicScope::OwnTransaction;
     } else if (hasSavepoints()) {
+        scope.endedBefore = transactionsEnded();
         scope.kind = AtomicScope::Savepoint;
         scope.savepoint = QStringLiteral("tamsel_sp_%1").arg(++savepoints_);
         execPlain(QStringLiteral("SAVEPOINT ") + scope.savepoint);
@@ -336,6 +479,12 @@ void Connection::commitAtomic(const AtomicScope& scope) {
 }
 
 void Connection::rollbackAtomic(const AtomicScope& scope) noexcept {
+    // The failure that brought us here is the one to report; a transaction
+    // that could not be kept has failed, and says so from now on.
+    undoAtomic(scope);
+}
+
+std::optional<QString> Connection::undoAtomic(const AtomicScope& scope) noexcept {
     try {
         switch (scope.kind) {
         case AtomicScope::OwnTransaction:
@@ -345,14 +494,33 @@ void Connection::rollbackAtomic(const AtomicScope& scope) noexcept {
                 rollback();
             break;
         case AtomicScope::Savepoint:
-            execPlain(QStringLiteral("ROLLBACK TO SAVEPOINT ") + scope.savepoint);
-            execPlain(QStringLiteral("RELEASE SAVEPOINT ") + scope.savepoint);
+            noteLostTransaction();
+            if (failed_)
+                return failed_;
+            // The savepoint went with a transaction that ended under the
+            // statement (the ODBC driver rolls the whole transaction back
+            // after an error when so set): there is nothing to roll back
+            // to, and the ODBC driver would begin a new transaction for it.
+            if (transactionsEnded() != scope.endedBefore) {
+                failTransaction(QString::fromUtf8(kThrownAwayReason));
+                return failed_;
+            }
+            try {
+                execPlain(QStringLiteral("ROLLBACK TO SAVEPOINT ") + scope.savepoint);
+                execPlain(QStringLiteral("RELEASE SAVEPOINT ") + scope.savepoint);
+            } catch (const std::exception& e) {
+                failTransaction(QStringLiteral("Отменить неудавшуюся команду в транзакции не удалось (%1), и "
+                                               "транзакция не может продолжаться: ничего из сделанного в ней не "
+                                               "будет сохранено.")
+                                    .arg(QString::fromUtf8(e.what())));
+                return failed_;
+            }
             break;
         case AtomicScope::Joined: break;
         }
     } catch (...) {
-        // The failure that brought us here is the one to report.
     }
+    return std::nullopt;
 }
 
 void Connection::atomically(const std::function<void()>& work) {
@@ -360,20 +528,32 @@ void Connection::atomically(const std::function<void()>& work) {
     try {
         work();
     } catch (...) {
-        rollbackAtomic(scope);
+        if (const std::optional<QString> problem = undoAtomic(scope))
+            rethrowWithNote(*problem);
         throw;
     }
     commitAtomic(scope);
 }
 
-void Connection::statement(const std::function<void()>& work) {
-    if (reachesPostgres() && inTransaction()) {
+void Connection::statement(const QString& text, const std::function<void()>& work) {
+    if (!reachesPostgres()) {
+        work();
+        return;
+    }
+    const TTransactionControl control = ScanTransactionControl(text);
+    if (!control.any && transactionOpen()) {
         atomically(work);
         return;
     }
+    const quint64 endedBefore = transactionsEnded();
     try {
         work();
     } catch (const SqlError& e) {
+        try {
+            afterPlainStatement(control, endedBefore, true);
+        } catch (const SqlError&) {
+            // the statement's own failure is the one to report
+        }
         if (!e.resultUnread() || transactionOpen())
             throw;
         throw SqlError(QStringLiteral("Команда выполнена, и ее изменения сохранены (она шла вне транзакции), но ее "
@@ -381,6 +561,34 @@ void Connection::statement(const std::function<void()>& work) {
                            e.message(),
                        e.nativeCode());
     }
+    afterPlainStatement(control, endedBefore, false);
+}
+
+void Connection::afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool failed) {
+    if (transactionsEnded() == endedBefore)
+        return;
+    const bool stored = session_->lastEndStored();
+    // The script's own statement ended the transaction as it meant to,
+    // or the transaction went with a failure (the ODBC driver's roll-back).
+    const bool meant = control.any && !failed;
+    if (inTransaction_) {
+        if (stored && meant) {
+            // The script committed the work so far: the program's
+            // transaction goes on (the ODBC driver begins the next one
+            // by itself).
+            if (isPostgres() && !session_->inTransaction() && !database().transaction())
+                failTransaction(QStringLiteral("Транзакцию, начатую StartTransaction, после команды COMMIT скрипта "
+                                               "продолжить не удалось: ") +
+                                database().lastError().text());
+            return;
+        }
+        failTransaction(QString::fromUtf8(meant ? kRolledBackBySqlReason : kThrownAwayReason));
+    } else if (!stored && !meant) {
+        // The ODBC driver threw away a transaction the script's SQL began.
+        failTransaction(QString::fromUtf8(kThrownAwayReason));
+    }
+    if (control.commits && !stored && !failed)
+        throw SqlError(QString::fromUtf8(kCommitRolledBack));
 }
 
 void Connection::beginImmediate() {
@@ -429,8 +637,11 @@ bool Connection::inTransaction() const {
 }
 
 bool Connection::transactionOpen() const {
-    // The server's word first (it also settles a statement still being read),
-    // then the connection's own.
+    // A failed transaction stays until it is ended; then the server's word
+    // (it also settles a statement still being read), then the
+    // connection's own.
+    if (failed_)
+        return true;
     const QSqlDatabase db = database();
     return (db.isOpen() && PgTransactionOpen(db.driver()).value_or(false)) || inTransaction();
 }
@@ -505,7 +716,7 @@ void Connection::execSqliteScript(const QString& text, const std::vector<std::pa
 }
 
 void Connection::execDirect(const QString& text) {
-    ensureLive();
+    ensureLive(text);
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw SqlError(QStringLiteral("Соединение с базой данных не открыто"));
@@ -515,7 +726,7 @@ void Connection::execDirect(const QString& text) {
     }
     CheckStatementText(db.driver(), text);
     QSqlQuery q(db); // outlives the savepoint of statement()
-    statement([&] {
+    statement(text, [&] {
         const TClientCopyWatch copyWatch(db.driver());
         const bool ok = q.exec(text);
         copyWatch.check();

@@ -10,9 +10,9 @@
 //
 // Transactions are tracked here: SQLite is asked through its own API whether
 // one is open, the other drivers are tracked by what was begun, committed
-// and rolled back. A transaction whose connection was lost (the server or
-// the network went away; Qt then closes the connection) stays pending, so
-// that committing it fails instead of passing as done.
+// and rolled back. A PostgreSQL session, through its own driver or ODBC, is
+// watched besides (pgsessionwatch.h): whether it is inside a transaction
+// however begun, and how each of its transactions ended.
 //
 // Long statements. The statements of an open SQLite connection are watched
 // (sqlitewatch.h), those of PostgreSQL sessions by the program's own
@@ -20,26 +20,41 @@
 // (statementwait.h).
 //
 // Atomic work. atomically() runs work that must take full effect or none: in
-// a transaction of its own, or, inside an open transaction, under a
-// savepoint. statement() runs one statement so that its failure undoes only
-// itself: PostgreSQL aborts a whole transaction on a failed statement, so
-// there (through its own driver or ODBC) the statement runs under a
-// savepoint; the other databases keep the transaction going by themselves.
-// Outside a transaction, a statement whose result could not be read
-// (pgtextcheck.h) has run all the same, and its error says so.
+// a transaction of its own, or, inside an open transaction (however begun),
+// under a savepoint. statement() runs one statement so that its failure
+// undoes only itself: PostgreSQL aborts a whole transaction on a failed
+// statement, so there (through its own driver or ODBC) the statement runs
+// under a savepoint; the other databases keep the transaction going by
+// themselves. A text that controls the transaction itself (a script's
+// SAVEPOINT, COMMIT, ...) runs without one (transactioncontrol.h). Outside
+// a transaction, a statement that has run on the server and whose result
+// could not be read has changed what it changed all the same, and its error
+// says so.
+//
+// A transaction that was thrown away under the script is failed, with the
+// reason, until it is ended: its statements fail without being sent, and
+// its commit fails, whether the program began it or the script's own SQL
+// did (which its own COMMIT or ROLLBACK then ends). So goes a transaction
+// whose session was lost (the server ended the backend or restarted, the
+// network dropped it), one the ODBC driver rolled back whole after a failed
+// statement (its option Protocol=7.4-1), one the program could not roll
+// back to its own savepoint, and one a script's SQL rolled back under the
+// program's. A commit the server answered with ROLLBACK fails too.
 //
 // Texts without parameters may hold several statements; on SQLite, whose Qt
 // driver refuses that, they run statement by statement through the SQLite
 // API.
 //
 // Lost connections. A connection that was opened and whose session has gone
-// (the server restarted, the network dropped it) is lost(). Before each
-// statement, ensureLive() hands a lost connection to the reconnector its
-// owner installed (which opens it again with the same parameters, reopen(),
-// and says so); a connection with a transaction under way is never
-// reconnected, so no part of a transaction runs again on a new session by
-// itself: its statements fail as the loss made them fail until the
-// transaction is ended.
+// (the server restarted, the network dropped it; through ODBC also a
+// session the ODBC driver has freed) is lost(). Before each statement,
+// ensureLive() hands a lost connection to the reconnector its owner
+// installed (which opens it again with the same parameters, reopen(), and
+// says so); a connection with a transaction under way (the program's or the
+// script's own) is never reconnected, so no part of a transaction runs again
+// on a new session by itself: the transaction fails as above until it is
+// ended, and the loss is kept for the run's end to tell
+// (takeLostTransaction).
 #pragma once
 
 #include "platform/sqldb/layersettings.h"
@@ -49,11 +64,15 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tamsel::sqldb {
 
 class TOdbcSessionCapture;
+class TPgSessionWatch;
+struct TTransactionControl;
 
 // The connect options handed to the driver: the section's options, then the
 // defaults for the keys they leave out (SQLite: a 30 s busy wait; PostgreSQL:
@@ -83,10 +102,15 @@ public:
     bool reopen(const QString& user, const QString& password);
     using Reconnector = std::function<void(Connection&)>;
     void setReconnector(Reconnector reconnector) { reconnector_ = std::move(reconnector); }
-    // Before a statement: a lost connection without a transaction under way
-    // goes to the reconnector, once for this statement (what it does not
-    // mend, the statement then meets; the next statement tries again).
-    void ensureLive();
+    // Before a statement (its text, where it has one): a lost connection
+    // without a transaction under way goes to the reconnector, once for this
+    // statement (what it does not mend, the statement then meets; the next
+    // statement tries again). SqlError, the statement not to be sent, while
+    // a failed transaction is under way: the text of a COMMIT or ROLLBACK
+    // ends one the script's SQL began (a COMMIT fails with the reason; so
+    // does a ROLLBACK of a transaction whose session was lost, as RollBack
+    // does).
+    void ensureLive(const QString& text = QString());
     const QString& lastError() const { return lastError_; }
 
     QSqlDatabase database() const;
@@ -99,8 +123,10 @@ public:
     bool reachesPostgres() const { return isPostgres() || isPgOdbc(); }
 
     void begin();    // SqlError when the driver refuses
-    // SqlError when the driver refuses, and when the connection was lost
-    // (the transaction is then forgotten: the server has rolled it back).
+    // SqlError when the driver refuses, when the connection was lost (the
+    // transaction is then forgotten: the server has rolled it back), when
+    // the transaction has failed (see the notes at the top), and when the
+    // server answered the COMMIT with ROLLBACK.
     void commit();
     // Also ends a transaction the session's own statements began.
     void rollback();
@@ -109,12 +135,19 @@ public:
     // Open, and its session is inside a transaction however it was begun:
     // through the program, or by the session's own statements (a script's
     // BEGIN). SQLite and PostgreSQL (its own driver and ODBC) are asked;
-    // for other databases it is inTransaction().
+    // for other databases it is inTransaction(). A failed transaction (see
+    // the notes at the top) is open until it is ended.
     bool transactionOpen() const;
     // A transaction was begun and the connection was lost before it ended.
     bool transactionLost() const;
     // Forgets a transaction of a lost connection without asking the server.
-    void forgetTransaction() { inTransaction_ = false; }
+    void forgetTransaction();
+    // Whether a transaction (the program's or the script's own) was lost
+    // with its session since the last call, told once; a failed transaction
+    // of the script's own SQL whose session was lost is forgotten with it.
+    // The run's end tells such a loss (even one whose failed commit the
+    // script saw and went on), and the run does not end as a success.
+    bool takeLostTransaction();
     // Begins a transaction that takes the write lock at once (SQLite's
     // BEGIN IMMEDIATE; a plain begin elsewhere).
     void beginImmediate();
@@ -132,16 +165,21 @@ public:
     void execDirect(const QString& text);
 
     // See the notes at the top. The savepoint names are the connection's own.
+    // text is the statement's SQL (empty for a call that has none of a
+    // script's).
     void atomically(const std::function<void()>& work);
-    void statement(const std::function<void()>& work);
+    void statement(const QString& text, const std::function<void()>& work);
     // The open-ended form of atomically(): begin, then end with either.
     struct AtomicScope {
         enum Kind { OwnTransaction, Savepoint, Joined } kind = Joined;
         QString savepoint;
+        quint64 endedBefore = 0; // the session's transactions ended when the scope began
     };
     AtomicScope beginAtomic();
     void commitAtomic(const AtomicScope& scope);
-    // Never raises: it runs on the way out of a failure.
+    // Never raises: it runs on the way out of a failure. A savepoint that
+    // cannot be rolled back to leaves the transaction failed (see the notes
+    // at the top).
     void rollbackAtomic(const AtomicScope& scope) noexcept;
 
     // True when the text holds more than one statement (SQLite only; others false).
@@ -166,6 +204,20 @@ private:
     bool isPgOdbc() const;
     void execPlain(const QString& text);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);
+    // The transactions the session has ended so far (0 without a watch).
+    quint64 transactionsEnded() const;
+    // A lost session with a transaction under way fails the transaction.
+    void noteLostTransaction();
+    // Fails the transaction under way for the reason.
+    void failTransaction(const QString& reason);
+    // Ends a failed transaction: the state is forgotten and what a live
+    // session still holds open is rolled back. Never raises.
+    void endFailedTransaction() noexcept;
+    // rollbackAtomic's work: why the transaction could not be kept, if so.
+    std::optional<QString> undoAtomic(const AtomicScope& scope) noexcept;
+    // After a text that ran plainly on a PostgreSQL session (or failed):
+    // what the transactions it ended mean (transactioncontrol.h).
+    void afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool failed);
 
     ConnectParams params_;
     QString name_;
@@ -175,6 +227,16 @@ private:
     bool reconnecting_ = false;
     bool inTransaction_ = false;
     int savepoints_ = 0;
+    // The PostgreSQL session's watch while the connection is open.
+    std::shared_ptr<const TPgSessionWatch> session_;
+    // Why the transaction under way has failed.
+    std::optional<QString> failed_;
+    bool failedByLoss_ = false;
+    // The session's loss has been looked at (noteLostTransaction).
+    bool lossNoted_ = false;
+    // A transaction was lost with its session and the run's end has not
+    // told it yet.
+    bool lostUntold_ = false;
 };
 
 } // namespace tamsel::sqldb

@@ -154,6 +154,10 @@ std::unique_ptr<TSet> takeSet(const QSqlDriver* driver) {
 
 } // namespace
 
+void ForgetOdbcServerTexts(const PGconn* session) {
+    std::erase_if(sessions, [&](const TSessionTexts& t) { return t.session == session; });
+}
+
 TOdbcServerTexts::TOdbcServerTexts(const QSqlDriver* driver) : driver_(driver) {
     // Sessions gone since are dropped on the way.
     std::erase_if(sessions, [](const TSessionTexts& t) { return !IsOdbcSession(t.session); });

@@ -39,6 +39,9 @@ namespace tamsel::sqldb {
 // statement has no more results), a result of the session under an ODBC
 // connection (pgodbcsession.h); nothing for any other session.
 void KeepOdbcServerTexts(pg_conn* session, const pg_result* res);
+// Drops what is kept of a session that is being freed, so that a session
+// made later at the same address starts with nothing kept.
+void ForgetOdbcServerTexts(const pg_conn* session);
 
 // The server's texts of the date and time stamp columns of the statement
 // an ODBC driver ran last, taken from its session when made (the session

@@ -6,6 +6,7 @@
 #include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgresultwait.h"
 #include "platform/sqldb/pgservererror.h"
+#include "platform/sqldb/pgsessionwatch.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,16 +15,18 @@
 
 namespace tamsel::sqldb {
 
+void* NextLibpqFunction(const char* name) {
+    void* f = dlsym(RTLD_NEXT, name);
+    if (!f) {
+        std::fprintf(stderr, "tamsel: libpq's %s not found\n", name);
+        std::abort();
+    }
+    return f;
+}
+
 PGresult* LibpqGetResult(PGconn* session) {
     using GetResultFn = PGresult* (*)(PGconn*);
-    static const GetResultFn real = [] {
-        const auto f = reinterpret_cast<GetResultFn>(dlsym(RTLD_NEXT, "PQgetResult"));
-        if (!f) {
-            std::fputs("tamsel: libpq's PQgetResult not found\n", stderr);
-            std::abort();
-        }
-        return f;
-    }();
+    static const auto real = reinterpret_cast<GetResultFn>(NextLibpqFunction("PQgetResult"));
     return real(session);
 }
 
@@ -40,6 +43,7 @@ extern "C" PGresult* PQgetResult(PGconn* session) {
     if (!res)
         WakeNotificationReader(session);
     NotePgResult(session, res);
+    NotePgStatementResult(session, res);
     PGresult* screened = ScreenOdbcResult(session, res);
     KeepOdbcServerTexts(session, screened);
     return screened;

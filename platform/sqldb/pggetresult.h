@@ -10,6 +10,8 @@
 // and then, before a result is handed on:
 // - ends a COPY through the client that the server started (pgcopyguard.h);
 // - notes the error of a failed statement by its fields (pgservererror.h);
+// - notes the session's transaction state after a statement
+//   (pgsessionwatch.h);
 // - screens a result of an ODBC connection's session for texts that
 //   cannot be read (pgodbcsession.h), and keeps the server's texts of its
 //   dates and time stamps (odbcpgservertexts.h);
@@ -25,5 +27,10 @@ namespace tamsel::sqldb {
 
 // libpq's own PQgetResult, the one after the program's.
 pg_result* LibpqGetResult(pg_conn* session);
+
+// libpq's own function of that name, the one after the program's that
+// stands in for it (PQgetResult, PQfinish); the program ends when libpq
+// has none.
+void* NextLibpqFunction(const char* name);
 
 } // namespace tamsel::sqldb

@@ -2,6 +2,7 @@
 
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pggetresult.h"
+#include "platform/sqldb/pgservererror.h"
 #include "platform/sqldb/pgtextcheck.h"
 
 #include <cstring>
@@ -48,14 +49,6 @@ constexpr int kMessageFields[] = {
     PG_DIAG_SCHEMA_NAME,       PG_DIAG_TABLE_NAME,            PG_DIAG_COLUMN_NAME,    PG_DIAG_DATATYPE_NAME,
     PG_DIAG_CONSTRAINT_NAME,   PG_DIAG_SOURCE_FILE,           PG_DIAG_SOURCE_FUNCTION,
 };
-
-// Whether res undoes a statement: the ODBC driver rolls a failed statement
-// back (to its own savepoint, or the whole transaction) before it reports
-// the failure.
-bool undoes(const PGresult* res) {
-    return PQresultStatus(res) == PGRES_COMMAND_OK &&
-           std::strcmp(PQcmdStatus(const_cast<PGresult*>(res)), "ROLLBACK") == 0;
-}
 
 // The refusal for a result that holds a text that cannot be read: a server
 // message, a column name, a value in text form (values in binary form are
@@ -127,6 +120,12 @@ pg_conn* PgOdbcSessionOf(const QSqlDriver* driver) {
 
 bool IsOdbcSession(const pg_conn* session) { return session && tiedTo(session); }
 
+void ForgetOdbcSession(const PGconn* session) {
+    for (TTiedSession& t : tiedSessions)
+        if (t.session == session)
+            t.session = nullptr;
+}
+
 PGresult* ScreenOdbcResult(PGconn* session, PGresult* res) {
     if (capturing && !*capturing)
         *capturing = session;
@@ -141,7 +140,7 @@ PGresult* ScreenOdbcResult(PGconn* session, PGresult* res) {
         tied->between = false;
         // The driver's undoing of the refused statement keeps its reason
         // for the failure it reports next.
-        if (!(tied->refusal && undoes(res)))
+        if (!(tied->refusal && PgResultUndoes(res)))
             tied->refusal.reset();
     }
     std::optional<SqlError> refusal = refusalFor(session, res);

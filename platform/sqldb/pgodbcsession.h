@@ -55,10 +55,17 @@ private:
 void AttachOdbcSession(const QSqlDriver* driver, pg_conn* session);
 void DetachOdbcSession(const QSqlDriver* driver);
 
-// The libpq session tied to an ODBC driver; null for any other driver.
+// The libpq session tied to an ODBC driver; null for any other driver, and
+// once the ODBC driver has freed the session (ForgetOdbcSession).
 pg_conn* PgOdbcSessionOf(const QSqlDriver* driver);
 // Whether the session is tied to an ODBC driver.
 bool IsOdbcSession(const pg_conn* session);
+
+// The session is about to be freed (the program's PQfinish,
+// pgsessionwatch.h): a driver tied to it has no session from now on. The
+// ODBC driver frees its session as soon as it finds it lost, while Qt's
+// driver and the connection still stand.
+void ForgetOdbcSession(const pg_conn* session);
 
 // For the program's PQgetResult: res as it is, or, for a tied session's
 // result that holds a text that cannot be read, a failure without words

@@ -3,6 +3,8 @@
 #include "platform/sqldb/pgtextcheck.h"
 #include "platform/sqldb/sqlerror.h"
 
+#include <cstdio>
+#include <cstring>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -81,7 +83,8 @@ void NotePgResult(PGconn* session, const PGresult* res) {
     }
     if (note->between) {
         note->between = false;
-        note->error.reset();
+        if (!(note->error && PgResultUndoes(res)))
+            note->error.reset();
     }
     if (error)
         note->error = std::move(error);
@@ -89,11 +92,41 @@ void NotePgResult(PGconn* session, const PGresult* res) {
         ForgetPgSession(session);
 }
 
+bool PgResultUndoes(const PGresult* res) {
+    return PQresultStatus(res) == PGRES_COMMAND_OK &&
+           std::strcmp(PQcmdStatus(const_cast<PGresult*>(res)), "ROLLBACK") == 0;
+}
+
+std::optional<PgServerError> LatestPgServerErrorWorded(const PGconn* session, const QString& driverText) {
+    const TSessionNote* note = session ? noteOf(session) : nullptr;
+    if (!note || !note->error || note->error->primary.isEmpty() ||
+        !driverText.contains(QString::fromUtf8(note->error->primary)))
+        return std::nullopt;
+    return note->error;
+}
+
 std::optional<PgServerError> LatestPgServerError(const PGconn* session, const QString& sqlState) {
     const TSessionNote* note = session ? noteOf(session) : nullptr;
     if (!note || !note->error || QString::fromLatin1(note->error->sqlState) != sqlState)
         return std::nullopt;
     return note->error;
+}
+
+void WordPgNotices(PGconn* session) {
+    if (!session)
+        return;
+    PQsetNoticeReceiver(
+        session,
+        [](void* arg, const PGresult* res) {
+            const std::optional<PgServerError> notice = PgServerError::Of(res);
+            if (!notice)
+                return;
+            const QString text = notice->readable(PgTextCheck(static_cast<const PGconn*>(arg)))
+                                     ? notice->text()
+                                     : QString::fromUtf8(notice->severity + " (" + notice->sqlState + ')');
+            std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        },
+        session);
 }
 
 void ForgetPgSession(const PGconn* session) {

@@ -48,12 +48,33 @@ struct PgServerError {
 
 // For the program's PQgetResult: notes res (null: the statement has given
 // all its results). The first result after that begins the next statement,
-// which forgets the error of the one before.
+// which forgets the error of the one before, unless it undoes the failed
+// one (PgResultUndoes).
 void NotePgResult(pg_conn* session, const pg_result* res);
+
+// Whether res undoes a statement: the ODBC driver rolls a failed statement
+// back (to its own savepoint, or the whole transaction) before it reports
+// the failure.
+bool PgResultUndoes(const pg_result* res);
 
 // The error of the session's latest statement, when it failed on the server
 // with that SQLSTATE.
 std::optional<PgServerError> LatestPgServerError(const pg_conn* session, const QString& sqlState);
+
+// The same for a driver that gives no SQLSTATE of its own (the ODBC
+// driver's codes are its own): when the driver's text of the failure holds
+// the server's primary message.
+std::optional<PgServerError> LatestPgServerErrorWorded(const pg_conn* session, const QString& driverText);
+
+// Has the notices the server sends the session (its WARNING, NOTICE, ...)
+// worded as its errors are, from their fields (text()), and printed on
+// standard error as the client library prints them itself, which would
+// echo the statement and its values ("LINE 1: EXECUTE ... ('...')") and the
+// notice's detail; a notice whose words cannot be read in the session's
+// encoding is printed as its severity and SQLSTATE. For the sessions of
+// Qt's PostgreSQL driver, which leaves notices to the client library (the
+// ODBC driver keeps them to itself).
+void WordPgNotices(pg_conn* session);
 
 // Forgets the session (before it is closed: another may take its address).
 void ForgetPgSession(const pg_conn* session);

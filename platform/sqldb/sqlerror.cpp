@@ -99,17 +99,23 @@ QString RemoveParameterValues(const QString& serverText) {
 SqlError DriverError(const QSqlError& error, const QString& fallback, const QSqlDriver* driver) {
     if (std::optional<SqlError> refused = TakeOdbcRefusal(driver))
         return *refused;
-    const QString code = error.nativeErrorCode();
+    QString code = error.nativeErrorCode();
     if (stopShaped(code, error.text()) && TakeStatementStop())
         return StatementStoppedError();
     // Only the server's words are its texts: the driver's own around them
     // may be translated into the program's language.
     const PgTextCheck texts(driver);
     QString text;
-    if (const std::optional<PgServerError> server = LatestPgServerError(PgSessionOf(driver), code)) {
+    // The ODBC driver's codes are its own, and its text leaves the hint
+    // out: its session's error is found by the server's message.
+    std::optional<PgServerError> server = LatestPgServerError(PgSessionOf(driver), code);
+    if (!server)
+        server = LatestPgServerErrorWorded(PgOdbcSessionOf(driver), error.databaseText());
+    if (server) {
         // The server's words and the driver's own (its words around them may
         // be translated into the program's language); the client library's
         // labels and what it echoes are left out.
+        code = QString::fromLatin1(server->sqlState);
         if (!server->readable(texts))
             return SqlError(texts.unreadableMessage(code), code);
         text = (server->text() + QStringLiteral("\n(") + code + QStringLiteral(") ") + error.driverText()).trimmed();

@@ -548,6 +548,18 @@ TFieldDataType pgTypeName(const QString& t) {
     return ftString;
 }
 
+// Runs what reads the result of a statement that has run on the server: a
+// failure there is that of a statement whose changes stand where no
+// transaction undoes them (Connection::statement says so).
+template <class Read> void readResultOfRun(Read&& read) {
+    try {
+        read();
+    } catch (SqlError& e) {
+        e.markResultUnread();
+        throw;
+    }
+}
+
 ProcInfo describe(Connection& c, const QString& rawName) {
     if (c.isSqlite())
         throw SqlError(QStringLiteral("Хранимые процедуры недоступны в SQLite"));
@@ -576,14 +588,22 @@ ProcInfo describe(Connection& c, const QString& rawName) {
     bool found = false;
     const PgTextCheck texts(q.driver());
     const auto value = [&](int i) { return PgQueryValue(q, i, texts); };
-    while (q.next()) {
-        if (found && value(0).toString() != specific)
-            break; // overloads: the first one serves
-        found = true;
-        specific = value(0).toString();
-        info.isProcedure = value(1).toString().compare(QLatin1String("PROCEDURE"), Qt::CaseInsensitive) == 0;
-        if (!value(2).isNull() || !value(3).isNull())
-            info.params.push_back({value(2).toString(), value(3).toString().toUpper(), value(4).toString()});
+    try {
+        while (q.next()) {
+            if (found && value(0).toString() != specific)
+                break; // overloads: the first one serves
+            found = true;
+            specific = value(0).toString();
+            info.isProcedure = value(1).toString().compare(QLatin1String("PROCEDURE"), Qt::CaseInsensitive) == 0;
+            if (!value(2).isNull() || !value(3).isNull())
+                info.params.push_back({value(2).toString(), value(3).toString().toUpper(), value(4).toString()});
+        }
+    } catch (const SqlError& e) {
+        // Only the catalogue has been read: the procedure has not run.
+        throw SqlError(QStringLiteral("Процедура \"%1\" не вызвана: ее описание в каталоге сервера прочесть нельзя. ")
+                               .arg(rawName.trimmed()) +
+                           e.message(),
+                       e.nativeCode());
     }
     if (!found)
         throw SqlError(QStringLiteral("Stored procedure \"%1\" not found").arg(rawName.trimmed()));
@@ -617,6 +637,11 @@ public:
     explicit TBoundRowsLoader(TDataSet& ds) : ds_(ds) {}
 
     void operator()(const PgResultPart& part) {
+        readResultOfRun([&] { load(part); });
+    }
+
+private:
+    void load(const PgResultPart& part) {
         if (!load_) {
             declare(part);
             ds_.beginLoad();
@@ -629,7 +654,6 @@ public:
         }
     }
 
-private:
     void declare(const PgResultPart& part) {
         const int n = part.columnCount();
         if (n == 0)
@@ -671,15 +695,19 @@ void DescribeProcedure(Connection& c, const QString& name, TParams& params) {
     }
 }
 
+QString SqlProvider::scriptText(const TDataSet& ds) const {
+    return kind_ == SourceKind::Query ? ds.commandText() : QString();
+}
+
 void SqlProvider::openDataSet(TDataSet& ds) {
     Connection& c = resolve_();
-    c.ensureLive();
+    c.ensureLive(scriptText(ds));
     if (!c.isOpen())
         throw SqlError(QStringLiteral("Соединение с базой данных не открыто"));
     // The query outlives the statement's savepoint: Qt frees a prepared
     // statement when its query goes, which a failed transaction refuses.
     QSqlQuery q(c.database());
-    c.statement([&] { open(c, ds, q); });
+    c.statement(scriptText(ds), [&] { open(c, ds, q); });
 }
 
 void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
@@ -718,21 +746,21 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
     }
     if (!q.isSelect()) {
         copyWatch.checkRest();
-        throw SqlError(QStringLiteral("The statement returned no result set"));
+        readResultOfRun([] { throw SqlError(QStringLiteral("The statement returned no result set")); });
     }
-    loadRows(q, ds, c);
+    readResultOfRun([&] { loadRows(q, ds, c); });
     copyWatch.checkRest();
 }
 
 void SqlProvider::executeDataSet(TDataSet& ds) {
     Connection& c = resolve_();
-    c.ensureLive();
+    c.ensureLive(scriptText(ds));
     if (!c.isOpen())
         throw SqlError(QStringLiteral("Соединение с базой данных не открыто"));
     if (kind_ == SourceKind::Table)
         return;
     QSqlQuery q(c.database());
-    c.statement([&] { execute(c, ds, q); });
+    c.statement(scriptText(ds), [&] { execute(c, ds, q); });
 }
 
 void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
@@ -746,11 +774,13 @@ void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
                 return;
             first = false;
             std::vector<std::pair<TParam*, QVariant>> out;
-            for (int i = 0; i < part.columnCount(); ++i) {
-                TParam* p = ds.params().findParam(part.columnName(i));
-                if (p && (p->paramType() == TParamType::ptOutput || p->paramType() == TParamType::ptInputOutput))
-                    out.emplace_back(p, part.value(0, i));
-            }
+            readResultOfRun([&] {
+                for (int i = 0; i < part.columnCount(); ++i) {
+                    TParam* p = ds.params().findParam(part.columnName(i));
+                    if (p && (p->paramType() == TParamType::ptOutput || p->paramType() == TParamType::ptInputOutput))
+                        out.emplace_back(p, part.value(0, i));
+                }
+            });
             for (auto& [p, v] : out)
                 p->setValue(v);
         });

@@ -65,6 +65,9 @@ public:
 private:
     void open(Connection& c, dataset::TDataSet& ds, QSqlQuery& q);
     void execute(Connection& c, dataset::TDataSet& ds, QSqlQuery& q);
+    // The script's SQL the dataset runs (a query's text; none for a table
+    // or a procedure's name).
+    QString scriptText(const dataset::TDataSet& ds) const;
 
     ConnectionResolver resolve_;
     SourceKind kind_;

@@ -253,3 +253,31 @@ TEST_F(ProcedureCalls, ARefusedRowLeavesTheSessionReady) {
     EXPECT_EQ(SQLRecordCount(h), 3);
     FreeSQL(h);
 }
+
+// In a session whose client encoding is not UTF-8, a procedure whose
+// parameter is named outside ASCII cannot be described from the catalogue:
+// it is not called, and the message says so, not that a command ran.
+TEST_F(ProcedureCalls, AProcedureThatCannotBeDescribedIsNotCalled) {
+    PgServer& pg = PgServer::instance();
+    const QString db = QStringLiteral("proc_undescribed");
+    for (const ProcKind& k : kProcKinds) {
+        SCOPED_TRACE(k.name);
+        const int c = layerConnection(k, db, pg);
+        ASSERT_GE(c, 0);
+        createSchema(c);
+        ExecSQL("create or replace procedure note_ru(in \"текст\" text) language sql as "
+                "$$ insert into notes values ('called') $$",
+                c);
+        const int h = procedure(c, k, "note_ru");
+        ExecSQL("set client_encoding = 'WIN1251'", c);
+        for (const bool open : {false, true}) {
+            const QString message = tamsel::test::messageOf([&] { open ? SQLOpen(h) : SQLExecute(h); });
+            EXPECT_TRUE(message.contains(QStringLiteral("не вызвана"))) << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("Команда выполнена"))) << message.toStdString();
+        }
+        ExecSQL("set client_encoding = 'UTF8'", c);
+        EXPECT_EQ(look(pg, db, "select count(*) from notes").toInt(), 0);
+        FreeSQL(h);
+        FreeConnection(c);
+    }
+}

@@ -8,6 +8,7 @@
 #include "accessfixture.h"
 
 #include "data/scopedsql.h"
+#include "data/sqlmacro.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"
 #include "platform/sqldb/sqliteapi.h"

@@ -1,0 +1,60 @@
+// A script's own transaction control in its SQL, and how the program's
+// transactions and savepoints keep out of its way on PostgreSQL.
+//
+// The program wraps each statement it runs inside a transaction (begun by
+// StartTransaction, or by the script's own BEGIN) in a savepoint of its own
+// (tamsel_sp_N), so that a statement the server refuses is undone alone and
+// the transaction goes on (connection.h). A savepoint is no private thing,
+// though: RELEASE of the program's savepoint also releases every savepoint
+// the statement made (the script's SAVEPOINT s1 would be gone), and a
+// script's ROLLBACK TO, RELEASE, COMMIT or ROLLBACK destroys the program's
+// savepoint under it, so that the program's RELEASE fails after a statement
+// the server did.
+//
+// So the program does not wrap a text that controls the transaction itself:
+// ScanTransactionControl reads the statements of the text (their first
+// words, past comments, quoted texts and dollar-quoted bodies) and tells
+// whether any of them begins, ends or nests a transaction. Such a text runs
+// as it is, and the server's answer decides what follows, by what the
+// session's watch saw (pgsessionwatch.h):
+// - a SAVEPOINT, RELEASE or ROLLBACK TO of the script acts on the script's
+//   savepoints alone, as the script means it; should it fail, the server
+//   aborts the transaction, and the script sees that error, and every later
+//   one, until it ends the transaction;
+// - a COMMIT of the script inside the program's transaction stores the work
+//   so far, and the program's transaction goes on (on PostgreSQL's own
+//   driver the program begins the next one; the ODBC driver does by
+//   itself), to be ended by Commit or RollBack as the script meant;
+// - a transaction that ends rolled back under the program's transaction (a
+//   ROLLBACK of the script, a COMMIT the server answered with ROLLBACK)
+//   leaves the program's transaction failed: its statements fail, saying
+//   why, until RollBack ends it; Commit fails with the reason;
+// - a COMMIT of the script that the server answered with ROLLBACK fails
+//   with the reason, whoever began the transaction.
+// Every other text runs under the program's savepoint, which it cannot
+// touch: SQL can make, release or roll back to a savepoint only as a
+// statement of its own (functions and procedures cannot inside a
+// transaction block), so releasing the program's savepoint after it is
+// always safe.
+#pragma once
+
+#include <QString>
+
+namespace tamsel::sqldb {
+
+struct TTransactionControl {
+    // A statement of the text begins, ends or nests a transaction (BEGIN,
+    // START TRANSACTION, COMMIT, END, ROLLBACK, ABORT, SAVEPOINT, RELEASE,
+    // ROLLBACK TO, PREPARE TRANSACTION).
+    bool any = false;
+    // A statement commits (COMMIT, END).
+    bool commits = false;
+    // A statement rolls the whole transaction back (ROLLBACK or ABORT, not
+    // to a savepoint).
+    bool rollsBack = false;
+};
+
+// What the statements of a PostgreSQL text do to the transaction.
+TTransactionControl ScanTransactionControl(const QString& text);
+
+} // namespace tamsel::sqldb

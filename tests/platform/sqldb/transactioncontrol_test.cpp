@@ -1,0 +1,51 @@
+// Which statements of a script's SQL text control the transaction: read
+// by their first words, never by a word inside a literal, a quoted name, a
+// comment or a dollar-quoted body.
+#include "platform/sqldb/transactioncontrol.h"
+
+#include <gtest/gtest.h>
+
+using tamsel::sqldb::ScanTransactionControl;
+
+TEST(SqldbTransactionControl, ReadsTheStatementsOfAText) {
+    const struct {
+        const char* text;
+        bool any, commits, rollsBack;
+    } cases[] = {
+        {"insert into t values (1)", false, false, false},
+        {"", false, false, false},
+        {"  commit", true, true, false},
+        {"END;", true, true, false},
+        {"Commit Prepared 'x'", false, false, false},
+        {"rollback", true, false, true},
+        {"abort work", true, false, true},
+        {"ROLLBACK TO SAVEPOINT s1", true, false, false},
+        {"rollback transaction to s1", true, false, false},
+        {"rollback prepared 'x'", false, false, false},
+        {"savepoint s1", true, false, false},
+        {"release s1", true, false, false},
+        {"begin", true, false, false},
+        {"start transaction isolation level serializable", true, false, false},
+        {"prepare transaction 'x'", true, false, false},
+        {"prepare q as select 1", false, false, false},
+        {"insert into t values (1); commit", true, true, false},
+        {"/* a /* nested */ comment */ commit", true, true, false},
+        {"-- commit\ninsert into t values (1)", false, false, false},
+        {"select 'x; commit'", false, false, false},
+        {"select 'it''s; commit'", false, false, false},
+        {"select E'\\'; commit'", false, false, false},
+        {"select \"a;b\" from t; rollback", true, false, true},
+        {"do $$ begin commit; end $$", false, false, false},
+        {"do $body$ begin; commit $x$ $body$; end", true, true, false},
+        {"select $1; commit", true, true, false},
+        {"update t set a = 1 where b = 'end'", false, false, false},
+        {"committed_rows_cleanup()", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto control = ScanTransactionControl(QString::fromUtf8(c.text));
+        EXPECT_EQ(control.any, c.any);
+        EXPECT_EQ(control.commits, c.commits);
+        EXPECT_EQ(control.rollsBack, c.rollsBack);
+    }
+}
