@@ -12,6 +12,7 @@
 #include <QTime>
 #include <algorithm>
 #include <dlfcn.h>
+#include <optional>
 #include <locale.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -100,17 +101,25 @@ QString diagnostics(SQLHSTMT st) {
 
 // A value of column col of the current row as the C type given, read in
 // pieces as long as it is: each piece (its bytes, without the closing 0 of
-// a text, `terminator` bytes) goes to `take`. False for Null.
+// a text, `terminator` bytes) goes to `take`. False for Null. Where
+// `refused` is given, a driver that refuses the C type at once (having
+// read nothing of the value) sets it instead of failing.
 template <class Take>
-bool readPieces(SQLHSTMT st, int col, SQLSMALLINT cType, char* buffer, SQLLEN size, SQLLEN terminator, Take take) {
+bool readPieces(SQLHSTMT st, int col, SQLSMALLINT cType, char* buffer, SQLLEN size, SQLLEN terminator, Take take,
+                bool* refused = nullptr) {
     const SQLLEN room = size - terminator;
-    for (;;) {
+    for (bool first = true;; first = false) {
         SQLLEN indicator = 0;
         const SQLRETURN r = OdbcApi().getData(st, SQLUSMALLINT(col + 1), cType, buffer, size, &indicator);
         if (r == SQL_NO_DATA)
             return true;
-        if (!SQL_SUCCEEDED(r))
+        if (!SQL_SUCCEEDED(r)) {
+            if (first && refused) {
+                *refused = true;
+                return false;
+            }
             failRead(st, col);
+        }
         if (indicator == SQL_NULL_DATA)
             return false;
         const bool whole = indicator != SQL_NO_TOTAL && indicator <= room;
@@ -120,13 +129,35 @@ bool readPieces(SQLHSTMT st, int col, SQLSMALLINT cType, char* buffer, SQLLEN si
     }
 }
 
-// A text as UTF-16 (wide characters).
-bool readText(SQLHSTMT st, int col, QString* out) {
-    alignas(SQLWCHAR) char buffer[4096];
+// A text as UTF-16 (wide characters), or, from a driver that hands over
+// no wide characters (the ANSI build of the PostgreSQL ODBC driver), as
+// the session's bytes, which are UTF-8 (a session of another client
+// encoding has its texts outside ASCII refused before they reach the
+// driver). Which of the two the driver takes is learnt from the first
+// text read and kept in `wide`.
+bool readText(SQLHSTMT st, int col, QString* out, std::optional<bool>* wide) {
     out->clear();
-    return readPieces(st, col, SQL_C_WCHAR, buffer, sizeof buffer, sizeof(SQLWCHAR), [&](const char* p, SQLLEN n) {
-        out->append(fromWide(reinterpret_cast<const SQLWCHAR*>(p), qsizetype(n) / qsizetype(sizeof(SQLWCHAR))));
-    });
+    if (wide->value_or(true)) {
+        alignas(SQLWCHAR) char buffer[4096];
+        bool refused = false;
+        const bool given = readPieces(
+            st, col, SQL_C_WCHAR, buffer, sizeof buffer, sizeof(SQLWCHAR),
+            [&](const char* p, SQLLEN n) {
+                out->append(fromWide(reinterpret_cast<const SQLWCHAR*>(p), qsizetype(n) / qsizetype(sizeof(SQLWCHAR))));
+            },
+            wide->has_value() ? nullptr : &refused);
+        if (!refused) {
+            *wide = true;
+            return given;
+        }
+        *wide = false;
+    }
+    char buffer[4096];
+    QByteArray bytes;
+    const bool given = readPieces(st, col, SQL_C_CHAR, buffer, sizeof buffer, 1,
+                                  [&](const char* p, SQLLEN n) { bytes.append(p, qsizetype(n)); });
+    *out = QString::fromUtf8(bytes);
+    return given;
 }
 
 bool readBytes(SQLHSTMT st, int col, QByteArray* out) {
@@ -261,7 +292,7 @@ void OdbcPgRows::loadRow(const QSqlQuery& q, TRowLoader& load) {
                 load.setBytes(i, bytes.constData(), bytes.size());
             continue;
         }
-        const bool given = readText(st, i, &text);
+        const bool given = readText(st, i, &text, &wideText_);
         if (column.oid != 0) {
             QByteArray server;
             if (!serverRow || !serverTexts_->text(i, column.oid, given ? text : QString(), &server))

@@ -34,6 +34,7 @@
 
 #include <QSqlQuery>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSqlDriver;
@@ -76,6 +77,7 @@ private:
     std::vector<Column> columns_;
     int moneyDecimals_ = -1;
     std::unique_ptr<TOdbcServerTexts> serverTexts_; // when there are dates or time stamps
+    std::optional<bool> wideText_; // whether the driver hands over texts as wide characters
 };
 
 } // namespace tamsel::sqldb
