@@ -448,10 +448,11 @@ QString withServerTexts(const QString& select) {
 // server's own text where the driver would read another value: a date
 // before Christ, infinite or of a year beyond 9999, a time finer than a
 // millisecond (the driver rounds it), an infinite time stamp. The query is
-// one of withServerTexts.
-QVariant driverValue(const QSqlQuery& q, int i) {
-    const QString name = q.record().fieldName(i);
-    const int texts = q.record().count() - 3;
+// one of withServerTexts, `record` its record (taken once: a record is
+// built anew at each call of QSqlQuery::record()).
+QVariant driverValue(const QSqlQuery& q, const QSqlRecord& record, int i) {
+    const QString name = record.fieldName(i);
+    const int texts = record.count() - 3;
     for (int k = 0; k < 3; ++k) {
         if (name != QStringLiteral("c%1").arg(13 + k) || q.isNull(texts + k))
             continue;
@@ -463,11 +464,11 @@ QVariant driverValue(const QSqlQuery& q, int i) {
             return text;
     }
     QVariant v = q.value(i);
-    if (q.record().field(i).typeID() == 1700 && v.typeId() == QMetaType::QString) {
+    if (record.field(i).typeID() == 1700 && v.typeId() == QMetaType::QString) {
         const QString text = v.toString();
         return IsDecimalText(text) && !DoubleHoldsDecimal(text) ? QVariant(text) : QVariant(text.toDouble());
     }
-    if (q.record().field(i).typeID() != 790 || IsNullValue(v))
+    if (record.field(i).typeID() != 790 || IsNullValue(v))
         return v;
     QString text = v.toString();
     text.remove('$').remove(',');
@@ -512,9 +513,11 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     ASSERT_TRUE(q.exec(withServerTexts(sql)));
+    const QSqlRecord record = q.record();
     while (q.next()) {
         std::vector<QVariant> row;
-        for (int i = 0; i < ds.fieldCount(); ++i) row.push_back(converted(driverValue(q, i), ds.field(i).dataType()));
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            row.push_back(converted(driverValue(q, record, i), ds.field(i).dataType()));
         ref.push_back(std::move(row));
     }
     compareRows(ds, ref, "PostgreSQL");
@@ -542,7 +545,7 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     for (size_t r = 0; q.next() && mismatches < 20; ++r)
         for (int i = 0; i < columns; ++i) {
             const QVariant& got = bound[r][size_t(i)];
-            const QVariant want = driverValue(q, i);
+            const QVariant want = driverValue(q, record, i);
             if (!(IsNullValue(got) ? IsNullValue(want) : tamsel::test::SameValue(got, want)) && ++mismatches)
                 ADD_FAILURE() << "bound row " << r << " column " << i << ": " << describe(got).toStdString()
                               << ", driver " << describe(want).toStdString();
@@ -557,10 +560,11 @@ TEST(RowReadDiff, PostgresTablesReadAsTheDriverReadsThem) {
     fromFunction.open();
     Rows functionRef;
     ASSERT_TRUE(q.exec(withServerTexts("select * from all_rows(1)")));
+    const QSqlRecord functionRecord = q.record();
     while (q.next()) {
         std::vector<QVariant> row;
         for (int i = 0; i < fromFunction.fieldCount(); ++i)
-            row.push_back(converted(driverValue(q, i), fromFunction.field(i).dataType()));
+            row.push_back(converted(driverValue(q, functionRecord, i), fromFunction.field(i).dataType()));
         functionRef.push_back(std::move(row));
     }
     compareRows(fromFunction, functionRef, "PostgreSQL function");
