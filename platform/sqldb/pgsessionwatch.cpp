@@ -1,7 +1,6 @@
 #include "platform/sqldb/pgsessionwatch.h"
 
 #include "platform/sqldb/odbcpgservertexts.h"
-
 #include "platform/sqldb/pggetresult.h"
 #include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgservererror.h"

@@ -746,7 +746,7 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
     }
     if (!q.isSelect()) {
         copyWatch.checkRest();
-        readResultOfRun([] { throw SqlError(QStringLiteral("The statement returned no result set")); });
+        throw SqlError(QStringLiteral("The statement returned no result set")).markResultUnread();
     }
     readResultOfRun([&] { loadRows(q, ds, c); });
     copyWatch.checkRest();
