@@ -143,6 +143,25 @@ QString positionalText(const Decimal &d, int decimals, const QString &sep, const
     return integral;
 }
 
+// The amount (ffNumber's text of its magnitude) in the locale's currency
+// layout: its symbol, where the symbol stands and how a negative amount is
+// marked. The layout is read off the locale's form of one unit, whose "1" the
+// amount replaces, so that the amount keeps its ASCII digits and its groups
+// of three, which the locale's own currency form need not have.
+QString currencyText(const QString &amount, bool negative, const QLocale &locale)
+{
+    QString layout = locale.toCurrencyString(negative ? -1.0 : 1.0, QString(), 0);
+    const QString one = locale.toString(1);
+    const qsizetype at = layout.indexOf(one);
+    if (at >= 0)
+        return layout.replace(at, one.size(), amount);
+    // No layout around a "1" to be read: the amount with the symbol after it.
+    QString text = (negative ? QStringLiteral("-") : QString()) + amount;
+    if (const QString symbol = locale.currencySymbol(); !symbol.isEmpty())
+        text += u' ' + symbol;
+    return text;
+}
+
 }  // namespace floattext
 
 QString FormatFloat(double value, int format, int precision, int digits, const QLocale &locale)
@@ -172,14 +191,10 @@ QString FormatFloat(double value, int format, int precision, int digits, const Q
         d.roundTo(qsizetype(d.exponent) + digits);
         if (format == ffFixed)
             return sign(d) + positionalText(d, digits, point, QString());
+        const QString number = positionalText(d, digits, point, locale.groupSeparator());
         if (format == ffNumber)
-            return sign(d) + positionalText(d, digits, point, locale.groupSeparator());
-        // The currency form is the locale's; the amount it is given is the
-        // rounded one, which it shows to the same digits unchanged.
-        const std::string plain = positionalText(d, digits, QStringLiteral("."), QString()).toStdString();
-        double amount = 0;
-        std::from_chars(plain.data(), plain.data() + plain.size(), amount);
-        return locale.toCurrencyString(sign(d).isEmpty() ? amount : -amount, QString(), digits);
+            return sign(d) + number;
+        return currencyText(number, !sign(d).isEmpty(), locale);
     }
     default: {
         if (d.isZero())

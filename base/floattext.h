@@ -30,9 +30,11 @@ enum FloatFormat { ffGeneral = 0, ffExponent = 1, ffFixed = 2, ffNumber = 3, ffC
 //   exponent digits.
 // - ffExponent: "d.ddddE+dd", precision digits in all, the exponent signed
 //   and with at least digits (0..4) digits.
-// - ffFixed: digits (0..18) decimals; ffNumber likewise with thousands
-//   grouped; ffCurrency likewise in the locale's currency form. A value with
-//   more integer digits than precision takes the scientific ffGeneral form.
+// - ffFixed: digits (0..18) decimals; ffNumber likewise with every three
+//   integer digits grouped by the locale's group separator; ffCurrency
+//   ffNumber's text in the locale's currency layout (symbol, its place, the
+//   mark of a negative amount). A value with more integer digits than
+//   precision takes the scientific ffGeneral form.
 // NaN and the infinities give "NAN", "INF" and "-INF". A result whose digits
 // are all zero has no minus sign.
 QString FormatFloat(double value, int format, int precision, int digits, const QLocale &locale = QLocale());

@@ -1,6 +1,7 @@
 #include "reports/prepdm.h"
 
 #include "base/conversionmessages.h"
+#include "base/numbertext.h"
 #include "data/localsettings.h"
 #include "data/loginstate.h"
 #include "data/messagebox.h"
@@ -254,9 +255,17 @@ void TPRepDm::HandleFunction(plugin::TMxPluginObject& engine, const QString& F) 
         guarded([&] { return SpellIntegerByScale(md ? md->Speller() : nullptr, value, p1); });
     } else if (F == QLatin1String("SUMPROPIS")) {
         TRepDataMd* md = TRepDataMd::Instance();
-        const double amount = host::StrToFloatChecked(p0);
-        result(SpellMoneyByScale(md ? md->Speller() : nullptr, p1,
-                                 TCurrency::FromTenThousandths(qint64(std::llround(amount * 10000.0)))));
+        const std::optional<double> amount = base::ReadNumber(p0);
+        if (!amount) {
+            // Refused in the answer, as INTPROPIS refuses: nothing thrown
+            // goes back into the engine that asked.
+            result(QStringLiteral("SUMPROPIS: ") + base::NotAValueMessage(p0, base::TValueKind::Float));
+            return;
+        }
+        guarded([&] {
+            return SpellMoneyByScale(md ? md->Speller() : nullptr, p1,
+                                     TCurrency::FromTenThousandths(qint64(std::llround(*amount * 10000.0))));
+        });
     } else if (F == QLatin1String("SCRIPTRUN")) {
         guarded([&] {
             if (host::TScriptDm* h = host::TScriptDm::Instance())

@@ -1,6 +1,7 @@
 #include "olap/engine/cubeprogress.h"
 
-#include <QLocale>
+#include "base/floattext.h"
+
 #include <QRegularExpression>
 #include <exception>
 
@@ -107,7 +108,7 @@ QString TCubeProgress::FormatCount(const QString& format, double value) {
         const auto m = it.next();
         out += format.mid(last, m.capturedStart() - last);
         const int decimals = m.capturedLength(1) ? m.captured(1).toInt() : 2;
-        out += QLocale().toString(value, 'f', decimals);
+        out += base::FormatFloat(value, base::ffNumber, 18, decimals);
         last = m.capturedEnd();
     }
     out += format.mid(last);

@@ -55,8 +55,8 @@ public:
     // The text the text mode shows for the running total.
     QString ProgressText() const;
 
-    // "%.Nn" in a format: the number with thousand separators and N
-    // decimals (2 for a bare "%n").
+    // "%.Nn" in a format: the number with N decimals (2 for a bare "%n") in
+    // StrExt's ffNumber form, thousands grouped in the system's settings.
     static QString FormatCount(const QString& format, double value);
 
 protected:

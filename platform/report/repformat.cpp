@@ -349,11 +349,43 @@ QString monthName(int month, bool longName, bool ofDay) {
     return QString::fromUtf16(ofDay ? kMonthNamesOfDay[month - 1] : kMonthNames[month - 1]);
 }
 
-} // namespace
+// The am/pm marker at i: the length of "am/pm", "a/p" or "ampm" (any case),
+// 0 where none starts.
+int halfDayMarkerAt(const QString& pattern, int i) {
+    for (const QLatin1String marker : {QLatin1String("am/pm"), QLatin1String("a/p"), QLatin1String("ampm")})
+        if (QStringView(pattern).mid(i, marker.size()).compare(marker, Qt::CaseInsensitive) == 0)
+            return int(marker.size());
+    return 0;
+}
 
-QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
+// Where the pattern's last am/pm marker outside quoted texts starts; -1
+// where it has none. The hours before it take the 12-hour clock.
+int lastHalfDayMarker(const QString& pattern) {
+    int last = -1;
+    const int n = int(pattern.size());
+    for (int i = 0; i < n;) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int close = int(pattern.indexOf(c, i + 1));
+            i = close < 0 ? n : close + 1;
+        } else if (const int k = halfDayMarkerAt(pattern, i)) {
+            last = i;
+            i += k;
+        } else {
+            ++i;
+        }
+    }
+    return last;
+}
+
+// expand: whether c, t, tt, ddddd and dddddd expand to the settings' formats
+// (off inside those formats, so that one of them naming itself cannot loop).
+QString formatDateTime(const QString& pattern, const QDateTime& value, bool expand) {
+    const TRepFormatSettings& settings = RepFormatSettings();
     const QDate d = value.date();
     const QTime t = value.time();
+    const bool afternoon = t.hour() >= 12;
+    const int twelveHoursBefore = lastHalfDayMarker(pattern);
     QString out;
     bool lastWasHour = false;
     bool lastWasDay = false; // the day of the month, so that a month name after it is "of" that day
@@ -366,6 +398,7 @@ QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
         return k - i;
     };
     auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    auto nested = [&](const QString& format) { return formatDateTime(format, value, false); };
     int i = 0;
     while (i < n) {
         const QChar raw = pattern.at(i);
@@ -376,22 +409,26 @@ QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
             i = close < 0 ? n : close + 1;
             continue;
         }
-        if (pattern.mid(i, 5).toLower() == QLatin1String("am/pm")) {
-            out += t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
-            i += 5;
+        if (const int k = halfDayMarkerAt(pattern, i)) {
+            if (k == 4) // ampm
+                out += afternoon ? settings.TimePMString : settings.TimeAMString;
+            else // am/pm or a/p: the half written for this half of the day
+                out += afternoon ? pattern.mid(i + k / 2 + 1, k / 2) : pattern.mid(i, k / 2);
+            i += k;
             lastWasDay = false;
             continue;
         }
         // Separators and quoted texts keep what the last element was.
         const bool afterDay = lastWasDay;
-        if (QStringLiteral("dmyhnsz").contains(c))
+        if (QStringLiteral("dmyhnszct").contains(c))
             lastWasDay = false;
         if (c == QLatin1Char('d')) {
-            const int k = run(i, c);
+            const int k = qMin(run(i, c), expand ? 6 : 4);
             if (k == 1) out += QString::number(d.day());
             else if (k == 2) out += two(d.day());
             else if (k == 3) out += QString::fromUtf16(kShortDayNames[d.dayOfWeek() - 1]);
-            else out += QString::fromUtf16(kDayNames[d.dayOfWeek() - 1]);
+            else if (k == 4) out += QString::fromUtf16(kDayNames[d.dayOfWeek() - 1]);
+            else out += nested(k == 5 ? settings.DateFormat : settings.LongDateFormat);
             i += k;
             lastWasHour = false;
             lastWasDay = k <= 2;
@@ -415,7 +452,10 @@ QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
             lastWasHour = false;
         } else if (c == QLatin1Char('h')) {
             const int k = run(i, c);
-            out += k == 1 ? QString::number(t.hour()) : two(t.hour());
+            int hour = t.hour();
+            if (i < twelveHoursBefore)
+                hour = hour % 12 == 0 ? 12 : hour % 12;
+            out += k == 1 ? QString::number(hour) : two(hour);
             i += k;
             lastWasHour = true;
         } else if (c == QLatin1Char('n')) {
@@ -432,6 +472,17 @@ QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
             const int k = run(i, c);
             out += k >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) : QString::number(t.msec());
             i += k;
+        } else if (c == QLatin1Char('c') && expand) {
+            out += nested(settings.DateFormat);
+            if (t != QTime(0, 0))
+                out += QLatin1Char(' ') + nested(settings.TimeFormat);
+            ++i;
+            lastWasHour = false;
+        } else if (c == QLatin1Char('t') && expand) {
+            const int k = qMin(run(i, c), 2);
+            out += nested(k == 1 ? settings.ShortTimeFormat : settings.TimeFormat);
+            i += k;
+            lastWasHour = false;
         } else if (raw == QLatin1Char('/')) {
             out += QLatin1Char('.');
             ++i;
@@ -441,6 +492,12 @@ QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
         }
     }
     return out;
+}
+
+} // namespace
+
+QString RepFormatDateTime(const QString& pattern, const QDateTime& value) {
+    return formatDateTime(pattern.isEmpty() ? QStringLiteral("c") : pattern, value, true);
 }
 
 } // namespace tamsel::report

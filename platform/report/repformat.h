@@ -15,11 +15,20 @@ namespace tamsel::report {
 
 // Reports print the same on every machine, whatever its locale: these are
 // the report's own settings ("1 945,00", "31.12.2024"), not the locale's.
+// The four date and time formats are FORMATDATETIME patterns, which its
+// "c", "t", "tt", "ddddd" and "dddddd" expand to. DateFormat (the short
+// date) and TimeFormat (the long time) also write and read values through
+// QDate and QTime, whose letters mean the same in them.
 struct TRepFormatSettings {
     QChar DecimalSeparator = QLatin1Char(',');
     QChar ThousandSeparator = QLatin1Char(' ');
     QString DateFormat = QStringLiteral("dd.MM.yyyy");
     QString TimeFormat = QStringLiteral("hh:mm:ss");
+    QString LongDateFormat = QStringLiteral("d MMMM yyyy 'г.'");
+    QString ShortTimeFormat = QStringLiteral("hh:mm");
+    // What FORMATDATETIME's "ampm" writes before and after noon.
+    QString TimeAMString = QStringLiteral("AM");
+    QString TimePMString = QStringLiteral("PM");
 };
 // The process-wide settings (tests change them).
 TRepFormatSettings& RepFormatSettings();
@@ -52,13 +61,24 @@ QString RepFormatFloat(const QString& pattern, double value);
 // The same with separators of the caller's (the cube grid shows its cells
 // in the system's number settings, whatever the reports' settings say).
 QString RepFormatFloat(const QString& pattern, double value, QChar decimalSeparator, QChar thousandSeparator);
-// The date and time by a pattern: d dd ddd dddd, m mm mmm mmmm (minutes
-// after h or before s), yy yyyy, h hh, n nn, s ss, z zzz, am/pm, "/" the
-// date separator ".", ":" the time separator, quoted texts as they stand.
-// Day and month names are Russian on every machine; a month name right
-// after the day of the month (only separators and quoted texts between)
-// takes the genitive ("31 декабря 2024"), any other the nominative
-// ("декабрь 2024").
+// The date and time by a pattern, letters in either case:
+// - d dd the day, ddd dddd its name, ddddd the short date (DateFormat),
+//   dddddd the long date (LongDateFormat); m mm the month, mmm mmmm its
+//   name; yy yyyy the year;
+// - h hh the hour, m mm right after an hour (or right before seconds) and
+//   n nn the minutes, s ss the seconds, z zzz the milliseconds;
+// - am/pm, a/p and ampm put every hour before them on the 12-hour clock
+//   (12:30 am, 01:14 pm) and write the half of the day: am/pm and a/p as
+//   written ("AM/PM" gives "PM", "a/p" gives "p"), ampm as TimeAMString or
+//   TimePMString;
+// - c the short date and the long time (TimeFormat; none at midnight),
+//   t the short time (ShortTimeFormat), tt the long time;
+// - "/" the date separator ".", ":" the time separator, texts in single or
+//   double quotes as they stand, any other character as it is.
+// An empty pattern is "c". Day and month names are Russian on every machine;
+// a month name right after the day of the month (only separators and quoted
+// texts between) takes the genitive ("31 декабря 2024"), any other the
+// nominative ("декабрь 2024").
 QString RepFormatDateTime(const QString& pattern, const QDateTime& value);
 
 } // namespace tamsel::report

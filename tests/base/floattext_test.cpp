@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,6 +78,37 @@ TEST(FloatText, CurrencyShowsTheSameRoundedAmount)
     EXPECT_TRUE(FormatFloat(2.675, ffCurrency, 15, 2, kRussian).contains(u"2,68"_qs));
     EXPECT_TRUE(FormatFloat(1234.5, ffCurrency, 15, 2, kRussian).contains(u"1\u00A0234,50"_qs));
     EXPECT_FALSE(FormatFloat(-0.001, ffCurrency, 15, 2, kC).contains(u'-'));
+}
+
+// Every number form groups every three digits with the locale's separator
+// and writes ASCII digits, the currency form too: it is the number form in
+// the locale's currency layout. The machine's own locale is among them (the
+// test program runs these again under be_BY, ar_EG and fa_IR).
+TEST(FloatTextLocales, NumberAndCurrencyGroupEveryThreeDigitsInAscii)
+{
+    const QLocale locales[] = {QLocale(), kC, kRussian, QLocale(u"en_US"_qs), QLocale(u"de_DE"_qs),
+                               QLocale(u"be_BY"_qs), QLocale(u"ar_EG"_qs), QLocale(u"fa_IR"_qs), QLocale(u"hi_IN"_qs)};
+    for (const QLocale &locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QString group = locale.groupSeparator(), point = DecimalSeparator(locale);
+        const QString grouped = u"1"_qs + group + u"234"_qs + group + u"567"_qs;
+        EXPECT_EQ(FormatFloat(1234567.25, ffNumber, 15, 2, locale), grouped + point + u"25"_qs);
+        const QString positive = FormatFloat(1234567.25, ffCurrency, 15, 2, locale);
+        const QString negative = FormatFloat(-1234567.25, ffCurrency, 15, 2, locale);
+        const QString whole = FormatFloat(1234567.5, ffCurrency, 15, 0, locale);
+        for (const QString &text : {positive, negative, whole}) {
+            const std::string shown = text.toStdString();
+            EXPECT_TRUE(text.contains(locale.currencySymbol())) << shown;
+            EXPECT_TRUE(std::all_of(text.begin(), text.end(),
+                                    [](QChar c) { return !c.isDigit() || (c >= u'0' && c <= u'9'); }))
+                << shown;
+        }
+        EXPECT_TRUE(positive.contains(grouped + point + u"25"_qs)) << positive.toStdString();
+        EXPECT_TRUE(negative.contains(grouped + point + u"25"_qs)) << negative.toStdString();
+        EXPECT_NE(positive, negative);
+        EXPECT_TRUE(whole.contains(u"1"_qs + group + u"234"_qs + group + u"568"_qs)) << whole.toStdString();
+        EXPECT_FALSE(whole.contains(point)) << whole.toStdString();
+    }
 }
 
 // Every text StrExt writes reads back in its own locale.

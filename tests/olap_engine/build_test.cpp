@@ -446,8 +446,16 @@ TEST(CubeProgressTest, ShowsCaptionsAndFormattedTotalsAndCancels) {
     ASSERT_EQ(texts.size(), 12);
     EXPECT_EQ(texts.first(), TCubeProgress::FormatCount(QStringLiteral("Прочитано строк: %.0n"), 100));
     EXPECT_EQ(texts.last(), TCubeProgress::FormatCount(QStringLiteral("Прочитано строк: %.0n"), 1200));
-    EXPECT_EQ(TCubeProgress::FormatCount(QStringLiteral("n = %.0n!"), 1234567),
-              QStringLiteral("n = ") + QLocale().toString(1234567.0, 'f', 0) + QStringLiteral("!"));
+    // Every three digits grouped, in ASCII digits, in every locale.
+    const QLocale previous;
+    for (const char* name : {"ru_RU", "be_BY", "es_ES", "ar_EG"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const QString group = QLocale().groupSeparator(), point = QLocale().decimalPoint();
+        EXPECT_EQ(TCubeProgress::FormatCount(QStringLiteral("n = %.0n!"), 1234567),
+                  "n = 1" + group + "234" + group + "567!") << name;
+        EXPECT_EQ(TCubeProgress::FormatCount(QStringLiteral("%n"), 1234.5), "1" + group + "234" + point + "50") << name;
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST(CubeProgressTest, CancelStopsTheBuildEvenDuringTheLookupPhase) {

@@ -190,6 +190,48 @@ TEST(RepFormat, DateTimePatterns) {
     EXPECT_EQ(RepFormatDateTime(QStringLiteral("'год' yyyy"), dt), QStringLiteral("год 2024"));
 }
 
+// The hour before an am/pm marker is on the 12-hour clock, the marker
+// written in the case it has; c, t, tt, ddddd and dddddd are the report's
+// own short and long forms.
+TEST(RepFormat, DateTimeLetters) {
+    const QDateTime afternoon(QDate(2024, 12, 31), QTime(13, 14, 5, 7));
+    const QDateTime night(QDate(2025, 5, 1), QTime(0, 30));
+    const QDateTime noon(QDate(2025, 5, 1), QTime(12, 0));
+    const QDateTime midnight(QDate(2025, 5, 1), QTime(0, 0));
+    const struct {
+        const char* pattern;
+        const QDateTime& value;
+        const char* text;
+    } cases[] = {
+        {"hh:nn am/pm", afternoon, "01:14 pm"},
+        {"hh:nn am/pm", night, "12:30 am"},
+        {"h:nn AM/PM", afternoon, "1:14 PM"},
+        {"h:nn Am/pM", night, "12:30 Am"},
+        {"h:nn a/p", night, "12:30 a"},
+        {"h:nn A/P", afternoon, "1:14 P"},
+        {"hh:nn ampm", afternoon, "01:14 PM"},
+        {"h ampm", noon, "12 PM"},
+        {"h:mm AMPM", night, "12:30 AM"},
+        {"ampm h", afternoon, "PM 13"},
+        {"hh 'am/pm'", afternoon, "13 am/pm"},
+        {"c", afternoon, "31.12.2024 13:14:05"},
+        {"c", midnight, "01.05.2025"},
+        {"", afternoon, "31.12.2024 13:14:05"},
+        {"t", afternoon, "13:14"},
+        {"TT", afternoon, "13:14:05"},
+        {"ddddd", afternoon, "31.12.2024"},
+        {"dddddd", afternoon, "31 декабря 2024 г."},
+        {"ddddd t", night, "01.05.2025 00:30"},
+        {"hh:nn:ss.zzz", afternoon, "13:14:05.007"},
+        {"s.z", afternoon, "5.7"},
+        {"h:m", afternoon, "13:14"},
+        {"m/d/yy", afternoon, "12.31.24"},
+        {"'c t' \"a/p\" e", afternoon, "c t a/p e"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RepFormatDateTime(QString::fromUtf8(c.pattern), c.value).toStdString(), c.text) << c.pattern;
+}
+
 // Month and day names are Russian on every machine (test_platform_gui runs
 // this again under de_DE): a month after the day of the month takes the
 // genitive, a month standing alone the nominative.

@@ -202,6 +202,7 @@ TEST_F(PrintFormTest, EngineRequestsAnswerThroughTheEngineProperties) {
         {"FUNCTION.SQLOPEN|MISSING", {}, "SQL-объект MISSING не найден!"},
         {"FUNCTION.PLUS|total||2,5", {"set VAR.TOTAL=2.500000000000", "set FUNCTION.RESULT="}, nullptr},
         {"FUNCTION.PLUS|total|x|1", {QStringLiteral("set FUNCTION.RESULT='x' не является вещественным числом")}, nullptr},
+        {"FUNCTION.SUMPROPIS|x|", {QStringLiteral("set FUNCTION.RESULT=SUMPROPIS: 'x' не является вещественным числом")}, nullptr},
         {"FUNCTION.INTPROPIS|21|", {"set FUNCTION.RESULT=" + twentyOne}, nullptr},
         {"FUNCTION.INTPROPIS|abc|", {QStringLiteral("set FUNCTION.RESULT=INTPROPIS: 'abc' не является целым числом")}, nullptr},
         {"FUNCTION.SETVAR|name|v", {"set VAR.NAME=v", "set FUNCTION.RESULT="}, nullptr},

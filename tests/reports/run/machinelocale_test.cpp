@@ -2,7 +2,7 @@
 // Russian, as the rest of its words, and numbers and amounts in digits with
 // the report's own separators ("1 234 567,50"), whatever the C library's
 // locale says. The report is printed into a PDF and read back by pdftotext;
-// test_reports runs these tests again under C, de_DE and ru_RU.
+// test_reports runs these tests again under C, de_DE, en_US and ru_RU.
 #include "reportsfixture.h"
 
 #include "platform/report/repexport.h"
@@ -73,6 +73,31 @@ TEST_F(MachineLocaleTest, DatesAndAmountsPrintTheSameOnEveryMachine) {
         QStringLiteral("четверг, 1 мая"),
         QStringLiteral("Сумма: 1 234 567,50 (1 234 567 рублей 50 копеек)"),
         QStringLiteral("Вес: 1 234 567 килограммов, цена 12,5"),
+    };
+    for (const QString& line : expected)
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\nprinted:\n" << lines.join('\n').toStdString();
+}
+
+// Times on the 12-hour clock under an am/pm marker, and the report's own
+// short and long forms of dates and times.
+TEST_F(MachineLocaleTest, TimesPrintAsTheirPatternsSay) {
+    const QStringList lines = printed({
+        QStringLiteral("A [FORMATDATETIME('hh:nn am/pm', '31.12.2024 13:14:05')]"),
+        QStringLiteral("B [FORMATDATETIME('hh:nn AM/PM', '01.05.2025 00:30:00')]"),
+        QStringLiteral("C [FORMATDATETIME('h:nn a/p', '01.05.2025 00:30:00')]"),
+        QStringLiteral("D [FORMATDATETIME('h:nn ampm', '31.12.2024 13:14:05')]"),
+        QStringLiteral("E [FORMATDATETIME('c', '31.12.2024 13:14:05')]"),
+        QStringLiteral("F [FORMATDATETIME('ddddd t', '31.12.2024 13:14:05')]"),
+        QStringLiteral("G [FORMATDATETIME('dddddd, tt', '31.12.2024 13:14:05')]"),
+    });
+    const QStringList expected = {
+        QStringLiteral("A 01:14 pm"),
+        QStringLiteral("B 12:30 AM"),
+        QStringLiteral("C 12:30 a"),
+        QStringLiteral("D 1:14 PM"),
+        QStringLiteral("E 31.12.2024 13:14:05"),
+        QStringLiteral("F 31.12.2024 13:14"),
+        QStringLiteral("G 31 декабря 2024 г., 13:14:05"),
     };
     for (const QString& line : expected)
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\nprinted:\n" << lines.join('\n').toStdString();

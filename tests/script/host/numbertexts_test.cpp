@@ -86,5 +86,48 @@ end.)"));
         << log.Lines.join('\n').toStdString();
 }
 
+// What each reader of number texts makes of one that is no number: the
+// refusing readers quote it, VToInt gives 0 and the ini's typed reads their
+// default.
+TEST_F(HostTest, EachReaderAnswersATextThatIsNoNumberByItsOwnRule) {
+    exec("create table T_NUM (T varchar(20), R double precision)");
+    exec("insert into T_NUM (T) values ('x')");
+    const QString iniFile = dir.filePath("numbers.ini");
+    run(QStringLiteral(R"(uses LOG, INIFILES, SQL, SQLDATASET;
+var h, q: integer;
+begin
+  try WriteLog('StrToFloat ' + Str(StrToFloat('x'), 0, 2)); except WriteLog('StrToFloat: ' + GetLastErrorParam); end;
+  try WriteLog('VToFloat ' + Str(VToFloat('x'), 0, 2)); except WriteLog('VToFloat: ' + GetLastErrorParam); end;
+  WriteLog('VToInt ' + IntToStr(VToInt('x')) + ' ' + IntToStr(VToInt('1,5x')));
+  WriteLog('VToIntStr ' + VToIntStr('x'));
+  h := IniCreate('Numbers', '%1', False, False);
+  IniWriteString(h, 'Main', 'X', 'x');
+  WriteLog('IniReadFloat ' + Str(IniReadFloat(h, 'Main', 'X', -1), 0, 2));
+  WriteLog('IniReadInteger ' + IntToStr(IniReadInteger(h, 'Main', 'X', -1)));
+  IniFree(h);
+  q := CREATESQL(0, oUniQuery, '');
+  SetSQLText(q, 'select T from T_NUM');
+  Open(q);
+  try WriteLog('GetFieldAsFloat ' + Str(GetFieldAsFloat(q, 'T'), 0, 2)); except WriteLog('GetFieldAsFloat: ' + GetLastErrorParam); end;
+  Close(q);
+  SetSQLText(q, 'insert into T_NUM (R) values (:R)');
+  try
+    SetParamAs(q, 'R', 'x', vAsFloat);
+    Execute(q);
+    WriteLog('SetParamAs stored');
+  except
+    WriteLog('SetParamAs: ' + GetLastErrorParam);
+  end;
+  FreeSQL(q);
+end.)")
+            .arg(iniFile));
+    EXPECT_EQ(output(), (QStringList{"StrToFloat: 'x' не является вещественным числом",
+                                     "VToFloat: 'x' не является вещественным числом", "VToInt 0 0", "VToIntStr 0",
+                                     "IniReadFloat -1.00", "IniReadInteger -1",
+                                     "GetFieldAsFloat: 'x' не является вещественным числом",
+                                     "SetParamAs: 'x' не является вещественным числом"}))
+        << log.Lines.join('\n').toStdString();
+}
+
 } // namespace
 } // namespace tamsel::test

@@ -4,7 +4,8 @@
 // text as StrToFloat does, a point always the decimal point, the locale's own
 // separator too, groups never; a text that is no number stops the script
 // with an error naming the field, which keeps its value. EnterReadObjIni
-// reads a number stored with a point, written on this machine or another.
+// reads a number stored with a point, written on this machine or another,
+// and leaves a field whose stored text is no number as it was.
 #include "userdlgfixture.h"
 
 #include <QFile>
@@ -72,25 +73,27 @@ TEST_F(UserDlgNumbers, EnterReadObjIniReadsANumberStoredWithAPoint) {
     // Stored under C, here or on another machine.
     QFile f(data::LocalIni());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Rates_EnterDlg]\nRATE=2.25\nCOUNT=1.000\n");
+    f.write("[Rates_EnterDlg]\nRATE=2.25\nCOUNT=1.000\nLIMIT=abc\n");
     f.close();
     run(QStringLiteral(R"(uses ENTERDLG, LOG;
-var r, c: integer;
+var r, c, l: integer;
 begin
   EnterInit;
   r := EnterAddNum('Rate', 100, 'Ставка', 1000, 2);
   c := EnterAddNum('Count', 100, 'Количество', 100000, 0);
+  l := EnterAddNum('Limit', 100, 'Предел', 100000, 0);
   EnterSetValue(r, '7');
   EnterSetValue(c, '7');
+  EnterSetValue(l, '7');
   EnterReadObjIni('Rates');
-  WriteLog(EnterGetValue(r) + ' ' + EnterGetValue(c));
+  WriteLog(EnterGetValue(r) + ' ' + EnterGetValue(c) + ' ' + EnterGetValue(l));
   EnterSetValue(r, '0.5');
   EnterWriteObjIni('Back');
   EnterSetValue(r, '7');
   EnterReadObjIni('Back');
   WriteLog(EnterGetValue(r));
 end.)"));
-    EXPECT_EQ(output(), (QStringList{"2.25 1", "0.50"})) << QLocale().name().toStdString();
+    EXPECT_EQ(output(), (QStringList{"2.25 1 7", "0.50"})) << QLocale().name().toStdString();
 }
 
 } // namespace
