@@ -1,6 +1,7 @@
 #include "base/fileoutput.h"
 
 #include "base/fileattributes.h"
+#include "base/inplaceroom.h"
 #include "base/systemreason.h"
 #include "base/writeall.h"
 
@@ -14,9 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tamsel::base {
@@ -147,73 +146,6 @@ QByteArray OpenedPath(int fd, const QByteArray& name) {
     path = QByteArray(resolved);
     std::free(resolved);
     return path;
-}
-
-// The bytes of the range [0, size) of the file that have no block on the
-// disk yet: those past its end, and the holes of a sparse file before it.
-// Where the file system cannot tell its holes, it has none.
-int MissingBytes(int fd, off_t size, off_t* missing) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    const off_t end = std::min<off_t>(st.st_size, size);
-    *missing = size - end;
-    for (off_t at = 0; at < end;) {
-        off_t data = ::lseek(fd, at, SEEK_DATA);
-        if (data < 0 && errno == EINVAL)
-            break; // holes unknown
-        if (data < 0 && errno != ENXIO)
-            return errno;
-        data = data < 0 ? end : std::min(data, end); // ENXIO: a hole up to the end
-        *missing += data - at;
-        if (data >= end)
-            break;
-        at = ::lseek(fd, data, SEEK_HOLE);
-        if (at < 0)
-            return errno;
-    }
-    return 0;
-}
-
-// Whether the disk has room for the bytes the range lacks, where the file
-// system cannot reserve it: each block that is missing, and a few more for
-// the blocks through which the file system finds them. 0 or ENOSPC.
-int RoomFor(int fd, off_t size) {
-    off_t missing = 0;
-    if (const int error = MissingBytes(fd, size, &missing); error != 0)
-        return error;
-    if (missing == 0)
-        return 0;
-    struct statvfs disk {};
-    if (::fstatvfs(fd, &disk) != 0)
-        return errno;
-    const unsigned long long blockSize = disk.f_frsize ? disk.f_frsize : disk.f_bsize;
-    const unsigned long long blocks = (static_cast<unsigned long long>(missing) + blockSize - 1) / blockSize;
-    // Root may also take the blocks kept back for it.
-    const unsigned long long free = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
-    return free >= blocks + blocks / 256 + 2 ? 0 : ENOSPC;
-}
-
-// Makes sure, before the first byte of an in-place save is written, that
-// all `size` bytes of the new content can be: the file-size limit (`ulimit
-// -f`) bounds every offset written, not only growth, and each block of the
-// range that has none yet (growth, and the holes of a sparse file, which the
-// content fills) needs one from the disk. The file system reserves the blocks
-// where it can (the file's size and content unchanged); else its free room
-// is checked. 0 or the error number.
-int ReserveWhole(int fd, off_t size) {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
-        return EFBIG;
-    if (size == 0)
-        return 0;
-    int reserved = 0;
-    do
-        reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 ? 0 : errno;
-    while (reserved == EINTR);
-    if (reserved == EOPNOTSUPP || reserved == ENOSYS || reserved == EINVAL)
-        return RoomFor(fd, size);
-    return reserved;
 }
 
 } // namespace

@@ -27,11 +27,11 @@
 //     (sticky, as /tmp) or that takes no new files. What is written is held
 //     until commit(), which first makes sure that the whole content can be
 //     written: under the file-size limit, with a block on the disk for every
-//     part of it (growth, and the holes of a sparse file that it fills),
-//     reserved by the file system or else counted against its free room. So
-//     a full disk or a file-size limit refuses the save before a byte of the
-//     old file is overwritten. Then it writes the content over the old one
-//     and cuts what is left beyond it;
+//     part of it (growth, and the holes of a sparse file that it fills), and
+//     for the blocks through which the file system finds them (inplaceroom.h).
+//     So a full disk or a file-size limit refuses the save before a byte of
+//     the old file is overwritten. Then it writes the content over the old
+//     one and cuts what is left beyond it;
 //   - a name that stands for anything else - a device such as /dev/full, a
 //     fifo, a socket, also behind a link - is never replaced by a file: it is
 //     opened as it is, what is written is held until commit(), and commit()

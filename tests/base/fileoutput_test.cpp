@@ -6,19 +6,20 @@
 #include "support/devicefiles.h"
 #include "support/filesizelimit.h"
 #include "support/qtprint.h"
+#include "support/smallfilesystem.h"
 #include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -460,62 +461,6 @@ TEST(FileOutput, AnInPlaceSavePastTheSizeLimitLeavesTheFileUntouched) {
     EXPECT_EQ(test::readFile(second), fits);
 }
 
-// A small file system of its own, mounted over an empty folder while it
-// lives: a tmpfs, or an ext2 file system in a loop file.
-class TSmallFileSystem {
-public:
-    enum TKind { Tmpfs, Ext2 };
-    TSmallFileSystem(TKind kind, const QString& folder, const QString& image) : folder_(folder) {
-        QStringList mount;
-        if (kind == Tmpfs) {
-            mount = {"-t", "tmpfs", "-o", "size=256k", "tamsel-test", folder};
-        } else {
-            QFile file(image);
-            if (!file.open(QIODevice::WriteOnly) || !file.resize(1024 * 1024)) {
-                error_ = "the image file could not be made";
-                return;
-            }
-            file.close();
-            error_ = run("mkfs.ext2", {"-q", "-F", "-b", "1024", image});
-            mount = {"-o", "loop", image, folder};
-        }
-        if (error_.isEmpty())
-            error_ = run("mount", mount);
-        mounted_ = error_.isEmpty();
-    }
-    ~TSmallFileSystem() {
-        if (mounted_)
-            run("umount", {folder_});
-    }
-    // "" when it is mounted, else why not.
-    const QString& error() const { return error_; }
-
-private:
-    static QString run(const QString& program, const QStringList& arguments) {
-        QProcess p;
-        p.start(program, arguments);
-        if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return QString();
-        return program + ": " + QString::fromLocal8Bit(p.readAllStandardError()).trimmed() + p.errorString();
-    }
-
-    QString folder_;
-    QString error_;
-    bool mounted_ = false;
-};
-
-// Writes a file that takes every block the file system has left.
-void fillUp(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const QByteArray block(4096, 'f');
-    while (fd >= 0 && ::write(fd, block.constData(), size_t(block.size())) > 0) {
-    }
-    const QByteArray last(1, 'f');
-    while (fd >= 0 && ::write(fd, last.constData(), 1) > 0) {
-    }
-    ::close(fd);
-}
-
 // On a full disk, an in-place save over a sparse file, whose new content
 // fills the file's hole, is refused before its first byte: the disk's room
 // counts the holes the content fills. Once there is room it is saved. The
@@ -524,15 +469,17 @@ void fillUp(const QString& path) {
 TEST(FileOutput, AnInPlaceSaveOnAFullDiskLeavesTheFileUntouched) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs root";
-    for (const auto kind : {TSmallFileSystem::Tmpfs, TSmallFileSystem::Ext2}) {
-        SCOPED_TRACE(kind == TSmallFileSystem::Tmpfs ? "tmpfs" : "ext2");
+    for (const bool tmpfs : {true, false}) {
+        SCOPED_TRACE(tmpfs ? "tmpfs" : "ext2");
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString folder = dir.filePath("disk");
         ASSERT_TRUE(QDir().mkdir(folder));
-        TSmallFileSystem disk(kind, folder, dir.filePath("disk.img"));
-        if (!disk.error().isEmpty())
-            GTEST_SKIP() << "a small file system could not be mounted here: " << disk.error().toStdString();
+        const auto disk = tmpfs ? std::make_unique<test::TSmallFileSystem>(folder, 256 * 1024)
+                                : std::make_unique<test::TSmallFileSystem>(folder, dir.filePath("disk.img"), 1024 * 1024,
+                                                                           "ext2", QStringList{"-b", "1024"});
+        if (!disk->error().isEmpty())
+            GTEST_SKIP() << "a small file system could not be mounted here: " << disk->error().toStdString();
         // 16 KB, a hole of 128 KB, 16 KB; a second name, so written in place.
         const QString file = QDir(folder).filePath("sparse.ini");
         const QByteArray head = numberedLines("head", 300).left(16384);
@@ -547,7 +494,7 @@ TEST(FileOutput, AnInPlaceSaveOnAFullDiskLeavesTheFileUntouched) {
         }
         ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(folder + "/second.ini").constData()), 0);
         const QString filler = QDir(folder).filePath("filler");
-        fillUp(filler);
+        test::FillUp(filler);
 
         const QByteArray content = numberedLines("new", 3000).left(old.size());
         QString reason;
