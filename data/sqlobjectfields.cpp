@@ -35,10 +35,20 @@ EDataError DateWithoutValue(const TField& f, const QVariant& v) {
 bool IsDateTimeField(const TField& f) { return f.dataType() == ftDateTime || f.dataType() == ftTimeStamp; }
 bool IsTemporalField(const TField& f) { return IsDateTimeField(f) || f.dataType() == ftDate || f.dataType() == ftTime; }
 
+// A selector that converts the value to a number, a date or a time, or a
+// Boolean (rather than taking it as it is, or as text).
+bool asksForNumberOrDate(int selector) {
+    return (selector >= vAsInteger && selector <= vAsTime) || selector == vAsBCD || selector == vAsBoolean;
+}
+
 // The field's value as a script reads it. A date-time or time kept as the
-// text the database wrote it in (digits finer than a millisecond, a zone)
-// reads as its date-time or time of day; a number no script number holds
-// exactly, and a date the program has no value for, read only as text.
+// text the database wrote it in (digits finer than a millisecond) reads as
+// its date-time or time of day. A time with a zone (a `timetz`) is its text
+// as it is, so that it goes back with its zone (a script's time of day has
+// none); only where a script asks for a number or a date does it read as a
+// time of day, its zone dropped as the server's cast to a time drops it. A
+// number no script number holds exactly, and a date the program has no
+// value for, read only as text.
 QVariant ReadField(const TField& f, int selector) {
     QVariant v = f.value();
     const int type = f.dataType();
@@ -49,8 +59,11 @@ QVariant ReadField(const TField& f, int selector) {
             return v;
         }
         TIsoDateTime iso;
-        if (ParseIsoDateTime(v.toString(), &iso) && iso.date.isValid() != (type == ftTime))
+        if (ParseIsoDateTime(v.toString(), &iso) && iso.date.isValid() != (type == ftTime)) {
+            if (type == ftTime && iso.zoned && !asksForNumberOrDate(selector))
+                return v;
             v = type == ftTime ? QVariant(iso.value().time()) : type == ftDate ? QVariant(iso.date) : QVariant(iso.value());
+        }
     }
     if (selector != vAsString && IsNumericType(type)) {
         if (IsInexactDecimal(v))

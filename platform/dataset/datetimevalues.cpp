@@ -41,6 +41,13 @@ QDateTime LocalClock(const QDate& date, const QTime& time) {
     return later.isValid() ? later : local;
 }
 
+int ReadingOffset(const QDate& date, const QTime& time) {
+    const QDateTime reading = LocalClock(date, time);
+    if (reading.timeSpec() != Qt::UTC) return reading.offsetFromUtc();
+    // A day before the reading taken as UTC lies before the jump.
+    return localOffsetAt(reading.toMSecsSinceEpoch() - 24 * 3600 * 1000);
+}
+
 bool IsRepeatedReading(const QDateTime& dt) {
     if (!dt.isValid() || dt.timeSpec() == Qt::UTC) return false;
     const QDateTime local = dt.toLocalTime();

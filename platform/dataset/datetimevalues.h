@@ -49,6 +49,13 @@ namespace tamsel::dataset {
 // Invalid for an invalid date or time.
 QDateTime LocalClock(const QDate& date, const QTime& time);
 
+// The offset east of UTC, in seconds, at which the machine's zone shows
+// a reading: the later instant's for a reading shown twice, and for one it
+// skips the offset in force before the jump, as PostgreSQL and the C
+// library read such a reading (02:30 of the day Berlin goes from 02:00 to
+// 03:00 is 02:30+01, which the clock shows as 03:30).
+int ReadingOffset(const QDate& date, const QTime& time);
+
 // An instant in local time whose reading the clock shows at another
 // instant as well (the hour it is turned back).
 bool IsRepeatedReading(const QDateTime& dt);

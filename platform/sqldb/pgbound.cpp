@@ -1,5 +1,6 @@
 #include "platform/sqldb/pgbound.h"
 
+#include "platform/dataset/datetimevalues.h"
 #include "platform/dataset/fieldtypes.h"
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgrows.h"
@@ -206,10 +207,12 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
 
 QString PgDateTimeText(const QDateTime& dt) {
     static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-    if (dt.timeSpec() == Qt::UTC)
-        return dt.toString(format);
-    const QDateTime local = dt.toLocalTime();
-    const int offset = local.offsetFromUtc();
+    // A reading (a QDateTime in UTC) goes with the offset the machine's zone
+    // reads it at, so that a time stamp with a zone takes the same instant
+    // whatever zone the session has; a time stamp without one ignores it.
+    const bool reading = dt.timeSpec() == Qt::UTC;
+    const QDateTime local = reading ? dt : dt.toLocalTime();
+    const int offset = reading ? dataset::ReadingOffset(dt.date(), dt.time()) : local.offsetFromUtc();
     const int magnitude = offset < 0 ? -offset : offset;
     QString zone = QStringLiteral("%1%2:%3")
                        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))

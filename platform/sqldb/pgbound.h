@@ -79,8 +79,10 @@ QString PgPlaceholders(int n);
 // machine's offset from UTC ("2024-03-05 23:34:56.789+03:00"), which the
 // server takes as it is for a `timestamp` and as that point in time for a
 // `timestamptz`; a reading of the local clock carried in UTC (one the
-// machine's zone skips, datetimevalues.h) without an offset, as the
-// reading it is.
+// machine's zone skips, datetimevalues.h) as that reading with the offset
+// the machine's zone reads it at (ReadingOffset): a `timestamp` stores the
+// reading, a `timestamptz` the instant PostgreSQL reads for it in the
+// machine's zone, whatever zone the session has.
 QString PgDateTimeText(const QDateTime& dt);
 
 } // namespace tamsel::sqldb

@@ -113,8 +113,15 @@ QDateTime fromDateTime(double dateTime)
     const auto parts = split(dateTime);
     if (!parts)
         return {};
-    return QDateTime(QDate::fromJulianDay(kEpochJulianDay + parts->day),
-                     QTime::fromMSecsSinceStartOfDay(int(parts->msec)));
+    const QDate date = QDate::fromJulianDay(kEpochJulianDay + parts->day);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(parts->msec));
+    // Local time has no instant for a reading the clock jumps over when
+    // summer time begins (Qt makes it invalid or moves it by an hour): such
+    // a reading is carried in UTC, where its date and time stay as they are.
+    const QDateTime local(date, time);
+    if (local.isValid() && local.date() == date && local.time() == time)
+        return local;
+    return QDateTime(date, time, Qt::UTC);
 }
 
 double currentDate()

@@ -54,7 +54,9 @@ Outcome<double> encodeTime(int hour, int minute, int second, int msec);
 DateParts decodeDate(double dateTime);
 TimeParts decodeTime(double dateTime);
 
-// The date-time of a local calendar date and clock time, and back.
+// The date-time of a local calendar date and clock time, and back: a
+// QDateTime in local time, or in UTC (the same date and time) for a reading
+// the machine's zone skips; invalid outside years 1..9999.
 double toDateTime(const QDate &date, const QTime &time = QTime(0, 0));
 QDateTime fromDateTime(double dateTime);
 

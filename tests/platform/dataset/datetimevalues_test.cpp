@@ -80,6 +80,29 @@ TEST(DateTimeValues, EachInstantOfAReadingShownTwiceKeepsItsInstant) {
     EXPECT_EQ(CompareDateTimes(first, second), -1);
 }
 
+// The offset a reading is shown at: the later instant's for one shown
+// twice, and for one the zone skips the offset in force before the jump
+// (so that 02:30 taken at it is the instant PostgreSQL reads for 02:30).
+TEST(DateTimeValues, AReadingsOffsetIsTheOneInForceBeforeAJump) {
+    struct Case {
+        const char* zone;
+        QDate date;
+        QTime time;
+        int offset;
+    };
+    const Case cases[] = {
+        {"Europe/Moscow", {2010, 3, 28}, {2, 30}, 3 * 3600},       {"Europe/Berlin", {2024, 3, 31}, {2, 0}, 3600},
+        {"America/Sao_Paulo", {2018, 11, 4}, {0, 15}, -3 * 3600},  {"Australia/Lord_Howe", {2023, 10, 1}, {2, 10}, 37800},
+        {"Europe/Berlin", {2024, 10, 27}, {2, 30}, 3600},          {"Europe/Berlin", {2024, 7, 1}, {12, 0}, 7200},
+        {"UTC", {2024, 6, 1}, {12, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.date.toString(Qt::ISODate).toStdString());
+        const MachineZone zone(c.zone);
+        EXPECT_EQ(ReadingOffset(c.date, c.time), c.offset);
+    }
+}
+
 TEST(DateTimeValues, IsoTextsAreReadWithEveryDigit) {
     struct Case {
         const char* text;

@@ -1,5 +1,7 @@
 #include "script/engine/rtl_datetime.h"
 
+#include "support/machinezone.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -153,6 +155,24 @@ TEST_F(RtlDateTime, ParsingTimesAndDateTimes)
     EXPECT_DOUBLE_EQ(strToDateTime(u"29.12.1899 06:00"_qs).value, -1.25);
     EXPECT_EQ(strToDateTime(u"09.02.2024 25:00"_qs).error, kErrFreeText);
     EXPECT_EQ(strToDateTime(u"nonsense"_qs).error, kErrFreeText);
+}
+
+// A reading is a date and a time of day, also one the machine's clock jumps
+// over when summer time begins (Berlin goes from 02:00 to 03:00 on
+// 31.03.2024) or shows twice when it is turned back (27.10.2024).
+TEST_F(RtlDateTime, ReadingsTheClockSkipsOrRepeatsAreWrittenAsTheyAre)
+{
+    const tamsel::test::MachineZone zone("Europe/Berlin");
+    const double skipped = encodeDate(2024, 3, 31).value + encodeTime(2, 30, 0, 0).value;
+    EXPECT_EQ(dateTimeToStr(skipped).value, u"31.03.2024 02:30:00"_qs);
+    EXPECT_EQ(timeToStr(skipped).value, u"02:30:00"_qs);
+    EXPECT_EQ(dateToStr(skipped).value, u"31.03.2024"_qs);
+    const QDateTime value = fromDateTime(skipped);
+    EXPECT_EQ(value.date(), QDate(2024, 3, 31));
+    EXPECT_EQ(value.time(), QTime(2, 30));
+    const double repeated = encodeDate(2024, 10, 27).value + encodeTime(2, 30, 0, 0).value;
+    EXPECT_EQ(dateTimeToStr(repeated).value, u"27.10.2024 02:30:00"_qs);
+    EXPECT_EQ(fromDateTime(repeated).time(), QTime(2, 30));
 }
 
 TEST_F(RtlDateTime, CurrentDateAndTime)

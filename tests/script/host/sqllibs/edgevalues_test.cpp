@@ -131,6 +131,63 @@ TEST_P(EdgeValues, TimesAreMatchedAndStoredWithEveryDigitAndTheirZone) {
                      "5 13:14:15.5 13:14:15.123456 08:11:12+03", "23:59:59.9995 23:59:59.999999 23:59:59.9999+05 b"}));
 }
 
+// A time with a zone (a `timetz`) reads as its text, as the server wrote
+// it, so that a copy through GetField and SetField keeps its zone (the
+// machine's is +01), in its own row as in another; read as a date-time it
+// is its time of day.
+TEST_P(EdgeValues, ATimeWithAZoneIsCopiedWithItsZone) {
+    const MachineZone zone("Europe/Berlin");
+    auto r = run(script(QStringLiteral(R"(
+  q := CREATESQL(c, oSQLClientDataSet, 'Q');
+  SetSQLText(q, 'select * from TZT order by ID'); Open(q);
+  WriteLog(GetFieldAsString(q, 'TT') + ' / ' + GetFieldAsString(q, 'TF') + ' / ' +
+           TimeToStr(GetFieldAs(q, 'TT', vAsDateTime)));
+  v := GetField(q, 'TT'); w := GetField(q, 'TF');
+  Edit(q); SetField(q, 'TT', GetField(q, 'TT')); SetField(q, 'NOTE', 'b'); Post(q);
+  Next(q); Edit(q); SetField(q, 'TT', v); SetField(q, 'TF', w); Post(q); Attempt('copies', q);
+  Show('select ID || '' '' || TT || '' '' || TF || '' '' || NOTE as S from TZT order by ID');
+)"),
+                        QStringLiteral("create table TZT (ID integer primary key, TT timetz, TF timetz, NOTE text);"
+                                       "insert into TZT values (1, '00:00:00-12', '23:59:59.999999+05:30', 'a'), "
+                                       "(2, null, null, 'a');")));
+    ASSERT_EQ(r.compileCode, 0) << r.param.toStdString() << " " << r.text();
+    EXPECT_EQ(r.code, 0) << r.param.toStdString();
+    EXPECT_EQ(r.text(), Lines({"00:00:00-12 / 23:59:59.999999+05:30 / 00:00:00", "copies applied",
+                               "1 00:00:00-12 23:59:59.999999+05:30 b", "2 00:00:00-12 23:59:59.999999+05:30 a"}));
+}
+
+// Berlin's clock jumps from 02:00 to 03:00 on 31.03.2024. A time stamp
+// without a zone holding 02:30 of that day reads as that reading, shows as
+// it, is found by a parameter and stored again by a parameter and by a
+// copy. A time stamp with a zone takes the instant PostgreSQL reads for the
+// reading in the machine's zone (02:30+01, which the clock shows as 03:30),
+// also after the script gave its session another zone.
+TEST_P(EdgeValues, AReadingTheZoneSkipsIsShownFoundAndStoredAgain) {
+    const MachineZone zone("Europe/Berlin");
+    auto r = run(script(QStringLiteral(R"(
+  q := CREATESQL(c, oSQLClientDataSet, 'Q');
+  SetSQLText(q, 'select * from SK order by ID'); Open(q);
+  v := GetField(q, 'TS');
+  WriteLog(DateTimeToStr(v) + ' / ' + TimeToStr(v));
+  p := CREATESQL(c, oSQLDataSet, 'P');
+  SetSQLText(p, 'update SK set TS = :A, TZ = :B where ID = 3');
+  SetParamAs(p, 'A', v, vAsDateTime); SetParamAs(p, 'B', v, vAsDateTime); Execute(p);
+  SetSQLText(p, 'select count(*) as N from SK where TS = :A');
+  SetParamAs(p, 'A', v, vAsDateTime); Open(p); WriteLog('found ' + GetFieldAsString(p, 'N'));
+  ExecSQL('set time zone ''UTC''', c);
+  Next(q); Edit(q); SetField(q, 'TS', v); SetField(q, 'TZ', v); Post(q); Attempt('copy', q);
+  Show('select ID || '' '' || TS || '' '' || coalesce((TZ at time zone ''UTC'')::text, ''-'') as S from SK order by ID');
+)"),
+                        QStringLiteral("create table SK (ID integer primary key, TS timestamp, TZ timestamptz);"
+                                       "insert into SK values (1, '2024-03-31 02:30:00', null), (2, null, null), "
+                                       "(3, null, null);")));
+    ASSERT_EQ(r.compileCode, 0) << r.param.toStdString() << " " << r.text();
+    EXPECT_EQ(r.code, 0) << r.param.toStdString();
+    EXPECT_EQ(r.text(), Lines({"31.03.2024 02:30:00 / 02:30:00", "found 2", "copy applied",
+                               "1 2024-03-31 02:30:00 -", "2 2024-03-31 02:30:00 2024-03-31 01:30:00",
+                               "3 2024-03-31 02:30:00 2024-03-31 01:30:00"}));
+}
+
 // Dates before Christ and infinite dates and time stamps have no value in
 // the program: they read only as the server's text, are refused as dates,
 // and go back as they were, copied to another row or left in a row of a

@@ -116,8 +116,9 @@ TEST_P(WriteBack, IntegersBeyondADoubleKeepEveryDigit) {
 }
 
 // A local clock's reading the machine's zone skips (Moscow went to summer
-// time at 02:00 on 28.03.2010) is read, written back and copied as it is,
-// also into a table without a key, where it finds its row.
+// time at 02:00 on 28.03.2010) is read and shown, written back and copied
+// as it is, also into a table without a key, where it finds its row, and
+// stored and found by a parameter.
 TEST_P(WriteBack, AReadingTheZoneSkipsStaysAsItIs) {
     const MachineZone zone(postgres() ? "Europe/Berlin" : "Europe/Moscow");
     const char* day = postgres() ? "2024-03-31" : "2010-03-28";
@@ -130,6 +131,7 @@ TEST_P(WriteBack, AReadingTheZoneSkipsStaysAsItIs) {
   SetSQLText(q, 'select * from EV'); Open(q);
   WriteLog(GetFieldAsString(q, 'AT'));
   v := GetField(q, 'AT');
+  WriteLog(DateTimeToStr(v));
   Edit(q); SetField(q, 'AT', v); SetField(q, 'NOTE', 'b'); Post(q);
   Append(q); SetField(q, 'ID', 2); SetField(q, 'AT', v); SetField(q, 'NOTE', 'c'); Post(q);
   ApplyUpdates(q);
@@ -137,6 +139,10 @@ TEST_P(WriteBack, AReadingTheZoneSkipsStaysAsItIs) {
   k := CREATESQL(c, oSQLClientDataSet, 'K');
   SetSQLText(k, 'select * from EVK'); Open(k);
   Edit(k); SetField(k, 'NOTE', 'b'); Post(k); ApplyUpdates(k);
+  p := CREATESQL(c, oSQLDataSet, 'P');
+  SetSQLText(p, 'insert into EV values (3, :AT, ''d'')'); SetParamAs(p, 'AT', v, vAsDateTime); Execute(p);
+  SetSQLText(p, 'select count(*) as N from EV where AT = :AT'); SetParamAs(p, 'AT', v, vAsDateTime); Open(p);
+  WriteLog('found ' + GetFieldAsString(p, 'N'));
   Show('select ID || '' '' || AT || '' '' || NOTE as S from EV order by ID');
   Show('select AT || '' '' || NOTE as S from EVK');
 )")
@@ -145,7 +151,8 @@ TEST_P(WriteBack, AReadingTheZoneSkipsStaysAsItIs) {
     EXPECT_EQ(r.code, 0) << r.param.toStdString();
     const QString reading = QString::fromLatin1(day) + QStringLiteral(" 02:30:00");
     const QString shown = QDate::fromString(QString::fromLatin1(day), Qt::ISODate).toString("dd.MM.yyyy") + " 02:30:00";
-    EXPECT_EQ(r.lines, QStringList({shown, shown, "1 " + reading + " b", "2 " + reading + " c", reading + " b"}));
+    EXPECT_EQ(r.lines, QStringList({shown, shown, shown, "found 3", "1 " + reading + " b", "2 " + reading + " c",
+                                    "3 " + reading + " d", reading + " b"}));
 }
 
 // Time stamps with a zone are points in time: the second of two instants
