@@ -274,10 +274,10 @@ bool TDateEdit::TypeKey(QChar key) {
     return false;
 }
 
-bool TDateEdit::TypeAsPoints() {
-    layout_ = machine_;
+bool TDateEdit::Retype(const Layout& layout) {
+    layout_ = recordedLayout_;
     std::copy(std::begin(before_), std::end(before_), std::begin(parts_));
-    Relayout(Layout());
+    Relayout(layout);
     current_ = 0;
     fresh_ = true;
     movedOn_ = false;
@@ -487,12 +487,11 @@ void TDateEdit::keyPressEvent(QKeyEvent* event) {
 void TDateEdit::TypeTyped(QChar key) {
     const bool replaced = ReplaceSelection();
     if (current_ == 0 && (fresh_ || replaced)) {
-        // A typing begun at the first part: kept, to be read again should a
-        // point show it is day.month.year.
-        if (layout_.separator != machine_.separator)
-            Relayout(machine_);
+        // A typing begun at the first part: kept, to be read again in the
+        // other layout should its separator show it is meant so.
         recording_ = true;
         typed_.clear();
+        recordedLayout_ = layout_;
         std::copy(std::begin(parts_), std::end(parts_), std::begin(before_));
     } else if (replaced) {
         recording_ = false;
@@ -500,7 +499,16 @@ void TDateEdit::TypeTyped(QChar key) {
     if (recording_)
         typed_ += key;
     MarkRefused(false);
-    const bool whole = key == u'.' && recording_ && machine_.separator != u'.' ? TypeAsPoints() : TypeKey(key);
+    // Where the machine's separator is not a point, a point typed means
+    // day.month.year and the machine's separator means the machine's order.
+    const bool twoLayouts = machine_.separator != u'.';
+    bool whole = false;
+    if (recording_ && twoLayouts && key == u'.' && layout_.separator != u'.')
+        whole = Retype(Layout());
+    else if (recording_ && twoLayouts && key == machine_.separator && layout_.separator != machine_.separator)
+        whole = Retype(machine_);
+    else
+        whole = TypeKey(key);
     ShowParts();
     if (whole)
         TakeTyped();

@@ -22,7 +22,9 @@
 // selected parts and goes on from the first of them. Where the machine's
 // separator is not a point, a date typed from its first part with points is
 // day.month.year, as every reader of date texts reads it: the parts are then
-// shown in that order, with points, until the date is taken.
+// shown in that order, with points, until the typing ends, and typed into
+// in that order (the machine's separator typed from the first part goes
+// back to the machine's order).
 //
 // A date pasted whole (as the program reads date texts) is taken as if typed
 // whole; pasted digits alone are typed; anything else is refused with a beep.
@@ -105,9 +107,10 @@ private:
     // One typed key (a digit, a separator or '\b' for Backspace) by the
     // rules of the parts; true when it filled the last part.
     bool TypeKey(QChar key);
-    // A point typed where the machine's separator is not one, in a typing
-    // begun at the first part: the typing read again as day.month.year.
-    bool TypeAsPoints();
+    // The typing begun at the first part read again in layout (a point typed
+    // where the machine's separator is not one: day.month.year; the
+    // machine's separator typed: the machine's order).
+    bool Retype(const Layout& layout);
 
     // Whether the part holds all the digits it can take.
     bool Full(int part) const;
@@ -140,6 +143,7 @@ private:
     // were before it, for reading it again with points.
     bool recording_ = false;
     QString typed_;
+    Layout recordedLayout_;
     QString before_[3];
     int current_ = 0;
     bool fresh_ = true;    // the current part is selected: a digit replaces it

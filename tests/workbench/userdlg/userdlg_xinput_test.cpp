@@ -259,6 +259,18 @@ std::vector<Route> Routes() {
              return d.Sync();
          },
          kTyped, QString(), false, true},
+        {"a day that does not exist, then the day typed again",
+         [](Desk& d) {
+             d.Type(QStringLiteral("31.02.2025"));
+             d.Keys(QStringLiteral("Return"));
+             if (!d.Dialog().Next({QStringLiteral("BOX:")}))
+                 return false;
+             d.Keys(QStringLiteral("Return"));
+             d.Sync();
+             d.Type(QStringLiteral("28"));
+             return d.Sync();
+         },
+         QDate(2025, 2, 28), QString()},
         {"select all from the day, typing", TypeOverAllFrom('d'), kTyped, QString()},
         {"select all from the month, typing", TypeOverAllFrom('M'), kTyped, QString()},
         {"select all from the year, typing", TypeOverAllFrom('y'), kTyped, QString()},
