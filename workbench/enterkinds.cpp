@@ -134,10 +134,18 @@ void TEnterNum::WatchChanges(QObject* context, std::function<void()> notify) {
 }
 
 QString TEnterNum::Value() const {
-    if (edit()->text().trimmed().isEmpty())
+    // A text with no number in it ("", "-") gives an empty text, as the
+    // field shows once its editing ends.
+    const std::optional<double> number = edit()->Number();
+    if (!number)
         return QString();
     // QString::number ignores every locale: always a point, never groups.
-    return QString::number(edit()->Value(), 'f', edit()->Decimals());
+    return QString::number(*number, 'f', edit()->Decimals());
+}
+
+QString TEnterNum::Refusal() {
+    edit()->Reformat();
+    return QString();
 }
 void TEnterNum::SetValue(const QString& text) {
     if (text.trimmed().isEmpty()) {

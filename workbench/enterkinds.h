@@ -64,8 +64,9 @@ private:
 };
 
 // Kind 3: its value is the edit's number as a text with the edit's decimals
-// and a point ("1000.50"), whatever the edit shows; an empty edit gives an
-// empty text. Scripts put the text into SQL as it is, and every reader of
+// and a point ("1000.50"), whatever the edit shows; an edit with no number
+// in it (empty, "-") gives an empty text. Ok writes the edit's text as it
+// writes any number, so that it shows what the script gets. Scripts put the text into SQL as it is, and every reader of
 // number texts (StrToFloat, VToFloat) reads it under every locale.
 class TEnterNum : public TMxEnter {
 public:
@@ -80,6 +81,7 @@ public:
     // leaves the value.
     void SetValue(const QString& text) override;
     void ClearValue() override;
+    QString Refusal() override;
     bool ReadOnly() const override;
     void SetReadOnly(bool on) override;
     void WriteIni(ini::IniFile& ini, const QString& section) const override;

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -42,16 +43,18 @@ QIcon ArrowIcon(const QWidget* widget) {
 TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent) {
     const QString format = base::DateFormat();
     if (const std::optional<base::DateLayout> layout = base::DateLayoutOf(format)) {
-        separator_ = layout->separator;
+        machine_.separator = layout->separator;
         for (int i = 0; i < 3; ++i) {
-            keys_[i] = layout->order[i];
-            widths_[i] = keys_[i] == 'y' ? 4 : int(format.count(QChar::fromLatin1(keys_[i])));
+            machine_.keys[i] = layout->order[i];
+            machine_.widths[i] = machine_.keys[i] == 'y' ? 4 : int(format.count(QChar::fromLatin1(machine_.keys[i])));
         }
     }
-    // Every change of the text goes through the parts: no dropping, no input
-    // method composing outside them.
-    setAcceptDrops(false);
+    layout_ = machine_;
+    // Every change of the text goes through the parts: no input method
+    // composing outside them, drops taken as pastes, and any other change
+    // read whole.
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    connect(this, &QLineEdit::textChanged, this, &TDateEdit::TextChanged);
     QAction* calendar = addAction(ArrowIcon(this), QLineEdit::TrailingPosition);
     calendar->setToolTip(QStringLiteral("Календарь (F4)"));
     connect(calendar, &QAction::triggered, this, &TDateEdit::ShowCalendar);
@@ -86,17 +89,24 @@ bool TDateEdit::Take(const QDate& date) {
 
 void TDateEdit::ShowValue() {
     const QDate d = value_.date();
+    layout_ = machine_;
+    recording_ = false;
     for (int i = 0; i < 3; ++i) {
-        const int n = keys_[i] == 'd' ? d.day() : keys_[i] == 'M' ? d.month() : d.year();
-        parts_[i] = QString::number(n).rightJustified(widths_[i], u'0');
+        const char key = layout_.keys[i];
+        const int n = key == 'd' ? d.day() : key == 'M' ? d.month() : d.year();
+        parts_[i] = QString::number(n).rightJustified(layout_.widths[i], u'0');
     }
     fresh_ = true;
     MarkRefused(false);
     ShowParts();
 }
 
+QString TDateEdit::PartsText() const {
+    return parts_[0] + layout_.separator + parts_[1] + layout_.separator + parts_[2];
+}
+
 void TDateEdit::ShowParts() {
-    const QString shown = parts_[0] + separator_ + parts_[1] + separator_ + parts_[2];
+    const QString shown = PartsText();
     if (text() != shown)
         setText(shown);
     if (!hasFocus())
@@ -134,10 +144,10 @@ int TDateEdit::PartAt(int position) const {
 
 bool TDateEdit::Full(int part) const {
     const QString& p = parts_[part];
-    if (keys_[part] == 'y')
+    if (layout_.keys[part] == 'y')
         return p.size() >= 4;
     // The first digit after which no second one makes a day or a month.
-    const QChar last = keys_[part] == 'd' ? u'3' : u'1';
+    const QChar last = layout_.keys[part] == 'd' ? u'3' : u'1';
     return p.size() >= 2 || (p.size() == 1 && p.at(0) > last);
 }
 
@@ -145,12 +155,12 @@ std::optional<QDate> TDateEdit::PartsDate(bool typingEnded) const {
     base::DateFields fields;
     for (int i = 0; i < 3; ++i) {
         const QString& p = parts_[i];
-        if (p.isEmpty() || (keys_[i] == 'y' && !typingEnded && p.size() < 4))
+        if (p.isEmpty() || (layout_.keys[i] == 'y' && !typingEnded && p.size() < 4))
             return std::nullopt;
         const int n = p.toInt();
-        if (keys_[i] == 'd') {
+        if (layout_.keys[i] == 'd') {
             fields.day = n;
-        } else if (keys_[i] == 'M') {
+        } else if (layout_.keys[i] == 'M') {
             fields.month = n;
         } else {
             fields.year = n;
@@ -169,8 +179,117 @@ QString TDateEdit::Refusal() const {
     return QString();
 }
 
+void TDateEdit::TextChanged(const QString& text) {
+    if (text == PartsText())
+        return;
+    // Put in past the parts (the line edit's own insertions): a whole date is
+    // taken, anything else undone, so that the text shown is always the
+    // parts'.
+    recording_ = false;
+    if (TakeWhole(text))
+        return;
+    QApplication::beep();
+    ShowParts();
+}
+
+bool TDateEdit::TakeWhole(const QString& text) {
+    const std::optional<base::DateFields> fields = base::ReadDateFields(text.trimmed(), base::DateFormat());
+    if (!fields)
+        return false;
+    // Its parts as written, then taken as when typing ends.
+    layout_ = machine_;
+    for (int i = 0; i < 3; ++i) {
+        const char key = layout_.keys[i];
+        const int n = key == 'd' ? fields->day : key == 'M' ? fields->month : fields->year;
+        parts_[i] = QString::number(n).rightJustified(key == 'y' ? fields->yearDigits : layout_.widths[i], u'0');
+    }
+    fresh_ = true;
+    FinishEditing();
+    return true;
+}
+
+void TDateEdit::Relayout(const Layout& layout) {
+    QString parts[3];
+    int current = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (layout.keys[i] == layout_.keys[j]) {
+                parts[i] = parts_[j];
+                if (j == current_)
+                    current = i;
+            }
+    layout_ = layout;
+    std::copy(std::begin(parts), std::end(parts), std::begin(parts_));
+    current_ = current;
+}
+
+bool TDateEdit::ReplaceSelection() {
+    if (!hasSelectedText())
+        return false;
+    const int start = selectionStart();
+    const int end = start + int(selectedText().size());
+    int first = -1, last = -1;
+    for (int i = 0; i < 3; ++i) {
+        const int partStart = PartStart(i);
+        const int partEnd = partStart + int(parts_[i].size());
+        const bool covered = parts_[i].isEmpty() ? partStart >= start && partStart <= end
+                                                 : partEnd > start && partStart < end;
+        if (covered) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0 || (first == last && first == current_ && fresh_))
+        return false;
+    for (int i = first; i <= last; ++i)
+        parts_[i].clear();
+    current_ = first;
+    fresh_ = false;
+    movedOn_ = false;
+    return true;
+}
+
+bool TDateEdit::TypeKey(QChar key) {
+    const bool movedOn = movedOn_;
+    movedOn_ = false;
+    if (key == u'\b') {
+        // A digit at a time, then on to the part before.
+        if (!fresh_ && parts_[current_].isEmpty() && current_ > 0) {
+            MoveTo(current_ - 1);
+        } else {
+            if (fresh_)
+                parts_[current_].clear();
+            else
+                parts_[current_].chop(1);
+            fresh_ = false;
+        }
+        return false;
+    }
+    if (IsAsciiDigit(key))
+        return TypeDigit(key);
+    // A separator, except the one right after a part that moved on by itself.
+    if (!movedOn)
+        TypeSeparator();
+    return false;
+}
+
+bool TDateEdit::Retype(const Layout& layout) {
+    layout_ = recordedLayout_;
+    std::copy(std::begin(before_), std::end(before_), std::begin(parts_));
+    Relayout(layout);
+    current_ = 0;
+    fresh_ = true;
+    movedOn_ = false;
+    bool whole = false;
+    for (QChar key : typed_)
+        whole = TypeKey(key);
+    return whole;
+}
+
 void TDateEdit::FinishEditing() {
     movedOn_ = false;
+    recording_ = false;
     const std::optional<QDate> typed = PartsDate(true);
     if (!typed) {
         ShowParts();
@@ -224,7 +343,7 @@ void TDateEdit::Step(int direction) {
         QApplication::beep();
         return;
     }
-    const char key = keys_[current_];
+    const char key = layout_.keys[current_];
     const QDate next = key == 'd'   ? shown->addDays(direction)
                        : key == 'M' ? shown->addMonths(direction)
                                     : shown->addYears(direction);
@@ -239,24 +358,19 @@ void TDateEdit::Step(int direction) {
     ShowParts();
 }
 
-void TDateEdit::PasteText(const QString& text) {
+bool TDateEdit::PasteText(const QString& text) {
     if (isReadOnly())
-        return;
+        return false;
+    recording_ = false;
+    if (TakeWhole(text))
+        return true;
     const QString t = text.trimmed();
-    if (const std::optional<base::DateFields> fields = base::ReadDateFields(t, base::DateFormat())) {
-        // A whole date: its parts as written, then taken as when typing ends.
-        for (int i = 0; i < 3; ++i) {
-            const int n = keys_[i] == 'd' ? fields->day : keys_[i] == 'M' ? fields->month : fields->year;
-            parts_[i] = QString::number(n).rightJustified(keys_[i] == 'y' ? fields->yearDigits : widths_[i], u'0');
-        }
-        fresh_ = true;
-        FinishEditing();
-        return;
-    }
     if (t.isEmpty() || !std::all_of(t.begin(), t.end(), IsAsciiDigit)) {
         QApplication::beep();
-        return;
+        return false;
     }
+    ReplaceSelection();
+    MarkRefused(false);
     bool whole = false;
     for (QChar c : t)
         whole = TypeDigit(c);
@@ -264,6 +378,7 @@ void TDateEdit::PasteText(const QString& text) {
     ShowParts();
     if (whole)
         TakeTyped();
+    return true;
 }
 
 void TDateEdit::ShowCalendar() {
@@ -319,8 +434,6 @@ void TDateEdit::keyPressEvent(QKeyEvent* event) {
         event->ignore(); // the window's shortcuts
         return;
     }
-    const bool movedOn = movedOn_;
-    movedOn_ = false;
     const QString typed = event->text();
     switch (key) {
     case Qt::Key_Left: MoveTo(current_ - 1); break;
@@ -329,6 +442,8 @@ void TDateEdit::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End: MoveTo(2); break;
     case Qt::Key_Up:
     case Qt::Key_Down:
+        movedOn_ = false;
+        recording_ = false;
         if (!isReadOnly())
             Step(key == Qt::Key_Up ? 1 : -1);
         return;
@@ -336,16 +451,20 @@ void TDateEdit::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Delete:
         if (isReadOnly())
             break;
-        // Backspace takes back a digit at a time, then goes to the part
-        // before; Delete empties the part.
         MarkRefused(false);
-        if (key == Qt::Key_Backspace && !fresh_ && parts_[current_].isEmpty() && current_ > 0) {
-            MoveTo(current_ - 1);
+        // Over a wider selection both empty the parts selected; else
+        // Backspace takes back a digit at a time, then goes to the part
+        // before, and Delete empties the part.
+        if (ReplaceSelection()) {
+            recording_ = false;
+        } else if (key == Qt::Key_Backspace) {
+            if (recording_)
+                typed_ += u'\b';
+            TypeKey(u'\b');
         } else {
-            if (key == Qt::Key_Delete || fresh_)
-                parts_[current_].clear();
-            else
-                parts_[current_].chop(1);
+            recording_ = false;
+            movedOn_ = false;
+            parts_[current_].clear();
             fresh_ = false;
         }
         ShowParts();
@@ -355,20 +474,44 @@ void TDateEdit::keyPressEvent(QKeyEvent* event) {
             event->ignore();
             return;
         }
-        if (isReadOnly())
-            return;
-        if (IsAsciiDigit(typed.front())) {
-            const bool whole = TypeDigit(typed.front());
-            ShowParts();
-            if (whole)
-                TakeTyped();
-        } else if (!typed.front().isLetter() && !movedOn) {
-            TypeSeparator();
-            ShowParts();
-        }
-        return; // a letter, or the separator after a part that moved on, is nothing
+        if (isReadOnly() || typed.front().isLetter())
+            return; // a letter is nothing
+        TypeTyped(typed.front());
+        return;
     }
+    movedOn_ = false;
+    recording_ = false;
     ShowParts();
+}
+
+void TDateEdit::TypeTyped(QChar key) {
+    const bool replaced = ReplaceSelection();
+    if (current_ == 0 && (fresh_ || replaced)) {
+        // A typing begun at the first part: kept, to be read again in the
+        // other layout should its separator show it is meant so.
+        recording_ = true;
+        typed_.clear();
+        recordedLayout_ = layout_;
+        std::copy(std::begin(parts_), std::end(parts_), std::begin(before_));
+    } else if (replaced) {
+        recording_ = false;
+    }
+    if (recording_)
+        typed_ += key;
+    MarkRefused(false);
+    // Where the machine's separator is not a point, a point typed means
+    // day.month.year and the machine's separator means the machine's order.
+    const bool twoLayouts = machine_.separator != u'.';
+    bool whole = false;
+    if (recording_ && twoLayouts && key == u'.' && layout_.separator != u'.')
+        whole = Retype(Layout());
+    else if (recording_ && twoLayouts && key == machine_.separator && layout_.separator != machine_.separator)
+        whole = Retype(machine_);
+    else
+        whole = TypeKey(key);
+    ShowParts();
+    if (whole)
+        TakeTyped();
 }
 
 void TDateEdit::focusInEvent(QFocusEvent* event) {
@@ -390,12 +533,41 @@ void TDateEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
     MoveTo(PartAt(cursorPosition()));
     movedOn_ = false;
+    recording_ = false;
     ShowParts();
 }
 
 void TDateEdit::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 
+void TDateEdit::mouseReleaseEvent(QMouseEvent* event) {
+    // The middle button pastes X's selection; the part a click selects is
+    // none of the user's, so it does not become X's selection.
+    event->accept();
+    QClipboard* clipboard = QApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() && rect().contains(event->position().toPoint()))
+        PasteText(clipboard->text(QClipboard::Selection));
+}
+
 void TDateEdit::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TDateEdit::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void TDateEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!isReadOnly() && event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TDateEdit::dropEvent(QDropEvent* event) {
+    // A drop is a paste; the text dropped stays where it came from.
+    if (!PasteText(event->mimeData()->text())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
 
 void TDateEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);

@@ -18,8 +18,20 @@
 // stay shown in red, with the reason as tool tip and in Refusal(), until they
 // are corrected; the date stays the last one taken.
 //
+// Typing over a selection wider than one part (select-all, say) empties the
+// selected parts and goes on from the first of them. Where the machine's
+// separator is not a point, a date typed from its first part with points is
+// day.month.year, as every reader of date texts reads it: the parts are then
+// shown in that order, with points, until the typing ends, and typed into
+// in that order (the machine's separator typed from the first part goes
+// back to the machine's order).
+//
 // A date pasted whole (as the program reads date texts) is taken as if typed
 // whole; pasted digits alone are typed; anything else is refused with a beep.
+// Every paste goes this way: Ctrl+V, Shift+Insert, the menu, the middle
+// button (X's selection) and a drop. The text is never anything but the
+// parts: a change of the text that did not come through them is read whole
+// as a paste is, or undone with a beep.
 // Left, Right, Home and End move between the parts, Up and Down step the date
 // by the selected part's unit, F4, Alt+Down or the arrow button open a
 // calendar. Enter and Esc go on to the window (its default or cancel button).
@@ -50,8 +62,8 @@ public:
     QString Refusal() const;
     // Opens the calendar below the edit.
     void ShowCalendar();
-    // Takes a text as a paste does.
-    void PasteText(const QString& text);
+    // Takes a text as a paste does; false when it is refused.
+    bool PasteText(const QString& text);
 
 signals:
     // The date changed, by the user or by the program.
@@ -63,10 +75,43 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // How the parts are shown: their meanings in the shown order, their
+    // least widths and the separator between them.
+    struct Layout {
+        char keys[3] = {'d', 'M', 'y'};
+        int widths[3] = {2, 2, 4};
+        QChar separator = u'.';
+    };
+    // The shown text the parts make.
+    QString PartsText() const;
+    // The seam of every text change: a text the parts do not make came from
+    // elsewhere and is read whole.
+    void TextChanged(const QString& text);
+    // A whole date text: taken as if typed whole; false for anything else.
+    bool TakeWhole(const QString& text);
+    // Shows the parts in layout, each keeping its meaning.
+    void Relayout(const Layout& layout);
+    // Empties the parts a selection wider than the current part covers and
+    // goes on from the first; false when the selection is the current part.
+    bool ReplaceSelection();
+    // A printable key typed that is no letter.
+    void TypeTyped(QChar key);
+    // One typed key (a digit, a separator or '\b' for Backspace) by the
+    // rules of the parts; true when it filled the last part.
+    bool TypeKey(QChar key);
+    // The typing begun at the first part read again in layout (a point typed
+    // where the machine's separator is not one: day.month.year; the
+    // machine's separator typed: the machine's order).
+    bool Retype(const Layout& layout);
+
     // Whether the part holds all the digits it can take.
     bool Full(int part) const;
     int PartStart(int part) const;
@@ -91,10 +136,15 @@ private:
     void Step(int direction);
 
     QDateTime value_;
-    char keys_[3] = {'d', 'M', 'y'}; // the parts' meaning in the shown order
-    int widths_[3] = {2, 2, 4};      // their least widths when shown
-    QChar separator_ = u'.';
+    Layout machine_; // the machine's short date
+    Layout layout_;  // the one shown: the machine's, or day.month.year with points
     QString parts_[3];
+    // The keys of a typing begun at the first part, and the parts as they
+    // were before it, for reading it again with points.
+    bool recording_ = false;
+    QString typed_;
+    Layout recordedLayout_;
+    QString before_[3];
     int current_ = 0;
     bool fresh_ = true;    // the current part is selected: a digit replaces it
     bool movedOn_ = false; // the last key, a digit, filled a part and moved on

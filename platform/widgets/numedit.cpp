@@ -55,7 +55,9 @@ void TPBNumEdit::SetMaxValue(double maxValue) {
     Reformat();
 }
 
-double TPBNumEdit::Value() const { return Read(text().trimmed(), -1).Value().value_or(0); }
+double TPBNumEdit::Value() const { return Number().value_or(0); }
+
+std::optional<double> TPBNumEdit::Number() const { return Read(text().trimmed(), -1).Value(); }
 
 qlonglong TPBNumEdit::AsInteger() const { return qlonglong(std::llround(Value())); }
 

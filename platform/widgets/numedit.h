@@ -10,10 +10,13 @@
 // groups, and with the locale's own decimal separator, so "1 000,5" in an
 // edit of two decimals under a Russian locale becomes "1000,50". A group
 // left short when editing ends counts its digits as typed ("1 00" is 100).
-// An empty text stays empty: it is no number.
+// An empty text stays empty, and so does one left with no digit ("-", ","):
+// it is no number.
 #pragma once
 
 #include <QLineEdit>
+
+#include <optional>
 
 namespace tamsel::widgets {
 
@@ -28,17 +31,22 @@ public:
     double MaxValue() const { return maxValue_; }
     void SetMaxValue(double maxValue);
 
-    // The number shown (0 for an empty text).
+    // The number shown (0 for a text that is no number).
     double Value() const;
+    // The number shown; none for a text that is no number (empty, a lone
+    // sign or separator).
+    std::optional<double> Number() const;
     qlonglong AsInteger() const;
     void SetValue(double value);
     // The number as the edit writes it ("" for an empty text).
     QString FormattedText() const;
     // A text as the edit writes it ("" for one that is no number).
     QString FormattedText(const QString& text) const;
+    // Writes the text as the edit writes it, as when editing ends, so that
+    // what is shown is the value read.
+    void Reformat();
 
 private:
-    void Reformat();
     QString Written(double value) const;
 
     int decimals_ = 0;
