@@ -818,8 +818,28 @@ int fieldIndex(const TRowUpdate& u, const QString& name) {
     return -1;
 }
 
-// The fields that find the row; *byOldValues tells that they are every
-// field's old value (no key), which a key's index does not serve.
+// The columns of a table, as a statement that reads them names them (as a
+// catalogue would not: a name with a "_" is a pattern to ODBC's); empty
+// when the table has none.
+QStringList tableColumns(Connection& c, const QString& table) {
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    ExecBound(q, QStringLiteral("select * from %1 where 1 = 0").arg(table), {});
+    const QSqlRecord rec = q.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    q.finish();
+    return names;
+}
+
+// The fields that find the row; *byOldValues tells that there is no key, so
+// that they are every column of the table, matched by the values read (which
+// a key's index does not serve). A row without a key is told from the others
+// only by all its columns: where the dataset did not read some of them,
+// another row that differs in them alone could be taken for it, and the
+// change is refused. Fields that are no columns of the table (expressions)
+// take no part.
 QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& u, bool* byOldValues) {
     *byOldValues = false;
     QStringList keys;
@@ -835,9 +855,18 @@ QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& 
     if (!keys.isEmpty())
         return keys;
     *byOldValues = true;
-    for (int i = 0; i < u.fieldNames.size(); ++i)
-        if (!IsBlobType(u.fieldTypes[size_t(i)]))
-            keys << u.fieldNames[i];
+    QStringList unread;
+    for (const QString& column : tableColumns(c, table)) {
+        const int f = fieldIndex(u, column);
+        if (f < 0)
+            unread << column;
+        else
+            keys << u.fieldNames[f];
+    }
+    if (!unread.isEmpty())
+        throw SqlError(QStringLiteral("У таблицы %1 нет ключа, и ее строку находят по всем ее столбцам, а набор данных не "
+                                      "прочитал столбцов: %2; строку не отличить от других, ничего не изменено")
+                           .arg(table, unread.join(QStringLiteral(", "))));
     return keys;
 }
 
@@ -876,6 +905,17 @@ QString comparison(const Connection& c, bool postgres, const QString& column, TF
     if (postgres && type == ftCurrency)
         return QStringLiteral("%1::numeric = %2").arg(column, moneyValue(postgres, type));
     return column + QStringLiteral(" = ?");
+}
+
+// An old value compared: an empty text or bytes goes as such, where the
+// drivers would bind a null QString or QByteArray as NULL, which nothing
+// equals.
+QVariant compared(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QVariant(QString(QLatin1String("")));
+    if (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull())
+        return QVariant(QByteArray("", 0));
+    return v;
 }
 
 // A value as the statement binds it. PostgreSQL is given date-times as
@@ -1013,7 +1053,8 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     // The row is found by its key and, for an update, by the old values of
     // the fields it changes: a change another session made to one of them
     // since the row was read leaves no row to update, and the update is
-    // refused (below) instead of overwriting it.
+    // refused (below) instead of overwriting it. Without a key, by the old
+    // values of all its columns: a change to any of them is refused.
     QStringList where;
     QVariantList whereValues;
     bool byOldValues = false;
@@ -1025,7 +1066,7 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
             return;
         }
         where << comparison(c, postgres, col(u.fieldNames[f]), u.fieldTypes[size_t(f)], key);
-        whereValues << bindable(c, postgres, old);
+        whereValues << bindable(c, postgres, compared(old));
     };
     for (const QString& k : keys)
         match(fieldIndex(u, k), !byOldValues);
@@ -1053,9 +1094,17 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     values += whereValues;
     ExecBound(q, text, values);
     const int affected = q.numRowsAffected();
+    if (affected == 0)
+        throw SqlError(QStringLiteral("Record not found or changed by another user"));
+    // Rows alike in every column read cannot be told apart: which of them
+    // the script read is not known, so none is changed.
+    if (affected != 1 && byOldValues)
+        throw SqlError(QStringLiteral("У таблицы %1 нет ключа, а все прочитанные значения строки совпадают у нескольких ее "
+                                      "строк (%2): какую из них изменить, не определить; ничего не изменено")
+                           .arg(table)
+                           .arg(affected));
     if (affected != 1)
-        throw SqlError(affected == 0 ? QStringLiteral("Record not found or changed by another user")
-                                     : QStringLiteral("The key matches %1 records; nothing was changed").arg(affected));
+        throw SqlError(QStringLiteral("The key matches %1 records; nothing was changed").arg(affected));
 }
 
 } // namespace tamsel::sqldb
