@@ -115,6 +115,52 @@ TEST_P(Keyless, SomeColumnsReadCannotFindTheRow) {
     EXPECT_EQ(r.lines[2], "X");
 }
 
+// SQLite keeps each value with its own storage class, whatever the column's
+// type: a date number bound as a parameter is a REAL in a DATETIME column,
+// and a column may hold an INTEGER day, a text of another shape than ISO, a
+// text where a number is declared. A row holding such a value is found by
+// the value as the script read it, so an edit of another field of it goes
+// to that row and leaves the value as it is stored. A change of the value
+// by another session is refused, and so is an edit of a row that another
+// row reads alike (a REAL and an ISO text of the same date-time).
+TEST_F(WriteBackScripts, SqliteValuesAreFoundAsTheyWereRead) {
+    auto r = run(WriteBackScripts::script(false, QStringLiteral(R"(
+  ExecSQL('create table KT (TAG integer, DT datetime, D date, TM time, CU currency, NU numeric, I integer, ' +
+          'NOTE varchar(10))', c);
+  p := CREATESQL(c, oUniQuery, 'U');
+  SetSQLText(p, 'insert into KT (TAG, DT, NOTE) values (:T, :V, ''a'')');
+  SetParam(p, 'T', 1); SetParam(p, 'V', EncodeDate(2024, 3, 31) + EncodeTime(3, 0, 0, 0)); Execute(p);
+  SetParam(p, 'T', 2); Execute(p);
+  SetParam(p, 'T', 9); Execute(p);
+  ExecSQL('insert into KT (TAG, DT, NOTE) values (3, 45382, ''a'')', c);
+  ExecSQL('insert into KT (TAG, DT, NOTE) values (4, ''31.03.2024 03:00:00'', ''a'')', c);
+  ExecSQL('insert into KT (TAG, D, TM, NOTE) values (5, 45382.5, 0.125, ''a'')', c);
+  ExecSQL('insert into KT (TAG, CU, NU, I, NOTE) values (6, ''abc'', ''def'', ''ghi'', ''a'')', c);
+  ExecSQL('insert into KT (TAG, CU, NU, I, NOTE) values (7, 1.23456, 2.5, 3.5, ''a'')', c);
+  ExecSQL('insert into KT (TAG, DT, NOTE) values (9, ''2024-03-31 03:00:00'', ''a'')', c);
+  q := CREATESQL(c, oSQLClientDataSet, 'Q');
+  SetSQLText(q, 'select * from KT order by TAG, typeof(DT)'); Open(q);
+  WriteLog(DateTimeToStr(GetField(q, 'DT')));
+  ExecSQL('update KT set DT = DT + 0.125 where TAG = 2', o);
+  while not EOF(q) do begin
+    Edit(q); SetField(q, 'NOTE', 'b'); Post(q); Apply(GetFieldAsString(q, 'TAG'), q); Next(q);
+  end;
+  Show('select TAG || '' '' || typeof(DT) || '' '' || coalesce(DT, '''') || '' '' || NOTE as S ' +
+       'from KT where D is null and CU is null order by TAG, typeof(DT)');
+  Show('select TAG || '' '' || typeof(D) || typeof(TM) || typeof(CU) || typeof(NU) || typeof(I) || '' '' || NOTE as S ' +
+       'from KT where DT is null order by TAG');
+)"),
+                                          "dtDbExpress", QString(), QString::fromUtf8(kApply)));
+    ASSERT_EQ(r.compileCode, 0) << r.param.toStdString() << " " << r.text();
+    EXPECT_EQ(r.code, 0) << r.param.toStdString();
+    EXPECT_EQ(r.text(),
+              Lines({"31.03.2024 03:00:00", "1 applied", "2 refused: changed", "3 applied", "4 applied", "5 applied",
+                     "6 applied", "7 applied", "9 refused: no key", "9 refused: no key",
+                     "1 real 45382.125 b", "2 real 45382.25 a", "3 integer 45382 b", "4 text 31.03.2024 03:00:00 b",
+                     "9 real 45382.125 a", "9 text 2024-03-31 03:00:00 a", "5 realrealnullnullnull b",
+                     "6 nullnulltexttexttext b", "7 nullnullrealrealreal b"}));
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Databases, Keyless, ::testing::ValuesIn(kDatabases),
