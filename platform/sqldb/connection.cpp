@@ -10,6 +10,7 @@
 #include "platform/sqldb/pgsessionwatch.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
+#include "platform/sqldb/sqlitecells.h"
 #include "platform/sqldb/sqlitewatch.h"
 #include "platform/sqldb/transactioncontrol.h"
 
@@ -204,9 +205,12 @@ bool Connection::open(const QString& user, const QString& password) {
     if (isPostgres())
         db.driver()->setProperty(kStandardStringsAtOpen,
                                  PgParameterStatus(db.driver(), "standard_conforming_strings"));
-    // Qt's driver's own default wait for a lock is 5 s.
-    if (sqlite3* h = SqliteHandle(db))
+    // Qt's driver's own default wait for a lock is 5 s. The write-back
+    // finds rows through the program's reading of SQLite's values.
+    if (sqlite3* h = SqliteHandle(db)) {
         WatchSqliteStatements(h, optionValue(db.connectOptions(), QStringLiteral("QSQLITE_BUSY_TIMEOUT"), 5000));
+        RegisterSqliteReadAs(h);
+    }
     opened_ = true;
     return true;
 }

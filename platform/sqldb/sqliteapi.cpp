@@ -33,9 +33,14 @@ QVariant SqliteBindable(const QVariant& v) {
     }
 }
 
-void BindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v) {
+namespace {
+
+// A value as SQLite is handed it, to a statement's parameter or as a
+// function's result: Null, integers, reals, bytes, and everything else as
+// the text SqliteBindable gives.
+template <class Put> void putSqliteValue(const QVariant& v, Put&& put) {
     if (v.isNull() || !v.isValid()) {
-        sqlite3_bind_null(st, index);
+        put.null();
         return;
     }
     switch (v.typeId()) {
@@ -47,23 +52,48 @@ void BindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v) {
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::UChar:
-        sqlite3_bind_int64(st, index, v.toLongLong());
+        put.integer(v.toLongLong());
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        sqlite3_bind_double(st, index, v.toDouble());
+        put.real(v.toDouble());
         break;
-    case QMetaType::QByteArray: {
-        QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    case QMetaType::QByteArray:
+        put.blob(v.toByteArray());
         break;
-    }
-    default: {
-        QByteArray t = SqliteBindable(v).toString().toUtf8();
-        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    default:
+        put.text(SqliteBindable(v).toString().toUtf8());
         break;
     }
-    }
+}
+
+} // namespace
+
+void BindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v) {
+    struct {
+        sqlite3_stmt* st;
+        int index;
+        void null() { sqlite3_bind_null(st, index); }
+        void integer(qint64 n) { sqlite3_bind_int64(st, index, n); }
+        void real(double d) { sqlite3_bind_double(st, index, d); }
+        void blob(const QByteArray& b) { sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT); }
+        void text(const QByteArray& t) { sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT); }
+    } put{st, index};
+    putSqliteValue(v, put);
+}
+
+void ResultSqliteValue(sqlite3_context* ctx, const QVariant& v) {
+    // Empty bytes and texts are results as such (SQLite takes a null
+    // pointer for NULL).
+    struct {
+        sqlite3_context* ctx;
+        void null() { sqlite3_result_null(ctx); }
+        void integer(qint64 n) { sqlite3_result_int64(ctx, n); }
+        void real(double d) { sqlite3_result_double(ctx, d); }
+        void blob(const QByteArray& b) { sqlite3_result_blob(ctx, b.isEmpty() ? "" : b.constData(), int(b.size()), SQLITE_TRANSIENT); }
+        void text(const QByteArray& t) { sqlite3_result_text(ctx, t.isEmpty() ? "" : t.constData(), int(t.size()), SQLITE_TRANSIENT); }
+    } put{ctx};
+    putSqliteValue(v, put);
 }
 
 } // namespace tamsel::sqldb

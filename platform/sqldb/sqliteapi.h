@@ -8,6 +8,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_context;
 
 namespace tamsel::sqldb {
 
@@ -17,6 +18,8 @@ sqlite3* SqliteHandle(const QSqlDatabase& db);
 // bytes, dates and times as SqliteBindable gives them, everything else as
 // text.
 void BindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v);
+// A function's result as BindSqliteValue would bind the value.
+void ResultSqliteValue(sqlite3_context* ctx, const QVariant& v);
 // A value as SQLite keeps it: dates, times and date-times become the texts
 // SQLite's own date functions write and read, "YYYY-MM-DD", "HH:MM:SS" and
 // "YYYY-MM-DD HH:MM:SS", with ".zzz" only when there are milliseconds, so

@@ -11,6 +11,7 @@
 #include "platform/sqldb/pgtextcheck.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
+#include "platform/sqldb/sqlitecells.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -207,92 +208,15 @@ sqlite3_stmt* sqliteStatement(const QSqlQuery& q) {
     return *static_cast<sqlite3_stmt* const*>(h.constData());
 }
 
-// SQLite keeps dates and times as ISO texts. They are turned into Qt values
-// here, digit by digit, which is far cheaper than a general date parser;
-// texts of any other shape are left to the dataset's conversion. The
-// parsers read QChar texts and ASCII bytes alike.
-inline char16_t codeOf(QChar c) { return c.unicode(); }
-inline char16_t codeOf(char c) { return char16_t(static_cast<unsigned char>(c)); }
-
-template <class Ch> int digits(const Ch* p, int n) {
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = codeOf(p[i]);
-        if (c < '0' || c > '9')
-            return -1;
-        v = v * 10 + (c - '0');
-    }
-    return v;
-}
-
-template <class Ch> QTime isoTime(const Ch* p, qsizetype n) {
-    if (n < 5 || codeOf(p[2]) != ':')
-        return {};
-    int h = digits(p, 2), m = digits(p + 3, 2), sec = 0, ms = 0;
-    if (n >= 8) {
-        if (codeOf(p[5]) != ':')
-            return {};
-        sec = digits(p + 6, 2);
-        if (n > 8) {
-            if (codeOf(p[8]) != '.' || n < 10)
-                return {};
-            int len = int(std::min<qsizetype>(n - 9, 3));
-            ms = digits(p + 9, len);
-            if (ms < 0 || n - 9 > 3)
-                return {};
-            for (int i = len; i < 3; ++i)
-                ms *= 10;
-        }
-    } else if (n != 5) {
-        return {};
-    }
-    if (h < 0 || m < 0 || sec < 0)
-        return {};
-    return QTime(h, m, sec, ms);
-}
-
-template <class Ch> QDate isoDate(const Ch* p, qsizetype n) {
-    if (n < 10 || codeOf(p[4]) != '-' || codeOf(p[7]) != '-')
-        return {};
-    int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
-    if (y < 0 || m < 0 || d < 0)
-        return {};
-    return QDate(y, m, d);
-}
-
-// An ISO text of a date, time or date-time field as its value; an invalid
-// QDateTime (and nothing else changed) when the text has another shape.
-// `date` and `time` receive the parts (a date field: the date only; a time
-// field: the time only).
-template <class Ch> bool parseIsoValue(const Ch* p, qsizetype n, TFieldDataType type, QDate* date, QTime* time) {
-    if (type == ftDate && n == 10) {
-        *date = isoDate(p, n);
-        return date->isValid();
-    }
-    if (type == ftTime) {
-        *time = isoTime(p, n);
-        return time->isValid();
-    }
-    if (type == ftDateTime && n >= 16 && (codeOf(p[10]) == 'T' || codeOf(p[10]) == ' ')) {
-        *date = isoDate(p, 10);
-        *time = isoTime(p + 11, n - 11);
-        return date->isValid() && time->isValid();
-    }
-    if (type == ftDateTime && n == 10) {
-        *date = isoDate(p, n);
-        *time = QTime(0, 0);
-        return date->isValid();
-    }
-    return false;
-}
-
+// An ISO text of a date or time field, read through Qt's SQLite driver, as
+// the date or time it writes.
 void refineIsoValue(QVariant& v, TFieldDataType type) {
     if (v.typeId() != QMetaType::QString)
         return;
     const QString s = v.toString();
     QDate d;
     QTime t;
-    if (!parseIsoValue(s.constData(), s.size(), type, &d, &t))
+    if (!ParseSqliteIsoValue(s.constData(), s.size(), type, &d, &t))
         return;
     if (type == ftDate)
         v = d;
@@ -386,57 +310,6 @@ void declareFields(TDataSet& ds, const QStringList& names, const std::vector<Col
     }
 }
 
-// One SQLite cell into the row being loaded, as the value its field
-// stores: integers as the field's integer, Boolean or real type, ISO texts
-// of date and time fields as dates and times.
-void loadSqliteCell(TRowLoader& load, sqlite3_stmt* st, int i, TFieldDataType type) {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_NULL:
-        return;
-    case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_column_int64(st, i);
-        switch (type) {
-        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
-            if (v >= INT_MIN && v <= INT_MAX)
-                load.setInt32(i, qint32(v));
-            else
-                load.setInt64(i, v);
-            return;
-        case ftBoolean: load.setBool(i, v != 0); return;
-        case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: load.setReal(i, double(v)); return;
-        default: load.setInt64(i, v); return;
-        }
-    }
-    case SQLITE_FLOAT:
-        load.setReal(i, sqlite3_column_double(st, i));
-        return;
-    case SQLITE_BLOB: {
-        const char* b = static_cast<const char*>(sqlite3_column_blob(st, i));
-        load.setBytes(i, b, sqlite3_column_bytes(st, i));
-        return;
-    }
-    default: {
-        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        const int n = sqlite3_column_bytes(st, i);
-        if ((type == ftDate || type == ftTime || type == ftDateTime) && QtPrivate::isAscii(QLatin1String(t, n))) {
-            QDate d;
-            QTime tm;
-            if (parseIsoValue(t, n, type, &d, &tm)) {
-                if (type == ftDate)
-                    load.setDate(i, d.toJulianDay());
-                else if (type == ftTime)
-                    load.setTime(i, tm.msecsSinceStartOfDay());
-                else
-                    load.setDateTime(i, d.toJulianDay(), tm.msecsSinceStartOfDay());
-                return;
-            }
-        }
-        load.setUtf8(i, t, n);
-        return;
-    }
-    }
-}
-
 TFieldDataType typeOfSqliteValue(sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER: return ftLargeint;
@@ -489,7 +362,7 @@ void loadSqliteDirect(Connection& c, const QString& text, const QVariantList& va
     while (rc == SQLITE_ROW) {
         load.addRow();
         for (int i = 0; i < n; ++i)
-            loadSqliteCell(load, st, i, cols[size_t(i)].type);
+            LoadSqliteCell(load, st, i, cols[size_t(i)].type);
         rc = sqlite3_step(st);
     }
     if (rc != SQLITE_DONE)
@@ -818,8 +691,28 @@ int fieldIndex(const TRowUpdate& u, const QString& name) {
     return -1;
 }
 
-// The fields that find the row; *byOldValues tells that they are every
-// field's old value (no key), which a key's index does not serve.
+// The columns of a table, as a statement that reads them names them (as a
+// catalogue would not: a name with a "_" is a pattern to ODBC's); empty
+// when the table has none.
+QStringList tableColumns(Connection& c, const QString& table) {
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    ExecBound(q, QStringLiteral("select * from %1 where 1 = 0").arg(table), {});
+    const QSqlRecord rec = q.record();
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    q.finish();
+    return names;
+}
+
+// The fields that find the row; *byOldValues tells that there is no key, so
+// that they are every column of the table, matched by the values read (which
+// a key's index does not serve). A row without a key is told from the others
+// only by all its columns: where the dataset did not read some of them,
+// another row that differs in them alone could be taken for it, and the
+// change is refused. Fields that are no columns of the table (expressions)
+// take no part.
 QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& u, bool* byOldValues) {
     *byOldValues = false;
     QStringList keys;
@@ -835,9 +728,18 @@ QStringList keyFieldsFor(Connection& c, const QString& table, const TRowUpdate& 
     if (!keys.isEmpty())
         return keys;
     *byOldValues = true;
-    for (int i = 0; i < u.fieldNames.size(); ++i)
-        if (!IsBlobType(u.fieldTypes[size_t(i)]))
-            keys << u.fieldNames[i];
+    QStringList unread;
+    for (const QString& column : tableColumns(c, table)) {
+        const int f = fieldIndex(u, column);
+        if (f < 0)
+            unread << column;
+        else
+            keys << u.fieldNames[f];
+    }
+    if (!unread.isEmpty())
+        throw SqlError(QStringLiteral("У таблицы %1 нет ключа, и ее строку находят по всем ее столбцам, а набор данных не "
+                                      "прочитал столбцов: %2; строку не отличить от других, ничего не изменено")
+                           .arg(table, unread.join(QStringLiteral(", "))));
     return keys;
 }
 
@@ -850,32 +752,42 @@ QString moneyValue(bool postgres, TFieldDataType type) {
 }
 
 // "column = ?" for a value read from the row. On SQLite, whose columns keep
-// what they were given, dates and times are compared as points in time (a
-// value written as "2024-01-02T10:00:00" by another program still matches)
-// and currency at the four decimals the dataset holds it with. On
-// PostgreSQL (through its own driver or ODBC) a text field of a column that
-// is no key is compared as the text the server wrote for it, which is what
-// was read: its type may have no equality (json, xml, point), and a cast to
-// text may write it otherwise (an inet with its mask). A time is compared
-// as it was read: to the millisecond, or as the text the server wrote (finer
-// digits, a `timetz` with its zone). Money is compared as the number it is
-// (moneyValue).
+// what they were given, each with its own storage class, a value is
+// compared as the field read it (mx_read_as, sqlitecells.h): a date held as
+// an ISO text in any of its forms, as a REAL day number or an INTEGER, a
+// currency at the four decimals the dataset holds it with, a text in a
+// number's column; a key of another type is compared as it is, which its
+// index serves. On PostgreSQL (through its own driver or ODBC) a text field
+// of a column that is no key is compared as the text the server wrote for
+// it, which is what was read: its type may have no equality (json, xml,
+// point), and a cast to text may write it otherwise (an inet with its mask).
+// A time is compared as it was read: to the millisecond, or as the text the
+// server wrote (finer digits, a `timetz` with its zone). Money is compared
+// as the number it is (moneyValue).
 QString comparison(const Connection& c, bool postgres, const QString& column, TFieldDataType type, bool key) {
     if (c.isSqlite()) {
-        switch (type) {
-        case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
-            return QStringLiteral("julianday(%1) = julianday(?)").arg(column);
-        case ftCurrency:
-            return QStringLiteral("round(%1, 4) = ?").arg(column);
-        default:
-            break;
-        }
+        const bool asIs = key && type != ftDate && type != ftTime && type != ftDateTime && type != ftTimeStamp &&
+                          type != ftCurrency;
+        if (asIs)
+            return column + QStringLiteral(" = ?");
+        return QStringLiteral("%1(%2, %3) = ?").arg(QLatin1String(kSqliteReadAs), column).arg(int(type));
     }
     if (postgres && !key && (type == ftString || type == ftMemo || type == ftWideString || type == ftFmtMemo))
         return QStringLiteral("format('%s', %1) = ?").arg(column);
     if (postgres && type == ftCurrency)
         return QStringLiteral("%1::numeric = %2").arg(column, moneyValue(postgres, type));
     return column + QStringLiteral(" = ?");
+}
+
+// An old value compared: an empty text or bytes goes as such, where the
+// drivers would bind a null QString or QByteArray as NULL, which nothing
+// equals.
+QVariant compared(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QVariant(QString(QLatin1String("")));
+    if (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull())
+        return QVariant(QByteArray("", 0));
+    return v;
 }
 
 // A value as the statement binds it. PostgreSQL is given date-times as
@@ -1013,7 +925,8 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     // The row is found by its key and, for an update, by the old values of
     // the fields it changes: a change another session made to one of them
     // since the row was read leaves no row to update, and the update is
-    // refused (below) instead of overwriting it.
+    // refused (below) instead of overwriting it. Without a key, by the old
+    // values of all its columns: a change to any of them is refused.
     QStringList where;
     QVariantList whereValues;
     bool byOldValues = false;
@@ -1025,7 +938,7 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
             return;
         }
         where << comparison(c, postgres, col(u.fieldNames[f]), u.fieldTypes[size_t(f)], key);
-        whereValues << bindable(c, postgres, old);
+        whereValues << bindable(c, postgres, compared(old));
     };
     for (const QString& k : keys)
         match(fieldIndex(u, k), !byOldValues);
@@ -1053,9 +966,17 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     values += whereValues;
     ExecBound(q, text, values);
     const int affected = q.numRowsAffected();
+    if (affected == 0)
+        throw SqlError(QStringLiteral("Record not found or changed by another user"));
+    // Rows alike in every column read cannot be told apart: which of them
+    // the script read is not known, so none is changed.
+    if (affected != 1 && byOldValues)
+        throw SqlError(QStringLiteral("У таблицы %1 нет ключа, а все прочитанные значения строки совпадают у нескольких ее "
+                                      "строк (%2): какую из них изменить, не определить; ничего не изменено")
+                           .arg(table)
+                           .arg(affected));
     if (affected != 1)
-        throw SqlError(affected == 0 ? QStringLiteral("Record not found or changed by another user")
-                                     : QStringLiteral("The key matches %1 records; nothing was changed").arg(affected));
+        throw SqlError(QStringLiteral("The key matches %1 records; nothing was changed").arg(affected));
 }
 
 } // namespace tamsel::sqldb

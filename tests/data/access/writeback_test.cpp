@@ -45,20 +45,20 @@ protected:
     int other = -1;
 };
 
-// A table without a key and a query without the key column: the old values
-// of the edited row match two rows, and neither may change.
+// A table without a key and two rows alike in every column: the old values
+// of the edited row match both, and neither may change.
 TEST_P(AccessWriteBack, AKeyThatMatchesSeveralRowsChangesNone) {
     open("access_writeback_key");
     ExecSQL("create table STOCK (ID integer, ITEM varchar(10), QTY integer)", main);
     ExecSQL("insert into STOCK values (1, 'bolt', 5)", main);
-    ExecSQL("insert into STOCK values (2, 'bolt', 5)", main);
+    ExecSQL("insert into STOCK values (1, 'bolt', 5)", main);
     ExecSQL("insert into STOCK values (3, 'nut', 1)", main);
     int q = CreateSQL(main, oUniQuery, "q", false);
-    SetSQLText(q, "select ITEM, QTY from STOCK order by ID", false);
+    SetSQLText(q, "select * from STOCK order by ID", false);
     SQLOpen(q);
     SQLEdit(q);
     SetFieldAs(q, "QTY", 0, vAsInteger);
-    EXPECT_TRUE(messageOf([&] { SQLPost(q); }).contains("matches 2 records")) << messageOf([&] { SQLPost(q); }).toStdString();
+    EXPECT_TRUE(messageOf([&] { SQLPost(q); }).contains("(2)")) << messageOf([&] { SQLPost(q); }).toStdString();
     SQLCancel(q);
     EXPECT_EQ(seen(other, "select sum(QTY) from STOCK where ITEM = 'bolt'"), "10");
 
