@@ -47,15 +47,15 @@ protected:
     }
 
     // A connection of the kind, named NAME, to database db (made when
-    // missing), logged on; -1 (and a failure) when that is not possible.
-    int connect(PgKind kind, const QString& name, const QString& db) {
-        PgServer& pg = PgServer::instance();
+    // missing) of the server, logged on; -1 (and a failure) when that is
+    // not possible.
+    int connect(PgKind kind, const QString& name, const QString& db, PgServer& pg = PgServer::instance()) {
         EXPECT_TRUE(pg.ok()) << pg.error().toStdString();
         if (!pg.ok() || !pg.createDatabase(db))
             return -1;
         int h = -1;
         switch (kind) {
-        case PgKind::OwnDriver: return pgLogOn(name, db);
+        case PgKind::OwnDriver: return pgLogOn(name, db, {}, pg);
         case PgKind::DbExpress:
             h = data::CreateConnectionFromLines(2, name, name,
                                                 {"DriverName=PG", "Database=" + db, "HostName=" + pg.host(),
@@ -102,11 +102,10 @@ protected:
     }
 
     // The ids in table t of database db, read by a session of its own.
-    static QString ids(const QString& db, const QString& table = QStringLiteral("t")) {
+    static QString ids(const QString& db, const QString& table = QStringLiteral("t"),
+                       PgServer& pg = PgServer::instance()) {
         QString out;
-        PgServer::instance().psql(db, QStringLiteral("select coalesce(string_agg(id::text, ',' order by id), '') from ") +
-                                          table,
-                                  &out);
+        pg.psql(db, QStringLiteral("select coalesce(string_agg(id::text, ',' order by id), '') from ") + table, &out);
         return out.trimmed();
     }
 
