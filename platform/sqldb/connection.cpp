@@ -546,11 +546,12 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
         return;
     }
     const quint64 endedBefore = transactionsEnded();
+    const bool openBefore = transactionOpen();
     try {
         work();
     } catch (const SqlError& e) {
         try {
-            afterPlainStatement(control, endedBefore, true);
+            afterPlainStatement(control, endedBefore, openBefore, true);
         } catch (const SqlError&) {
             // the statement's own failure is the one to report
         }
@@ -561,10 +562,16 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
                            e.message(),
                        e.nativeCode());
     }
-    afterPlainStatement(control, endedBefore, false);
+    afterPlainStatement(control, endedBefore, openBefore, false);
 }
 
-void Connection::afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool failed) {
+void Connection::afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool openBefore,
+                                     bool failed) {
+    // A session lost under a statement that ran outside any transaction
+    // lost none of the script's or the program's: what it had open was the
+    // ODBC driver's own (for the cursor it reads rows through).
+    if (!openBefore && !control.any && lost())
+        lossNoted_ = true;
     if (transactionsEnded() == endedBefore)
         return;
     const bool stored = session_->lastEndStored();
@@ -583,8 +590,10 @@ void Connection::afterPlainStatement(const TTransactionControl& control, quint64
             return;
         }
         failTransaction(QString::fromUtf8(meant ? kRolledBackBySqlReason : kThrownAwayReason));
-    } else if (!stored && !meant) {
+    } else if (!stored && !meant && openBefore) {
         // The ODBC driver threw away a transaction the script's SQL began.
+        // (One it began and ended under the statement by itself, for the
+        // cursor it reads rows through, was nobody else's.)
         failTransaction(QString::fromUtf8(kThrownAwayReason));
     }
     if (control.commits && !stored && !failed)

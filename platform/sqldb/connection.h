@@ -31,6 +31,11 @@
 // could not be read has changed what it changed all the same, and its error
 // says so.
 //
+// A transaction the ODBC driver begins and ends by itself under a
+// statement (for the cursor it reads rows through) is nobody else's: its
+// end, or the session's loss under it, leaves the script's and the
+// program's transactions alone.
+//
 // A transaction that was thrown away under the script is failed, with the
 // reason, until it is ended: its statements fail without being sent, and
 // its commit fails, whether the program began it or the script's own SQL
@@ -216,8 +221,9 @@ private:
     // rollbackAtomic's work: why the transaction could not be kept, if so.
     std::optional<QString> undoAtomic(const AtomicScope& scope) noexcept;
     // After a text that ran plainly on a PostgreSQL session (or failed):
-    // what the transactions it ended mean (transactioncontrol.h).
-    void afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool failed);
+    // what the transactions it ended mean (transactioncontrol.h);
+    // openBefore: a transaction was open when it began.
+    void afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool openBefore, bool failed);
 
     ConnectParams params_;
     QString name_;

@@ -19,7 +19,7 @@
 
 namespace tamsel::test {
 
-enum class PgKind { OwnDriver, DbExpress, Odbc, OdbcWholeRollback, OdbcAnsi };
+enum class PgKind { OwnDriver, DbExpress, Odbc, OdbcWholeRollback, OdbcAnsi, OdbcDeclareFetch };
 
 inline const char* NameOf(PgKind kind) {
     switch (kind) {
@@ -28,6 +28,7 @@ inline const char* NameOf(PgKind kind) {
     case PgKind::Odbc: return "ODBC";
     case PgKind::OdbcWholeRollback: return "ODBC, Protocol=7.4-1";
     case PgKind::OdbcAnsi: return "ODBC, ANSI driver";
+    case PgKind::OdbcDeclareFetch: return "ODBC, UseDeclareFetch=1";
     }
     return "";
 }
@@ -65,6 +66,7 @@ protected:
         case PgKind::Odbc:
         case PgKind::OdbcWholeRollback:
         case PgKind::OdbcAnsi:
+        case PgKind::OdbcDeclareFetch:
             h = data::CreateConnectionFromLines(
                 5, name, name,
                 {QStringLiteral("ConnectionString=Provider=MSDASQL.1;Extended Properties=\"Driver=PostgreSQL %1;"
@@ -72,7 +74,9 @@ protected:
                      .arg(kind == PgKind::OdbcAnsi ? QStringLiteral("ANSI") : QStringLiteral("Unicode"), pg.host())
                      .arg(pg.port())
                      .arg(db, pg.superUser(), pg.superPassword(),
-                          kind == PgKind::OdbcWholeRollback ? QStringLiteral(";Protocol=7.4-1") : QString())});
+                          kind == PgKind::OdbcWholeRollback  ? QStringLiteral(";Protocol=7.4-1")
+                          : kind == PgKind::OdbcDeclareFetch ? QStringLiteral(";UseDeclareFetch=1")
+                                                             : QString())});
             break;
         }
         EXPECT_GE(h, 0);

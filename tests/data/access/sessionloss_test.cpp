@@ -107,7 +107,7 @@ TEST_F(SessionLoss, ATransactionUnderWayFailsAndTheRunsEndTellsIt) {
 
 // A session whose server process ends without a word (killed, crashed):
 // whatever route meets the loss (a statement, the Open of a query or of a
-// procedure's result, a commit) says so in the
+// procedure's result, a commit, rows that stop coming) says so in the
 // program's words, never in the client library's ("server closed the
 // connection unexpectedly / This probably means ...", in the machine's
 // language), through PostgreSQL's own driver and through ODBC alike.
@@ -156,6 +156,13 @@ TEST_F(SessionLoss, ASessionKilledWithoutAWordIsToldInTheProgramsWords) {
              ExecSQL("insert into t values (1)", c);
              kill(pid);
              CommitTransaction(c);
+         }},
+        {"rows that stop coming", false, [&](int c, const QString& pid) {
+             EndWhenAsleep ender(*pg, db, pid, kill);
+             openText(c,
+                      QStringLiteral("select g, case when g = 50000 then pg_sleep(60)::text end as x "
+                                     "from generate_series(1, 100000) g"),
+                      false, [] {});
          }},
     };
     for (const PgKind kind : {PgKind::OwnDriver, PgKind::DbExpress, PgKind::Odbc}) {
