@@ -185,6 +185,7 @@ bool Connection::open(const QString& user, const QString& password) {
         return false;
     }
     inTransaction_ = false;
+    joined_ = false;
     failed_.reset();
     failedByLoss_ = false;
     lossNoted_ = false;
@@ -264,6 +265,7 @@ void Connection::close() {
         closeDriver(db);
     }
     inTransaction_ = false;
+    joined_ = false;
     failed_.reset();
     failedByLoss_ = false;
     opened_ = false;
@@ -289,6 +291,7 @@ bool Connection::reopen(const QString& user, const QString& password) {
             closeDriver(db);
     }
     inTransaction_ = false;
+    joined_ = false;
     failed_.reset();
     failedByLoss_ = false;
     savepoints_ = 0;
@@ -319,8 +322,9 @@ void Connection::endFailedTransaction() noexcept {
     const bool live = !lost();
     failed_.reset();
     failedByLoss_ = false;
-    const bool own = inTransaction_;
+    const bool own = inTransaction_ && !joined_;
     inTransaction_ = false;
+    joined_ = false;
     if (!live)
         return;
     try {
@@ -340,6 +344,7 @@ void Connection::forgetTransaction() {
     if (inTransaction_ || failedByLoss_)
         lostUntold_ = true;
     inTransaction_ = false;
+    joined_ = false;
     failed_.reset();
     failedByLoss_ = false;
 }
@@ -393,6 +398,15 @@ void Connection::begin() {
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw SqlError(QStringLiteral("Cannot start a transaction: the connection is not open"));
+    // A transaction the script's own SQL began on a PostgreSQL session is
+    // joined: the drivers would begin none of their own there (Qt's
+    // PostgreSQL driver's BEGIN only warns), and the ODBC driver would
+    // commit the script's work as it turns its autocommit off.
+    if (!inTransaction_ && reachesPostgres() && transactionOpen()) {
+        inTransaction_ = true;
+        joined_ = true;
+        return;
+    }
     if (!db.transaction())
         fail(QStringLiteral("Cannot start a transaction"), db.lastError());
     inTransaction_ = true;
@@ -413,14 +427,25 @@ void Connection::commit() {
         throw SqlError(QStringLiteral("Транзакция не подтверждена. ") + reason);
     }
     const quint64 endedBefore = transactionsEnded();
-    const bool committed = db.commit();
+    // A joined transaction is the session's own: the statement ends it.
+    bool committed;
+    QSqlError error;
+    if (joined_) {
+        QSqlQuery q(db);
+        committed = q.exec(QStringLiteral("COMMIT"));
+        error = q.lastError();
+    } else {
+        committed = db.commit();
+        error = db.lastError();
+    }
     // A transaction that had failed is answered with ROLLBACK: it is over,
     // and nothing of it is stored (Qt's PostgreSQL driver reports that
     // without a reason, the ODBC driver as a success).
     const bool rolledBack = transactionsEnded() != endedBefore && !session_->lastEndStored();
     if (!committed && !rolledBack)
-        fail(QStringLiteral("Commit failed"), db.lastError());
+        fail(QStringLiteral("Commit failed"), error);
     inTransaction_ = false;
+    joined_ = false;
     if (rolledBack)
         throw SqlError(QString::fromUtf8(kCommitRolledBack));
 }
@@ -438,9 +463,12 @@ void Connection::rollback() {
         endFailedTransaction();
         return;
     }
-    if (!db.rollback())
+    // A joined transaction is the session's own, which the ROLLBACK below
+    // ends.
+    if (!joined_ && !db.rollback())
         fail(QStringLiteral("Rollback failed"), db.lastError());
     inTransaction_ = false;
+    joined_ = false;
     // The drivers end only what they began themselves.
     if (transactionOpen())
         execPlain(QStringLiteral("ROLLBACK"));
@@ -581,12 +609,17 @@ void Connection::afterPlainStatement(const TTransactionControl& control, quint64
     if (inTransaction_) {
         if (stored && meant) {
             // The script committed the work so far: the program's
-            // transaction goes on (the ODBC driver begins the next one
-            // by itself).
-            if (isPostgres() && !session_->inTransaction() && !database().transaction())
-                failTransaction(QStringLiteral("Транзакцию, начатую StartTransaction, после команды COMMIT скрипта "
-                                               "продолжить не удалось: ") +
-                                database().lastError().text());
+            // transaction goes on (the ODBC driver begins the next one by
+            // itself, but for a transaction the program joined, whose
+            // autocommit it never turned off; the program's next one is a
+            // driver's transaction as any).
+            if ((isPostgres() || joined_) && !session_->inTransaction()) {
+                joined_ = false;
+                if (!database().transaction())
+                    failTransaction(QStringLiteral("Транзакцию, начатую StartTransaction, после команды COMMIT "
+                                                   "скрипта продолжить не удалось: ") +
+                                    database().lastError().text());
+            }
             return;
         }
         failTransaction(QString::fromUtf8(meant ? kRolledBackBySqlReason : kThrownAwayReason));

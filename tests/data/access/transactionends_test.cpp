@@ -148,4 +148,44 @@ TEST_F(TransactionEnds, TheScriptsCommitAndRollbackInsideStartTransaction) {
     }
 }
 
+// StartTransaction inside a transaction the script's own SQL began joins
+// it, on every kind alike (the ODBC driver would commit the script's work
+// as the program turned its autocommit off): RollBack and Commit end the
+// whole of it, and a commit of the script's inside stores the work so far
+// while the program's transaction goes on.
+TEST_F(TransactionEnds, StartTransactionJoinsATransactionTheScriptsSqlBegan) {
+    const QString db = QStringLiteral("tx_joined");
+    for (const PgKind kind : kAllPgKinds) {
+        SCOPED_TRACE(NameOf(kind));
+        const int c = freshTable(kind, db);
+        ASSERT_GE(c, 0);
+        ExecSQL("begin", c);
+        ExecSQL("insert into t values (1)", c);
+        EXPECT_EQ(run([&] { StartTransaction(c); }), kNoError);
+        ExecSQL("insert into t values (2)", c);
+        EXPECT_EQ(run([&] { RollbackTransaction(c); }), kNoError);
+        EXPECT_EQ(ids(db), "");
+
+        ExecSQL("begin", c);
+        ExecSQL("insert into t values (3)", c);
+        StartTransaction(c);
+        ExecSQL("insert into t values (4)", c);
+        EXPECT_EQ(run([&] { ExecSQL("commit", c); }), kNoError);
+        ExecSQL("insert into t values (5)", c);
+        EXPECT_EQ(run([&] { RollbackTransaction(c); }), kNoError);
+        EXPECT_EQ(ids(db), "3,4");
+
+        ExecSQL("begin", c);
+        ExecSQL("insert into t values (6)", c);
+        StartTransaction(c);
+        ExecSQL("insert into t values (7)", c);
+        EXPECT_EQ(run([&] { CommitTransaction(c); }), kNoError);
+        EXPECT_EQ(ids(db), "3,4,6,7");
+        EXPECT_TRUE(RollbackOpenTransactions().empty());
+        EXPECT_EQ(run([&] { ExecSQL("insert into t values (8)", c); }), kNoError);
+        EXPECT_EQ(ids(db), "3,4,6,7,8");
+        FreeConnection(c);
+    }
+}
+
 } // namespace
