@@ -569,6 +569,13 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
         return;
     }
     const TTransactionControl control = ScanTransactionControl(text);
+    // A prepared transaction is neither stored nor rolled back: it waits
+    // for COMMIT PREPARED or ROLLBACK PREPARED of any session. The
+    // program's transaction is ended by Commit or RollBack.
+    if (control.prepares && inTransaction_)
+        throw SqlError(QStringLiteral("PREPARE TRANSACTION не выполняется внутри транзакции, начатой "
+                                      "StartTransaction: ее завершают Commit или RollBack. Подготовить транзакцию "
+                                      "можно в транзакции, начатой командой SQL скрипта (begin)."));
     if (!control.any && transactionOpen()) {
         atomically(work);
         return;

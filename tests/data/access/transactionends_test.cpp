@@ -14,6 +14,7 @@ using namespace tamsel::data;
 using tamsel::test::kAllPgKinds;
 using tamsel::test::NameOf;
 using tamsel::test::PgKind;
+using tamsel::test::PgServer;
 
 namespace {
 
@@ -184,6 +185,49 @@ TEST_F(TransactionEnds, StartTransactionJoinsATransactionTheScriptsSqlBegan) {
         EXPECT_TRUE(RollbackOpenTransactions().empty());
         EXPECT_EQ(run([&] { ExecSQL("insert into t values (8)", c); }), kNoError);
         EXPECT_EQ(ids(db), "3,4,6,7,8");
+        FreeConnection(c);
+    }
+}
+
+// A prepared transaction is neither stored nor rolled back, and waits for
+// COMMIT PREPARED: inside the program's transaction (which Commit or
+// RollBack ends) PREPARE TRANSACTION is refused before it is sent, and the
+// transaction goes on; the script's own transaction is the script's to
+// prepare.
+TEST_F(TransactionEnds, PrepareTransactionIsRefusedInsideTheProgramsTransaction) {
+    const std::unique_ptr<PgServer> pg = PgServer::start({QStringLiteral("max_prepared_transactions=4")});
+    ASSERT_TRUE(pg->ok()) << pg->error().toStdString();
+    const QString db = QStringLiteral("tx_prepared");
+    const auto prepared = [&] {
+        QString out;
+        pg->psql(db, QStringLiteral("select coalesce(string_agg(gid, ',' order by gid), '') from pg_prepared_xacts"),
+                 &out);
+        return out.trimmed();
+    };
+    for (const PgKind kind : kAllPgKinds) {
+        SCOPED_TRACE(NameOf(kind));
+        // What a failure left prepared would hold the table's locks.
+        pg->psql(db, QStringLiteral("rollback prepared 'px'"));
+        const int c = connect(kind, QStringLiteral("TX"), db, *pg);
+        ASSERT_GE(c, 0);
+        ExecSQL("drop table if exists t", c);
+        ExecSQL("create table t (id integer primary key)", c);
+        StartTransaction(c);
+        ExecSQL("insert into t values (1)", c);
+        const QString refused = run([&] { ExecSQL("prepare transaction 'px'", c); });
+        EXPECT_TRUE(refused.contains(QStringLiteral("PREPARE TRANSACTION не выполняется"))) << refused.toStdString();
+        EXPECT_EQ(run([&] { ExecSQL("insert into t values (2)", c); }), kNoError);
+        EXPECT_EQ(run([&] { CommitTransaction(c); }), kNoError);
+        EXPECT_EQ(ids(db, QStringLiteral("t"), *pg), "1,2");
+        EXPECT_EQ(prepared(), "");
+
+        ExecSQL("begin", c);
+        ExecSQL("insert into t values (3)", c);
+        EXPECT_EQ(run([&] { ExecSQL("prepare transaction 'px'", c); }), kNoError);
+        EXPECT_EQ(prepared(), "px");
+        EXPECT_TRUE(RollbackOpenTransactions().empty());
+        EXPECT_EQ(run([&] { ExecSQL("commit prepared 'px'", c); }), kNoError);
+        EXPECT_EQ(ids(db, QStringLiteral("t"), *pg), "1,2,3");
         FreeConnection(c);
     }
 }
