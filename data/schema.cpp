@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "data/strutils.h"
+#include "platform/sqldb/rowfetch.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -123,7 +124,7 @@ qint64 NextProgramId(QSqlDatabase db, const QString& generator) {
     if (!q.exec(sql))
         throw std::runtime_error("id generator " + generator.toStdString() + ": " +
                                  q.lastError().text().toStdString());
-    if (!q.next())
+    if (!sqldb::NextRow(q))
         throw std::runtime_error("id generator " + generator.toStdString() + " gave no id");
     bool ok = false;
     const qint64 id = q.value(0).toLongLong(&ok);

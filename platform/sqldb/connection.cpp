@@ -186,6 +186,7 @@ bool Connection::open(const QString& user, const QString& password) {
         return false;
     }
     inTransaction_ = false;
+    joined_ = false;
     failed_.reset();
     failedByLoss_ = false;
     lossNoted_ = false;
@@ -268,6 +269,7 @@ void Connection::close() {
         closeDriver(db);
     }
     inTransaction_ = false;
+    joined_ = false;
     failed_.reset();
     failedByLoss_ = false;
     opened_ = false;
@@ -293,6 +295,7 @@ bool Connection::reopen(const QString& user, const QString& password) {
             closeDriver(db);
     }
     inTransaction_ = false;
+    joined_ = false;
     failed_.reset();
     failedByLoss_ = false;
     savepoints_ = 0;
@@ -323,8 +326,9 @@ void Connection::endFailedTransaction() noexcept {
     const bool live = !lost();
     failed_.reset();
     failedByLoss_ = false;
-    const bool own = inTransaction_;
+    const bool own = inTransaction_ && !joined_;
     inTransaction_ = false;
+    joined_ = false;
     if (!live)
         return;
     try {
@@ -344,6 +348,7 @@ void Connection::forgetTransaction() {
     if (inTransaction_ || failedByLoss_)
         lostUntold_ = true;
     inTransaction_ = false;
+    joined_ = false;
     failed_.reset();
     failedByLoss_ = false;
 }
@@ -397,6 +402,15 @@ void Connection::begin() {
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw SqlError(QStringLiteral("Cannot start a transaction: the connection is not open"));
+    // A transaction the script's own SQL began on a PostgreSQL session is
+    // joined: the drivers would begin none of their own there (Qt's
+    // PostgreSQL driver's BEGIN only warns), and the ODBC driver would
+    // commit the script's work as it turns its autocommit off.
+    if (!inTransaction_ && reachesPostgres() && transactionOpen()) {
+        inTransaction_ = true;
+        joined_ = true;
+        return;
+    }
     if (!db.transaction())
         fail(QStringLiteral("Cannot start a transaction"), db.lastError());
     inTransaction_ = true;
@@ -417,14 +431,25 @@ void Connection::commit() {
         throw SqlError(QStringLiteral("Транзакция не подтверждена. ") + reason);
     }
     const quint64 endedBefore = transactionsEnded();
-    const bool committed = db.commit();
+    // A joined transaction is the session's own: the statement ends it.
+    bool committed;
+    QSqlError error;
+    if (joined_) {
+        QSqlQuery q(db);
+        committed = q.exec(QStringLiteral("COMMIT"));
+        error = q.lastError();
+    } else {
+        committed = db.commit();
+        error = db.lastError();
+    }
     // A transaction that had failed is answered with ROLLBACK: it is over,
     // and nothing of it is stored (Qt's PostgreSQL driver reports that
     // without a reason, the ODBC driver as a success).
     const bool rolledBack = transactionsEnded() != endedBefore && !session_->lastEndStored();
     if (!committed && !rolledBack)
-        fail(QStringLiteral("Commit failed"), db.lastError());
+        fail(QStringLiteral("Commit failed"), error);
     inTransaction_ = false;
+    joined_ = false;
     if (rolledBack)
         throw SqlError(QString::fromUtf8(kCommitRolledBack));
 }
@@ -442,9 +467,12 @@ void Connection::rollback() {
         endFailedTransaction();
         return;
     }
-    if (!db.rollback())
+    // A joined transaction is the session's own, which the ROLLBACK below
+    // ends.
+    if (!joined_ && !db.rollback())
         fail(QStringLiteral("Rollback failed"), db.lastError());
     inTransaction_ = false;
+    joined_ = false;
     // The drivers end only what they began themselves.
     if (transactionOpen())
         execPlain(QStringLiteral("ROLLBACK"));
@@ -545,16 +573,24 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
         return;
     }
     const TTransactionControl control = ScanTransactionControl(text);
+    // A prepared transaction is neither stored nor rolled back: it waits
+    // for COMMIT PREPARED or ROLLBACK PREPARED of any session. The
+    // program's transaction is ended by Commit or RollBack.
+    if (control.prepares && inTransaction_)
+        throw SqlError(QStringLiteral("PREPARE TRANSACTION не выполняется внутри транзакции, начатой "
+                                      "StartTransaction: ее завершают Commit или RollBack. Подготовить транзакцию "
+                                      "можно в транзакции, начатой командой SQL скрипта (begin)."));
     if (!control.any && transactionOpen()) {
         atomically(work);
         return;
     }
     const quint64 endedBefore = transactionsEnded();
+    const bool openBefore = transactionOpen();
     try {
         work();
     } catch (const SqlError& e) {
         try {
-            afterPlainStatement(control, endedBefore, true);
+            afterPlainStatement(control, endedBefore, openBefore, true);
         } catch (const SqlError&) {
             // the statement's own failure is the one to report
         }
@@ -565,10 +601,16 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
                            e.message(),
                        e.nativeCode());
     }
-    afterPlainStatement(control, endedBefore, false);
+    afterPlainStatement(control, endedBefore, openBefore, false);
 }
 
-void Connection::afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool failed) {
+void Connection::afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool openBefore,
+                                     bool failed) {
+    // A session lost under a statement that ran outside any transaction
+    // lost none of the script's or the program's: what it had open was the
+    // ODBC driver's own (for the cursor it reads rows through).
+    if (!openBefore && !control.any && lost())
+        lossNoted_ = true;
     if (transactionsEnded() == endedBefore)
         return;
     const bool stored = session_->lastEndStored();
@@ -578,17 +620,24 @@ void Connection::afterPlainStatement(const TTransactionControl& control, quint64
     if (inTransaction_) {
         if (stored && meant) {
             // The script committed the work so far: the program's
-            // transaction goes on (the ODBC driver begins the next one
-            // by itself).
-            if (isPostgres() && !session_->inTransaction() && !database().transaction())
-                failTransaction(QStringLiteral("Транзакцию, начатую StartTransaction, после команды COMMIT скрипта "
-                                               "продолжить не удалось: ") +
-                                database().lastError().text());
+            // transaction goes on (the ODBC driver begins the next one by
+            // itself, but for a transaction the program joined, whose
+            // autocommit it never turned off; the program's next one is a
+            // driver's transaction as any).
+            if ((isPostgres() || joined_) && !session_->inTransaction()) {
+                joined_ = false;
+                if (!database().transaction())
+                    failTransaction(QStringLiteral("Транзакцию, начатую StartTransaction, после команды COMMIT "
+                                                   "скрипта продолжить не удалось: ") +
+                                    database().lastError().text());
+            }
             return;
         }
         failTransaction(QString::fromUtf8(meant ? kRolledBackBySqlReason : kThrownAwayReason));
-    } else if (!stored && !meant) {
+    } else if (!stored && !meant && openBefore) {
         // The ODBC driver threw away a transaction the script's SQL began.
+        // (One it began and ended under the statement by itself, for the
+        // cursor it reads rows through, was nobody else's.)
         failTransaction(QString::fromUtf8(kThrownAwayReason));
     }
     if (control.commits && !stored && !failed)

@@ -31,6 +31,13 @@
 // could not be read has changed what it changed all the same, and its error
 // says so.
 //
+// StartTransaction inside a transaction the script's own SQL began on a
+// PostgreSQL session joins it (begin()), whatever the driver: Commit and
+// RollBack end the whole of it. A transaction the ODBC driver begins and
+// ends by itself under a statement (for the cursor it reads rows through)
+// is nobody else's: its end, or the session's loss under it, leaves the
+// script's and the program's transactions alone.
+//
 // A transaction that was thrown away under the script is failed, with the
 // reason, until it is ended: its statements fail without being sent, and
 // its commit fails, whether the program began it or the script's own SQL
@@ -122,7 +129,10 @@ public:
     // A PostgreSQL server, through Qt's PostgreSQL driver or through ODBC.
     bool reachesPostgres() const { return isPostgres() || isPgOdbc(); }
 
-    void begin();    // SqlError when the driver refuses
+    // SqlError when the driver refuses. Inside a transaction the script's
+    // own SQL began on a PostgreSQL session, joins it: Commit and RollBack
+    // end the whole of it, the script's work before it included.
+    void begin();
     // SqlError when the driver refuses, when the connection was lost (the
     // transaction is then forgotten: the server has rolled it back), when
     // the transaction has failed (see the notes at the top), and when the
@@ -216,8 +226,9 @@ private:
     // rollbackAtomic's work: why the transaction could not be kept, if so.
     std::optional<QString> undoAtomic(const AtomicScope& scope) noexcept;
     // After a text that ran plainly on a PostgreSQL session (or failed):
-    // what the transactions it ended mean (transactioncontrol.h).
-    void afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool failed);
+    // what the transactions it ended mean (transactioncontrol.h);
+    // openBefore: a transaction was open when it began.
+    void afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool openBefore, bool failed);
 
     ConnectParams params_;
     QString name_;
@@ -226,6 +237,10 @@ private:
     bool opened_ = false;       // open() succeeded and close() has not run since
     bool reconnecting_ = false;
     bool inTransaction_ = false;
+    // The program's transaction is one the script's own SQL began, which
+    // StartTransaction joined (begin()): the session's own, ended by the
+    // statements COMMIT and ROLLBACK rather than by the driver.
+    bool joined_ = false;
     int savepoints_ = 0;
     // The PostgreSQL session's watch while the connection is open.
     std::shared_ptr<const TPgSessionWatch> session_;

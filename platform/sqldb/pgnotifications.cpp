@@ -3,6 +3,7 @@
 #include "platform/sqldb/connection.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/pgtextcheck.h"
+#include "platform/sqldb/rowfetch.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QByteArray>
@@ -69,7 +70,7 @@ void PgNotificationReader::listen(Connection& c, const QString& channel) {
         throw SqlError(QStringLiteral("соединение не открыто или потеряно"));
     if (maxNameBytes_ <= 0) {
         QSqlQuery q(c.database());
-        maxNameBytes_ = q.exec(QStringLiteral("show max_identifier_length")) && q.next() ? q.value(0).toInt() : 0;
+        maxNameBytes_ = q.exec(QStringLiteral("show max_identifier_length")) && NextRow(q) ? q.value(0).toInt() : 0;
         if (maxNameBytes_ <= 0)
             maxNameBytes_ = 63; // the server's default
     }

@@ -21,6 +21,10 @@ struct TTiedSession {
     // The last call gave no result: the next result starts a statement.
     bool between = true;
     std::optional<SqlError> refusal;
+    // The session was freed while tied (the driver found it lost), and the
+    // server's error of its last statement then, if there was one.
+    bool lost = false;
+    std::optional<PgServerError> lastError;
 };
 
 thread_local std::vector<TTiedSession> tiedSessions;
@@ -106,7 +110,7 @@ void AttachOdbcSession(const QSqlDriver* driver, pg_conn* session) {
     if (!driver || !session)
         return;
     DetachOdbcSession(driver);
-    tiedSessions.push_back({driver, session, true, std::nullopt});
+    tiedSessions.push_back({driver, session, true, std::nullopt, false, std::nullopt});
 }
 
 void DetachOdbcSession(const QSqlDriver* driver) {
@@ -122,8 +126,19 @@ bool IsOdbcSession(const pg_conn* session) { return session && tiedTo(session); 
 
 void ForgetOdbcSession(const PGconn* session) {
     for (TTiedSession& t : tiedSessions)
-        if (t.session == session)
+        if (t.session == session) {
+            t.lastError = LatestPgServerErrorAny(session);
             t.session = nullptr;
+            t.lost = true;
+        }
+}
+
+bool OdbcSessionLost(const QSqlDriver* driver, std::optional<PgServerError>* lastError) {
+    const TTiedSession* t = tiedTo(driver);
+    if (!t || !t->lost)
+        return false;
+    *lastError = t->lastError;
+    return true;
 }
 
 PGresult* ScreenOdbcResult(PGconn* session, PGresult* res) {

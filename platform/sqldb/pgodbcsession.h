@@ -22,6 +22,7 @@
 // reports (DriverError, sqlerror.h).
 #pragma once
 
+#include "platform/sqldb/pgservererror.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <optional>
@@ -64,8 +65,15 @@ bool IsOdbcSession(const pg_conn* session);
 // The session is about to be freed (the program's PQfinish,
 // pgsessionwatch.h): a driver tied to it has no session from now on. The
 // ODBC driver frees its session as soon as it finds it lost, while Qt's
-// driver and the connection still stand.
+// driver and the connection still stand. Called before the session's
+// server error is forgotten (pgservererror.h), which is kept for
+// OdbcSessionLost.
 void ForgetOdbcSession(const pg_conn* session);
+
+// Whether the driver's session was freed while tied to it (lost), and then
+// the server's error of the session's last statement (the server's reason
+// for ending the session, when it gave one).
+bool OdbcSessionLost(const QSqlDriver* driver, std::optional<PgServerError>* lastError);
 
 // For the program's PQgetResult: res as it is, or, for a tied session's
 // result that holds a text that cannot be read, a failure without words

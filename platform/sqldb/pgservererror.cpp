@@ -54,6 +54,8 @@ std::optional<PgServerError> PgServerError::Of(const PGresult* res) {
     return e;
 }
 
+bool PgServerError::endsSession() const { return severity == "FATAL" || severity == "PANIC"; }
+
 bool PgServerError::readable(const PgTextCheck& texts) const {
     for (const QByteArray* f : {&severity, &sqlState, &primary, &hint})
         if (!texts.readable(f->constData(), f->size()))
@@ -83,7 +85,10 @@ void NotePgResult(PGconn* session, const PGresult* res) {
     }
     if (note->between) {
         note->between = false;
-        if (!(note->error && PgResultUndoes(res)))
+        // A FATAL error ended the session: it stays the session's last
+        // word, whatever fails on it after (the client library's own
+        // failures, as the ODBC driver meets them cleaning up).
+        if (!(note->error && (PgResultUndoes(res) || note->error->endsSession())))
             note->error.reset();
     }
     if (error)
@@ -103,6 +108,11 @@ std::optional<PgServerError> LatestPgServerErrorWorded(const PGconn* session, co
         !driverText.contains(QString::fromUtf8(note->error->primary)))
         return std::nullopt;
     return note->error;
+}
+
+std::optional<PgServerError> LatestPgServerErrorAny(const PGconn* session) {
+    const TSessionNote* note = session ? noteOf(session) : nullptr;
+    return note ? note->error : std::nullopt;
 }
 
 std::optional<PgServerError> LatestPgServerError(const PGconn* session, const QString& sqlState) {

@@ -39,6 +39,8 @@ struct PgServerError {
     // that did not fail, or whose failure the client library made up itself
     // (it then gives no SQLSTATE).
     static std::optional<PgServerError> Of(const pg_result* res);
+    // The server ended the session with it (FATAL, PANIC).
+    bool endsSession() const;
     // Whether texts read by texts can read every field.
     bool readable(const PgTextCheck& texts) const;
     // "ERROR:  primary" and a "HINT:  hint" line, the values quoted in them
@@ -49,7 +51,7 @@ struct PgServerError {
 // For the program's PQgetResult: notes res (null: the statement has given
 // all its results). The first result after that begins the next statement,
 // which forgets the error of the one before, unless it undoes the failed
-// one (PgResultUndoes).
+// one (PgResultUndoes) or the error ended the session.
 void NotePgResult(pg_conn* session, const pg_result* res);
 
 // Whether res undoes a statement: the ODBC driver rolls a failed statement
@@ -60,6 +62,11 @@ bool PgResultUndoes(const pg_result* res);
 // The error of the session's latest statement, when it failed on the server
 // with that SQLSTATE.
 std::optional<PgServerError> LatestPgServerError(const pg_conn* session, const QString& sqlState);
+
+// The error of the session's latest statement, whatever its SQLSTATE: the
+// server's reason for ending a session (FATAL) that the client library
+// reports as its own failure, without a SQLSTATE.
+std::optional<PgServerError> LatestPgServerErrorAny(const pg_conn* session);
 
 // The same for a driver that gives no SQLSTATE of its own (the ODBC
 // driver's codes are its own): when the driver's text of the failure holds

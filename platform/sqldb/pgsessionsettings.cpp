@@ -1,5 +1,6 @@
 #include "platform/sqldb/pgsessionsettings.h"
 
+#include "platform/sqldb/rowfetch.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QDateTime>
@@ -45,7 +46,7 @@ void setTimeZone(QSqlQuery& q) {
 int moneyDecimals(QSqlQuery& q) {
     run(q, QStringLiteral("select (1::numeric)::money::text"),
         QStringLiteral("Reading the money format failed"));
-    if (!q.next()) return -1;
+    if (!NextRow(q)) return -1;
     int digits = 0;
     for (QChar ch : q.value(0).toString())
         if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ++digits;

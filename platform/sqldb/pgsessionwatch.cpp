@@ -85,8 +85,8 @@ void NotePgSessionFreed(PGconn* session) {
         w->session_ = nullptr;
         return true;
     });
-    ForgetPgSession(session);
     ForgetOdbcSession(session);
+    ForgetPgSession(session);
     ForgetOdbcServerTexts(session);
 }
 

@@ -106,11 +106,28 @@ SqlError DriverError(const QSqlError& error, const QString& fallback, const QSql
     // may be translated into the program's language.
     const PgTextCheck texts(driver);
     QString text;
+    // A PostgreSQL session lost under the statement: the client library
+    // tells the loss in words of its own ("server closed the connection
+    // unexpectedly" and its guesses why, in the machine's language), as a
+    // failure without a SQLSTATE, and the ODBC driver passes them on. The
+    // program tells the loss in its own words instead, with the server's
+    // reason when the server ended the session saying why (FATAL:
+    // terminating connection ...; the client library may not have met the
+    // end of the session after it yet).
+    const pg_conn* session = PgSessionOf(driver);
+    std::optional<PgServerError> server = LatestPgServerError(session, code);
+    bool lost = session && !SessionAlive(driver);
+    if (!server && lost && code.isEmpty())
+        server = LatestPgServerErrorAny(session);
+    // The ODBC driver frees a session as soon as it finds it lost.
+    if (!session && OdbcSessionLost(driver, &server))
+        lost = true;
     // The ODBC driver's codes are its own, and its text leaves the hint
     // out: its session's error is found by the server's message.
-    std::optional<PgServerError> server = LatestPgServerError(PgSessionOf(driver), code);
-    if (!server)
+    if (!server && !lost)
         server = LatestPgServerErrorWorded(PgOdbcSessionOf(driver), error.databaseText());
+    if (server && server->endsSession())
+        lost = true;
     if (server) {
         // The server's words and the driver's own (its words around them may
         // be translated into the program's language); the client library's
@@ -119,11 +136,17 @@ SqlError DriverError(const QSqlError& error, const QString& fallback, const QSql
         if (!server->readable(texts))
             return SqlError(texts.unreadableMessage(code), code);
         text = (server->text() + QStringLiteral("\n(") + code + QStringLiteral(") ") + error.driverText()).trimmed();
+    } else if (lost) {
+        text = error.driverText().trimmed();
     } else {
         if (!texts.readableDecoded(error.databaseText()))
             return SqlError(texts.unreadableMessage(code), code);
         text = RemoveParameterValues(error.text());
     }
+    if (lost)
+        text = QStringLiteral("Соединение с сервером потеряно: сервер завершил сеанс или был остановлен, или связь с "
+                              "ним прервалась.") +
+               (text.isEmpty() ? QString() : QLatin1Char('\n') + text);
     if (code == QLatin1String("57014") && text.contains(QLatin1String("statement timeout")))
         text = QStringLiteral("The statement ran longer than the session's time limit (statement_timeout: the "
                               "connection's MXStatementTimeout, or the server's own setting where the connection "

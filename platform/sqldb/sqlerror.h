@@ -60,6 +60,9 @@ QString RemoveParameterValues(const QString& serverText);
 // server's text of a PostgreSQL session that cannot be read (pgtextcheck.h)
 // is replaced by the reason, the error's code kept; so is the failure of a
 // statement whose texts the ODBC driver was not given (pgodbcsession.h).
+// A PostgreSQL session lost under the call (through Qt's driver or ODBC) is
+// told in the program's words, with the server's reason when it ended the
+// session saying why, never in the client library's.
 SqlError DriverError(const QSqlError& error, const QString& fallback, const QSqlDriver* driver);
 
 // The SqlError for a failed SQLite C API call on h (its message and code).

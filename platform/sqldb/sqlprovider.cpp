@@ -9,6 +9,7 @@
 #include "platform/sqldb/pgrows.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/pgtextcheck.h"
+#include "platform/sqldb/rowfetch.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
 #include "platform/sqldb/sqlitecells.h"
@@ -249,7 +250,7 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
         if (cols[size_t(i)].type == ftUnknown && !c.isSqlite())
             cols[size_t(i)] = fromMetaType(f);
     }
-    bool hasRow = q.next();
+    bool hasRow = NextRow(q);
     QStringList names;
     for (int i = 0; i < n; ++i) {
         ColumnType& ct = cols[size_t(i)];
@@ -273,7 +274,7 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
         do {
             load.addRow();
             rows.loadRow(q, load);
-        } while (q.next());
+        } while (NextRow(q));
     };
     if (odbc.available()) {
         loadAll(odbc);
@@ -294,7 +295,7 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
                 refineIsoValue(v, cols[size_t(i)].type);
             load.setValue(i, v);
         }
-    } while (q.next());
+    } while (NextRow(q));
 }
 
 // Unique field definitions for the column names of a result.
@@ -423,10 +424,13 @@ TFieldDataType pgTypeName(const QString& t) {
 
 // Runs what reads the result of a statement that has run on the server: a
 // failure there is that of a statement whose changes stand where no
-// transaction undoes them (Connection::statement says so).
+// transaction undoes them (Connection::statement says so). Rows that stopped
+// coming part way are the statement's own failure (rowfetch.h).
 template <class Read> void readResultOfRun(Read&& read) {
     try {
         read();
+    } catch (const RowFetchError&) {
+        throw;
     } catch (SqlError& e) {
         e.markResultUnread();
         throw;
@@ -462,7 +466,7 @@ ProcInfo describe(Connection& c, const QString& rawName) {
     const PgTextCheck texts(q.driver());
     const auto value = [&](int i) { return PgQueryValue(q, i, texts); };
     try {
-        while (q.next()) {
+        while (NextRow(q)) {
             if (found && value(0).toString() != specific)
                 break; // overloads: the first one serves
             found = true;
@@ -904,7 +908,7 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
         if (returning)
             text += QStringLiteral(" returning *");
         ExecBound(q, text, values);
-        if (returning && q.next()) {
+        if (returning && NextRow(q)) {
             // What the server made of the row (defaults, triggers) replaces
             // the values sent: never by a text that cannot be read, which
             // undoes the insert.

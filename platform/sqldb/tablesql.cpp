@@ -1,6 +1,7 @@
 #include "platform/sqldb/tablesql.h"
 
 #include "platform/sqldb/pgrows.h"
+#include "platform/sqldb/rowfetch.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqlprovider.h"
 
@@ -86,7 +87,7 @@ std::vector<TIndexDef> TableIndexes(Connection& c, const QString& table) {
         return out;
     }
     const PgTextCheck texts(q.driver());
-    while (q.next()) {
+    while (NextRow(q)) {
         QString index = PgQueryValue(q, 0, texts).toString(), field = PgQueryValue(q, 1, texts).toString();
         if (out.empty() || out.back().name != index) {
             TIndexDef d;

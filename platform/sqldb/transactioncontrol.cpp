@@ -30,7 +30,7 @@ void noteStatement(const std::vector<QString>& words, TTransactionControl& contr
             control.any = control.rollsBack = true;
     } else if (first == QLatin1String("PREPARE")) {
         if (wordAt(1) == QLatin1String("TRANSACTION"))
-            control.any = true;
+            control.any = control.prepares = true;
     }
 }
 

@@ -30,7 +30,11 @@
 //   leaves the program's transaction failed: its statements fail, saying
 //   why, until RollBack ends it; Commit fails with the reason;
 // - a COMMIT of the script that the server answered with ROLLBACK fails
-//   with the reason, whoever began the transaction.
+//   with the reason, whoever began the transaction;
+// - a PREPARE TRANSACTION, which ends the transaction neither stored nor
+//   rolled back, is refused before it is sent inside the program's
+//   transaction (Commit or RollBack ends that one); in a transaction the
+//   script's own SQL began, it prepares it.
 // Every other text runs under the program's savepoint, which it cannot
 // touch: SQL can make, release or roll back to a savepoint only as a
 // statement of its own (functions and procedures cannot inside a
@@ -52,6 +56,9 @@ struct TTransactionControl {
     // A statement rolls the whole transaction back (ROLLBACK or ABORT, not
     // to a savepoint).
     bool rollsBack = false;
+    // A statement prepares the transaction for a two-phase commit (PREPARE
+    // TRANSACTION): it ends, neither stored nor rolled back.
+    bool prepares = false;
 };
 
 // What the statements of a PostgreSQL text do to the transaction.

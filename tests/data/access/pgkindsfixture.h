@@ -19,7 +19,7 @@
 
 namespace tamsel::test {
 
-enum class PgKind { OwnDriver, DbExpress, Odbc, OdbcWholeRollback, OdbcAnsi };
+enum class PgKind { OwnDriver, DbExpress, Odbc, OdbcWholeRollback, OdbcAnsi, OdbcDeclareFetch };
 
 inline const char* NameOf(PgKind kind) {
     switch (kind) {
@@ -28,6 +28,7 @@ inline const char* NameOf(PgKind kind) {
     case PgKind::Odbc: return "ODBC";
     case PgKind::OdbcWholeRollback: return "ODBC, Protocol=7.4-1";
     case PgKind::OdbcAnsi: return "ODBC, ANSI driver";
+    case PgKind::OdbcDeclareFetch: return "ODBC, UseDeclareFetch=1";
     }
     return "";
 }
@@ -47,15 +48,15 @@ protected:
     }
 
     // A connection of the kind, named NAME, to database db (made when
-    // missing), logged on; -1 (and a failure) when that is not possible.
-    int connect(PgKind kind, const QString& name, const QString& db) {
-        PgServer& pg = PgServer::instance();
+    // missing) of the server, logged on; -1 (and a failure) when that is
+    // not possible.
+    int connect(PgKind kind, const QString& name, const QString& db, PgServer& pg = PgServer::instance()) {
         EXPECT_TRUE(pg.ok()) << pg.error().toStdString();
         if (!pg.ok() || !pg.createDatabase(db))
             return -1;
         int h = -1;
         switch (kind) {
-        case PgKind::OwnDriver: return pgLogOn(name, db);
+        case PgKind::OwnDriver: return pgLogOn(name, db, {}, pg);
         case PgKind::DbExpress:
             h = data::CreateConnectionFromLines(2, name, name,
                                                 {"DriverName=PG", "Database=" + db, "HostName=" + pg.host(),
@@ -65,6 +66,7 @@ protected:
         case PgKind::Odbc:
         case PgKind::OdbcWholeRollback:
         case PgKind::OdbcAnsi:
+        case PgKind::OdbcDeclareFetch:
             h = data::CreateConnectionFromLines(
                 5, name, name,
                 {QStringLiteral("ConnectionString=Provider=MSDASQL.1;Extended Properties=\"Driver=PostgreSQL %1;"
@@ -72,7 +74,9 @@ protected:
                      .arg(kind == PgKind::OdbcAnsi ? QStringLiteral("ANSI") : QStringLiteral("Unicode"), pg.host())
                      .arg(pg.port())
                      .arg(db, pg.superUser(), pg.superPassword(),
-                          kind == PgKind::OdbcWholeRollback ? QStringLiteral(";Protocol=7.4-1") : QString())});
+                          kind == PgKind::OdbcWholeRollback  ? QStringLiteral(";Protocol=7.4-1")
+                          : kind == PgKind::OdbcDeclareFetch ? QStringLiteral(";UseDeclareFetch=1")
+                                                             : QString())});
             break;
         }
         EXPECT_GE(h, 0);
@@ -102,11 +106,10 @@ protected:
     }
 
     // The ids in table t of database db, read by a session of its own.
-    static QString ids(const QString& db, const QString& table = QStringLiteral("t")) {
+    static QString ids(const QString& db, const QString& table = QStringLiteral("t"),
+                       PgServer& pg = PgServer::instance()) {
         QString out;
-        PgServer::instance().psql(db, QStringLiteral("select coalesce(string_agg(id::text, ',' order by id), '') from ") +
-                                          table,
-                                  &out);
+        pg.psql(db, QStringLiteral("select coalesce(string_agg(id::text, ',' order by id), '') from ") + table, &out);
         return out.trimmed();
     }
 

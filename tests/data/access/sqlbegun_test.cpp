@@ -3,6 +3,7 @@
 // every PostgreSQL layer as on SQLite, rolls it back and tells it, as it
 // does a StartTransaction left open.
 #include "accessfixture.h"
+#include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
 #include "data/sqlobjectfields.h"

@@ -14,6 +14,7 @@ using namespace tamsel::data;
 using tamsel::test::kAllPgKinds;
 using tamsel::test::NameOf;
 using tamsel::test::PgKind;
+using tamsel::test::PgServer;
 
 namespace {
 
@@ -144,6 +145,89 @@ TEST_F(TransactionEnds, TheScriptsCommitAndRollbackInsideStartTransaction) {
         EXPECT_EQ(ids(db), "1,3,4");
         EXPECT_TRUE(RollbackOpenTransactions().empty());
         EXPECT_EQ(run([&] { ExecSQL("insert into t values (7)", c); }), kNoError);
+        FreeConnection(c);
+    }
+}
+
+// StartTransaction inside a transaction the script's own SQL began joins
+// it, on every kind alike (the ODBC driver would commit the script's work
+// as the program turned its autocommit off): RollBack and Commit end the
+// whole of it, and a commit of the script's inside stores the work so far
+// while the program's transaction goes on.
+TEST_F(TransactionEnds, StartTransactionJoinsATransactionTheScriptsSqlBegan) {
+    const QString db = QStringLiteral("tx_joined");
+    for (const PgKind kind : kAllPgKinds) {
+        SCOPED_TRACE(NameOf(kind));
+        const int c = freshTable(kind, db);
+        ASSERT_GE(c, 0);
+        ExecSQL("begin", c);
+        ExecSQL("insert into t values (1)", c);
+        EXPECT_EQ(run([&] { StartTransaction(c); }), kNoError);
+        ExecSQL("insert into t values (2)", c);
+        EXPECT_EQ(run([&] { RollbackTransaction(c); }), kNoError);
+        EXPECT_EQ(ids(db), "");
+
+        ExecSQL("begin", c);
+        ExecSQL("insert into t values (3)", c);
+        StartTransaction(c);
+        ExecSQL("insert into t values (4)", c);
+        EXPECT_EQ(run([&] { ExecSQL("commit", c); }), kNoError);
+        ExecSQL("insert into t values (5)", c);
+        EXPECT_EQ(run([&] { RollbackTransaction(c); }), kNoError);
+        EXPECT_EQ(ids(db), "3,4");
+
+        ExecSQL("begin", c);
+        ExecSQL("insert into t values (6)", c);
+        StartTransaction(c);
+        ExecSQL("insert into t values (7)", c);
+        EXPECT_EQ(run([&] { CommitTransaction(c); }), kNoError);
+        EXPECT_EQ(ids(db), "3,4,6,7");
+        EXPECT_TRUE(RollbackOpenTransactions().empty());
+        EXPECT_EQ(run([&] { ExecSQL("insert into t values (8)", c); }), kNoError);
+        EXPECT_EQ(ids(db), "3,4,6,7,8");
+        FreeConnection(c);
+    }
+}
+
+// A prepared transaction is neither stored nor rolled back, and waits for
+// COMMIT PREPARED: inside the program's transaction (which Commit or
+// RollBack ends) PREPARE TRANSACTION is refused before it is sent, and the
+// transaction goes on; the script's own transaction is the script's to
+// prepare.
+TEST_F(TransactionEnds, PrepareTransactionIsRefusedInsideTheProgramsTransaction) {
+    const std::unique_ptr<PgServer> pg = PgServer::start({QStringLiteral("max_prepared_transactions=4")});
+    ASSERT_TRUE(pg->ok()) << pg->error().toStdString();
+    const QString db = QStringLiteral("tx_prepared");
+    const auto prepared = [&] {
+        QString out;
+        pg->psql(db, QStringLiteral("select coalesce(string_agg(gid, ',' order by gid), '') from pg_prepared_xacts"),
+                 &out);
+        return out.trimmed();
+    };
+    for (const PgKind kind : kAllPgKinds) {
+        SCOPED_TRACE(NameOf(kind));
+        // What a failure left prepared would hold the table's locks.
+        pg->psql(db, QStringLiteral("rollback prepared 'px'"));
+        const int c = connect(kind, QStringLiteral("TX"), db, *pg);
+        ASSERT_GE(c, 0);
+        ExecSQL("drop table if exists t", c);
+        ExecSQL("create table t (id integer primary key)", c);
+        StartTransaction(c);
+        ExecSQL("insert into t values (1)", c);
+        const QString refused = run([&] { ExecSQL("prepare transaction 'px'", c); });
+        EXPECT_TRUE(refused.contains(QStringLiteral("PREPARE TRANSACTION не выполняется"))) << refused.toStdString();
+        EXPECT_EQ(run([&] { ExecSQL("insert into t values (2)", c); }), kNoError);
+        EXPECT_EQ(run([&] { CommitTransaction(c); }), kNoError);
+        EXPECT_EQ(ids(db, QStringLiteral("t"), *pg), "1,2");
+        EXPECT_EQ(prepared(), "");
+
+        ExecSQL("begin", c);
+        ExecSQL("insert into t values (3)", c);
+        EXPECT_EQ(run([&] { ExecSQL("prepare transaction 'px'", c); }), kNoError);
+        EXPECT_EQ(prepared(), "px");
+        EXPECT_TRUE(RollbackOpenTransactions().empty());
+        EXPECT_EQ(run([&] { ExecSQL("commit prepared 'px'", c); }), kNoError);
+        EXPECT_EQ(ids(db, QStringLiteral("t"), *pg), "1,2,3");
         FreeConnection(c);
     }
 }

@@ -11,6 +11,7 @@ TEST(SqldbTransactionControl, ReadsTheStatementsOfAText) {
     const struct {
         const char* text;
         bool any, commits, rollsBack;
+        bool prepares = false;
     } cases[] = {
         {"insert into t values (1)", false, false, false},
         {"", false, false, false},
@@ -26,7 +27,9 @@ TEST(SqldbTransactionControl, ReadsTheStatementsOfAText) {
         {"release s1", true, false, false},
         {"begin", true, false, false},
         {"start transaction isolation level serializable", true, false, false},
-        {"prepare transaction 'x'", true, false, false},
+        {"prepare transaction 'x'", true, false, false, true},
+        {"insert into t values (1);\nPREPARE TRANSACTION 'x'", true, false, false, true},
+        {"select 'prepare transaction x'", false, false, false},
         {"prepare q as select 1", false, false, false},
         {"insert into t values (1); commit", true, true, false},
         {"/* a /* nested */ comment */ commit", true, true, false},
@@ -47,5 +50,6 @@ TEST(SqldbTransactionControl, ReadsTheStatementsOfAText) {
         EXPECT_EQ(control.any, c.any);
         EXPECT_EQ(control.commits, c.commits);
         EXPECT_EQ(control.rollsBack, c.rollsBack);
+        EXPECT_EQ(control.prepares, c.prepares);
     }
 }

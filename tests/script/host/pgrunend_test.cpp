@@ -78,6 +78,14 @@ protected:
                                       .arg(pg.port())
                                       .arg(db, pg.superUser(), pg.superPassword())
                                       .toUtf8() +
+                                  account + "[PGODBCCURSOR]\n" +
+                                  QStringLiteral("ConnectionString=Provider=MSDASQL.1;Extended Properties=\"Driver="
+                                                 "PostgreSQL Unicode;Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=%5;"
+                                                 "UseDeclareFetch=1\"\n")
+                                      .arg(pg.host())
+                                      .arg(pg.port())
+                                      .arg(db, pg.superUser(), pg.superPassword())
+                                      .toUtf8() +
                                   account));
     }
 
@@ -173,6 +181,41 @@ end.
             EXPECT_TRUE(r.output.contains(QLatin1String(shown))) << shown << "\n" << r.output.toStdString();
         for (const char* hidden : {"topsecret42", "hunter2", "DETAIL", "Failing row"})
             EXPECT_FALSE(r.output.contains(QLatin1String(hidden))) << hidden << "\n" << r.output.toStdString();
+    }
+}
+
+// An Open whose rows stop part way (the server failed the statement at a
+// row; it ended the session in the middle of a large result) fails the run
+// with the server's reason, on every kind of connection, also through ODBC
+// reading a cursor's rows a few at a time.
+TEST_F(PgRunEnd, AnOpenCutShortFailsTheRun) {
+    const char* const script = R"(uses SQL, SQLDATASET, LOG;
+var q: integer;
+begin
+  q := CREATESQL(0, oUniQuery, '');
+  SetSQLText(q, '%1');
+  Open(q);
+  WriteLog('open ok ' + IntToStr(RecordCount(q)));
+end.
+)";
+    const struct {
+        const char* rows;
+        const char* reason;
+    } cuts[] = {
+        {"select g, 10 / (g - 400) as x from generate_series(1, 1000) g", "division by zero"},
+        {"select g, case when g = 50000 then pg_terminate_backend(pg_backend_pid()) end as x "
+         "from generate_series(1, 100000) g",
+         "Соединение с сервером потеряно"},
+    };
+    for (const char* section : {"PGDOA", "PGDBX", "PGODBC", "PGODBCCURSOR"}) {
+        for (const auto& cut : cuts) {
+            SCOPED_TRACE(std::string(section) + " " + cut.rows);
+            const RunnerRun r = run(section, QString::fromLatin1(script).arg(QLatin1String(cut.rows)));
+            EXPECT_EQ(r.status, 1) << r.output.toStdString();
+            EXPECT_TRUE(r.output.contains(QString::fromUtf8(cut.reason))) << r.output.toStdString();
+            EXPECT_FALSE(r.output.contains(QStringLiteral("open ok"))) << r.output.toStdString();
+            EXPECT_FALSE(r.output.contains(QStringLiteral("без ошибок"))) << r.output.toStdString();
+        }
     }
 }
 
