@@ -84,6 +84,7 @@ TSQLParamScan ScanSQLParams(const QString& sql) {
             }
             scan.placeholderParams.push_back(index);
             out.append(QStringView(sql).mid(copied, i - copied));
+            scan.placeholderOffsets.push_back(out.size());
             out.append(QLatin1Char('?'));
             copied = end;
             i = end;

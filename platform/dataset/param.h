@@ -33,6 +33,7 @@ struct TSQLParamScan {
     QStringList names;                  // distinct names, first use order, as written
     QString positionalText;             // the text with each ":NAME" replaced by "?"
     std::vector<int> placeholderParams; // per "?" in positionalText: index into names
+    std::vector<qsizetype> placeholderOffsets; // per "?": its position in positionalText
 };
 TSQLParamScan ScanSQLParams(const QString& sql);
 

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "platform/sqldb/pgtextcheck.h"
+#include "platform/sqldb/sqlerror.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,6 +33,7 @@
 #include <functional>
 
 class QSqlDriver;
+struct pg_conn;
 struct pg_result;
 
 namespace tamsel::sqldb {
@@ -72,15 +74,32 @@ private:
 void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantList& values,
                  const std::function<void(const PgResultPart&)>& onPart);
 
+// The SqlError of a statement the session failed (res: its result; null
+// when it could not be sent), worded as DriverError words a failure of Qt's
+// driver: values the server quoted removed, a message that cannot be read
+// replaced by the reason.
+SqlError PgStatementError(const QSqlDriver* driver, pg_conn* session, const pg_result* res);
+
 // "$1,$2,...,$n".
 QString PgPlaceholders(int n);
 
 // The text a date-time goes to the server as: the local time with the
 // machine's offset from UTC ("2024-03-05 23:34:56.789+03:00"), which the
 // server takes as it is for a `timestamp` and as that point in time for a
-// `timestamptz`; a reading of the local clock carried in UTC (one the
-// machine's zone skips, datetimevalues.h) without an offset, as the
-// reading it is.
+// `timestamptz`, whatever zone the session has; a reading of the local
+// clock carried in UTC (one the machine's zone skips, datetimevalues.h)
+// with the offset in force before the clock jumped, so that a
+// `timestamptz` gets the instant a server in the machine's zone reads for
+// it.
 QString PgDateTimeText(const QDateTime& dt);
+
+// The machine's offset from UTC at a date-time (datetimevalues.h): for a
+// reading its zone skips, carried in UTC, the offset in force before the
+// clock jumped, as a server in the machine's zone reads that reading.
+int PgMachineOffsetAt(const QDateTime& dt);
+
+// An offset east of UTC in seconds as the server reads it ("+03:00",
+// "-05:30", "+00:53:28").
+QString PgOffsetText(int offset);
 
 } // namespace tamsel::sqldb
