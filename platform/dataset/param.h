@@ -78,7 +78,7 @@ public:
     void setAsTime(const QVariant& v);       // Time
     void setAsBlob(const QByteArray& bytes); // Blob
     void setAsMemo(const QString& text);     // Memo
-    void setAsBCD(const QVariant& v);        // BCD, as currency
+    void setAsBCD(const QVariant& v);        // BCD, exact: a decimal a double would round stays its text
     void setAsBoolean(const QVariant& v);    // Boolean
 
 private:
