@@ -540,6 +540,8 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
         work();
         return;
     }
+    // Money is read and written as the session has it now.
+    const TMoneySettingsWatch money(database(), text);
     const TTransactionControl control = ScanTransactionControl(text);
     if (!control.any && transactionOpen()) {
         atomically(work);

@@ -9,6 +9,7 @@
 #include "platform/sqldb/pgparamvalues.h"
 #include "platform/sqldb/pgrows.h"
 #include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/pgtextcheck.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
@@ -915,6 +916,21 @@ QVariant bindable(const Connection& c, bool postgres, const QVariant& v) {
     }
 }
 
+// Money is written as the session has it now: a number with more decimals
+// than the session's money holds would be stored rounded.
+void checkMoney(const Connection& c, const TRowUpdate& u) {
+    QSqlDatabase db = c.database();
+    SettleMoneyDecimals(db);
+    const int decimals = MoneyDecimalsOf(db.driver());
+    for (int i = 0; i < u.fieldNames.size(); ++i)
+        if (u.changed[size_t(i)] && u.fieldTypes[size_t(i)] == ftCurrency &&
+            !PgMoneyHolds(u.newValues[size_t(i)], decimals))
+            throw SqlError(QStringLiteral("Поле \"%1\" не записано: знаков после запятой у денег сеанса (по его настройке "
+                                          "lc_monetary) %2, а у числа их больше.")
+                               .arg(u.fieldNames[i])
+                               .arg(decimals));
+}
+
 } // namespace
 
 void SqlWriter::applyCustom(const QString& text, const TRowUpdate& u, QSqlQuery& q) {
@@ -991,6 +1007,8 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     QSqlDriver* drv = c.database().driver();
     auto col = [&](const QString& f) { return drv->escapeIdentifier(f, QSqlDriver::FieldName); };
     const bool postgres = c.reachesPostgres();
+    if (postgres)
+        checkMoney(c, u);
     QVariantList values;
 
     if (u.kind == TUpdateKind::ukInsert) {
