@@ -84,6 +84,7 @@ TSQLParamScan ScanSQLParams(const QString& sql) {
             }
             scan.placeholderParams.push_back(index);
             out.append(QStringView(sql).mid(copied, i - copied));
+            scan.placeholderOffsets.push_back(out.size());
             out.append(QLatin1Char('?'));
             copied = end;
             i = end;
@@ -123,11 +124,7 @@ void TParam::setAsBlob(const QByteArray& bytes) { setTyped(ftBlob, bytes); }
 void TParam::setAsMemo(const QString& text) { setTyped(ftMemo, text); }
 void TParam::setAsBoolean(const QVariant& v) { setTyped(ftBoolean, v); }
 
-void TParam::setAsBCD(const QVariant& v) {
-    QVariant c = IsNullValue(v) ? QVariant() : QVariant(RoundCurrency(VariantToFloat(v)));
-    dataType_ = ftBCD;
-    value_ = c;
-}
+void TParam::setAsBCD(const QVariant& v) { setTyped(ftBCD, v); }
 
 TParam& TParams::at(int i) {
     if (i < 0 || i >= count()) throw DatasetError(QStringLiteral("Индекс параметра %1 вне допустимых границ").arg(i));

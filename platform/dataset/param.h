@@ -33,6 +33,7 @@ struct TSQLParamScan {
     QStringList names;                  // distinct names, first use order, as written
     QString positionalText;             // the text with each ":NAME" replaced by "?"
     std::vector<int> placeholderParams; // per "?" in positionalText: index into names
+    std::vector<qsizetype> placeholderOffsets; // per "?": its position in positionalText
 };
 TSQLParamScan ScanSQLParams(const QString& sql);
 
@@ -77,7 +78,7 @@ public:
     void setAsTime(const QVariant& v);       // Time
     void setAsBlob(const QByteArray& bytes); // Blob
     void setAsMemo(const QString& text);     // Memo
-    void setAsBCD(const QVariant& v);        // BCD, as currency
+    void setAsBCD(const QVariant& v);        // BCD, exact: a decimal a double would round stays its text
     void setAsBoolean(const QVariant& v);    // Boolean
 
 private:

@@ -572,6 +572,8 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
         work();
         return;
     }
+    // Money is read and written as the session has it now.
+    const TMoneySettingsWatch money(database(), text);
     const TTransactionControl control = ScanTransactionControl(text);
     // A prepared transaction is neither stored nor rolled back: it waits
     // for COMMIT PREPARED or ROLLBACK PREPARED of any session. The

@@ -98,10 +98,9 @@ bool holdsText(const QVariant& v) {
     return !dataset::IsNullValue(v) && v.typeId() == QMetaType::QString;
 }
 
-// The SqlError of a failed statement (as DriverError words a failure of
-// Qt's driver, values the server quoted removed; a message that cannot be
-// read replaced by the reason).
-SqlError statementError(const QSqlDriver* driver, PGconn* session, const PGresult* res) {
+} // namespace
+
+SqlError PgStatementError(const QSqlDriver* driver, pg_conn* session, const pg_result* res) {
     const char* message = res ? PQresultErrorMessage(res) : PQerrorMessage(session);
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const QSqlError error(QString(), QString::fromUtf8(message ? message : "").trimmed(), QSqlError::StatementError,
@@ -112,8 +111,6 @@ SqlError statementError(const QSqlDriver* driver, PGconn* session, const PGresul
                            : QStringLiteral("Statement failed"),
                        driver);
 }
-
-} // namespace
 
 int PgResultPart::columnCount() const { return PQnfields(res_); }
 
@@ -175,7 +172,7 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
     const PgTextCheck received(session);
     if (!PQsendQueryParams(session, text.toUtf8().constData(), int(bound.size()), types.data(), texts.data(),
                            nullptr, nullptr, 0))
-        throw statementError(driver, session, nullptr);
+        throw PgStatementError(driver, session, nullptr);
     PQsetSingleRowMode(session);
     const int moneyDecimals = MoneyDecimalsOf(driver);
     // Every part is read, also after a failure, until libpq has no more.
@@ -194,7 +191,7 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
             }
             break;
         default:
-            failed = statementError(driver, session, res);
+            failed = PgStatementError(driver, session, res);
             break;
         }
     }
@@ -205,14 +202,7 @@ void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantLi
         std::rethrow_exception(raised);
 }
 
-QString PgDateTimeText(const QDateTime& dt) {
-    static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-    // A reading (a QDateTime in UTC) goes with the offset the machine's zone
-    // reads it at, so that a time stamp with a zone takes the same instant
-    // whatever zone the session has; a time stamp without one ignores it.
-    const bool reading = dt.timeSpec() == Qt::UTC;
-    const QDateTime local = reading ? dt : dt.toLocalTime();
-    const int offset = reading ? dataset::ReadingOffset(dt.date(), dt.time()) : local.offsetFromUtc();
+QString PgOffsetText(int offset) {
     const int magnitude = offset < 0 ? -offset : offset;
     QString zone = QStringLiteral("%1%2:%3")
                        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
@@ -220,7 +210,21 @@ QString PgDateTimeText(const QDateTime& dt) {
                        .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'));
     if (magnitude % 60)
         zone += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
-    return local.toString(format) + zone;
+    return zone;
+}
+
+int PgMachineOffsetAt(const QDateTime& dt) {
+    if (dt.timeSpec() == Qt::UTC)
+        // A reading (a QDateTime in UTC, one the machine's zone skips): the
+        // offset the machine's zone reads it at.
+        return dataset::ReadingOffset(dt.date(), dt.time());
+    return dt.toLocalTime().offsetFromUtc();
+}
+
+QString PgDateTimeText(const QDateTime& dt) {
+    static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    const QDateTime reading = dt.timeSpec() == Qt::UTC ? dt : dt.toLocalTime();
+    return reading.toString(format) + PgOffsetText(PgMachineOffsetAt(dt));
 }
 
 } // namespace tamsel::sqldb

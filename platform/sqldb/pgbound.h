@@ -25,6 +25,7 @@
 #pragma once
 
 #include "platform/sqldb/pgtextcheck.h"
+#include "platform/sqldb/sqlerror.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,6 +33,7 @@
 #include <functional>
 
 class QSqlDriver;
+struct pg_conn;
 struct pg_result;
 
 namespace tamsel::sqldb {
@@ -72,6 +74,12 @@ private:
 void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantList& values,
                  const std::function<void(const PgResultPart&)>& onPart);
 
+// The SqlError of a statement the session failed (res: its result; null
+// when it could not be sent), worded as DriverError words a failure of Qt's
+// driver: values the server quoted removed, a message that cannot be read
+// replaced by the reason.
+SqlError PgStatementError(const QSqlDriver* driver, pg_conn* session, const pg_result* res);
+
 // "$1,$2,...,$n".
 QString PgPlaceholders(int n);
 
@@ -84,5 +92,14 @@ QString PgPlaceholders(int n);
 // reading, a `timestamptz` the instant PostgreSQL reads for it in the
 // machine's zone, whatever zone the session has.
 QString PgDateTimeText(const QDateTime& dt);
+
+// The machine's offset from UTC at a date-time (datetimevalues.h): for a
+// reading its zone skips, carried in UTC, the offset the machine's zone
+// reads it at (ReadingOffset).
+int PgMachineOffsetAt(const QDateTime& dt);
+
+// An offset east of UTC in seconds as the server reads it ("+03:00",
+// "-05:30", "+00:53:28").
+QString PgOffsetText(int offset);
 
 } // namespace tamsel::sqldb

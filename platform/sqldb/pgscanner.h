@@ -26,6 +26,8 @@ public:
     bool next(Kind& kind);
     // The last word read, as written.
     QStringView word() const { return word_; }
+    // The index in the text just after the last token read.
+    qsizetype position() const { return i_; }
     bool wordIs(const char* keyword) const {
         return word_.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
     }

@@ -1,9 +1,11 @@
 #include "platform/sqldb/pgsessionsettings.h"
 
+#include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/rowfetch.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,6 +14,10 @@
 namespace tamsel::sqldb {
 
 namespace {
+
+// The name of the driver property that tells the money decimals were
+// learned inside a transaction whose end may change them again (a bool).
+constexpr char kMoneyUnsettled[] = "tamselMoneyUnsettled";
 
 void run(QSqlQuery& q, const QString& text, const QString& what) {
     if (!q.exec(text)) throw DriverError(q.lastError(), what, q.driver());
@@ -76,11 +82,54 @@ void ApplyPgSessionSettings(QSqlDatabase& db) {
     run(q, QStringLiteral("SET IntervalStyle = 'postgres'"),
         QStringLiteral("Setting the output of intervals failed"));
     db.driver()->setProperty(kMoneyDecimals, moneyDecimals(q));
+    db.driver()->setProperty(kMoneyUnsettled, false);
 }
 
 int MoneyDecimalsOf(const QSqlDriver* driver) {
     const QVariant v = driver ? driver->property(kMoneyDecimals) : QVariant();
     return v.isValid() ? v.toInt() : -1;
+}
+
+namespace {
+
+// Whether a statement may change the session's lc_monetary: names it (SET,
+// set_config, RESET), or resets or discards settings wholesale.
+bool MayChangeMoney(const QString& text) {
+    static const QRegularExpression words(QStringLiteral("lc_monetary|\\breset\\b|\\bdiscard\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return words.match(text).hasMatch();
+}
+
+void LearnMoneyDecimals(QSqlDatabase& db) noexcept {
+    try {
+        QSqlQuery q(db);
+        const int decimals = moneyDecimals(q);
+        QSqlDriver* driver = db.driver();
+        driver->setProperty(kMoneyDecimals, decimals);
+        driver->setProperty(kMoneyUnsettled, PgTransactionOpen(driver).value_or(false));
+    } catch (...) {
+        // Kept as known (a failed transaction answers nothing), and asked
+        // again before the next statement.
+        if (QSqlDriver* driver = db.driver())
+            driver->setProperty(kMoneyUnsettled, true);
+    }
+}
+
+} // namespace
+
+void SettleMoneyDecimals(QSqlDatabase& db) {
+    if (db.driver() && db.driver()->property(kMoneyUnsettled).toBool())
+        LearnMoneyDecimals(db);
+}
+
+TMoneySettingsWatch::TMoneySettingsWatch(QSqlDatabase db, const QString& text)
+    : db_(std::move(db)), changes_(MayChangeMoney(text)) {
+    SettleMoneyDecimals(db_);
+}
+
+TMoneySettingsWatch::~TMoneySettingsWatch() {
+    if (changes_ && db_.isOpen())
+        LearnMoneyDecimals(db_);
 }
 
 } // namespace tamsel::sqldb

@@ -16,14 +16,23 @@
 //
 // Qt's driver itself sets the session's DateStyle to ISO and its client
 // encoding to UTF-8. The money type is written out by the session's
-// lc_monetary, which also fixes how many decimals a money value has, so it
-// cannot be changed without changing the values; the number of decimals is
-// learned instead and kept on the driver (kMoneyDecimals), for the readers
-// to turn such texts into numbers (pgrows.h).
+// lc_monetary, which also fixes how many decimals a money value has (the
+// same stored value is 1234.57 in a session with two decimals, 123457 in
+// one with none), so it cannot be changed without changing the values; the
+// number of decimals is learned instead and kept on the driver
+// (kMoneyDecimals), for the readers to turn such texts into numbers
+// (pgrows.h) and the writers to refuse a number the session's money cannot
+// hold.
 //
 // The settings are made when the connection opens (and opens again); a
 // script that changes one of them itself (SET ...) has it changed for the
-// rest of the session.
+// rest of the session. Money is read and written as the session has it
+// now: after a statement of the script that may change lc_monetary (its
+// text names it, or resets or discards settings), the decimals are learned
+// again (TMoneySettingsWatch); when that happens inside a transaction,
+// whose end (or a savepoint's rollback) may undo the change, they are
+// learned again before every statement and write until they have been
+// learned outside one (SettleMoneyDecimals).
 #pragma once
 
 #include <QSqlDatabase>
@@ -48,5 +57,26 @@ inline constexpr char kMoneyDecimals[] = "tamselMoneyDecimals";
 
 // The decimals of money values kept on the driver; -1 when not known.
 int MoneyDecimalsOf(const QSqlDriver* driver);
+
+// Before money is read or written on the session: its decimals learned
+// again when a change of lc_monetary may have been undone since they were
+// last learned (see the notes at the top). Never raises: a session that
+// cannot answer (a failed transaction) keeps what was known.
+void SettleMoneyDecimals(QSqlDatabase& db);
+
+// Around one statement of a script (its text) on a PostgreSQL session:
+// settles the money decimals before it, and learns them again after it
+// when it may have changed lc_monetary.
+class TMoneySettingsWatch {
+public:
+    TMoneySettingsWatch(QSqlDatabase db, const QString& text);
+    ~TMoneySettingsWatch();
+    TMoneySettingsWatch(const TMoneySettingsWatch&) = delete;
+    TMoneySettingsWatch& operator=(const TMoneySettingsWatch&) = delete;
+
+private:
+    QSqlDatabase db_;
+    bool changes_;
+};
 
 } // namespace tamsel::sqldb

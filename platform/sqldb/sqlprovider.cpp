@@ -6,8 +6,10 @@
 #include "platform/sqldb/odbcpgrows.h"
 #include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/pgcopyguard.h"
+#include "platform/sqldb/pgparamvalues.h"
 #include "platform/sqldb/pgrows.h"
 #include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/pgtextcheck.h"
 #include "platform/sqldb/rowfetch.h"
 #include "platform/sqldb/sqlerror.h"
@@ -378,18 +380,27 @@ QVariant paramValue(const TParam& p) {
     return p.value();
 }
 
-// The values of a text's placeholders, in placeholder order.
-QVariantList boundValues(const TDataSet& ds, const TSQLParamScan& scan) {
-    QVariantList values;
-    values.reserve(qsizetype(scan.placeholderParams.size()));
+// The statement of a text with parameters and the values of its
+// placeholders, in placeholder order, as the connection binds them: on
+// PostgreSQL each written for the type the server gives its place
+// (pgparamvalues.h).
+TPgStatement boundStatement(const Connection& c, const TDataSet& ds, const TSQLParamScan& scan) {
+    std::vector<TPgParam> params;
+    params.reserve(scan.placeholderParams.size());
     for (int idx : scan.placeholderParams) {
         const QString& name = scan.names.at(idx);
         const TParam* p = ds.params().findParam(name);
         if (!p)
             throw SqlError(QStringLiteral("Параметр '%1' не найден").arg(name));
-        values << paramValue(*p);
+        params.push_back({paramValue(*p), p->dataType(), name});
     }
-    return values;
+    if (!c.reachesPostgres()) {
+        TPgStatement st{scan.positionalText, {}};
+        for (const TPgParam& p : params)
+            st.values << p.value;
+        return st;
+    }
+    return BindPgParams(c.database().driver(), scan.positionalText, scan.placeholderOffsets, params);
 }
 
 // ---- stored procedures --------------------------------------------------
@@ -597,13 +608,13 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
         if (ds.commandText().trimmed().isEmpty())
             throw SqlError(QStringLiteral("SQL text is empty"));
         TSQLParamScan scan = ScanSQLParams(ds.commandText());
-        const QString& text = scan.names.isEmpty() ? ds.commandText() : scan.positionalText;
-        QVariantList values = scan.names.isEmpty() ? QVariantList() : boundValues(ds, scan);
+        const TPgStatement st =
+            scan.names.isEmpty() ? TPgStatement{ds.commandText(), {}} : boundStatement(c, ds, scan);
         if (c.isSqlite()) {
-            loadSqliteDirect(c, text, values, ds);
+            loadSqliteDirect(c, st.text, st.values, ds);
             return;
         }
-        ExecBound(q, text, values);
+        ExecBound(q, st.text, st.values);
         break;
     }
     case SourceKind::Table: {
@@ -678,10 +689,12 @@ void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
         c.execSqliteScript(text, named);
         return;
     }
-    if (scan.names.isEmpty())
+    if (scan.names.isEmpty()) {
         ExecBound(q, text, {});
-    else
-        ExecBound(q, scan.positionalText, boundValues(ds, scan));
+    } else {
+        const TPgStatement st = boundStatement(c, ds, scan);
+        ExecBound(q, st.text, st.values);
+    }
 }
 
 // ---- writing back -------------------------------------------------------
@@ -819,20 +832,42 @@ QVariant bindable(const Connection& c, bool postgres, const QVariant& v) {
     }
 }
 
+// Money is written as the session has it now: a number with more decimals
+// than the session's money holds would be stored rounded.
+void checkMoney(const Connection& c, const TRowUpdate& u) {
+    QSqlDatabase db = c.database();
+    SettleMoneyDecimals(db);
+    const int decimals = MoneyDecimalsOf(db.driver());
+    for (int i = 0; i < u.fieldNames.size(); ++i)
+        if (u.changed[size_t(i)] && u.fieldTypes[size_t(i)] == ftCurrency &&
+            !PgMoneyHolds(u.newValues[size_t(i)], decimals))
+            throw SqlError(QStringLiteral("Поле \"%1\" не записано: знаков после запятой у денег сеанса (по его настройке "
+                                          "lc_monetary) %2, а у числа их больше.")
+                               .arg(u.fieldNames[i])
+                               .arg(decimals));
+}
+
 } // namespace
 
 void SqlWriter::applyCustom(const QString& text, const TRowUpdate& u, QSqlQuery& q) {
     TSQLParamScan scan = ScanSQLParams(text);
-    QVariantList values;
+    if (scan.names.isEmpty()) {
+        ExecBound(q, text, {});
+        return;
+    }
+    // The fields' values, bound as a script's parameters are.
+    std::vector<TPgParam> params;
     for (int idx : scan.placeholderParams) {
         QString name = scan.names.at(idx);
         bool old = name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
         int f = fieldIndex(u, old ? name.mid(4) : name);
         const std::vector<QVariant>& row =
             (old || u.kind == TUpdateKind::ukDelete) ? u.oldValues : u.newValues;
-        values << (f >= 0 && size_t(f) < row.size() ? row[size_t(f)] : QVariant());
+        const bool known = f >= 0 && size_t(f) < row.size();
+        params.push_back({known ? row[size_t(f)] : QVariant(), known ? u.fieldTypes[size_t(f)] : ftUnknown, name});
     }
-    ExecBound(q, scan.names.isEmpty() ? text : scan.positionalText, values);
+    const TPgStatement st = BindPgParams(q.driver(), scan.positionalText, scan.placeholderOffsets, params);
+    ExecBound(q, st.text, st.values);
 }
 
 void SqlWriter::beginBatch() {
@@ -888,6 +923,8 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
     QSqlDriver* drv = c.database().driver();
     auto col = [&](const QString& f) { return drv->escapeIdentifier(f, QSqlDriver::FieldName); };
     const bool postgres = c.reachesPostgres();
+    if (postgres)
+        checkMoney(c, u);
     QVariantList values;
 
     if (u.kind == TUpdateKind::ukInsert) {

@@ -2,7 +2,9 @@
 //
 // SqlProvider runs a dataset's statement when it opens (every row is read,
 // then the statement is released) or executes. The statement is the
-// dataset's command text with its ":NAME" parameters bound by position, a
+// dataset's command text with its ":NAME" parameters bound by position (on
+// PostgreSQL each value written for the type the server gives its place,
+// or refused, pgparamvalues.h), a
 // table read whole, or a stored procedure called with its parameters (on
 // PostgreSQL a function is read with SELECT and a procedure run with CALL,
 // the values bound apart from the statement (pgbound.h), its OUT values
