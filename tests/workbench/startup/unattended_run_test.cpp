@@ -99,6 +99,7 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TAMSEL_PASSWORD"), QStringLiteral("admin-pw"));
         process.setProcessEnvironment(env);
+        process.setReadChannel(QProcess::StandardError); // where the run's lines go
         const QStringList arguments{"MAIN=DBX", "admin", "-", "Waits", "TRUE"};
         if (addressLimit > 0)
             process.start(QStringLiteral("prlimit"),
@@ -110,6 +111,8 @@ protected:
         QByteArray errors;
         while (!errors.contains("Скрипт запущен (MAIN)") && process.waitForReadyRead(30000))
             errors += process.readAllStandardError();
+        if (!errors.contains("Скрипт запущен (MAIN)"))
+            return -1;
         qint64 mapped = -1;
         QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
         if (status.open(QIODevice::ReadOnly))
