@@ -528,7 +528,8 @@ TEST_F(UnattendedProgramRun, UnderTheSmallestLimitTheStartAllowsAShortRunSucceed
 // under each the program logs in and runs a script that builds texts and
 // lists for a while (its statements call the line hook), or ends with
 // "out of memory" and status 1; it never aborts or hangs. Where it starts
-// at all is where the system's loader can map its libraries.
+// at all is where the system's loader can map its libraries and they can
+// set themselves up.
 TEST_F(UnattendedProgramRun, UnderEveryAddressLimitTheRunSucceedsOrEndsOutOfMemory) {
 #if defined(TAMSEL_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve far more address space than these limits leave";
@@ -549,9 +550,11 @@ end.
     const QStringList arguments{"MAIN=DBX", "admin", "-", "Busy", "TRUE"};
     const QString password = QStringLiteral("admin-pw");
     auto mb = [](qint64 megabytes) { return megabytes << 20; };
-    // The smallest limit under which the loader maps the program (status
-    // 127 below it): the program then starts, and an interactive start
-    // without a display ends at once.
+    // The smallest limit under which the program's own code runs: an
+    // interactive start without a display then says so and ends at once.
+    // Below it the loader cannot map the program (status 127), or, within a
+    // few hundred kilobytes above that, the libraries' own initialization
+    // before the program's first line finds no memory and aborts there.
     auto noDisplay = [](QProcessEnvironment& env) {
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QLatin1String(name));
@@ -560,7 +563,7 @@ end.
     while (low < high) {
         const qint64 mid = (low + high) / 2;
         const RunResult r = Run({}, QString(), {}, mb(mid), noDisplay);
-        if (r.finished && r.exitCode != 127)
+        if (r.finished && r.exitCode == 1 && r.errors.startsWith(QStringLiteral("Нет дисплея")))
             high = mid;
         else
             low = mid + 1;
