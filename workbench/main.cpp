@@ -6,6 +6,7 @@
 #include "base/outofmemoryexit.h"
 #include "base/standardstreams.h"
 #include "workbench/commandline.h"
+#include "workbench/memoryreserveupkeep.h"
 #include "workbench/platformchoice.h"
 #include "workbench/programblock.h"
 #include "workbench/workerthreads.h"
@@ -33,6 +34,8 @@ int Run(int argc, char** argv) {
         Say(NoDisplayMessage());
         return 1;
     }
+    // The reserve first: the check below counts it with what is mapped.
+    SetUpMemoryReserve();
     const qint64 needed = tamsel::base::WindowsStartBytes();
     if (const qint64 left = tamsel::base::AddressSpaceLeftForStart(); left >= 0 && left < needed) {
         Say(QStringLiteral("Ошибка: out of memory: для запуска программе нужно не меньше %1 МБ свободного "
@@ -43,6 +46,7 @@ int Run(int argc, char** argv) {
     }
     SetUpWorkerThreads();
     QApplication app(argc, argv);
+    RestoreMemoryReserveWhenIdle();
     // Qt's own texts (file dialogs, edit menus) in the program's language,
     // where the system has Qt's translations (qt6-translations-l10n).
     QTranslator qtTexts;

@@ -9,6 +9,11 @@
 // its member index. The result is the same as keeping the member set sorted
 // during the pass, at the cost of one sort instead of one sorted insertion
 // per new value.
+//
+// The tables and the fact table grow with the data: every row read is a safe
+// point of the memory reserve (base/memoryreserve.h), where memory that ran
+// out during the row before fails the build with std::bad_alloc.
+#include "base/memoryreserve.h"
 #include "olap/engine/cubeerrors.h"
 #include "olap/engine/cubeprogress.h"
 #include "olap/engine/hiercube.h"
@@ -190,6 +195,7 @@ void THierCube::LoadLookup(TDimension& dimension) {
     std::vector<std::optional<QString>> parentTexts;
     std::vector<std::optional<qint32>> parentKeys;
     while (!lookup->eof()) {
+        base::CheckMemoryReserve();
         if (dimension.IsString) {
             textIds << idField->asString();
             if (parentField)
@@ -263,6 +269,7 @@ void THierCube::LoadLookup(TDimension& dimension) {
 }
 
 void THierCube::BuildFactTable() {
+    base::TMemoryReserveScope reserve;
     if (Cache.SummaryCount() == 0)
         throw ECubeError(CubeMessage(4));
     if (Cache.DimensionCount() == 0)
@@ -315,6 +322,7 @@ void THierCube::BuildFactTable() {
 
     const bool ignoreMissing = Options.LookupHasntTheValue() == lvIgnoreSumValue;
     while (!ds.eof()) {
+        base::CheckMemoryReserve();
         table->Append();
         const int row = table->Cursor();
         bool accept = true;

@@ -1,5 +1,6 @@
 #include "olap/engine/cubeview.h"
 
+#include "base/memoryreserve.h"
 #include "olap/engine/cubeerrors.h"
 #include "olap/engine/cubenames.h"
 
@@ -284,8 +285,10 @@ void TCubeView::ComputeTotals() {
     // every key's sums add its rows in row order. An accumulator is a hash
     // table, so an addition costs about the same however many keys a member
     // has (a search tree would miss the cache once per level).
+    // Each row is a safe point of the memory reserve (base/memoryreserve.h).
     std::vector<std::unique_ptr<TSummaryArray>> acc(static_cast<size_t>(slotCount));
     for (int row = 0; row < rows; ++row) {
+        base::CheckMemoryReserve();
         if (!filters_.empty() && !passesFilters(row))
             continue;
         auto& a = acc[size_t(k > 0 ? table->DimAt(row, active_[0]) : 0)];

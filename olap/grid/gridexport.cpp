@@ -1,5 +1,6 @@
 #include "olap/grid/gridexport.h"
 
+#include "base/memoryreserve.h"
 #include "olap/engine/gridinfo.h"
 #include "olap/grid/cellnumbers.h"
 #include "olap/grid/labelspans.h"
@@ -143,6 +144,7 @@ std::unique_ptr<TGridExportStructure> TGridExportStructure::Build(TGridInfo& vie
     // Data cells.
     const int dataRows = s->RowCount - c - 3, dataCols = s->ColCount - r - fillerCols;
     for (int col = 0; col < dataCols; ++col) {
+        base::CheckMemoryReserve(); // a safe point per column (base/memoryreserve.h)
         int fact = 0, function = 0, sub = 0;
         const bool known = view.GetDataColumnInfo(col, fact, function, sub);
         const TSubFunctionInfo* info =

@@ -11,6 +11,7 @@
 //
 // Cells covered by another cell's span are not written, so a row below a
 // tall label has fewer cells. An empty value is written as "&nbsp;".
+#include "base/memoryreserve.h"
 #include "olap/engine/cp1251.h"
 #include "olap/grid/gridexport.h"
 
@@ -36,6 +37,7 @@ void WriteHTMLTable(TGridExportStructure& s, QIODevice& out, const QString& tabl
     };
     write("<table " + tableAttributes + ">" + crlf);
     for (int i = 0; i < s.RowCount; ++i) {
+        base::CheckMemoryReserve(); // a safe point per row (base/memoryreserve.h)
         write(" <tr>" + crlf);
         for (int j = 0; j < s.ColCount; ++j) {
             TExportNode& cell = s.GetCell(j, i);

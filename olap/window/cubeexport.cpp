@@ -1,6 +1,8 @@
 // The cube window's Excel and HTML exports and the grid hooks they use.
 #include "olap/window/cubeexport.h"
+#include "base/exceptionwhat.h"
 #include "base/fileoutput.h"
+#include "base/memoryreserve.h"
 
 #include "data/messagebox.h"
 #include "data/strutils.h"
@@ -154,6 +156,7 @@ bool WriteGridToSheet(TCustomHierCubeGrid& grid, xls::TXLSWorksheet& sheet, int 
     };
     QWidget* sender = const_cast<TInternalGrid*>(&drawing);
     for (int i = 0; i < M; ++i) {
+        base::CheckMemoryReserve(); // a safe point per row (base/memoryreserve.h)
         for (int j = 0; j < N; ++j) {
             TExportNode& node = s->GetCell(j, i);
             xls::TXLSRange& cell = sheet.Range(C + j - 1, R + i - 1, C + j - 1, R + i - 1);
@@ -311,7 +314,7 @@ void TCubeFm::RunExport(bool html) {
         else
             ExportToExcel(path, openAfter);
     } catch (const std::exception& e) {
-        data::ShowError(QString::fromUtf8(e.what()));
+        data::ShowError(base::ExceptionWhat(e));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "olap/window/cubefm.h"
 
+#include "base/exceptionwhat.h"
 #include "data/loginstate.h"
 #include "data/messagebox.h"
 #include "data/placement.h"
@@ -426,7 +427,7 @@ void TCubeFm::guarded(const std::function<void()>& work, const QString& context)
     try {
         work();
     } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
+        const QString message = base::ExceptionWhat(e);
         data::ShowError(context.isEmpty() ? message : context + QStringLiteral(":\r\n") + message);
     } catch (...) {
         data::ShowError(context.isEmpty() ? QStringLiteral("Неизвестная ошибка") : context);

@@ -1,6 +1,7 @@
 // Dataset lifecycle, loading, fields, navigation and calculated fields.
 #include "platform/dataset/dataset.h"
 
+#include "base/memoryreserve.h"
 #include "platform/dataset/filterexpr.h"
 
 #include <utility>
@@ -218,7 +219,10 @@ void TDataSet::makeFields(const TFieldDefs& defs) {
 
 // While a load runs, the row before the new one is complete: its texts are
 // charged now, so that a load past the budget stops at the row that passes it.
+// Each row is a safe point of the memory reserve (base/memoryreserve.h): a
+// load that ran the memory out stops here, and the failed open frees its rows.
 qint64 TDataSet::allocRow(bool charged) {
+    base::CheckMemoryReserve();
     if (loading_ && unchargedLoadRow_ >= 0) {
         charge(storedPayload(unchargedLoadRow_));
         unchargedLoadRow_ = -1;

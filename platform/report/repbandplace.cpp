@@ -38,6 +38,8 @@
 //   counted before its grown band moved to the next page is counted there.
 #include "platform/report/reppreparer.h"
 
+#include "base/memoryreserve.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -219,6 +221,7 @@ void TRepPreparer::place(Views& views, double top) {
 }
 
 void TRepPreparer::printBand(const TRepBand* band, bool pageFooter) {
+    base::CheckMemoryReserve();
     const CompiledBand& cb = compiled_[band];
     const bool asItFalls = pageFooter || repeating_;
     if (!asItFalls && !cb.stretch)
@@ -330,6 +333,7 @@ void TRepPreparer::splitBand(const TRepBand* band, Views& views, std::vector<Str
     bool first = true;
     double offset = 0; // how far up the memos of a later part move
     for (;;) {
+        base::CheckMemoryReserve(); // a part per page, as many as the text takes
         const double room = limit_ - y_;
         std::vector<int> take(memos.size(), 0);
         int taken = 0;

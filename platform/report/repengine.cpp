@@ -26,6 +26,14 @@
 //   again after printing.
 // - TOTALPAGES. The first pass answers 0 and notes the use; the report is
 //   then prepared a second time with the page count of the first.
+// - Memory. The pages grow with the data, and much of what a band takes
+//   comes from containers that cannot report a failed allocation (Qt's
+//   hashes, texts, the fonts' caches). The preparation is such work as
+//   base/memoryreserve.h describes: each printed band is a safe point, where
+//   memory that ran out since the last one fails the preparation with
+//   std::bad_alloc, and the preparation's storage is freed before the
+//   reserve is set aside again.
+#include "base/memoryreserve.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/repdataset.h"
 #include "platform/report/repeval.h"
@@ -500,6 +508,7 @@ std::unique_ptr<TRepPreparedReport> TRepPreparer::Run() {
 }
 
 std::unique_ptr<TRepPreparedReport> TRepReport::Prepare() {
+    base::TMemoryReserveScope reserve;
     TRepPreparer preparer(*this);
     return preparer.Run();
 }

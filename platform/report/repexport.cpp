@@ -1,6 +1,7 @@
 #include "platform/report/repexport.h"
 
 #include "base/fileoutput.h"
+#include "base/memoryreserve.h"
 #include "platform/report/repcommon.h"
 
 namespace tamsel::report {
@@ -26,7 +27,10 @@ void TRepExportFilter::BeginPage(int index, const TRepPreparedPage& page) {
 
 QList<TRepExportFilter*> RepExportFilters() { return registered(); }
 
+// An export grows with the report: each page is a safe point of the memory
+// reserve (base/memoryreserve.h).
 bool RepExport(const TRepPreparedReport& report, TRepExportFilter& filter, const QString& fileName) {
+    base::TMemoryReserveScope reserve;
     filter.FileName = fileName;
     filter.Report = &report;
     bool cancel = false;
@@ -47,6 +51,7 @@ bool RepExport(const TRepPreparedReport& report, TRepExportFilter& filter, const
         for (int i = 0; i < report.PageCount(); ++i) {
             if (filter.Cancel)
                 throw TRepExportAbort();
+            base::CheckMemoryReserve();
             const TRepPreparedPage& page = *report.Pages[size_t(i)];
             filter.BeginPage(i, page);
             for (const auto& v : page.Objects)

@@ -1,5 +1,6 @@
 #include "platform/report/reprender.h"
 
+#include "base/memoryreserve.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/replinebreak.h"
 
@@ -454,11 +455,15 @@ void RepPrintPages(QPagedPaintDevice& device, const TRepPreparedReport& report, 
     }
     if (order.isEmpty())
         return;
+    // A printout's spool grows with its pages: each is a safe point of the
+    // memory reserve (base/memoryreserve.h).
+    base::TMemoryReserveScope reserve;
     QPainter painter;
     bool first = true;
     for (int i : order) {
         if (i < 0 || i >= report.PageCount())
             continue;
+        base::CheckMemoryReserve();
         const TRepPreparedPage& page = *report.Pages[size_t(i)];
         device.setPageLayout(layoutOf(page));
         if (first) {

@@ -2,6 +2,7 @@
 #include "platform/report/repxml.h"
 
 #include "base/fileoutput.h"
+#include "base/memoryreserve.h"
 #include "base/systemreason.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/reptemplate.h"
@@ -339,7 +340,10 @@ QByteArray TRepReport::SaveToXml() const {
     return out;
 }
 
+// Saving and loading grow with the report: each page is a safe point of
+// the memory reserve (base/memoryreserve.h).
 QByteArray TRepPreparedReport::SaveToXml() const {
+    base::TMemoryReserveScope reserve;
     QByteArray out;
     Writer wr(out);
     QXmlStreamWriter& w = wr.stream();
@@ -350,6 +354,7 @@ QByteArray TRepPreparedReport::SaveToXml() const {
     wr.begin(kPreparedRoot, Title, Copies, versionFor(all, {}));
     wr.collectImages(all);
     for (const auto& p : Pages) {
+        base::CheckMemoryReserve();
         w.writeStartElement(QStringLiteral("page"));
         attr(w, "width", p->Width);
         attr(w, "height", p->Height);
@@ -873,6 +878,7 @@ std::unique_ptr<TRepPreparedReport> TRepXmlReader::readPrepared() {
             sawImages = true;
             readImages();
         } else if (n == QLatin1String("page")) {
+            base::CheckMemoryReserve();
             auto page = std::make_unique<TRepPreparedPage>();
             page->Width = number("width", MmToUnits(210), 1, kMaxUnits);
             page->Height = number("height", MmToUnits(297), 1, kMaxUnits);
@@ -978,6 +984,7 @@ ERepError tooLarge(const QString& fileName, qint64 size, qint64 maxBytes) {
 // most a prepared report holds, so a huge file (a prepared report's head
 // before a text of a gigabyte, say) is refused before it fills the memory.
 std::unique_ptr<TRepPreparedReport> TRepPreparedReport::LoadFromFile(const QString& fileName, qint64 maxBytes) {
+    base::TMemoryReserveScope reserve;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw ERepError(

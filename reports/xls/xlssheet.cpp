@@ -11,6 +11,7 @@
 // The ranges of each row are found through a per-row list built once in
 // one pass over the ranges (ranges never share a cell, so a row's ranges
 // sort uniquely by first column).
+#include "base/memoryreserve.h"
 #include "reports/xls/xlswritecontext.h"
 
 #include <algorithm>
@@ -133,6 +134,7 @@ void writeRowBlocks(TWriteContext& c, const TXLSWorksheet& sheet,
     TBiffBuffer block;
     std::vector<size_t> rowCells; // where each row's cells start in block
     for (int blockStart = firstRow; blockStart <= lastRow; blockStart += kRowsPerBlock) {
+        base::CheckMemoryReserve();
         const int blockEnd = std::min(lastRow, blockStart + kRowsPerBlock - 1);
         const size_t firstRowRecord = out.Size();
         block.Clear();

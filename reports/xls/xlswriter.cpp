@@ -13,6 +13,7 @@
 #include "reports/xls/xlswriter.h"
 
 #include "base/fileoutput.h"
+#include "base/memoryreserve.h"
 #include "base/systemreason.h"
 #include "base/wholechars.h"
 #include "reports/xls/compoundfile.h"
@@ -165,6 +166,7 @@ void collectFontsAndFormats(TWriteContext& c) {
         std::vector<TRangeCells>& cells = c.Cells[size_t(s)];
         cells.resize(size_t(sheet.RangeCount()));
         for (int i = 0; i < sheet.RangeCount(); ++i) {
+            base::CheckMemoryReserve();
             const TXLSRange& range = sheet.RangeAt(i);
             checkRange(range);
             cells[size_t(i)].Font = c.Fonts.IndexOf(range.Font);
@@ -180,6 +182,7 @@ void collectXFsAndStrings(TWriteContext& c) {
         const TXLSWorksheet& sheet = wb.Sheet(s);
         std::vector<TRangeCells>& cells = c.Cells[size_t(s)];
         for (int i = 0; i < sheet.RangeCount(); ++i) {
+            base::CheckMemoryReserve();
             const TXLSRange& range = sheet.RangeAt(i);
             TRangeCells& cell = cells[size_t(i)];
             cell.XF = c.XFs.IndexOf(BuildXF(range, cell.Font, cell.Format, c.Palette));
@@ -243,7 +246,10 @@ QByteArray TExcelWriter::WorkbookStream(const TXLSWorkbook& workbook) {
     return BuildWorkbookStream(workbook).ToByteArray();
 }
 
+// The stream grows with the workbook: each cell range and each block of
+// rows is a safe point of the memory reserve (base/memoryreserve.h).
 TBiffBuffer BuildWorkbookStream(const TXLSWorkbook& workbook) {
+    base::TMemoryReserveScope reserve;
     if (workbook.SheetCount() == 0)
         throw std::runtime_error(QStringLiteral("В книге нет ни одного листа").toStdString());
 

@@ -5,6 +5,8 @@
 // A call's parameter list is its locals: SELF (methods), the parameters in
 // declaration order, RESULT (functions) and the body's local variables.
 #include "script/engine/engine.h"
+
+#include "base/memoryreserve.h"
 #include "script/engine/unboxed.h"
 
 namespace tamsel::engine {
@@ -105,8 +107,10 @@ bool TScriptEngine::SettleNativeCode(quint16 code) {
     } else if (code) {
         SetError(code);
     } else {
-        // What the routine stored (texts, arrays, its result) counts now.
-        OutOfMemory();
+        // What the routine stored (texts, arrays, its result) counts now, and
+        // memory that ran out inside it ends the run unless the reserve can
+        // be set aside again (base/memoryreserve.h).
+        if (!OutOfMemory() && base::MemoryReserveSpent() && !base::RestoreMemoryReserve()) SetError(erOutOfMemory);
     }
     return !error_.code;
 }

@@ -4,6 +4,7 @@
 // reads that database's local ini file.
 #include "platform/ini/inifile.h"
 #include "workbench/login/loginfixture.h"
+#include "workbench/reports/largeinvoice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +85,45 @@ protected:
     }
 
     int Rows() { return world.Query(QStringLiteral("select count(*) from DEMO_ROWS")).toInt(); }
+
+    // What the program has mapped (bytes) while it runs a script after its
+    // login, under addressLimit (bytes) when given; -1 when unknown.
+    qint64 MappedWhileAScriptRuns(qint64 addressLimit = 0) {
+        const QString go = world.dir.filePath(QStringLiteral("go"));
+        QFile::remove(go);
+        const QString waits = QStringLiteral("uses FILEWORK;\nbegin\n  while not FileExists('%1') do ;\nend.\n").arg(go);
+        if (!world.AddScript(QStringLiteral("Waits"), waits))
+            return -1;
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TAMSEL_PASSWORD"), QStringLiteral("admin-pw"));
+        process.setProcessEnvironment(env);
+        process.setReadChannel(QProcess::StandardError); // where the run's lines go
+        const QStringList arguments{"MAIN=DBX", "admin", "-", "Waits", "TRUE"};
+        if (addressLimit > 0)
+            process.start(QStringLiteral("prlimit"),
+                          QStringList{QStringLiteral("--as=%1").arg(addressLimit), world.programFile} + arguments);
+        else
+            process.start(world.programFile, arguments);
+        if (!process.waitForStarted(10000))
+            return -1;
+        QByteArray errors;
+        while (!errors.contains("Скрипт запущен (MAIN)") && process.waitForReadyRead(30000))
+            errors += process.readAllStandardError();
+        if (!errors.contains("Скрипт запущен (MAIN)"))
+            return -1;
+        qint64 mapped = -1;
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmSize:"))
+                    mapped = line.mid(7).trimmed().split(' ').first().toLongLong() << 10;
+        QFile(go).open(QIODevice::WriteOnly);
+        if (!process.waitForFinished(30000))
+            process.kill();
+        return mapped;
+    }
 
     test::LoginWorld world;
 };
@@ -363,30 +403,8 @@ TEST_F(UnattendedProgramRun, AStoredScriptTooLargeFailsSayingOnlyThat) {
 // threads' allocation arenas), so that the run itself, not the loading, is
 // what meets the limit.
 TEST_F(UnattendedProgramRun, ALongScriptUnderAnAddressLimitEndsOutOfMemory) {
-    const QString go = world.dir.filePath(QStringLiteral("go"));
-    const QString waits = QStringLiteral("uses FILEWORK;\nbegin\n  while not FileExists('%1') do ;\nend.\n").arg(go);
-    ASSERT_TRUE(world.AddScript(QStringLiteral("Waits"), waits));
-    qint64 mapped = -1;
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TAMSEL_PASSWORD"), QStringLiteral("admin-pw"));
-        process.setProcessEnvironment(env);
-        process.start(world.programFile, {"MAIN=DBX", "admin", "-", "Waits", "TRUE"});
-        ASSERT_TRUE(process.waitForStarted(10000));
-        QByteArray errors;
-        while (!errors.contains("Скрипт запущен (MAIN)") && process.waitForReadyRead(30000))
-            errors += process.readAllStandardError();
-        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmSize:"))
-                    mapped = line.mid(7).trimmed().split(' ').first().toLongLong() << 10;
-        QFile(go).open(QIODevice::WriteOnly);
-        EXPECT_TRUE(process.waitForFinished(30000));
-        ASSERT_GT(mapped, 0) << errors.toStdString();
-    }
+    const qint64 mapped = MappedWhileAScriptRuns();
+    ASSERT_GT(mapped, 0);
 
     // 400,000 statements (16 MB), each run once.
     QString text = QStringLiteral("program Long;\nvar x, i: integer; s: string;\nbegin\n");
@@ -510,7 +528,8 @@ TEST_F(UnattendedProgramRun, UnderTheSmallestLimitTheStartAllowsAShortRunSucceed
 // under each the program logs in and runs a script that builds texts and
 // lists for a while (its statements call the line hook), or ends with
 // "out of memory" and status 1; it never aborts or hangs. Where it starts
-// at all is where the system's loader can map its libraries.
+// at all is where the system's loader can map its libraries and they can
+// set themselves up.
 TEST_F(UnattendedProgramRun, UnderEveryAddressLimitTheRunSucceedsOrEndsOutOfMemory) {
 #if defined(TAMSEL_SANITIZED)
     GTEST_SKIP() << "the sanitizers reserve far more address space than these limits leave";
@@ -531,9 +550,11 @@ end.
     const QStringList arguments{"MAIN=DBX", "admin", "-", "Busy", "TRUE"};
     const QString password = QStringLiteral("admin-pw");
     auto mb = [](qint64 megabytes) { return megabytes << 20; };
-    // The smallest limit under which the loader maps the program (status
-    // 127 below it): the program then starts, and an interactive start
-    // without a display ends at once.
+    // The smallest limit under which the program's own code runs: an
+    // interactive start without a display then says so and ends at once.
+    // Below it the loader cannot map the program (status 127), or, within a
+    // few hundred kilobytes above that, the libraries' own initialization
+    // before the program's first line finds no memory and aborts there.
     auto noDisplay = [](QProcessEnvironment& env) {
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QLatin1String(name));
@@ -542,7 +563,7 @@ end.
     while (low < high) {
         const qint64 mid = (low + high) / 2;
         const RunResult r = Run({}, QString(), {}, mb(mid), noDisplay);
-        if (r.finished && r.exitCode != 127)
+        if (r.finished && r.exitCode == 1 && r.errors.startsWith(QStringLiteral("Нет дисплея")))
             high = mid;
         else
             low = mid + 1;
@@ -569,6 +590,58 @@ end.
     }
     // Well above what it needs to start, every run succeeds.
     EXPECT_GE(succeeded, 25);
+}
+
+// The demo's invoice over 20,000 rows previewed under limits of the address
+// space, from some where the memory runs out as the pages are made to ones
+// under which it previews whole: the preview either is made whole or fails
+// with "out of memory", which the script catches and goes on, wherever the
+// memory ran out (inside Qt's containers, which cannot report it, too); the
+// program never ends on its own.
+TEST_F(UnattendedProgramRun, APreviewUnderAnAddressLimitIsWholeOrFailsAndTheRunGoesOn) {
+#if defined(TAMSEL_SANITIZED)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than these limits leave";
+#endif
+    ASSERT_TRUE(test::AddInvoiceTemplate(world)) << world.error.toStdString();
+    ASSERT_TRUE(world.AddScript(QStringLiteral("Invoice"),
+                                QStringLiteral("uses SQLDATASET, REPORTS, LOG;\nvar h: integer;\nbegin\n") +
+                                    test::LargeInvoiceRows() + QStringLiteral(R"(  try
+    Open(h);
+    RepImportSQL(h);
+    RepPreview(RepFindByName('Счёт'), False);
+  except
+    WriteLog('refused: ' + GetLastErrorAsString);
+  end;
+  FreeSQL(h);
+  WriteLog('went on');
+end.
+)")));
+    // What the program maps while a script runs, under a limit as the runs
+    // below (the allocator then keeps every thread in one arena).
+    const qint64 mapped = MappedWhileAScriptRuns(qint64(4) << 30);
+    ASSERT_GT(mapped, 0);
+    const QStringList arguments{"MAIN=DBX", "admin", "-", "Invoice", "TRUE"};
+    const QString whole = QStringLiteral("Счёт - просмотр 1: окно не показано (работа без пользователя)");
+    int made = 0, refused = 0, madeInARow = 0;
+    constexpr qint64 kStep = qint64(6) << 20;
+    for (qint64 more = kStep; more <= qint64(256) << 20 && madeInARow < 2; more += kStep) {
+        SCOPED_TRACE(testing::Message() << (more >> 20) << " MB beyond what a script run maps");
+        const RunResult r = Run(arguments, QStringLiteral("admin-pw"), {}, mapped + more);
+        ASSERT_TRUE(r.finished) << r.errors.right(2000).toStdString();
+        if (r.errors.contains(QStringLiteral("для запуска программе нужно")))
+            continue; // too little to start with: the start-up check said so
+        EXPECT_EQ(r.exitCode, 0) << r.errors.right(2000).toStdString();
+        EXPECT_TRUE(r.errors.contains(QStringLiteral("went on"))) << r.errors.right(2000).toStdString();
+        const bool isMade = r.errors.contains(whole);
+        const bool isRefused = r.errors.contains(QStringLiteral("refused: out of memory"));
+        EXPECT_TRUE(isMade != isRefused) << r.errors.right(2000).toStdString();
+        made += isMade;
+        refused += isRefused;
+        madeInARow = isMade ? madeInARow + 1 : 0;
+    }
+    // The limits reached from memory running out to a whole preview.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(made, 0);
 }
 
 } // namespace
