@@ -1,7 +1,7 @@
 #include "base/fileoutput.h"
 
 #include "base/fileattributes.h"
-#include "base/inplaceroom.h"
+#include "base/inplacewrite.h"
 #include "base/systemreason.h"
 #include "base/writeall.h"
 
@@ -342,18 +342,13 @@ bool TFileOutput::commitTemporary() {
 }
 
 bool TFileOutput::commitInPlace() {
-    const QByteArray& content = device_->held();
-    const off_t size = off_t(content.size());
-    // A disk or a limit that could not take the whole content refuses here,
-    // with the old content untouched.
-    int error = ReserveWhole(targetFd_, size);
-    if (error == 0)
-        error = WriteAllAt(targetFd_, content.constData(), size_t(content.size()), 0);
-    if (error == 0 && ::ftruncate(targetFd_, size) != 0)
-        error = errno;
-    if (error == 0 && ::fsync(targetFd_) != 0)
-        error = errno;
-    return error == 0 || fail(error);
+    const TInPlaceWrite written = WriteInPlace(targetFd_, FolderOf(target_), device_->held());
+    if (written.error == 0)
+        return true;
+    fail(written.error);
+    if (!written.oldWhole)
+        error_ += QStringLiteral("; прежнее содержимое файла вернуть не удалось");
+    return false;
 }
 
 bool TFileOutput::commitSpecial() {

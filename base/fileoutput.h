@@ -30,8 +30,10 @@
 //     part of it (growth, and the holes of a sparse file that it fills), and
 //     for the blocks through which the file system finds them (inplaceroom.h).
 //     So a full disk or a file-size limit refuses the save before a byte of
-//     the old file is overwritten. Then it writes the content over the old
-//     one and cuts what is left beyond it;
+//     the old file is overwritten, and gives back what it claimed. Then it
+//     writes the content over the old one and cuts what is left beyond it;
+//     a write that fails part way puts the old content back
+//     (inplacewrite.h);
 //   - a name that stands for anything else - a device such as /dev/full, a
 //     fifo, a socket, also behind a link - is never replaced by a file: it is
 //     opened as it is, what is written is held until commit(), and commit()
@@ -45,7 +47,8 @@
 // and no name that it created through a link.
 //
 // Every failure is told by errorString(): the system's reason in the user's
-// language (systemreason.h), without the file's name.
+// language (systemreason.h), without the file's name, and where an in-place
+// write failed part way and the old content could not be put back, that too.
 #pragma once
 
 #include "base/fileattributes.h"

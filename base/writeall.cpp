@@ -37,11 +37,14 @@ int WriteAll(int fd, const char* data, size_t size, size_t* taken) {
     return error;
 }
 
-int WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
+int WriteAllAt(int fd, const char* data, size_t size, off_t offset, size_t* taken) {
     size_t done = 0;
-    return WriteLoop(data, size, done, [fd, offset](const char* from, size_t count, size_t at) {
+    const int error = WriteLoop(data, size, done, [fd, offset](const char* from, size_t count, size_t at) {
         return ::pwrite(fd, from, count, offset + off_t(at));
     });
+    if (taken)
+        *taken = done;
+    return error;
 }
 
 } // namespace tamsel::base

@@ -22,6 +22,6 @@ namespace tamsel::base {
 int WriteAll(int fd, const char* data, size_t size, size_t* taken = nullptr);
 
 // The same at `offset`, leaving the descriptor's position where it was.
-int WriteAllAt(int fd, const char* data, size_t size, off_t offset);
+int WriteAllAt(int fd, const char* data, size_t size, off_t offset, size_t* taken = nullptr);
 
 } // namespace tamsel::base
