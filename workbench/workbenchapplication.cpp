@@ -153,7 +153,7 @@ bool TWorkbenchApplication::notify(QObject* receiver, QEvent* event) {
     const bool paint = type == QEvent::Paint || type == QEvent::UpdateRequest;
     // What the user does in the program's windows; a box of failures takes
     // the input itself while it is shown.
-    if (IsUserAction(type) && !boxes().showing && QThread::currentThread() == thread())
+    if (IsUserAction(type) && QThread::currentThread() == thread() && !boxes().showing)
         boxes().userActed = true;
     try {
         if (paint) {
