@@ -33,15 +33,16 @@ function(tamsel_test_objects name)
   set_property(GLOBAL APPEND PROPERTY TAMSEL_SHARED_TEST_SOURCES ${ARG_SOURCES})
 endfunction()
 
-# tamsel_test(<name> [GUI] DIRS <dirs>... DEPS <targets>...)
+# tamsel_test(<name> [GUI] [MAIN <objects>] DIRS <dirs>... DEPS <targets>...)
 #
 # One GoogleTest executable made of every *.cpp under the given test folders
 # (but those of shared object libraries, which DEPS may name), registered as
 # one CTest case. The tests run headless (offscreen platform); GUI tests get
 # a QApplication and the widget helpers of tests/support/widgets, the others
-# a QCoreApplication.
+# a QCoreApplication. MAIN names the object library of another test main
+# (one that makes another application object).
 function(tamsel_test name)
-  cmake_parse_arguments(ARG "GUI" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "MAIN" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -54,10 +55,15 @@ function(tamsel_test name)
   if(NOT sources)
     return()
   endif()
-  if(ARG_GUI)
-    list(APPEND ARG_DEPS tamsel_test_main_gui tamsel_testsupport_widgets Qt6::Widgets)
+  if(ARG_MAIN)
+    list(APPEND ARG_DEPS ${ARG_MAIN})
+  elseif(ARG_GUI)
+    list(APPEND ARG_DEPS tamsel_test_main_gui)
   else()
     list(APPEND ARG_DEPS tamsel_test_main_core)
+  endif()
+  if(ARG_GUI)
+    list(APPEND ARG_DEPS tamsel_testsupport_widgets Qt6::Widgets)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

@@ -9,9 +9,9 @@
 #include "workbench/memoryreserveupkeep.h"
 #include "workbench/platformchoice.h"
 #include "workbench/programblock.h"
+#include "workbench/workbenchapplication.h"
 #include "workbench/workerthreads.h"
 
-#include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -45,7 +45,9 @@ int Run(int argc, char** argv) {
         return 1;
     }
     SetUpWorkerThreads();
-    QApplication app(argc, argv);
+    // Every event of the program's windows is delivered through it: an
+    // exception a handler lets out becomes an error box there.
+    TWorkbenchApplication app(argc, argv);
     RestoreMemoryReserveWhenIdle();
     // Qt's own texts (file dialogs, edit menus) in the program's language,
     // where the system has Qt's translations (qt6-translations-l10n).

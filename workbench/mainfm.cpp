@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/ids.h"
 #include "data/datamd.h"
+#include "data/desktopopen.h"
 #include "data/languagesettings.h"
 #include "data/loginstate.h"
 #include "data/messagebox.h"
@@ -13,7 +14,6 @@
 #include "data/strutils.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
-#include "platform/os/process.h"
 #include "reports/repdatamd.h"
 #include "script/host/hoststate.h"
 #include "script/host/lib_system.h"
@@ -776,9 +776,9 @@ void TMainFm::OpenHelp(const QString& fileName) {
         return;
     }
     // The desktop's opener starts as every program the workbench starts
-    // (platform/os/process.h), with the signal actions a shell would give it.
-    if (!os::StartDetached(os::DesktopOpener(), {path}, QString()))
-        data::ShowError(QStringLiteral("Не удалось открыть файл справки: ") + path);
+    // (platform/os/process.h), with the signal actions a shell would give it;
+    // a box says when it cannot open the file.
+    data::OpenForUser(path, QStringLiteral("Не удалось открыть файл справки ") + path);
 }
 
 void TMainFm::ShowAbout() {

@@ -4,6 +4,7 @@
 #include "base/fileoutput.h"
 #include "base/memoryreserve.h"
 
+#include "data/desktopopen.h"
 #include "data/messagebox.h"
 #include "data/strutils.h"
 #include "olap/engine/cp1251.h"
@@ -15,7 +16,6 @@
 #include "olap/grid/syscolors.h"
 #include "olap/window/cubeexportfm.h"
 #include "olap/window/cubefm.h"
-#include "platform/os/process.h"
 #include "reports/xls/xlswriter.h"
 
 #include <QApplication>
@@ -102,9 +102,7 @@ void fillRange(xls::TXLSRange& r, const QColor& color) {
 }  // namespace
 
 std::function<void(const QString& path)>& OpenExportedFile() {
-    static std::function<void(const QString&)> open = [](const QString& path) {
-        os::StartDetached(os::DesktopOpener(), {path}, QString());
-    };
+    static std::function<void(const QString&)> open = [](const QString& path) { data::OpenWrittenFile(path); };
     return open;
 }
 

@@ -35,7 +35,8 @@ constexpr int kExcelMaxRows = 65531;
 // written or when there is nothing to write.
 bool WriteGridToSheet(TCustomHierCubeGrid& grid, reports::xls::TXLSWorksheet& sheet, int startCol, int startRow);
 
-// Opens an exported file for the user; replaceable (tests record it).
+// Opens an exported file for the user (the desktop's opener; a box says when
+// it cannot: data/desktopopen.h); replaceable (tests record it).
 std::function<void(const QString& path)>& OpenExportedFile();
 
 }  // namespace tamsel::olap

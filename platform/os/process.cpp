@@ -97,6 +97,56 @@ bool ReportsStarted(int readEnd) {
 
 QString DesktopOpener() { return QStandardPaths::findExecutable(QStringLiteral("xdg-open")); }
 
+namespace {
+
+// The child of the desktop's opener: the signal actions of a shell's child,
+// and a session of its own, as a detached start gives.
+void PrepareOpener() noexcept {
+    RestoreDefaultSignals();
+    ::setsid();
+}
+
+int openersRunning = 0;
+
+} // namespace
+
+int OpenersRunning() { return openersRunning; }
+
+void OpenDocument(const QString& target, std::function<void(const TOpenFailure&)> failed) {
+    auto fail = [&failed](TOpenFailure::TKind kind, int code = 0) {
+        if (failed)
+            failed(TOpenFailure{kind, code});
+    };
+    const QString opener = DesktopOpener();
+    if (opener.isEmpty())
+        return fail(TOpenFailure::TKind::NoOpener);
+    // The process is never destroyed while the opener runs (that would kill
+    // it): it deletes itself once the opener has ended.
+    auto* p = new QProcess;
+    p->setProgram(opener);
+    p->setArguments({target});
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->setChildProcessModifier(PrepareOpener);
+    QObject::connect(p, &QProcess::finished, p, [p, failed](int code, QProcess::ExitStatus status) {
+        p->deleteLater();
+        --openersRunning;
+        if (!failed)
+            return;
+        if (status == QProcess::CrashExit)
+            failed(TOpenFailure{TOpenFailure::TKind::Signal, code});
+        else if (code != 0)
+            failed(TOpenFailure{TOpenFailure::TKind::Exit, code});
+    });
+    ++openersRunning;
+    p->start();
+    if (!p->waitForStarted(-1)) {
+        --openersRunning;
+        delete p;
+        return fail(TOpenFailure::TKind::NotStarted);
+    }
+}
+
 bool StartDetached(const QString& program, const QStringList& arguments, const QString& directory) {
     // Everything the child needs is made first: after the fork it may only
     // make async-signal-safe calls.

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tamsel::os {
 
@@ -36,6 +37,32 @@ TTarget ResolveTarget(const QString& fileName, const QString& directory);
 
 // The desktop opener's program.
 QString DesktopOpener();
+
+// Why the desktop's opener did not open a document.
+struct TOpenFailure {
+    enum class TKind {
+        NoOpener,   // there is no opener program
+        NotStarted, // it could not be started
+        Exit,       // it ended with a status other than 0 (Code)
+        Signal,     // a signal ended it (Code: the signal's number)
+    };
+    TKind Kind = TKind::NoOpener;
+    int Code = 0;
+};
+
+// Hands a document, a folder or an address to the desktop's opener, which
+// runs on its own, in a session of its own (so that it, and the program it
+// starts, outlive this one). It is watched from this thread's event loop:
+// when it could not be started or ended having failed (xdg-open's statuses:
+// 2 no such file, 3 no program for such files, 4 that program failed, 5 no
+// permission to read it), failed is called with the failure, on this
+// thread, once; nothing is called when it opened the document. An opener
+// that runs the document's program and waits for it answers when that
+// program ends.
+void OpenDocument(const QString& target, std::function<void(const TOpenFailure&)> failed);
+
+// How many openers OpenDocument started are still running.
+int OpenersRunning();
 
 // Starts a program that outlives this one if need be; false when it could
 // not be started (the answer comes once the program runs or failed).

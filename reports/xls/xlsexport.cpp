@@ -1,7 +1,7 @@
 #include "reports/xls/xlsexport.h"
 
 #include "base/systemreason.h"
-#include "platform/os/process.h"
+#include "data/desktopopen.h"
 #include "platform/report/repcommon.h"
 #include "platform/report/reprender.h"
 #include "reports/xls/xlscelltext.h"
@@ -39,7 +39,6 @@ TXLSFileOpener& fileOpener() {
     return opener;
 }
 
-void openWithDesktop(const QString& fileName) { os::StartDetached(os::DesktopOpener(), {fileName}, QString()); }
 
 // Report colours are 0xAARRGGBB; workbook colours keep red in the low byte.
 TColor xlsColor(QRgb rgb) { return TColor(qRed(rgb)) | TColor(qGreen(rgb)) << 8 | TColor(qBlue(rgb)) << 16; }
@@ -183,7 +182,7 @@ void TfrXLSExport::ExportFinished(bool written) noexcept {
         if (fileOpener())
             fileOpener()(fileName);
         else
-            openWithDesktop(fileName);
+            data::OpenWrittenFile(fileName);
     } catch (...) {
         // Opening is a courtesy; the file is written either way.
     }

@@ -110,8 +110,9 @@ using TXLSExportDialog = std::function<int(TfrXLSExport& filter)>;
 // Installs dialog and returns the previous one.
 TXLSExportDialog SetXLSExportDialog(TXLSExportDialog dialog);
 
-// Opens a written workbook (OpenAfterExport): the desktop's opener unless a
-// test installs its own. Failures are not reported.
+// Opens a written workbook (OpenAfterExport): the desktop's opener, whose
+// failure to open it the error box tells (data/desktopopen.h), unless a
+// test installs its own.
 using TXLSFileOpener = std::function<void(const QString& fileName)>;
 // Installs opener and returns the previous one; an empty function restores
 // the desktop's opener.

@@ -24,7 +24,9 @@
 #include "reports/xls/xlsreaders.h"
 #include "reports/xls/xlswriter.h"
 #include "script/engine/rtl_datetime.h"
+#include "platform/os/process.h"
 #include "support/devicefiles.h"
+#include "support/fakeopener.h"
 #include "support/widgets/modal.h"
 
 #include <QApplication>
@@ -38,9 +40,11 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace tamsel;
 using namespace tamsel::olap;
@@ -59,6 +63,7 @@ struct Window {
     data::RecordingMessageBoxUi boxes;
     data::ScopedMessageBoxUi scoped{boxes};
     std::vector<QString> opened;
+    std::function<void(const QString&)> previousOpener = OpenExportedFile();
     TCubeFm* fm = new TCubeFm;
     Window() {
         fm->HierCube1.Options.ShowProgressBar = false;
@@ -68,7 +73,7 @@ struct Window {
     }
     ~Window() {
         delete fm;
-        OpenExportedFile() = [](const QString&) {};
+        OpenExportedFile() = previousOpener;
     }
 };
 
@@ -337,10 +342,11 @@ TEST(CubeExports, LongDigitMembersKeepTheirDigits) {
     TCubeFm* fm = new TCubeFm;
     fm->HierCube1.Options.ShowProgressBar = false;
     fm->OpenCube(8, QStringLiteral("Счета"), 4, false, cubewindowtest::AccountsDefinition());
-    OpenExportedFile() = [](const QString&) {};
+    const std::function<void(const QString&)> previousOpener = std::exchange(OpenExportedFile(), [](const QString&) {});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("accounts.xls"));
     fm->ExportToExcel(path, true);
+    OpenExportedFile() = previousOpener;
     delete fm;
     QString problem;
     const QJsonObject dump = xlrdDump(path, problem);
@@ -440,6 +446,28 @@ TEST(CubeExports, HtmlPage) {
     EXPECT_TRUE(html.contains(QStringLiteral("<b>")));
     EXPECT_TRUE(html.endsWith(QStringLiteral(" </H4> </BODY></HTML>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<H4>  ") + w.fm->FooterLine().toHtmlEscaped() + QStringLiteral(" </H4>")));
+}
+
+// Both exports, opened after: the file goes to the desktop's opener; where
+// no program opens such files (xdg-open: "no method available"), a box says
+// the file was written and why it could not be opened.
+TEST(CubeExports, AnExportTheOpenerCannotOpenIsToldInABox) {
+    Window w;
+    OpenExportedFile() = w.previousOpener; // the program's own opener
+    test::FakeOpener opener(3);
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("куб.html")), book = dir.filePath(QStringLiteral("куб.xls"));
+    w.fm->ExportToHTML(page, true);
+    w.fm->ExportToExcel(book, true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return os::OpenersRunning() == 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opener.Opened(), page + QLatin1Char('\n') + book + QLatin1Char('\n'));
+    QStringList texts;
+    for (const auto& shown : w.boxes.shown)
+        texts << shown.request.text;
+    const QString reason = QStringLiteral("Открыть его не удалось: нет программы, открывающей файлы такого типа (xdg-open: 3)");
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Файл записан: ") + page + QChar(13) + reason,
+                                  QStringLiteral("Файл записан: ") + book + QChar(13) + reason}));
 }
 
 // Characters the page's code page lacks are character references in the

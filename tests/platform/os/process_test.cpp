@@ -1,13 +1,18 @@
 // Programs started by the program: what they inherit of its own settings.
 #include "base/filesizesignal.h"
 #include "platform/os/process.h"
+#include "support/fakeopener.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -87,4 +92,69 @@ TEST(OsProcess, DetachedStartTakesFolderAndArgumentsAndSaysWhatCannotStart) {
     EXPECT_FALSE(tamsel::os::StartDetached(dir.filePath("none"), {}, dir.path()));
     EXPECT_FALSE(tamsel::os::StartDetached("/bin/true", {}, dir.filePath("no-such-folder")));
     EXPECT_FALSE(tamsel::os::StartDetached("no-such-program-anywhere", {}, QString()));
+}
+
+namespace {
+
+// Runs the event loop until done() (at most ten seconds).
+bool ProcessEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+} // namespace
+
+// A document handed to the desktop's opener: the opener gets it as its one
+// argument and runs on its own; what it could not do is told once it has
+// ended (its exit status, the signal that ended it), and so is an opener
+// that is not there or does not start; an opener that opened it tells
+// nothing.
+TEST(OsProcess, TheOpenerTellsWhyItCouldNotOpenADocument) {
+    using TKind = tamsel::os::TOpenFailure::TKind;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString document = dir.filePath(QStringLiteral("счёт 1.xls"));
+    ASSERT_TRUE(tamsel::test::writeTextFile(document, QStringLiteral("x")));
+    struct Case {
+        int status;
+        bool fails;
+        TKind kind;
+        int code;
+    } cases[] = {{0, false, TKind::Exit, 0},
+                 {3, true, TKind::Exit, 3},
+                 {4, true, TKind::Exit, 4},
+                 {-9, true, TKind::Signal, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        tamsel::test::FakeOpener opener(c.status);
+        std::vector<tamsel::os::TOpenFailure> failures;
+        tamsel::os::OpenDocument(document, [&failures](const tamsel::os::TOpenFailure& f) { failures.push_back(f); });
+        ASSERT_TRUE(ProcessEventsUntil([] { return tamsel::os::OpenersRunning() == 0; }));
+        EXPECT_EQ(opener.Opened(), document + QLatin1Char('\n'));
+        ASSERT_EQ(failures.size(), c.fails ? 1u : 0u);
+        if (c.fails) {
+            EXPECT_EQ(failures[0].Kind, c.kind);
+            EXPECT_EQ(failures[0].Code, c.code);
+        }
+    }
+
+    // No opener on the machine, and one that cannot start.
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir bin;
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    std::vector<tamsel::os::TOpenFailure> failures;
+    auto note = [&failures](const tamsel::os::TOpenFailure& f) { failures.push_back(f); };
+    tamsel::os::OpenDocument(document, note);
+    const QString broken = bin.filePath(QStringLiteral("xdg-open"));
+    ASSERT_TRUE(tamsel::test::writeTextFile(broken, QStringLiteral("#!/no/such/shell\n")));
+    QFile::setPermissions(broken, QFile::ReadOwner | QFile::ExeOwner);
+    tamsel::os::OpenDocument(document, note);
+    qputenv("PATH", path);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].Kind, TKind::NoOpener);
+    EXPECT_EQ(failures[1].Kind, TKind::NotStarted);
+    EXPECT_EQ(tamsel::os::OpenersRunning(), 0);
 }

@@ -3,13 +3,18 @@
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "reports/xls/xlsexport.h"
+#include "platform/os/process.h"
+#include "platform/widgets/reppreview.h"
 #include "reports/xlsexportfm.h"
+#include "support/boxtexts.h"
+#include "support/fakeopener.h"
 #include "support/widgets/modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -116,6 +121,46 @@ TEST(XlsExportForm, AMalformedPageListIsRefusedOnOk) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(filter.ExportPages, "1,3");
     EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// The preview saved as an Excel file: "Открыть Excel" is checked, and OK
+// writes the file and hands it to the desktop's opener. Where no program
+// opens such files (xdg-open: "no method available"), a box says the file
+// was written and why it could not be opened; an opener that opens it
+// leaves no box.
+TEST(XlsExportForm, TheWrittenFileOpensOrABoxSaysWhyNot) {
+    data::RecordingMessageBoxUi boxes;
+    data::ScopedMessageBoxUi scoped(boxes);
+    const reports::xls::TXLSExportDialog previous = reports::xls::SetXLSExportDialog(&reports::RunXLSExportForm);
+    TfrXLSExport filter;
+    auto pages = std::make_shared<report::TRepPreparedReport>();
+    pages->Pages.push_back(std::make_unique<report::TRepPreparedPage>());
+    report::TRepPreview preview;
+    preview.SetReport(pages);
+    QTemporaryDir dir;
+    for (int status : {3, 0}) {
+        SCOPED_TRACE(status);
+        test::FakeOpener opener(status);
+        const QString path = dir.filePath(QStringLiteral("счёт %1.xls").arg(status));
+        bool saved = false;
+        EXPECT_TRUE(test::WhileModalOf<TfrXLSExportForm>(
+            [&] { saved = preview.SaveAs(path, report::TRepPreview::SaveFilterOfExtension(QStringLiteral("xls"))); },
+            [](TfrXLSExportForm& form) {
+                EXPECT_TRUE(form.chkOpen->isChecked());
+                QTest::keyClick(form.ePage, Qt::Key_Return);
+            }));
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(QTest::qWaitFor([] { return tamsel::os::OpenersRunning() == 0; }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opener.Opened(), path + QLatin1Char('\n'));
+        EXPECT_EQ(test::BoxTexts(boxes),
+                  status == 0 ? QStringList()
+                              : QStringList{QStringLiteral("Файл записан: ") + path + QChar(13) +
+                                            QStringLiteral("Открыть его не удалось: нет программы, открывающей файлы "
+                                                           "такого типа (xdg-open: 3)")});
+        boxes.shown.clear();
+    }
+    reports::xls::SetXLSExportDialog(previous);
 }
 
 } // namespace

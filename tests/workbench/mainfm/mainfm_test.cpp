@@ -6,6 +6,8 @@
 #include "data/messagewindow.h"
 #include "data/windowlist.h"
 #include "workbench/login/loginharness.h"
+#include "platform/os/process.h"
+#include "support/fakeopener.h"
 #include "support/testfiles.h"
 #include "support/widgets/modal.h"
 #include "script/host/lib_system.h"
@@ -166,6 +168,27 @@ TEST(WorkbenchMainWindow, MissingHelpFileIsReported) {
     EXPECT_EQ(h.BoxTexts(), QStringList{QStringLiteral("Файл справки не найден: ") + path});
 }
 
+// A help file beside the program for the life of the object. The test
+// programs run with and without caches share that folder: they take turns
+// with it.
+class HelpFileBesideTheProgram {
+public:
+    HelpFileBesideTheProgram()
+        : path(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MxDevelop.chm"))),
+          turn_(path + QStringLiteral(".lock")) {
+        EXPECT_TRUE(turn_.lock());
+        EXPECT_TRUE(test::writeTextFile(path, QStringLiteral("help")));
+    }
+    ~HelpFileBesideTheProgram() {
+        QFile::remove(path);
+        turn_.unlock();
+    }
+    const QString path;
+
+private:
+    QLockFile turn_;
+};
+
 // F1 opens the help file with the desktop's opener (here a stand-in put first
 // on PATH that records its signal masks). The program ignores SIGXFSZ, and
 // may have been started with more ignored: the opener, as every program the
@@ -184,12 +207,7 @@ TEST(WorkbenchMainWindow, TheHelpOpenerStartsWithTheDefaultSignalActions) {
     QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")), QFile::ReadOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
-    // The help file lies beside the program, which the test programs run
-    // with and without caches share: they take turns with it.
-    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("MxDevelop.chm"));
-    QLockFile turn(help + QStringLiteral(".lock"));
-    ASSERT_TRUE(turn.lock());
-    ASSERT_TRUE(test::writeTextFile(help, QStringLiteral("help")));
+    HelpFileBesideTheProgram help;
     {
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         const auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
@@ -198,18 +216,30 @@ TEST(WorkbenchMainWindow, TheHelpOpenerStartsWithTheDefaultSignalActions) {
         std::signal(SIGXFSZ, previous);
         std::signal(SIGPIPE, previousPipe);
     }
-    QByteArray record;
-    for (int i = 0; i < 500 && record.isEmpty(); ++i) {
-        QThread::msleep(10);
-        record = test::readFile(seen);
-    }
-    QFile::remove(help);
-    turn.unlock();
+    // The opener has ended, and said nothing is wrong.
+    EXPECT_TRUE(QTest::qWaitFor([] { return os::OpenersRunning() == 0; }, 10000));
+    QCoreApplication::processEvents();
+    const QByteArray record = test::readFile(seen);
     qputenv("PATH", path);
     EXPECT_TRUE(h.BoxTexts().isEmpty()) << h.BoxTexts().join('|').toStdString();
     const QStringList lines = QString::fromUtf8(record).split(QLatin1Char('\n'));
-    EXPECT_TRUE(lines.value(0).endsWith(help)) << record.constData();
+    EXPECT_TRUE(lines.value(0).endsWith(help.path)) << record.constData();
     EXPECT_EQ(lines.mid(1), (QStringList{"SigBlk:\t0000000000000000", "SigIgn:\t0000000000000000", ""}));
+}
+
+// Where no program opens help files (xdg-open: "no method available"), a
+// box says the help file could not be opened, and why.
+TEST(WorkbenchMainWindow, AHelpFileTheOpenerCannotOpenIsToldInABox) {
+    LoginHarness h;
+    LoginAdministratorWithScript(h);
+    test::FakeOpener opener(3);
+    HelpFileBesideTheProgram help;
+    h.window->UpdateActions();
+    h.window->PascalHelpA->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&h] { return !h.BoxTexts().isEmpty(); }, 10000));
+    EXPECT_EQ(opener.Opened(), help.path + QLatin1Char('\n'));
+    EXPECT_EQ(h.BoxTexts(), QStringList{QStringLiteral("Не удалось открыть файл справки ") + help.path +
+                                        QStringLiteral(": нет программы, открывающей файлы такого типа (xdg-open: 3)")});
 }
 
 TEST(WorkbenchMainWindow, AboutBoxShowsTitleVersionsAndItsWholeCaption) {
