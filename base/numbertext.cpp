@@ -1,5 +1,7 @@
 #include "base/numbertext.h"
 
+#include "base/conversionmessages.h"
+
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -87,18 +89,62 @@ std::optional<double> TextToFloat(const QString& text, const QString& separator)
     return negative ? -value : value;
 }
 
-std::optional<double> ReadNumber(const QString& text, const QString& decimalSeparator) {
+bool PointsStandWhereGroupsStand(const QString& text) {
+    using numbertext::isAsciiDigit;
+    const QString t = text.trimmed();
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    if (i < n && (t[i] == u'-' || t[i] == u'+'))
+        ++i;
+    // The first group: one to three digits, a whole number's first digit no zero.
+    const qsizetype first = i;
+    while (i < n && isAsciiDigit(t[i]) && i - first < 3)
+        ++i;
+    if (i == first || t[first] == u'0')
+        return false;
+    // Then at least one group of exactly three digits after a point.
+    qsizetype groups = 0;
+    while (i + 3 < n && t[i] == u'.' && isAsciiDigit(t[i + 1]) && isAsciiDigit(t[i + 2]) && isAsciiDigit(t[i + 3])) {
+        i += 4;
+        ++groups;
+    }
+    return groups > 0 && i == n;
+}
+
+std::optional<double> ReadNumber(const QString& text, const QString& decimalSeparator, const QString& groupSeparator) {
     const QString point = QStringLiteral(".");
     const QString decimal = decimalSeparator.isEmpty() ? point : decimalSeparator;
     if (const std::optional<double> value = TextToFloat(text, decimal))
         return value;
     if (decimal == point)
         return std::nullopt;
+    // Where the point groups digits, a text that a grouping writer makes
+    // stands for two numbers: neither is read.
+    if (groupSeparator == point && PointsStandWhereGroupsStand(text))
+        return std::nullopt;
     return TextToFloat(text, point);
 }
 
 std::optional<double> ReadNumber(const QString& text, const QLocale& locale) {
-    return ReadNumber(text, DecimalSeparator(locale));
+    return ReadNumber(text, DecimalSeparator(locale), locale.groupSeparator());
+}
+
+QString NotANumberMessage(const QString& text, const QLocale& locale) {
+    QString message = NotAValueMessage(text, TValueKind::Float);
+    if (locale.groupSeparator() == QStringLiteral(".") && DecimalSeparator(locale) != QStringLiteral(".") &&
+        PointsStandWhereGroupsStand(text))
+        message += QStringLiteral(": неясно, разделяет точка разряды или дробную часть");
+    return message;
+}
+
+std::optional<double> ReadPointNumber(const QString& text, const QLocale& locale) {
+    const QString point = QStringLiteral(".");
+    if (const std::optional<double> value = TextToFloat(text, point))
+        return value;
+    const QString decimal = DecimalSeparator(locale);
+    if (decimal == point)
+        return std::nullopt;
+    return TextToFloat(text, decimal);
 }
 
 } // namespace tamsel::base

@@ -259,7 +259,7 @@ void TPRepDm::HandleFunction(plugin::TMxPluginObject& engine, const QString& F) 
         if (!amount) {
             // Refused in the answer, as INTPROPIS refuses: nothing thrown
             // goes back into the engine that asked.
-            result(QStringLiteral("SUMPROPIS: ") + base::NotAValueMessage(p0, base::TValueKind::Float));
+            result(QStringLiteral("SUMPROPIS: ") + base::NotANumberMessage(p0));
             return;
         }
         guarded([&] {

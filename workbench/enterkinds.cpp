@@ -155,7 +155,7 @@ void TEnterNum::SetValue(const QString& text) {
     const std::optional<double> value = base::ReadNumber(text);
     if (!value) {
         const QString field = Name.isEmpty() && Lb ? Lb->text() : Name;
-        throw data::EDataError(QStringLiteral("Поле %1: %2").arg(field, base::NotAValueMessage(text, base::TValueKind::Float)));
+        throw data::EDataError(QStringLiteral("Поле %1: %2").arg(field, base::NotANumberMessage(text)));
     }
     edit()->SetValue(*value);
 }

@@ -74,8 +74,9 @@ public:
     void WatchChanges(QObject* context, std::function<void()> notify) override;
     QString Value() const override;
     // A script's text is read as StrToFloat reads it (base/numbertext.h),
-    // not as typing is: a point is always the decimal point and groups are
-    // no part of a number. The edit then holds the number as it holds any
+    // not as typing is: groups are no part of a number, and a point is the
+    // decimal point unless the locale groups with one and the text's points
+    // stand where groups stand ("1.500" under de_DE is refused). The edit then holds the number as it holds any
     // value set (its decimals, its maximum). An empty text empties the edit;
     // any other text that is no number raises an error naming the field and
     // leaves the value.

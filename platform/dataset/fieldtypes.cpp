@@ -322,9 +322,10 @@ double VariantToFloat(const QVariant& v) {
     if (id == QMetaType::Bool) return v.toBool() ? 1.0 : 0.0;
     if (id == QMetaType::QString || id == QMetaType::QByteArray) {
         // The program's one reading of number texts (base/numbertext.h):
-        // the system's decimal separator, or a point.
+        // the system's decimal separator, or a point that cannot be taken
+        // for a group separator.
         const std::optional<double> d = base::ReadNumber(v.toString());
-        if (!d) throw badValue(v, base::TValueKind::Float);
+        if (!d) throw DatasetError(base::NotANumberMessage(shown(v)));
         return *d;
     }
     if (id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime)

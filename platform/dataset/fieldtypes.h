@@ -102,7 +102,9 @@ bool IsInexactDecimal(const QVariant& v);
 // text, 0, 0.0, an invalid date-time, false and empty bytes; a value that
 // cannot be converted raises DatasetError. A text reads as a real the way
 // StrToFloat reads it: with the system's decimal separator, or with a point
-// (base/numbertext.h); group separators are no part of a number. A
+// (base/numbertext.h); group separators are no part of a number, and where
+// the locale groups with a point a text whose points stand where groups
+// stand ("1.500" under de_DE) is refused. A
 // date-time reads as a number, and a number as a date-time, as a script
 // holds it (ScriptDays, datetimevalues.h).
 QString VariantToText(const QVariant& v);

@@ -825,9 +825,10 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
 }
 
 double IniFile::readFloat(const QString& section, const QString& key, double def) const {
-    // A number as writeFloat writes it (with a point) or as a user or a
-    // script writes it in the system's number settings (base/numbertext.h).
-    return base::ReadNumber(readString(section, key)).value_or(def);
+    // A number as writeFloat writes it, its point the decimal point on every
+    // machine ("1.250" is one and a quarter under de_DE too), or with the
+    // system's decimal separator (base/numbertext.h).
+    return base::ReadPointNumber(readString(section, key)).value_or(def);
 }
 
 void IniFile::writeFloat(const QString& section, const QString& key, double value) {

@@ -114,8 +114,9 @@ public:
     bool readBool(const QString& section, const QString& key, bool def) const;
     void writeBool(const QString& section, const QString& key, bool value);
     // A real is written with a point and up to 17 significant digits under
-    // every locale; it is read with the system's decimal separator or a
-    // point (base/numbertext.h), def when the value is no number.
+    // every locale; it is read with a point, always the decimal point, or
+    // with the system's decimal separator (base/numbertext.h), def when the
+    // value is no number.
     double readFloat(const QString& section, const QString& key, double def) const;
     void writeFloat(const QString& section, const QString& key, double value);
     // Binary values are stored as hexadecimal text.

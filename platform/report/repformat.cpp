@@ -118,9 +118,10 @@ double RepToNumber(const QVariant& v, bool* ok) {
         break;
     }
     // The program's one reading of number texts (base/numbertext.h), with
-    // the report's own decimal separator.
+    // the report's own separators.
     const TRepFormatSettings& settings = RepFormatSettings();
-    if (const std::optional<double> d = base::ReadNumber(v.toString(), QString(settings.DecimalSeparator)))
+    if (const std::optional<double> d = base::ReadNumber(v.toString(), QString(settings.DecimalSeparator),
+                                                         QString(settings.ThousandSeparator)))
         return *d;
     if (ok)
         *ok = false;

@@ -42,9 +42,9 @@ bool RepIsNumber(const QVariant& value);
 bool RepIsText(const QVariant& value);
 bool RepIsDate(const QVariant& value);
 // Numbers, Booleans (1, 0), Null (0), dates (days since 30.12.1899) and
-// texts that read as numbers (with the decimal separator, or with "." where
-// "." is not the thousand separator: base/numbertext.h); ok false for
-// anything else.
+// texts that read as numbers (with the decimal separator, or with "."
+// unless "." is the thousand separator and stands where it would group
+// digits: base/numbertext.h); ok false for anything else.
 double RepToNumber(const QVariant& value, bool* ok = nullptr);
 // Dates, date-times, day numbers and texts in the date format (with an
 // optional time); an invalid QDateTime when it does not convert.

@@ -16,9 +16,10 @@ using TKind = TRepDesignProp::TKind;
 QString numberText(double v) { return NumberToText(v); }
 
 // A number typed into the property list: with a point, as the list shows
-// it, or with the system's decimal separator (base/numbertext.h).
+// it (a point is always its decimal point), or with the system's decimal
+// separator (base/numbertext.h).
 double parseNumber(const QString& text, double min, double max) {
-    const double d = base::ReadNumber(text).value_or(std::nan(""));
+    const double d = base::ReadPointNumber(text).value_or(std::nan(""));
     if (!std::isfinite(d) || d < min || d > max)
         throw ERepError(QStringLiteral("\"%1\" не число от %2 до %3")
                             .arg(text, numberText(min), numberText(max)));

@@ -106,6 +106,7 @@ QString TDateEdit::PartsText() const {
 }
 
 void TDateEdit::ShowParts() {
+    extending_ = false;
     const QString shown = PartsText();
     if (text() != shown)
         setText(shown);
@@ -410,7 +411,16 @@ void TDateEdit::ShowCalendar() {
 
 void TDateEdit::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
+        extending_ = false;
         QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        // Copies what is selected, then empties it as Delete does.
+        if (hasSelectedText())
+            copy();
+        if (!isReadOnly())
+            Erase(Qt::Key_Delete);
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
@@ -435,6 +445,15 @@ void TDateEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const QString typed = event->text();
+    if (modifiers & Qt::ShiftModifier) {
+        switch (key) {
+        case Qt::Key_Left: SelectTo(current_ - 1); return;
+        case Qt::Key_Right: SelectTo(current_ + 1); return;
+        case Qt::Key_Home: SelectTo(0); return;
+        case Qt::Key_End: SelectTo(2); return;
+        default: break;
+        }
+    }
     switch (key) {
     case Qt::Key_Left: MoveTo(current_ - 1); break;
     case Qt::Key_Right: MoveTo(current_ + 1); break;
@@ -451,23 +470,7 @@ void TDateEdit::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Delete:
         if (isReadOnly())
             break;
-        MarkRefused(false);
-        // Over a wider selection both empty the parts selected; else
-        // Backspace takes back a digit at a time, then goes to the part
-        // before, and Delete empties the part.
-        if (ReplaceSelection()) {
-            recording_ = false;
-        } else if (key == Qt::Key_Backspace) {
-            if (recording_)
-                typed_ += u'\b';
-            TypeKey(u'\b');
-        } else {
-            recording_ = false;
-            movedOn_ = false;
-            parts_[current_].clear();
-            fresh_ = false;
-        }
-        ShowParts();
+        Erase(key);
         return;
     default:
         if (typed.size() != 1 || !typed.front().isPrint()) {
@@ -484,11 +487,49 @@ void TDateEdit::keyPressEvent(QKeyEvent* event) {
     ShowParts();
 }
 
+void TDateEdit::Erase(int key) {
+    MarkRefused(false);
+    // Over a wider selection both empty the parts selected; else Backspace
+    // takes back a digit at a time, then goes to the part before, and
+    // Delete empties the part.
+    if (ReplaceSelection()) {
+        recording_ = false;
+    } else if (key == Qt::Key_Backspace) {
+        if (recording_)
+            typed_ += u'\b';
+        TypeKey(u'\b');
+    } else {
+        recording_ = false;
+        movedOn_ = false;
+        parts_[current_].clear();
+        fresh_ = false;
+    }
+    ShowParts();
+}
+
+void TDateEdit::SelectTo(int part) {
+    if (!extending_)
+        anchor_ = current_;
+    current_ = std::clamp(part, 0, 2);
+    fresh_ = true;
+    movedOn_ = false;
+    recording_ = false;
+    const int first = std::min(anchor_, current_), last = std::max(anchor_, current_);
+    const int start = PartStart(first), end = PartStart(last) + int(parts_[last].size());
+    // The cursor stands at the end the key moved.
+    if (current_ >= anchor_)
+        setSelection(start, end - start);
+    else
+        setSelection(end, start - end);
+    extending_ = true;
+}
+
 void TDateEdit::TypeTyped(QChar key) {
     const bool replaced = ReplaceSelection();
-    if (current_ == 0 && (fresh_ || replaced)) {
-        // A typing begun at the first part: kept, to be read again in the
-        // other layout should its separator show it is meant so.
+    if (current_ == 0 && (fresh_ || replaced || parts_[0].isEmpty())) {
+        // A typing begun at the first part, selected, typed over or emptied
+        // (however it was emptied): kept, to be read again in the other
+        // layout should its separator show it is meant so.
         recording_ = true;
         typed_.clear();
         recordedLayout_ = layout_;

@@ -19,9 +19,12 @@
 // are corrected; the date stays the last one taken.
 //
 // Typing over a selection wider than one part (select-all, say) empties the
-// selected parts and goes on from the first of them. Where the machine's
-// separator is not a point, a date typed from its first part with points is
-// day.month.year, as every reader of date texts reads it: the parts are then
+// selected parts and goes on from the first of them; Delete, Backspace and
+// Ctrl+X (which copies it first) empty them. Shift with Left, Right, Home or
+// End selects whole parts. Where the machine's separator is not a point, a
+// date typed from its first part with points is day.month.year, as every
+// reader of date texts reads it, whether the first part was selected, typed
+// over or emptied (by any of those keys or part by part): the parts are then
 // shown in that order, with points, until the typing ends, and typed into
 // in that order (the machine's separator typed from the first part goes
 // back to the machine's order).
@@ -104,6 +107,12 @@ private:
     bool ReplaceSelection();
     // A printable key typed that is no letter.
     void TypeTyped(QChar key);
+    // Delete or Backspace (Ctrl+X after its copy): the selected parts, a
+    // digit or the current part emptied.
+    void Erase(int key);
+    // Shift with a move: the parts from the one the selection began at to
+    // part selected, part the current one.
+    void SelectTo(int part);
     // One typed key (a digit, a separator or '\b' for Backspace) by the
     // rules of the parts; true when it filled the last part.
     bool TypeKey(QChar key);
@@ -147,6 +156,8 @@ private:
     QString before_[3];
     int current_ = 0;
     bool fresh_ = true;    // the current part is selected: a digit replaces it
+    bool extending_ = false; // Shift has selected parts from anchor_ to the current one
+    int anchor_ = 0;
     bool movedOn_ = false; // the last key, a digit, filled a part and moved on
     bool refused_ = false;
 };

@@ -24,8 +24,9 @@ QString StrFixed(double value, int width, int decimals);
 // digits, in the system's number settings (base::FormatFloat).
 QString StrExt(double value, int format, int precision, int digits);
 // A number written with the system's decimal separator, or with a point
-// (base::ReadNumber); any other text raises "'text' не является вещественным
-// числом" (base/conversionmessages.h).
+// (base::ReadNumber: not where the locale groups with a point and the text's
+// points stand where groups stand); any other text raises "'text' не
+// является вещественным числом" (base::NotANumberMessage).
 double StrToFloatChecked(const QString& text);
 double VariantToDateTime(const QVariant& v);
 double VariantToFloat(const QVariant& v);

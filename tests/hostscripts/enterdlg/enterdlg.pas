@@ -69,10 +69,11 @@ begin
   WriteLog('changes' + changes + ', last ' + IntToStr(EnterChOb));
   Show('set');
   { a number edit hands its number back with its decimals and a point; a
-    script's text is read as StrToFloat reads it, a point always the decimal
-    point; an empty edit hands back '' }
+    script's text is read as StrToFloat reads it, a point the decimal point
+    (but for a grouped whole number's shape, "1.500", where the locale groups
+    with a point); an empty edit hands back '' }
   WriteLog('amount reads ' + Str(StrToFloat(EnterGetValue(n)) * 2, 0, 2));
-  EnterSetValue(n, '1.500');
+  EnterSetValue(n, '1.5');
   WriteLog('set with a point [' + EnterGetValue(n) + ']');
   try EnterSetValue(n, '1.5 kg'); except WriteLog('number: ' + Err); end;
   WriteLog('number kept [' + EnterGetValue(n) + ']');

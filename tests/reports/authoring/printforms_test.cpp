@@ -257,18 +257,35 @@ TEST_F(PrintFormTest, AmountsInDigitsGroupThousandsAsReportsDo) {
 // The amounts an engine hands back are texts the program wrote, with a
 // point: PLUS and SUMPROPIS read them under the machine's own locale, also
 // where the point groups digits (the test program runs this test under
-// de_DE and uk_UA as well).
+// de_DE and uk_UA as well, and it sets it_IT itself). There a text in the
+// shape of a grouped whole number ("1.000", "1.500") is refused, saying why.
 TEST_F(PrintFormTest, EngineAmountsWithAPointReadUnderTheMachinesLocale) {
     plugin::TMxPluginObject* engine = bridge->GetEngine(false);
     ASSERT_TRUE(engine);
     const QString spelled = reports::SpellMoneyByScale(reports->Speller(), QString(),
                                                        reports::TCurrency::FromTenThousandths(22500));
-    EXPECT_EQ(request(engine, QStringLiteral("FUNCTION.PLUS|total|2.000000000000|0.25")),
-              (QStringList{"set VAR.TOTAL=2.250000000000", "set FUNCTION.RESULT="}));
-    EXPECT_EQ(request(engine, QStringLiteral("FUNCTION.PLUS|total|1.000|")),
-              (QStringList{"set VAR.TOTAL=1.000000000000", "set FUNCTION.RESULT="}));
-    EXPECT_EQ(request(engine, QStringLiteral("FUNCTION.SUMPROPIS|2.250000000000|")),
-              (QStringList{"set FUNCTION.RESULT=" + spelled}));
+    const QString why = QStringLiteral(": неясно, разделяет точка разряды или дробную часть");
+    const QLocale machine;
+    for (const QLocale& locale : {machine, QLocale(QStringLiteral("it_IT"))}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const bool pointGroups = locale.groupSeparator() == QStringLiteral(".");
+        EXPECT_EQ(request(engine, QStringLiteral("FUNCTION.PLUS|total|2.000000000000|0.25")),
+                  (QStringList{"set VAR.TOTAL=2.250000000000", "set FUNCTION.RESULT="}));
+        const QStringList thousandOrOne =
+            pointGroups ? QStringList{"set FUNCTION.RESULT='1.000' не является вещественным числом" + why}
+                        : QStringList{"set VAR.TOTAL=1.000000000000", "set FUNCTION.RESULT="};
+        EXPECT_EQ(request(engine, QStringLiteral("FUNCTION.PLUS|total|1.000|")), thousandOrOne);
+        EXPECT_EQ(request(engine, QStringLiteral("FUNCTION.SUMPROPIS|2.250000000000|")),
+                  (QStringList{"set FUNCTION.RESULT=" + spelled}));
+        const QString oneAndAHalf =
+            pointGroups ? "SUMPROPIS: '1.500' не является вещественным числом" + why
+                        : reports::SpellMoneyByScale(reports->Speller(), QString(),
+                                                     reports::TCurrency::FromTenThousandths(15000));
+        EXPECT_EQ(request(engine, QStringLiteral("FUNCTION.SUMPROPIS|1.500|")),
+                  QStringList{"set FUNCTION.RESULT=" + oneAndAHalf});
+    }
+    QLocale::setDefault(machine);
     EXPECT_EQ(runError(), QString());
 }
 

@@ -1,12 +1,16 @@
 // Numbers a script hands a number field of the parameter dialog, under the
 // machine's own locale (the test program runs these tests under de_DE, which
 // groups digits with a point, and uk_UA as well): EnterSetValue reads the
-// text as StrToFloat does, a point always the decimal point, the locale's own
-// separator too, groups never; a text that is no number stops the script
-// with an error naming the field, which keeps its value. EnterReadObjIni
-// reads a number stored with a point, written on this machine or another,
-// and leaves a field whose stored text is no number as it was.
+// text as StrToFloat does, a point the decimal point (but where the locale
+// groups with a point, a text of a grouped whole number such as "1.500" is
+// refused), the locale's own separator too, groups never; a text that is no
+// number stops the script with an error naming the field, which keeps its
+// value. EnterReadObjIni reads a number stored with a point, written on this
+// machine or another, its point always the decimal point, and leaves a field
+// whose stored text is no number as it was.
 #include "userdlgfixture.h"
+
+#include "base/numbertext.h"
 
 #include <QFile>
 #include <QLocale>
@@ -19,15 +23,19 @@ using UserDlgNumbers = test::UserDlgLocalIniTest;
 
 TEST_F(UserDlgNumbers, EnterSetValueReadsAScriptsTextAsStrToFloatDoes) {
     const bool comma = QLocale().decimalPoint() == QStringLiteral(",");
+    const bool pointGroups = QLocale().groupSeparator() == QStringLiteral(".");
     // What EnterGetValue gives after EnterSetValue in a field of three
     // decimals, where the locale's separator is a comma and where it is a
-    // point; nullptr: the text is refused.
+    // point; nullptr: the text is refused. Where the point groups digits,
+    // a text in the shape of a grouped whole number is refused too.
     const struct {
         const char* text;
         const char* commaLocale;
         const char* pointLocale;
     } cases[] = {
-        {"1.500", "1.500", "1.500"},  // as EnterGetValue writes it
+        {"1.500", "1.500", "1.500"},  // as EnterGetValue writes it: 1500 or 1.5 under de_DE
+        {"12.345", "12.345", "12.345"},
+        {"1.5", "1.500", "1.500"},
         {"1.5000", "1.500", "1.500"},
         {" -2.5 ", "-2.500", "-2.500"},
         {"1e3", "1000.000", "1000.000"},
@@ -45,9 +53,10 @@ TEST_F(UserDlgNumbers, EnterSetValueReadsAScriptsTextAsStrToFloatDoes) {
         const QString text = QString::fromUtf8(c.text);
         calls += QStringLiteral("  Put('%1');\n").arg(text);
         const char* value = comma ? c.commaLocale : c.pointLocale;
+        if (pointGroups && base::PointsStandWhereGroupsStand(text))
+            value = nullptr;
         expected << (value ? QStringLiteral("%1 -> [%2]").arg(text, QString::fromUtf8(value))
-                           : QStringLiteral("%1 refused 32777 Поле RATE: '%1' не является вещественным числом [7.000]")
-                                 .arg(text));
+                           : QStringLiteral("%1 refused 32777 Поле RATE: %2 [7.000]").arg(text, base::NotANumberMessage(text)));
     }
     run(QStringLiteral(R"(uses ENTERDLG, LOG;
 var n: integer;

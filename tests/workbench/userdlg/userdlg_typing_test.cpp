@@ -5,9 +5,11 @@
 // such day; a pasted date is taken whole; a number typed with the locale's
 // group separators is read whole. Typed texts and expected texts come from
 // the locale the test runs under (tests/CMakeLists.txt runs the date tests
-// under de_DE, uk_UA and en_US too).
+// under de_DE, uk_UA and en_US too). A date typed with points is
+// day.month.year on every machine, however the field was emptied first.
 #include "userdlgfixture.h"
 
+#include "base/datetext.h"
 #include "data/localsettings.h"
 #include "platform/ini/inifile.h"
 #include "platform/widgets/dateedit.h"
@@ -283,6 +285,81 @@ TEST_F(UserDlgDateTyping, AWholePastedDateIsTaken) {
             }});
         EXPECT_EQ(output(), QStringList{Written(day)});
     }
+}
+
+// Where the machine writes dates with another separator (en_US month first,
+// ja_JP year first), a date typed with points is day.month.year however the
+// field was emptied or reached before: typed over all of it selected, after
+// Delete or Backspace over all of it or part by part, after Ctrl+X, or over
+// whole parts selected with Shift and Home or End. Where the machine's own
+// separator is a point (ru_RU) it is typed in the machine's order anyway.
+TEST_F(UserDlgDateTyping, ADateTypedWithPointsIsDayMonthYearHoweverTheFieldWasEmptied) {
+    const QString saved = base::DateFormat();
+    const struct {
+        const char* keys;
+        std::function<void()> press;
+        bool emptiesAll;
+    } ways[] = {
+        {"Ctrl+A", [] { Press(Qt::Key_A, Qt::ControlModifier); }, false},
+        {"Ctrl+A Delete", [] { Press(Qt::Key_A, Qt::ControlModifier); Press(Qt::Key_Delete); }, true},
+        {"Ctrl+A Backspace", [] { Press(Qt::Key_A, Qt::ControlModifier); Press(Qt::Key_Backspace); }, true},
+        {"Ctrl+A Ctrl+X", [] { Press(Qt::Key_A, Qt::ControlModifier); Press(Qt::Key_X, Qt::ControlModifier); }, true},
+        {"Home Delete", [] { Press(Qt::Key_Home); Press(Qt::Key_Delete); }, false},
+        {"End Backspace...",
+         [] {
+             Press(Qt::Key_End);
+             for (int i = 0; i < 12; ++i)
+                 Press(Qt::Key_Backspace);
+         },
+         true},
+        {"Delete Right Delete Right Delete Home",
+         [] {
+             for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Right, Qt::Key_Delete, Qt::Key_Right, Qt::Key_Delete, Qt::Key_Home})
+                 Press(key);
+         },
+         true},
+        {"Home Shift+End Delete", [] { Press(Qt::Key_Home); Press(Qt::Key_End, Qt::ShiftModifier); Press(Qt::Key_Delete); },
+         true},
+        {"End Shift+Home", [] { Press(Qt::Key_End); Press(Qt::Key_Home, Qt::ShiftModifier); }, false},
+        {"Shift+Right Shift+Right Ctrl+X",
+         [] {
+             Press(Qt::Key_Right, Qt::ShiftModifier);
+             Press(Qt::Key_Right, Qt::ShiftModifier);
+             Press(Qt::Key_X, Qt::ControlModifier);
+         },
+         true},
+    };
+    const QDate shown(2026, 11, 15);
+    for (const char* format : {"M/d/yyyy", "yyyy/MM/dd", "dd.MM.yyyy"}) {
+        ASSERT_TRUE(base::SetDateFormat(QString::fromLatin1(format)));
+        for (const auto& way : ways) {
+            for (const QDate& day : {QDate(2027, 2, 1), QDate(2027, 2, 13)}) {
+                const QString typed = day.toString(QStringLiteral("d.M.yyyy"));
+                SCOPED_TRACE(std::string(format) + ": " + way.keys + " " + typed.toStdString());
+                QGuiApplication::clipboard()->clear();
+                QString left, cut;
+                const QStringList boxesBefore = boxTexts();
+                Run(shown, {[&] {
+                        const QString before = field()->text();
+                        way.press();
+                        left = field()->text();
+                        cut = QGuiApplication::clipboard()->text();
+                        if (QString::fromLatin1(way.keys).contains(QStringLiteral("Ctrl+X")))
+                            EXPECT_TRUE(before.contains(cut) && !cut.isEmpty()) << cut.toStdString();
+                        TypeIntoFocus(typed);
+                        Press(Qt::Key_Return);
+                    },
+                    // Refused: the dialog stays, with a box; given up.
+                    [&] { QTest::keyClick(dialog.get(), Qt::Key_Escape); }});
+                if (way.emptiesAll)
+                    EXPECT_FALSE(left.contains(QRegularExpression(QStringLiteral("[0-9]")))) << left.toStdString();
+                EXPECT_EQ(output(), QStringList{Written(day)});
+                EXPECT_EQ(field()->date(), day);
+                EXPECT_EQ(boxTexts(), boxesBefore) << boxTexts().join('\n').toStdString();
+            }
+        }
+    }
+    base::SetDateFormat(saved);
 }
 
 } // namespace
