@@ -50,12 +50,15 @@ class CommitRefused : public tamsel::test::PgKindsFixture {
 protected:
     static QString run(const std::function<void()>& f) { return tamsel::test::messageOf(f); }
 
+    void SetUp() override {
+        PgKindsFixture::SetUp();
+        reader = connect(PgKind::OwnDriver, QStringLiteral("READER"), db);
+        ASSERT_GE(reader, 0);
+    }
+
     // The rows of table t (its column n) as a session of its own reads them.
     QString rows(const QString& t) const {
-        QString out;
-        tamsel::test::PgServer::instance().psql(
-            db, QStringLiteral("select coalesce(string_agg(n::text, ',' order by n), '') from ") + t, &out);
-        return out.trimmed();
+        return value(reader, QStringLiteral("select coalesce(string_agg(n::text, ',' order by n), '') from ") + t);
     }
 
     // Runs every way of ending on connection c: work (given the way's
@@ -93,6 +96,7 @@ protected:
     }
 
     const QString db = QStringLiteral("commit_refused");
+    int reader = -1;
 };
 
 TEST_F(CommitRefused, ByADeferredKey) {

@@ -16,7 +16,6 @@ using namespace tamsel::data;
 using tamsel::test::kAllPgKindsAndNoRollback;
 using tamsel::test::NameOf;
 using tamsel::test::PgKind;
-using tamsel::test::PgServer;
 
 // Named apart: the test programs are built as unity sources.
 namespace transactionsettings {
@@ -29,29 +28,39 @@ protected:
     static void begin(int c, bool bySql) { bySql ? ExecSQL("begin", c) : StartTransaction(c); }
     static void commit(int c, bool bySql) { bySql ? ExecSQL("commit", c) : CommitTransaction(c); }
     static QString count(int c) { return value(c, QStringLiteral("select count(*) from r")); }
+    void SetUp() override {
+        PgKindsFixture::SetUp();
+        elsewhere = connect(PgKind::OwnDriver, QStringLiteral("ELSEWHERE"), db);
+        ASSERT_GE(elsewhere, 0);
+    }
     // A row that another session stores.
-    void storeElsewhere() { PgServer::instance().psql(db, QStringLiteral("insert into r values (1)")); }
+    void storeElsewhere() { ExecSQL("insert into r values (1)", elsewhere); }
 
+    // A connection of the kind, and table r empty.
     int prepare(PgKind kind, const QString& name) {
         const int c = connect(kind, name, db);
-        if (c >= 0) {
-            ExecSQL("drop table if exists r", c);
-            ExecSQL("create table r (n integer)", c);
-        }
+        if (c >= 0)
+            emptyTable();
         return c;
+    }
+    void emptyTable() {
+        ExecSQL("drop table if exists r", elsewhere);
+        ExecSQL("create table r (n integer)", elsewhere);
     }
 
     const QString db = QStringLiteral("transaction_settings");
+    int elsewhere = -1;
 };
 
 // A repeatable-read transaction does not see what another session stores
 // while it runs; the next transaction is read committed again.
 TEST_F(TransactionSettings, TheIsolationLevelTakesEffect) {
     for (const PgKind kind : kAllPgKindsAndNoRollback) {
+        const int c = connect(kind, QStringLiteral("TX"), db);
+        ASSERT_GE(c, 0);
         for (const bool bySql : {false, true}) {
             SCOPED_TRACE(std::string(NameOf(kind)) + (bySql ? ", SQL begin" : ", StartTransaction"));
-            const int c = prepare(kind, QStringLiteral("TX"));
-            ASSERT_GE(c, 0);
+            emptyTable();
             begin(c, bySql);
             const QString set = run([&] { ExecSQL("set transaction isolation level repeatable read", c); });
             if (kind == PgKind::Odbc && bySql) {
@@ -59,7 +68,6 @@ TEST_F(TransactionSettings, TheIsolationLevelTakesEffect) {
                 // script's BEGIN.
                 EXPECT_TRUE(set.contains(QStringLiteral("subtransaction"))) << set.toStdString();
                 ExecSQL("rollback", c);
-                FreeConnection(c);
                 continue;
             }
             EXPECT_EQ(set, kNoError) << set.toStdString();
@@ -81,8 +89,8 @@ TEST_F(TransactionSettings, TheIsolationLevelTakesEffect) {
             EXPECT_EQ(value(c, QStringLiteral("show transaction_isolation")).toStdString(), "read committed");
             EXPECT_EQ(count(c).toStdString(), "1");
             commit(c, bySql);
-            FreeConnection(c);
         }
+        FreeConnection(c);
     }
 }
 
