@@ -11,9 +11,9 @@
 // committed: CommitTransaction and RollbackTransaction then raise an error
 // naming the connection instead of passing, so nothing is reported as
 // committed that the server has dropped. A commit that fails for another
-// reason (the transaction had failed, the server rolled it back) raises
-// too, and leaves the flag as the connection's transaction is: a
-// transaction it ended is no longer taken for open.
+// reason (the transaction had failed, the server rolled it back or refused
+// the COMMIT) raises too, and leaves the flag as the connection's
+// transaction is: a transaction it ended is no longer taken for open.
 #pragma once
 
 #include <QString>

@@ -68,8 +68,18 @@ const char kRolledBackBySqlReason[] =
     "транзакции): ничего из сделанного в ней до этой команды не сохранено.";
 const char kCommitRolledBack[] = "Транзакция не подтверждена: сервер отменил ее вместо подтверждения (ROLLBACK), так "
                                  "как одна из ее команд не выполнилась. Ничего из сделанного в ней не сохранено.";
-const char kUntilEnded[] = " Команды не выполняются, пока транзакция не будет завершена: RollBack (или rollback, если "
+const char kCommitRefused[] = "Транзакция не подтверждена: сервер отказался ее подтвердить, и ничего из сделанного в "
+                              "ней не сохранено.";
+const char kRefusedBySqlReason[] = "Транзакция, начатая StartTransaction, отменена: сервер отказался подтвердить ее по "
+                                   "команде SQL скрипта (COMMIT), и ничего из сделанного в ней не сохранено.";
+const char kUntilEnded[] = "Команды не выполняются, пока транзакция не будет завершена: RollBack (или rollback, если "
                            "ее начала команда SQL скрипта).";
+
+// A COMMIT the server refused, told with its reason and SQLSTATE (the
+// server's error, as the driver reported it).
+SqlError commitRefused(const SqlError& server) {
+    return SqlError(QString::fromUtf8(kCommitRefused) + QLatin1Char('\n') + server.message(), server.nativeCode());
+}
 
 // The error being handled, its message followed by note (a SqlError keeps
 // its code and kind).
@@ -379,7 +389,9 @@ void Connection::ensureLive(const QString& text) {
                 throw SqlError(reason);
             return;
         }
-        throw SqlError(reason + QString::fromUtf8(kUntilEnded));
+        // A reason that quotes the server's message gets a line of its own.
+        throw SqlError(reason + (reason.contains(QLatin1Char('\n')) ? QLatin1Char('\n') : QLatin1Char(' ')) +
+                       QString::fromUtf8(kUntilEnded));
     }
     if (!reconnector_ || reconnecting_ || inTransaction_ || !lost())
         return;
@@ -432,6 +444,7 @@ void Connection::commit() {
     }
     const quint64 endedBefore = transactionsEnded();
     // A joined transaction is the session's own: the statement ends it.
+    const bool own = !joined_;
     bool committed;
     QSqlError error;
     if (joined_) {
@@ -442,16 +455,34 @@ void Connection::commit() {
         committed = db.commit();
         error = db.lastError();
     }
-    // A transaction that had failed is answered with ROLLBACK: it is over,
-    // and nothing of it is stored (Qt's PostgreSQL driver reports that
-    // without a reason, the ODBC driver as a success).
-    const bool rolledBack = transactionsEnded() != endedBefore && !session_->lastEndStored();
-    if (!committed && !rolledBack)
+    const bool ended = transactionsEnded() != endedBefore;
+    if (!committed && !ended)
         fail(QStringLiteral("Commit failed"), error);
     inTransaction_ = false;
     joined_ = false;
-    if (rolledBack)
-        throw SqlError(QString::fromUtf8(kCommitRolledBack));
+    if (!ended || session_->lastEndStored())
+        return;
+    // The transaction is over, and nothing of it is stored. A COMMIT the
+    // server refused (a deferred key broken, a serialization failure) is
+    // told with the server's reason and SQLSTATE, so that the script can
+    // tell a failure worth trying again; one of a transaction that had
+    // failed is answered with ROLLBACK (Qt's PostgreSQL driver reports that
+    // without a reason, the ODBC driver as a success).
+    std::optional<SqlError> refusal;
+    if (session_->lastEnd() == TPgSessionWatch::End::Refused)
+        refusal = DriverError(error, QStringLiteral("Commit failed"), db.driver());
+    // The ODBC driver turns its autocommit on again only after a commit that
+    // succeeded: left off, the next statement would begin a transaction
+    // nobody commits.
+    if (!committed && own && isOdbc() && !db.rollback()) {
+        inTransaction_ = true;
+        failTransaction(QStringLiteral("Драйвер ODBC не вернулся к подтверждению каждой команды после неудавшегося "
+                                       "подтверждения транзакции: ") +
+                        db.lastError().text());
+    }
+    if (refusal)
+        throw commitRefused(*refusal);
+    throw SqlError(QString::fromUtf8(kCommitRolledBack));
 }
 
 void Connection::rollback() {
@@ -582,7 +613,12 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
         throw SqlError(QStringLiteral("PREPARE TRANSACTION не выполняется внутри транзакции, начатой "
                                       "StartTransaction: ее завершают Commit или RollBack. Подготовить транзакцию "
                                       "можно в транзакции, начатой командой SQL скрипта (begin)."));
-    if (!control.any && transactionOpen()) {
+    // The server refuses the transaction's own settings in a savepoint, and
+    // takes them only before the transaction's first query.
+    const bool outsideSavepoint =
+        control.any || control.exportsSnapshot ||
+        (control.setsTransaction && !(session_ && session_->queriedInTransaction()));
+    if (!outsideSavepoint && transactionOpen()) {
         atomically(work);
         return;
     }
@@ -591,11 +627,14 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
     try {
         work();
     } catch (const SqlError& e) {
+        bool refused = false;
         try {
-            afterPlainStatement(control, endedBefore, openBefore, true);
+            refused = afterPlainStatement(control, endedBefore, openBefore, &e);
         } catch (const SqlError&) {
             // the statement's own failure is the one to report
         }
+        if (refused)
+            throw commitRefused(e);
         if (!e.resultUnread() || transactionOpen())
             throw;
         throw SqlError(QStringLiteral("Команда выполнена, и ее изменения сохранены (она шла вне транзакции), но ее "
@@ -603,19 +642,29 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
                            e.message(),
                        e.nativeCode());
     }
-    afterPlainStatement(control, endedBefore, openBefore, false);
+    afterPlainStatement(control, endedBefore, openBefore, nullptr);
 }
 
-void Connection::afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool openBefore,
-                                     bool failed) {
+bool Connection::afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool openBefore,
+                                     const SqlError* failure) {
+    const bool failed = failure != nullptr;
     // A session lost under a statement that ran outside any transaction
     // lost none of the script's or the program's: what it had open was the
     // ODBC driver's own (for the cursor it reads rows through).
     if (!openBefore && !control.any && lost())
         lossNoted_ = true;
     if (transactionsEnded() == endedBefore)
-        return;
+        return false;
     const bool stored = session_->lastEndStored();
+    // The server refused the script's COMMIT (or PREPARE TRANSACTION): the
+    // transaction is over, nothing of it stored, and the statement fails
+    // with the server's reason. A transaction the script's SQL began has
+    // ended so; the program's fails with that reason until RollBack.
+    if (failed && session_->lastEnd() == TPgSessionWatch::End::Refused) {
+        if (inTransaction_)
+            failTransaction(QString::fromUtf8(kRefusedBySqlReason) + QLatin1Char('\n') + failure->message());
+        return true;
+    }
     // The script's own statement ended the transaction as it meant to,
     // or the transaction went with a failure (the ODBC driver's roll-back).
     const bool meant = control.any && !failed;
@@ -633,7 +682,7 @@ void Connection::afterPlainStatement(const TTransactionControl& control, quint64
                                                    "скрипта продолжить не удалось: ") +
                                     database().lastError().text());
             }
-            return;
+            return false;
         }
         failTransaction(QString::fromUtf8(meant ? kRolledBackBySqlReason : kThrownAwayReason));
     } else if (!stored && !meant && openBefore) {
@@ -644,6 +693,7 @@ void Connection::afterPlainStatement(const TTransactionControl& control, quint64
     }
     if (control.commits && !stored && !failed)
         throw SqlError(QString::fromUtf8(kCommitRolledBack));
+    return false;
 }
 
 void Connection::beginImmediate() {

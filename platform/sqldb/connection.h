@@ -48,6 +48,15 @@
 // back to its own savepoint, and one a script's SQL rolled back under the
 // program's. A commit the server answered with ROLLBACK fails too.
 //
+// A COMMIT the server refused (a deferred key broken, a serialization
+// failure) has ended the transaction with nothing stored. Commit and the
+// script's own COMMIT or END then fail with the server's reason and
+// SQLSTATE, and the connection is back in autocommit on every driver (the
+// ODBC driver, which keeps its autocommit off after a commit that failed,
+// has it turned on again), so the next statement is stored. The script's
+// COMMIT refused inside the program's transaction fails that transaction,
+// with the server's reason, until Commit or RollBack ends it.
+//
 // Texts without parameters may hold several statements; on SQLite, whose Qt
 // driver refuses that, they run statement by statement through the SQLite
 // API.
@@ -77,6 +86,7 @@
 
 namespace tamsel::sqldb {
 
+class SqlError;
 class TOdbcSessionCapture;
 class TPgSessionWatch;
 struct TTransactionControl;
@@ -135,8 +145,10 @@ public:
     void begin();
     // SqlError when the driver refuses, when the connection was lost (the
     // transaction is then forgotten: the server has rolled it back), when
-    // the transaction has failed (see the notes at the top), and when the
-    // server answered the COMMIT with ROLLBACK.
+    // the transaction has failed (see the notes at the top), when the
+    // server answered the COMMIT with ROLLBACK, and when it refused the
+    // COMMIT (with its reason and SQLSTATE); the transaction is over in
+    // the last two.
     void commit();
     // Also ends a transaction the session's own statements began.
     void rollback();
@@ -225,10 +237,12 @@ private:
     void endFailedTransaction() noexcept;
     // rollbackAtomic's work: why the transaction could not be kept, if so.
     std::optional<QString> undoAtomic(const AtomicScope& scope) noexcept;
-    // After a text that ran plainly on a PostgreSQL session (or failed):
-    // what the transactions it ended mean (transactioncontrol.h);
-    // openBefore: a transaction was open when it began.
-    void afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool openBefore, bool failed);
+    // After a text that ran plainly on a PostgreSQL session (or failed
+    // with failure): what the transactions it ended mean
+    // (transactioncontrol.h); openBefore: a transaction was open when it
+    // began. True when the server refused the text's COMMIT.
+    bool afterPlainStatement(const TTransactionControl& control, quint64 endedBefore, bool openBefore,
+                             const SqlError* failure);
 
     ConnectParams params_;
     QString name_;

@@ -23,6 +23,21 @@ TPgSessionWatch* watchOf(const PGconn* session) {
     return nullptr;
 }
 
+// A result of a statement that takes no snapshot of the transaction: its
+// control, a setting, SHOW, LOCK TABLE.
+bool takesNoSnapshot(const PGresult* res) {
+    const ExecStatusType status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        return false;
+    static const char* const tags[] = {"BEGIN", "START TRANSACTION", "SAVEPOINT", "RELEASE", "ROLLBACK", "SET",
+                                       "RESET", "SHOW",  "LOCK TABLE",        "SET CONSTRAINTS"};
+    const char* tag = PQcmdStatus(const_cast<PGresult*>(res));
+    for (const char* t : tags)
+        if (std::strcmp(tag, t) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool TPgSessionWatch::gone() const { return !session_ || PQstatus(session_) != CONNECTION_OK; }
@@ -56,16 +71,28 @@ void NotePgStatementResult(PGconn* session, const PGresult* res) {
                 w->tag_ = EndTag::Commit;
             else if (std::strcmp(tag, "ROLLBACK") == 0)
                 w->tag_ = EndTag::Rollback;
+            else if (std::strcmp(tag, "PREPARE TRANSACTION") == 0)
+                w->tag_ = EndTag::Prepare;
         }
+        if (!takesNoSnapshot(res))
+            w->queried_ = true;
         return;
     }
     switch (PQtransactionStatus(session)) {
     case PQTRANS_IDLE:
         if (w->inTransaction_) {
             ++w->ended_;
-            w->lastEndStored_ = w->tag_ == EndTag::Commit;
+            // A transaction that ended under a statement without any of
+            // these tags ended by its failure: the server refused the COMMIT.
+            switch (w->tag_) {
+            case EndTag::Commit: w->lastEnd_ = TPgSessionWatch::End::Stored; break;
+            case EndTag::Rollback: w->lastEnd_ = TPgSessionWatch::End::RolledBack; break;
+            case EndTag::Prepare: w->lastEnd_ = TPgSessionWatch::End::Prepared; break;
+            case EndTag::None: w->lastEnd_ = TPgSessionWatch::End::Refused; break;
+            }
         }
         w->inTransaction_ = false;
+        w->queried_ = false;
         break;
     case PQTRANS_INTRANS:
     case PQTRANS_INERROR:

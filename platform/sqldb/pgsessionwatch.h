@@ -18,10 +18,19 @@
 // The end of every statement passes the program's PQgetResult, which notes
 // on the watch whether the session is inside a transaction block after it
 // (as the server said then: a session that broke keeps the last word it
-// had) and, when a transaction ended, whether it ended with its work
-// stored: a COMMIT the server answered as such, or rolled back (a
-// ROLLBACK, a COMMIT of a failed transaction, which the server answers with
-// ROLLBACK, the ODBC driver's own roll-back after an error).
+// had) and, when a transaction ended, how: with its work stored (a COMMIT
+// the server answered as such), rolled back (a ROLLBACK, a COMMIT of a
+// failed transaction, which the server answers with ROLLBACK, the ODBC
+// driver's own roll-back after an error), refused (a COMMIT the server
+// failed: a deferred key broken, a serialization failure; the server gives
+// such a statement no tag, and nothing of the transaction is stored), or
+// prepared for a two-phase commit.
+//
+// It notes besides whether the transaction block has run a statement that
+// may have taken the transaction's snapshot: anything but the statements
+// of transaction control, settings, SHOW and LOCK TABLE. The server takes
+// the transaction's own characteristics (SET TRANSACTION ...) only before
+// that.
 #pragma once
 
 #include <QtGlobal>
@@ -45,19 +54,25 @@ public:
     // How many transactions have ended since the watch began, and how the
     // latest of them ended.
     quint64 transactionsEnded() const { return ended_; }
-    bool lastEndStored() const { return lastEndStored_; }
+    enum class End { Stored, RolledBack, Refused, Prepared };
+    End lastEnd() const { return lastEnd_; }
+    bool lastEndStored() const { return lastEnd_ == End::Stored; }
+    // The transaction block the session is in has run a statement that may
+    // have taken its snapshot (false outside a transaction block).
+    bool queriedInTransaction() const { return queried_; }
 
 private:
     friend void NotePgStatementResult(pg_conn* session, const pg_result* res);
     friend void NotePgSessionFreed(pg_conn* session);
     friend std::shared_ptr<const TPgSessionWatch> WatchPgSession(pg_conn* session);
 
-    enum class EndTag { None, Commit, Rollback };
+    enum class EndTag { None, Commit, Rollback, Prepare };
     pg_conn* session_ = nullptr;
     bool inTransaction_ = false;
+    bool queried_ = false;
     quint64 ended_ = 0;
-    bool lastEndStored_ = false;
-    EndTag tag_ = EndTag::None; // the latest COMMIT or ROLLBACK of the statement under way
+    End lastEnd_ = End::Stored;
+    EndTag tag_ = EndTag::None; // the latest COMMIT, ROLLBACK or PREPARE TRANSACTION of the statement under way
 };
 
 // The watch of an open session (the same one for every caller while the

@@ -31,6 +31,18 @@ void noteStatement(const std::vector<QString>& words, TTransactionControl& contr
     } else if (first == QLatin1String("PREPARE")) {
         if (wordAt(1) == QLatin1String("TRANSACTION"))
             control.any = control.prepares = true;
+    } else if (first == QLatin1String("SET") || first == QLatin1String("RESET")) {
+        // SET [LOCAL | SESSION] TRANSACTION ..., or the same settings by
+        // their names (SET SESSION CHARACTERISTICS sets the defaults of the
+        // transactions to come, which a savepoint does not hinder).
+        size_t next = 1;
+        if (wordAt(next) == QLatin1String("LOCAL") || wordAt(next) == QLatin1String("SESSION"))
+            ++next;
+        const QString name = wordAt(next);
+        if ((first == QLatin1String("SET") && name == QLatin1String("TRANSACTION")) ||
+            name == QLatin1String("TRANSACTION_ISOLATION") || name == QLatin1String("TRANSACTION_READ_ONLY") ||
+            name == QLatin1String("TRANSACTION_DEFERRABLE"))
+            control.setsTransaction = true;
     }
 }
 
@@ -54,6 +66,8 @@ TTransactionControl ScanTransactionControl(const QString& text) {
         } else {
             leading = false;
         }
+        if (kind == TPgScanner::Word && scan.wordIs("pg_export_snapshot"))
+            control.exportsSnapshot = true;
     }
     noteStatement(words, control);
     return control;

@@ -31,6 +31,10 @@
 //   why, until RollBack ends it; Commit fails with the reason;
 // - a COMMIT of the script that the server answered with ROLLBACK fails
 //   with the reason, whoever began the transaction;
+// - a COMMIT of the script that the server refused (a deferred key broken,
+//   a serialization failure) fails with the server's reason and SQLSTATE:
+//   the transaction is over, nothing of it stored; the program's
+//   transaction it was in fails with that reason until it is ended;
 // - a PREPARE TRANSACTION, which ends the transaction neither stored nor
 //   rolled back, is refused before it is sent inside the program's
 //   transaction (Commit or RollBack ends that one); in a transaction the
@@ -40,6 +44,19 @@
 // statement of its own (functions and procedures cannot inside a
 // transaction block), so releasing the program's savepoint after it is
 // always safe.
+//
+// But for the statements the server refuses inside any savepoint: those
+// that set the transaction's own characteristics (SET TRANSACTION with its
+// isolation level, access mode, DEFERRABLE or SNAPSHOT; SET or RESET of
+// transaction_isolation, transaction_read_only, transaction_deferrable),
+// which it takes only before the transaction's first query, and a call of
+// pg_export_snapshot(). A text that holds one runs as it is, without the
+// program's savepoint, while the transaction has run no query (otherwise
+// the server refuses a setting of the transaction anyway, and the
+// savepoint undoes that alone); a text that exports a snapshot runs so
+// always. Should such a text fail, the server has aborted the transaction
+// (the ODBC driver may have rolled it back), as after a failed statement
+// of the script's own transaction control.
 #pragma once
 
 #include <QString>
@@ -59,6 +76,12 @@ struct TTransactionControl {
     // A statement prepares the transaction for a two-phase commit (PREPARE
     // TRANSACTION): it ends, neither stored nor rolled back.
     bool prepares = false;
+    // A statement sets the transaction's own characteristics: the server
+    // takes it only before the first query, and never in a savepoint.
+    bool setsTransaction = false;
+    // The text calls pg_export_snapshot(), which the server refuses in a
+    // savepoint.
+    bool exportsSnapshot = false;
 };
 
 // What the statements of a PostgreSQL text do to the transaction.

@@ -2,8 +2,8 @@
 // own driver (the Oracle layer), dbExpress naming it, and ODBC through the
 // PostgreSQL ODBC driver, with its options as they come and with the one
 // that makes it roll the whole transaction back after a failed statement
-// (and its ANSI driver); and a way to end a connection's session from the
-// server's side.
+// (and its ANSI driver, and the option that has it roll nothing back); and
+// a way to end a connection's session from the server's side.
 #pragma once
 
 #include "accessfixture.h"
@@ -19,7 +19,7 @@
 
 namespace tamsel::test {
 
-enum class PgKind { OwnDriver, DbExpress, Odbc, OdbcWholeRollback, OdbcAnsi, OdbcDeclareFetch };
+enum class PgKind { OwnDriver, DbExpress, Odbc, OdbcWholeRollback, OdbcAnsi, OdbcDeclareFetch, OdbcNoRollback };
 
 inline const char* NameOf(PgKind kind) {
     switch (kind) {
@@ -29,12 +29,17 @@ inline const char* NameOf(PgKind kind) {
     case PgKind::OdbcWholeRollback: return "ODBC, Protocol=7.4-1";
     case PgKind::OdbcAnsi: return "ODBC, ANSI driver";
     case PgKind::OdbcDeclareFetch: return "ODBC, UseDeclareFetch=1";
+    case PgKind::OdbcNoRollback: return "ODBC, Protocol=7.4-0";
     }
     return "";
 }
 
 inline const std::vector<PgKind> kAllPgKinds = {PgKind::OwnDriver, PgKind::DbExpress, PgKind::Odbc,
                                                 PgKind::OdbcWholeRollback};
+// The same with ODBC whose driver rolls nothing back after a failed
+// statement: the program's savepoints alone undo one there.
+inline const std::vector<PgKind> kAllPgKindsAndNoRollback = {PgKind::OwnDriver, PgKind::DbExpress, PgKind::Odbc,
+                                                             PgKind::OdbcWholeRollback, PgKind::OdbcNoRollback};
 
 class PgKindsFixture : public AccessFixture {
 protected:
@@ -67,6 +72,7 @@ protected:
         case PgKind::OdbcWholeRollback:
         case PgKind::OdbcAnsi:
         case PgKind::OdbcDeclareFetch:
+        case PgKind::OdbcNoRollback:
             h = data::CreateConnectionFromLines(
                 5, name, name,
                 {QStringLiteral("ConnectionString=Provider=MSDASQL.1;Extended Properties=\"Driver=PostgreSQL %1;"
@@ -75,6 +81,7 @@ protected:
                      .arg(pg.port())
                      .arg(db, pg.superUser(), pg.superPassword(),
                           kind == PgKind::OdbcWholeRollback  ? QStringLiteral(";Protocol=7.4-1")
+                          : kind == PgKind::OdbcNoRollback   ? QStringLiteral(";Protocol=7.4-0")
                           : kind == PgKind::OdbcDeclareFetch ? QStringLiteral(";UseDeclareFetch=1")
                                                              : QString())});
             break;

@@ -53,3 +53,38 @@ TEST(SqldbTransactionControl, ReadsTheStatementsOfAText) {
         EXPECT_EQ(control.prepares, c.prepares);
     }
 }
+
+// Statements the server refuses inside a savepoint: the settings of the
+// transaction itself, and the export of its snapshot.
+TEST(SqldbTransactionControl, FindsWhatMustRunOutsideASavepoint) {
+    const struct {
+        const char* text;
+        bool setsTransaction, exportsSnapshot;
+    } cases[] = {
+        {"set transaction isolation level serializable", true, false},
+        {"SET TRANSACTION READ ONLY, DEFERRABLE", true, false},
+        {"set transaction snapshot '00000003-0000001B-1'", true, false},
+        {"set local transaction isolation level repeatable read", true, false},
+        {"set session characteristics as transaction isolation level serializable", false, false},
+        {"SET LOCAL transaction_isolation = 'serializable'", true, false},
+        {"set transaction_deferrable to on", true, false},
+        {"set session transaction_read_only = on", true, false},
+        {"reset transaction_isolation", true, false},
+        {"reset transaction", false, false},
+        {"set work_mem = '8MB'", false, false},
+        {"insert into t values (1); set transaction read write", true, false},
+        {"select 'set transaction read only'", false, false},
+        {"-- set transaction read only\nselect 1", false, false},
+        {"select pg_export_snapshot()", false, true},
+        {"select pg_catalog.PG_EXPORT_SNAPSHOT() as s", false, true},
+        {"select 'pg_export_snapshot()', \"pg_export_snapshot\" from t", false, false},
+        {"select 1 /* pg_export_snapshot() */", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto control = ScanTransactionControl(QString::fromUtf8(c.text));
+        EXPECT_EQ(control.setsTransaction, c.setsTransaction);
+        EXPECT_EQ(control.exportsSnapshot, c.exportsSnapshot);
+        EXPECT_FALSE(control.any);
+    }
+}

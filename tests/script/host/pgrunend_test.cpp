@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using tamsel::test::PgServer;
@@ -110,6 +111,22 @@ protected:
         return r;
     }
 
+    // Runs script on every section, its %1 and %2 each way of beginning
+    // and committing a transaction (StartTransaction and Commit, the
+    // script's own SQL), and checks each run.
+    void inEveryTransaction(const char* script, const std::function<void(const RunnerRun&)>& check) {
+        const struct {
+            const char* begin;
+            const char* commit;
+        } ways[] = {{"StartTransaction(0)", "Commit(0)"}, {"ExecSQL('begin', 0)", "ExecSQL('commit', 0)"}};
+        for (const char* section : kSections) {
+            for (const auto& way : ways) {
+                SCOPED_TRACE(std::string(section) + " " + way.begin);
+                check(run(section, QString::fromLatin1(script).arg(way.begin, way.commit)));
+            }
+        }
+    }
+
     QString ids() {
         QString out;
         PgServer::instance().psql(db, "select coalesce(string_agg(id::text, ',' order by id), '') from t", &out);
@@ -134,23 +151,39 @@ begin
   try %2; except WriteLog('commit refused: ' + GetLastErrorParam); end;
 end.
 )";
-    const struct {
-        const char* begin;
-        const char* commit;
-    } ways[] = {{"StartTransaction(0)", "Commit(0)"}, {"ExecSQL('begin', 0)", "ExecSQL('commit', 0)"}};
-    for (const char* section : kSections) {
-        for (const auto& way : ways) {
-            SCOPED_TRACE(std::string(section) + " " + way.begin);
-            const RunnerRun r = run(section, QString::fromLatin1(script).arg(way.begin, way.commit));
-            EXPECT_EQ(r.status, 1) << r.output.toStdString();
-            EXPECT_TRUE(r.output.contains(QStringLiteral("commit refused"))) << r.output.toStdString();
-            EXPECT_TRUE(r.output.contains(QStringLiteral("Соединение DEFAULT потеряно: его транзакция не подтверждена")))
-                << r.output.toStdString();
-            EXPECT_FALSE(r.output.contains(QStringLiteral("без ошибок"))) << r.output.toStdString();
-            EXPECT_FALSE(r.output.contains(QStringLiteral("установлено заново"))) << r.output.toStdString();
-            EXPECT_EQ(ids(), "");
-        }
-    }
+    inEveryTransaction(script, [&](const RunnerRun& r) {
+        EXPECT_EQ(r.status, 1) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QStringLiteral("commit refused"))) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QStringLiteral("Соединение DEFAULT потеряно: его транзакция не подтверждена")))
+            << r.output.toStdString();
+        EXPECT_FALSE(r.output.contains(QStringLiteral("без ошибок"))) << r.output.toStdString();
+        EXPECT_FALSE(r.output.contains(QStringLiteral("установлено заново"))) << r.output.toStdString();
+        EXPECT_EQ(ids(), "");
+    });
+}
+
+// A COMMIT the server refuses (here for a deferred key) is told with the
+// server's SQLSTATE, which the script can test in GetErText; the connection
+// is back in autocommit, so the next statement is stored, and the run ends
+// without a transaction to roll back.
+TEST_F(PgRunEnd, ARefusedCommitIsToldWithItsCodeAndTheRunGoesOn) {
+    const char* const script = R"(uses SQL, LOG;
+begin
+  ExecSQL('drop table if exists t', 0);
+  ExecSQL('create table t (id integer unique deferrable initially deferred)', 0);
+  %1;
+  ExecSQL('insert into t values (1)', 0);
+  ExecSQL('insert into t values (1)', 0);
+  try %2; except if Pos('(23505)', GetErText) > 0 then WriteLog('refused: 23505'); end;
+  ExecSQL('insert into t values (5)', 0);
+end.
+)";
+    inEveryTransaction(script, [&](const RunnerRun& r) {
+        EXPECT_EQ(r.status, 0) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QStringLiteral("refused: 23505"))) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QStringLiteral("без ошибок"))) << r.output.toStdString();
+        EXPECT_EQ(ids(), "5");
+    });
 }
 
 TEST_F(PgRunEnd, FailedStatementsKeepTheHintAndTheCodeAndNoValue) {
