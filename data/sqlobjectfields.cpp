@@ -3,6 +3,7 @@
 #include "data/sqlobject.h"
 #include "data/textconvert.h"
 #include "platform/dataset/datetimevalues.h"
+#include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/tablesql.h"
 
 namespace tamsel::data {
@@ -113,11 +114,22 @@ QVariant ReadParam(const TParam& p, int selector) {
     }
 }
 
-// The bytes of a blob value: bytes as they are; a text maps character b to
-// byte b. (Going through a text would read bytes that are valid UTF-8 as
-// characters first and cut them to their low bytes.)
+// The bytes of a blob value: bytes as they are; a text as a text is
+// written into bytes (TextToBytes): character b as byte b where every
+// character is one (binary data round-trips), else its UTF-8, so that no
+// character is cut to its low byte.
 QByteArray BlobBytes(const QVariant& v) {
-    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : TextBytes(VariantToText(v));
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : TextToBytes(VariantToText(v));
+}
+
+// A parameter's value as a script gives it: an empty text, however the
+// script came by it ('' or a text a routine made empty), is the null text,
+// which every kind of connection binds as Null (the classic layers' rule);
+// ParIsNull answers True for it.
+QVariant ParamInput(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
+        return QVariant(QString());
+    return v;
 }
 
 void WriteParam(TParam& p, const QVariant& v, int selector) {
@@ -173,14 +185,6 @@ namespace {
 TSQLObject* ObjectWithDataSet(int handle) { return SQLObjectOrNull(handle); }
 
 } // namespace
-
-QByteArray TextBytes(const QString& text) {
-    QByteArray b;
-    b.resize(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        b[i] = char(text[i].unicode() & 0xFF);
-    return b;
-}
 
 int OracleTypeOfValue(const QVariant& value) {
     int t = FieldTypeOfValue(value);
@@ -291,8 +295,9 @@ QVariant GetParamAs(int handle, const QString& paramName, int selector) {
     return QVariant();
 }
 
-void SetParamAs(int handle, const QString& paramName, const QVariant& value, int selector) {
+void SetParamAs(int handle, const QString& paramName, const QVariant& given, int selector) {
     TSQLObject& o = SQLObjectOf(handle);
+    const QVariant value = ParamInput(given);
     if (HasParamObjects(o)) {
         WriteParam(NamedParam(o, paramName), value, selector);
     } else if (HasAdoParams(o)) {
@@ -320,8 +325,9 @@ QVariant GetParamByNumberAs(int handle, int number, int selector) {
     return QVariant();
 }
 
-void SetParamByNumberAs(int handle, int number, const QVariant& value, int selector) {
+void SetParamByNumberAs(int handle, int number, const QVariant& given, int selector) {
     TSQLObject& o = SQLObjectOf(handle);
+    const QVariant value = ParamInput(given);
     if (HasParamObjects(o))
         WriteParam(o.DataSet.params().at(number), value, selector);
     else if (HasAdoParams(o) || o.IsOracle())
@@ -338,9 +344,9 @@ int SQLParamsCount(int handle) {
 bool ParIsNull(int handle, const QString& paramName) {
     TSQLObject& o = SQLObjectOf(handle);
     if (HasParamObjects(o) || HasAdoParams(o))
-        return NamedParam(o, paramName).isNull();
+        return sqldb::BindsAsNull(NamedParam(o, paramName).value());
     if (o.IsOracle())
-        return OracleVariable(o, paramName).isNull();
+        return sqldb::BindsAsNull(OracleVariable(o, paramName).value());
     return true;
 }
 

@@ -59,7 +59,4 @@ class TSQLObject;
 // Declares an Oracle variable of an external type (no value yet).
 dataset::TParam& DeclareOracleVariable(TSQLObject& o, const QString& name, int type);
 
-// Bytes of a text, one character per byte (binary data round-trips).
-QByteArray TextBytes(const QString& text);
-
 } // namespace tamsel::data
