@@ -122,16 +122,6 @@ QByteArray BlobBytes(const QVariant& v) {
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : TextToBytes(VariantToText(v));
 }
 
-// A parameter's value as a script gives it: an empty text, however the
-// script came by it ('' or a text a routine made empty), is the null text,
-// which every kind of connection binds as Null (the classic layers' rule);
-// ParIsNull answers True for it.
-QVariant ParamInput(const QVariant& v) {
-    if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
-        return QVariant(QString());
-    return v;
-}
-
 void WriteParam(TParam& p, const QVariant& v, int selector) {
     switch (selector) {
     case vAsString: p.setAsString(v); break;
@@ -295,9 +285,8 @@ QVariant GetParamAs(int handle, const QString& paramName, int selector) {
     return QVariant();
 }
 
-void SetParamAs(int handle, const QString& paramName, const QVariant& given, int selector) {
+void SetParamAs(int handle, const QString& paramName, const QVariant& value, int selector) {
     TSQLObject& o = SQLObjectOf(handle);
-    const QVariant value = ParamInput(given);
     if (HasParamObjects(o)) {
         WriteParam(NamedParam(o, paramName), value, selector);
     } else if (HasAdoParams(o)) {
@@ -325,9 +314,8 @@ QVariant GetParamByNumberAs(int handle, int number, int selector) {
     return QVariant();
 }
 
-void SetParamByNumberAs(int handle, int number, const QVariant& given, int selector) {
+void SetParamByNumberAs(int handle, int number, const QVariant& value, int selector) {
     TSQLObject& o = SQLObjectOf(handle);
-    const QVariant value = ParamInput(given);
     if (HasParamObjects(o))
         WriteParam(o.DataSet.params().at(number), value, selector);
     else if (HasAdoParams(o) || o.IsOracle())
@@ -360,6 +348,12 @@ void SetParamToNull(int handle, const QString& paramName) {
             p = &DeclareOracleVariable(o, paramName, OracleTypeOfValue(QVariant()));
         p->clear();
     }
+}
+
+QVariant ScriptParamValue(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
+        return QVariant(QString());
+    return v;
 }
 
 QVariant NullVariant() { return QVariant(); }

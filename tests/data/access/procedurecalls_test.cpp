@@ -313,10 +313,11 @@ TEST_F(ProcedureCalls, TextsAreReadAsTheParametersTypesRead) {
         SCOPED_TRACE(k.name);
         const int c = layerConnection(k, db, pg);
         ASSERT_GE(c, 0);
-        // An empty text is Null, as a statement's parameter given one is.
+        // A script's empty text (the null text) is Null, as a statement's
+        // parameter given one is.
         createSchema(c);
         const int n = procedure(c, k, "note");
-        SetParamAs(n, "t", QString(""), vAsString);
+        SetParamAs(n, "t", QString(), vAsString);
         EXPECT_TRUE(ParIsNull(n, "t"));
         SQLExecute(n);
         EXPECT_EQ(look(pg, db, "select count(*) from notes where t is null").toInt(), 1);

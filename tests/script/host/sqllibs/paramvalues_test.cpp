@@ -411,6 +411,34 @@ TEST_P(ParamDateTexts, IsoTextsSetIntoFieldsAreWrittenBack) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ParamDateTexts, ::testing::ValuesIn(kKinds), kindName);
 
+class ParamBlobTexts : public WriteBackKinds {};
+
+// A text given as a blob through every kind of parameter the connection's
+// SQL objects have (the variables of its own layer's query, which a blob
+// declares, and a dbExpress query's by name and by number) is the bytes a
+// text written into bytes is: a character above U+00FF makes them UTF-8,
+// never cut to its low byte; into a text column it is the text again.
+TEST_P(ParamBlobTexts, CharactersAboveU00FFGoAsUtf8) {
+    auto r = run(script(QStringLiteral(R"(
+  k := CREATESQL(c, oUniQuery, 'U');
+  SetSQLText(k, 'insert into BL (ID, B, T) values (:ID, :B, :T)');
+  SetParam(k, 'ID', 1); SetParamAs(k, 'B', 'Привет', vAsBlob); SetParamAs(k, 'T', 'я', vAsBlob); Execute(k);
+  p := CREATESQL(c, oSQLDataSet, 'P');
+  SetSQLText(p, 'insert into BL (ID, B, T) values (:ID, :B, :T)');
+  SetParamAsInt(p, 'ID', 2); SetParamByNumberAs(p, 1, 'я', vAsBlob); SetParamByNumberAs(p, 2, 'Привет', vAsBlob);
+  Execute(p);
+  SetParamAsInt(p, 'ID', 3); SetParamAs(p, 'B', 'é' + Chr(0) + 'ÿ', vAsBlob); SetParamAs(p, 'T', 'é', vAsBlob);
+  Execute(p);
+  Show('select ID || '' '' || encode(B, ''hex'') || '' '' || T as S from BL order by ID');
+)"),
+                        QStringLiteral("create table BL (ID integer primary key, B bytea, T text);")));
+    ASSERT_EQ(r.compileCode, 0) << r.param.toStdString() << " " << r.text();
+    EXPECT_EQ(r.code, 0) << r.param.toStdString();
+    EXPECT_EQ(r.text(), Lines({"1 d09fd180d0b8d0b2d0b5d182 я", "2 d18f Привет", "3 e900ff é"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ParamBlobTexts, ::testing::ValuesIn(kKinds), kindName);
+
 class ParamEmptyTexts : public WriteBackKinds {};
 
 // An empty text given to a parameter stores Null, the classic layers' rule,
