@@ -3,6 +3,7 @@
 #include "data/sqlobject.h"
 #include "data/textconvert.h"
 #include "platform/dataset/datetimevalues.h"
+#include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/tablesql.h"
 
 namespace tamsel::data {
@@ -113,11 +114,12 @@ QVariant ReadParam(const TParam& p, int selector) {
     }
 }
 
-// The bytes of a blob value: bytes as they are; a text maps character b to
-// byte b. (Going through a text would read bytes that are valid UTF-8 as
-// characters first and cut them to their low bytes.)
+// The bytes of a blob value: bytes as they are; a text as a text is
+// written into bytes (TextToBytes): character b as byte b where every
+// character is one (binary data round-trips), else its UTF-8, so that no
+// character is cut to its low byte.
 QByteArray BlobBytes(const QVariant& v) {
-    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : TextBytes(VariantToText(v));
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : TextToBytes(VariantToText(v));
 }
 
 void WriteParam(TParam& p, const QVariant& v, int selector) {
@@ -173,14 +175,6 @@ namespace {
 TSQLObject* ObjectWithDataSet(int handle) { return SQLObjectOrNull(handle); }
 
 } // namespace
-
-QByteArray TextBytes(const QString& text) {
-    QByteArray b;
-    b.resize(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        b[i] = char(text[i].unicode() & 0xFF);
-    return b;
-}
 
 int OracleTypeOfValue(const QVariant& value) {
     int t = FieldTypeOfValue(value);
@@ -338,9 +332,9 @@ int SQLParamsCount(int handle) {
 bool ParIsNull(int handle, const QString& paramName) {
     TSQLObject& o = SQLObjectOf(handle);
     if (HasParamObjects(o) || HasAdoParams(o))
-        return NamedParam(o, paramName).isNull();
+        return sqldb::BindsAsNull(NamedParam(o, paramName).value());
     if (o.IsOracle())
-        return OracleVariable(o, paramName).isNull();
+        return sqldb::BindsAsNull(OracleVariable(o, paramName).value());
     return true;
 }
 
@@ -354,6 +348,12 @@ void SetParamToNull(int handle, const QString& paramName) {
             p = &DeclareOracleVariable(o, paramName, OracleTypeOfValue(QVariant()));
         p->clear();
     }
+}
+
+QVariant ScriptParamValue(const QVariant& v) {
+    if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
+        return QVariant(QString());
+    return v;
 }
 
 QVariant NullVariant() { return QVariant(); }

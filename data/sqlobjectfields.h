@@ -51,15 +51,20 @@ void SetParamAs(int handle, const QString& paramName, const QVariant& value, int
 QVariant GetParamByNumberAs(int handle, int number, int selector);
 void SetParamByNumberAs(int handle, int number, const QVariant& value, int selector);
 int SQLParamsCount(int handle);
+// Whether the parameter is Null: it has no value, or the null text or bytes
+// (what an empty text a script gives is, ScriptParamValue), which every kind
+// of connection binds as Null.
 bool ParIsNull(int handle, const QString& paramName);
+// A value a script gives a parameter (SetParam, SetParamAs, by name or by
+// number): an empty text, however the script came by it ('' or a text a
+// routine made empty), is the null text, so that it is Null as in the
+// classic layers; any other value as it is.
+QVariant ScriptParamValue(const QVariant& v);
 void SetParamToNull(int handle, const QString& paramName);
 QVariant NullVariant();
 
 class TSQLObject;
 // Declares an Oracle variable of an external type (no value yet).
 dataset::TParam& DeclareOracleVariable(TSQLObject& o, const QString& name, int type);
-
-// Bytes of a text, one character per byte (binary data round-trips).
-QByteArray TextBytes(const QString& text);
 
 } // namespace tamsel::data

@@ -172,11 +172,13 @@ private:
     qsizetype i_ = 0;
 };
 
-// "HH:MM[:SS[.fff...]]" and a zone after it.
+// "HH:MM[:SS[.fff...]]" or "HHMM[SS[.fff...]]" and a zone after it.
 bool readTime(Reader& r, TIsoDateTime* out) {
     int h = 0, m = 0, sec = 0, ms = 0;
-    if (!r.number(2, &h) || !r.take(':') || !r.number(2, &m)) return false;
-    if (r.take(':')) {
+    if (!r.number(2, &h)) return false;
+    const bool extended = r.take(':');
+    if (!r.number(2, &m)) return false;
+    if (extended ? r.take(':') : r.peek().isDigit()) {
         if (!r.number(2, &sec)) return false;
         if (r.take('.') || r.take(',')) {
             int scale = 100, any = 0;
@@ -214,13 +216,29 @@ bool readTime(Reader& r, TIsoDateTime* out) {
 
 }  // namespace
 
-bool ParseIsoDateTime(QStringView text, TIsoDateTime* out) {
+bool ParseIsoDateTime(QStringView text, TIsoDateTime* out, bool timeOfDay) {
     *out = TIsoDateTime();
-    Reader r(text.trimmed());
-    if (text.trimmed().size() >= 3 && text.trimmed()[2] == QLatin1Char(':')) return readTime(r, out);
+    const QStringView s = text.trimmed();
+    qsizetype run = 0;
+    while (run < s.size() && s[run] >= QLatin1Char('0') && s[run] <= QLatin1Char('9')) ++run;
+    // A time of day alone: "HH:MM...", "HHMMSS..." and, for a time of day,
+    // "HHMM" (four digits alone are a year as well).
+    if (run == 2 && s.size() > 2 && s[2] == QLatin1Char(':')) {
+        Reader r(s);
+        return readTime(r, out);
+    }
+    if (run == 6 || (run == 4 && timeOfDay)) {
+        Reader r(s);
+        if (readTime(r, out)) return true;
+        *out = TIsoDateTime();
+    }
+    Reader r(s);
     int y = 0, mo = 0, d = 0;
-    const int yearDigits = r.digits(&y);
-    if (yearDigits < 4 || !r.take('-') || !r.number(2, &mo) || !r.take('-') || !r.number(2, &d)) return false;
+    if (run == 8) {
+        if (!r.number(4, &y) || !r.number(2, &mo) || !r.number(2, &d)) return false;
+    } else if (r.digits(&y) < 4 || !r.take('-') || !r.number(2, &mo) || !r.take('-') || !r.number(2, &d)) {
+        return false;
+    }
     out->date = QDate(y, mo, d);
     if (!out->date.isValid()) return false;
     if (r.atEnd()) return true;

@@ -25,7 +25,8 @@
 // the number stands for that instant wherever a script carries it.
 //
 // ISO texts ("2024-03-05 23:34:56.789123", with "T" or a space, with or
-// without a zone such as "+03", "-05:30" or "Z") are read with every
+// without a zone such as "+03", "-05:30" or "Z"; the basic forms such as
+// "20240305T233456" too, as PostgreSQL reads them) are read with every
 // digit: the value keeps milliseconds, finer digits cut, never rounded up
 // into the next second, day or year; a date-time text with a zone is that
 // instant, a time of day with a zone (a `timetz`) is that time of day.
@@ -105,10 +106,13 @@ struct TIsoDateTime {
     QDateTime value() const;
 };
 
-// Reads "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff...]][zone]" ("T" in place
-// of the space too) or "HH:MM[:SS[.fff...]][zone]" (spaces around ignored;
-// years of four or more digits). False for any other text or an invalid
-// date or time.
-bool ParseIsoDateTime(QStringView text, TIsoDateTime* out);
+// Reads the ISO forms, extended and basic: a date "YYYY-MM-DD" (years of
+// four or more digits) or "YYYYMMDD", a time of day "HH:MM[:SS[.fff...]]" or
+// "HHMMSS[.fff...]" with a zone or not, or a date and a time ("HHMM" too)
+// with "T" or a blank between them ("2024-12-31 13:45", "20241231T134500Z");
+// spaces around are ignored. A time of day alone of four digits ("1345") is
+// read only where the text stands for a time of day (timeOfDay), since it is
+// a year as well. False for any other text or an invalid date or time.
+bool ParseIsoDateTime(QStringView text, TIsoDateTime* out, bool timeOfDay = false);
 
 }  // namespace tamsel::dataset

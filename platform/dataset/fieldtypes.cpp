@@ -455,11 +455,14 @@ void CoerceToFieldType(QVariant& v, int type) {
     case QMetaType::QTime: {
         // A time of day finer than a millisecond, or with a zone (a
         // `timetz`), stays the text it is, so that it is written back as
-        // it was given.
+        // it was given. An ISO text of a time alone may be "HHMM" here.
         TIsoDateTime iso;
-        if (v.metaType().id() == QMetaType::QString && ParseIsoDateTime(v.toString(), &iso) && !iso.date.isValid() &&
-            (iso.finer || iso.zoned)) {
-            v = v.toString().trimmed();
+        if (v.metaType().id() == QMetaType::QString && ParseIsoDateTime(v.toString(), &iso, true) &&
+            !iso.date.isValid()) {
+            if (iso.finer || iso.zoned)
+                v = v.toString().trimmed();
+            else
+                v = iso.time;
             return;
         }
         v = VariantToDateTime(v).time();

@@ -40,7 +40,7 @@ TBoundValue integerValue(qlonglong v) {
 // The text the server reads for the value, and the type of the literal Qt's
 // driver would write for it.
 TBoundValue boundValue(const QVariant& v) {
-    if (dataset::IsNullValue(v))
+    if (BindsAsNull(v))
         return {{}, kUntyped, true};
     switch (v.typeId()) {
     case QMetaType::Bool:
@@ -100,6 +100,11 @@ bool holdsText(const QVariant& v) {
 
 } // namespace
 
+bool BindsAsNull(const QVariant& v) {
+    return dataset::IsNullValue(v) || (v.typeId() == QMetaType::QString && v.toString().isNull()) ||
+           (v.typeId() == QMetaType::QByteArray && v.toByteArray().isNull());
+}
+
 SqlError PgStatementError(const QSqlDriver* driver, pg_conn* session, const pg_result* res) {
     const char* message = res ? PQresultErrorMessage(res) : PQerrorMessage(session);
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
@@ -134,13 +139,6 @@ int PgResultPart::columnLength(int col) const {
 
 QVariant PgResultPart::value(int row, int col) const {
     return PgResultValue(res_, row, col, moneyDecimals_, texts_);
-}
-
-QString PgPlaceholders(int n) {
-    QStringList marks;
-    for (int i = 1; i <= n; ++i)
-        marks << QStringLiteral("$%1").arg(i);
-    return marks.join(QLatin1Char(','));
 }
 
 void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantList& values,

@@ -74,14 +74,16 @@ private:
 void ExecPgBound(const QSqlDriver* driver, const QString& text, const QVariantList& values,
                  const std::function<void(const PgResultPart&)>& onPart);
 
+// Whether a value is bound as Null: none, or the null text or bytes (what a
+// script's empty text is, data/sqlobjectfields.h), as Qt's drivers and
+// SQLite's bind them, and so ExecPgBound and the values of pgparamvalues.h.
+bool BindsAsNull(const QVariant& v);
+
 // The SqlError of a statement the session failed (res: its result; null
 // when it could not be sent), worded as DriverError words a failure of Qt's
 // driver: values the server quoted removed, a message that cannot be read
 // replaced by the reason.
 SqlError PgStatementError(const QSqlDriver* driver, pg_conn* session, const pg_result* res);
-
-// "$1,$2,...,$n".
-QString PgPlaceholders(int n);
 
 // The text a date-time goes to the server as: the local time with the
 // machine's offset from UTC ("2024-03-05 23:34:56.789+03:00"), which the

@@ -338,10 +338,14 @@ private:
     TPgParamText fromText(const QString& s) {
         switch (target_) {
         case Target::Money:
-            // The server reads a money text by the session's lc_monetary.
+            // The server would read a money text by the session's
+            // lc_monetary (a comma a decimal point in one, a group
+            // separator in another): a text goes as the number the program
+            // reads in it, or not at all.
             if (const std::optional<TPlainDecimal> d = NumberOfText(s))
                 return fromDecimal(*d, Kind::Text);
-            return text(s);
+            refuse(QStringLiteral("текст, который не является числом, нельзя записать как значение типа money: "
+                                  "сервер прочел бы его по своей настройке lc_monetary"));
         case Target::Interval:
             if (NumberOfText(s))
                 refuse(QStringLiteral("текст числа нельзя записать как значение типа interval: сервер прочел бы его "
@@ -361,7 +365,7 @@ private:
         if (IsDateWithoutValue(s))
             return text(s);
         TIsoDateTime iso;
-        if (ParseIsoDateTime(s, &iso)) {
+        if (ParseIsoDateTime(s, &iso, target_ == Target::Time || target_ == Target::TimeTz)) {
             // An ISO text keeps every digit it has; one without a zone is a
             // reading of the machine's clock (a time of day alone: today).
             if (!iso.date.isValid() && target_ != Target::Time && target_ != Target::TimeTz)
@@ -400,7 +404,7 @@ private:
 } // namespace
 
 TPgParamText PgParamText(const TPgParam& param, unsigned type, int moneyDecimals) {
-    if (IsNullValue(param.value))
+    if (BindsAsNull(param.value))
         return {param.value};
     return TConverter(param, type, moneyDecimals).convert();
 }
@@ -432,6 +436,28 @@ TPgStatement BindPgParams(const QSqlDriver* driver, const QString& text, const s
             st.text.replace(offsets[i], 1, QStringLiteral("cast(cast(? as numeric) as money)"));
     }
     return st;
+}
+
+TPgCall PgCallArguments(const QSqlDriver* driver, const std::vector<TPgParam>& args,
+                        const std::vector<unsigned>& types) {
+    TPgCall call;
+    const int moneyDecimals = MoneyDecimalsOf(driver);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const QString placeholder = QStringLiteral("$%1").arg(i + 1);
+        const QVariant& v = args[i].value;
+        const bool textOrBytes = v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
+        const unsigned type = i < types.size() ? types[i] : 0;
+        if (!textOrBytes || type == 0) {
+            call.placeholders << placeholder;
+            call.values << v;
+            continue;
+        }
+        const TPgParamText t = PgParamText(args[i], type, moneyDecimals);
+        call.placeholders << (t.asMoney ? QStringLiteral("cast(cast(%1 as numeric) as money)").arg(placeholder)
+                                        : placeholder);
+        call.values << t.value;
+    }
+    return call;
 }
 
 } // namespace tamsel::sqldb

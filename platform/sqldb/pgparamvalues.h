@@ -28,13 +28,17 @@
 //   too: it says it is one by its selector, vAsDateTime and the like);
 // - a text goes to the server as it is (its reading of a text is what the
 //   text means to it), but where the server's reading depends on the
-//   session or would take a number for something else: a number text is a
-//   number to money, and is refused by a date, a time or an interval; a
-//   date-time text a date-time type reads as the program reads it (an
-//   ISO text with every digit; one without a zone is a reading of the
-//   machine's clock; "15.01.2024 13:00" in the machine's order);
+//   session or would take a number for something else: money takes the
+//   number the program reads in a text (the machine's decimal separator or
+//   a point, never the session's lc_monetary) and refuses any other text;
+//   a number text is refused by a date, a time or an interval; a date-time
+//   text a date-time type reads as the program reads it (an ISO text,
+//   basic or extended, with every digit, as the server reads it: one
+//   without a zone is a reading of the machine's clock; "15.01.2024 13:00"
+//   in the machine's order);
 // - bytes to `bytea` as they are (a text as its bytes, fieldtypes.h), and
 //   as their text to a text type;
+// - the null text and bytes (a script's empty text) are Null (BindsAsNull);
 // - Booleans to Booleans, texts and JSON; everything else to a text of
 //   its own kind only.
 #pragma once
@@ -42,6 +46,7 @@
 #include "platform/dataset/fieldtypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <vector>
@@ -88,5 +93,19 @@ struct TPgStatement {
 // without such a session, the text and the values as they are.
 TPgStatement BindPgParams(const QSqlDriver* driver, const QString& text, const std::vector<qsizetype>& offsets,
                           const std::vector<TPgParam>& params);
+
+// The arguments of a call of a stored routine on the driver's PostgreSQL
+// session ($1, $2, ... bound apart from the statement, pgbound.h), whose
+// parameters have the declared types (OIDs, a domain's base type; 0: not
+// known): a text or bytes goes as its parameter's type reads it
+// (PgParamText: money as a numeric converted to money), every other value
+// as it is, since it goes as its own type and the server picks the routine
+// by those types.
+struct TPgCall {
+    QStringList placeholders; // "$1", or "cast(cast($1 as numeric) as money)"
+    QVariantList values;
+};
+TPgCall PgCallArguments(const QSqlDriver* driver, const std::vector<TPgParam>& args,
+                        const std::vector<unsigned>& types);
 
 } // namespace tamsel::sqldb

@@ -409,6 +409,7 @@ struct ProcParam {
     QString name;
     QString mode; // IN, OUT, INOUT
     QString type;
+    unsigned typeOid = 0; // a domain's base type; 0: not known
 };
 
 struct ProcInfo {
@@ -462,9 +463,12 @@ ProcInfo describe(Connection& c, const QString& rawName) {
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
     QString sql = QStringLiteral(
-        "select r.specific_name, r.routine_type, p.parameter_name, p.parameter_mode, p.data_type "
+        "select r.specific_name, r.routine_type, p.parameter_name, p.parameter_mode, p.data_type, "
+        "coalesce(nullif(t.typbasetype, 0), t.oid) "
         "from information_schema.routines r left join information_schema.parameters p "
         "on p.specific_schema = r.specific_schema and p.specific_name = r.specific_name "
+        "left join pg_catalog.pg_namespace tn on tn.nspname = p.udt_schema "
+        "left join pg_catalog.pg_type t on t.typnamespace = tn.oid and t.typname = p.udt_name "
         "where r.routine_name = ? and r.routine_schema %1 "
         "order by r.specific_name, p.ordinal_position");
     if (schema.isEmpty())
@@ -484,7 +488,8 @@ ProcInfo describe(Connection& c, const QString& rawName) {
             specific = value(0).toString();
             info.isProcedure = value(1).toString().compare(QLatin1String("PROCEDURE"), Qt::CaseInsensitive) == 0;
             if (!value(2).isNull() || !value(3).isNull())
-                info.params.push_back({value(2).toString(), value(3).toString().toUpper(), value(4).toString()});
+                info.params.push_back({value(2).toString(), value(3).toString().toUpper(), value(4).toString(),
+                                       value(5).toUInt()});
         }
     } catch (const SqlError& e) {
         // Only the catalogue has been read: the procedure has not run.
@@ -504,17 +509,20 @@ ProcInfo describe(Connection& c, const QString& rawName) {
 // their values). onPart gets the result as it arrives (pgbound.h).
 void callProcedure(Connection& c, TDataSet& ds, const std::function<void(const PgResultPart&)>& onPart) {
     ProcInfo info = describe(c, ds.commandText());
-    QVariantList values;
+    std::vector<TPgParam> args;
+    std::vector<unsigned> types;
     for (const ProcParam& pp : info.params) {
         bool out = pp.mode == QLatin1String("OUT");
         if (out && !info.isProcedure)
             continue;
         const TParam* p = ds.params().findParam(pp.name);
-        values << (out || !p ? QVariant() : paramValue(*p));
+        args.push_back({out || !p ? QVariant() : paramValue(*p), p ? p->dataType() : ftUnknown, pp.name});
+        types.push_back(pp.typeOid);
     }
+    const TPgCall call = PgCallArguments(c.database().driver(), args, types);
     const QString name = CheckObjectName(ds.commandText());
     const QString text = info.isProcedure ? QStringLiteral("call %1(%2)") : QStringLiteral("select * from %1(%2)");
-    ExecPgBound(c.database().driver(), text.arg(name, PgPlaceholders(int(values.size()))), values, onPart);
+    ExecPgBound(c.database().driver(), text.arg(name, call.placeholders.join(QLatin1Char(','))), call.values, onPart);
 }
 
 // Reads the result of a procedure or function into the dataset: the fields

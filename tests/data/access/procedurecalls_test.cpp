@@ -281,3 +281,73 @@ TEST_F(ProcedureCalls, AProcedureThatCannotBeDescribedIsNotCalled) {
         FreeConnection(c);
     }
 }
+
+// A text given to a procedure's parameter is stored as the same text given
+// to a statement's parameter of that type is (pgparamvalues.h): into money
+// the number the program reads in it, refused when it is none or has more
+// decimals than the session's money, never read by the session's
+// lc_monetary; into a date by the program's date rule or as the ISO text it
+// is, never by the session's DateStyle; into bytes as its bytes; an empty
+// text is Null. Values of other kinds go as their own types.
+TEST_F(ProcedureCalls, TextsAreReadAsTheParametersTypesRead) {
+    PgServer& pg = PgServer::instance();
+    const QString db = QStringLiteral("proc_texts");
+    struct Case {
+        const char* param;
+        const char* text;
+        const char* stored; // as the server's own session shows it; nullptr: refused
+    };
+    const Case cases[] = {
+        {"m", "123.45", "123.45"},
+        {"m", "1234.567", nullptr},
+        {"m", "1.234,56", nullptr},
+        {"m", "1234,57 €", nullptr},
+        {"d", "01.02.2024", "2024-02-01"},
+        {"d", "20241231", "2024-12-31"},
+        {"d", "2024-12-31", "2024-12-31"},
+        {"d", "45382", nullptr},
+        {"t", "134500", "13:45:00"},
+        {"b", "a\\\\b я", "615c5c6220d18f"},
+    };
+    for (const ProcKind& k : kProcKinds) {
+        SCOPED_TRACE(k.name);
+        const int c = layerConnection(k, db, pg);
+        ASSERT_GE(c, 0);
+        // A script's empty text (the null text) is Null, as a statement's
+        // parameter given one is.
+        createSchema(c);
+        const int n = procedure(c, k, "note");
+        SetParamAs(n, "t", QString(), vAsString);
+        EXPECT_TRUE(ParIsNull(n, "t"));
+        SQLExecute(n);
+        EXPECT_EQ(look(pg, db, "select count(*) from notes where t is null").toInt(), 1);
+        FreeSQL(n);
+        ExecSQL("drop table if exists got; create table got (id serial primary key, m money, d date, t time, b bytea);"
+                "create or replace procedure put(in m money, in d date, in t time, in b bytea) language sql as "
+                "$$ insert into got (m, d, t, b) values (m, d, t, b) $$;"
+                "set lc_monetary to 'de_DE.UTF-8'; set datestyle to 'ISO, MDY'",
+                c);
+        const int h = procedure(c, k, "put");
+        for (const Case& x : cases) {
+            SCOPED_TRACE(std::string(x.param) + " " + x.text);
+            for (const char* name : {"m", "d", "t", "b"})
+                SetParamToNull(h, name);
+            SetParamAs(h, x.param, QString::fromUtf8(x.text), vAsString);
+            ExecSQL("delete from got", c);
+            const QString message = tamsel::test::messageOf([&] { SQLExecute(h); });
+            const QString shown = QStringLiteral("select coalesce(%1::text, '') from got")
+                                      .arg(QLatin1String(x.param) == QLatin1String("m")   ? "m::numeric"
+                                           : QLatin1String(x.param) == QLatin1String("b") ? "encode(b, 'hex')"
+                                                                                           : x.param);
+            if (x.stored) {
+                EXPECT_EQ(message.toStdString(), "<no error>");
+                EXPECT_EQ(look(pg, db, shown).toString().toStdString(), x.stored);
+            } else {
+                EXPECT_NE(message.toStdString(), "<no error>");
+                EXPECT_EQ(look(pg, db, "select count(*) from got").toInt(), 0);
+            }
+        }
+        FreeSQL(h);
+        FreeConnection(c);
+    }
+}

@@ -125,6 +125,19 @@ TEST(DateTimeValues, IsoTextsAreReadWithEveryDigit) {
         {"2024-01-02 10:00:00.", false, "", false},
         {"infinity", false, "", false},
         {"02.01.2024", false, "", false},
+        // The basic forms, alone and mixed with the extended ones.
+        {"20240102", true, "2024-01-02 00:00:00.000", false},
+        {"20240102T100000.5", true, "2024-01-02 10:00:00.500", false},
+        {"20240102 1000", true, "2024-01-02 10:00:00.000", false},
+        {"2024-01-02T100000+0530", true, "2024-01-02 04:30:00.000", false},
+        {"20240102 10:00:00-03", true, "2024-01-02 13:00:00.000", false},
+        {"102030.25", true, "1899-12-30 10:20:30.250", false},
+        {"1020", false, "", false}, // four digits alone are a year as well
+        {"20241301", false, "", false},
+        {"202401021000", false, "", false},
+        {"20240102T10", false, "", false},
+        {"20240102T1000:00", false, "", false},
+        {"240102", false, "", false},
     };
     const MachineZone zone("UTC");
     for (const Case& c : cases) {
@@ -135,6 +148,12 @@ TEST(DateTimeValues, IsoTextsAreReadWithEveryDigit) {
         EXPECT_EQ(iso.value().toString("yyyy-MM-dd HH:mm:ss.zzz"), c.value);
         EXPECT_EQ(iso.finer, c.finer);
     }
+    // Where a time of day is meant, four digits are one.
+    TIsoDateTime time;
+    ASSERT_TRUE(ParseIsoDateTime(u"1020", &time, true));
+    EXPECT_EQ(time.time, QTime(10, 20));
+    EXPECT_FALSE(time.date.isValid());
+    EXPECT_EQ(CoercedToFieldType(QString("1020"), ftTime), QVariant(QTime(10, 20)));
     // A date-time field keeps a finer text as it is; its reading is cut.
     const QVariant fine = CoercedToFieldType(QString("2024-01-02 10:00:00.123456"), ftDateTime);
     EXPECT_EQ(fine, QVariant(QString("2024-01-02 10:00:00.123456")));

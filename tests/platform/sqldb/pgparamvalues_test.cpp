@@ -7,6 +7,7 @@
 #include "platform/sqldb/pgparamvalues.h"
 
 #include "platform/dataset/datetimevalues.h"
+#include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/sqlerror.h"
 #include "support/machinezone.h"
 
@@ -70,7 +71,11 @@ TEST(SqldbPgParamValues, EachValueIsTheTextItsTypeReadsAsTheSameValueOrIsRefused
         {1234.57, ftFloat, kMoney, 0, refused, false},
         {qlonglong(1235), ftLargeint, kMoney, 0, "1235", true},
         {QStringLiteral("1234.5"), ftString, kMoney, 2, "1234.5", true},
-        {QStringLiteral("$1,234.50"), ftString, kMoney, 2, "$1,234.50", false}, // the server's own money text
+        // A text into money is the number the program reads in it, never
+        // read by the session's lc_monetary.
+        {QStringLiteral("$1,234.50"), ftString, kMoney, 2, refused, false},
+        {QStringLiteral("1.234,56"), ftString, kMoney, 2, refused, false},
+        {QStringLiteral("1234,567"), ftString, kMoney, 2, refused, false},
         {std::nan(""), ftFloat, kNumeric, 2, "NaN", false},
         {std::nan(""), ftFloat, kInt4, 2, refused, false},
         {1e20, ftFloat, kNumeric, 2, "100000000000000000000", false},
@@ -87,6 +92,16 @@ TEST(SqldbPgParamValues, EachValueIsTheTextItsTypeReadsAsTheSameValueOrIsRefused
         {QStringLiteral("13:00"), ftString, kTimeStamp, 2, refused, false},
         {QStringLiteral("01.02.2024 13:00"), ftString, kTimeStamp, 2, "2024-02-01 13:00:00.000", false},
         {QStringLiteral("01.02.2024"), ftString, kTime, 2, refused, false},
+        // ISO texts in the basic form go as the server reads them; four
+        // digits are a time of day only where one is meant.
+        {QStringLiteral("20241231"), ftString, kDate, 2, "20241231", false},
+        {QStringLiteral("20241231T134500"), ftString, kTimeStampTz, 2, "20241231T134500+01:00", false},
+        {QStringLiteral(" 134500.25 "), ftString, kTime, 2, "134500.25", false},
+        {QStringLiteral("1345"), ftString, kTime, 2, "1345", false},
+        {QStringLiteral("1345"), ftString, kDate, 2, refused, false},
+        {QStringLiteral("134500"), ftString, kTimeStamp, 2, refused, false},
+        {QStringLiteral("241231"), ftString, kDate, 2, refused, false},
+        {QStringLiteral("20240230"), ftString, kDate, 2, refused, false},
         {QStringLiteral("abc"), ftMemo, kBytea, 2, "\\x616263", false},
         {QByteArray("\x00\xff", 2), ftBlob, kBytea, 2, "\\x00ff", false},
         {QByteArray("\x00\xff", 2), ftBlob, kInt4, 2, refused, false},
@@ -110,8 +125,15 @@ TEST(SqldbPgParamValues, EachValueIsTheTextItsTypeReadsAsTheSameValueOrIsRefused
     // A time of day alone into a `timetz` takes the machine's offset now.
     EXPECT_EQ(PgParamText({QTime(13, 14, 15), ftTime, QStringLiteral("P")}, kTimeTz, 2).value.toString(),
               QStringLiteral("13:14:15.000") + offsetNow());
-    // Null goes as it is.
+    // Null goes as it is, and so do the null text and bytes (a script's
+    // empty text), which bind as Null.
     EXPECT_TRUE(PgParamText({QVariant(), ftDateTime, QStringLiteral("P")}, kDate, 2).value.isNull());
+    for (const QVariant& empty : {QVariant(QString()), QVariant(QByteArray())})
+        for (const unsigned oid : {kMoney, kDate, kBytea, kText, kInterval}) {
+            const auto t = PgParamText({empty, ftString, QStringLiteral("P")}, oid, 2);
+            EXPECT_TRUE(tamsel::sqldb::BindsAsNull(t.value)) << oid;
+            EXPECT_FALSE(t.asMoney);
+        }
 }
 
 } // namespace
