@@ -32,7 +32,9 @@
 // again (TMoneySettingsWatch); when that happens inside a transaction,
 // whose end (or a savepoint's rollback) may undo the change, they are
 // learned again before every statement and write until they have been
-// learned outside one (SettleMoneyDecimals).
+// learned outside one (SettleMoneyDecimals). Whatever changed them, the
+// decimals a result's money was read with are checked once it has been read
+// (pgreadcheck.h), and learned again there.
 #pragma once
 
 #include <QSqlDatabase>
@@ -57,6 +59,11 @@ inline constexpr char kMoneyDecimals[] = "tamselMoneyDecimals";
 
 // The decimals of money values kept on the driver; -1 when not known.
 int MoneyDecimalsOf(const QSqlDriver* driver);
+
+// Keeps the decimals of the session's money as just learned; learned inside
+// a transaction, they are learned again before the next statement
+// (SettleMoneyDecimals).
+void NoteMoneyDecimals(QSqlDriver* driver, int decimals, bool inTransaction);
 
 // Before money is read or written on the session: its decimals learned
 // again when a change of lc_monetary may have been undone since they were
