@@ -26,7 +26,10 @@
 //
 // The settings are made when the connection opens (and opens again); a
 // script that changes one of them itself (SET ...) has it changed for the
-// rest of the session. Money is read and written as the session has it
+// rest of the session, and its own SQL runs by it. What the program reads
+// does not follow it: dates are read in the ISO form only and intervals in
+// every style (pgtextvalues.h), reals and money are checked against the
+// session's settings once a result is read (pgreadcheck.h). Money is read and written as the session has it
 // now: after a statement of the script that may change lc_monetary (its
 // text names it, or resets or discards settings), the decimals are learned
 // again (TMoneySettingsWatch); when that happens inside a transaction,

@@ -165,15 +165,20 @@ struct SettingReading {
 
 class SessionOutput : public PgKindsFixture {
 protected:
-    // The databases of both servers, their tables and routines made.
-    void SetUp() override {
-        PgKindsFixture::SetUp();
-        odd = PgServer::start({"extra_float_digits=0", "bytea_output='escape'", "IntervalStyle='iso_8601'",
-                               "DateStyle='SQL, DMY'", "TimeZone='Asia/Tokyo'"});
-        for (PgServer* pg : {&PgServer::instance(), odd.get()}) {
-            ASSERT_TRUE(pg->ok()) << pg->error().toStdString();
-            ASSERT_TRUE(pg->createDatabase(kDb));
-            ASSERT_TRUE(pg->psql(
+    // The server of a setting, its database's tables and routines made on
+    // first use: the shared one, or one whose defaults write values
+    // otherwise than the program's sessions do.
+    PgServer& server(const ScriptSetting& s) {
+        static std::unique_ptr<PgServer> odd;
+        if (s.oddServer && !odd)
+            odd = PgServer::start({"extra_float_digits=0", "bytea_output='escape'", "IntervalStyle='iso_8601'",
+                                   "DateStyle='SQL, DMY'", "TimeZone='Asia/Tokyo'"});
+        static bool made[2] = {false, false};
+        PgServer& pg = s.oddServer ? *odd : PgServer::instance();
+        if (!made[s.oddServer]) {
+            EXPECT_TRUE(pg.ok()) << pg.error().toStdString();
+            EXPECT_TRUE(pg.createDatabase(kDb));
+            made[s.oddServer] = pg.psql(
                 kDb, QStringLiteral("drop table if exists s, c, c2, k cascade;"
                                     "create table s (%1, primary key (id)); %2;"
                                     "create table c (like s including all); create table c2 (like s including all);"
@@ -187,9 +192,10 @@ protected:
                                     "create or replace function one_of_s(out f8 float8, out d date, out iv interval, "
                                     "out m money, out ts timestamp) language sql as "
                                     "$$ select f8, d, iv, m, ts from s where id = 1 $$")
-                         .arg(outputColumnList(), QString::fromUtf8(kOutputRows))))
-                << pg->error().toStdString();
+                         .arg(outputColumnList(), QString::fromUtf8(kOutputRows)));
+            EXPECT_TRUE(made[s.oddServer]) << pg.error().toStdString();
         }
+        return pg;
     }
 
     void TearDown() override {
@@ -197,8 +203,6 @@ protected:
             QSqlDatabase::removeDatabase(name);
         PgKindsFixture::TearDown();
     }
-
-    PgServer& server(const ScriptSetting& s) { return s.oddServer ? *odd : PgServer::instance(); }
 
     // A session of the test's own on the setting's server, for making and
     // comparing tables.
@@ -329,7 +333,6 @@ protected:
     }
 
     static constexpr const char* kDb = "session_output";
-    std::unique_ptr<PgServer> odd;
 };
 
 // Read, copied and written back after each setting on each kind: as the
@@ -339,7 +342,9 @@ TEST_F(SessionOutput, EveryColumnTypeReadsAsTheSourceOrIsRefused) {
         // The values a session the script left alone reads, on each server.
         std::vector<SettingReading> alone[2];
         for (const bool oddServer : {false, true}) {
-            const int c = connect(kind, "alone", kDb, oddServer ? *odd : PgServer::instance());
+            ScriptSetting on{"alone", {}, true};
+            on.oddServer = oddServer;
+            const int c = connect(kind, "alone", kDb, server(on));
             ASSERT_GE(c, 0);
             alone[oddServer] = readAll(c, kind, "select * from s order by id");
             for (const SettingReading& r : alone[oddServer])
@@ -384,6 +389,76 @@ TEST_F(SessionOutput, EveryColumnTypeReadsAsTheSourceOrIsRefused) {
             }
             FreeConnection(c);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The script's own `set extra_float_digits = 0` on each kind (and through
+// ODBC with cursors and with the whole transaction rolled back after an
+// error): a result with
+// reals is refused with the reason (0.30000000000000004 is never read as
+// 0.3), an inserted row whose reals the server gives back is refused and
+// not kept where the program reads them back, and once the script sets the
+// digits back the same SQL objects read and copy every digit.
+TEST_F(SessionOutput, RealsTheSessionRoundsAreRefused) {
+    constexpr double kReal = 0.1 + 0.2;
+    for (const PgKind kind : {PgKind::OwnDriver, PgKind::DbExpress, PgKind::Odbc, PgKind::OdbcWholeRollback,
+                              PgKind::OdbcDeclareFetch}) {
+        SCOPED_TRACE(NameOf(kind));
+        const ScriptSetting shared{"shared server", {}, true};
+        const int c = connect(kind, "script", kDb, server(shared));
+        ASSERT_GE(c, 0);
+        QSqlQuery admin(adminOf(shared));
+        ASSERT_TRUE(admin.exec("drop table if exists r; create table r (id integer primary key, f float8); "
+                               "insert into r values (1, 0.30000000000000004)"));
+        const int editable = kind == PgKind::DbExpress ? oSQLClientDataSet : oUniQuery;
+        const int q = CreateSQL(c, editable, QString(), false);
+        SetSQLText(q, "select * from r order by id", false);
+
+        ExecSQL("set extra_float_digits = 0", c);
+        const QString refusal = messageOf([&] { SQLOpen(q); });
+        EXPECT_TRUE(refusal.contains("extra_float_digits = 0")) << refusal.toStdString();
+        // A row written: where the server's row is read back (own driver,
+        // dbExpress), the insert is refused and undone; through ODBC it is
+        // stored as given.
+        const int w = CreateSQL(c, editable, QString(), false);
+        SetSQLText(w, "select * from r where id < 0", false);
+        SQLOpen(w); // no rows, no reals
+        SQLAppend(w);
+        SetFieldAs(w, "id", 2, vAsInteger);
+        SetFieldAs(w, "f", kReal, vAsFloat);
+        const QString posted = messageOf([&] {
+            SQLPost(w);
+            if (kind == PgKind::DbExpress)
+                SQLApplyUpdates(w);
+        });
+        ASSERT_TRUE(admin.exec("select coalesce(string_agg(f::text, ','), 'none') from r where id = 2") &&
+                    admin.next());
+        if (kind != PgKind::OwnDriver && kind != PgKind::DbExpress) {
+            EXPECT_EQ(posted, "<no error>");
+            EXPECT_EQ(admin.value(0).toString(), "0.30000000000000004");
+        } else {
+            EXPECT_TRUE(posted.contains("extra_float_digits = 0")) << posted.toStdString();
+            EXPECT_EQ(admin.value(0).toString(), "none");
+        }
+        FreeSQL(w);
+
+        ExecSQL("reset extra_float_digits", c);
+        SQLOpen(q);
+        EXPECT_EQ(GetFieldAs(q, "f", vAsFloat).toDouble(), kReal);
+        SQLEdit(q);
+        SetFieldAs(q, "f", GetFieldAs(q, "f", vAsVariant), vAsVariant);
+        SetFieldAs(q, "id", 3, vAsInteger);
+        SQLPost(q);
+        if (kind == PgKind::DbExpress)
+            SQLApplyUpdates(q);
+        ASSERT_TRUE(admin.exec("select string_agg(f::text, ',') from r where id = 3") && admin.next());
+        EXPECT_EQ(admin.value(0).toString(), "0.30000000000000004");
+        FreeSQL(q);
+        FreeConnection(c);
     }
 }
 
