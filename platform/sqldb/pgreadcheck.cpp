@@ -1,5 +1,6 @@
 #include "platform/sqldb/pgreadcheck.h"
 
+#include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgsession.h"
@@ -83,9 +84,7 @@ void countSet(TSessionReads& r, const PGresult* res) {
     r.money += money;
 }
 
-[[noreturn]] void refuse(const QString& reason) {
-    throw SqlError(QStringLiteral("Результат команды не прочитан: ") + reason).markResultUnread();
-}
+[[noreturn]] void refuse(const QString& reason) { throw SqlError(reason).markResultUnread(); }
 
 } // namespace
 
@@ -153,9 +152,9 @@ void TPgReadCheck::check() {
                          : reals        ? QStringLiteral("вещественные числа")
                                         : QStringLiteral("деньги");
     if (r.afterRows != afterRows_)
-        refuse(QStringLiteral("в нем есть %1, а после его строк в том же тексте идут другие команды, которые могли "
-                              "изменить настройки сеанса, по которым сервер их записал (extra_float_digits, "
-                              "lc_monetary). Прочтите строки отдельной командой.")
+        refuse(QStringLiteral("В результате команды есть %1, а после его строк в том же тексте идут другие команды, "
+                              "которые могли изменить настройки сеанса, по которым сервер их записал "
+                              "(extra_float_digits, lc_monetary). Прочтите строки отдельной командой.")
                    .arg(what));
     // One question for both settings; the decimals of money are the digits
     // of one unit's text less one (ASCII in every client encoding).
@@ -163,22 +162,32 @@ void TPgReadCheck::check() {
         PQexec(session_, "select current_setting('extra_float_digits')::int, "
                          "length(regexp_replace((1::numeric)::money::text, '[^0-9]', '', 'g')) - 1"),
         PQclear);
-    if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) != 1)
-        refuse(QStringLiteral("в нем есть %1, а настройки сеанса, по которым сервер их записал, узнать не удалось: "
-                              "%2")
-                   .arg(what, QString::fromUtf8(PQerrorMessage(session_)).trimmed()));
+    if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) != 1) {
+        // Worded as the program words a statement's failure (a lost
+        // session, a stop, the server's own reason).
+        const SqlError failed = PgStatementError(driver_, session_, res.get());
+        if (failed.stopped())
+            throw failed;
+        throw SqlError(QStringLiteral("В результате команды есть %1, а настройки сеанса, по которым сервер их "
+                                      "записал, узнать не удалось: ")
+                               .arg(what) +
+                           failed.message(),
+                       failed.nativeCode())
+            .markResultUnread();
+    }
     const int floatDigits = QByteArray(PQgetvalue(res.get(), 0, 0)).toInt();
     const int decimals = QByteArray(PQgetvalue(res.get(), 0, 1)).toInt();
     const PGTransactionStatusType status = PQtransactionStatus(session_);
     NoteMoneyDecimals(driver_, decimals, status == PQTRANS_INTRANS || status == PQTRANS_INERROR);
     if (reals && floatDigits < 1)
-        refuse(QStringLiteral("сервер записал вещественные числа округленными: в сеансе extra_float_digits = %1, а "
-                              "все цифры числа сервер пишет при 1 и больше. Верните настройку командой reset "
-                              "extra_float_digits или set extra_float_digits = 3.")
+        refuse(QStringLiteral("Вещественные числа результата сервер записал округленными: в сеансе "
+                              "extra_float_digits = %1, а все цифры числа сервер пишет при 1 и больше. Верните "
+                              "настройку командой reset extra_float_digits или set extra_float_digits = 3.")
                    .arg(floatDigits));
     if (money && moneyDecimals_ >= 0 && decimals != moneyDecimals_)
-        refuse(QStringLiteral("деньги были бы прочитаны с %1 знаками после запятой, а у денег сеанса (по его "
-                              "настройке lc_monetary, которую команда изменила) их %2. Прочтите их снова.")
+        refuse(QStringLiteral("Деньги результата были бы прочитаны с %1 знаками после запятой, а у денег сеанса (по "
+                              "его настройке lc_monetary, которую изменили без ведома программы) их %2. Прочтите "
+                              "их снова.")
                    .arg(moneyDecimals_)
                    .arg(decimals));
 }
