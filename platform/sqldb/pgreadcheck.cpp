@@ -43,15 +43,37 @@ bool changesNoSetting(const char* tag) {
     return false;
 }
 
+// The most significant digits a session that rounds reals writes
+// (extra_float_digits 0 or less: 15 for a float8, 6 for a float4); one with
+// more was written with every digit it needs. -1 for types whose texts are
+// not looked at.
+int roundedDigits(Oid type) { return type == 701 ? 15 : type == 700 ? 6 : -1; }
+
+// The significant digits of a real's text ("-1.1754944e-38": 8).
+int significantDigits(const char* p, int n) {
+    int digits = 0;
+    for (int i = 0; i < n && p[i] != 'e' && p[i] != 'E'; ++i)
+        if ((p[i] >= '1' && p[i] <= '9') || (digits > 0 && p[i] == '0'))
+            ++digits;
+    return digits;
+}
+
 // What passed on one session: counts that only grow, and where the
 // statement text under way is.
 struct TSessionReads {
     const PGconn* session = nullptr;
-    quint64 reals = 0;     // result sets with rows that held reals
+    quint64 reals = 0;     // result sets with rows that held reals not shown to be written whole
     quint64 money = 0;     // ... that held money
     quint64 afterRows = 0; // statements that ran after rows in the same text
     bool inSet = false;    // a set's rows are coming one result each (single-row mode)
     bool rowsEnded = false; // a set of rows ended in the text under way
+    // The set under way: whether it holds reals, has given rows, and one of
+    // its reals has more digits than a session that rounds them writes
+    // (which shows the setting the set was written with: only a function
+    // of the statement itself could change it between its rows).
+    bool setReals = false;
+    bool setRows = false;
+    bool setWhole = false;
 };
 
 // Sessions live on the thread that opened them, and so do their counts.
@@ -72,16 +94,39 @@ TSessionReads& readsFor(const PGconn* session) {
     return readSessions.back();
 }
 
-void countSet(TSessionReads& r, const PGresult* res) {
-    bool reals = false, money = false;
+void beginSet(TSessionReads& r, const PGresult* res) {
+    r.setReals = r.setRows = r.setWhole = false;
+    bool money = false;
     for (int c = 0, n = PQnfields(res); c < n; ++c) {
         if (PQfformat(res, c) != 0)
             continue; // binary values are no texts
-        reals = reals || writesFloatTexts(PQftype(res, c));
+        r.setReals = r.setReals || writesFloatTexts(PQftype(res, c));
         money = money || writesMoney(PQftype(res, c));
     }
-    r.reals += reals;
-    r.money += money;
+    r.money += money && PQntuples(res) > 0; // counted at the set's first row
+}
+
+// The rows of res, a part of the set under way.
+void lookAtRows(TSessionReads& r, const PGresult* res) {
+    const int rows = PQntuples(res);
+    r.setRows = r.setRows || rows > 0;
+    if (!r.setReals || r.setWhole)
+        return;
+    for (int c = 0, n = PQnfields(res); c < n; ++c) {
+        const int rounded = roundedDigits(PQftype(res, c));
+        if (rounded < 0 || PQfformat(res, c) != 0)
+            continue;
+        for (int row = 0; row < rows; ++row)
+            if (significantDigits(PQgetvalue(res, row, c), PQgetlength(res, row, c)) > rounded) {
+                r.setWhole = true;
+                return;
+            }
+    }
+}
+
+void endSet(TSessionReads& r) {
+    r.reals += r.setReals && r.setRows && !r.setWhole;
+    r.setReals = r.setRows = r.setWhole = false;
 }
 
 [[noreturn]] void refuse(const QString& reason) { throw SqlError(reason).markResultUnread(); }
@@ -93,6 +138,8 @@ void NotePgReadResult(pg_conn* session, const pg_result* res) {
         return;
     TSessionReads& r = readsFor(session);
     if (!res) {
+        if (r.inSet)
+            endSet(r); // a set cut short counts as it came
         r.inSet = r.rowsEnded = false;
         return;
     }
@@ -103,15 +150,17 @@ void NotePgReadResult(pg_conn* session, const pg_result* res) {
     const bool newStatement = !r.inSet;
     if (newStatement && r.rowsEnded && !changesNoSetting(PQcmdStatus(const_cast<PGresult*>(res))))
         ++r.afterRows;
+    if (!rows)
+        return;
+    // A set comes whole, or row by row and then a part of no rows.
+    if (newStatement)
+        beginSet(r, res);
+    lookAtRows(r, res);
     if (status == PGRES_SINGLE_TUPLE) {
-        if (newStatement)
-            countSet(r, res);
         r.inSet = true;
         r.rowsEnded = false;
-    } else if (status == PGRES_TUPLES_OK) {
-        // The end of a set that came row by row, or a whole set.
-        if (newStatement && PQntuples(res) > 0)
-            countSet(r, res);
+    } else {
+        endSet(r);
         r.inSet = false;
         r.rowsEnded = true;
     }

@@ -17,11 +17,14 @@
 // changed it again. That is known too: every result of every session passes
 // the program's PQgetResult (pggetresult.h), which counts, per session, the
 // results that held reals or money and the statements that came after rows
-// in the same text.
+// in the same text. A real written with more significant digits than a
+// session that rounds writes (16 for a float8, 7 for a float4) shows that
+// its set was written whole, and then nothing needs to be asked for it.
 //
 // So a reader makes a TPgReadCheck before it runs its statement and calls
-// check() once it has read the rows: when no result with reals or money
-// (and at least one row) came, nothing is asked; otherwise one question
+// check() once it has read the rows: when no result with reals (not shown
+// to be whole) or money came with rows, nothing is asked; otherwise one
+// question
 // goes to the session, and reals written rounded, money read with other
 // decimals than the session's, or either followed by another statement in
 // the same text, fail the read with the reason (SqlError). The decimals

@@ -421,6 +421,13 @@ TEST_F(SessionOutput, RealsTheSessionRoundsAreRefused) {
         ExecSQL("set extra_float_digits = 0", c);
         const QString refusal = messageOf([&] { SQLOpen(q); });
         EXPECT_TRUE(refusal.contains("extra_float_digits = 0")) << refusal.toStdString();
+        // Rounded to as many digits as such a session writes at most.
+        for (const char* third : {"select 1::float8 / 3 as f", "select 1::float4 / 3 as f"}) {
+            const int t = CreateSQL(c, oUniQuery, QString(), false);
+            SetSQLText(t, third, false);
+            EXPECT_TRUE(messageOf([&] { SQLOpen(t); }).contains("extra_float_digits = 0")) << third;
+            FreeSQL(t);
+        }
         // A row written: where the server's row is read back (own driver,
         // dbExpress), the insert is refused and undone; through ODBC it is
         // stored as given.
