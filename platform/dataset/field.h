@@ -34,6 +34,9 @@ struct TFieldDef {
     int size = 0;
     bool required = false;
     TFieldKind kind = TFieldKind::fkData;
+    // The database's own type of the column the field reads, where the
+    // layer knows it (a PostgreSQL type's OID); 0 otherwise.
+    unsigned serverType = 0;
     // Lookup fields only ("A;B" lists pair up by position). The lookup
     // dataset is not owned; the dataset that holds the definition drops the
     // pointer when that dataset is destroyed.

@@ -208,6 +208,10 @@ OdbcPgRows::OdbcPgRows(const QSqlQuery& q) : moneyDecimals_(MoneyDecimalsOf(q.dr
         const int size = length > 0 && length < 65536 ? int(length) : 0;
         if (typeName == "bool") {
             c = {Mode::Bool, ftBoolean, 0};
+        } else if (typeName.isEmpty() || typeName.startsWith("interval")) {
+            // The ODBC driver names an interval by its fields ("interval day
+            // to second"), one without them by nothing.
+            c = {Mode::Interval, ftString, size};
         } else if (typeName == "money") {
             c = {moneyDecimals_ >= 0 ? Mode::Money : Mode::Text, moneyDecimals_ >= 0 ? ftCurrency : ftString, 0};
         } else {
@@ -240,6 +244,11 @@ OdbcPgRows::OdbcPgRows(const QSqlQuery& q) : moneyDecimals_(MoneyDecimalsOf(q.dr
     columns_ = std::move(columns);
 }
 
+unsigned OdbcPgRows::serverType(int i) const {
+    const Column& c = columns_[size_t(i)];
+    return c.mode == Mode::Interval ? 1186u : c.oid;
+}
+
 namespace {
 
 [[noreturn]] void noServerText(int col) {
@@ -254,14 +263,22 @@ void loadServerDate(TRowLoader& load, int i, const QByteArray& server, bool date
         const QVariant v = PgDateText(server.constData(), int(server.size()));
         if (v.typeId() == QMetaType::QDate)
             load.setDate(i, v.toDate().toJulianDay());
-        else
+        else if (v.isValid())
             load.setValue(i, v);
+        else
+            throw PgNotIsoDateError(i, server.constData(), int(server.size()));
         return;
     }
     if (!LoadPgTimeStampText(load, i, server.constData(), int(server.size())))
-        throw SqlError(QStringLiteral("Значение столбца %1 (%2) не прочитано: сервер записал его не в форме ISO")
-                           .arg(i + 1)
-                           .arg(QString::fromLatin1(server)));
+        throw PgNotIsoDateError(i, server.constData(), int(server.size()));
+}
+
+// Whether the server's text of a date or time stamp is in the ISO form, the
+// one the ODBC driver reads too (its text agrees with the server's only
+// then).
+bool isIsoDateText(const QByteArray& server, bool date) {
+    const int n = int(server.size());
+    return date ? PgDateText(server.constData(), n).isValid() : PgTimeStampText(server.constData(), n).isValid();
 }
 
 // The digits and signs of a money text, whatever else it holds (a currency
@@ -295,8 +312,14 @@ void OdbcPgRows::loadRow(const QSqlQuery& q, TRowLoader& load) {
         const bool given = readText(st, i, &text, &wideText_);
         if (column.oid != 0) {
             QByteArray server;
-            if (!serverRow || !serverTexts_->text(i, column.oid, given ? text : QString(), &server))
+            if (!serverRow || !serverTexts_->text(i, column.oid, given ? text : QString(), &server)) {
+                // A text of another DateStyle, which the ODBC driver misreads:
+                // the reason is the style.
+                if (serverRow && serverTexts_->keptText(i, column.oid, &server) && !server.isNull() &&
+                    !isIsoDateText(server, mode == Mode::Date))
+                    throw PgNotIsoDateError(i, server.constData(), int(server.size()));
                 noServerText(i);
+            }
             if (!server.isNull())
                 loadServerDate(load, i, server, mode == Mode::Date);
             continue;
@@ -356,6 +379,10 @@ void OdbcPgRows::loadRow(const QSqlQuery& q, TRowLoader& load) {
         case Mode::Guid:
             load.setText(i, text.toLower());
             done = true;
+            break;
+        case Mode::Interval:
+            if ((done = !ascii.isEmpty()))
+                load.setText(i, PgIntervalValue(i, p, n));
             break;
         case Mode::Date:
         case Mode::TimeStamp: // read above

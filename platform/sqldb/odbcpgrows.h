@@ -26,7 +26,8 @@
 // script gave the session, either of two instants of a reading the clock
 // shows twice as that instant, and a date the program has no value for
 // stays its text (datetimevalues.h). A row whose texts are not there is
-// not read.
+// not read, and neither is a date or time stamp the server wrote in another
+// form than ISO (a script's DateStyle), which the ODBC driver misreads.
 #pragma once
 
 #include "platform/dataset/fieldtypes.h"
@@ -59,6 +60,9 @@ public:
     // The field type and size of column i.
     dataset::TFieldDataType fieldType(int i) const { return columns_[size_t(i)].type; }
     int fieldSize(int i) const { return columns_[size_t(i)].size; }
+    // The server's type of column i where the ODBC driver tells it
+    // (TFieldDef::serverType): dates, time stamps, intervals; 0 otherwise.
+    unsigned serverType(int i) const;
 
     // Loads the query's current row into the loader's new row; SqlError
     // when the driver cannot give a value, or the server's text of a date
@@ -67,7 +71,7 @@ public:
     void loadRow(const QSqlQuery& q, dataset::TRowLoader& load);
 
 private:
-    enum class Mode { Int32, Int64, Real, Numeric, Money, Bool, Date, Time, TimeStamp, Bytes, Guid, Text };
+    enum class Mode { Int32, Int64, Real, Numeric, Money, Bool, Date, Time, TimeStamp, Interval, Bytes, Guid, Text };
     struct Column {
         Mode mode = Mode::Text;
         dataset::TFieldDataType type = dataset::ftString;

@@ -188,7 +188,7 @@ bool TOdbcServerTexts::nextRow() {
     return row_ < set_->rows;
 }
 
-bool TOdbcServerTexts::text(int col, unsigned oid, const QString& driverText, QByteArray* out) const {
+bool TOdbcServerTexts::keptText(int col, unsigned oid, QByteArray* out) const {
     if (!set_ || row_ < 0 || row_ >= set_->rows)
         return false;
     if (col < 0 || size_t(col) >= set_->types.size() || set_->types[size_t(col)] != oid)
@@ -196,7 +196,14 @@ bool TOdbcServerTexts::text(int col, unsigned oid, const QString& driverText, QB
     const int k = set_->keptIndex(col);
     if (k < 0)
         return false;
-    const QByteArray& cell = set_->cells[size_t(row_) * set_->kept.size() + size_t(k)];
+    *out = set_->cells[size_t(row_) * set_->kept.size() + size_t(k)];
+    return true;
+}
+
+bool TOdbcServerTexts::text(int col, unsigned oid, const QString& driverText, QByteArray* out) const {
+    QByteArray cell;
+    if (!keptText(col, oid, &cell))
+        return false;
     if (cell.isNull() != driverText.isNull() || (!cell.isNull() && !agrees(cell, driverText)))
         return false;
     *out = cell;

@@ -66,6 +66,10 @@ public:
     // null QByteArray for Null. False when the kept result has no such
     // column, or its value disagrees with the driver's.
     bool text(int col, unsigned oid, const QString& driverText, QByteArray* out) const;
+    // The server's text of column col of the current row as kept, without
+    // comparing it with the driver's (a null QByteArray for Null); false as
+    // for text().
+    bool keptText(int col, unsigned oid, QByteArray* out) const;
 
     struct TSet;
 

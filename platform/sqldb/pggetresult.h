@@ -12,6 +12,8 @@
 // - notes the error of a failed statement by its fields (pgservererror.h);
 // - notes the session's transaction state after a statement
 //   (pgsessionwatch.h);
+// - counts the results that held reals or money and the statements that
+//   ran after rows, for the check of a result's reading (pgreadcheck.h);
 // - screens a result of an ODBC connection's session for texts that
 //   cannot be read (pgodbcsession.h), and keeps the server's texts of its
 //   dates and time stamps (odbcpgservertexts.h);

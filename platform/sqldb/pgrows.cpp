@@ -94,6 +94,7 @@ void PgRows::lookAt(const pg_result* res, bool doubles) {
         case 1266: m = Mode::TimeTz; break;          // timetz
         case 1114: m = Mode::TimeStamp; break;       // timestamp
         case 1184: m = Mode::TimeStampTz; break;     // timestamptz
+        case 1186: m = Mode::Interval; break;        // interval
         default: break;
         }
     }
@@ -185,7 +186,10 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
                 break;
             }
             // A date the program has no value for stays its text.
-            load.setValue(i, PgDateText(p, len));
+            const QVariant v = PgDateText(p, len);
+            if (!v.isValid())
+                throw PgNotIsoDateError(i, p, len);
+            load.setValue(i, v);
             done = true;
             break;
         }
@@ -213,7 +217,13 @@ void PgRows::loadCells(const pg_result* res, int row, dataset::TRowLoader& load,
             [[fallthrough]];
         }
         case Mode::TimeStampTz:
-            done = LoadPgTimeStampText(load, i, p, len);
+            if (!LoadPgTimeStampText(load, i, p, len))
+                throw PgNotIsoDateError(i, p, len);
+            done = true;
+            break;
+        case Mode::Interval:
+            load.setText(i, PgIntervalValue(i, p, len));
+            done = true;
             break;
         case Mode::Driver:
             break;
@@ -264,14 +274,22 @@ QVariant PgResultValue(const pg_result* res, int row, int col, int moneyDecimals
         PQfreemem(bytes);
         return b;
     }
-    case 1082: // date
-        return PgDateText(p, len);
+    case 1082: { // date
+        const QVariant v = PgDateText(p, len);
+        if (!v.isValid())
+            throw PgNotIsoDateError(col, p, len);
+        return v;
+    }
     case 1083: case 1266: // time, timetz
         return PgTimeText(p, len);
     case 1114: case 1184: { // timestamp (a local clock's reading), timestamptz (a point in time)
         const QVariant v = PgTimeStampText(p, len);
-        return v.isValid() ? v : QVariant(QDateTime::fromString(text(), Qt::ISODate).toLocalTime());
+        if (!v.isValid())
+            throw PgNotIsoDateError(col, p, len);
+        return v;
     }
+    case 1186: // interval
+        return PgIntervalValue(col, p, len);
     default:
         return text();
     }
@@ -284,13 +302,15 @@ QVariant PgQueryValue(const QSqlQuery& q, int i, const PgTextCheck& texts) {
     if (const PGresult* res = resultOf(q, &row)) {
         if (i < 0 || i >= PQnfields(res))
             return q.value(i);
-        // Numerics, dates, times and time stamps as PgResultValue reads
-        // them: every digit and the local clock's reading kept (the driver
-        // rounds numerics to reals, times to milliseconds, drops the zones
-        // of times, reads dates before Christ as other dates and turns time
-        // stamps into points in time).
+        // Numerics, dates, times, time stamps and intervals as
+        // PgResultValue reads them: every digit and the local clock's
+        // reading kept (the driver rounds numerics to reals, times to
+        // milliseconds, drops the zones of times, reads dates before Christ
+        // as other dates and turns time stamps into points in time), dates
+        // of another style than ISO refused, intervals of every style in
+        // PostgreSQL's own.
         switch (PQftype(res, i)) {
-        case 1700: case 1082: case 1083: case 1266: case 1114: case 1184:
+        case 1700: case 1082: case 1083: case 1266: case 1114: case 1184: case 1186:
             if (PQfformat(res, i) == 0)
                 return PgResultValue(res, row, i, MoneyDecimalsOf(q.driver()), texts);
             break;

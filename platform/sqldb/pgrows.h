@@ -21,6 +21,9 @@
 // (the zone dropped, as the server's own cast to a time drops it); so do
 // dates and time stamps the program has no value for (before Christ,
 // infinite: datetimevalues.h), which the driver would read as other dates.
+// Dates and time stamps in another form than ISO (a script's DateStyle)
+// are refused, intervals read in PostgreSQL's own style whatever style the
+// session writes them in (pgtextvalues.h).
 //
 // A result the program fetched from the session itself (pgbound.h) is read
 // the same way, its other values converted by PgResultValue as the driver
@@ -66,7 +69,7 @@ public:
     void loadRow(const pg_result* res, int row, dataset::TRowLoader& load) const;
 
 private:
-    enum class Mode { Driver, Bool, Int32, Int64, Real, Numeric, Money, Text, Bytes, Date, Time, TimeTz, TimeStamp, TimeStampTz };
+    enum class Mode { Driver, Bool, Int32, Int64, Real, Numeric, Money, Text, Bytes, Date, Time, TimeTz, TimeStamp, TimeStampTz, Interval };
     void lookAt(const pg_result* res, bool doubles);
     template <class Fallback>
     void loadCells(const pg_result* res, int row, dataset::TRowLoader& load, Fallback fallback) const;

@@ -85,6 +85,11 @@ void ApplyPgSessionSettings(QSqlDatabase& db) {
     db.driver()->setProperty(kMoneyUnsettled, false);
 }
 
+void NoteMoneyDecimals(QSqlDriver* driver, int decimals, bool inTransaction) {
+    driver->setProperty(kMoneyDecimals, decimals);
+    driver->setProperty(kMoneyUnsettled, inTransaction);
+}
+
 int MoneyDecimalsOf(const QSqlDriver* driver) {
     const QVariant v = driver ? driver->property(kMoneyDecimals) : QVariant();
     return v.isValid() ? v.toInt() : -1;
@@ -105,8 +110,7 @@ void LearnMoneyDecimals(QSqlDatabase& db) noexcept {
         QSqlQuery q(db);
         const int decimals = moneyDecimals(q);
         QSqlDriver* driver = db.driver();
-        driver->setProperty(kMoneyDecimals, decimals);
-        driver->setProperty(kMoneyUnsettled, PgTransactionOpen(driver).value_or(false));
+        NoteMoneyDecimals(driver, decimals, PgTransactionOpen(driver).value_or(false));
     } catch (...) {
         // Kept as known (a failed transaction answers nothing), and asked
         // again before the next statement.

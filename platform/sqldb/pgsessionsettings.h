@@ -26,13 +26,18 @@
 //
 // The settings are made when the connection opens (and opens again); a
 // script that changes one of them itself (SET ...) has it changed for the
-// rest of the session. Money is read and written as the session has it
+// rest of the session, and its own SQL runs by it. What the program reads
+// does not follow it: dates are read in the ISO form only and intervals in
+// every style (pgtextvalues.h), reals and money are checked against the
+// session's settings once a result is read (pgreadcheck.h). Money is read and written as the session has it
 // now: after a statement of the script that may change lc_monetary (its
 // text names it, or resets or discards settings), the decimals are learned
 // again (TMoneySettingsWatch); when that happens inside a transaction,
 // whose end (or a savepoint's rollback) may undo the change, they are
 // learned again before every statement and write until they have been
-// learned outside one (SettleMoneyDecimals).
+// learned outside one (SettleMoneyDecimals). Whatever changed them, the
+// decimals a result's money was read with are checked once it has been read
+// (pgreadcheck.h), and learned again there.
 #pragma once
 
 #include <QSqlDatabase>
@@ -57,6 +62,11 @@ inline constexpr char kMoneyDecimals[] = "tamselMoneyDecimals";
 
 // The decimals of money values kept on the driver; -1 when not known.
 int MoneyDecimalsOf(const QSqlDriver* driver);
+
+// Keeps the decimals of the session's money as just learned; learned inside
+// a transaction, they are learned again before the next statement
+// (SettleMoneyDecimals).
+void NoteMoneyDecimals(QSqlDriver* driver, int decimals, bool inTransaction);
 
 // Before money is read or written on the session: its decimals learned
 // again when a change of lc_monetary may have been undone since they were

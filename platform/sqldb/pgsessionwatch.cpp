@@ -3,6 +3,7 @@
 #include "platform/sqldb/odbcpgservertexts.h"
 #include "platform/sqldb/pggetresult.h"
 #include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgreadcheck.h"
 #include "platform/sqldb/pgservererror.h"
 
 #include <cstring>
@@ -115,6 +116,7 @@ void NotePgSessionFreed(PGconn* session) {
     ForgetOdbcSession(session);
     ForgetPgSession(session);
     ForgetOdbcServerTexts(session);
+    ForgetPgReadResults(session);
 }
 
 } // namespace tamsel::sqldb

@@ -3,6 +3,7 @@
 #include "platform/dataset/datetimevalues.h"
 #include "platform/dataset/fieldtypes.h"
 #include "platform/dataset/rowloader.h"
+#include "platform/sqldb/pgintervaltext.h"
 
 #include <QString>
 #include <charconv>
@@ -83,7 +84,35 @@ QVariant PgTimeStampText(const char* p, int n) {
 QVariant PgDateText(const char* p, int n) {
     const QString text = QString::fromLatin1(p, n);
     const QDate d = n == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
-    return d.isValid() ? QVariant(d) : QVariant(text);
+    if (d.isValid())
+        return d;
+    if (dataset::IsDateWithoutValue(text))
+        return text;
+    // A year of five digits or more.
+    dataset::TIsoDateTime iso;
+    if (dataset::ParseIsoDateTime(text, &iso) && iso.date.isValid() && iso.time == QTime(0, 0) && !iso.zoned)
+        return text;
+    return {};
+}
+
+SqlError PgNotIsoDateError(int col, const char* p, int n) {
+    return SqlError(QStringLiteral("Значение столбца %1 (%2) не прочитано: сервер записал дату не в форме ISO "
+                                   "(ГГГГ-ММ-ДД), в которой программа читает даты, а в стиле, который скрипт задал "
+                                   "сеансу (DateStyle). Команда set datestyle = 'ISO, DMY' пишет даты в форме ISO, "
+                                   "а вводимые читает в порядке день, месяц, год.")
+                        .arg(col + 1)
+                        .arg(QString::fromUtf8(p, n)))
+        .markResultUnread();
+}
+
+QString PgIntervalValue(int col, const char* p, int n) {
+    if (std::optional<QString> text = PgIntervalText(p, n))
+        return *text;
+    throw SqlError(QStringLiteral("Значение столбца %1 (%2) не прочитано: сервер записал интервал в виде, которого "
+                                  "программа не знает.")
+                       .arg(col + 1)
+                       .arg(QString::fromUtf8(p, n)))
+        .markResultUnread();
 }
 
 QVariant PgTimeText(const char* p, int n) {

@@ -2,7 +2,19 @@
 // the program reads from its own driver's results (pgrows.h) and the rows
 // that come through the ODBC driver (odbcpgrows.h) are read by these, so a
 // value reads the same on every kind of connection.
+//
+// How the server writes some of them follows settings a script can change
+// for its session. Dates and time stamps are read in the ISO form only
+// (DateStyle ISO, which the program's sessions open with): the other styles
+// write the day and the month in the order of the setting, which the server
+// reports only after the statement's rows, and time stamps with a zone by
+// its abbreviation, so such a text is refused (PgNotIsoDateError) rather
+// than read by a guess. The ISO form tells itself by its shape, so no
+// knowledge of the setting is needed. Intervals are read in every style
+// (pgintervaltext.h).
 #pragma once
+
+#include "platform/sqldb/sqlerror.h"
 
 #include <QVariant>
 
@@ -42,9 +54,10 @@ QVariant PgNumericText(const char* p, int n);
 // Invalid for another shape.
 QVariant PgTimeStampText(const char* p, int n);
 
-// A date as the session writes it ("2024-03-05"); any other text stays
-// the text it is: a date the program has no value for ("0044-03-15 BC",
-// "infinity"), or one of a year beyond 9999, which the driver cannot read.
+// A date as the session writes it in the ISO form ("2024-03-05"); a date
+// the program has no value for ("0044-03-15 BC", "infinity") or one of a
+// year beyond 9999, which the driver cannot read, stays the text it is.
+// Invalid for a text of another form (another DateStyle: "05.03.2024").
 QVariant PgDateText(const char* p, int n);
 
 // A time ("10:20:30", "10:20:30.123456") or a time with a zone
@@ -54,6 +67,14 @@ QVariant PgDateText(const char* p, int n);
 // such a text as its time of day, the zone dropped), and so does any
 // other text (24:00:00).
 QVariant PgTimeText(const char* p, int n);
+
+// The error for the text of a date or time stamp in column col (0-based)
+// that is not in the ISO form: the session writes dates in another style.
+SqlError PgNotIsoDateError(int col, const char* p, int n);
+
+// An interval's text in any output style, in the style `postgres`
+// (pgintervaltext.h); SqlError for column col when it is no interval.
+QString PgIntervalValue(int col, const char* p, int n);
 
 // Cell col of the loader's new row from a time stamp's text (PgTimeStampText):
 // a local clock's reading, or an instant its reading alone stands for, is

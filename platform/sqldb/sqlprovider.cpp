@@ -7,6 +7,7 @@
 #include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgparamvalues.h"
+#include "platform/sqldb/pgreadcheck.h"
 #include "platform/sqldb/pgrows.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/pgsessionsettings.h"
@@ -107,6 +108,7 @@ namespace {
 struct ColumnType {
     TFieldDataType type = ftUnknown;
     int size = 0;
+    unsigned serverType = 0; // TFieldDef::serverType
 };
 
 int sizeInParens(const QString& decl) {
@@ -246,11 +248,15 @@ void loadRows(QSqlQuery& q, TDataSet& ds, const Connection& c) {
             cols[size_t(i)] = fromSqliteDecl(decl ? QString::fromUtf8(decl) : QString());
         } else if (c.isPostgres()) {
             cols[size_t(i)] = fromPgOid(f.typeID(), f.length());
+            cols[size_t(i)].serverType = unsigned(f.typeID());
         } else if (odbc.available()) {
-            cols[size_t(i)] = {odbc.fieldType(i), odbc.fieldSize(i)};
+            cols[size_t(i)] = {odbc.fieldType(i), odbc.fieldSize(i), odbc.serverType(i)};
         }
-        if (cols[size_t(i)].type == ftUnknown && !c.isSqlite())
+        if (cols[size_t(i)].type == ftUnknown && !c.isSqlite()) {
+            const unsigned serverType = cols[size_t(i)].serverType;
             cols[size_t(i)] = fromMetaType(f);
+            cols[size_t(i)].serverType = serverType;
+        }
     }
     bool hasRow = NextRow(q);
     QStringList names;
@@ -309,7 +315,7 @@ void declareFields(TDataSet& ds, const QStringList& names, const std::vector<Col
         QString unique = name;
         for (int k = 1; defs.indexOf(unique) >= 0; ++k)
             unique = QStringLiteral("%1_%2").arg(name).arg(k);
-        defs.add(unique, cols[size_t(i)].type, cols[size_t(i)].size);
+        defs.add(unique, cols[size_t(i)].type, cols[size_t(i)].size).serverType = cols[size_t(i)].serverType;
     }
 }
 
@@ -561,6 +567,7 @@ private:
             ct = fromPgOid(part.columnType(i), part.columnLength(i));
             if (ct.type == ftUnknown)
                 ct = {ftString, part.columnLength(i)}; // the driver gives such values as texts
+            ct.serverType = unsigned(part.columnType(i));
             names << part.columnName(i);
         }
         declareFields(ds_, names, cols);
@@ -611,6 +618,8 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
     // A forward-only query reads no further than the rows of its text's
     // first statement: the later ones are watched once the rows are read.
     const TClientCopyWatch copyWatch(c.database().driver());
+    // Reals and money are checked once the rows are read.
+    TPgReadCheck read(c.database().driver());
     switch (kind_) {
     case SourceKind::Query: {
         if (ds.commandText().trimmed().isEmpty())
@@ -637,6 +646,7 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
     case SourceKind::StoredProc: {
         TBoundRowsLoader loader(ds);
         callProcedure(c, ds, std::ref(loader));
+        readResultOfRun([&] { read.check(); });
         return;
     }
     }
@@ -646,6 +656,7 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
     }
     readResultOfRun([&] { loadRows(q, ds, c); });
     copyWatch.checkRest();
+    readResultOfRun([&] { read.check(); });
 }
 
 void SqlProvider::executeDataSet(TDataSet& ds) {
@@ -661,15 +672,16 @@ void SqlProvider::executeDataSet(TDataSet& ds) {
 
 void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
     if (kind_ == SourceKind::StoredProc) {
-        // The out values are those of the first row, all read before any
-        // is set: a value that cannot be read leaves every parameter as it
-        // was.
+        // The out values are those of the first row, all read (and their
+        // reals and money checked) before any is set: a value that cannot
+        // be read leaves every parameter as it was.
+        TPgReadCheck read(c.database().driver());
         bool first = true;
+        std::vector<std::pair<TParam*, QVariant>> out;
         callProcedure(c, ds, [&](const PgResultPart& part) {
             if (!first || part.rowCount() == 0)
                 return;
             first = false;
-            std::vector<std::pair<TParam*, QVariant>> out;
             readResultOfRun([&] {
                 for (int i = 0; i < part.columnCount(); ++i) {
                     TParam* p = ds.params().findParam(part.columnName(i));
@@ -677,9 +689,10 @@ void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
                         out.emplace_back(p, part.value(0, i));
                 }
             });
-            for (auto& [p, v] : out)
-                p->setValue(v);
         });
+        readResultOfRun([&] { read.check(); });
+        for (auto& [p, v] : out)
+            p->setValue(v);
         return;
     }
     const QString& text = ds.commandText();
@@ -788,8 +801,11 @@ QString moneyValue(bool postgres, TFieldDataType type) {
 // point), and a cast to text may write it otherwise (an inet with its mask).
 // A time is compared as it was read: to the millisecond, or as the text the
 // server wrote (finer digits, a `timetz` with its zone). Money is compared
-// as the number it is (moneyValue).
-QString comparison(const Connection& c, bool postgres, const QString& column, TFieldDataType type, bool key) {
+// as the number it is (moneyValue). An interval is compared as the interval
+// its text is: the program reads intervals in PostgreSQL's own style,
+// whatever style the session writes them in now (pgintervaltext.h).
+QString comparison(const Connection& c, bool postgres, const QString& column, TFieldDataType type, bool key,
+                   unsigned serverType) {
     if (c.isSqlite()) {
         const bool asIs = key && type != ftDate && type != ftTime && type != ftDateTime && type != ftTimeStamp &&
                           type != ftCurrency;
@@ -797,7 +813,9 @@ QString comparison(const Connection& c, bool postgres, const QString& column, TF
             return column + QStringLiteral(" = ?");
         return QStringLiteral("%1(%2, %3) = ?").arg(QLatin1String(kSqliteReadAs), column).arg(int(type));
     }
-    if (postgres && !key && (type == ftString || type == ftMemo || type == ftWideString || type == ftFmtMemo))
+    constexpr unsigned kInterval = 1186;
+    if (postgres && !key && serverType != kInterval &&
+        (type == ftString || type == ftMemo || type == ftWideString || type == ftFmtMemo))
         return QStringLiteral("format('%s', %1) = ?").arg(column);
     if (postgres && type == ftCurrency)
         return QStringLiteral("%1::numeric = %2").arg(column, moneyValue(postgres, type));
@@ -906,7 +924,7 @@ void SqlWriter::rollbackBatch() noexcept {
     }
 }
 
-void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
+void SqlWriter::applyUpdate(TDataSet& ds, TRowUpdate& u) {
     Connection& c = resolve_();
     c.ensureLive();
     if (!c.isOpen())
@@ -915,10 +933,10 @@ void SqlWriter::applyUpdate(TDataSet&, TRowUpdate& u) {
     // than one is undone before it is reported.
     // The query outlives the savepoint (see SqlProvider::openDataSet).
     QSqlQuery q(c.database());
-    c.atomically([&] { write(c, u, q); });
+    c.atomically([&] { write(c, ds, u, q); });
 }
 
-void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
+void SqlWriter::write(Connection& c, const TDataSet& ds, TRowUpdate& u, QSqlQuery& q) {
     const QString& custom = custom_[size_t(u.kind)];
     if (!custom.trimmed().isEmpty()) {
         applyCustom(custom, u, q);
@@ -952,22 +970,28 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
                            : QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(','));
         if (returning)
             text += QStringLiteral(" returning *");
+        TPgReadCheck read(c.database().driver());
         ExecBound(q, text, values);
+        // What the server made of the row (defaults, triggers) replaces the
+        // values sent: never by a text that cannot be read, nor by reals or
+        // money read otherwise than the server holds them, which undoes the
+        // insert.
+        std::vector<std::pair<int, QVariant>> made;
         if (returning && NextRow(q)) {
-            // What the server made of the row (defaults, triggers) replaces
-            // the values sent: never by a text that cannot be read, which
-            // undoes the insert.
             const PgTextCheck texts(q.driver());
             QSqlRecord rec = q.record();
             for (int i = 0; i < rec.count(); ++i) {
                 int f = fieldIndex(u, rec.fieldName(i));
                 if (f >= 0)
-                    u.newValues[size_t(f)] = PgQueryValue(q, i, texts);
+                    made.emplace_back(f, PgQueryValue(q, i, texts));
             }
         }
         // SQLite cannot end a transaction or savepoint while a statement
         // still has rows to give.
         q.finish();
+        read.check();
+        for (auto& [f, v] : made)
+            u.newValues[size_t(f)] = std::move(v);
         return;
     }
 
@@ -986,7 +1010,9 @@ void SqlWriter::write(Connection& c, TRowUpdate& u, QSqlQuery& q) {
             where << col(u.fieldNames[f]) + QStringLiteral(" is null");
             return;
         }
-        where << comparison(c, postgres, col(u.fieldNames[f]), u.fieldTypes[size_t(f)], key);
+        const int def = ds.fieldDefs().indexOf(u.fieldNames[f]);
+        where << comparison(c, postgres, col(u.fieldNames[f]), u.fieldTypes[size_t(f)], key,
+                            def >= 0 ? ds.fieldDefs().at(def).serverType : 0);
         whereValues << bindable(c, postgres, compared(old));
     };
     for (const QString& k : keys)

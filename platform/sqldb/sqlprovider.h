@@ -104,7 +104,7 @@ public:
     void rollbackBatch() noexcept override;
 
 private:
-    void write(Connection& c, dataset::TRowUpdate& u, QSqlQuery& q);
+    void write(Connection& c, const dataset::TDataSet& ds, dataset::TRowUpdate& u, QSqlQuery& q);
     void applyCustom(const QString& text, const dataset::TRowUpdate& u, QSqlQuery& q);
 
     ConnectionResolver resolve_;
