@@ -4,6 +4,7 @@
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgnotifications.h"
 #include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgparamtypes.h"
 #include "platform/sqldb/pgresultwait.h"
 #include "platform/sqldb/pgservererror.h"
 #include "platform/sqldb/pgsessionwatch.h"
@@ -44,6 +45,7 @@ extern "C" PGresult* PQgetResult(PGconn* session) {
         WakeNotificationReader(session);
     NotePgResult(session, res);
     NotePgStatementResult(session, res);
+    NotePgParamTypesResult(session, res);
     PGresult* screened = ScreenOdbcResult(session, res);
     KeepOdbcServerTexts(session, screened);
     return screened;

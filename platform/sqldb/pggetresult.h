@@ -11,7 +11,8 @@
 // - ends a COPY through the client that the server started (pgcopyguard.h);
 // - notes the error of a failed statement by its fields (pgservererror.h);
 // - notes the session's transaction state after a statement
-//   (pgsessionwatch.h);
+//   (pgsessionwatch.h), and whether the parameter types kept for it still
+//   hold (pgparamtypes.h);
 // - screens a result of an ODBC connection's session for texts that
 //   cannot be read (pgodbcsession.h), and keeps the server's texts of its
 //   dates and time stamps (odbcpgservertexts.h);

@@ -75,18 +75,4 @@ TPgParamText PgParamText(const TPgParam& param, unsigned type, int moneyDecimals
 // decimals than the session's money (decimals; -1: not known, any).
 bool PgMoneyHolds(const QVariant& number, int decimals);
 
-// A statement with "?" placeholders and the values bound to them.
-struct TPgStatement {
-    QString text;
-    QVariantList values;
-};
-
-// The statement as it is to be bound on the driver's PostgreSQL session:
-// the types of its placeholders (at offsets in text, one per param) asked
-// for (PgParamTypes), each value written for its type (PgParamText), a
-// money placeholder made a numeric converted to money. For a driver
-// without such a session, the text and the values as they are.
-TPgStatement BindPgParams(const QSqlDriver* driver, const QString& text, const std::vector<qsizetype>& offsets,
-                          const std::vector<TPgParam>& params);
-
 } // namespace tamsel::sqldb

@@ -3,6 +3,7 @@
 #include "platform/sqldb/odbcpgservertexts.h"
 #include "platform/sqldb/pggetresult.h"
 #include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgparamtypes.h"
 #include "platform/sqldb/pgservererror.h"
 
 #include <cstring>
@@ -88,6 +89,7 @@ void NotePgSessionFreed(PGconn* session) {
     ForgetOdbcSession(session);
     ForgetPgSession(session);
     ForgetOdbcServerTexts(session);
+    ForgetPgParamTypes(session);
 }
 
 } // namespace tamsel::sqldb
