@@ -163,7 +163,7 @@ ColumnType fromPgOid(int oid, int length) {
     case 17: return {ftBlob, 0};
     case 20: return {ftLargeint, 0};
     case 21: return {ftSmallint, 0};
-    case 23: case 26: return {ftInteger, 0};
+    case 23: case 24: case 26: case 28: case 29: return {ftInteger, 0}; // regproc, xid, cid: as Qt's driver
     case 25: return {ftMemo, 0};
     case 700: case 701: return {ftFloat, 0};
     case 790: return {ftCurrency, 0};
