@@ -400,6 +400,14 @@ TBoundText boundText(const Connection& c, const TDataSet& ds, const TSQLParamSca
     return BindText(c.database().driver(), scan.positionalText, scan.placeholderOffsets, params);
 }
 
+// Runs a bound text that gives no rows the driver's way (boundrun.h).
+void execBoundText(QSqlQuery& q, const TBoundText& st) {
+    if (IsQtPostgres(q.driver()))
+        RunPgStatements(q.driver(), st);
+    else
+        ExecBound(q, st.text, st.values);
+}
+
 // ---- stored procedures --------------------------------------------------
 
 struct ProcParam {
@@ -694,11 +702,7 @@ void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
         ExecBound(q, text, {});
         return;
     }
-    const TBoundText st = boundText(c, ds, scan);
-    if (c.isPostgres())
-        RunPgStatements(c.database().driver(), st);
-    else
-        ExecBound(q, st.text, st.values);
+    execBoundText(q, boundText(c, ds, scan));
 }
 
 // ---- writing back -------------------------------------------------------
@@ -870,11 +874,7 @@ void SqlWriter::applyCustom(const QString& text, const TRowUpdate& u, QSqlQuery&
         const bool known = f >= 0 && size_t(f) < row.size();
         params.push_back({known ? row[size_t(f)] : QVariant(), known ? u.fieldTypes[size_t(f)] : ftUnknown, name});
     }
-    const TBoundText st = BindText(q.driver(), scan.positionalText, scan.placeholderOffsets, params);
-    if (IsQtPostgres(q.driver()))
-        RunPgStatements(q.driver(), st);
-    else
-        ExecBound(q, st.text, st.values);
+    execBoundText(q, BindText(q.driver(), scan.positionalText, scan.placeholderOffsets, params));
 }
 
 void SqlWriter::beginBatch() {

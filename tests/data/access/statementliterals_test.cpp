@@ -115,6 +115,24 @@ TEST_P(StatementLiterals, WithTheValuesWrittenInStoreWhatPsqlStores) {
     compareWithPsql(PgServer::instance(), QStringLiteral("literals_written"), kCases, std::size(kCases), true);
 }
 
+// jsonb's "?" operator stands in the text as written on PostgreSQL's own
+// driver; the ODBC driver takes it for a parameter and refuses the
+// statement (the README says so).
+TEST_P(StatementLiterals, QuestionMarkOperatorsRunAsWrittenOnTheOwnDriver) {
+    const int c = connect(GetParam(), QStringLiteral("MAIN"), QStringLiteral("literals_kinds"));
+    ASSERT_GE(c, 0);
+    const int h = CreateSQL(c, oUniQuery, QString(), false);
+    SetSQLText(h, "select ('{\"a\": 1}'::jsonb ? :k)::text as A", false);
+    SetParamAs(h, "k", QStringLiteral("a"), vAsString);
+    const QString e = tamsel::test::messageOf([&] { SQLOpen(h); });
+    if (GetParam() == PgKind::Odbc)
+        EXPECT_NE(e, "<no error>");
+    else
+        EXPECT_EQ(GetFieldAs(h, "A", vAsString).toString(), "true") << e.toStdString();
+    FreeSQL(h);
+    FreeConnection(c);
+}
+
 // With standard_conforming_strings off, a plain literal takes backslash
 // escapes: \' does not end it.
 TEST_P(StatementLiterals, StoreWhatPsqlStoresWhereLiteralsTakeBackslashes) {
