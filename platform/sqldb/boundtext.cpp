@@ -170,6 +170,9 @@ TBoundText BindText(const QSqlDriver* driver, const QString& text, const std::ve
     bound.values.clear();
     qsizetype copied = 0;
     size_t next = 0; // the first placeholder not yet placed
+    // After a statement that may change the types, the later statements of
+    // the text cannot be described ahead.
+    bool changed = false;
     for (const auto& [start, end] : StatementSpans(text, standardStrings)) {
         std::vector<qsizetype> own;
         const size_t first = next;
@@ -179,7 +182,8 @@ TBoundText BindText(const QSqlDriver* driver, const QString& text, const std::ve
         std::vector<QString> forms(st.count(), QStringLiteral("%1"));
         TBoundStatement statement;
         if (st.count() > 0) {
-            const std::optional<std::vector<unsigned>> types = PgParamTypes(driver, st.compose(forms, true));
+            const std::optional<std::vector<unsigned>> types =
+                changed ? std::nullopt : PgParamTypes(driver, st.compose(forms, true));
             for (size_t i = 0; i < st.count(); ++i) {
                 const TPlace place = Place(driver, st, i, types, params[first + i], moneyDecimals);
                 forms[i] = place.form;
@@ -191,6 +195,7 @@ TBoundText BindText(const QSqlDriver* driver, const QString& text, const std::ve
         bound.values += statement.values;
         bound.statements.push_back(std::move(statement));
         copied = end;
+        changed = changed || PgTextMayChangeTypes(text.mid(start, end - start), standardStrings);
     }
     bound.text += QStringView(text).mid(copied);
     return bound;

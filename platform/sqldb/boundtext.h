@@ -19,11 +19,13 @@
 //   cast to that type, where the statement takes it so (the server is
 //   asked once, as for the types). A place that takes texts only
 //   ("where name = $1") gets the number's text;
-// - in a statement the server cannot prepare ahead (one that uses what an
-//   earlier statement of the same text makes, one with a place whose type
-//   nothing tells), every value keeps its own kind: numbers and Booleans
-//   cast so, the others (texts, dates and times, bytes) as their texts,
-//   which the server reads as their places need when the statement runs.
+// - in a statement the server cannot prepare ahead (one with a place whose
+//   type nothing tells, and every statement after one of the same text that
+//   may change the types, pgparamtypes.h: it may use a table the earlier
+//   one makes, or find another under the same name), every value keeps its
+//   own kind: numbers and Booleans cast so, the others (texts, dates and
+//   times, bytes) as their texts, which the server reads as their places
+//   need when the statement runs.
 #pragma once
 
 #include "platform/sqldb/pgparamvalues.h"

@@ -207,16 +207,13 @@ void NotePgParamTypesResult(PGconn* session, const PGresult* res) {
         drop(session);
 }
 
-void NotePgStatementText(const QSqlDriver* driver, const QString& text) {
-    PGconn* session = PgSessionOf(driver);
-    if (!session)
-        session = PgOdbcSessionOf(driver);
-    if (!session || !keptOf(session))
-        return;
+bool PgTextMayChangeTypes(const QString& text, bool standardStrings) {
+    static const char* const changing[] = {"create", "alter", "drop", "set", "reset", "discard", "do", "call",
+                                           "import", "security", "load"};
     // Where the scan stands in the current statement.
-    enum { Start, Select, Create, Rest } at = Start;
+    enum { Start, Select, Rest } at = Start;
     int depth = 0;
-    TPgScanner scan(text, PgParameterStatus(driver, "standard_conforming_strings") != QLatin1String("off"));
+    TPgScanner scan(text, standardStrings);
     TPgScanner::Kind kind;
     while (scan.next(kind)) {
         if (kind == TPgScanner::End) {
@@ -227,17 +224,25 @@ void NotePgStatementText(const QSqlDriver* driver, const QString& text) {
         depth += kind == TPgScanner::Open ? 1 : kind == TPgScanner::Close ? -1 : 0;
         if (kind != TPgScanner::Word)
             continue;
-        if (scan.wordIs("set_config"))
-            at = Create;
-        else if (at == Start)
-            at = scan.wordIs("create") ? Create : scan.wordIs("select") ? Select : Rest;
-        else if (at == Select && depth == 0 && scan.wordIs("into"))
-            at = Create;
-        if (at == Create) {
-            drop(session);
-            return;
-        }
+        if (scan.wordIs("set_config") || (at == Select && depth == 0 && scan.wordIs("into")))
+            return true;
+        if (at != Start)
+            continue;
+        for (const char* word : changing)
+            if (scan.wordIs(word))
+                return true;
+        at = scan.wordIs("select") ? Select : Rest;
     }
+    return false;
+}
+
+void NotePgStatementText(const QSqlDriver* driver, const QString& text) {
+    PGconn* session = PgSessionOf(driver);
+    if (!session)
+        session = PgOdbcSessionOf(driver);
+    if (session && keptOf(session) &&
+        PgTextMayChangeTypes(text, PgParameterStatus(driver, "standard_conforming_strings") != QLatin1String("off")))
+        drop(session);
 }
 
 void ForgetPgParamTypes(const PGconn* session) {

@@ -19,8 +19,8 @@
 //   script's own SQL) whose command tag is not that of reading or writing
 //   rows or of the transaction: CREATE, ALTER, DROP, SET (a search_path
 //   among them), RESET, DISCARD, DO, CALL and the like;
-// - a script's text that makes a table from a query (CREATE TABLE ... AS,
-//   SELECT ... INTO) or calls set_config;
+// - a text sent that holds such a statement, or makes a table from a query
+//   (CREATE TABLE ... AS, SELECT ... INTO), or calls set_config;
 // - the end of a transaction, or a roll-back to a savepoint, after such a
 //   statement: what it made may be gone;
 // - the session itself: a new one (a reconnect) knows nothing.
@@ -52,8 +52,14 @@ std::optional<std::vector<unsigned>> PgParamTypes(const QSqlDriver* driver, cons
 // may tell that the types kept hold no longer).
 void NotePgParamTypesResult(pg_conn* session, const pg_result* res);
 
+// Whether a statement of the text may change the types of parameters:
+// one that begins with CREATE, ALTER, DROP, SET, RESET, DISCARD, DO, CALL,
+// IMPORT, SECURITY or LOAD, a SELECT ... INTO, or a call of set_config.
+bool PgTextMayChangeTypes(const QString& text, bool standardStrings);
+
 // Before a text is sent on the driver's session: a text that may change
-// the types without a command tag saying so (above) drops what is kept.
+// the types (PgTextMayChangeTypes; some do so without a command tag saying
+// so, above) drops what is kept.
 void NotePgStatementText(const QSqlDriver* driver, const QString& text);
 
 // The session is about to be freed: what is kept of it goes.

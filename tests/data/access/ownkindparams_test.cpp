@@ -12,10 +12,11 @@ using tamsel::test::PgServer;
 
 namespace {
 
-const char* const kTables = "drop table if exists s, s2, s3; create table s (kind text, n integer); "
-                            "create table s2 (kind text, v numeric); create table s3 (kind text, b boolean)";
+const char* const kTables = "drop table if exists s, s2, s3, w; create table s (kind text, n integer); "
+                            "create table s2 (kind text, v numeric); create table s3 (kind text, b boolean); "
+                            "create table w (v date)";
 
-// The values of :a, :r, :b and :d, and as psql gets them.
+// The values of :a, :r, :b, :d and :e, and as psql gets them.
 void SetValues(int h, const QString& text) {
     if (text.contains(QLatin1String(":a")))
         SetParamAs(h, "a", 5, vAsVariant);
@@ -25,13 +26,16 @@ void SetValues(int h, const QString& text) {
         SetParamAs(h, "b", true, vAsVariant);
     if (text.contains(QLatin1String(":d")))
         SetParamAs(h, "d", QStringLiteral("2024-12-31"), vAsVariant);
+    if (text.contains(QLatin1String(":e")))
+        SetParamAs(h, "e", QStringLiteral("31.12.2024"), vAsVariant);
 }
 
 QString WithValues(QString text) {
     return text.replace(QLatin1String(":a"), QLatin1String("5"))
         .replace(QLatin1String(":r"), QLatin1String("1.5"))
         .replace(QLatin1String(":b"), QLatin1String("true"))
-        .replace(QLatin1String(":d"), QLatin1String("'2024-12-31'"));
+        .replace(QLatin1String(":d"), QLatin1String("'2024-12-31'"))
+        .replace(QLatin1String(":e"), QLatin1String("'31.12.2024'"));
 }
 
 // clang-format off
@@ -48,6 +52,9 @@ const char* const kStatements[] = {
     "create temp table t8 (d date); insert into t8 values (:d); "
     "insert into s (kind, n) select 'date', extract(day from d) from t8",
     "insert into s (kind, n) values ('atom', :a); insert into s (kind, n) values ('atom', 1 / 0)",
+    // Another table under the same name, made by the text itself.
+    "drop table w; create table w (v text); insert into w values (:e); "
+    "insert into s (kind, n) select 'w:' || v, 0 from w",
 };
 // clang-format on
 
