@@ -210,28 +210,19 @@ void NotePgParamTypesResult(PGconn* session, const PGresult* res) {
 bool PgTextMayChangeTypes(const QString& text, bool standardStrings) {
     static const char* const changing[] = {"create", "alter", "drop", "set", "reset", "discard", "do", "call",
                                            "import", "security", "load"};
-    // Where the scan stands in the current statement.
-    enum { Start, Select, Rest } at = Start;
-    int depth = 0;
+    bool select = false; // the statement is a SELECT
     TPgScanner scan(text, standardStrings);
-    TPgScanner::Kind kind;
-    while (scan.next(kind)) {
-        if (kind == TPgScanner::End) {
-            at = Start;
-            depth = 0;
-            continue;
-        }
-        depth += kind == TPgScanner::Open ? 1 : kind == TPgScanner::Close ? -1 : 0;
+    for (TPgScanner::Kind kind; scan.next(kind);) {
+        if (scan.first())
+            select = kind == TPgScanner::Word && scan.wordIs("select");
         if (kind != TPgScanner::Word)
             continue;
-        if (scan.wordIs("set_config") || (at == Select && depth == 0 && scan.wordIs("into")))
+        if (scan.wordIs("set_config") || (select && scan.depth() == 0 && scan.wordIs("into")))
             return true;
-        if (at != Start)
-            continue;
-        for (const char* word : changing)
-            if (scan.wordIs(word))
-                return true;
-        at = scan.wordIs("select") ? Select : Rest;
+        if (scan.first())
+            for (const char* word : changing)
+                if (scan.wordIs(word))
+                    return true;
     }
     return false;
 }

@@ -5,28 +5,29 @@ namespace tamsel::sqldb {
 using dataset::TSqlLexer;
 
 bool TPgScanner::next(Kind& kind) {
-    while (lexer_.next()) {
-        switch (lexer_.kind()) {
-        case TSqlLexer::Space:
-        case TSqlLexer::Comment:
+    for (;;) {
+        if (!lexer_.next())
+            return false;
+        const TSqlLexer::Kind k = lexer_.kind();
+        if (k == TSqlLexer::Space || k == TSqlLexer::Comment)
             continue;
-        case TSqlLexer::Word:
+        if (k == TSqlLexer::Word) {
             word_ = lexer_.token();
             kind = Word;
-            return true;
-        case TSqlLexer::Symbol:
+        } else if (k == TSqlLexer::Symbol) {
             kind = lexer_.symbol() == u'('   ? Open
                    : lexer_.symbol() == u')' ? Close
                    : lexer_.symbol() == u';' ? End
                                              : Other;
-            return true;
-        case TSqlLexer::Literal:
-        case TSqlLexer::QuotedName:
-            kind = Other;
-            return true;
+        } else {
+            kind = Other; // a literal or a quoted name
         }
+        break;
     }
-    return false;
+    first_ = atStart_;
+    atStart_ = kind == End;
+    depth_ = kind == End ? 0 : depth_ + (kind == Open) - (kind == Close);
+    return true;
 }
 
 } // namespace tamsel::sqldb

@@ -31,6 +31,10 @@ public:
     QStringView word() const { return word_; }
     // The index in the text just after the last token read.
     qsizetype position() const { return lexer_.end(); }
+    // Whether the last token read is the first of its statement.
+    bool first() const { return first_; }
+    // The parentheses open in the statement after the last token read.
+    int depth() const { return depth_; }
     bool wordIs(const char* keyword) const {
         return word_.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
     }
@@ -38,6 +42,9 @@ public:
 private:
     dataset::TSqlLexer lexer_;
     QStringView word_;
+    bool first_ = false;
+    bool atStart_ = true;
+    int depth_ = 0;
 };
 
 } // namespace tamsel::sqldb
