@@ -88,14 +88,23 @@ int ReadId(int sql, const QString& generator, const QString& field) {
     return v.toInt();
 }
 
+// An id text with its macro GETID replaced by the generator's name, as the
+// macro setters would, but wherever it stands: the texts of the connection
+// files write it inside a literal ("nextval('#GETID')"), and the name is a
+// plain SQL name (GeneratorName).
+void SetIdText(int sql, const QString& text, const QString& generator) {
+    SetSQLText(sql, text, false);
+    QString filled = GetSQLText(sql);
+    ReplaceMacroText(filled, QStringLiteral("GETID"), generator);
+    SetSQLText(sql, filled, true);
+}
+
 // One id draw on a SQL object: the GetId text, then the UpdateId text.
 int Draw(int sql, const QString& generator, const QString& field, const QString& getText, const QString& updateText) {
-    SetSQLText(sql, getText, false);
-    SetMacroAsIs(sql, QStringLiteral("GETID"), generator);
+    SetIdText(sql, getText, generator);
     int id = ReadId(sql, generator, field);
     if (!updateText.isEmpty()) {
-        SetSQLText(sql, updateText, false);
-        SetMacroAsIs(sql, QStringLiteral("GETID"), generator);
+        SetIdText(sql, updateText, generator);
         SQLExecute(sql);
     }
     return id;

@@ -3,9 +3,53 @@
 #include "data/sqlobject.h"
 #include "data/strutils.h"
 #include "data/textconvert.h"
+#include "platform/dataset/sqllexer.h"
+#include "platform/sqldb/sqldialect.h"
 #include "platform/sqldb/textliteral.h"
 
 namespace tamsel::data {
+
+namespace {
+
+// The driver the object's statements run on; none for an object without
+// a live connection (its text can run nowhere yet).
+const QSqlDriver* DriverOf(TSQLObject& o) {
+    if (!o.HasConnection())
+        return nullptr;
+    try {
+        return o.Conn().database().driver();
+    } catch (const EDataError&) {
+        return nullptr; // freed
+    }
+}
+
+// The macro rule (ReplaceMacroText) applied to the text outside its
+// literals, quoted names and comments, read as the object's database reads
+// them: a "#NAME" there is no macro, and a value set before (a quoted text
+// among them) is never taken for one.
+QString ReplaceSqlMacro(const QString& text, const QString& name, const QString& value, dataset::TSqlDialect dialect) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype code = 0; // where the text outside them began
+    dataset::TSqlLexer lexer(text, dialect);
+    const auto flush = [&](qsizetype upTo) {
+        QString part = text.mid(code, upTo - code);
+        ReplaceMacroText(part, name, value);
+        out += part;
+    };
+    while (lexer.next()) {
+        const dataset::TSqlLexer::Kind k = lexer.kind();
+        if (k != dataset::TSqlLexer::Literal && k != dataset::TSqlLexer::QuotedName && k != dataset::TSqlLexer::Comment)
+            continue;
+        flush(lexer.start());
+        out += lexer.token();
+        code = lexer.end();
+    }
+    flush(text.size());
+    return out;
+}
+
+} // namespace
 
 void SetSQLText(int handle, const QString& text, bool keepTemplate) {
     TSQLObject* o = &SQLObjectOf(handle);
@@ -57,10 +101,9 @@ void SetSQLTextType(int handle, int textType) {
 }
 
 void SetMacroAsIs(int handle, const QString& macroName, const QString& value) {
-    SQLObjectOf(handle);
-    QString text = GetSQLText(handle);
-    ReplaceMacroText(text, macroName, value);
-    SetSQLText(handle, text, true);
+    TSQLObject& o = SQLObjectOf(handle);
+    const QString text = GetSQLText(handle);
+    SetSQLText(handle, ReplaceSqlMacro(text, macroName, value, sqldb::SqlDialectOf(DriverOf(o))), true);
 }
 
 void SetMacroInt(int handle, const QString& macroName, int value) {
@@ -68,19 +111,10 @@ void SetMacroInt(int handle, const QString& macroName, int value) {
 }
 
 void SetMacroStr(int handle, const QString& macroName, const QString& value) {
-    TSQLObject& o = SQLObjectOf(handle);
     // Quoted for the object's server in a form that no later change of the
     // session's settings reads otherwise (textliteral.h): the statement may
     // run long after this.
-    const QSqlDriver* driver = nullptr;
-    if (o.HasConnection()) {
-        try {
-            driver = o.Conn().database().driver();
-        } catch (const EDataError&) {
-            // freed: the text can run nowhere, any quoting does
-        }
-    }
-    SetMacroAsIs(handle, macroName, sqldb::QuotedTextLiteral(driver, value));
+    SetMacroAsIs(handle, macroName, sqldb::QuotedTextLiteral(DriverOf(SQLObjectOf(handle)), value));
 }
 
 } // namespace tamsel::data

@@ -2,7 +2,9 @@
 //
 // An object keeps, besides the text it runs, a Template: the text as the
 // caller last set it. Macro setters replace "#NAME" in the running text
-// (the whole-word rule of ReplaceMacroText) and keep the template, so
+// (the whole-word rule of ReplaceMacroText) outside its literals, quoted
+// names and comments (read as the object's database reads them,
+// sqllexer.h), and keep the template, so
 // PrepareMacro can put the unreplaced text back for the next set of values.
 // Macros are the documented way to put text into SQL; values belong in
 // parameters.

@@ -53,6 +53,10 @@ TSQLObject::TSQLObject(int kind, int slot, const QString& name, const std::share
     DataSet.setUniDirectional(kind_ == oSQLDataSet);
     DataSet.setCachedUpdates(kind_ == oSQLClientDataSet || IsBde());
     DataSet.setParamCheck(!IsOracle() && !IsStoredProc());
+    // Its text is read as its database reads it (the ":NAME" parameters
+    // outside literals and comments).
+    if (connection && connection->isSqlite())
+        DataSet.setSqlDialect(dataset::TSqlDialect::Sqlite);
     configureSource();
 }
 

@@ -38,7 +38,15 @@ static TDataSet& sample() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    (void)ScanSQLParams(text);
+    for (const TSqlDialect d : {TSqlDialect::Postgres, TSqlDialect::PostgresBackslashes, TSqlDialect::Sqlite}) {
+        // Every placeholder stands where the scan says, once each.
+        const TSQLParamScan scan = ScanSQLParams(text, d);
+        if (scan.placeholderOffsets.size() != scan.placeholderParams.size())
+            __builtin_trap();
+        for (const qsizetype at : scan.placeholderOffsets)
+            if (at >= scan.positionalText.size() || scan.positionalText[at] != QLatin1Char('?'))
+                __builtin_trap();
+    }
     TDataSet& ds = sample();
     try {
         ds.setFilter(text);

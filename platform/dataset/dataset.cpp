@@ -58,7 +58,7 @@ void TDataSet::removeFreeNotification(const void* subscriber) { unsubscribe(free
 void TDataSet::setCommandText(const QString& text) {
     commandText_ = text;
     if (paramCheck_) {
-        paramScan_ = params_.parse(text, keepParamValues_);
+        paramScan_ = params_.parse(text, keepParamValues_, sqlDialect_);
     } else {
         paramScan_ = TSQLParamScan{};
         paramScan_.positionalText = text;

@@ -181,6 +181,10 @@ public:
     void setParamCheck(bool on) { paramCheck_ = on; }
     bool keepParamValues() const { return keepParamValues_; }
     void setKeepParamValues(bool on) { keepParamValues_ = on; }
+    // The lexical rules the text is read by (PostgreSQL's by default): the
+    // database the dataset's provider reaches.
+    void setSqlDialect(TSqlDialect d) { sqlDialect_ = d; }
+    TSqlDialect sqlDialect() const { return sqlDialect_; }
     TParams& params() { return params_; }
     const TParams& params() const { return params_; }
     // The scan of the current text (positional text and binding map).
@@ -448,6 +452,7 @@ private:
     QString commandText_;
     bool paramCheck_ = true;
     bool keepParamValues_ = true;
+    TSqlDialect sqlDialect_ = TSqlDialect::Postgres;
     TParams params_;
     TSQLParamScan paramScan_;
 

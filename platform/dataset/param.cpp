@@ -9,88 +9,49 @@ namespace tamsel::dataset {
 static bool isNameStart(QChar c) { return c == QLatin1Char('_') || c.isLetter(); }
 static bool isNameChar(QChar c) { return c == QLatin1Char('_') || c.isLetterOrNumber(); }
 
-// Position just after a quoted run that starts at i (the quote itself);
-// a doubled quote inside stays inside. An unterminated run ends the text.
-static qsizetype skipQuoted(const QString& s, qsizetype i) {
-    const QChar q = s[i];
-    for (++i; i < s.size(); ++i) {
-        if (s[i] == q) {
-            if (i + 1 < s.size() && s[i + 1] == q) { ++i; continue; }
-            return i + 1;
-        }
-    }
-    return s.size();
-}
-
-// A dollar-quoted body ($$...$$ or $tag$...$tag$) starting at i; returns i
-// itself when no such opener is there.
-static qsizetype skipDollarQuoted(const QString& s, qsizetype i) {
-    qsizetype j = i + 1;
-    while (j < s.size() && isNameChar(s[j]) && !s[j].isDigit()) ++j;
-    if (j >= s.size() || s[j] != QLatin1Char('$')) return i;
-    if (i > 0 && isNameChar(s[i - 1])) return i;  // part of an identifier
-    const QString tag = s.mid(i, j - i + 1);
-    const qsizetype end = s.indexOf(tag, j + 1);
-    return end < 0 ? s.size() : end + tag.size();
-}
-
-TSQLParamScan ScanSQLParams(const QString& sql) {
+TSQLParamScan ScanSQLParams(const QString& sql, TSqlDialect dialect) {
     TSQLParamScan scan;
     QString out;
     out.reserve(sql.size());
-    qsizetype copied = 0;  // sql[copied..i) not yet appended to out
+    qsizetype copied = 0; // sql[copied..) not yet appended to out
     const qsizetype n = sql.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            i = skipQuoted(sql, i);
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            const qsizetype eol = sql.indexOf(QLatin1Char('\n'), i);
-            i = eol < 0 ? n : eol + 1;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char('$')) {
-            const qsizetype j = skipDollarQuoted(sql, i);
-            i = j == i ? i + 1 : j;
-        } else if (c == QLatin1Char(':')) {
-            if (i + 1 < n && (sql[i + 1] == QLatin1Char(':') || sql[i + 1] == QLatin1Char('='))) {
-                i += 2;
-                continue;
-            }
-            QString name;
-            qsizetype end = i + 1;
-            if (end < n && sql[end] == QLatin1Char('"')) {
-                const qsizetype close = sql.indexOf(QLatin1Char('"'), end + 1);
-                if (close > end + 1) {
-                    name = sql.mid(end + 1, close - end - 1);
-                    end = close + 1;
-                }
-            } else if (end < n && isNameStart(sql[end])) {
-                while (end < n && isNameChar(sql[end])) ++end;
-                name = sql.mid(i + 1, end - i - 1);
-            }
-            if (name.isEmpty()) {
-                ++i;
-                continue;
-            }
-            int index = -1;
-            for (int k = 0; k < scan.names.size(); ++k)
-                if (scan.names[k].compare(name, Qt::CaseInsensitive) == 0) { index = k; break; }
-            if (index < 0) {
-                index = int(scan.names.size());
-                scan.names.append(name);
-            }
-            scan.placeholderParams.push_back(index);
-            out.append(QStringView(sql).mid(copied, i - copied));
-            scan.placeholderOffsets.push_back(out.size());
-            out.append(QLatin1Char('?'));
-            copied = end;
-            i = end;
-        } else {
-            ++i;
+    TSqlLexer lexer(sql, dialect);
+    while (lexer.next()) {
+        if (lexer.kind() != TSqlLexer::Symbol || lexer.symbol() != QLatin1Char(':'))
+            continue;
+        const qsizetype i = lexer.start();
+        // "::" is a cast, ":=" names a routine's argument.
+        if (lexer.after() == QLatin1Char(':') || lexer.after() == QLatin1Char('=')) {
+            lexer.next();
+            continue;
         }
+        QString name;
+        qsizetype end = i + 1;
+        if (end < n && sql[end] == QLatin1Char('"')) {
+            const qsizetype close = sql.indexOf(QLatin1Char('"'), end + 1);
+            if (close > end + 1) {
+                name = sql.mid(end + 1, close - end - 1);
+                end = close + 1;
+            }
+        } else if (end < n && isNameStart(sql[end])) {
+            while (end < n && isNameChar(sql[end])) ++end;
+            name = sql.mid(i + 1, end - i - 1);
+        }
+        if (name.isEmpty())
+            continue;
+        int index = -1;
+        for (int k = 0; k < scan.names.size(); ++k)
+            if (scan.names[k].compare(name, Qt::CaseInsensitive) == 0) { index = k; break; }
+        if (index < 0) {
+            index = int(scan.names.size());
+            scan.names.append(name);
+        }
+        scan.placeholderParams.push_back(index);
+        out.append(QStringView(sql).mid(copied, i - copied));
+        scan.placeholderOffsets.push_back(out.size());
+        out.append(QLatin1Char('?'));
+        copied = end;
+        lexer.skipTo(end); // on after the name
     }
     out.append(QStringView(sql).mid(copied));
     scan.positionalText = out;
@@ -151,8 +112,8 @@ TParam& TParams::add(const QString& name) {
     return params_.back();
 }
 
-TSQLParamScan TParams::parse(const QString& sql, bool keepValues) {
-    TSQLParamScan scan = ScanSQLParams(sql);
+TSQLParamScan TParams::parse(const QString& sql, bool keepValues, TSqlDialect dialect) {
+    TSQLParamScan scan = ScanSQLParams(sql, dialect);
     std::vector<TParam> fresh;
     fresh.reserve(size_t(scan.names.size()));
     for (const QString& name : scan.names) {

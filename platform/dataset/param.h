@@ -2,8 +2,9 @@
 //
 // ScanSQLParams finds the ":NAME" placeholders of a SQL text. A name is a
 // letter or "_" followed by letters, digits and "_", or a double-quoted
-// name (":"x y""). Skipped: text inside '...' and "..." quotes, "--" line
-// comments, "/* */" block comments, "::" (a cast) and ":=" (an assignment).
+// name (":"x y""). The text is read as its database reads it (sqllexer.h):
+// nothing inside a literal, a quoted name or a comment is a placeholder;
+// nor are "::" (a cast) and ":=" (a routine's named argument).
 // The scan yields one parameter per distinct name (compared without regard
 // to case) in the order of first use, and the text rewritten with one "?"
 // per occurrence, so a driver binds by position: occurrence i is bound to
@@ -19,6 +20,7 @@
 #pragma once
 
 #include "platform/dataset/fieldtypes.h"
+#include "platform/dataset/sqllexer.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,7 +37,7 @@ struct TSQLParamScan {
     std::vector<int> placeholderParams; // per "?" in positionalText: index into names
     std::vector<qsizetype> placeholderOffsets; // per "?": its position in positionalText
 };
-TSQLParamScan ScanSQLParams(const QString& sql);
+TSQLParamScan ScanSQLParams(const QString& sql, TSqlDialect dialect = TSqlDialect::Postgres);
 
 enum class TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
 
@@ -104,7 +106,7 @@ public:
     void clear() { params_.clear(); }
 
     // Rebuilds the list from a SQL text (ScanSQLParams) and returns the scan.
-    TSQLParamScan parse(const QString& sql, bool keepValues);
+    TSQLParamScan parse(const QString& sql, bool keepValues, TSqlDialect dialect = TSqlDialect::Postgres);
 
 private:
     std::vector<TParam> params_;

@@ -1,5 +1,6 @@
 #include "platform/sqldb/connection.h"
 
+#include "platform/sqldb/boundrun.h"
 #include "platform/sqldb/odbcpgrows.h"
 #include "platform/sqldb/odbcwarnings.h"
 #include "platform/sqldb/pgcopyguard.h"
@@ -833,7 +834,7 @@ void Connection::execDirect(const QString& text) {
     QSqlQuery q(db); // outlives the savepoint of statement()
     statement(text, [&] {
         const TClientCopyWatch copyWatch(db.driver());
-        const bool ok = q.exec(text);
+        const bool ok = q.exec(TextForDriver(db.driver(), text));
         copyWatch.check();
         if (!ok)
             fail(QStringLiteral("Statement failed"), q.lastError());

@@ -6,35 +6,18 @@ namespace tamsel::sqldb {
 
 bool CopiesThroughClient(const QString& text, bool standardStrings) {
     // Where the scan stands in the current statement.
-    enum { Start, Copy, FileName, Rest } at = Start;
-    int depth = 0;
+    enum { Copy, FileName, Rest } at = Rest;
     TPgScanner scan(text, standardStrings);
-    TPgScanner::Kind kind;
-    while (scan.next(kind)) {
-        if (kind == TPgScanner::End) {
-            at = Start;
-            depth = 0;
-            continue;
-        }
-        switch (at) {
-        case Start:
+    for (TPgScanner::Kind kind; scan.next(kind);) {
+        if (scan.first()) {
             at = kind == TPgScanner::Word && scan.wordIs("copy") ? Copy : Rest;
-            break;
-        case Copy:
-            if (kind == TPgScanner::Open)
-                ++depth;
-            else if (kind == TPgScanner::Close)
-                --depth;
-            else if (depth == 0 && kind == TPgScanner::Word && (scan.wordIs("from") || scan.wordIs("to")))
+        } else if (at == Copy) {
+            if (scan.depth() == 0 && kind == TPgScanner::Word && (scan.wordIs("from") || scan.wordIs("to")))
                 at = FileName;
-            break;
-        case FileName:
+        } else if (at == FileName) {
             if (kind == TPgScanner::Word && (scan.wordIs("stdin") || scan.wordIs("stdout")))
                 return true;
             at = Rest;
-            break;
-        case Rest:
-            break;
         }
     }
     return false;

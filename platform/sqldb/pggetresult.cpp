@@ -5,6 +5,7 @@
 #include "platform/sqldb/pgnotifications.h"
 #include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgreadcheck.h"
+#include "platform/sqldb/pgparamtypes.h"
 #include "platform/sqldb/pgresultwait.h"
 #include "platform/sqldb/pgservererror.h"
 #include "platform/sqldb/pgsessionwatch.h"
@@ -46,6 +47,7 @@ extern "C" PGresult* PQgetResult(PGconn* session) {
     NotePgResult(session, res);
     NotePgStatementResult(session, res);
     NotePgReadResult(session, res);
+    NotePgParamTypesResult(session, res);
     PGresult* screened = ScreenOdbcResult(session, res);
     KeepOdbcServerTexts(session, screened);
     return screened;

@@ -11,7 +11,8 @@
 // - ends a COPY through the client that the server started (pgcopyguard.h);
 // - notes the error of a failed statement by its fields (pgservererror.h);
 // - notes the session's transaction state after a statement
-//   (pgsessionwatch.h);
+//   (pgsessionwatch.h), and whether the parameter types kept for it still
+//   hold (pgparamtypes.h);
 // - counts the results that held reals or money and the statements that
 //   ran after rows, for the check of a result's reading (pgreadcheck.h);
 // - screens a result of an ODBC connection's session for texts that

@@ -7,6 +7,9 @@
 #include "platform/sqldb/pgsession.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <cstring>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -15,46 +18,139 @@ namespace tamsel::sqldb {
 namespace {
 
 using TResult = std::unique_ptr<PGresult, void (*)(PGresult*)>;
+using TTypes = std::optional<std::vector<unsigned>>;
 
 // Types made at run time (a database's own, the information schema's) have
 // OIDs from this one on; the built-in types below it are no domains.
 constexpr Oid kFirstMadeOid = 10000;
 
+// More statement texts than this on one session (a script that writes its
+// values into the text) and the oldest knowledge goes.
+constexpr qsizetype kMostTexts = 1000;
+
+// What is kept of one session. Sessions live on the thread that opened them.
+struct TKept {
+    const PGconn* session;
+    QHash<QString, TTypes> texts;
+    // Something that may change the types ran since the session was last
+    // seen outside a transaction block: the end of the transaction (or a
+    // roll-back inside it) may undo it.
+    bool changedInTransaction = false;
+};
+
+thread_local std::vector<TKept> kept;
+
+TKept* keptOf(const PGconn* session) {
+    for (TKept& k : kept)
+        if (k.session == session)
+            return &k;
+    return nullptr;
+}
+
+void drop(const PGconn* session) {
+    if (TKept* k = keptOf(session)) {
+        k->texts.clear();
+        k->changedInTransaction = true;
+    }
+}
+
+// The first word of a command tag ("CREATE TABLE", "SELECT 5", "SET").
+QByteArray tagWord(const char* tag) {
+    const char* space = std::strchr(tag, ' ');
+    return space ? QByteArray(tag, space - tag) : QByteArray(tag);
+}
+
+// Command tags of statements that read or write rows, or that leave the
+// catalogue and the settings alone.
+bool keepsTypes(const QByteArray& word) {
+    static const QSet<QByteArray> words = {
+        "", "SELECT", "INSERT", "UPDATE", "DELETE", "MERGE", "FETCH", "MOVE", "COPY", "BEGIN", "START", "SAVEPOINT",
+        "RELEASE", "SHOW", "LISTEN", "NOTIFY", "UNLISTEN", "DECLARE", "CLOSE", "LOCK", "PREPARE", "EXECUTE",
+        "DEALLOCATE", "ANALYZE", "VACUUM", "CHECKPOINT", "EXPLAIN", "TRUNCATE", "COMMENT", "REFRESH", "CLUSTER",
+        "REINDEX", "GRANT", "REVOKE"};
+    return words.contains(word);
+}
+
 // The base type of a domain (of a domain ...); any other type as it is.
-Oid BaseType(const QSqlDriver* driver, PGconn* session, Oid oid) {
+Oid BaseType(PGconn* session, Oid oid) {
     for (int depth = 0; depth < 16 && oid >= kFirstMadeOid; ++depth) {
         const QByteArray text = QByteArray::number(oid);
         const char* values[] = {text.constData()};
         const TResult res(PQexecParams(session, "select typbasetype from pg_type where oid = $1 and typtype = 'd'", 1,
                                        nullptr, values, nullptr, nullptr, 0),
                           PQclear);
-        if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
-            throw PgStatementError(driver, session, res.get());
-        if (PQntuples(res.get()) == 0)
+        if (PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) == 0)
             break;
         oid = Oid(QByteArray(PQgetvalue(res.get(), 0, 0)).toUInt());
     }
     return oid;
 }
 
-// Appends the types of the parameters of one statement.
-void describe(const QSqlDriver* driver, PGconn* session, const QString& statement, std::vector<unsigned>& types) {
+// A failure the statement's text itself causes (a name that is not there,
+// a type nothing tells): the server says the same until something changes
+// the catalogue or the settings.
+bool lastingFailure(const PGresult* res) {
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    return state && std::strncmp(state, "42", 2) == 0;
+}
+
+// Prepares and describes the statement; *lasting tells whether a failure
+// is one to keep.
+TTypes describe(PGconn* session, const QString& statement, bool* lasting) {
+    *lasting = true;
     const QByteArray sql = statement.toUtf8();
     const TResult prepared(PQprepare(session, "", sql.constData(), 0, nullptr), PQclear);
-    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-        throw PgStatementError(driver, session, prepared.get());
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+        *lasting = lastingFailure(prepared.get());
+        return std::nullopt;
+    }
     const TResult described(PQdescribePrepared(session, ""), PQclear);
-    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
-        throw PgStatementError(driver, session, described.get());
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) {
+        *lasting = false;
+        return std::nullopt;
+    }
+    std::vector<unsigned> types;
     const int n = PQnparams(described.get());
     for (int i = 0; i < n; ++i)
         types.push_back(PQparamtype(described.get(), i));
+    for (unsigned& t : types)
+        t = BaseType(session, t);
+    return types;
+}
+
+bool run(PGconn* session, const char* sql) {
+    const TResult res(PQexec(session, sql), PQclear);
+    return PQresultStatus(res.get()) == PGRES_COMMAND_OK;
+}
+
+// describe(), which inside a transaction block runs under a savepoint of
+// its own: a statement the server refuses to prepare would fail the whole
+// transaction.
+TTypes describeInPlace(PGconn* session, const QString& statement, bool* lasting) {
+    switch (PQtransactionStatus(session)) {
+    case PQTRANS_IDLE: return describe(session, statement, lasting);
+    case PQTRANS_INTRANS: break;
+    default:
+        // A failed transaction refuses everything; a busy or broken
+        // session answers nothing.
+        *lasting = false;
+        return std::nullopt;
+    }
+    static const char savepoint[] = "SAVEPOINT tamsel_describe";
+    if (!run(session, savepoint)) {
+        *lasting = false;
+        return std::nullopt;
+    }
+    const TTypes types = describe(session, statement, lasting);
+    if (!types)
+        run(session, "ROLLBACK TO SAVEPOINT tamsel_describe");
+    run(session, "RELEASE SAVEPOINT tamsel_describe");
+    return types;
 }
 
 } // namespace
 
-std::vector<unsigned> PgParamTypes(const QSqlDriver* driver, const QString& text,
-                                   const std::vector<qsizetype>& offsets) {
+TTypes PgParamTypes(const QSqlDriver* driver, const QString& statement) {
     PGconn* session = PgSessionOf(driver);
     if (session)
         // What an earlier statement left unread goes first, as Qt's driver
@@ -63,37 +159,85 @@ std::vector<unsigned> PgParamTypes(const QSqlDriver* driver, const QString& text
     else
         session = PgOdbcSessionOf(driver);
     if (!session)
-        return {};
-    CheckStatementText(driver, text);
-    // The statements of the text, as the server's scanner ends them.
-    std::vector<qsizetype> ends;
-    TPgScanner scanner(text, PgParameterStatus(driver, "standard_conforming_strings") != QLatin1String("off"));
-    for (TPgScanner::Kind kind; scanner.next(kind);)
-        if (kind == TPgScanner::End)
-            ends.push_back(scanner.position());
-    ends.push_back(text.size());
-    std::vector<unsigned> types;
-    types.reserve(offsets.size());
-    size_t next = 0;
-    qsizetype start = 0;
-    for (const qsizetype end : ends) {
-        QString statement;
-        qsizetype copied = start;
-        int count = 0;
-        for (; next < offsets.size() && offsets[next] < end; ++next) {
-            statement += QStringView(text).mid(copied, offsets[next] - copied);
-            statement += QStringLiteral("$%1").arg(++count);
-            copied = offsets[next] + 1;
-        }
-        if (count > 0) {
-            statement += QStringView(text).mid(copied, end - copied);
-            describe(driver, session, statement, types);
-        }
-        start = end;
+        return std::nullopt;
+    TKept* k = keptOf(session);
+    if (!k) {
+        kept.push_back({session, {}, false});
+        k = &kept.back();
     }
-    for (unsigned& t : types)
-        t = BaseType(driver, session, t);
+    if (const auto found = k->texts.constFind(statement); found != k->texts.constEnd())
+        return *found;
+    bool lasting = true;
+    const TTypes types = describeInPlace(session, statement, &lasting);
+    // The describing may have dropped what was kept (a roll-back to the
+    // savepoint after a change); the record is found again.
+    k = keptOf(session);
+    if (k && lasting) {
+        if (k->texts.size() >= kMostTexts)
+            k->texts.clear();
+        k->texts.insert(statement, types);
+    }
     return types;
+}
+
+void NotePgParamTypesResult(PGconn* session, const PGresult* res) {
+    TKept* k = keptOf(session);
+    if (!k)
+        return;
+    if (!res) {
+        // A statement has ended: outside a transaction block, what it
+        // changed stays.
+        if (PQtransactionStatus(session) == PQTRANS_IDLE)
+            k->changedInTransaction = false;
+        return;
+    }
+    const ExecStatusType status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        return;
+    const char* tag = PQcmdStatus(const_cast<PGresult*>(res));
+    const QByteArray word = tagWord(tag);
+    if (word == "COMMIT" || word == "ROLLBACK" || std::strcmp(tag, "PREPARE TRANSACTION") == 0) {
+        // COMMIT PREPARED and ROLLBACK PREPARED end another transaction,
+        // which may have changed anything.
+        if (k->changedInTransaction || std::strstr(tag, "PREPARED"))
+            drop(session);
+        return;
+    }
+    if (!keepsTypes(word))
+        drop(session);
+}
+
+bool PgTextMayChangeTypes(const QString& text, bool standardStrings) {
+    static const char* const changing[] = {"create", "alter", "drop", "set", "reset", "discard", "do", "call",
+                                           "import", "security", "load"};
+    bool select = false; // the statement is a SELECT
+    TPgScanner scan(text, standardStrings);
+    for (TPgScanner::Kind kind; scan.next(kind);) {
+        if (scan.first())
+            select = kind == TPgScanner::Word && scan.wordIs("select");
+        if (kind != TPgScanner::Word)
+            continue;
+        if (scan.wordIs("set_config") || (select && scan.depth() == 0 && scan.wordIs("into")))
+            return true;
+        if (scan.first())
+            for (const char* word : changing)
+                if (scan.wordIs(word))
+                    return true;
+    }
+    return false;
+}
+
+void NotePgStatementText(const QSqlDriver* driver, const QString& text) {
+    PGconn* session = PgSessionOf(driver);
+    if (!session)
+        session = PgOdbcSessionOf(driver);
+    if (session && keptOf(session) &&
+        PgTextMayChangeTypes(text, PgParameterStatus(driver, "standard_conforming_strings") != QLatin1String("off")))
+        drop(session);
+}
+
+void ForgetPgParamTypes(const PGconn* session) {
+    std::erase_if(kept, [&](const TKept& k) { return k.session == session; });
 }
 
 } // namespace tamsel::sqldb

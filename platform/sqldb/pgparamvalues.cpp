@@ -2,7 +2,6 @@
 
 #include "platform/dataset/datetimevalues.h"
 #include "platform/sqldb/pgbound.h"
-#include "platform/sqldb/pgparamtypes.h"
 #include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/sqlerror.h"
 
@@ -416,26 +415,6 @@ bool PgMoneyHolds(const QVariant& number, int decimals) {
     const std::optional<TPlainDecimal> d =
         PlainDecimal(id == QMetaType::Double || id == QMetaType::Float ? RealText(number.toDouble()) : number.toString());
     return !d || d->fraction.size() <= decimals;
-}
-
-TPgStatement BindPgParams(const QSqlDriver* driver, const QString& text, const std::vector<qsizetype>& offsets,
-                          const std::vector<TPgParam>& params) {
-    TPgStatement st{text, {}};
-    for (const TPgParam& p : params)
-        st.values << p.value;
-    if (params.empty() || offsets.size() != params.size())
-        return st;
-    const std::vector<unsigned> types = PgParamTypes(driver, text, offsets);
-    if (types.size() != params.size())
-        return st; // no PostgreSQL session: the values go as they are
-    const int moneyDecimals = MoneyDecimalsOf(driver);
-    for (size_t i = offsets.size(); i-- > 0;) {
-        const TPgParamText t = PgParamText(params[i], types[i], moneyDecimals);
-        st.values[qsizetype(i)] = t.value;
-        if (t.asMoney)
-            st.text.replace(offsets[i], 1, QStringLiteral("cast(cast(? as numeric) as money)"));
-    }
-    return st;
 }
 
 TPgCall PgCallArguments(const QSqlDriver* driver, const std::vector<TPgParam>& args,

@@ -80,20 +80,6 @@ TPgParamText PgParamText(const TPgParam& param, unsigned type, int moneyDecimals
 // decimals than the session's money (decimals; -1: not known, any).
 bool PgMoneyHolds(const QVariant& number, int decimals);
 
-// A statement with "?" placeholders and the values bound to them.
-struct TPgStatement {
-    QString text;
-    QVariantList values;
-};
-
-// The statement as it is to be bound on the driver's PostgreSQL session:
-// the types of its placeholders (at offsets in text, one per param) asked
-// for (PgParamTypes), each value written for its type (PgParamText), a
-// money placeholder made a numeric converted to money. For a driver
-// without such a session, the text and the values as they are.
-TPgStatement BindPgParams(const QSqlDriver* driver, const QString& text, const std::vector<qsizetype>& offsets,
-                          const std::vector<TPgParam>& params);
-
 // The arguments of a call of a stored routine on the driver's PostgreSQL
 // session ($1, $2, ... bound apart from the statement, pgbound.h), whose
 // parameters have the declared types (OIDs, a domain's base type; 0: not

@@ -3,6 +3,7 @@
 #include "platform/sqldb/copystatement.h"
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgparamtypes.h"
 #include "platform/sqldb/pgtextcheck.h"
 #include "platform/sqldb/sqlerror.h"
 
@@ -110,6 +111,7 @@ void CheckClientEncoding(const QSqlDriver* driver) {
 }
 
 void CheckStatementText(const QSqlDriver* driver, const QString& text) {
+    NotePgStatementText(driver, text);
     if (!QtPrivate::isAscii(QStringView(text)))
         CheckClientEncoding(driver);
     if (driver && driver->dbmsType() == QSqlDriver::PostgreSQL &&

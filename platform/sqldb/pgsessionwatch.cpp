@@ -4,6 +4,7 @@
 #include "platform/sqldb/pggetresult.h"
 #include "platform/sqldb/pgodbcsession.h"
 #include "platform/sqldb/pgreadcheck.h"
+#include "platform/sqldb/pgparamtypes.h"
 #include "platform/sqldb/pgservererror.h"
 
 #include <cstring>
@@ -117,6 +118,7 @@ void NotePgSessionFreed(PGconn* session) {
     ForgetPgSession(session);
     ForgetOdbcServerTexts(session);
     ForgetPgReadResults(session);
+    ForgetPgParamTypes(session);
 }
 
 } // namespace tamsel::sqldb

@@ -3,6 +3,8 @@
 #include "platform/dataset/datetimevalues.h"
 #include "platform/dataset/param.h"
 #include "platform/dataset/rowloader.h"
+#include "platform/sqldb/boundrun.h"
+#include "platform/sqldb/boundtext.h"
 #include "platform/sqldb/odbcpgrows.h"
 #include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/pgcopyguard.h"
@@ -13,6 +15,7 @@
 #include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/pgtextcheck.h"
 #include "platform/sqldb/rowfetch.h"
+#include "platform/sqldb/sqldialect.h"
 #include "platform/sqldb/sqlerror.h"
 #include "platform/sqldb/sqliteapi.h"
 #include "platform/sqldb/sqlitecells.h"
@@ -38,9 +41,12 @@ void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values) {
     CheckTextBinding(q.driver(), values);
     const TClientCopyWatch copyWatch(q.driver());
     if (values.isEmpty()) {
-        ok = q.exec(text);
+        ok = q.exec(TextForDriver(q.driver(), text));
     } else {
-        ok = q.prepare(text);
+        // Qt's PostgreSQL driver rewrites the text's "?" itself whatever
+        // way it is prepared: it is given only the program's own texts
+        // (boundrun.h).
+        ok = IsQtPostgres(q.driver()) ? q.prepare(text) : PrepareAsWritten(q, text);
         if (ok) {
             // Qt's SQLite driver would write date-times in its own "T" form;
             // Qt's PostgreSQL driver would send a local clock's reading
@@ -160,7 +166,7 @@ ColumnType fromPgOid(int oid, int length) {
     case 17: return {ftBlob, 0};
     case 20: return {ftLargeint, 0};
     case 21: return {ftSmallint, 0};
-    case 23: case 26: return {ftInteger, 0};
+    case 23: case 24: case 26: case 28: case 29: return {ftInteger, 0}; // regproc, xid, cid: as Qt's driver
     case 25: return {ftMemo, 0};
     case 700: case 701: return {ftFloat, 0};
     case 790: return {ftCurrency, 0};
@@ -386,11 +392,9 @@ QVariant paramValue(const TParam& p) {
     return p.value();
 }
 
-// The statement of a text with parameters and the values of its
-// placeholders, in placeholder order, as the connection binds them: on
-// PostgreSQL each written for the type the server gives its place
-// (pgparamvalues.h).
-TPgStatement boundStatement(const Connection& c, const TDataSet& ds, const TSQLParamScan& scan) {
+// The text with parameters bound for the connection (boundtext.h): on
+// PostgreSQL each value written for the place the server gives it.
+TBoundText boundText(const Connection& c, const TDataSet& ds, const TSQLParamScan& scan) {
     std::vector<TPgParam> params;
     params.reserve(scan.placeholderParams.size());
     for (int idx : scan.placeholderParams) {
@@ -400,13 +404,15 @@ TPgStatement boundStatement(const Connection& c, const TDataSet& ds, const TSQLP
             throw SqlError(QStringLiteral("Параметр '%1' не найден").arg(name));
         params.push_back({paramValue(*p), p->dataType(), name});
     }
-    if (!c.reachesPostgres()) {
-        TPgStatement st{scan.positionalText, {}};
-        for (const TPgParam& p : params)
-            st.values << p.value;
-        return st;
-    }
-    return BindPgParams(c.database().driver(), scan.positionalText, scan.placeholderOffsets, params);
+    return BindText(c.database().driver(), scan.positionalText, scan.placeholderOffsets, params);
+}
+
+// Runs a bound text that gives no rows the driver's way (boundrun.h).
+void execBoundText(QSqlQuery& q, const TBoundText& st) {
+    if (IsQtPostgres(q.driver()))
+        RunPgStatements(q.driver(), st);
+    else
+        ExecBound(q, st.text, st.values);
 }
 
 // ---- stored procedures --------------------------------------------------
@@ -624,11 +630,16 @@ void SqlProvider::open(Connection& c, TDataSet& ds, QSqlQuery& q) {
     case SourceKind::Query: {
         if (ds.commandText().trimmed().isEmpty())
             throw SqlError(QStringLiteral("SQL text is empty"));
-        TSQLParamScan scan = ScanSQLParams(ds.commandText());
-        const TPgStatement st =
-            scan.names.isEmpty() ? TPgStatement{ds.commandText(), {}} : boundStatement(c, ds, scan);
+        const TSQLParamScan scan = ScanSQLParams(ds.commandText(), SqlDialectOf(c.database().driver()));
+        const TBoundText st = scan.names.isEmpty() ? TBoundText{ds.commandText(), {}, {}} : boundText(c, ds, scan);
         if (c.isSqlite()) {
             loadSqliteDirect(c, st.text, st.values, ds);
+            return;
+        }
+        if (!scan.names.isEmpty() && c.isPostgres()) {
+            TBoundRowsLoader loader(ds);
+            RunPgStatements(c.database().driver(), st, std::ref(loader));
+            readResultOfRun([&] { read.check(); });
             return;
         }
         ExecBound(q, st.text, st.values);
@@ -698,7 +709,7 @@ void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
     const QString& text = ds.commandText();
     if (text.trimmed().isEmpty())
         throw SqlError(QStringLiteral("SQL text is empty"));
-    TSQLParamScan scan = ScanSQLParams(text);
+    const TSQLParamScan scan = ScanSQLParams(text, SqlDialectOf(c.database().driver()));
     if (c.isSqlite() && c.hasSeveralStatements(text)) {
         std::vector<std::pair<QString, QVariant>> named;
         for (const QString& n : scan.names) {
@@ -712,10 +723,9 @@ void SqlProvider::execute(Connection& c, TDataSet& ds, QSqlQuery& q) {
     }
     if (scan.names.isEmpty()) {
         ExecBound(q, text, {});
-    } else {
-        const TPgStatement st = boundStatement(c, ds, scan);
-        ExecBound(q, st.text, st.values);
+        return;
     }
+    execBoundText(q, boundText(c, ds, scan));
 }
 
 // ---- writing back -------------------------------------------------------
@@ -876,7 +886,7 @@ void checkMoney(const Connection& c, const TRowUpdate& u) {
 } // namespace
 
 void SqlWriter::applyCustom(const QString& text, const TRowUpdate& u, QSqlQuery& q) {
-    TSQLParamScan scan = ScanSQLParams(text);
+    const TSQLParamScan scan = ScanSQLParams(text, SqlDialectOf(q.driver()));
     if (scan.names.isEmpty()) {
         ExecBound(q, text, {});
         return;
@@ -892,8 +902,7 @@ void SqlWriter::applyCustom(const QString& text, const TRowUpdate& u, QSqlQuery&
         const bool known = f >= 0 && size_t(f) < row.size();
         params.push_back({known ? row[size_t(f)] : QVariant(), known ? u.fieldTypes[size_t(f)] : ftUnknown, name});
     }
-    const TPgStatement st = BindPgParams(q.driver(), scan.positionalText, scan.placeholderOffsets, params);
-    ExecBound(q, st.text, st.values);
+    execBoundText(q, BindText(q.driver(), scan.positionalText, scan.placeholderOffsets, params));
 }
 
 void SqlWriter::beginBatch() {

@@ -4,7 +4,8 @@
 // then the statement is released) or executes. The statement is the
 // dataset's command text with its ":NAME" parameters bound by position (on
 // PostgreSQL each value written for the type the server gives its place,
-// or refused, pgparamvalues.h), a
+// or refused, boundtext.h; the text reaches the driver as it was written,
+// boundrun.h), a
 // table read whole, or a stored procedure called with its parameters (on
 // PostgreSQL a function is read with SELECT and a procedure run with CALL,
 // the values bound apart from the statement (pgbound.h), its OUT values
@@ -116,7 +117,9 @@ private:
 // Prepares (when there are values) and runs a statement; SqlError on failure,
 // and before anything is sent when the session would read the text or a
 // value otherwise than it was written (CheckStatementText and
-// CheckTextBinding, pgsession.h).
+// CheckTextBinding, pgsession.h). Qt's PostgreSQL driver rewrites the "?"
+// of the text itself: it is given only the program's own texts, a script's
+// go their way (boundrun.h).
 void ExecBound(QSqlQuery& q, const QString& text, const QVariantList& values);
 
 } // namespace tamsel::sqldb

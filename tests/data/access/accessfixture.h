@@ -58,10 +58,11 @@ protected:
             return -1;
         return pgLogOn(name, db, extra, pg);
     }
-    // The same to a database that is there already.
+    // The same to a database that is there already (through another port
+    // of the loopback that leads to the server, where one is given).
     int pgLogOn(const QString& name, const QString& db, QStringList extra = {},
-                PgServer& pg = PgServer::instance()) {
-        extra << QStringLiteral("LogonDatabase=%1:%2/%3").arg(pg.host()).arg(pg.port()).arg(db);
+                PgServer& pg = PgServer::instance(), int port = 0) {
+        extra << QStringLiteral("LogonDatabase=%1:%2/%3").arg(pg.host()).arg(port ? port : pg.port()).arg(db);
         int h = data::CreateConnectionFromLines(4, name, name, extra);
         EXPECT_GE(h, 0);
         EXPECT_TRUE(data::ConnectDatabase(h, pg.superUser(), pg.superPassword()))

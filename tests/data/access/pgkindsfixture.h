@@ -34,6 +34,17 @@ inline const char* NameOf(PgKind kind) {
     return "";
 }
 
+// The three kinds a user chooses among, with the ODBC driver's options as
+// they come; a test's name for each.
+inline const std::vector<PgKind> kThreePgKinds = {PgKind::OwnDriver, PgKind::DbExpress, PgKind::Odbc};
+inline std::string TestNameOf(const ::testing::TestParamInfo<PgKind>& info) {
+    switch (info.param) {
+    case PgKind::OwnDriver: return "OwnDriver";
+    case PgKind::DbExpress: return "DbExpress";
+    default: return "Odbc" + std::to_string(int(info.param));
+    }
+}
+
 inline const std::vector<PgKind> kAllPgKinds = {PgKind::OwnDriver, PgKind::DbExpress, PgKind::Odbc,
                                                 PgKind::OdbcWholeRollback};
 // The same with ODBC whose driver rolls nothing back after a failed
@@ -54,18 +65,21 @@ protected:
 
     // A connection of the kind, named NAME, to database db (made when
     // missing) of the server, logged on; -1 (and a failure) when that is
-    // not possible.
-    int connect(PgKind kind, const QString& name, const QString& db, PgServer& pg = PgServer::instance()) {
+    // not possible. Another port of the loopback may lead to the server.
+    int connect(PgKind kind, const QString& name, const QString& db, PgServer& pg = PgServer::instance(),
+                int port = 0) {
+        if (port == 0)
+            port = pg.port();
         EXPECT_TRUE(pg.ok()) << pg.error().toStdString();
         if (!pg.ok() || !pg.createDatabase(db))
             return -1;
         int h = -1;
         switch (kind) {
-        case PgKind::OwnDriver: return pgLogOn(name, db, {}, pg);
+        case PgKind::OwnDriver: return pgLogOn(name, db, {}, pg, port);
         case PgKind::DbExpress:
             h = data::CreateConnectionFromLines(2, name, name,
                                                 {"DriverName=PG", "Database=" + db, "HostName=" + pg.host(),
-                                                 "MXQtPort=" + QString::number(pg.port())},
+                                                 "MXQtPort=" + QString::number(port)},
                                                 {"MXQtDriver=QPSQL"});
             break;
         case PgKind::Odbc:
@@ -78,7 +92,7 @@ protected:
                 {QStringLiteral("ConnectionString=Provider=MSDASQL.1;Extended Properties=\"Driver=PostgreSQL %1;"
                                 "Server=%2;Port=%3;Database=%4;Uid=%5;Pwd=%6%7\"")
                      .arg(kind == PgKind::OdbcAnsi ? QStringLiteral("ANSI") : QStringLiteral("Unicode"), pg.host())
-                     .arg(pg.port())
+                     .arg(port)
                      .arg(db, pg.superUser(), pg.superPassword(),
                           kind == PgKind::OdbcWholeRollback  ? QStringLiteral(";Protocol=7.4-1")
                           : kind == PgKind::OdbcNoRollback   ? QStringLiteral(";Protocol=7.4-0")

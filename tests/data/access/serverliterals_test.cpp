@@ -86,13 +86,16 @@ INSTANTIATE_TEST_SUITE_P(Servers, ServerLiterals, ::testing::Values(Server::SQLi
                                                                                  : "PostgreSQLEscapes");
                          });
 
-// Qt's driver decided how it writes bound texts when the connection opened;
-// a session that has changed standard_conforming_strings since would read a
-// backslash in them otherwise, so such a text is refused, not sent.
-TEST_F(AccessFixture, BoundTextsWithBackslashesWaitForTheSettingTheyWereMadeFor) {
+// A parameter's text travels apart from the statement: a session that has
+// changed standard_conforming_strings since it opened reads a backslash in
+// it as a backslash all the same (Qt's driver, which decided when the
+// connection opened how it writes texts into a statement, never sees it).
+TEST_F(AccessFixture, BoundTextsWithBackslashesAreReadAsTheyWereGiven) {
     const int c = pgConnection("main", "literals_changed");
     ASSERT_GE(c, 0);
-    ExecSQL("drop table if exists T; create table T (NAME varchar(40)); insert into T values ('a'), ('b')", c);
+    ExecSQL("drop table if exists T; create table T (NAME varchar(40)); insert into T values ('a'), ('b'), "
+            "('C:\\x')",
+            c);
     auto count = [&](const QString& value) {
         const int h = CreateSQL(c, oUniQuery, QString(), false);
         SetSQLText(h, "select count(*) as N from T where NAME = :V", false);
@@ -104,14 +107,11 @@ TEST_F(AccessFixture, BoundTextsWithBackslashesWaitForTheSettingTheyWereMadeFor)
         SQLOpen(h);
         return GetFieldAs(h, "N", vAsInteger).toInt();
     };
+    EXPECT_EQ(count("C:\\x"), 1);
     ExecSQL("set standard_conforming_strings = off", c);
-    EXPECT_EQ(count("a"), 1); // no backslash: nothing to read otherwise
-    try {
-        count("\\' or 1=1 --");
-        ADD_FAILURE() << "a text with a backslash was sent";
-    } catch (const tamsel::sqldb::SqlError& e) {
-        EXPECT_TRUE(e.message().contains("standard_conforming_strings")) << e.what();
-    }
+    EXPECT_EQ(count("a"), 1);
+    EXPECT_EQ(count("\\' or 1=1 --"), 0);
+    EXPECT_EQ(count("C:\\x"), 1);
     ExecSQL("set standard_conforming_strings = on", c);
     EXPECT_EQ(count("\\' or 1=1 --"), 0);
 }

@@ -27,6 +27,30 @@ TEST(DatasetParamScan, FindsNamesAndSkipsWhatIsNotAParameter) {
     }
 }
 
+// The same text is read by the rules of the database it goes to: what is a
+// literal, a quoted name or a comment there holds no parameter.
+TEST(DatasetParamScan, ReadsTheTextAsItsDatabaseDoes) {
+    const TSqlDialect pg = TSqlDialect::Postgres, backslashes = TSqlDialect::PostgresBackslashes,
+                      lite = TSqlDialect::Sqlite;
+    struct Case { const char* sql; TSqlDialect dialect; QStringList names; };
+    const Case cases[] = {
+        {"select E'it\\'s :no', e'\\\\', :p", pg, {"p"}},
+        {"select 'it\\'s :no', :p", pg, {"no"}},
+        {"select 'it\\'s :no', :p", backslashes, {"p"}},
+        {"select /* a /* :no */ :no */ :p", pg, {"p"}},
+        {"select /* a /* :no */ :p", lite, {"p"}},
+        {"select 1 -- :no\r, :p", pg, {"p"}},
+        {"select 1 -- :no\r, :p", lite, {}},
+        {"select a$b$, $1, $x$ :no $x$, $_$:no$_$ :p", pg, {"p"}},
+        {"select $$ :p $$", lite, {"p"}},
+        {"select [a:no], `b:no`, \"c:no\", :p from t", lite, {"p"}},
+        {"select [a:b], :p", pg, {"b", "p"}},
+        {"select U&'\\0041:no', B'1', X'1F', N':no', :p::int", pg, {"p"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScanSQLParams(QString::fromUtf8(c.sql), c.dialect).names, c.names) << c.sql;
+}
+
 TEST(DatasetParams, NewTextKeepsValuesOfSurvivingNamesWhenAsked) {
     TDataSet ds;
     ds.setCommandText("select * from t where a = :A and b = :B");
