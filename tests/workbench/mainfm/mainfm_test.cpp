@@ -5,6 +5,7 @@
 #include "data/messagebox.h"
 #include "data/messagewindow.h"
 #include "data/windowlist.h"
+#include "support/deadline.h"
 #include "workbench/login/loginharness.h"
 #include "support/testfiles.h"
 #include "support/widgets/modal.h"
@@ -23,6 +24,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -199,7 +201,9 @@ TEST(WorkbenchMainWindow, TheHelpOpenerStartsWithTheDefaultSignalActions) {
         std::signal(SIGPIPE, previousPipe);
     }
     QByteArray record;
-    for (int i = 0; i < 500 && record.isEmpty(); ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (record.isEmpty() && clock.elapsed() < tamsel::test::kDeadlineMs) {
         QThread::msleep(10);
         record = test::readFile(seen);
     }
@@ -277,7 +281,7 @@ TEST(WorkbenchMainWindow, ClosingDuringARunWaitsForItsEnd) {
         EXPECT_TRUE(loggedInDuringRun);
         if (answer == data::mrYes) {
             // Once the run is over the window closes without asking again.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, tamsel::test::kDeadlineMs));
             EXPECT_FALSE(w->isVisible());
             EXPECT_EQ(data::AccessLevel(), -1);
             EXPECT_EQ(h.scriptsRun, (QStringList{"HELLO", "MX_BEFOREDISCONNECT"}));
