@@ -21,18 +21,20 @@ namespace tamsel::test {
 
 namespace {
 
-// The watchdog of a cluster ($1, the cluster's folder). Its standard input
-// is the pipe: a line "stop" comes from the object's end, when nothing is
-// starting; the end of input without it means that the test process has
+// The watchdog of a cluster ($1, the cluster's folder). It reads the pipe
+// on descriptor 3: a line "stop" comes from the object's end, when nothing
+// is starting; the end of input without it means that the test process has
 // gone, perhaps while a server was starting (its programs are then being
 // ended too), so the lock file is watched a while longer. The server the
 // lock file names is stopped the way pg_ctl's immediate mode stops it
 // (SIGQUIT; SIGKILL after a minute) once the process is known to be that
-// cluster's (its working folder is the data folder).
+// cluster's (its working folder is the data folder). Its standard output,
+// the other pipe, closes when it has done.
 const char kWatchdog[] = R"sh(trap '' HUP INT TERM PIPE
 dir=$1
 data=$(readlink -f "$dir/data")
-IFS= read -r said || said=
+IFS= read -r said <&3 || said=
+exec 3<&-
 running() { # a process that has not ended (a zombie has)
   state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
   [ -n "$state" ] && [ "${state%% *}" != Z ]
@@ -114,58 +116,75 @@ PgServer::~PgServer() {
         QDir(dir_).removeRecursively(); // when there was no watchdog
 }
 
+// Starts the watchdog so that it is no descendant of the test process: a
+// runner that ends a test program with its whole process tree (as CTest does
+// at a time limit) or its process group does not reach it. A shell of a
+// session of its own starts it in the background and ends at once.
+const char kLauncher[] = R"sh(/bin/sh -c "$0" tamsel-pg-watchdog "$1" &)sh";
+
 bool PgServer::startWatchdog() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        error_ = QStringLiteral("cannot make the watchdog's pipe");
+    int orders[2], done[2];
+    if (::pipe2(orders, O_CLOEXEC) != 0)
+        return false;
+    if (::pipe2(done, O_CLOEXEC) != 0) {
+        ::close(orders[0]);
+        ::close(orders[1]);
         return false;
     }
     const QByteArray dir = QFile::encodeName(dir_);
-    const char* argv[] = {"/bin/sh", "-c", kWatchdog, "tamsel-pg-watchdog", dir.constData(), nullptr};
+    const char* argv[] = {"/bin/sh", "-c", kLauncher, kWatchdog, dir.constData(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    // A session of its own: a signal to the test's process group (a
-    // terminal's Ctrl+C, a runner ending the group) does not reach it.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, done[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, orders[0], 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
+    pid_t launcher = 0;
     const int failed =
-        posix_spawn(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
+        posix_spawn(&launcher, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(fds[0]);
-    if (failed != 0) {
-        ::close(fds[1]);
+    ::close(orders[0]);
+    ::close(done[1]);
+    int status = 0;
+    while (failed == 0 && ::waitpid(launcher, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failed != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ::close(orders[1]);
+        ::close(done[0]);
         error_ = QStringLiteral("cannot start the cluster's watchdog");
         return false;
     }
-    watchdogPipe_ = fds[1];
-    watchdog_ = pid;
+    watchdogOrders_ = orders[1];
+    watchdogDone_ = done[0];
     return true;
 }
 
 void PgServer::endWatchdog() {
-    if (watchdogPipe_ < 0)
+    if (watchdogOrders_ < 0)
         return;
-    // Nothing of ours is starting now: the watchdog stops the server at once.
-    const auto ignored = ::write(watchdogPipe_, "stop\n", 5);
+    // Nothing of ours is starting now: the watchdog stops the server at
+    // once, and its output closes when the cluster is gone.
+    const auto ignored = ::write(watchdogOrders_, "stop\n", 5);
     (void)ignored;
-    ::close(watchdogPipe_);
-    watchdogPipe_ = -1;
-    int status = 0;
-    while (::waitpid(pid_t(watchdog_), &status, 0) < 0 && errno == EINTR) {
+    ::close(watchdogOrders_);
+    watchdogOrders_ = -1;
+    for (char byte;;) {
+        const ssize_t n = ::read(watchdogDone_, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR))
+            break;
     }
-    watchdog_ = 0;
+    ::close(watchdogDone_);
+    watchdogDone_ = -1;
 }
 
 bool PgServer::run(const QStringList& argv, QString* output, bool asPostgres) {

@@ -1,13 +1,16 @@
 // The throwaway PostgreSQL servers go with the test program that started
 // them, however it ends: at its normal end, and when it is killed with
-// SIGKILL (as CTest ends a program at its time limit), its process group
-// with it. Nothing of a server is left: no server process, no cluster folder.
+// SIGKILL as CTest ends a program at its time limit (the program and every
+// process it started that is still its descendant), its process group with
+// it. Nothing of a server is left: no server process, no cluster folder.
 #include "support/deadline.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QList>
+#include <QMultiHash>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -30,6 +33,24 @@ bool Running(pid_t pid) {
     const QByteArray line = stat.readAll();
     const qsizetype end = line.lastIndexOf(')');
     return end > 0 && line.mid(end + 2, 1) != "Z";
+}
+
+// The process and every process it started that is still its descendant.
+QList<pid_t> WithDescendants(pid_t root) {
+    QMultiHash<pid_t, pid_t> children;
+    for (const QFileInfo& proc : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(proc.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(pid_t(fields[1].toInt()), pid_t(proc.fileName().toInt()));
+    }
+    QList<pid_t> all{root};
+    for (qsizetype i = 0; i < all.size(); ++i)
+        all += children.values(all[i]);
+    return all;
 }
 
 // Every process whose working folder lies in the folder (a server's
@@ -83,7 +104,13 @@ TEST(PgServerWatchdog, ServersGoWithTheirTestProgramHoweverItEnds) {
         }
 
         if (killed) {
-            ASSERT_EQ(::kill(-pid_t(program.processId()), SIGKILL), 0);
+            // As CTest does: the program stopped, then its descendants and
+            // it killed; its process group besides.
+            const pid_t pid = pid_t(program.processId());
+            ::kill(pid, SIGSTOP);
+            for (const pid_t each : WithDescendants(pid))
+                ::kill(each, SIGKILL);
+            ::kill(-pid, SIGKILL);
             ASSERT_TRUE(program.waitForFinished(tamsel::test::kDeadlineMs));
             EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
         } else {
