@@ -33,20 +33,31 @@ function(tamsel_test_objects name)
   set_property(GLOBAL APPEND PROPERTY TAMSEL_SHARED_TEST_SOURCES ${ARG_SOURCES})
 endfunction()
 
-# tamsel_test(<name> [GUI] [MAIN <objects>] DIRS <dirs>... DEPS <targets>...)
+# tamsel_test(<name> [GUI] [MAIN <objects>] [SHARDS <n>] DIRS <dirs>... [EXCEPT <dirs>...] DEPS <targets>...)
 #
 # One GoogleTest executable made of every *.cpp under the given test folders
-# (but those of shared object libraries, which DEPS may name), registered as
-# one CTest case. The tests run headless (offscreen platform); GUI tests get
-# a QApplication and the widget helpers of tests/support/widgets, the others
-# a QCoreApplication. MAIN names the object library of another test main
-# (one that makes another application object).
+# but those under the EXCEPT folders (which programs of their own take) and
+# those of shared object libraries (which DEPS may name), registered as one
+# CTest case. The tests run headless (offscreen platform); GUI tests get a
+# QApplication and the widget helpers of tests/support/widgets, the others a
+# QCoreApplication. MAIN names the object library of another test main (one
+# that makes another application object).
 function(tamsel_test name)
-  cmake_parse_arguments(ARG "GUI" "MAIN" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "MAIN;SHARDS" "DIRS;EXCEPT;DEPS" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(dir ${ARG_EXCEPT})
+    set(kept)
+    foreach(source ${sources})
+      string(FIND "${source}" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept ${source})
+      endif()
+    endforeach()
+    set(sources ${kept})
   endforeach()
   get_property(shared GLOBAL PROPERTY TAMSEL_SHARED_TEST_SOURCES)
   if(shared)
@@ -69,10 +80,34 @@ function(tamsel_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest tamsel_testsupport)
   tamsel_test_code_options(${name})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 900)
+  if(ARG_SHARDS)
+    set_property(TARGET ${name} PROPERTY TAMSEL_SHARDS ${ARG_SHARDS})
+  endif()
+  tamsel_add_test_runs(${name} ${name} "QT_QPA_PLATFORM=offscreen;TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# tamsel_add_test_runs(<program> <name> <environment>)
+#
+# Registers a whole run of the program as the CTest case <name>, with a limit
+# of 900 seconds; a program of SHARDS N runs as N cases instead, the name's
+# program part followed by _1ofN ... _NofN, each running every Nth of its
+# tests (GoogleTest's shards), so that a program whose tests take long on a
+# busy machine stays well inside the limit (a new test joins a shard by
+# itself).
+function(tamsel_add_test_runs program name environment)
+  get_property(count TARGET ${program} PROPERTY TAMSEL_SHARDS)
+  if(NOT count)
+    add_test(NAME ${name} COMMAND ${program})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+    return()
+  endif()
+  foreach(shard RANGE 1 ${count})
+    math(EXPR index "${shard} - 1")
+    string(REGEX REPLACE "^${program}" "${program}_${shard}of${count}" shard_name "${name}")
+    add_test(NAME ${shard_name} COMMAND ${program})
+    set_tests_properties(${shard_name} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}" TIMEOUT 900)
+  endforeach()
 endfunction()
 
 # Test code (not the components it tests, which keep the build's level)
@@ -130,4 +165,29 @@ function(tamsel_automoc_where_needed dir)
   foreach(sub ${subdirs})
     tamsel_automoc_where_needed(${sub})
   endforeach()
+endfunction()
+
+# tamsel_programs_left_out(<out-var> "<kept targets>" <dirs>...)
+#
+# The executable targets of the given folders and their sub-folders (those
+# already added) that are not among the kept targets.
+function(tamsel_programs_left_out out kept)
+  set(found)
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending dir)
+    if(NOT IS_DIRECTORY ${dir})
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE" AND NOT t IN_LIST kept)
+        list(APPEND found ${t})
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()

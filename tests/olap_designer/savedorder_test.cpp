@@ -7,6 +7,7 @@
 #include "olap/dialogs/cubedesignertreeedfm.h"
 #include "olap/grid/xpcontrols.h"
 #include "platform/widgets/datasetgrid.h"
+#include "support/deadline.h"
 #include "support/testfiles.h"
 #include "support/widgets/keys.h"
 #include "support/widgets/modal.h"
@@ -109,7 +110,8 @@ protected:
     // as a prompt gone, counts as active too for the window system).
     void activate() {
         fm->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == fm.get(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == fm.get(); },
+                                    tamsel::test::kDeadlineMs));
     }
     void key(QKeyCombination k) { QTest::keyClick(QApplication::focusWidget(), k.key(), k.keyboardModifiers()); }
     // In the focused role box: Home, then Down until the role shows.

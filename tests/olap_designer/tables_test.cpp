@@ -6,6 +6,7 @@
 #include "olap/designer/gridsearch.h"
 #include "olap/grid/xpcontrols.h"
 #include "platform/widgets/datasetgrid.h"
+#include "support/deadline.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -173,7 +174,7 @@ TEST_F(DesignerTest, TypingSearchesTheGrids) {
     addField("MODEL", "Модель", 1);
     addField("AMOUNT", "Сумма", 4);
     fm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fm.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fm.get(), tamsel::test::kDeadlineMs));
     fm->SetTab(1);
     widgets::TDataSetGrid* grid = fm->FieldsGrid;
     auto* search = grid->findChild<TGridIncrementalSearch*>();
@@ -198,7 +199,8 @@ TEST_F(DesignerTest, TypingSearchesTheGrids) {
     EXPECT_EQ(current(), "MODEL");
     QTest::keyClick(grid, Qt::Key_Backspace);
     EXPECT_EQ(search->Text(), "mo");
-    EXPECT_TRUE(QTest::qWaitFor([search] { return search->Text().isEmpty(); }, 3000)) << "the pause";
+    EXPECT_TRUE(QTest::qWaitFor([search] { return search->Text().isEmpty(); }, tamsel::test::kDeadlineMs))
+        << "the pause";
     // Titles, in Russian, in their own column.
     const QModelIndex title = grid->model()->index(0, 2);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(title).center());

@@ -6,6 +6,7 @@
 #include "data/messagebox.h"
 #include "olap/dialogs/cubedesignertreeedfm.h"
 #include "olap/grid/xpcontrols.h"
+#include "support/deadline.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,7 +25,7 @@ namespace {
 bool showActive(QWidget* w) {
     w->show();
     w->activateWindow();
-    return QTest::qWaitForWindowActive(w, 2000);
+    return QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the check tree and list.
 #include "olap/grid/syscolors.h"
 #include "olap/grid/xpcontrols.h"
+#include "support/deadline.h"
 
 #include <QPainter>
 #include <QTest>
@@ -126,7 +127,7 @@ protected:
         b = tree.AddNode(root, "b");
         tree.expandAll();
         tree.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree, tamsel::test::kDeadlineMs));
     }
     void ClickState(TXPCheckTreeNode* node) {
         const QRect r = tree.StateIconRect(node);
@@ -186,7 +187,7 @@ TEST(TXPCheckListBox, ClicksToggleItemsDrawnWithTheProgramGlyphs) {
     list.AddItem("first", Qt::Checked);
     list.AddItem("second");
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, tamsel::test::kDeadlineMs));
     EXPECT_EQ(list.GlyphWidth(), 13);
     EXPECT_EQ(list.GlyphHeight(), 13);
     EXPECT_TRUE(list.Checked(0));

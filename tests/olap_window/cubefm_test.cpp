@@ -1,6 +1,7 @@
 // The cube window over a small SQL object: opening a definition, its
 // failures, cube files, the panels, the cell explanation, the window list
 // and the two exports (the workbook read back by xlrd).
+#include "support/deadline.h"
 #include "olap/window/cubefm.h"
 
 #include "cubewindowfixture.h"
@@ -459,7 +460,7 @@ TEST(CubeExports, AnExportTheOpenerCannotOpenIsToldInABox) {
     const QString page = dir.filePath(QStringLiteral("куб.html")), book = dir.filePath(QStringLiteral("куб.xls"));
     w.fm->ExportToHTML(page, true);
     w.fm->ExportToExcel(book, true);
-    EXPECT_TRUE(QTest::qWaitFor([] { return os::OpenersRunning() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return os::OpenersRunning() == 0; }, tamsel::test::kDeadlineMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(opener.Opened(), page + QLatin1Char('\n') + book + QLatin1Char('\n'));
     QStringList texts;

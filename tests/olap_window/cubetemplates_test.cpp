@@ -20,6 +20,7 @@
 #include "olap/grid/hiercubegrid.h"
 #include "olap/window/cubefm.h"
 #include "olap/window/cubewindow.h"
+#include "support/deadline.h"
 
 #include <QDirIterator>
 #include <QLineEdit>
@@ -98,7 +99,7 @@ struct ShownDesigner {
         fm.TemplateName = QStringLiteral("Продажи");
         fm.LoadDefinitionText(text);
         fm.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&fm));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&fm, tamsel::test::kDeadlineMs));
     }
     ~ShownDesigner() { SetCubeDefinitionStore({}); }
     // Ctrl+S, as the user stores the template; the text stored.

@@ -15,6 +15,7 @@
 #include "olap/grid/internalgrid.h"
 #include "olap/grid/xpcontrols.h"
 #include "olap/window/cubefm.h"
+#include "support/deadline.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -38,7 +39,7 @@ struct SpanWindow {
         fm->OpenCube(3, QStringLiteral("Продажи"), 1, false, cubewindowtest::MonthlySalesDefinition());
         fm->setWindowState(Qt::WindowNoState);
         fm->resize(900, 600);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(fm));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(fm, tamsel::test::kDeadlineMs));
         paint();
     }
     ~SpanWindow() { delete fm; }
@@ -131,7 +132,7 @@ TEST(CubeWindowSpans, SpanningLabelsAreDrawnAndAnswerOverTheirVisiblePart) {
     // A right click on its visible part opens the fact's functions menu.
     QTest::mouseClick(g.viewport(), Qt::RightButton, {}, Centre(fact.Rect));
     TQuickMenu* menu = g.QuickMenu();
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, tamsel::test::kDeadlineMs));
     EXPECT_TRUE(menu->ItemByTag(100000));
     menu->hide();
     EXPECT_TRUE(w.boxes.shown.empty());
@@ -159,7 +160,8 @@ TEST(CubeWindowSpans, TheColourHintStaysWithItsCellsWhenLabelsOpenAndClose) {
     // The mouse rests on Товар 003's sum in the first region.
     const QPoint cell = g.CellRect(g.FixedCols(), g.FixedRows() + 2).center();
     QTest::mouseMove(g.viewport(), cell);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g.HintShown(); }, 5000)) << "the hint timer did not fire";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.HintShown(); }, tamsel::test::kDeadlineMs))
+        << "the hint timer did not fire";
     ASSERT_EQ(g.HintedCell(), QPoint(0, 2));
     const auto before = hinted();
     ASSERT_GT(before.size(), 10u);

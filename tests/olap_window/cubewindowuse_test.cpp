@@ -23,6 +23,7 @@
 #include "olap/chart/hiercubechart.h"
 #include "olap/window/cubefm.h"
 #include "olap/window/cubewindow.h"
+#include "support/deadline.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ using cubewindowtest::SalesObjects;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, tamsel::test::kDeadlineMs); }
 
 // Every cube window alive, once pending deletions are done.
 int CubeWindows() {
@@ -74,7 +75,7 @@ struct ShownWindow {
         fm->OpenCube(7, QStringLiteral("Продажи"), 1, false, SalesDefinition("SALES", 1, userFormula));
         fm->setWindowState(Qt::WindowNoState);
         fm->resize(size);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(fm));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(fm, tamsel::test::kDeadlineMs));
     }
     ~ShownWindow() { delete fm; }
 
@@ -242,7 +243,7 @@ TEST(CubeWindowUse, TheDesignerSaysAFormulaNamesNoFactAndItsPreviewDoesNotOpen) 
     designer.TemplateName = QStringLiteral("Продажи");
     designer.LoadDefinitionText(SalesDefinition("SALES", 1, QStringLiteral("\"Продажи\" * 2")));
     designer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer, tamsel::test::kDeadlineMs));
     // The facts tab, then the user fact's node, with the mouse.
     QTabBar* tabs = designer.PageControl->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
@@ -530,8 +531,7 @@ TEST(CubeWindowUse, ClosingTheCubeLeavesNothingOfTheChartsMarkers) {
     ASSERT_TRUE(WaitFor([&] { return colouredPixels(shown()) > 0; })) << "no markers drawn";
     w.choose(QStringLiteral("Файл"), w.fm->CloseCubeA);
     EXPECT_FALSE(w.fm->HierCube1.Active());
-    QTest::qWait(50);
-    EXPECT_EQ(colouredPixels(shown()), 0);
+    EXPECT_TRUE(WaitFor([&] { return colouredPixels(shown()) == 0; })) << "markers left";
 }
 
 // A window in the window list is listed under the caption it has now, also

@@ -11,6 +11,7 @@
 #include "olap/designer/cubedesignfm.h"
 #include "olap/designer/cubedesignhandlers.h"
 #include "olap/window/cubewindow.h"
+#include "support/deadline.h"
 
 #include <QLabel>
 #include <QSqlDatabase>
@@ -72,7 +73,7 @@ TEST_P(LockedCubeStoreTest, TheDesignerSaysWhyItsTemplateWasNotStoredAndKeepsIt)
         designer.TemplateId = 11;
         designer.TemplateName = QStringLiteral("Продажи");
         designer.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer, tamsel::test::kDeadlineMs));
         QToolBar* bar = designer.findChild<QToolBar*>();
         ASSERT_TRUE(bar);
         QWidget* save = bar->widgetForAction(designer.SaveToDataBaseA);

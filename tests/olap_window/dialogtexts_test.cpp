@@ -7,6 +7,7 @@
 #include "olap/grid/xpcontrols.h"
 #include "olap/window/cubefm.h"
 #include "olap/window/settingsform.h"
+#include "support/deadline.h"
 #include "support/qtprint.h"
 #include "support/widgets/find.h"
 #include "support/widgets/modal.h"
@@ -103,7 +104,7 @@ TEST(DialogTexts, TheColourAndFontDialogsOfTheSettingsAreRussian) {
     fm.OpenCube(7, QStringLiteral("Продажи"), 1, false, cubewindowtest::SalesDefinition());
     TSettingsFRM settings(&fm);
     settings.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings, tamsel::test::kDeadlineMs));
     QTabBar* tabs = settings.Pages->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     for (const auto& [name, button] : {*settings.ColorPanels.begin(), *settings.FontPanels.begin()}) {

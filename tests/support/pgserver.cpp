@@ -7,11 +7,72 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace tamsel::test {
 
 namespace {
+
+// The watchdog of a cluster ($1, the cluster's folder). It reads the pipe
+// on descriptor 3: a line "stop" comes from the object's end, when nothing
+// is starting; the end of input without it means that the test process has
+// gone, perhaps while a server was starting (its programs are then being
+// ended too), so the lock file is watched a while longer. The server the
+// lock file names is stopped the way pg_ctl's immediate mode stops it
+// (SIGQUIT; SIGKILL after a minute) once the process is known to be that
+// cluster's (its working folder is the data folder). Its standard output,
+// the other pipe, closes when it has done.
+const char kWatchdog[] = R"sh(trap '' HUP INT TERM PIPE
+dir=$1
+data=$(readlink -f "$dir/data")
+IFS= read -r said <&3 || said=
+exec 3<&-
+running() { # a process that has not ended (a zombie has)
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "${state%% *}" != Z ]
+}
+stop_server() {
+  pid=$(head -n 1 "$dir/data/postmaster.pid" 2>/dev/null) || return 0
+  case $pid in ''|*[!0-9]*) return 0 ;; esac
+  [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$data" ] || return 0
+  kill -QUIT "$pid" 2>/dev/null || return 0
+  n=0
+  while running "$pid"; do
+    n=$((n + 1))
+    [ "$n" = 600 ] && kill -KILL "$pid" 2>/dev/null
+    sleep 0.1
+  done
+}
+stop_server
+if [ "$said" != stop ]; then
+  n=0
+  while [ "$n" -lt 50 ]; do
+    stop_server
+    sleep 0.1
+    n=$((n + 1))
+  done
+fi
+rm -rf -- "$dir"
+)sh";
+
+// A program the fixture starts ends when the test process does: SIGTERM,
+// which runuser hands on to the program it runs as postgres.
+void EndsWithTestProcess(QProcess& p) {
+    const pid_t parent = getpid();
+    p.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::raise(SIGTERM);
+    });
+}
 
 int freeLoopbackPort() {
     QTcpServer probe;
@@ -50,11 +111,80 @@ std::unique_ptr<PgServer> PgServer::start(const QStringList& settings) {
 PgServer::PgServer(const QStringList& settings) : settings_(settings) { ok_ = setUp(); }
 
 PgServer::~PgServer() {
-    if (!dir_.isEmpty()) {
-        if (ok_)
-            run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-m", "immediate", "-w", "stop"});
-        QDir(dir_).removeRecursively();
+    endWatchdog();
+    if (!dir_.isEmpty())
+        QDir(dir_).removeRecursively(); // when there was no watchdog
+}
+
+// Starts the watchdog so that it is no descendant of the test process: a
+// runner that ends a test program with its whole process tree (as CTest does
+// at a time limit) or its process group does not reach it. A shell of a
+// session of its own starts it in the background and ends at once.
+const char kLauncher[] = R"sh(/bin/sh -c "$0" tamsel-pg-watchdog "$1" &)sh";
+
+bool PgServer::startWatchdog() {
+    int orders[2], done[2];
+    if (::pipe2(orders, O_CLOEXEC) != 0)
+        return false;
+    if (::pipe2(done, O_CLOEXEC) != 0) {
+        ::close(orders[0]);
+        ::close(orders[1]);
+        return false;
     }
+    const QByteArray dir = QFile::encodeName(dir_);
+    const char* argv[] = {"/bin/sh", "-c", kLauncher, kWatchdog, dir.constData(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, done[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, orders[0], 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t launcher = 0;
+    const int failed =
+        posix_spawn(&launcher, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(orders[0]);
+    ::close(done[1]);
+    int status = 0;
+    while (failed == 0 && ::waitpid(launcher, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failed != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ::close(orders[1]);
+        ::close(done[0]);
+        error_ = QStringLiteral("cannot start the cluster's watchdog");
+        return false;
+    }
+    watchdogOrders_ = orders[1];
+    watchdogDone_ = done[0];
+    return true;
+}
+
+void PgServer::endWatchdog() {
+    if (watchdogOrders_ < 0)
+        return;
+    // Nothing of ours is starting now: the watchdog stops the server at
+    // once, and its output closes when the cluster is gone.
+    const auto ignored = ::write(watchdogOrders_, "stop\n", 5);
+    (void)ignored;
+    ::close(watchdogOrders_);
+    watchdogOrders_ = -1;
+    for (char byte;;) {
+        const ssize_t n = ::read(watchdogDone_, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR))
+            break;
+    }
+    ::close(watchdogDone_);
+    watchdogDone_ = -1;
 }
 
 bool PgServer::run(const QStringList& argv, QString* output, bool asPostgres) {
@@ -69,6 +199,7 @@ bool PgServer::run(const QStringList& argv, QString* output, bool asPostgres) {
     }
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setWorkingDirectory(dir_.isEmpty() ? QDir::tempPath() : dir_);
+    EndsWithTestProcess(p);
     p.start(program, args);
     if (!p.waitForFinished(120000)) {
         error_ = QStringLiteral("%1 did not finish").arg(argv.join(' '));
@@ -97,6 +228,8 @@ bool PgServer::setUp() {
         return false;
     }
     dir_ = QString::fromLocal8Bit(tmpl);
+    if (!startWatchdog())
+        return false;
     QDir(dir_).mkpath("sock");
     password_ = QStringLiteral("pw%1").arg(QRandomGenerator::global()->generate());
     {
@@ -159,6 +292,7 @@ bool PgServer::psql(const QString& database, const QString& sql, QString* output
     env.insert("PGOPTIONS", "-c statement_timeout=0");
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    EndsWithTestProcess(p);
     p.start(bin_ + "/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", host(), "-p", QString::number(port_), "-U",
                              superUser(), "-d", database, "-At", "-c", sql});
     if (!p.waitForFinished(60000)) {

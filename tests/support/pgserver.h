@@ -13,6 +13,17 @@
 // A test that needs a server of its own (other settings, a server it stops
 // and starts) makes one with start(settings): a further cluster, stopped and
 // removed when the object goes.
+//
+// However the test process ends (a crash, CTest's SIGKILL of its process
+// tree at its time limit), its servers and clusters go with it: each cluster
+// has a watchdog, a shell that is no descendant of the test process (nor of
+// its process group) and holds the reading end of a pipe whose writing end
+// only the test process has. When the pipe closes, the watchdog stops the
+// server the cluster's lock file names and removes the cluster's folder.
+// The programs that make and start the cluster (initdb, pg_ctl, through
+// runuser as root) are sent SIGTERM should the test process end while they
+// run, so that no server starts after the watchdog has looked. The object's
+// own end asks the watchdog to do the same at once, and waits for it.
 #pragma once
 
 #include <QSqlDatabase>
@@ -66,7 +77,14 @@ private:
     bool launch();
     bool run(const QStringList& argv, QString* output = nullptr, bool asPostgres = true);
 
+    // The watchdog, started before the cluster is made; stopping the
+    // server and removing the folder are its work, at the object's end too.
+    bool startWatchdog();
+    void endWatchdog();
+
     bool ok_ = false;
+    int watchdogOrders_ = -1; // the writing end of the watchdog's input
+    int watchdogDone_ = -1;   // the reading end of its output
     QString error_;
     QString dir_;
     QString bin_;

@@ -1,4 +1,5 @@
 #include "support/xserver.h"
+#include "support/deadline.h"
 
 #include <QElapsedTimer>
 
@@ -79,7 +80,7 @@ bool XServer::start(bool withWindowManager) {
     server_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                            QStringLiteral("0"), QStringLiteral("1024x768x24"),
                                            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    if (!server_->waitForStarted(5000)) {
+    if (!server_->waitForStarted(kDeadlineMs)) {
         error_ = QStringLiteral("Xvfb cannot start: ") + server_->errorString();
         return false;
     }
@@ -90,13 +91,13 @@ bool XServer::start(bool withWindowManager) {
             number += server_->readAllStandardOutput();
             return number.contains('\n');
         },
-        *server_, 10000);
+        *server_, kDeadlineMs);
     if (!announced) {
         error_ = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(server_->readAllStandardError());
         return false;
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    if (!WaitUntil([&] { return Displayable(display_); }, *server_, 10000)) {
+    if (!WaitUntil([&] { return Displayable(display_); }, *server_, kDeadlineMs)) {
         error_ = QStringLiteral("Xvfb does not answer on ") + display_;
         return false;
     }
@@ -105,7 +106,8 @@ bool XServer::start(bool withWindowManager) {
         manager_->setProcessEnvironment(environment());
         manager_->setProcessChannelMode(QProcess::MergedChannels);
         manager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!manager_->waitForStarted(5000) || !WaitUntil([&] { return ManagerRuns(display_); }, *manager_, 10000)) {
+        if (!manager_->waitForStarted(kDeadlineMs) ||
+            !WaitUntil([&] { return ManagerRuns(display_); }, *manager_, kDeadlineMs)) {
             manager_->waitForReadyRead(500);
             error_ = QStringLiteral("openbox did not come up on ") + display_ + QStringLiteral(" (exit %1): ")
                          .arg(manager_->state() == QProcess::NotRunning ? manager_->exitCode() : -1) +

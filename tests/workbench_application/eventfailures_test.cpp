@@ -3,6 +3,7 @@
 // error box says it ("out of memory" for a failed allocation), and the
 // program goes on, the same action working the next time; where it cannot
 // go on, it ends with status 1 and the failure's message.
+#include "support/deadline.h"
 #include "base/memoryreserve.h"
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
@@ -171,7 +172,7 @@ void RunAs(TKind kind, TActionsWindow& w, const TAction& action, const TBoxes& b
     case TKind::Menu: {
         // The menu bar's title opens the menu; a click on the item runs it.
         QTest::mouseClick(w.menuBar(), Qt::LeftButton, {}, w.menuBar()->actionGeometry(w.menu->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.menu->isVisible(); }, 5000)) << "the menu did not open";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.menu->isVisible(); }, tamsel::test::kDeadlineMs)) << "the menu did not open";
         QTest::mouseClick(w.menu, Qt::LeftButton, {}, w.menu->actionGeometry(w.item).center());
         break;
     }
@@ -198,7 +199,7 @@ void RunAs(TKind kind, TActionsWindow& w, const TAction& action, const TBoxes& b
     if (kind == TKind::Paint) {
         // A paint that failed: its box follows the paint.
         if (action.runs == runs) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() > shown; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() > shown; }, tamsel::test::kDeadlineMs));
         }
         w.area->paintAction = false;
     }
@@ -280,7 +281,7 @@ TEST_F(EventFailuresInAWindow, FailuresWhileABoxIsShownAreToldInOneBoxAfterIt) {
                 ++failed;
                 throw std::runtime_error(text);
             });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return failed == 3; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return failed == 3; }, tamsel::test::kDeadlineMs));
         EXPECT_EQ(boxes.shown.size(), 0u) << "a box over the box";
     };
     action.failure = [] { throw std::bad_alloc(); };
@@ -304,7 +305,7 @@ TEST(EventFailures, AFailureOnAnotherThreadIsToldOnTheUserInterfaceThread) {
     std::atomic<int> ran{0};
     QMetaObject::invokeMethod(&worker, [] { throw std::runtime_error("сбой в потоке"); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(&worker, [&ran] { ++ran; }, Qt::QueuedConnection);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty() && ran == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty() && ran == 1; }, tamsel::test::kDeadlineMs));
     EXPECT_EQ(test::BoxTexts(boxes), QStringList{QStringLiteral("сбой в потоке")});
     worker.moveToThread(QThread::currentThread());
     thread.quit();

@@ -2,6 +2,7 @@
 // in an event of that dialog (as its file list's updates can, under a limit
 // of the address space) is the "out of memory" box over the dialog, which
 // stays open and works, and the preview goes on.
+#include "support/deadline.h"
 #include "data/messageboxui.h"
 #include "platform/report/repprepared.h"
 #include "reports/reppreviewfm.h"
@@ -66,10 +67,10 @@ TEST(EventFailures, MemoryThatRunsOutInThePreviewsSaveDialogIsABoxOverTheDialog)
         auto* part = new TFailingPart(dialog);
         QCoreApplication::postEvent(part, new QEvent(QEvent::User));
         QCoreApplication::postEvent(part, new QEvent(QEvent::User));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, tamsel::test::kDeadlineMs));
         boxOverDialog = dialog->isVisible();
         // The dialog goes on: its next event, and what the user types.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return part->events == 2; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return part->events == 2; }, tamsel::test::kDeadlineMs));
         if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
             edit->setFocus();
             test::TypeText(edit, QStringLiteral("счёт"));

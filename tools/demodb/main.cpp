@@ -10,7 +10,11 @@
 // source); the accounts' passwords are taken from there and stored only as
 // bcrypt hashes ("$2a$"). The local ini file is written beside PROGRAM and
 // named after it when --program is given, else into OUTPUT_FOLDER as
-// tamselW.ini. An existing demo database in OUTPUT_FOLDER is replaced, and
+// tamselW.ini. Ini files there already keep the sections the demo does not
+// write (a connection the user added to dbx.ini, its driver in
+// dbxdrivers.ini); the demo's own sections are written anew, and the local
+// ini file keeps every key the demo does not set. An existing demo database
+// in OUTPUT_FOLDER is replaced, and
 // only by a whole new one: the database file is written last, through a
 // temporary file, so that a build that fails (a full disk, a file-size
 // limit) says which file and why and leaves no database that tools/start
@@ -60,9 +64,35 @@ void exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
         fail(q.lastError().text() + QStringLiteral("\n") + sql);
 }
 
+// The lines of an ini file the demo writes, followed by the sections of the
+// file there already that it does not write (connections and drivers the
+// user added, each with its comments, in its place among them). The demo's
+// own sections, and what stands before the first section, are written anew.
+QStringList withSectionsKept(const QString& file, const QStringList& lines) {
+    IniFile ours;
+    ours.setLines(lines);
+    IniFile there(file);
+    if (there.readFailed())
+        fail(QStringLiteral("cannot read %1: %2").arg(file, there.errorString()));
+    if (there.sections().isEmpty())
+        return lines;
+    for (const QString& section : ours.sections())
+        while (there.sectionExists(section))
+            there.eraseSection(section);
+    // From the first section header on: the leading lines were the demo's.
+    QStringList kept = there.lines();
+    while (!kept.isEmpty()) {
+        const QString first = kept.first().trimmed();
+        if (first.size() >= 2 && first.startsWith(QLatin1Char('[')) && first.endsWith(QLatin1Char(']')))
+            break;
+        kept.removeFirst();
+    }
+    return lines + kept;
+}
+
 void writeIni(const QString& file, const QStringList& lines, bool secret = false) {
     IniFile ini;
-    ini.setLines(lines);
+    ini.setLines(withSectionsKept(file, lines));
     if (!ini.saveAs(file))
         fail(QStringLiteral("cannot write %1: %2").arg(file, ini.errorString()));
     // Connection files hold passwords: only their owner may read them.

@@ -4,6 +4,7 @@
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "data/messagefm.h"
+#include "support/deadline.h"
 #include "support/widgets/modal.h"
 
 #include <QApplication>
@@ -233,7 +234,7 @@ TEST_F(MessageBoxFixture, EnterAndSpacePressTheFocusedButton) {
                 PrepareBoxWindow(&fm);
                 fm.open();
                 QApplication::processEvents();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&fm));
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&fm, tamsel::test::kDeadlineMs));
                 QPushButton* places[3] = {fm.Button1, fm.Button2, fm.Button3};
                 EXPECT_EQ(QApplication::focusWidget(), fm.Button1); // the default button
                 for (int i = 0; i < target; ++i)
@@ -272,7 +273,7 @@ TEST_F(MessageBoxFixture, BoxUnderTheSplashComesAboveItAndTakesTheKeyboard) {
     QWidget splash(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     splash.resize(400, 300);
     splash.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash, tamsel::test::kDeadlineMs));
     for (bool languageLoaded : {false, true}) {
         SetLanguageLoaded(languageLoaded);
         bool checked = false;

@@ -4,6 +4,7 @@
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "data/progresswindow.h"
+#include "support/deadline.h"
 #include "windowtestsupport.h"
 
 #include <QElapsedTimer>
@@ -91,7 +92,8 @@ TEST_F(ProgressWindowTest, TimerMovesTheRunner) {
     const int start = p->Runner->x();
     QElapsedTimer clock;
     clock.start();
-    while (ticks < 2 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (ticks < 2 && clock.elapsed() < tamsel::test::kDeadlineMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_GE(ticks, 2);
     EXPECT_NE(p->Runner->x(), start);
     p->HideProgress();

@@ -1,6 +1,7 @@
 // The chart control: what each series kind puts into the Qt chart, the
 // per-point colours, the axes and their titles.
 #include "platform/chart/chartcontrol.h"
+#include "support/deadline.h"
 #include "support/shownnumbers.h"
 #include "support/widgets/pixels.h"
 
@@ -149,8 +150,10 @@ TEST(ChartControl, ManyPointsGetTheLabelsThatFit) {
     c.SetAxisTitle(TAxisSide::Left, QStringLiteral("Сумма"));
     c.SetSeries(TSeriesKind::Bar, points);
     c.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c, tamsel::test::kDeadlineMs));
+    // The chart lays itself out for its size in the events that follow.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chart()->plotArea().width() > c.width() / 2; },
+                                tamsel::test::kDeadlineMs));
 
     auto* axis = qobject_cast<QCategoryAxis*>(AxisAt(c.chart(), Qt::AlignBottom));
     ASSERT_NE(axis, nullptr);
@@ -175,8 +178,7 @@ TEST(ChartControl, ManyPointsGetTheLabelsThatFit) {
 
     // Twice as wide: about twice as many labels.
     c.resize(1520, 420);
-    QTest::qWait(200);
-    EXPECT_LT(c.CategoryLabelStep(), step);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.CategoryLabelStep() < step; }, tamsel::test::kDeadlineMs));
     auto* wider = qobject_cast<QCategoryAxis*>(AxisAt(c.chart(), Qt::AlignBottom));
     ASSERT_NE(wider, nullptr);
     EXPECT_GT(wider->categoriesLabels().size(), labels.size() * 3 / 2);
@@ -226,14 +228,20 @@ TEST(ChartControl, ValueLabelsAreInTheSystemsNumberSettings) {
     c.resize(500, 400);
     c.SetSeries(TSeriesKind::Line, {{0.1, "a", Qt::red}, {0.25, "b", Qt::red}, {0.35, "c", Qt::red}});
     c.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c, tamsel::test::kDeadlineMs));
+    // The value axis's labels, once the chart has laid itself out.
     QStringList numbers;
-    for (QGraphicsItem* item : c.scene()->items())
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
-            if (const QString t = text->toPlainText(); !t.isEmpty() && (t[0].isDigit() || t[0] == u'-'))
-                numbers << t;
-    ASSERT_FALSE(numbers.isEmpty());
+    const bool labelled = QTest::qWaitFor(
+        [&] {
+            numbers.clear();
+            for (QGraphicsItem* item : c.scene()->items())
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                    if (const QString t = text->toPlainText(); !t.isEmpty() && (t[0].isDigit() || t[0] == u'-'))
+                        numbers << t;
+            return !numbers.isEmpty();
+        },
+        tamsel::test::kDeadlineMs);
+    ASSERT_TRUE(labelled);
     const QString separator = tamsel::test::ShownNumber(".");
     const QString other = separator == QStringLiteral(".") ? QStringLiteral(",") : QStringLiteral(".");
     EXPECT_TRUE(std::any_of(numbers.begin(), numbers.end(), [&](const QString& t) { return t.contains(separator); }))

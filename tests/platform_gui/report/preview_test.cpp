@@ -6,6 +6,7 @@
 #include "platform/report/reptemplate.h"
 #include "platform/widgets/reppreview.h"
 #include "support/addresslimit.h"
+#include "support/deadline.h"
 #include "support/devicefiles.h"
 #include "support/testfiles.h"
 #include "support/widgets/find.h"
@@ -96,7 +97,7 @@ protected:
         previous = SetRepPreviewUi(&ui);
         preview.resize(500, 400);
         preview.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview, tamsel::test::kDeadlineMs));
         report = threePages();
         preview.SetReport(report);
     }

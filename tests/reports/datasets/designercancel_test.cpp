@@ -15,6 +15,7 @@
 #include "platform/reportdesign/repobjecteditors.h"
 #include "platform/reportdesign/reppropgrid.h"
 #include "reports/mxstringlist.h"
+#include "support/deadline.h"
 #include "support/widgets/find.h"
 #include "support/widgets/keys.h"
 #include "support/widgets/modal.h"
@@ -93,7 +94,7 @@ protected:
 
         designer = std::make_unique<report::TRepDesignerFm>(report, [](QString&, bool, bool& saved) { saved = true; });
         designer->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(designer.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(designer.get(), tamsel::test::kDeadlineMs));
         original = report.SaveToXml();
     }
     void TearDown() override {
@@ -153,7 +154,7 @@ protected:
             if (prop)
                 QTest::mouseClick(prop->findChild<QToolButton*>(), Qt::LeftButton);
         }
-        return QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 10000);
+        return QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, tamsel::test::kDeadlineMs);
     }
 
     report::TRepReport report;

@@ -21,6 +21,7 @@
 #include "platform/reportdesign/reppropgrid.h"
 #include "platform/widgets/reppreview.h"
 #include "reports/reppreviewfm.h"
+#include "support/deadline.h"
 #include "support/widgets/find.h"
 #include "support/qtprint.h"
 #include "support/widgets/keys.h"
@@ -83,7 +84,7 @@ private:
     void tick() {
         if (finished() || busy_)
             return;
-        if (clock_.elapsed() > 20000) {
+        if (clock_.elapsed() > tamsel::test::kDeadlineMs) {
             ADD_FAILURE() << "the user waited in vain for: " << steps_[next_].first.toStdString();
             timer_.stop();
             if (QWidget* modal = QApplication::activeModalWidget())

@@ -7,6 +7,7 @@
 #include "platform/report/reprender.h"
 #include "platform/report/reptemplate.h"
 
+#include "support/deadline.h"
 #include "support/peakmemory.h"
 #include "support/testfiles.h"
 
@@ -275,7 +276,7 @@ TEST_F(PreviewWindowTest, OpeningALargeFileThatIsNoReportReadsOnlyItsHead) {
     TRepPreviewFm* fm = preview(QStringLiteral("FrPreviewFm1"));
     ASSERT_TRUE(fm);
     fm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(fm));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fm, tamsel::test::kDeadlineMs));
     const auto pages = fm->frPreview1->Report();
     struct Case { const char* file; QByteArray head; qint64 size; QString error; }; // %1: the file's path
     const Case cases[] = {

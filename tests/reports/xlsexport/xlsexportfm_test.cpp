@@ -1,5 +1,6 @@
 // The Excel export's options dialog, driven with the keyboard and mouse as
 // a user would, offscreen.
+#include "support/deadline.h"
 #include "data/messagebox.h"
 #include "data/messageboxui.h"
 #include "reports/xls/xlsexport.h"
@@ -150,7 +151,7 @@ TEST(XlsExportForm, TheWrittenFileOpensOrABoxSaysWhyNot) {
                 QTest::keyClick(form.ePage, Qt::Key_Return);
             }));
         EXPECT_TRUE(saved);
-        EXPECT_TRUE(QTest::qWaitFor([] { return tamsel::os::OpenersRunning() == 0; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return tamsel::os::OpenersRunning() == 0; }, tamsel::test::kDeadlineMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(opener.Opened(), path + QLatin1Char('\n'));
         EXPECT_EQ(test::BoxTexts(boxes),

@@ -1,4 +1,5 @@
 #include "support/widgets/modal.h"
+#include "support/deadline.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,7 +15,7 @@ void ActOnModal(QWidget* modal, const std::function<void(QWidget*)>& act, bool m
     QPointer<QWidget> window(modal);
     if (activation == Activation::Activate) {
         modal->activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }, 2000))
+        EXPECT_TRUE(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }, kDeadlineMs))
             << modal->objectName().toStdString();
     }
     act(modal);
@@ -85,7 +86,7 @@ void EndModalDrivers() {
 }
 
 bool BecomesActive(QWidget* window) {
-    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, kDeadlineMs);
 }
 
 void AnswerWithEnter(QWidget* box) {

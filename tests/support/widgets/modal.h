@@ -63,7 +63,7 @@ template <class T> void WhenModalOf(std::function<void(T&)> act) {
 void EndModalDrivers();
 
 // Waits until the window has become the active one by itself (activation
-// comes through the window system's queue); false after five seconds.
+// comes through the window system's queue); false after kDeadlineMs.
 bool BecomesActive(QWidget* window);
 
 // Presses Enter in a box as its user does; a box Enter did not close is a

@@ -5,16 +5,21 @@
 // a text field holding SOURCE (a text to drag from), a date field showing
 // 15 November 2026 and an empty number field of two decimals, the date field
 // focused. It prints, one line each, on standard output:
-//   READY <x> <y> ...    the dialog is shown and active; global points (the
-//                        centres) of: the text field's text, the date field's day,
-//                        month and year, the number field, Ok, Cancel
-//   MENU <text> <x> <y>  a context menu opened; one line per entry
+//   READY <x> <y> ...    the dialog is on the screen (mapped, exposed) and
+//                        the active window; global points (the centres) of:
+//                        the text field's text, the date field's day, month
+//                        and year, the number field, Ok, Cancel
+//   MENU <text> <x> <y>  a context menu is on the screen; one line per entry
+//   DRAGOVER <x> <y>     a drag has moved over the date field, to that
+//                        global point (a drop there lands in the field)
 //   SHOWN:<date>|<number>|<red>  Ok is pressed (the button or Enter): the
 //                        texts the fields show then, and 1 when the date
 //                        field shows a refusal in red
 //   FIELDS:<date>|<number>|<red>  a message box is about to be shown: the
 //                        fields as SHOWN tells them
-//   BOX:<text>           the box is shown
+//   BOX:<text>           the box is on the screen and the active window
+//   BACK                 a box has closed and the dialog is the active
+//                        window again
 //   AFTER:<date>|<number>  the dialog closed: what the fields show
 //   LOG:<line>           a line the script writes: "OK <date>|<number>" as
 //                        EnterGetValue gives them, or "CANCEL"
@@ -22,7 +27,10 @@
 // With --drag it shows instead a window at the screen's top left holding
 // TEXT to be dragged from (by another program than the dialog's, as from
 // any other application); it prints "SOURCE <x> <y>", the text's centre,
-// and "DRAGGED" each time a drag of it has ended.
+// once the window is on the screen, and "DRAGGED" each time a drag of it
+// has ended.
+// Nothing is told after a fixed time: each line says that what it tells has
+// happened, however busy the machine is.
 // Run it on an X display with a window manager (QT_QPA_PLATFORM=xcb).
 #include "data/datamd.h"
 #include "data/messagebox.h"
@@ -32,21 +40,26 @@
 #include "platform/widgets/dateedit.h"
 #include "platform/widgets/numedit.h"
 #include "script/host/scriptdm.h"
+#include "serverplace.h"
 #include "workbench/enteritem.h"
 #include "workbench/userdlgfm.h"
 
 #include <QApplication>
 #include <QDrag>
+#include <QDragMoveEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace tamsel;
@@ -83,6 +96,30 @@ QString Point(const QWidget* w, QPoint local) {
     return QStringLiteral(" %1 %2").arg(p.x()).arg(p.y());
 }
 QString Centre(const QWidget* w) { return Point(w, w->rect().center()); }
+
+// Runs tell once the window is on the screen as the X server shows it
+// (mapped and exposed, its place and size as Qt has them, so that the points
+// told are where clicks land) and, when active is asked, once the window
+// manager has made it the active window and given it the keyboard (keys
+// pressed then reach it); never when the window is hidden first.
+void WhenOnScreen(QWidget* window, bool active, std::function<void()> tell) {
+    auto* timer = new QTimer(window);
+    QObject::connect(timer, &QTimer::timeout, window, [window, active, tell, timer] {
+        if (!window->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        const QWindow* handle = window->windowHandle();
+        if (!handle || !handle->isExposed() || !AsTheServerHasIt(window) ||
+            (active && !(window->isActiveWindow() && HasTheServersFocus(window))))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        tell();
+    });
+    timer->start(20);
+}
 
 // The centre of the characters from start to end as the edit shows them.
 QString TextCentre(QLineEdit* edit, int start, int end) {
@@ -133,30 +170,42 @@ public:
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched == QApplication::focusWidget() &&
                 static_cast<QWidget*>(watched)->window() == dialog_)
                 TellShown();
-        } else if (type == QEvent::MouseButtonPress && watched == dialog_->OkBt) {
+        } else if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+                   watched == dialog_->OkBt) {
+            // A press soon after another (the drop that ends a drag counts
+            // as one) comes as a double click, which presses the button too.
             TellShown();
         } else if (type == QEvent::Show && watched == dialog_) {
-            QTimer::singleShot(300, this, [this] { TellReady(); });
+            dialog_->activateWindow();
+            dialog_->raise();
+            WhenOnScreen(dialog_, true, [this] { TellReady(); });
         } else if (type == QEvent::Hide && watched == dialog_) {
             Say(QStringLiteral("AFTER:") + Texts());
         } else if (type == QEvent::Show && qobject_cast<QMenu*>(watched)) {
             auto* menu = static_cast<QMenu*>(watched);
-            QTimer::singleShot(100, menu, [menu] {
+            WhenOnScreen(menu, false, [menu] {
                 for (QAction* a : menu->actions())
                     if (!a->isSeparator())
                         Say(QStringLiteral("MENU ") + a->text() + Point(menu, menu->actionGeometry(a).center()));
             });
+        } else if (type == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+            const QString text = boxText_;
+            WhenOnScreen(static_cast<QWidget*>(watched), true, [text] { Say(QStringLiteral("BOX:") + text); });
+        } else if (type == QEvent::Hide && qobject_cast<QMessageBox*>(watched) && dialog_->isVisible()) {
+            WhenOnScreen(dialog_, true, [] { Say(QStringLiteral("BACK")); });
+        } else if (type == QEvent::DragMove && dialog_->Item(1) && watched == field(1)) {
+            const QPoint at = static_cast<QDragMoveEvent*>(event)->position().toPoint();
+            Say(QStringLiteral("DRAGOVER") + Point(field(1), at));
         }
         return false;
     }
 
+    // The text of the box about to be shown, told once it is on the screen.
+    void ExpectBox(const QString& text) { boxText_ = text; }
+
 private:
     void TellShown() { Say(QStringLiteral("SHOWN:") + State()); }
     void TellReady() {
-        if (!dialog_->isVisible())
-            return;
-        dialog_->activateWindow();
-        dialog_->raise();
         QString line = QStringLiteral("READY") + TextCentre(field(0), 0, int(field(0)->text().size()));
         for (int part = 0; part < 3; ++part)
             line += PartCentre(field(1), part);
@@ -165,6 +214,7 @@ private:
     }
 
     workbench::TUserDlgFm* dialog_;
+    QString boxText_;
 };
 
 // A text to drag from; "DRAGGED" once a drag of it has ended (the target
@@ -199,14 +249,15 @@ int ShowDragSource(QApplication& app, const QString& text) {
     window.resize(220, 44);
     window.move(20, 20);
     window.show();
-    QTimer::singleShot(300, source, [source] { Say(QStringLiteral("SOURCE") + Centre(source)); });
+    WhenOnScreen(&window, false, [source] { Say(QStringLiteral("SOURCE") + Centre(source)); });
     return app.exec();
 }
 
-// Boxes are shown for real, and told first.
+// Boxes are shown for real: the fields are told first, the box once it is
+// on the screen.
 class TellingBoxUi : public data::MessageBoxUi {
 public:
-    explicit TellingBoxUi(const Watcher& watcher) : watcher_(watcher) {}
+    explicit TellingBoxUi(Watcher& watcher) : watcher_(watcher) {}
     int showBox(const data::MessageBoxRequest& request) override {
         Tell(request.text);
         return shown_.showBox(request);
@@ -220,10 +271,10 @@ public:
 private:
     void Tell(const QString& text) {
         Say(QStringLiteral("FIELDS:") + watcher_.State());
-        Say(QStringLiteral("BOX:") + text);
+        watcher_.ExpectBox(text);
     }
 
-    const Watcher& watcher_;
+    Watcher& watcher_;
     data::QtMessageBoxUi shown_;
 };
 

@@ -10,6 +10,7 @@
 #include "data/windowlist.h"
 #include "platform/widgets/numedit.h"
 #include "script/host/lib_commonform.h"
+#include "support/deadline.h"
 #include "workbench/adminwindows.h"
 #include "workbench/menutreefm.h"
 #include "workbench/mxdbtree.h"
@@ -189,7 +190,7 @@ TEST_F(AdminTrees, IniTextOpensInTheEditorAndAScriptReadsWhatWasSaved) {
     workbench::InstallScriptTools();
     auto* w = NewTreeWindow<workbench::TMxIniTreeFm>();
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs));
     EXPECT_EQ(w->windowTitle(), "INI-файлы базы данных");
     // Enter on the folder opens and closes it.
     TMxTreeNode* folder = findNode(w->Tree, 1);

@@ -7,6 +7,7 @@
 #include "data/loginstate.h"
 #include "data/windowlist.h"
 #include "platform/widgets/datasetgrid.h"
+#include "support/deadline.h"
 #include "support/widgets/find.h"
 #include "support/widgets/keys.h"
 #include "support/widgets/modal.h"
@@ -67,7 +68,7 @@ protected:
         ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
         main = h.window.get();
         main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main, tamsel::test::kDeadlineMs));
     }
     void TearDown() override {
         for (const char* name : {"UserGroupFm", "MenuTreeFm", "MxVarTreeFm", "MxIniTreeFm", "RepTreeFm", "CubeTreeFm",
@@ -81,7 +82,7 @@ protected:
     // tree of the main window having the keys; the window opened, active.
     QWidget* ChooseAdministration(const QString& item, const QString& windowName) {
         main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main, tamsel::test::kDeadlineMs));
         main->MainPages->setCurrentIndex(0);
         QTreeWidget* tree = main->MenuTree->TreeView;
         tree->setFocus();
@@ -101,7 +102,7 @@ protected:
         QWidget* window = data::FindWindowByName(windowName);
         EXPECT_NE(window, nullptr) << windowName.toStdString() << " " << h.scriptsRun.join('|').toStdString();
         if (window) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << windowName.toStdString();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window, tamsel::test::kDeadlineMs)) << windowName.toStdString();
         }
         return window;
     }
@@ -121,7 +122,7 @@ TEST_F(WindowFocus, UsersAndGroupsOpenWithTheGroupListTakingTheKeys) {
 
     // Alt+H: back in the main window, its menu tree moves with Down.
     PressFocused(Qt::Key_H, Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, tamsel::test::kDeadlineMs));
     EXPECT_EQ(QApplication::focusWidget(), main->MenuTree->TreeView);
     QTreeWidgetItem* before = main->MenuTree->TreeView->currentItem();
     PressFocused(Qt::Key_Down);
@@ -174,10 +175,12 @@ TEST_F(WindowFocus, UsersAndGroupsReopenWithTheGroupListTakingTheKeys) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
     });
     PressFocused(Qt::Key_F4);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, tamsel::test::kDeadlineMs));
     test::EndModalDrivers();
     window->activateWindow(); // as the window manager does once the dialog has gone
-    ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, tamsel::test::kDeadlineMs));
     EXPECT_EQ(QApplication::focusWidget(), window->GroupGrid) << focused();
     PressFocused(Qt::Key_Down);
     EXPECT_EQ(groupRow(), first + 1);
@@ -207,12 +210,12 @@ TEST_F(WindowFocus, TreeWindowsOpenWithTheirTreeTakingTheKeys) {
 
 TEST_F(WindowFocus, ScriptSearchTakesTheTypedNameAtOnce) {
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, tamsel::test::kDeadlineMs));
     main->UpdateActions();
     PressFocused(Qt::Key_F, Qt::AltModifier);
     auto* window = qobject_cast<workbench::TFindScriptFm*>(data::FindWindowByName(QStringLiteral("FindScriptFm")));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tamsel::test::kDeadlineMs));
     test::TypeText(QApplication::focusWidget(), QStringLiteral("hel"));
     EXPECT_EQ(window->Edit1->text(), QStringLiteral("hel"));
 }

@@ -6,6 +6,7 @@
 #include "data/loginstate.h"
 #include "data/messagebox.h"
 #include "platform/ini/inifile.h"
+#include "support/deadline.h"
 #include "support/testfiles.h"
 #include "support/widgets/modal.h"
 #include "workbench/login/loginharness.h"
@@ -65,7 +66,7 @@ TEST_F(DemoDatabase, UserSeesTheGrantedMenuItemsAsTheMainWindowLoadsThem) {
 
     // With the keyboard alone: Down to the first item, Enter runs its script.
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs));
     w->MenuTree->TreeView->setFocus();
     w->UpdateActions();
     h.scriptsRun.clear();
@@ -81,7 +82,7 @@ TEST_F(DemoDatabase, AdministratorOpensTheReportTemplatesFromTheMenu) {
     ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
     workbench::TMainFm* w = h.window.get();
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs));
     w->MainPages->setCurrentIndex(0);
     QTreeWidgetItem* admin = nullptr;
     for (int i = 0; i < w->MenuTree->TreeView->topLevelItemCount(); ++i)
@@ -106,16 +107,16 @@ TEST_F(DemoDatabase, AdministratorOpensTheReportTemplatesFromTheMenu) {
 TEST_F(DemoDatabase, AfterTheAdministratorsLoginTheScriptTreeTakesTheKeys) {
     workbench::TMainFm* w = h.Window();
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs));
     h.LoginThroughDialog("DEMO=DBX", demo.readString("Administrator", "Name"),
                          demo.readString("Administrator", "Password"));
     ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
     // The login dialog has gone: the window manager activates the main window again.
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs));
     EXPECT_EQ(w->MainPages->currentIndex(), workbench::TMainFm::ScriptPageIndex);
     EXPECT_EQ(QApplication::focusWidget(), w->ScriptTree->TreeView);
-    EXPECT_TRUE(QTest::qWaitFor([w] { return w->InsertA->isEnabled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([w] { return w->InsertA->isEnabled(); }, tamsel::test::kDeadlineMs));
     QWidget* keys = QApplication::focusWidget();
     EXPECT_TRUE(test::WhileModalOf<workbench::TTreeEditFm>([&] { QTest::keyClick(keys ? keys : w, Qt::Key_Insert); },
                                                            [](workbench::TTreeEditFm& dialog) { dialog.reject(); }));
@@ -126,7 +127,7 @@ TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
     ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
     workbench::TMainFm* w = h.window.get();
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs));
     workbench::TMxDBTree* tree = w->ScriptTree;
     ASSERT_EQ(w->MainPages->currentIndex(), workbench::TMainFm::ScriptPageIndex);
     EXPECT_EQ(TopLevel(tree), QStringList{"Скрипты"});
@@ -163,7 +164,7 @@ TEST_F(DemoDatabase, AdministratorInsertsAndDeletesScriptsInTheTree) {
                 node = folder->child(i);
         ASSERT_NE(node, nullptr) << name.toStdString();
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs));
         tree->TreeView->setCurrentItem(node);
         tree->TreeView->setFocus();
         w->UpdateActions();

@@ -7,6 +7,7 @@
 #include "data/loginstate.h"
 #include "data/passwords.h"
 #include "platform/widgets/datasetgrid.h"
+#include "support/deadline.h"
 #include "workbench/adminwindows.h"
 #include "workbench/mainfm.h"
 #include "workbench/usergroupedfm.h"
@@ -26,7 +27,7 @@ TEST_F(DemoDatabase, APasswordLongerThanAHashHoldsIsRefusedWithTheLimit) {
     Login("Administrator");
     ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
     TUserGroupFm* w = ShowUserGroupWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, tamsel::test::kDeadlineMs));
     w->PageControl1->setCurrentIndex(TUserGroupFm::UserPage);
     const QString longPassword = QString(80, QLatin1Char('p'));
     const QString users = scalar("select count(*) from MX_US");

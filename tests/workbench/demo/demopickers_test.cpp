@@ -11,6 +11,7 @@
 #include "data/messagewindow.h"
 #include "platform/widgets/datasetgrid.h"
 #include "script/host/scriptdm.h"
+#include "support/deadline.h"
 #include "workbench/adminwindows.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxpickers.h"
@@ -152,7 +153,7 @@ TEST_F(DemoDatabase, MembershipFramesOpenAgainAndTheLogoutShowsNoBox) {
     const QString admin = demo.readString("Administrator", "Name");
     const QString user = demo.readString("User", "Name");
     TUserGroupFm* w = ShowUserGroupWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, tamsel::test::kDeadlineMs));
     SelectRow(w, TUserGroupFm::GroupPage, users);
     QListWidget* members = w->obUser->ListBox1;
     const auto memberIds = [this, &users] {

@@ -11,6 +11,7 @@
 #include "script/host/hoststate.h"
 #include "script/host/lib_inifiles.h"
 #include "script/host/lib_stringlist.h"
+#include "support/deadline.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
 
@@ -35,7 +36,7 @@ protected:
         ASSERT_EQ(data::AccessLevel(), 1) << h.BoxTexts().join('\n').toStdString();
         w = h.window.get();
         w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs));
         w->MainPages->setCurrentIndex(0);
     }
     void TearDown() override { runs.reset(); }

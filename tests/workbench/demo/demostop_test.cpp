@@ -12,6 +12,7 @@
 #include "data/messagewindow.h"
 #include "platform/sqldb/sqliteapi.h"
 #include "script/host/hoststate.h"
+#include "support/deadline.h"
 #include "support/duringstatement.h"
 #include "support/widgets/keys.h"
 #include "workbench/mainfm.h"
@@ -56,7 +57,7 @@ protected:
         ASSERT_EQ(data::AccessLevel(), 0) << h.BoxTexts().join('\n').toStdString();
         w = h.window.get();
         w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs));
         const auto found = w->MenuTree->TreeView->findItems("Обратный отсчёт", Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
         w->MenuTree->TreeView->setCurrentItem(found.first());

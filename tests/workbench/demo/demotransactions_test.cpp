@@ -12,6 +12,7 @@
 #include "data/transaction.h"
 #include "data/toolbarutils.h"
 #include "data/windowlist.h"
+#include "support/deadline.h"
 #include "workbench/admintransaction.h"
 #include "workbench/adminwindows.h"
 #include "workbench/imagemd.h"
@@ -88,7 +89,7 @@ TEST_F(AdminSaves, SavesRefuseWhileTheSqlRunnerHoldsATransaction) {
 
     // The runner starts a transaction and changes a variable in it.
     TSQLViewFm* runner = OpenSQLRunner();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(runner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(runner, tamsel::test::kDeadlineMs));
     ClickButton(runner->ToolBar1, runner->StartTransactionDBA);
     runner->SynEditor->setText("update MX_VAR set VARVAL = 'в транзакции' where NAME = 'COMPANY'");
     PressKey(runner->SynEditor, Qt::CTRL | Qt::Key_E);
@@ -98,7 +99,7 @@ TEST_F(AdminSaves, SavesRefuseWhileTheSqlRunnerHoldsATransaction) {
     data::OpenTextEditor("HELLO", scalar("select ID from MX_SCR where NAME = 'HELLO'").toInt(), QString(), 0);
     auto* editor = qobject_cast<TScriptEditorFm*>(data::FindWindowByName("HELLO_Fm"));
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, tamsel::test::kDeadlineMs));
     editor->SynEditor->setText(hello + "\n// изменено");
     PressKey(editor->SynEditor, Qt::CTRL | Qt::Key_S);
     const QString refusal = "На соединении с базой данных открыта транзакция (SQL Runner или скрипт): "
@@ -110,7 +111,7 @@ TEST_F(AdminSaves, SavesRefuseWhileTheSqlRunnerHoldsATransaction) {
     // A tree window's insert refuses the same way.
     h.boxes.shown.clear();
     TMenuTreeFm* menu = ShowMenuTreeWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, tamsel::test::kDeadlineMs));
     menu->Tree->TreeView->setCurrentItem(menu->Tree->TreeView->topLevelItem(0));
     const QString menuRows = scalar("select count(*) from MX_MENU");
     test::WhenModal([](QWidget* modal) {
@@ -152,7 +153,7 @@ TEST_F(AdminSaves, TheEditorsSaveRefusesWhileARunningScriptHoldsATransaction) {
 
     TMainFm* w = h.window.get();
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, tamsel::test::kDeadlineMs));
     // The menu's page (an administrator starts on the scripts' page).
     w->MainPages->setCurrentIndex(0);
     const auto found = w->MenuTree->TreeView->findItems("Обратный отсчёт", Qt::MatchExactly | Qt::MatchRecursive);

@@ -4,6 +4,7 @@
 
 #include "script/host/hoststate.h"
 #include "script/host/scriptdm.h"
+#include "support/deadline.h"
 #include "workbench/loginscripts.h"
 
 #include <QElapsedTimer>
@@ -52,7 +53,7 @@ public:
                 clock_.start();
                 if (stopAfterAct)
                     host::ScriptRunState = 0;
-            } else if (clock_.elapsed() > 10000) {
+            } else if (clock_.elapsed() > tamsel::test::kDeadlineMs) {
                 ADD_FAILURE() << "the run went on after the stop";
                 host::ScriptRunState = 0;
             }

@@ -5,6 +5,7 @@
 #include "data/messagebox.h"
 #include "data/messagewindow.h"
 #include "data/windowlist.h"
+#include "support/deadline.h"
 #include "workbench/login/loginharness.h"
 #include "platform/os/process.h"
 #include "support/fakeopener.h"
@@ -25,6 +26,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -217,7 +219,7 @@ TEST(WorkbenchMainWindow, TheHelpOpenerStartsWithTheDefaultSignalActions) {
         std::signal(SIGPIPE, previousPipe);
     }
     // The opener has ended, and said nothing is wrong.
-    EXPECT_TRUE(QTest::qWaitFor([] { return os::OpenersRunning() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return os::OpenersRunning() == 0; }, tamsel::test::kDeadlineMs));
     QCoreApplication::processEvents();
     const QByteArray record = test::readFile(seen);
     qputenv("PATH", path);
@@ -236,7 +238,7 @@ TEST(WorkbenchMainWindow, AHelpFileTheOpenerCannotOpenIsToldInABox) {
     HelpFileBesideTheProgram help;
     h.window->UpdateActions();
     h.window->PascalHelpA->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&h] { return !h.BoxTexts().isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&h] { return !h.BoxTexts().isEmpty(); }, tamsel::test::kDeadlineMs));
     EXPECT_EQ(opener.Opened(), help.path + QLatin1Char('\n'));
     EXPECT_EQ(h.BoxTexts(), QStringList{QStringLiteral("Не удалось открыть файл справки ") + help.path +
                                         QStringLiteral(": нет программы, открывающей файлы такого типа (xdg-open: 3)")});
@@ -307,7 +309,7 @@ TEST(WorkbenchMainWindow, ClosingDuringARunWaitsForItsEnd) {
         EXPECT_TRUE(loggedInDuringRun);
         if (answer == data::mrYes) {
             // Once the run is over the window closes without asking again.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, tamsel::test::kDeadlineMs));
             EXPECT_FALSE(w->isVisible());
             EXPECT_EQ(data::AccessLevel(), -1);
             EXPECT_EQ(h.scriptsRun, (QStringList{"HELLO", "MX_BEFOREDISCONNECT"}));

@@ -9,6 +9,7 @@
 #include "data/sqlobject.h"
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/datasetgrid.h"
+#include "support/deadline.h"
 #include "workbench/gridhelper.h"
 #include "workbench/mxpickers.h"
 #include "workbench/spronefm.h"
@@ -38,7 +39,7 @@ protected:
         grid->Form()->FieldName = "NAME";
         grid->Form()->SetColumnDefs("Клиент=NAME,Город=CITY,Код=ID");
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), tamsel::test::kDeadlineMs));
     }
     void TearDown() override {
         window.reset();
@@ -152,7 +153,7 @@ TEST_F(GridPicker, FailuresAreShownWithTheirCause) {
     open([this](TSprOneFm* p) {
         // The grid is entered as the picker becomes active, and the box
         // follows; on a loaded machine that can come a little later.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return boxTexts().size() == 2; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return boxTexts().size() == 2; }, tamsel::test::kDeadlineMs));
         EXPECT_EQ(p->RefreshImage(), 6);
         QTest::keyClick(p->DBGrid1, Qt::Key_Escape);
     });
@@ -295,7 +296,7 @@ TEST_P(GridPickerDb, TypedTextsStayTexts) {
 TEST_P(GridPickerDb, TypedKeysNeverReachTheStatement) {
     QWidget window;
     TMxEnterOneGrid* grid = clientGrid(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, tamsel::test::kDeadlineMs));
     struct Case {
         int filter;
         const char* typed;
@@ -340,7 +341,7 @@ class GridPickerPg : public GridPickerDb {};
 TEST_P(GridPickerPg, TypedTextsWaitForAUtf8Session) {
     QWidget window;
     TMxEnterOneGrid* grid = clientGrid(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, tamsel::test::kDeadlineMs));
     const QString cities = value("select string_agg(CITY, ',' order by ID) from CLIENTS").toString();
     exec("set backslash_quote = on; set client_encoding = 'SJIS'");
     const QString typed = QString::fromUtf8("с\\'); update CLIENTS set CITY = upper(CITY); --");

@@ -6,6 +6,7 @@
 
 #include "data/messagebox.h"
 #include "data/sqlobject.h"
+#include "support/deadline.h"
 #include "workbench/mxselectorder.h"
 #include "workbench/selectlistfm.h"
 
@@ -31,7 +32,7 @@ protected:
         frame->SetSQLText("select ID, NAME from CLIENTS where ID is not null order by ID");
         frame->OnChangeValue = [this](TMxSelectMoreOrder*) { ++changes; };
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), tamsel::test::kDeadlineMs));
         frame->ListBox1->setFocus();
     }
     void TearDown() override {

@@ -5,6 +5,7 @@
 
 #include "data/messagebox.h"
 #include "data/sqlobject.h"
+#include "support/deadline.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/mxpickers.h"
 #include "workbench/selectlistfm.h"
@@ -42,7 +43,7 @@ protected:
     }
     void showWindow() {
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), tamsel::test::kDeadlineMs));
     }
     QStringList propList(TMxPanel* panel) {
         QStringList list{"stale"};

@@ -6,6 +6,7 @@
 #include "data/sqlmacro.h"
 #include "data/sqlobject.h"
 #include "data/sqlobjectexec.h"
+#include "support/deadline.h"
 #include "workbench/selectlistfm.h"
 
 #include <QListWidget>
@@ -111,7 +112,7 @@ TEST_F(SelectList, TypeAheadFindsFromTheSelectionThenFromTheTop) {
     TMxSelectOneFm picker;
     load(&picker);
     picker.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker, tamsel::test::kDeadlineMs));
     QListWidget* list = picker.CheckListBox1;
     list->setFocus();
     // Two letters in quick succession, any letter case.

@@ -5,6 +5,7 @@
 
 #include "data/messagebox.h"
 #include "olap/cubedm.h"
+#include "support/deadline.h"
 #include "workbench/cubetreefm.h"
 
 #include <QTest>
@@ -83,7 +84,7 @@ TEST_F(CubeTreeTest, CubeShowTreeOpensOneWindowOverTheCubeTemplates) {
 TEST_F(CubeTreeTest, EnterTogglesAFolderAndOffersATemplateToTheDesigner) {
     workbench::ShowCubeTree();
     TCubeTreeFm* fm = TopLevels<TCubeTreeFm>().front();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fm));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fm, tamsel::test::kDeadlineMs));
     QTreeWidgetItem* folder = NodeNamed(fm->Tree, QStringLiteral("Кубы"));
     ASSERT_NE(folder, nullptr);
     const bool expanded = folder->isExpanded();

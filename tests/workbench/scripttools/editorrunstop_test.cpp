@@ -7,6 +7,7 @@
 #include "data/datamd.h"
 #include "platform/sqldb/sqliteapi.h"
 #include "script/host/hoststate.h"
+#include "support/deadline.h"
 #include "support/duringstatement.h"
 #include "workbench/scripteditorfm.h"
 
@@ -28,7 +29,7 @@ TEST(EditorRunStop, CtrlBreakFromXStopsTheRunsLongQuery) {
     workbench::TScriptEditorFm* editor = w.OpenEditor(QStringLiteral("MX_SCR"), QStringLiteral("LONGQUERY"), 0);
     ASSERT_NE(editor, nullptr);
     editor->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, tamsel::test::kDeadlineMs));
     sqlite3* lite = sqldb::SqliteHandle(data::DataMd().Connections[0].Connection->database());
     ASSERT_NE(lite, nullptr);
 

@@ -8,6 +8,7 @@
 #include "data/loginstate.h"
 #include "data/messagefm.h"
 #include "data/windowlist.h"
+#include "support/deadline.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
 #include "workbench/scripteditorfm.h"
@@ -127,7 +128,7 @@ TEST(ExitQuestions, CancelKeepsTheSessionAndYesOrNoEndIt) {
         ASSERT_TRUE(w.Start({{kA, kText}, {kB, kText}})) << w.harness.world.error.toStdString();
         workbench::TMainFm* main = w.harness.window.get();
         main->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main, tamsel::test::kDeadlineMs));
         bool closed = false;
         QObject::connect(main, &workbench::TMainFm::Closed, [&] { closed = true; });
 
@@ -161,7 +162,12 @@ TEST(ExitQuestions, CancelKeepsTheSessionAndYesOrNoEndIt) {
             PressKey(main->ScriptTree->TreeView, Qt::ALT | Qt::Key_X);
         else
             PressCloseButton(main);
-        QTest::qWait(400); // a question that would follow, the queued end of the program
+        // The queued end of the program, and what is queued besides (a
+        // question that would follow comes from there).
+        if (c.ends) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, tamsel::test::kDeadlineMs));
+        }
+        QCoreApplication::processEvents();
 
         // The questions, newest editor first, each naming its script.
         QStringList expected{kExitQuestion};

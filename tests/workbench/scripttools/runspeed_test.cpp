@@ -5,6 +5,7 @@
 #include "scripttoolsfixture.h"
 
 #include "script/host/hoststate.h"
+#include "support/deadline.h"
 #include "workbench/scripteditorfm.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -36,8 +37,9 @@ TEST(ScriptRunSpeed, StopEndsALongLoopAtOnce) {
     ASSERT_NE(editor, nullptr);
     QElapsedTimer sinceStop;
     bool runningWhenStopped = false;
-    // The timer fires inside the run, when the line hook processes messages.
-    QTimer::singleShot(300, editor, [&] {
+    // Due at once: the timer fires inside the run, when the line hook first
+    // processes messages, however long the run takes to start.
+    QTimer::singleShot(0, editor, [&] {
         runningWhenStopped = host::ScriptRunState == 1 && editor->ScriptStopA->isEnabled();
         sinceStop.start();
         editor->ScriptStopA->trigger();
@@ -47,7 +49,7 @@ TEST(ScriptRunSpeed, StopEndsALongLoopAtOnce) {
     EXPECT_TRUE(runningWhenStopped);
     // An endless loop that ignored the stop would never end; the bound only
     // leaves room for a busy machine.
-    EXPECT_LE(sinceStop.elapsed(), 1000);
+    EXPECT_LE(sinceStop.elapsed(), tamsel::test::kDeadlineMs);
     // A stopped run is a run without errors.
     EXPECT_TRUE(w.LogText().contains(QStringLiteral("Скрипт закончил работу без ошибок (MAIN)")))
         << w.LogText().toStdString();

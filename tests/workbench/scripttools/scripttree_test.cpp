@@ -5,6 +5,7 @@
 
 #include "data/windowlist.h"
 #include "platform/dataset/dataset.h"
+#include "support/deadline.h"
 #include "workbench/findscriptfm.h"
 #include "workbench/mainfm.h"
 #include "workbench/mxdbtree.h"
@@ -68,7 +69,7 @@ TEST(ScriptTree, TheLoginReadsNoTextAndEachUseReadsItsOwn) {
 
     // Enter opens the editor with the whole stored text.
     main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, tamsel::test::kDeadlineMs));
     main->UpdateActions();
     PressKey(tree->TreeView, Qt::Key_Return);
     auto* editor = qobject_cast<workbench::TScriptEditorFm*>(data::FindWindowByName(QStringLiteral("LARGE_Fm")));

@@ -9,6 +9,7 @@
 #include "data/datamd.h"
 #include "platform/sqldb/sqliteapi.h"
 #include "platform/widgets/datasetgrid.h"
+#include "support/deadline.h"
 #include "support/duringstatement.h"
 #include "support/widgets/paintcounter.h"
 #include "workbench/sqlviewfm.h"
@@ -36,7 +37,7 @@ TEST(SQLRunnerStop, KeysAndTheCloseCommandStopALongQuery) {
     ScriptToolsWorld w;
     ASSERT_TRUE(w.Start({})) << w.harness.world.error.toStdString();
     TSQLViewFm* runner = workbench::OpenSQLRunner();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(runner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(runner, tamsel::test::kDeadlineMs));
     QApplication::setActiveWindow(runner);
     runner->SynEditor->setFocus();
     sqlite3* lite = sqldb::SqliteHandle(data::DataMd().Connections[0].Connection->database());

@@ -13,6 +13,7 @@
 #include "platform/widgets/datasetgrid.h"
 #include "script/engine/rtl_datetime.h"
 #include "script/host/hoststate.h"
+#include "support/deadline.h"
 #include "support/shownnumbers.h"
 #include "support/widgets/paintcounter.h"
 #include "workbench/editorpositions.h"
@@ -135,11 +136,11 @@ struct TTracedWithWatch {
 TTracedWithWatch TraceWithWatch(const QString& name) {
     workbench::TracerLink().LoadAndShow(name);
     TTracerFm* tracer = TTracerFm::Existing();
-    if (!tracer || !QTest::qWaitForWindowExposed(tracer))
+    if (!tracer || !QTest::qWaitForWindowExposed(tracer, tamsel::test::kDeadlineMs))
         return {};
     tracer->DebuggerShowA->trigger();
     TViewTraceVariableFm* watch = TViewTraceVariableFm::Existing();
-    if (watch && !QTest::qWaitForWindowExposed(watch))
+    if (watch && !QTest::qWaitForWindowExposed(watch, tamsel::test::kDeadlineMs))
         return {tracer, nullptr};
     return {tracer, watch};
 }
@@ -406,7 +407,9 @@ TEST(Tracer, ARunWithoutBreakpointsIsFollowedOnlyWhenDue) {
     ASSERT_NE(tracer, nullptr);
     engine::TScriptEngine* e = w.host->Engine();
     const void* dueWhileRunning = e;
-    QTimer::singleShot(200, tracer, [&] {
+    // Due at once: it fires inside the run, at the first events the run
+    // processes, however long the run takes to start.
+    QTimer::singleShot(0, tracer, [&] {
         dueWhileRunning = e->LineHookDue;
         tracer->Tracer().ToggleBreakpoint(5);
     });
@@ -524,7 +527,8 @@ TEST(Tracer, MenuItemAsksForTheEngineAndTheLogoutTakesIt) {
         PressKey(tracer->SynEditor, Qt::Key_F8);
         EXPECT_EQ(pauses.Done(), 1u);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LogText().contains("hello"); }, 5000)) << w.LogText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LogText().contains("hello"); }, tamsel::test::kDeadlineMs))
+        << w.LogText().toStdString();
     EXPECT_EQ(w.BoxTexts(), QStringList{"Выгрузить скрипт VARS из окна трассировки?"});
     EXPECT_FALSE(w.LogText().contains("Значения присвоены"));
     EXPECT_FALSE(tracer->Tracer().Loaded());
@@ -545,7 +549,7 @@ TEST(Tracer, MenuItemAsksForTheEngineAndTheLogoutTakesIt) {
         EXPECT_EQ(pauses.Done(), 1u);
     }
     EXPECT_FALSE(loggedOutInPause) << "the logout waits for the run";
-    EXPECT_TRUE(QTest::qWaitFor([] { return data::AccessLevel() == -1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return data::AccessLevel() == -1; }, tamsel::test::kDeadlineMs));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.LogText().contains("before the logout")) << w.LogText().toStdString();
     EXPECT_EQ(w.BoxTexts(), QStringList());

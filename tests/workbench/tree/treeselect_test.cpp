@@ -3,6 +3,7 @@
 #include "treefixture.h"
 
 #include "data/messagebox.h"
+#include "support/deadline.h"
 #include "workbench/treefm.h"
 #include "workbench/treeselectfm.h"
 
@@ -26,7 +27,7 @@ bool executeWith(TMenuCheckFm* form, const std::function<void(TMenuCheckFm*)>& a
     QTimer::singleShot(0, [&] {
         EXPECT_EQ(QApplication::activeModalWidget(), form);
         form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form, 2000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form, tamsel::test::kDeadlineMs));
         act(form);
         if (form->isVisible()) { // never leave a test waiting
             ADD_FAILURE() << "the window stayed open";

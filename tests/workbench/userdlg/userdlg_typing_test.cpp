@@ -344,15 +344,17 @@ TEST_F(UserDlgDateTyping, ADateTypedWithPointsIsDayMonthYearHoweverTheFieldWasEm
                         way.press();
                         left = field()->text();
                         cut = QGuiApplication::clipboard()->text();
-                        if (QString::fromLatin1(way.keys).contains(QStringLiteral("Ctrl+X")))
+                        if (QString::fromLatin1(way.keys).contains(QStringLiteral("Ctrl+X"))) {
                             EXPECT_TRUE(before.contains(cut) && !cut.isEmpty()) << cut.toStdString();
+                        }
                         TypeIntoFocus(typed);
                         Press(Qt::Key_Return);
                     },
                     // Refused: the dialog stays, with a box; given up.
                     [&] { QTest::keyClick(dialog.get(), Qt::Key_Escape); }});
-                if (way.emptiesAll)
+                if (way.emptiesAll) {
                     EXPECT_FALSE(left.contains(QRegularExpression(QStringLiteral("[0-9]")))) << left.toStdString();
+                }
                 EXPECT_EQ(output(), QStringList{Written(day)});
                 EXPECT_EQ(field()->date(), day);
                 EXPECT_EQ(boxTexts(), boxesBefore) << boxTexts().join('\n').toStdString();

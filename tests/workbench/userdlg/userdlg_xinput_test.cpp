@@ -9,6 +9,7 @@
 // de_DE with points, en_US month first with slashes, where a date with points
 // is day.month.year all the same.
 #include "base/datetext.h"
+#include "support/deadline.h"
 #include "support/xserver.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +45,11 @@ public:
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start(program, args);
-        return process_.waitForStarted(10000);
+        return process_.waitForStarted(test::kDeadlineMs);
     }
     // The next line starting with one of prefixes; lines before it are
     // passed over (and kept in Seen()). nullopt after timeoutMs.
-    std::optional<QString> Next(const QStringList& prefixes, int timeoutMs = 20000) {
+    std::optional<QString> Next(const QStringList& prefixes, int timeoutMs = test::kDeadlineMs) {
         QElapsedTimer clock;
         clock.start();
         for (;;) {
@@ -119,7 +120,7 @@ public:
         QProcess p;
         p.setProcessEnvironment(x_.environment());
         p.start(QStringLiteral("xdotool"), args);
-        return p.waitForFinished(20000) && p.exitCode() == 0;
+        return p.waitForFinished(test::kDeadlineMs) && p.exitCode() == 0;
     }
     void Keys(const QString& keys) const { Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + keys.split(u' ')); }
     void Type(const QString& text) const { Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}); }
@@ -132,6 +133,11 @@ public:
         Keys(QStringLiteral("F12"));
         return dialog_.Next({QStringLiteral("SYNC")}).has_value();
     }
+    // Enter in the box on the screen; true once the dialog has the keyboard again.
+    bool CloseBox() {
+        Keys(QStringLiteral("Return"));
+        return dialog_.Next({QStringLiteral("BACK")}).has_value();
+    }
     // X's selection or clipboard held by xclip with text.
     bool Hold(const QString& selection, const QString& text) {
         auto& holder = selection == QStringLiteral("primary") ? primary_ : clipboard_;
@@ -139,19 +145,19 @@ public:
         holder = std::make_unique<QProcess>();
         holder->setProcessEnvironment(x_.environment());
         holder->start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), selection});
-        if (!holder->waitForStarted(10000))
+        if (!holder->waitForStarted(test::kDeadlineMs))
             return false;
         holder->write(text.toUtf8());
-        holder->waitForBytesWritten(10000);
+        holder->waitForBytesWritten(test::kDeadlineMs);
         holder->closeWriteChannel();
         // Held once another client reads it back.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 10000) {
+        while (clock.elapsed() < test::kDeadlineMs) {
             QProcess out;
             out.setProcessEnvironment(x_.environment());
             out.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), selection});
-            if (out.waitForFinished(5000) && QString::fromUtf8(out.readAllStandardOutput()) == text)
+            if (out.waitForFinished(test::kDeadlineMs) && QString::fromUtf8(out.readAllStandardOutput()) == text)
                 return true;
         }
         return false;
@@ -171,17 +177,30 @@ public:
         }
     }
     // Drags the source program's text onto a point; true once the drag ended.
+    // The button is let go once the dialog has seen the drag arrive there
+    // (the pointer moved by a pixel again while it has not: the drag may
+    // have begun only after the pointer stopped).
     bool DragTo(Point to) {
         QStringList args{QStringLiteral("mousemove"), QString::number(from_.x), QString::number(from_.y),
                          QStringLiteral("mousedown"), QStringLiteral("1")};
         for (int i = 1; i <= 8; ++i)
             args << QStringLiteral("mousemove") << QString::number(from_.x + (to.x - from_.x) * i / 8)
-                 << QString::number(from_.y + (to.y - from_.y) * i / 8) << QStringLiteral("sleep")
-                 << QStringLiteral("0.05");
-        args << QStringLiteral("mousemove") << QString::number(to.x + 1) << QString::number(to.y)
-             << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
-        Xdo(args);
-        return source_->Next({QStringLiteral("DRAGGED")}).has_value();
+                 << QString::number(from_.y + (to.y - from_.y) * i / 8);
+        if (!Xdo(args))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        bool arrived = false;
+        for (int nudge = 1; !arrived && clock.elapsed() < test::kDeadlineMs; ++nudge) {
+            const Point at{to.x + nudge % 2, to.y};
+            const QString over = QStringLiteral("DRAGOVER %1 %2").arg(at.x).arg(at.y);
+            if (!Xdo({QStringLiteral("mousemove"), QString::number(at.x), QString::number(at.y)}))
+                return false;
+            for (std::optional<QString> line; !arrived && (line = dialog_.Next({QStringLiteral("DRAGOVER ")}, 2000));)
+                arrived = *line == over;
+        }
+        return Xdo({QStringLiteral("mouseup"), QStringLiteral("1")}) && arrived &&
+               source_->Next({QStringLiteral("DRAGGED")}).has_value();
     }
 
     ~Desk() {
@@ -263,10 +282,8 @@ std::vector<Route> Routes() {
          [](Desk& d) {
              d.Type(QStringLiteral("31.02.2025"));
              d.Keys(QStringLiteral("Return"));
-             if (!d.Dialog().Next({QStringLiteral("BOX:")}))
+             if (!d.Dialog().Next({QStringLiteral("BOX:")}) || !d.CloseBox())
                  return false;
-             d.Keys(QStringLiteral("Return"));
-             d.Sync();
              d.Type(QStringLiteral("28"));
              return d.Sync();
          },
@@ -406,8 +423,7 @@ TEST(UserDlgOnX, WhatTheFieldsShowAtOkIsWhatTheScriptGets) {
                 const QStringList fields = dialog.Seen().filter(QRegularExpression(QStringLiteral("^FIELDS:"))).last().mid(7).split(u'|');
                 ASSERT_EQ(fields.size(), 3);
                 EXPECT_EQ(fields[2], QStringLiteral("1")) << fields[0].toStdString();
-                desk.Keys(QStringLiteral("Return"));
-                desk.Sync();
+                EXPECT_TRUE(desk.CloseBox()) << dialog.Seen().join(u'\n').toStdString();
                 desk.Keys(QStringLiteral("Escape"));
                 EXPECT_EQ(dialog.Next({QStringLiteral("LOG:")}), QStringLiteral("LOG:CANCEL"));
                 continue;

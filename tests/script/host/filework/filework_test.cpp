@@ -124,7 +124,7 @@ TEST_F(HostTest, FileCloseKeepsTheAssignedFile) {
 // Untyped areas carry bytes: character b is byte b, both ways.
 TEST_F(HostTest, FileUntypedAreasKeepEveryByte) {
     const QString file = dir.filePath("bytes.bin");
-    run(QStringLiteral(
+    const QString script = QStringLiteral(
             "uses FILEWORK, LOG;\n"
             "var f, i: integer; s, back, c: string;\n"
             "begin\n"
@@ -154,9 +154,15 @@ TEST_F(HostTest, FileUntypedAreasKeepEveryByte) {
             "  WriteLog(IntToStr(FilePos(f)) + ' ' + FileRead(f, 4));\n"
             "  FileRead(f, 1);\n"
             "end.")
-            .arg(file));
+            .arg(file);
+    run(script);
+    // The error is placed where the last call ends (where that is depends
+    // on the length of the temporary folder's name, which the script holds).
+    const QString last = QStringLiteral("FileRead(f, 1)");
+    const qsizetype at = script.lastIndexOf(last) + last.size();
     EXPECT_EQ(output(), (QStringList{"259 259", "abc 3", "all 256 bytes back", "bc zero", "3", "0 abcd",
-                                     "Ошибка в модуле: MAIN(874) Read beyond end of file: " + file}))
+                                     QStringLiteral("Ошибка в модуле: MAIN(%1) Read beyond end of file: ").arg(at) +
+                                         file}))
         << log.Lines.join('|').toStdString();
     EXPECT_EQ(dm->Engine()->LastErrorCode(), 32777);
     EXPECT_EQ(host::LastErrorText, "Read beyond end of file: " + file);

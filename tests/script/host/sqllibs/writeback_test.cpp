@@ -202,7 +202,7 @@ TEST_F(WriteBackScripts, TimeStampsKeepTheirInstantDateAndDigits) {
 // A column of the table every kind writes to: its name, its type, the
 // value rows 1 and 2 hold and the value row 3 holds (SQL literals), how a
 // script reads it for a copy, and how a copy is compared with its source.
-struct Column {
+struct WrittenColumn {
     const char* name;
     const char* type;
     const char* first;
@@ -211,7 +211,7 @@ struct Column {
     const char* compared = "%1::text"; // the text the server writes
 };
 
-const Column kColumns[] = {
+const WrittenColumn kWrittenColumns[] = {
     {"SI", "smallint", "1", "-32768"},
     {"I4", "integer", "1", "2147483647"},
     {"I8", "bigint", "1", "9007199254740993"},
@@ -255,7 +255,7 @@ TEST_P(WriteBackKinds, AnUntouchedRowTakesEveryChangeAnotherSessionsChangeIsRefu
     QString body = QStringLiteral(R"(
   q := CREATESQL(c, oSQLClientDataSet, 'Q');
   SetSQLText(q, 'select * from WT order by ID'); Open(q);)");
-    for (const Column& col : kColumns) {
+    for (const WrittenColumn& col : kWrittenColumns) {
         const QString name = QLatin1String(col.name);
         columns << name + QLatin1Char(' ') + QLatin1String(col.type);
         first << QString::fromUtf8(col.first);

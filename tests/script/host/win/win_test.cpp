@@ -4,6 +4,7 @@
 
 #include "platform/os/xwindows.h"
 #include "script/host/lib_win.h"
+#include "support/deadline.h"
 #include "support/xserver.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ public:
         const QString program = QCoreApplication::applicationDirPath() + "/tools/winprobe/winprobe";
         process_.setProcessEnvironment(x.environment());
         process_.start(program, {title});
-        if (!process_.waitForStarted(5000))
+        if (!process_.waitForStarted(kDeadlineMs))
             return false;
         return waitFor([&] { return !id_.isEmpty(); });
     }
@@ -61,7 +62,7 @@ public:
     bool waitForText(const QString& expected) {
         return waitFor([&] { return text_ == expected; });
     }
-    bool waitForEnd() { return process_.state() == QProcess::NotRunning || process_.waitForFinished(5000); }
+    bool waitForEnd() { return process_.state() == QProcess::NotRunning || process_.waitForFinished(kDeadlineMs); }
     void kill() {
         process_.kill();
         process_.waitForFinished(5000);
@@ -84,7 +85,7 @@ private:
     template <class Check> bool waitFor(Check done) {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 10000) {
+        while (clock.elapsed() < kDeadlineMs) {
             process_.waitForReadyRead(50);
             read();
             if (done())
@@ -102,7 +103,7 @@ private:
 bool WaitForWindow(const QString& title) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 10000) {
+    while (clock.elapsed() < kDeadlineMs) {
         if (os::FindTopLevelWindow(QString(), title) != 0 && os::IsWindowShown(os::FindTopLevelWindow(QString(), title)))
             return true;
         QThread::msleep(20);
