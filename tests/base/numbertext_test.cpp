@@ -137,10 +137,12 @@ TEST(NumberText, WhatEachLocaleWritesReadsBackAsTheNumberShownOrNotAtAll) {
                 const std::optional<double> read = ReadNumber(text, locale);
                 const std::string trace = locale.name().toStdString() + " " + std::to_string(f.format) + " \"" +
                                           text.toStdString() + "\"";
-                if (read)
+                if (read) {
                     EXPECT_EQ(*read, *shown) << trace;
-                if (f.format == ffGeneral || f.format == ffExponent || f.format == ffFixed)
+                }
+                if (f.format == ffGeneral || f.format == ffExponent || f.format == ffFixed) {
                     EXPECT_TRUE(read.has_value()) << trace;
+                }
             }
         }
     }

@@ -114,8 +114,9 @@ TEST(Formula, ABlankEndsANumber) {
             QString error;
             const std::optional<double> v = Eval(QString::fromUtf8(c.text), separator, &error);
             EXPECT_EQ(v, c.value) << c.text << " with " << char(separator.unicode());
-            if (!c.value)
+            if (!c.value) {
                 EXPECT_EQ(error, kBad) << c.text;
+            }
         }
     }
     // Without a blank the comma still belongs to the number: 0,5 is a half.

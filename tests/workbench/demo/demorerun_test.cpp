@@ -60,9 +60,10 @@ protected:
         if (act)
             running.emplace(std::move(ready), std::move(act));
         QTest::keyClick(tree, Qt::Key_Return);
-        if (running)
+        if (running) {
             EXPECT_TRUE(running->Acted()) << "the item did not get as far as waiting\n" << log.Text().toStdString()
                                           << h.BoxTexts().join('\n').toStdString();
+        }
         EXPECT_EQ(host::ScriptRunState, 0);
     }
     void StopWithCtrlF2() {
