@@ -113,12 +113,14 @@ TEST_F(StatementStop, ASqliteStatementWaitingForALockStopsOrGivesUpInTime) {
     const int holder = sqliteConnection(QStringLiteral("HOLDER"));
     ASSERT_GE(holder, 0);
     Execute(holder, QStringLiteral("create table T (X integer)"));
-    Execute(holder, QStringLiteral("begin exclusive"));
+    // The other two log on before the lock is taken: a log-on reads the
+    // file's tables, which would wait for the lock as well.
     const int waiting = sqliteConnection(QStringLiteral("WAITING"));
     const int impatient =
         sqliteConnection(QStringLiteral("IMPATIENT"), {QStringLiteral("MXQtOptions=QSQLITE_BUSY_TIMEOUT=300")});
     ASSERT_GE(waiting, 0);
     ASSERT_GE(impatient, 0);
+    Execute(holder, QStringLiteral("begin exclusive"));
     const auto insert = [](int connection) {
         TOutcome outcome;
         try {
