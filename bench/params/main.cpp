@@ -1,6 +1,9 @@
-// Runs 20,000 parameterised inserts and 20,000 selects by key through a SQL
-// object (its text set once, the parameters set before each run, as a
-// script's loop does) on each kind of connection that reaches PostgreSQL:
+// Runs 20,000 parameterised inserts, 20,000 selects by key of a text and a
+// number and 20,000 of a float8 and a money (whose values show no more
+// digits than a session that rounds reals writes, so the reading depends on
+// what is known of the session's settings) through a SQL object (its text
+// set once, the parameters set before each run, as a script's loop does)
+// on each kind of connection that reaches PostgreSQL:
 // the program's own driver, dbExpress naming it, and ODBC through the
 // PostgreSQL ODBC driver. The server is the tests' throwaway one; the
 // connections reach it through a relay that counts round trips (the times
@@ -104,9 +107,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s: %s\n", kind.name, qPrintable(LastConnectionError()));
                 return 1;
             }
-            ExecSQL("drop table if exists b; create table b (id integer primary key, name varchar(40), amount numeric)",
+            ExecSQL("drop table if exists b; create table b (id integer primary key, name varchar(40), amount numeric, "
+                    "f float8, m money)",
                     c);
-            Figures inserts, selects;
+            Figures inserts, selects, reals;
             for (int round = 0; round < rounds; ++round) {
                 ExecSQL("truncate b", c);
                 const int w = CreateSQL(c, oUniQuery, QString(), false);
@@ -128,9 +132,23 @@ int main(int argc, char** argv) {
                     SQLClose(r);
                 });
                 FreeSQL(r);
+                ExecSQL("update b set f = id + 0.5, m = id * 0.25", c);
+                const int rm = CreateSQL(c, oUniQuery, QString(), false);
+                SetSQLText(rm, "select f, m from b where id = :id", false);
+                Measure(relay, 1, n, reals, [&](int i) {
+                    SetParamAs(rm, "id", i, vAsInteger);
+                    SQLOpen(rm);
+                    if (GetFieldAs(rm, "f", vAsFloat).toDouble() != i + 0.5 ||
+                        GetFieldAs(rm, "m", vAsFloat).toDouble() != i * 0.25)
+                        throw std::runtime_error("a select read another row");
+                    SQLClose(rm);
+                });
+                FreeSQL(rm);
             }
             std::printf("%-11s %-22s %18.2f %16.1f\n", kind.name, "insert", inserts.roundTrips, inserts.micros);
             std::printf("%-11s %-22s %18.2f %16.1f\n", kind.name, "select by key", selects.roundTrips, selects.micros);
+            std::printf("%-11s %-22s %18.2f %16.1f\n", kind.name, "select float8, money", reals.roundTrips,
+                        reals.micros);
             std::fflush(stdout);
             FreeConnection(c);
         }

@@ -6,6 +6,7 @@
 #include "platform/sqldb/pgscanner.h"
 #include "platform/sqldb/pgsession.h"
 #include "platform/sqldb/pgsessionsettings.h"
+#include "platform/sqldb/pgtexteffects.h"
 
 #include <limits>
 #include <optional>
@@ -195,7 +196,7 @@ TBoundText BindText(const QSqlDriver* driver, const QString& text, const std::ve
         bound.values += statement.values;
         bound.statements.push_back(std::move(statement));
         copied = end;
-        changed = changed || PgTextMayChangeTypes(text.mid(start, end - start), standardStrings);
+        changed = changed || PgTextEffects(text.mid(start, end - start), standardStrings).types;
     }
     bound.text += QStringView(text).mid(copied);
     return bound;

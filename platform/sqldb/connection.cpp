@@ -604,9 +604,14 @@ void Connection::statement(const QString& text, const std::function<void()>& wor
         work();
         return;
     }
-    // Money is read and written as the session has it now.
-    const TMoneySettingsWatch money(database(), text);
     const TTransactionControl control = ScanTransactionControl(text);
+    // Reals and money are read and written as the session has them now;
+    // the question would be the transaction's first query, after which the
+    // server refuses the transaction's own settings.
+    if (!control.setsTransaction && !control.exportsSnapshot) {
+        QSqlDatabase db = database();
+        SettlePgOutputSettings(db);
+    }
     // A prepared transaction is neither stored nor rolled back: it waits
     // for COMMIT PREPARED or ROLLBACK PREPARED of any session. The
     // program's transaction is ended by Commit or RollBack.

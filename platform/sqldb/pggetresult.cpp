@@ -4,6 +4,7 @@
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgnotifications.h"
 #include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgoutputsettings.h"
 #include "platform/sqldb/pgreadcheck.h"
 #include "platform/sqldb/pgparamtypes.h"
 #include "platform/sqldb/pgresultwait.h"
@@ -47,6 +48,7 @@ extern "C" PGresult* PQgetResult(PGconn* session) {
     NotePgResult(session, res);
     NotePgStatementResult(session, res);
     NotePgReadResult(session, res);
+    NotePgOutputResult(session, res);
     NotePgParamTypesResult(session, res);
     PGresult* screened = ScreenOdbcResult(session, res);
     KeepOdbcServerTexts(session, screened);

@@ -14,7 +14,9 @@
 //   (pgsessionwatch.h), and whether the parameter types kept for it still
 //   hold (pgparamtypes.h);
 // - counts the results that held reals or money and the statements that
-//   ran after rows, for the check of a result's reading (pgreadcheck.h);
+//   ran after rows, for the check of a result's reading (pgreadcheck.h),
+//   and whether the settings reals and money are written by may have
+//   changed (pgoutputsettings.h);
 // - screens a result of an ODBC connection's session for texts that
 //   cannot be read (pgodbcsession.h), and keeps the server's texts of its
 //   dates and time stamps (odbcpgservertexts.h);

@@ -3,12 +3,12 @@
 #include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgodbcsession.h"
-#include "platform/sqldb/pgscanner.h"
 #include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/pgsessionrecords.h"
+#include "platform/sqldb/pgtexteffects.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <cstring>
 #include <libpq-fe.h>
 #include <memory>
@@ -28,9 +28,9 @@ constexpr Oid kFirstMadeOid = 10000;
 // values into the text) and the oldest knowledge goes.
 constexpr qsizetype kMostTexts = 1000;
 
-// What is kept of one session. Sessions live on the thread that opened them.
+// What is kept of one session.
 struct TKept {
-    const PGconn* session;
+    const PGconn* session = nullptr;
     QHash<QString, TTypes> texts;
     // Something that may change the types ran since the session was last
     // seen outside a transaction block: the end of the transaction (or a
@@ -38,37 +38,13 @@ struct TKept {
     bool changedInTransaction = false;
 };
 
-thread_local std::vector<TKept> kept;
-
-TKept* keptOf(const PGconn* session) {
-    for (TKept& k : kept)
-        if (k.session == session)
-            return &k;
-    return nullptr;
-}
+thread_local TPgSessionRecords<TKept> kept;
 
 void drop(const PGconn* session) {
-    if (TKept* k = keptOf(session)) {
+    if (TKept* k = kept.find(session)) {
         k->texts.clear();
         k->changedInTransaction = true;
     }
-}
-
-// The first word of a command tag ("CREATE TABLE", "SELECT 5", "SET").
-QByteArray tagWord(const char* tag) {
-    const char* space = std::strchr(tag, ' ');
-    return space ? QByteArray(tag, space - tag) : QByteArray(tag);
-}
-
-// Command tags of statements that read or write rows, or that leave the
-// catalogue and the settings alone.
-bool keepsTypes(const QByteArray& word) {
-    static const QSet<QByteArray> words = {
-        "", "SELECT", "INSERT", "UPDATE", "DELETE", "MERGE", "FETCH", "MOVE", "COPY", "BEGIN", "START", "SAVEPOINT",
-        "RELEASE", "SHOW", "LISTEN", "NOTIFY", "UNLISTEN", "DECLARE", "CLOSE", "LOCK", "PREPARE", "EXECUTE",
-        "DEALLOCATE", "ANALYZE", "VACUUM", "CHECKPOINT", "EXPLAIN", "TRUNCATE", "COMMENT", "REFRESH", "CLUSTER",
-        "REINDEX", "GRANT", "REVOKE"};
-    return words.contains(word);
 }
 
 // The base type of a domain (of a domain ...); any other type as it is.
@@ -160,18 +136,14 @@ TTypes PgParamTypes(const QSqlDriver* driver, const QString& statement) {
         session = PgOdbcSessionOf(driver);
     if (!session)
         return std::nullopt;
-    TKept* k = keptOf(session);
-    if (!k) {
-        kept.push_back({session, {}, false});
-        k = &kept.back();
-    }
+    TKept* k = &kept.get(session);
     if (const auto found = k->texts.constFind(statement); found != k->texts.constEnd())
         return *found;
     bool lasting = true;
     const TTypes types = describeInPlace(session, statement, &lasting);
     // The describing may have dropped what was kept (a roll-back to the
     // savepoint after a change); the record is found again.
-    k = keptOf(session);
+    k = kept.find(session);
     if (k && lasting) {
         if (k->texts.size() >= kMostTexts)
             k->texts.clear();
@@ -181,7 +153,7 @@ TTypes PgParamTypes(const QSqlDriver* driver, const QString& statement) {
 }
 
 void NotePgParamTypesResult(PGconn* session, const PGresult* res) {
-    TKept* k = keptOf(session);
+    TKept* k = kept.find(session);
     if (!k)
         return;
     if (!res) {
@@ -195,49 +167,25 @@ void NotePgParamTypesResult(PGconn* session, const PGresult* res) {
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         return;
     const char* tag = PQcmdStatus(const_cast<PGresult*>(res));
-    const QByteArray word = tagWord(tag);
-    if (word == "COMMIT" || word == "ROLLBACK" || std::strcmp(tag, "PREPARE TRANSACTION") == 0) {
+    const TPgEffects effects = PgTagEffects(tag);
+    if (effects.endsTransaction) {
         // COMMIT PREPARED and ROLLBACK PREPARED end another transaction,
         // which may have changed anything.
         if (k->changedInTransaction || std::strstr(tag, "PREPARED"))
             drop(session);
         return;
     }
-    if (!keepsTypes(word))
+    if (effects.types)
         drop(session);
 }
 
-bool PgTextMayChangeTypes(const QString& text, bool standardStrings) {
-    static const char* const changing[] = {"create", "alter", "drop", "set", "reset", "discard", "do", "call",
-                                           "import", "security", "load"};
-    bool select = false; // the statement is a SELECT
-    TPgScanner scan(text, standardStrings);
-    for (TPgScanner::Kind kind; scan.next(kind);) {
-        if (scan.first())
-            select = kind == TPgScanner::Word && scan.wordIs("select");
-        if (kind != TPgScanner::Word)
-            continue;
-        if (scan.wordIs("set_config") || (select && scan.depth() == 0 && scan.wordIs("into")))
-            return true;
-        if (scan.first())
-            for (const char* word : changing)
-                if (scan.wordIs(word))
-                    return true;
-    }
-    return false;
-}
-
-void NotePgStatementText(const QSqlDriver* driver, const QString& text) {
-    PGconn* session = PgSessionOf(driver);
-    if (!session)
-        session = PgOdbcSessionOf(driver);
-    if (session && keptOf(session) &&
-        PgTextMayChangeTypes(text, PgParameterStatus(driver, "standard_conforming_strings") != QLatin1String("off")))
+void NotePgTypesText(const pg_conn* session, const TPgEffects& effects) {
+    if (effects.types)
         drop(session);
 }
 
 void ForgetPgParamTypes(const PGconn* session) {
-    std::erase_if(kept, [&](const TKept& k) { return k.session == session; });
+    kept.forget(session);
 }
 
 } // namespace tamsel::sqldb

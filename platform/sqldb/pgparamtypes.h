@@ -40,6 +40,8 @@ struct pg_result;
 
 namespace tamsel::sqldb {
 
+struct TPgEffects;
+
 // The types (OIDs; a domain's base type in place of the domain) of the
 // parameters "$1", "$2", ... of one statement, in order; nothing when the
 // server cannot prepare the statement now (its own error: a table an
@@ -52,15 +54,10 @@ std::optional<std::vector<unsigned>> PgParamTypes(const QSqlDriver* driver, cons
 // may tell that the types kept hold no longer).
 void NotePgParamTypesResult(pg_conn* session, const pg_result* res);
 
-// Whether a statement of the text may change the types of parameters:
-// one that begins with CREATE, ALTER, DROP, SET, RESET, DISCARD, DO, CALL,
-// IMPORT, SECURITY or LOAD, a SELECT ... INTO, or a call of set_config.
-bool PgTextMayChangeTypes(const QString& text, bool standardStrings);
-
-// Before a text is sent on the driver's session: a text that may change
-// the types (PgTextMayChangeTypes; some do so without a command tag saying
-// so, above) drops what is kept.
-void NotePgStatementText(const QSqlDriver* driver, const QString& text);
+// Before a text is sent on the session: a text that may change the types
+// (PgTextEffects, pgtexteffects.h; some statements do so without a command
+// tag saying so, above) drops what is kept.
+void NotePgTypesText(const pg_conn* session, const TPgEffects& effects);
 
 // The session is about to be freed: what is kept of it goes.
 void ForgetPgParamTypes(const pg_conn* session);

@@ -2,16 +2,15 @@
 
 #include "platform/sqldb/pgbound.h"
 #include "platform/sqldb/pgcopyguard.h"
-#include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgoutputsettings.h"
 #include "platform/sqldb/pgsession.h"
+#include "platform/sqldb/pgsessionrecords.h"
 #include "platform/sqldb/pgsessionsettings.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QSqlDriver>
 #include <cstring>
 #include <libpq-fe.h>
-#include <memory>
-#include <vector>
 
 namespace tamsel::sqldb {
 
@@ -76,23 +75,7 @@ struct TSessionReads {
     bool setWhole = false;
 };
 
-// Sessions live on the thread that opened them, and so do their counts.
-thread_local std::vector<TSessionReads> readSessions;
-
-TSessionReads* readsOf(const PGconn* session) {
-    for (TSessionReads& r : readSessions)
-        if (r.session == session)
-            return &r;
-    return nullptr;
-}
-
-TSessionReads& readsFor(const PGconn* session) {
-    if (TSessionReads* r = readsOf(session))
-        return *r;
-    readSessions.push_back({});
-    readSessions.back().session = session;
-    return readSessions.back();
-}
+thread_local TPgSessionRecords<TSessionReads> readSessions;
 
 void beginSet(TSessionReads& r, const PGresult* res) {
     r.setReals = r.setRows = r.setWhole = false;
@@ -136,7 +119,7 @@ void endSet(TSessionReads& r) {
 void NotePgReadResult(pg_conn* session, const pg_result* res) {
     if (!session)
         return;
-    TSessionReads& r = readsFor(session);
+    TSessionReads& r = readSessions.get(session);
     if (!res) {
         if (r.inSet)
             endSet(r); // a set cut short counts as it came
@@ -167,32 +150,31 @@ void NotePgReadResult(pg_conn* session, const pg_result* res) {
 }
 
 void ForgetPgReadResults(const pg_conn* session) {
-    std::erase_if(readSessions, [&](const TSessionReads& r) { return r.session == session; });
+    readSessions.forget(session);
 }
 
 TPgReadCheck::TPgReadCheck(QSqlDriver* driver) : driver_(driver) {
-    session_ = PgSessionOf(driver);
-    if (!session_)
-        session_ = PgOdbcSessionOf(driver);
+    session_ = PgOutputSession(driver);
     if (!session_)
         return;
     // Rows of an earlier statement still unread go first (they would be
     // counted as this one's).
     DropUnreadResults(PgSessionOf(driver));
-    const TSessionReads& r = readsFor(session_);
+    const TSessionReads& r = readSessions.get(session_);
     reals_ = r.reals;
     money_ = r.money;
     afterRows_ = r.afterRows;
+    transient_ = PgTransientOutputChanges(session_);
     moneyDecimals_ = MoneyDecimalsOf(driver);
 }
 
 void TPgReadCheck::check() {
-    if (!session_ || (PgSessionOf(driver_) != session_ && PgOdbcSessionOf(driver_) != session_))
+    if (!session_ || PgOutputSession(driver_) != session_)
         return; // the session is gone: its reading has failed already
     // The rest of the statement's text: its statements may come after the
     // rows.
     DropUnreadResults(PgSessionOf(driver_));
-    const TSessionReads& r = readsFor(session_);
+    const TSessionReads& r = readSessions.get(session_);
     const bool reals = r.reals != reals_;
     const bool money = r.money != money_;
     if (!reals && !money)
@@ -205,40 +187,41 @@ void TPgReadCheck::check() {
                               "которые могли изменить настройки сеанса, по которым сервер их записал "
                               "(extra_float_digits, lc_monetary). Прочтите строки отдельной командой.")
                    .arg(what));
-    // One question for both settings; the decimals of money are the digits
-    // of one unit's text less one (ASCII in every client encoding).
-    const std::unique_ptr<PGresult, void (*)(PGresult*)> res(
-        PQexec(session_, "select current_setting('extra_float_digits')::int, "
-                         "length(regexp_replace((1::numeric)::money::text, '[^0-9]', '', 'g')) - 1"),
-        PQclear);
-    if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) != 1) {
-        // Worded as the program words a statement's failure (a lost
-        // session, a stop, the server's own reason).
-        const SqlError failed = PgStatementError(driver_, session_, res.get());
-        if (failed.stopped())
-            throw failed;
-        throw SqlError(QStringLiteral("В результате команды есть %1, а настройки сеанса, по которым сервер их "
-                                      "записал, узнать не удалось: ")
-                               .arg(what) +
-                           failed.message(),
-                       failed.nativeCode())
-            .markResultUnread();
+    if (PgTransientOutputChanges(session_) != transient_ && PQtransactionStatus(session_) == PQTRANS_IDLE)
+        refuse(QStringLiteral("В результате команды есть %1, а ее текст мог изменить настройки сеанса, по которым "
+                              "сервер их записал (extra_float_digits, lc_monetary), до конца транзакции, и транзакция "
+                              "закончилась вместе с командой: узнать эти настройки нельзя. Прочтите строки отдельной "
+                              "командой.")
+                   .arg(what));
+    std::optional<TPgOutputSettings> settings = KnownPgOutputSettings(session_);
+    if (!settings) {
+        TPgResultHandle failed(nullptr, PQclear);
+        settings = AskPgOutputSettings(session_, &failed);
+        if (!settings) {
+            // Worded as the program words a statement's failure (a lost
+            // session, a stop, the server's own reason).
+            const SqlError error = PgStatementError(driver_, session_, failed.get());
+            if (error.stopped())
+                throw error;
+            throw SqlError(QStringLiteral("В результате команды есть %1, а настройки сеанса, по которым сервер их "
+                                          "записал, узнать не удалось: ")
+                                   .arg(what) +
+                               error.message(),
+                           error.nativeCode())
+                .markResultUnread();
+        }
     }
-    const int floatDigits = QByteArray(PQgetvalue(res.get(), 0, 0)).toInt();
-    const int decimals = QByteArray(PQgetvalue(res.get(), 0, 1)).toInt();
-    const PGTransactionStatusType status = PQtransactionStatus(session_);
-    NoteMoneyDecimals(driver_, decimals, status == PQTRANS_INTRANS || status == PQTRANS_INERROR);
-    if (reals && floatDigits < 1)
+    if (reals && settings->floatDigits < 1)
         refuse(QStringLiteral("Вещественные числа результата сервер записал округленными: в сеансе "
                               "extra_float_digits = %1, а все цифры числа сервер пишет при 1 и больше. Верните "
                               "настройку командой reset extra_float_digits или set extra_float_digits = 3.")
-                   .arg(floatDigits));
-    if (money && moneyDecimals_ >= 0 && decimals != moneyDecimals_)
+                   .arg(settings->floatDigits));
+    if (money && moneyDecimals_ >= 0 && settings->moneyDecimals != moneyDecimals_)
         refuse(QStringLiteral("Деньги результата были бы прочитаны с %1 знаками после запятой, а у денег сеанса (по "
                               "его настройке lc_monetary, которую изменили без ведома программы) их %2. Прочтите "
                               "их снова.")
                    .arg(moneyDecimals_)
-                   .arg(decimals));
+                   .arg(settings->moneyDecimals));
 }
 
 } // namespace tamsel::sqldb

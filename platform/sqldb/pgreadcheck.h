@@ -9,26 +9,30 @@
 // lc_monetary, which no text tells either. A script can change both at any
 // time for its session: SET, SET LOCAL, RESET, DISCARD ALL, set_config(),
 // a function that does any of these, a text of several statements. The
-// server reports neither setting to its clients, so the program asks the
-// session for them itself, after the statement whose result held such
-// values has given all its rows (a session cannot be asked while rows are
-// coming): the setting then is the one the rows were written with, unless
-// another statement of the same text ran after the rows, which may have
-// changed it again. That is known too: every result of every session passes
-// the program's PQgetResult (pggetresult.h), which counts, per session, the
-// results that held reals or money and the statements that came after rows
-// in the same text. A real written with more significant digits than a
-// session that rounds writes (16 for a float8, 7 for a float4) shows that
-// its set was written whole, and then nothing needs to be asked for it.
+// server reports neither setting to its clients; what the program knows of
+// them is kept for the session (pgoutputsettings.h), and the session is
+// asked only where that may not hold, after the statement whose result
+// held such values has given all its rows (a session cannot be asked while
+// rows are coming): the setting then is the one the rows were written
+// with, unless another statement of the same text ran after the rows, which
+// may have changed it again, or the text changed it only until the end of
+// its transaction, which ended with it. Those are known too: every result
+// of every session passes the program's PQgetResult (pggetresult.h), which
+// counts, per session, the results that held reals or money and the
+// statements that came after rows in the same text, and the texts that may
+// make such a passing change are counted as they are sent. A real written
+// with more significant digits than a session that rounds writes (16 for a
+// float8, 7 for a float4) shows that its set was written whole, and then
+// nothing needs to be known for it.
 //
 // So a reader makes a TPgReadCheck before it runs its statement and calls
 // check() once it has read the rows: when no result with reals (not shown
-// to be whole) or money came with rows, nothing is asked; otherwise one
-// question
-// goes to the session, and reals written rounded, money read with other
-// decimals than the session's, or either followed by another statement in
-// the same text, fail the read with the reason (SqlError). The decimals
-// learned are kept for the next reads and writes (pgsessionsettings.h).
+// to be whole) or money came with rows, nothing is checked; otherwise the
+// settings as known (or, where they may have changed unseen, as the
+// session answers one question) decide, and reals written rounded, money
+// read with other decimals than the session's, or either followed by
+// another statement in the same text or written by a passing change, fail
+// the read with the reason (SqlError).
 // Other settings need no question: dates are read in the ISO form only and
 // intervals in every style (pgtextvalues.h), bytes in both forms of
 // bytea_output, time stamps with their offsets whatever the TimeZone.
@@ -66,6 +70,7 @@ private:
     quint64 reals_ = 0;
     quint64 money_ = 0;
     quint64 afterRows_ = 0;
+    quint64 transient_ = 0;
     int moneyDecimals_ = -1;
 };
 

@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 namespace tamsel::sqldb {
 
@@ -29,12 +30,22 @@ public:
     bool next(Kind& kind);
     // The last word read, as written.
     QStringView word() const { return word_; }
+    // The last token read, as written (a literal or a quoted name with its
+    // quotes).
+    QStringView token() const { return lexer_.token(); }
     // The index in the text just after the last token read.
     qsizetype position() const { return lexer_.end(); }
     // Whether the last token read is the first of its statement.
     bool first() const { return first_; }
     // The parentheses open in the statement after the last token read.
     int depth() const { return depth_; }
+    // The words the statement of the last token read (for an End, the
+    // statement it ends) begins with, in capitals: at most four, up to its
+    // first token that is no word.
+    const std::vector<QString>& statementWords() const { return words_; }
+    // Whether the last token read ended its statement (or none was read):
+    // statementWords() have been seen whole.
+    bool statementEnded() const { return atStart_; }
     bool wordIs(const char* keyword) const {
         return word_.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
     }
@@ -45,6 +56,16 @@ private:
     bool first_ = false;
     bool atStart_ = true;
     int depth_ = 0;
+    std::vector<QString> words_;
+    bool leading_ = true; // no token but words yet in the statement
 };
+
+// The setting a SET or RESET statement sets, from its leading words (in
+// capitals, up to its first token that is no word): "EXTRA_FLOAT_DIGITS"
+// of SET LOCAL extra_float_digits = 0, "TRANSACTION" of SET TRANSACTION
+// ..., "SESSION" of SET SESSION AUTHORIZATION and SET SESSION
+// CHARACTERISTICS, "ROLE" of RESET ROLE; empty where the name is no plain
+// word (a quoted one). *local tells SET LOCAL.
+QString PgSettingName(const std::vector<QString>& words, bool* local = nullptr);
 
 } // namespace tamsel::sqldb

@@ -3,8 +3,10 @@
 #include "platform/sqldb/copystatement.h"
 #include "platform/sqldb/pgcopyguard.h"
 #include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgoutputsettings.h"
 #include "platform/sqldb/pgparamtypes.h"
 #include "platform/sqldb/pgtextcheck.h"
+#include "platform/sqldb/pgtexteffects.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QByteArray>
@@ -111,7 +113,13 @@ void CheckClientEncoding(const QSqlDriver* driver) {
 }
 
 void CheckStatementText(const QSqlDriver* driver, const QString& text) {
-    NotePgStatementText(driver, text);
+    if (const pg_conn* session = PgOutputSession(driver)) {
+        // What the text may change of what is kept for the session.
+        const TPgEffects effects =
+            PgTextEffects(text, PgParameterStatus(driver, "standard_conforming_strings") != QLatin1String("off"));
+        NotePgTypesText(session, effects);
+        NotePgOutputText(session, effects);
+    }
     if (!QtPrivate::isAscii(QStringView(text)))
         CheckClientEncoding(driver);
     if (driver && driver->dbmsType() == QSqlDriver::PostgreSQL &&

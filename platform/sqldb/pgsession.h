@@ -69,9 +69,10 @@ void CheckClientEncoding(const QSqlDriver* driver);
 // PostgreSQL, SqlError (ClientCopyError) also for a COPY through the
 // client (copystatement.h), the text read as the session reads it now (by
 // its standard_conforming_strings): refused before it is sent, rather than
-// started by the server and ended by the program (pgcopyguard.h). A text
-// that may change the types of statements' parameters drops what is kept
-// of them (NotePgStatementText, pgparamtypes.h).
+// started by the server and ended by the program (pgcopyguard.h). What
+// the text may change (pgtexteffects.h) is noted for what is kept of the
+// session: the types of statements' parameters (pgparamtypes.h), the
+// settings reals and money are written by (pgoutputsettings.h).
 void CheckStatementText(const QSqlDriver* driver, const QString& text);
 
 // Qt's PostgreSQL driver writes bound texts into the statement as literals,

@@ -1,23 +1,19 @@
 #include "platform/sqldb/pgsessionsettings.h"
 
-#include "platform/sqldb/pgsession.h"
-#include "platform/sqldb/rowfetch.h"
+#include "platform/sqldb/pgbound.h"
+#include "platform/sqldb/pgoutputsettings.h"
 #include "platform/sqldb/sqlerror.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
+#include <libpq-fe.h>
 
 namespace tamsel::sqldb {
 
 namespace {
-
-// The name of the driver property that tells the money decimals were
-// learned inside a transaction whose end may change them again (a bool).
-constexpr char kMoneyUnsettled[] = "tamselMoneyUnsettled";
 
 void run(QSqlQuery& q, const QString& text, const QString& what) {
     if (!q.exec(text)) throw DriverError(q.lastError(), what, q.driver());
@@ -48,18 +44,6 @@ void setTimeZone(QSqlQuery& q) {
         QStringLiteral("Setting the session's time zone failed"));
 }
 
-// The decimals of the session's money values: those of the text of one.
-int moneyDecimals(QSqlQuery& q) {
-    run(q, QStringLiteral("select (1::numeric)::money::text"),
-        QStringLiteral("Reading the money format failed"));
-    if (!NextRow(q)) return -1;
-    int digits = 0;
-    for (QChar ch : q.value(0).toString())
-        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ++digits;
-    q.finish();
-    return digits - 1;
-}
-
 } // namespace
 
 QString MachineTimeZoneName() {
@@ -81,59 +65,31 @@ void ApplyPgSessionSettings(QSqlDatabase& db) {
         QStringLiteral("Setting the output of reals failed"));
     run(q, QStringLiteral("SET IntervalStyle = 'postgres'"),
         QStringLiteral("Setting the output of intervals failed"));
-    db.driver()->setProperty(kMoneyDecimals, moneyDecimals(q));
-    db.driver()->setProperty(kMoneyUnsettled, false);
-}
-
-void NoteMoneyDecimals(QSqlDriver* driver, int decimals, bool inTransaction) {
-    driver->setProperty(kMoneyDecimals, decimals);
-    driver->setProperty(kMoneyUnsettled, inTransaction);
+    run(q, QStringLiteral("select pg_catalog.set_config('lc_monetary', pg_catalog.current_setting('lc_monetary'), false)"),
+        QStringLiteral("Setting the output of money failed"));
+    q.finish();
+    pg_conn* session = PgOutputSession(db.driver());
+    if (!session)
+        return;
+    TPgResultHandle failed(nullptr, PQclear);
+    if (!AskPgOutputSettings(session, &failed))
+        throw PgStatementError(db.driver(), session, failed.get());
 }
 
 int MoneyDecimalsOf(const QSqlDriver* driver) {
-    const QVariant v = driver ? driver->property(kMoneyDecimals) : QVariant();
-    return v.isValid() ? v.toInt() : -1;
+    const std::optional<TPgOutputSettings> last = LastPgOutputSettings(PgOutputSession(driver));
+    return last ? last->moneyDecimals : -1;
 }
 
-namespace {
-
-// Whether a statement may change the session's lc_monetary: names it (SET,
-// set_config, RESET), or resets or discards settings wholesale.
-bool MayChangeMoney(const QString& text) {
-    static const QRegularExpression words(QStringLiteral("lc_monetary|\\breset\\b|\\bdiscard\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return words.match(text).hasMatch();
-}
-
-void LearnMoneyDecimals(QSqlDatabase& db) noexcept {
-    try {
-        QSqlQuery q(db);
-        const int decimals = moneyDecimals(q);
-        QSqlDriver* driver = db.driver();
-        NoteMoneyDecimals(driver, decimals, PgTransactionOpen(driver).value_or(false));
-    } catch (...) {
-        // Kept as known (a failed transaction answers nothing), and asked
-        // again before the next statement.
-        if (QSqlDriver* driver = db.driver())
-            driver->setProperty(kMoneyUnsettled, true);
-    }
-}
-
-} // namespace
-
-void SettleMoneyDecimals(QSqlDatabase& db) {
-    if (db.driver() && db.driver()->property(kMoneyUnsettled).toBool())
-        LearnMoneyDecimals(db);
-}
-
-TMoneySettingsWatch::TMoneySettingsWatch(QSqlDatabase db, const QString& text)
-    : db_(std::move(db)), changes_(MayChangeMoney(text)) {
-    SettleMoneyDecimals(db_);
-}
-
-TMoneySettingsWatch::~TMoneySettingsWatch() {
-    if (changes_ && db_.isOpen())
-        LearnMoneyDecimals(db_);
+void SettlePgOutputSettings(QSqlDatabase& db) {
+    pg_conn* session = PgOutputSession(db.driver());
+    if (!session || !PgOutputSettingsStale(session))
+        return;
+    // A failed transaction answers nothing; the question waits for its end.
+    if (PQtransactionStatus(session) == PQTRANS_INERROR)
+        return;
+    TPgResultHandle failed(nullptr, PQclear);
+    AskPgOutputSettings(session, &failed);
 }
 
 } // namespace tamsel::sqldb

@@ -3,6 +3,7 @@
 #include "platform/sqldb/odbcpgservertexts.h"
 #include "platform/sqldb/pggetresult.h"
 #include "platform/sqldb/pgodbcsession.h"
+#include "platform/sqldb/pgoutputsettings.h"
 #include "platform/sqldb/pgreadcheck.h"
 #include "platform/sqldb/pgparamtypes.h"
 #include "platform/sqldb/pgservererror.h"
@@ -118,6 +119,7 @@ void NotePgSessionFreed(PGconn* session) {
     ForgetPgSession(session);
     ForgetOdbcServerTexts(session);
     ForgetPgReadResults(session);
+    ForgetPgOutputSettings(session);
     ForgetPgParamTypes(session);
 }
 

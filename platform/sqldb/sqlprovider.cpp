@@ -872,7 +872,7 @@ QVariant bindable(const Connection& c, bool postgres, const QVariant& v) {
 // than the session's money holds would be stored rounded.
 void checkMoney(const Connection& c, const TRowUpdate& u) {
     QSqlDatabase db = c.database();
-    SettleMoneyDecimals(db);
+    SettlePgOutputSettings(db);
     const int decimals = MoneyDecimalsOf(db.driver());
     for (int i = 0; i < u.fieldNames.size(); ++i)
         if (u.changed[size_t(i)] && u.fieldTypes[size_t(i)] == ftCurrency &&

@@ -8,7 +8,7 @@ namespace tamsel::sqldb {
 
 namespace {
 
-// What a statement whose leading words (in capitals, at most three) are
+// What a statement whose leading words (TPgScanner::statementWords) are
 // `words` does to the transaction.
 void noteStatement(const std::vector<QString>& words, TTransactionControl& control) {
     const auto wordAt = [&](size_t i) { return i < words.size() ? words[i] : QString(); };
@@ -35,10 +35,7 @@ void noteStatement(const std::vector<QString>& words, TTransactionControl& contr
         // SET [LOCAL | SESSION] TRANSACTION ..., or the same settings by
         // their names (SET SESSION CHARACTERISTICS sets the defaults of the
         // transactions to come, which a savepoint does not hinder).
-        size_t next = 1;
-        if (wordAt(next) == QLatin1String("LOCAL") || wordAt(next) == QLatin1String("SESSION"))
-            ++next;
-        const QString name = wordAt(next);
+        const QString name = PgSettingName(words);
         if ((first == QLatin1String("SET") && name == QLatin1String("TRANSACTION")) ||
             name == QLatin1String("TRANSACTION_ISOLATION") || name == QLatin1String("TRANSACTION_READ_ONLY") ||
             name == QLatin1String("TRANSACTION_DEFERRABLE"))
@@ -50,26 +47,16 @@ void noteStatement(const std::vector<QString>& words, TTransactionControl& contr
 
 TTransactionControl ScanTransactionControl(const QString& text) {
     TTransactionControl control;
-    // The words each statement begins with, up to the first token that is
-    // no word.
-    std::vector<QString> words;
-    bool leading = true;
     TPgScanner scan(text, true);
     TPgScanner::Kind kind;
     while (scan.next(kind)) {
-        if (kind == TPgScanner::End) {
-            noteStatement(words, control);
-            words.clear();
-            leading = true;
-        } else if (leading && kind == TPgScanner::Word && words.size() < 3) {
-            words.push_back(scan.word().toString().toUpper());
-        } else {
-            leading = false;
-        }
+        if (kind == TPgScanner::End)
+            noteStatement(scan.statementWords(), control);
         if (kind == TPgScanner::Word && scan.wordIs("pg_export_snapshot"))
             control.exportsSnapshot = true;
     }
-    noteStatement(words, control);
+    if (!scan.statementEnded())
+        noteStatement(scan.statementWords(), control);
     return control;
 }
 

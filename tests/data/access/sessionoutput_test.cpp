@@ -61,11 +61,11 @@ struct ScriptSetting {
     QStringList statements; // run by ExecSQL before the reads
     bool read;              // the values read as the source holds them (else every read is refused)
     QString query = QStringLiteral("select * from s order by id");
-    QString then;           // run after the reads; the values read again as they are
+    QString then = {};      // run after the reads; the values read again as they are
     bool oddServer = false; // on the server whose defaults write values otherwise
     // The money the source holds is another number in the session's
     // lc_monetary: the values a session alone reads after this statement.
-    QString holds;
+    QString holds = {};
     // Set where nothing tells the program of the change before the first
     // read: that read is refused, the next ones read.
     bool firstRefused = false;
@@ -377,8 +377,9 @@ TEST_F(SessionOutput, EveryColumnTypeReadsAsTheSourceOrIsRefused) {
                     EXPECT_FALSE(reads[r].refusal.isEmpty()) << (reads[r].rows.empty() ? "" : reads[r].rows[0]);
                 }
             }
-            if (setting.read)
+            if (setting.read) {
                 EXPECT_EQ(copyAndWriteBack(c, kind, setting).toStdString(), "3 3 3 3");
+            }
             if (!setting.then.isEmpty()) {
                 ExecSQL(setting.then, c);
                 const std::vector<SettingReading> again = readAll(c, kind, "select * from s order by id");

@@ -52,6 +52,25 @@ protected:
     int elsewhere = -1;
 };
 
+// The program asks the session for the settings it writes reals and money
+// by before the statement after one that may have changed them: never
+// before a statement that sets the transaction, which would then come
+// after the transaction's first query.
+TEST_F(TransactionSettings, AskingForTheSessionsSettingsIsNoQueryOfTheTransaction) {
+    for (const PgKind kind : kAllPgKindsAndNoRollback) {
+        SCOPED_TRACE(NameOf(kind));
+        const int c = connect(kind, QStringLiteral("TX"), db);
+        ASSERT_GE(c, 0);
+        ExecSQL("set lc_monetary = 'C.UTF-8'", c);
+        StartTransaction(c);
+        const QString set = run([&] { ExecSQL("set transaction isolation level repeatable read", c); });
+        EXPECT_EQ(set.toStdString(), kNoError.toStdString());
+        EXPECT_EQ(value(c, QStringLiteral("show transaction_isolation")).toStdString(), "repeatable read");
+        CommitTransaction(c);
+        FreeConnection(c);
+    }
+}
+
 // A repeatable-read transaction does not see what another session stores
 // while it runs; the next transaction is read committed again.
 TEST_F(TransactionSettings, TheIsolationLevelTakesEffect) {
