@@ -127,13 +127,9 @@ TTypes describeInPlace(PGconn* session, const QString& statement, bool* lasting)
 } // namespace
 
 TTypes PgParamTypes(const QSqlDriver* driver, const QString& statement) {
-    PGconn* session = PgSessionOf(driver);
-    if (session)
-        // What an earlier statement left unread goes first, as Qt's driver
-        // drops it before a statement of its own.
-        DropUnreadResults(session);
-    else
-        session = PgOdbcSessionOf(driver);
+    // What an earlier statement left unread goes first, as Qt's driver
+    // drops it before a statement of its own.
+    PGconn* session = SettledPgSession(driver);
     if (!session)
         return std::nullopt;
     TKept* k = &kept.get(session);

@@ -41,6 +41,16 @@ struct TLibPq {
 
 } // namespace
 
+pg_conn* SettledPgSession(const QSqlDriver* driver) {
+    pg_conn* session = PgSessionOf(driver);
+    if (session)
+        DropUnreadResults(session);
+    else
+        // The ODBC driver reads every result of a statement as it runs it.
+        session = PgOdbcSessionOf(driver);
+    return session;
+}
+
 pg_conn* PgSessionOf(const QSqlDriver* driver) {
     if (!driver)
         return nullptr;
@@ -64,30 +74,11 @@ bool SessionAlive(const QSqlDriver* driver) {
     return !pq.status || pq.status(session) == kConnectionOk;
 }
 
-namespace {
-
-// The driver's PostgreSQL session (its own or the one under ODBC) with
-// what the server said after the latest statement at hand: a statement
-// still under way is read to its end first (the server reports a changed
-// setting and the transaction's state after its rows); null for other
-// drivers.
-pg_conn* SettledSession(const QSqlDriver* driver) {
-    pg_conn* session = PgSessionOf(driver);
-    if (session)
-        DropUnreadResults(session);
-    else
-        // The ODBC driver reads every result of a statement as it runs it.
-        session = PgOdbcSessionOf(driver);
-    return session;
-}
-
-} // namespace
-
 QString PgParameterStatus(const QSqlDriver* driver, const char* name) {
     const TLibPq& pq = TLibPq::instance();
     if (!pq.parameterStatus)
         return {};
-    pg_conn* session = SettledSession(driver);
+    pg_conn* session = SettledPgSession(driver);
     if (!session)
         return {};
     const char* value = pq.parameterStatus(session, name);
@@ -95,7 +86,7 @@ QString PgParameterStatus(const QSqlDriver* driver, const char* name) {
 }
 
 std::optional<bool> PgTransactionOpen(const QSqlDriver* driver) {
-    PGconn* session = SettledSession(driver);
+    PGconn* session = SettledPgSession(driver);
     if (!session)
         return std::nullopt;
     const PGTransactionStatusType status = PQtransactionStatus(session);

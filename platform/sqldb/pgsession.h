@@ -20,6 +20,13 @@ namespace tamsel::sqldb {
 // The libpq session of Qt's PostgreSQL driver; null for any other driver.
 pg_conn* PgSessionOf(const QSqlDriver* driver);
 
+// The driver's PostgreSQL session (its own or the one under ODBC) with
+// what the server said after the latest statement at hand: a statement
+// still under way is read to its end first (the server reports a changed
+// setting and the transaction's state after its rows); null for other
+// drivers.
+pg_conn* SettledPgSession(const QSqlDriver* driver);
+
 // Whether the driver's session still reaches its server: libpq's own status
 // for PostgreSQL (a server that went away is noticed by the first statement
 // that fails), the driver's open state otherwise.
